@@ -1,0 +1,50 @@
+# Helpers shared by the folders' CMakeLists.
+
+# Units of the program that need no widgets (tested in every build, sanitizers included).
+function(vantrel_core_sources)
+  target_sources(vantrel_core PRIVATE ${ARGN})
+endfunction()
+
+# Units of the program that use Qt (built only with VANTREL_GUI).
+function(vantrel_gui_sources)
+  if(VANTREL_GUI)
+    target_sources(vantrel_gui PRIVATE ${ARGN})
+  endif()
+endfunction()
+
+# A loadable library named exactly NAME.so in build/bin.
+function(vantrel_add_module name)
+  add_library(${name} MODULE ${ARGN})
+  set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".so"
+    LIBRARY_OUTPUT_DIRECTORY ${VANTREL_BIN_DIR})
+  target_link_options(${name} PRIVATE -Wl,--no-undefined)
+endfunction()
+
+# A test program from the *_test.cpp files of a folder of tests/ (no widgets), and one from its
+# *_guitest.cpp files (Qt, run offscreen). Each test case is one CTest test; each program also
+# runs once whole under a comma-decimal locale.
+function(vantrel_test_folder name)
+  cmake_parse_arguments(T "" "" "LIBS;GUI_LIBS" ${ARGN})
+  file(GLOB core_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  file(GLOB gui_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_guitest.cpp)
+  if(core_tests)
+    vantrel_test_program(${name}_tests "${core_tests}" "${T_LIBS};vantrel_test_main" OFF)
+  endif()
+  if(gui_tests AND VANTREL_GUI)
+    vantrel_test_program(${name}_guitests "${gui_tests}" "${T_LIBS};${T_GUI_LIBS};vantrel_guitest_main" ON)
+  endif()
+endfunction()
+
+function(vantrel_test_program target sources libs gui)
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE ${libs} GTest::gtest GTest::gmock)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  set(env "VANTREL_TEST_DATA=${PROJECT_SOURCE_DIR}/../shared/data"
+          "VANTREL_BIN_DIR=${VANTREL_BIN_DIR}" "QT_QPA_PLATFORM=offscreen")
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+  add_test(NAME ${target}.comma_locale COMMAND ${target})
+  set_tests_properties(${target}.comma_locale PROPERTIES
+    ENVIRONMENT "${env};LC_ALL=de_DE.UTF-8;VANTREL_EXPECT_COMMA_LOCALE=1" TIMEOUT 600)
+endfunction()

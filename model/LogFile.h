@@ -1,0 +1,39 @@
+// The appended log of the program; one object, shared with every loaded library.
+#pragma once
+
+#include <cstdio>
+
+class TLogFile {
+public:
+    explicit TLogFile(const char* path);
+    ~TLogFile();
+    TLogFile(const TLogFile&) = delete;
+    TLogFile& operator=(const TLogFile&) = delete;
+
+    // Bit 0 errors, bit 1 warnings, bit 2 messages.
+    virtual void SetLevel(int level);
+    virtual void Error(char source, const char* text, const char* detail);
+    virtual void Message(char source, const char* text, const char* detail);
+    virtual void Warning(char source, const char* text, const char* detail);
+
+    void WriteLine(char source, char level, const char* text, const char* detail);
+    bool IsOpen() const { return open; }
+
+private:
+    FILE* file = nullptr;
+    bool errorsOn = true;
+    bool messagesOn = true;
+    bool warningsOn = true;
+    bool open = false;
+    bool headerWritten = false;
+};
+
+// The log that this deliverable writes to: the program sets its own object, a library the one
+// the program hands over when it loads it. Null until set; logging to a null log does nothing.
+TLogFile* ModelLog();
+void SetModelLog(TLogFile* log);
+
+// Logs through ModelLog() when one is set.
+void LogError(char source, const char* text, const char* detail);
+void LogWarning(char source, const char* text, const char* detail);
+void LogMessage(char source, const char* text, const char* detail);

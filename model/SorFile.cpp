@@ -1,0 +1,376 @@
+#include "model/SorFile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <sys/types.h>
+
+namespace {
+
+// crc ^= byte << 8 followed by eight shift steps, precomputed for every value of the top byte.
+struct CrcTable {
+    uint16_t t[256];
+    constexpr CrcTable() : t() {
+        for (int i = 0; i < 256; ++i) {
+            uint16_t c = uint16_t(i << 8);
+            for (int b = 0; b < 8; ++b) c = (c & 0x8000) ? uint16_t((c << 1) ^ 0x1021) : uint16_t(c << 1);
+            t[i] = c;
+        }
+    }
+};
+constexpr CrcTable kCrcTable;
+
+} // namespace
+
+uint16_t TCRC::Update(uint16_t& crc, const void* bytes, uint64_t count) const {
+    const uint8_t* p = static_cast<const uint8_t*>(bytes);
+    uint16_t c = crc;
+    for (uint64_t i = 0; i < count; ++i) c = uint16_t((c << 8) ^ kCrcTable.t[(c >> 8) ^ p[i]]);
+    crc = c;
+    return c;
+}
+
+TSorFile::TSorFile(const char* filePath, const char* modeText) {
+    char m = modeText ? modeText[0] : 0;
+    if (m == 'v' || m == 'V') {
+        mode = mdCount;
+    } else if (m == 'm' || m == 'M') {
+        mode = mdMemory;
+    } else {
+        mode = mdDisk;
+        if (filePath) {
+            size_t n = std::strlen(filePath);
+            path = new char[n + 1];
+            std::memcpy(path, filePath, n + 1);
+            file = std::fopen(filePath, modeText ? modeText : "rb");
+        }
+        if (!file) {
+            status = sfOpenFailed;
+        } else if (fseeko(file, 0, SEEK_END) == 0) {
+            off_t end = ftello(file);
+            fileSize = end > 0 ? uint64_t(end) : 0;
+            fseeko(file, 0, SEEK_SET);
+        }
+    }
+}
+
+TSorFile::~TSorFile() {
+    if (file) std::fclose(file);
+    delete[] buffer;
+    delete[] path;
+}
+
+bool TSorFile::Close() {
+    if (file) {
+        bool ok = std::fflush(file) == 0 && !std::ferror(file);
+        ok = std::fclose(file) == 0 && ok;
+        file = nullptr;
+        if (!ok) {
+            status = sfWriteError;
+            writeFailed = true;
+        }
+    } else if (mode == mdDisk) {
+        writeFailed = true; // the file never opened
+    }
+    return !writeFailed;
+}
+
+uint64_t TSorFile::DataSize() const { return mode == mdDisk ? fileSize : mode == mdMemory ? size : 0; }
+
+uint64_t TSorFile::Remaining() {
+    uint64_t end = DataSize();
+    if (readLimit != 0 && readLimit < end) end = readLimit;
+    uint64_t pos = mode == mdDisk ? (file ? uint64_t(std::max<off_t>(ftello(file), 0)) : end) : position;
+    return pos < end ? end - pos : 0;
+}
+
+uint16_t TSorFile::WriteRaw(const void* bytes, uint64_t n) {
+    switch (mode) {
+    case mdDisk:
+        if (!file) {
+            status = sfWriteError;
+            writeFailed = true;
+            return crc; // nothing reaches a file that never opened
+        }
+        if ((n && std::fwrite(bytes, 1, n, file) != n) || std::ferror(file)) {
+            status = sfWriteError;
+            writeFailed = true;
+            std::clearerr(file);
+        }
+        break;
+    case mdMemory:
+        if (n > size - std::min(position, size) || position > size) Resize(position + n);
+        if (n) std::memcpy(buffer + position, bytes, n);
+        position += n;
+        break;
+    default:
+        position += n;
+        break;
+    }
+    return crcObject.Update(crc, bytes, n);
+}
+
+uint16_t TSorFile::WriteShort(const int16_t* v) { return WriteRaw(v, 2); }
+uint16_t TSorFile::WriteWord(const uint16_t* v) { return WriteRaw(v, 2); }
+uint16_t TSorFile::WriteLong(const int32_t* v) { return WriteRaw(v, 4); }
+uint16_t TSorFile::WriteLong(const uint32_t* v) { return WriteRaw(v, 4); }
+uint16_t TSorFile::WriteString(const TString& s) { return WriteRaw(s.c_str(), uint64_t(s.Length()) + 1); }
+
+uint16_t TSorFile::WriteWideString(const TwString& s) {
+    // UTF-16LE units; the host is little-endian like the format.
+    return WriteRaw(s.c_str(), (uint64_t(s.Length()) + 1) * 2);
+}
+
+void TSorFile::WriteFixedString(const TString& s, uint32_t n) {
+    if (n == 0) return;
+    uint32_t len = uint32_t(s.Length());
+    if (len >= n) {
+        WriteRaw(s.c_str(), n);
+    } else {
+        char* tmp = new char[n]();
+        std::memcpy(tmp, s.c_str(), len);
+        WriteRaw(tmp, n);
+        delete[] tmp;
+    }
+}
+
+void TSorFile::WriteFixedChars(const void* bytes, uint64_t n) {
+    if (n == 0) return;
+    WriteRaw(bytes, n);
+}
+
+void TSorFile::ReadNumber(void* dest, uint32_t n) {
+    switch (mode) {
+    case mdDisk:
+        if (!file) {
+            status = sfReadError;
+            return;
+        }
+        if (std::feof(file)) {
+            status = sfEndOfData;
+            return;
+        }
+        {
+            // A short read stores the bytes that came; the end-of-file indicator it sets makes
+            // the next read report the end of the data.
+            uint8_t tmp[4];
+            std::memcpy(tmp, dest, n);
+            size_t got = std::fread(tmp, 1, n, file);
+            std::memcpy(dest, tmp, got);
+        }
+        if (std::ferror(file)) {
+            status = sfReadError;
+            std::clearerr(file);
+        }
+        crcObject.Update(crc, dest, n);
+        break;
+    case mdMemory:
+        if (position > size || n > size - position) {
+            status = sfEndOfData;
+            return;
+        }
+        std::memcpy(dest, buffer + position, n);
+        position += n;
+        break;
+    default:
+        break;
+    }
+}
+
+void TSorFile::ReadShort(int16_t* v) { ReadNumber(v, 2); }
+void TSorFile::ReadWord(uint16_t* v) { ReadNumber(v, 2); }
+void TSorFile::ReadLong(int32_t* v) { ReadNumber(v, 4); }
+void TSorFile::ReadLong(uint32_t* v) { ReadNumber(v, 4); }
+
+bool TSorFile::ReadUnit(void* dest, uint32_t n) {
+    if (mode == mdDisk) {
+        if (!file) {
+            status = sfReadError;
+            return false;
+        }
+        if (std::fread(dest, 1, n, file) != n) {
+            if (std::ferror(file)) {
+                status = sfReadError;
+                std::clearerr(file);
+            } else {
+                status = sfEndOfData;
+            }
+            return false;
+        }
+        return true;
+    }
+    if (mode == mdMemory) {
+        if (position > size || n > size - position) {
+            status = sfEndOfData;
+            return false;
+        }
+        std::memcpy(dest, buffer + position, n);
+        position += n;
+        return true;
+    }
+    return false;
+}
+
+void TSorFile::ReadString(TString& s) {
+    if (mode == mdCount) return;
+    constexpr int kMax = 1024;
+    char text[kMax + 1];
+    int len = 0;
+    int taken = 0;
+    while (taken < kMax) {
+        char c;
+        if (!ReadUnit(&c, 1)) break;
+        ++taken;
+        if (c == 0) break;
+        text[len++] = c;
+    }
+    text[len] = 0;
+    s.Assign(text);
+    crcObject.Update(crc, text, uint64_t(len) + 1);
+}
+
+void TSorFile::ReadWideString(TwString& s) {
+    if (mode == mdCount) return;
+    constexpr int kMax = 1024;
+    char16_t text[kMax + 1];
+    int len = 0;
+    int taken = 0;
+    while (taken < kMax) {
+        uint8_t b[2];
+        if (!ReadUnit(b, 2)) break;
+        ++taken;
+        char16_t u = char16_t(b[0] | (b[1] << 8));
+        if (u == 0) break;
+        text[len++] = u;
+    }
+    text[len] = 0;
+    s = TwString(text, len);
+    crcObject.Update(crc, text, (uint64_t(len) + 1) * 2);
+}
+
+void TSorFile::ReadFixedString(TString& s, uint32_t n) {
+    if (n == 0 || mode == mdCount) return;
+    char* tmp = new char[size_t(n) + 1]();
+    uint32_t taken = n;
+    if (mode == mdDisk) {
+        if (!file) {
+            status = sfReadError;
+            s.Assign("");
+            delete[] tmp;
+            return;
+        }
+        if (std::feof(file)) {
+            status = sfEndOfData;
+            s.Assign("");
+            delete[] tmp;
+            return;
+        }
+        (void)std::fread(tmp, 1, n, file);
+        if (std::ferror(file)) {
+            status = sfReadError;
+            std::clearerr(file);
+        }
+    } else {
+        uint64_t left = position < size ? size - position : 0;
+        if (left < n) {
+            taken = uint32_t(left);
+            status = sfEndOfData;
+        }
+        if (taken) std::memcpy(tmp, buffer + position, taken);
+        position += taken;
+    }
+    tmp[n] = 0;
+    s.Assign(tmp); // up to the first NUL
+    crcObject.Update(crc, tmp, taken);
+    delete[] tmp;
+}
+
+void TSorFile::ReadBytes(void* dest, uint64_t n) {
+    if (n == 0 || mode == mdCount) return;
+    if (mode == mdDisk) {
+        if (!file) {
+            status = sfReadError;
+            return;
+        }
+        if (std::feof(file)) {
+            status = sfEndOfData;
+            return;
+        }
+        (void)std::fread(dest, 1, n, file);
+        if (std::ferror(file)) {
+            status = sfReadError;
+            std::clearerr(file);
+        }
+        crcObject.Update(crc, dest, n);
+    } else {
+        uint64_t left = position < size ? size - position : 0;
+        if (left < n) {
+            n = left;
+            status = sfEndOfData;
+        }
+        if (n) std::memcpy(dest, buffer + position, n);
+        position += n;
+        crcObject.Update(crc, dest, n);
+    }
+}
+
+void TSorFile::Seek(uint64_t offset) {
+    status = sfOk;
+    switch (mode) {
+    case mdDisk:
+        if (!file || offset > uint64_t(INT64_MAX) || fseeko(file, off_t(offset), SEEK_SET) != 0)
+            status = sfSeekError;
+        break;
+    case mdMemory:
+        if (offset > size)
+            status = sfSeekError;
+        else
+            position = offset;
+        break;
+    default:
+        position = offset;
+        break;
+    }
+}
+
+uint64_t TSorFile::GetPosition() {
+    if (mode != mdDisk) return position;
+    if (!file) {
+        status = sfTellError;
+        return 0;
+    }
+    off_t p = ftello(file);
+    if (p < 0 || std::ferror(file)) {
+        status = sfTellError;
+        std::clearerr(file);
+        return 0;
+    }
+    return uint64_t(p);
+}
+
+void TSorFile::Resize(uint64_t n) {
+    if (mode != mdMemory || n == size) return;
+    if (n == 0) {
+        delete[] buffer;
+        buffer = nullptr;
+        capacity = 0;
+    } else if (n > capacity) {
+        // Grow geometrically so that a trace written field by field stays linear in time.
+        uint64_t c = std::max<uint64_t>(n, capacity + capacity / 2 + 64);
+        uint8_t* b = new uint8_t[c];
+        if (buffer) std::memcpy(b, buffer, std::min(n, size));
+        delete[] buffer;
+        buffer = b;
+        capacity = c;
+    }
+    if (n > size) std::memset(buffer + size, 0, n - size);
+    size = n;
+    if (position > n) position = n;
+}
+
+void TSorFile::LoadBytes(const void* data, uint64_t n) {
+    if (mode != mdMemory) return;
+    Resize(0);
+    Resize(n);
+    if (n) std::memcpy(buffer, data, n);
+    position = 0;
+}

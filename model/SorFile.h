@@ -1,0 +1,106 @@
+// The little-endian byte stream through which every SOR block is read and written, with a
+// running CRC-16/CCITT-FALSE and a sticky status code.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "model/SorString.h"
+
+class TCRC {
+public:
+    // Folds count bytes into crc (polynomial 0x1021, MSB first, no reflection, no final XOR)
+    // and returns the new value.
+    uint16_t Update(uint16_t& crc, const void* bytes, uint64_t count) const;
+};
+
+// Status codes of TSorFile::status.
+enum TSorFileStatus : int32_t {
+    sfOk = 0,
+    sfOpenFailed = 1,
+    sfReadError = 2,
+    sfEndOfData = 3,
+    sfSeekError = 5,
+    sfTellError = 6,
+    sfWriteError = 7,
+};
+
+class TSorFile {
+public:
+    enum Mode : int32_t { mdDisk = 1, mdMemory = 2, mdCount = 3 };
+
+    // Mode string: 'v'/'V' counting sink, 'm'/'M' memory buffer, anything else a disk file
+    // opened with the mode string as given ("rb", "wb").
+    TSorFile(const char* path, const char* mode);
+    ~TSorFile();
+    TSorFile(const TSorFile&) = delete;
+    TSorFile& operator=(const TSorFile&) = delete;
+
+    uint16_t WriteShort(const int16_t* v);
+    uint16_t WriteWord(const uint16_t* v);
+    uint16_t WriteLong(const int32_t* v);
+    uint16_t WriteLong(const uint32_t* v);
+    uint16_t WriteString(const TString& s);
+    uint16_t WriteWideString(const TwString& s);
+    void WriteFixedString(const TString& s, uint32_t n);
+    void WriteFixedChars(const void* bytes, uint64_t n);
+
+    void ReadShort(int16_t* v);
+    void ReadWord(uint16_t* v);
+    void ReadLong(int32_t* v);
+    void ReadLong(uint32_t* v);
+    void ReadString(TString& s);
+    void ReadWideString(TwString& s);
+    void ReadFixedString(TString& s, uint32_t n);
+    void ReadBytes(void* dest, uint64_t n);
+
+    void Seek(uint64_t offset);
+    uint64_t GetPosition();
+    // Memory mode: the buffer holds n bytes (the first min(n, size) kept, new bytes zero).
+    void Resize(uint64_t n);
+
+    // Memory mode: replaces the buffer with a copy of n bytes and moves to offset 0.
+    void LoadBytes(const void* data, uint64_t n);
+
+    // Flushes and closes a disk file; a failure sets status 7. Returns true only when every
+    // write reached the file and the close succeeded (a seek cannot hide an earlier failed
+    // write). The destructor closes a file that is still open.
+    bool Close();
+    bool WriteFailed() const { return writeFailed; }
+
+    // Bytes between the position and the end of the data that can still be read (disk: the
+    // file's size when it was opened; memory: the buffer's size), or up to the read limit when
+    // one is set and it is nearer. Readers check counts from the file against it before they
+    // allocate anything.
+    uint64_t Remaining();
+    // Sets the offset where the block being read ends (0 clears it).
+    void SetReadLimit(uint64_t end) { readLimit = end; }
+    uint64_t GetReadLimit() const { return readLimit; }
+    // Size of the readable data: the disk file's size when opened for reading, or the memory
+    // buffer's size.
+    uint64_t DataSize() const;
+
+    bool IsOpen() const { return mode != mdDisk || file != nullptr; }
+
+    // Fields read directly by the blocks, the trace container and the owner of a memory buffer.
+    FILE* file = nullptr;
+    TCRC crcObject;
+    char* path = nullptr;
+    uint64_t position = 0;
+    int32_t mode = mdDisk;
+    uint8_t* buffer = nullptr;
+    uint64_t size = 0;
+    uint16_t crc = 0xFFFF;
+    int32_t status = sfOk;
+
+private:
+    uint16_t WriteRaw(const void* bytes, uint64_t n);
+    void ReadNumber(void* dest, uint32_t n);
+    // Reads one byte/unit for the string readers; false at the end of the data.
+    bool ReadUnit(void* dest, uint32_t n);
+
+    uint64_t capacity = 0; // bytes allocated for the memory buffer (at least size)
+    uint64_t fileSize = 0;
+    uint64_t readLimit = 0;
+    bool writeFailed = false;
+};

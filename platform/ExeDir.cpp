@@ -1,0 +1,21 @@
+#include "platform/ExeDir.h"
+
+#include <clocale>
+#include <limits.h>
+#include <unistd.h>
+
+std::string ExecutableDir() {
+    char buf[PATH_MAX + 1];
+    ssize_t n = readlink("/proc/self/exe", buf, PATH_MAX);
+    if (n <= 0) return "./";
+    std::string path(buf, size_t(n));
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+std::string ResolveNextToExecutable(const std::string& name) {
+    if (!name.empty() && name[0] == '/') return name;
+    return ExecutableDir() + name;
+}
+
+void UseCNumericLocale() { std::setlocale(LC_NUMERIC, "C"); }

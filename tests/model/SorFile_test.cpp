@@ -1,0 +1,292 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+#include "model/SorFile.h"
+#include "support/TestData.h"
+
+namespace {
+
+std::vector<unsigned char> Bytes(const TSorFile& f) { return std::vector<unsigned char>(f.buffer, f.buffer + f.size); }
+
+// Writes the same fields to any stream.
+void WriteSample(TSorFile& f) {
+    int16_t s = -2;
+    uint16_t w = 0xABCD;
+    int32_t l = -100000;
+    f.WriteShort(&s);
+    f.WriteWord(&w);
+    f.WriteLong(&l);
+    f.WriteString(TString("Map"));
+    f.WriteWideString(TwString(u"\u0410b"));
+    f.WriteFixedString(TString("abc"), 6);
+    f.WriteFixedString(TString("abc"), 2);
+    const char raw[3] = {1, 0, 2};
+    f.WriteFixedChars(raw, 3);
+}
+
+const std::vector<unsigned char> kSampleBytes = {
+    0xFE, 0xFF, 0xCD, 0xAB, 0x60, 0x79, 0xFE, 0xFF, 'M', 'a', 'p', 0, 0x10, 0x04, 'b', 0, 0, 0,
+    'a', 'b', 'c', 0, 0, 0, 'a', 'b', 1, 0, 2,
+};
+
+} // namespace
+
+TEST(TCRC, CheckValue) {
+    TCRC c;
+    uint16_t crc = 0xFFFF;
+    EXPECT_EQ(c.Update(crc, "123456789", 9), 0x29B1);
+    EXPECT_EQ(crc, 0x29B1);
+    uint16_t split = 0xFFFF;
+    c.Update(split, "1234", 4);
+    c.Update(split, "56789", 5);
+    EXPECT_EQ(split, 0x29B1);
+}
+
+TEST(TSorFile, FieldLayoutIsTheSameInEveryWritingMode) {
+    TSorFile mem(nullptr, "m");
+    WriteSample(mem);
+    EXPECT_EQ(Bytes(mem), kSampleBytes);
+
+    TSorFile count(nullptr, "vw");
+    WriteSample(count);
+    EXPECT_EQ(count.GetPosition(), kSampleBytes.size());
+    EXPECT_EQ(count.crc, mem.crc);
+
+    std::string path = ScratchDir("sorfile-layout") + "/a.bin";
+    {
+        TSorFile disk(path.c_str(), "wb");
+        WriteSample(disk);
+        EXPECT_EQ(disk.crc, mem.crc);
+        EXPECT_TRUE(disk.Close());
+        EXPECT_EQ(disk.status, 0);
+    }
+    EXPECT_EQ(ReadFileBytes(path), kSampleBytes);
+}
+
+TEST(TSorFile, CountingSinkPosition) {
+    TSorFile f(nullptr, "vw");
+    uint16_t w = 1;
+    int32_t l = 2;
+    f.WriteString(TString("123456789"));
+    f.WriteWord(&w);
+    f.WriteLong(&l);
+    EXPECT_EQ(f.GetPosition(), 16u);
+    int16_t s = 7;
+    f.ReadShort(&s); // reading a sink does nothing
+    EXPECT_EQ(s, 7);
+    EXPECT_EQ(f.GetPosition(), 16u);
+}
+
+TEST(TSorFile, WriteReturnsRunningCrc) {
+    TSorFile f(nullptr, "m");
+    TString t("123456789");
+    // The string and its NUL: compare with folding the ten bytes directly.
+    uint16_t expect = 0xFFFF;
+    TCRC().Update(expect, "123456789", 10);
+    EXPECT_EQ(f.WriteString(t), expect);
+}
+
+TEST(TSorFile, MemoryReadsEveryType) {
+    TSorFile f(nullptr, "m");
+    f.LoadBytes(kSampleBytes.data(), kSampleBytes.size());
+    int16_t s = 0;
+    uint16_t w = 0;
+    int32_t l = 0;
+    TString str, fixed1, fixed2;
+    TwString wide;
+    char raw[3] = {9, 9, 9};
+    f.ReadShort(&s);
+    f.ReadWord(&w);
+    f.ReadLong(&l);
+    f.ReadString(str);
+    f.ReadWideString(wide);
+    f.ReadFixedString(fixed1, 6);
+    f.ReadFixedString(fixed2, 2);
+    f.ReadBytes(raw, 3);
+    EXPECT_EQ(f.status, 0);
+    EXPECT_EQ(s, -2);
+    EXPECT_EQ(w, 0xABCD);
+    EXPECT_EQ(l, -100000);
+    EXPECT_EQ(str, "Map");
+    EXPECT_TRUE(wide == TwString(u"\u0410b"));
+    EXPECT_EQ(fixed1, "abc");
+    EXPECT_EQ(fixed2, "ab");
+    EXPECT_EQ(raw[0], 1);
+    EXPECT_EQ(raw[1], 0);
+    EXPECT_EQ(raw[2], 2);
+    EXPECT_EQ(f.Remaining(), 0u);
+}
+
+TEST(TSorFile, DiskReadsEveryTypeAndFoldsCrc) {
+    std::string path = ScratchDir("sorfile-diskread") + "/a.bin";
+    ASSERT_TRUE(WriteFileBytes(path, kSampleBytes));
+    TSorFile f(path.c_str(), "rb");
+    ASSERT_EQ(f.status, 0);
+    EXPECT_EQ(f.Remaining(), kSampleBytes.size());
+    int16_t s = 0;
+    uint16_t w = 0;
+    int32_t l = 0;
+    TString str, fixed1, fixed2;
+    TwString wide;
+    char raw[3] = {};
+    f.ReadShort(&s);
+    f.ReadWord(&w);
+    f.ReadLong(&l);
+    f.ReadString(str);
+    f.ReadWideString(wide);
+    f.ReadFixedString(fixed1, 6);
+    f.ReadFixedString(fixed2, 2);
+    f.ReadBytes(raw, 3);
+    EXPECT_EQ(f.status, 0);
+    EXPECT_EQ(l, -100000);
+    EXPECT_EQ(str, "Map");
+    EXPECT_EQ(fixed1, "abc");
+    // A disk read folds every byte it read, like the writer did.
+    uint16_t expect = 0xFFFF;
+    TCRC().Update(expect, kSampleBytes.data(), kSampleBytes.size());
+    EXPECT_EQ(f.crc, expect);
+}
+
+TEST(TSorFile, DiskShortReadThenEndOfData) {
+    std::string path = ScratchDir("sorfile-short") + "/a.bin";
+    ASSERT_TRUE(WriteFileBytes(path, {0x11, 0x22}));
+    TSorFile f(path.c_str(), "rb");
+    int32_t l = 0x7F7F7F7F;
+    f.ReadLong(&l);
+    EXPECT_EQ(f.status, 0);
+    EXPECT_EQ(uint32_t(l), 0x7F7F2211u);
+    uint16_t w = 5;
+    f.ReadWord(&w);
+    EXPECT_EQ(f.status, 3);
+    EXPECT_EQ(w, 5);
+}
+
+TEST(TSorFile, MemoryReadPastEndLeavesDestination) {
+    TSorFile f(nullptr, "m");
+    const unsigned char b[3] = {1, 2, 3};
+    f.LoadBytes(b, 3);
+    f.Seek(2);
+    uint16_t w = 0x5555;
+    f.ReadWord(&w);
+    EXPECT_EQ(f.status, 3);
+    EXPECT_EQ(w, 0x5555);
+    f.Seek(1);
+    EXPECT_EQ(f.status, 0); // a seek clears an earlier failure
+    char raw[4] = {0, 0, 0, 0};
+    f.ReadBytes(raw, 4); // cut to what remains
+    EXPECT_EQ(f.status, 3);
+    EXPECT_EQ(raw[0], 2);
+    EXPECT_EQ(raw[1], 3);
+    EXPECT_EQ(f.GetPosition(), 3u);
+    f.Seek(4);
+    EXPECT_EQ(f.status, 5);
+    EXPECT_EQ(f.GetPosition(), 3u);
+}
+
+TEST(TSorFile, StringStopsAt1024Units) {
+    std::vector<unsigned char> data(2000, 'x');
+    data.push_back(0);
+    for (const char* mode : {"m", "rb"}) {
+        std::string path = ScratchDir("sorfile-long") + "/a.bin";
+        ASSERT_TRUE(WriteFileBytes(path, data));
+        TSorFile f(path.c_str(), mode);
+        if (f.mode == TSorFile::mdMemory) f.LoadBytes(data.data(), data.size());
+        TString s;
+        f.ReadString(s);
+        EXPECT_EQ(s.Length(), 1024) << mode;
+        EXPECT_EQ(f.GetPosition(), 1024u) << mode;
+        EXPECT_EQ(f.status, 0) << mode;
+    }
+    // Wide strings count units.
+    std::vector<unsigned char> wide(4000, 'y');
+    TSorFile f(nullptr, "m");
+    f.LoadBytes(wide.data(), wide.size());
+    TwString w;
+    f.ReadWideString(w);
+    EXPECT_EQ(w.Length(), 1024);
+    EXPECT_EQ(f.GetPosition(), 2048u);
+}
+
+TEST(TSorFile, StringAtEndOfData) {
+    const unsigned char b[2] = {'a', 'b'};
+    TSorFile f(nullptr, "m");
+    f.LoadBytes(b, 2);
+    TString s;
+    f.ReadString(s);
+    EXPECT_EQ(s, "ab");
+    EXPECT_EQ(f.status, 3);
+    TString fixed;
+    f.Seek(1);
+    f.ReadFixedString(fixed, 4);
+    EXPECT_EQ(fixed, "b");
+    EXPECT_EQ(f.status, 3);
+}
+
+TEST(TSorFile, FixedCharsKeepNulBytes) {
+    const char raw[5] = {'a', 0, 0, 'b', 0};
+    TSorFile f(nullptr, "m");
+    f.WriteFixedChars(raw, 5);
+    ASSERT_EQ(f.size, 5u);
+    EXPECT_EQ(std::memcmp(f.buffer, raw, 5), 0);
+    uint16_t expect = 0xFFFF;
+    TCRC().Update(expect, raw, 5);
+    EXPECT_EQ(f.crc, expect);
+    f.WriteFixedChars(raw, 0);
+    EXPECT_EQ(f.size, 5u);
+}
+
+TEST(TSorFile, ResizeKeepsPrefixAndClampsPosition) {
+    TSorFile f(nullptr, "m");
+    f.WriteFixedChars("abcdef", 6);
+    f.Resize(3);
+    EXPECT_EQ(f.size, 3u);
+    EXPECT_EQ(f.GetPosition(), 3u);
+    f.Resize(5);
+    EXPECT_EQ(std::memcmp(f.buffer, "abc\0\0", 5), 0);
+    f.Resize(0);
+    EXPECT_EQ(f.buffer, nullptr);
+    EXPECT_EQ(f.size, 0u);
+}
+
+TEST(TSorFile, OpenFailureNeverTouchesAFile) {
+    std::string dir = ScratchDir("sorfile-missing");
+    std::string path = dir + "/no/such/file.sor";
+    TSorFile r(path.c_str(), "rb");
+    EXPECT_EQ(r.status, 1);
+    int32_t l = 3;
+    r.ReadLong(&l);
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(l, 3);
+    TSorFile w(path.c_str(), "wb");
+    EXPECT_EQ(w.status, 1);
+    w.WriteLong(&l);
+    EXPECT_EQ(w.status, 7); // a write that cannot happen is a write error
+    EXPECT_FALSE(w.Close());
+}
+
+TEST(TSorFile, WriteErrorIsReported) {
+    // /dev/full accepts the open and fails every write that reaches it.
+    TSorFile f("/dev/full", "wb");
+    if (f.status != 0) GTEST_SKIP() << "/dev/full not available";
+    std::vector<char> big(1 << 16, 'x');
+    f.WriteFixedChars(big.data(), big.size());
+    bool closed = f.Close();
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(f.status, 7);
+}
+
+TEST(TSorFile, ReadOfBytesIntoSmallLimitReportsRemaining) {
+    TSorFile f(nullptr, "m");
+    std::vector<unsigned char> b(100, 1);
+    f.LoadBytes(b.data(), b.size());
+    f.Seek(10);
+    EXPECT_EQ(f.Remaining(), 90u);
+    f.SetReadLimit(40);
+    EXPECT_EQ(f.Remaining(), 30u);
+    f.SetReadLimit(0);
+    EXPECT_EQ(f.Remaining(), 90u);
+}
