@@ -1,0 +1,69 @@
+// A stand-in for the analysis library. Built three ways: complete, without _DllInit
+// (FAKE_NO_DLLINIT) and without _ServiceFunction (FAKE_NO_SERVICE); FAKE_INIT_RAISES makes its
+// initialisation raise.
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+
+#include "host/AutoData.h"
+#include "host/ModuleApi.h"
+#include "model/LogFile.h"
+
+namespace {
+TLogFile* g_log = nullptr;
+int g_calls = 0;
+} // namespace
+
+// Commands of the fake beyond the real ones.
+enum { fakeRaiseInt = 90, fakeRaiseStd = 91, fakeRaiseOwn = 92, fakeCheckLayout = 93 };
+
+#ifndef FAKE_NO_DLLINIT
+VANTREL_EXPORT TLogFile* _DllInit(TLogFile* log) {
+#ifdef FAKE_INIT_RAISES
+    (void)log;
+    throw std::runtime_error("init failed");
+#else
+    g_log = log;
+    if (log) log->Message('M', "fake automat init", "");
+    return log;
+#endif
+}
+VANTREL_CHECK_EXPORT(_DllInit, TDllInitProc);
+#endif
+
+#ifndef FAKE_NO_SERVICE
+VANTREL_EXPORT int _ServiceFunction(int command, int* value, TAutoData* data) {
+    ++g_calls;
+    switch (command) {
+    case acAnalyse:
+        return 1;
+    case acAnalyseIfNoEnd:
+        // Edits what it was given: the value and the request itself.
+        *value += 100;
+        std::swap(data->Trace, data->BaseTrace);
+        return *value;
+    case fakeRaiseInt:
+        throw 0;
+    case fakeRaiseStd:
+        throw std::runtime_error("analysis failed");
+    case fakeRaiseOwn: {
+        struct TOwnError {};
+        throw TOwnError{};
+    }
+    case fakeCheckLayout: {
+        const TAutoMonitorThresholds& m = data->MonitorThresholds;
+        return m.dTHLoss == 0.2 && m.dTHRef == -60.0 && m.dTHdBkm == 0.25 &&
+               std::strcmp(m.FileName.c_str(), "Monitor.ini") == 0 && data->Thresholds == nullptr;
+    }
+    default:
+        return 0;
+    }
+}
+VANTREL_CHECK_EXPORT(_ServiceFunction, TAutoServiceProc);
+#endif
+
+VANTREL_EXPORT TLogFile* FakeReceivedLog() { return g_log; }
+VANTREL_EXPORT int FakeServiceCalls() { return g_calls; }
+
+// Not exported: the libraries' default visibility is hidden.
+extern "C" int FakeHiddenHelper() { return 1; }
