@@ -222,15 +222,15 @@ double TSorBlockQZVParameters::NormalizeLevel(double level) const {
 void TSorBlockQZVParameters::Read(TSorFile* f) {
     if (!ReadHeader(f)) return;
     // The body is read into a copy, so that fields absent at this revision keep their values
-    // and a block with an impossible count leaves this one as it was.
+    // and a block that cannot be read whole (an impossible count, the end of the data) leaves
+    // this one as it was.
     TSorBlockQZVParameters fresh;
     fresh.Assign(*this);
-    if (fresh.ReadBody(f)) Assign(fresh);
+    if (fresh.ReadBody(f) && f->status == sfOk) Assign(fresh);
 }
 
 bool TSorBlockQZVParameters::ReadBody(TSorFile* f) {
     const uint16_t r = revision;
-    // A read that runs into the end of the data keeps what was read before it.
     auto ok = [f] { return f->status == sfOk; };
     auto fits = [f](int64_t count, uint64_t bytes, const char* field) {
         return CountFits(f, count, bytes, btQZVParameters, field);
@@ -246,7 +246,7 @@ bool TSorBlockQZVParameters::ReadBody(TSorFile* f) {
 
     int16_t ngi = 0;
     f->ReadShort(&ngi);
-    if (!ok()) return true;
+    if (!ok()) return false;
     if (!fits(ngi, 8, "TGI")) return false;
     SetTGI(ngi);
     for (auto& slot : GI) {
@@ -258,7 +258,7 @@ bool TSorBlockQZVParameters::ReadBody(TSorFile* f) {
 
     uint16_t nmm = 0;
     f->ReadWord(&nmm);
-    if (!ok()) return true;
+    if (!ok()) return false;
     if (!fits(nmm, r <= 200 ? kShortModeRecordBytes : kModeRecordBytes, "TMM")) return false;
     SetTMM(nmm);
     for (size_t i = 0; i < MM.size(); ++i) {
@@ -272,7 +272,7 @@ bool TSorBlockQZVParameters::ReadBody(TSorFile* f) {
         f->ReadShort(&rec.BWU2);
         f->ReadShort(&rec.GU);
         f->ReadShort(&rec.SER);
-        uint16_t pair = uint16_t(uint8_t(rec.SUMC) | (uint8_t(rec.TAKT) << 8));
+        uint16_t pair = 0;
         f->ReadWord(&pair); // low byte SUMC, high byte TAKT
         rec.SUMC = int8_t(pair & 0xFF);
         rec.TAKT = int8_t(pair >> 8);
@@ -283,7 +283,7 @@ bool TSorBlockQZVParameters::ReadBody(TSorFile* f) {
     f->ReadWord(&ZERO);
     int16_t nmc = 0;
     f->ReadShort(&nmc);
-    if (!ok()) return true;
+    if (!ok()) return false;
     if (!fits(nmc, 2, "TMC")) return false;
     SetTMC(nmc);
     for (auto& w : MC) {
@@ -300,7 +300,7 @@ bool TSorBlockQZVParameters::ReadBody(TSorFile* f) {
     f->ReadWord(&SNL);
     f->ReadWord(&NASF);
     f->ReadWord(&NLSF);
-    if (!ok()) return true;
+    if (!ok()) return false;
     if (!fits(nnl, 2, "TNL")) return false;
     SetTNL(nnl);
     for (auto& step : NAVRSNR) {
@@ -312,12 +312,12 @@ bool TSorBlockQZVParameters::ReadBody(TSorFile* f) {
         step = s;
     }
     f->ReadString(COMM);
-    if (!ok() || r <= 202) return true;
+    if (r <= 202) return true;
 
     int16_t nqx = 0;
     f->ReadShort(&QXFL);
     f->ReadShort(&nqx);
-    if (!ok()) return true;
+    if (!ok()) return false;
     if (!fits(nqx, 4, "TQX")) return false;
     SetTQX(nqx);
     for (auto& slot : QXEvents) {
@@ -332,7 +332,7 @@ bool TSorBlockQZVParameters::ReadBody(TSorFile* f) {
 
     uint16_t nwl = 0;
     f->ReadWord(&nwl);
-    if (!ok()) return true;
+    if (!ok()) return false;
     const bool wide = r >= 207;
     if (!fits(nwl, wide ? 2 : 1, "TNWL")) return false;
     SetTNWL(nwl);
@@ -340,33 +340,19 @@ bool TSorBlockQZVParameters::ReadBody(TSorFile* f) {
         if (wide) {
             TwString w;
             f->ReadWideString(w);
-            if (!ok()) { // a name cut off by the end of the data is dropped with the rest
-                SetTNWLKeeping(i);
-                return true;
-            }
             WideNames[i] = w;
             Names[i] = WideToNarrow(w);
         } else {
-            TString s;
-            f->ReadString(s);
-            if (!ok()) {
-                SetTNWLKeeping(i);
-                return true;
-            }
-            Names[i] = s;
-            WideNames[i] = NarrowToWide(s);
+            TString n;
+            f->ReadString(n);
+            Names[i] = n;
+            WideNames[i] = NarrowToWide(n);
         }
     }
     if (r <= 205) return true;
     f->ReadShort(&FLevel);
     if (r >= 208) f->ReadString(TYP);
     return true;
-}
-
-void TSorBlockQZVParameters::SetTNWLKeeping(size_t n) {
-    Names.resize(n);
-    WideNames.resize(n);
-    TNWL = uint16_t(n);
 }
 
 void TSorBlockQZVParameters::SyncCounts() {

@@ -159,10 +159,8 @@ public:
 private:
     int FlagBit(int bit) const { return (uint16_t(Flags) >> bit) & 1; }
     void SetFlagBit(int bit, bool on);
-    // Reads the body after the header; false when a count was impossible.
+    // Reads the body after the header; false when a count was impossible or the data ended.
     bool ReadBody(TSorFile* f);
-    // Keeps the first n linked names of both arrays.
-    void SetTNWLKeeping(size_t n);
     // Sets every count from the length of its array before a write.
     void SyncCounts();
 };
