@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "model/SorGuard.h"
 
@@ -15,6 +16,14 @@ constexpr double kKneeSlope = 0.7525749891599530;
 constexpr double kKneeInverse = 1.328771237954945;
 
 int ClipCount(int n, int max) { return n < 0 ? 0 : n > max ? max : n; }
+
+// Replaces an array by n fresh entries (n clipped to the range of its count field) and stores
+// the count.
+template <class V, class C> void ResetArray(V& array, C& count, int n) {
+    n = ClipCount(n, std::numeric_limits<C>::max());
+    array.assign(size_t(n), typename V::value_type{});
+    count = C(n);
+}
 
 // Count of an array as written into its field (clipped to the field's range).
 template <class V> int WrittenCount(const V& v, int max) { return int(std::min<size_t>(v.size(), size_t(max))); }
@@ -100,38 +109,14 @@ void TSorBlockQZVParameters::SetMC(double x, int i) {
     MC[size_t(i)] = SaturateCast<int16_t>(static_cast<long double>(x) * 10000);
 }
 
-void TSorBlockQZVParameters::SetTGI(int n) {
-    n = ClipCount(n, INT16_MAX);
-    GI.assign(size_t(n), TQZVGIRecord{});
-    TGI = int16_t(n);
-}
-
-void TSorBlockQZVParameters::SetTQX(int n) {
-    n = ClipCount(n, INT16_MAX);
-    QXEvents.assign(size_t(n), TQZVQXEvent{});
-    TQX = int16_t(n);
-}
-
-void TSorBlockQZVParameters::SetTMM(int n) {
-    n = ClipCount(n, UINT16_MAX);
-    MM.assign(size_t(n), TQZVModeRecord{});
-    TMM = uint16_t(n);
-}
-
-void TSorBlockQZVParameters::SetTMC(int n) {
-    n = ClipCount(n, INT16_MAX);
-    MC.assign(size_t(n), 0);
-    TMC = int16_t(n);
-}
-
-void TSorBlockQZVParameters::SetTNL(int n) {
-    n = ClipCount(n, UINT16_MAX);
-    NAVRSNR.assign(size_t(n), TQZVAveragingStep{});
-    TNL = uint16_t(n);
-}
+void TSorBlockQZVParameters::SetTGI(int n) { ResetArray(GI, TGI, n); }
+void TSorBlockQZVParameters::SetTQX(int n) { ResetArray(QXEvents, TQX, n); }
+void TSorBlockQZVParameters::SetTMM(int n) { ResetArray(MM, TMM, n); }
+void TSorBlockQZVParameters::SetTMC(int n) { ResetArray(MC, TMC, n); }
+void TSorBlockQZVParameters::SetTNL(int n) { ResetArray(NAVRSNR, TNL, n); }
 
 void TSorBlockQZVParameters::SetTNWL(int n) {
-    n = ClipCount(n, UINT16_MAX);
+    n = ClipCount(n, std::numeric_limits<uint16_t>::max());
     Names.assign(size_t(n), TString());
     WideNames.assign(size_t(n), TwString());
     TNWL = uint16_t(n);
