@@ -327,3 +327,24 @@ TEST(LinkParameters, TruncatedLandmarkStartsFromDefaults) {
     EXPECT_EQ(second->Longitude, 0);
     EXPECT_EQ(second->MFDL, 0);
 }
+
+TEST(LinkParameters, CountsAreCheckedOnDiskStreams) {
+    TSorBlockLinkParameters src;
+    AddLandmark(src, MakeLandmark(2, 1));
+    std::string bytes = WrittenAt(src, 200);
+    bytes[10] = '\x02'; // two landmarks where one is stored
+    std::string path = ScratchDir("lnk-disk") + "/lnk.bin";
+    ASSERT_TRUE(WriteFileBytes(path, std::vector<unsigned char>(bytes.begin(), bytes.end())));
+    TSorFile f(path.c_str(), "rb");
+    TSorBlockLinkParameters b;
+    b.ReadWithRevision(&f, 200);
+    EXPECT_EQ(f.status, 3);
+    EXPECT_NE(b.IsEmpty(), 0);
+    bytes[10] = '\x01';
+    ASSERT_TRUE(WriteFileBytes(path, std::vector<unsigned char>(bytes.begin(), bytes.end())));
+    TSorFile g(path.c_str(), "rb");
+    b.ReadWithRevision(&g, 200);
+    EXPECT_EQ(g.status, 0);
+    ASSERT_EQ(b.TNL, 1);
+    ExpectSameLandmark(*b.GetLandmark(0), *src.GetLandmark(0));
+}

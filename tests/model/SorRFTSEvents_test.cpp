@@ -1,0 +1,379 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "BlockBytes.h"
+#include "model/SorError.h"
+#include "model/SorRFTSEvents.h"
+#include "support/TestData.h"
+
+using namespace blockbytes;
+
+namespace {
+
+TSorBlockRFTSEvents1E* NewRecord(uint16_t mark) {
+    auto* e = new TSorBlockRFTSEvents1E;
+    for (int i = 0; i < 4; ++i) e->Deviations[i] = TShortDeviation(int16_t(i), int16_t(mark + i));
+    e->Flags = uint16_t(mark & 0xF);
+    return e;
+}
+
+std::string RecordBytes(uint16_t mark) {
+    Layout l;
+    for (int i = 0; i < 4; ++i) l.u16(uint16_t(i)).u16(uint16_t(mark + i));
+    l.u16(uint16_t(mark & 0xF));
+    return l.b;
+}
+
+// Level "L", three records marked 10, 20, 30, a summary and a result.
+void Fill(TSorBlockRFTSEvents& b) {
+    b.BaseSorName = "base.sor";
+    b.LevelName = "L";
+    b.MonitorVersion = "1.0";
+    b.Flags = 4;
+    for (uint16_t mark : {10, 20, 30}) b.Events->Add(NewRecord(mark));
+    b.TNRFTSE = 3;
+    b.SummaryDeviation = TShortDeviation(1, 500);
+    b.MonitorResult = 10003;
+}
+
+uint16_t MarkOf(const TSorBlockRFTSEvents1E* e) { return e->Deviations[0].Deviation; }
+
+void ExpectModelError(const std::function<void()>& op, const char* text) {
+    try {
+        op();
+        ADD_FAILURE() << "no error raised";
+    } catch (const TSorError& e) {
+        EXPECT_STREQ(e.what(), text);
+    }
+}
+
+} // namespace
+
+TEST(RFTSEvents, TypesAndDefaults) {
+    TSorBlockRFTSEvents b;
+    EXPECT_NE(b.IsEmpty(), 0);
+    EXPECT_EQ(b.revision, 209);
+    EXPECT_EQ(b.id, "RFTSEvents");
+    EXPECT_EQ(b.GetBlockType(), 24);
+    EXPECT_EQ(b.GetSupportedRevision(), 209);
+    EXPECT_EQ(b.GetTNRFTSE(), 0);
+    EXPECT_EQ(b.GetEvent(0), nullptr);
+    TSorBlockRFTSEvents1E e;
+    TShortDeviation d;
+    EXPECT_EQ(e.GetBlockType(), 23);
+    EXPECT_EQ(d.GetBlockType(), 22);
+    EXPECT_EQ(e.IsEmpty() + d.IsEmpty(), 0);
+    EXPECT_EQ(e.GetSize(), 18);
+    EXPECT_EQ(d.GetSize(), 4);
+    b.LevelName = "x";
+    EXPECT_EQ(b.IsEmpty(), 0);
+}
+
+TEST(RFTSEvents, ByteLayoutsByRevision) {
+    TSorBlockRFTSEvents b;
+    Fill(b);
+    std::unique_ptr<TSorBlockRFTSEvents1E> record(NewRecord(10));
+    EXPECT_EQ(Written(*record), RecordBytes(10));
+    // 200: the name only; 201: strings, flags, records; 202: the summary; 204: the result.
+    struct Row {
+        uint16_t rev;
+        size_t size;
+    };
+    for (Row row : {Row{200, 11}, Row{201, 84}, Row{202, 88}, Row{203, 88}, Row{204, 92}, Row{209, 92}}) {
+        SCOPED_TRACE(row.rev);
+        Layout l;
+        l.str("RFTSEvents");
+        if (row.rev > 200) {
+            l.str("base.sor").str("L").str("1.0").i16(4).u16(3);
+            l.raw(RecordBytes(10)).raw(RecordBytes(20)).raw(RecordBytes(30));
+        }
+        if (row.rev > 201) l.u16(1).u16(500);
+        if (row.rev > 203) l.i32(10003);
+        EXPECT_EQ(l.b.size(), row.size);
+        EXPECT_EQ(WrittenAt(b, row.rev), l.b);
+        EXPECT_EQ(b.GetSize(), int32_t(row.size));
+    }
+    EXPECT_EQ(WrittenAt(b, 110), "");
+}
+
+TEST(RFTSEvents, WriteThenReadAtEachRevision) {
+    for (uint16_t rev : {200, 201, 202, 203, 204, 209}) {
+        SCOPED_TRACE(rev);
+        TSorBlockRFTSEvents b;
+        Fill(b);
+        std::string bytes = WrittenAt(b, rev);
+        auto f = StreamOver(bytes);
+        TSorBlockRFTSEvents back;
+        back.ReadWithRevision(f.get(), rev);
+        EXPECT_EQ(f->status, 0);
+        EXPECT_EQ(f->GetPosition(), bytes.size()); // every byte written is read back
+        if (rev == 200) {
+            EXPECT_NE(back.IsEmpty(), 0);
+            EXPECT_EQ(back.GetTNRFTSE(), 0);
+        } else {
+            EXPECT_EQ(back.BaseSorName, "base.sor");
+            EXPECT_EQ(back.LevelName, "L");
+            EXPECT_EQ(back.MonitorVersion, "1.0");
+            EXPECT_EQ(back.Flags, 4);
+            ASSERT_EQ(back.GetTNRFTSE(), 3);
+            for (int i = 0; i < 3; ++i) EXPECT_EQ(Written(*back.GetEvent(i)), Written(*b.GetEvent(i)));
+        }
+        EXPECT_EQ(back.SummaryDeviation.Deviation, rev > 201 ? 500 : 0);
+        EXPECT_EQ(back.MonitorResult, rev > 203 ? 10003 : 0);
+        EXPECT_EQ(WrittenAt(back, rev), bytes);
+    }
+
+    // A block of revision 201 written again by the trace (at 204) gains a default summary and
+    // a zero result.
+    TSorBlockRFTSEvents b;
+    Fill(b);
+    std::string at201 = WrittenAt(b, 201);
+    auto f = StreamOver(at201);
+    TSorBlockRFTSEvents back;
+    back.ReadWithRevision(f.get(), 201);
+    EXPECT_EQ(WrittenAt(back, 204), at201 + std::string(8, '\0'));
+    EXPECT_EQ(back.revision, 204);
+}
+
+TEST(RFTSEvents, EventNotificationsKeepRecordsInStep) {
+    TSorBlockRFTSEvents empty;
+    empty.EventInserted(0);
+    empty.EventInserted(5);
+    empty.EventDeleted(0);
+    empty.EventsCleared();
+    EXPECT_NE(empty.IsEmpty(), 0);
+    EXPECT_EQ(empty.GetTNRFTSE(), 0);
+
+    TSorBlockRFTSEvents b;
+    Fill(b);
+    b.EventInserted(1);
+    ASSERT_EQ(b.GetTNRFTSE(), 4);
+    EXPECT_EQ(MarkOf(b.GetEvent(0)), 10);
+    EXPECT_EQ(Written(*b.GetEvent(1)), std::string(18, '\0')); // a default record
+    EXPECT_EQ(MarkOf(b.GetEvent(2)), 20);
+    EXPECT_EQ(MarkOf(b.GetEvent(3)), 30);
+    b.EventDeleted(7); // beyond the end: the last one
+    ASSERT_EQ(b.GetTNRFTSE(), 3);
+    EXPECT_EQ(MarkOf(b.GetEvent(2)), 20);
+    b.EventDeleted(0);
+    EXPECT_EQ(b.GetTNRFTSE(), 2);
+    b.EventInserted(9); // beyond the end: appended
+    EXPECT_EQ(b.GetTNRFTSE(), 3);
+    EXPECT_EQ(MarkOf(b.GetEvent(2)), 0);
+    b.EventsCleared();
+    EXPECT_EQ(b.GetTNRFTSE(), 0);
+    EXPECT_EQ(b.LevelName, "L");
+
+    // Records without a level name are left alone by the notifications.
+    TSorBlockRFTSEvents unnamed;
+    unnamed.Events->Add(NewRecord(1));
+    unnamed.TNRFTSE = 1;
+    unnamed.EventsCleared();
+    unnamed.EventInserted(0);
+    EXPECT_EQ(unnamed.GetTNRFTSE(), 1);
+}
+
+TEST(RFTSEvents, RecordListOperations) {
+    TSorBlockRFTSEvents b;
+    auto* a = NewRecord(1);
+    EXPECT_EQ(b.InsertEvent(a, 0), a);
+    auto* c = NewRecord(3);
+    EXPECT_EQ(b.InsertEvent(c, -1), c); // taken as 65535: appended
+    auto* m = NewRecord(2);
+    EXPECT_EQ(b.InsertEvent(m, 1), m);
+    ASSERT_EQ(b.GetTNRFTSE(), 3);
+    EXPECT_EQ(b.GetEvent(2), c);
+    EXPECT_EQ(b.GetEvent(40), c);
+    b.DeleteEvent(-1); // the last one
+    EXPECT_EQ(b.GetTNRFTSE(), 2);
+    EXPECT_EQ(b.GetEvent(1), m);
+    b.ClearEvents();
+    EXPECT_EQ(b.GetTNRFTSE(), 0);
+    b.DeleteEvent(0);
+    EXPECT_EQ(b.GetTNRFTSE(), 0);
+}
+
+TEST(RFTSEvents, FlagsAndDeviations) {
+    TShortDeviation d(1, -5);
+    EXPECT_EQ(d.Flags, 1);
+    EXPECT_EQ(d.GetDeviation(), 65531);
+    EXPECT_EQ(int16_t(d.GetDeviation()), -5);
+    EXPECT_EQ(d.SetEvaluated(7), 7);
+    EXPECT_EQ(d.Flags, 3);
+    EXPECT_FALSE(d.IsExceeded());
+    EXPECT_EQ(d.SetExceeded(1), 1);
+    EXPECT_TRUE(d.IsExceeded());
+    EXPECT_EQ(d.SetEvaluated(0), 0);
+    EXPECT_EQ(d.Flags, 5);
+
+    TSorBlockRFTSEvents1E e;
+    EXPECT_EQ(e.SetChecked(2), 2);
+    EXPECT_EQ(e.SetBase(1), 1);
+    EXPECT_EQ(e.SetFail(1), 1);
+    EXPECT_EQ(e.SetEndMoved(1), 1);
+    EXPECT_EQ(e.Flags, 15);
+    EXPECT_TRUE(e.IsBase());
+    EXPECT_TRUE(e.IsFail());
+    e.SetBase(0);
+    e.SetChecked(0);
+    EXPECT_EQ(e.Flags, 12);
+    EXPECT_FALSE(e.IsBase());
+
+    e.SetLossDeviation(TShortDeviation(2, 100));
+    e.SetReflectanceDeviation(TShortDeviation(0, 200));
+    e.SetAttenuationDeviation(TShortDeviation(1, 300));
+    EXPECT_EQ(e.GetLossDeviation(), &e.Deviations[0]);
+    EXPECT_EQ(e.GetReflectanceDeviation()->GetDeviation(), 200);
+    EXPECT_EQ(e.GetAttenuationDeviation()->Flags, 1);
+    EXPECT_EQ(e.Deviations[0].Deviation, 100);
+
+    TSorBlockRFTSEvents b;
+    b.Flags = 3;
+    EXPECT_EQ(b.SetAlarm(1), 1);
+    EXPECT_EQ(b.Flags, 7);
+    EXPECT_EQ(b.SetAlarm(0), 0);
+    EXPECT_EQ(b.Flags, 3);
+    b.SetMonitorResult(10004);
+    EXPECT_EQ(b.GetMonitorResult(), 10004);
+}
+
+TEST(RFTSEvents, CopiesAreDeep) {
+    TSorBlockRFTSEvents src;
+    Fill(src);
+    src.revision = 202;
+    src.id = "Other";
+
+    TShortDeviation d;
+    d.revision = 9;
+    d = src.SummaryDeviation;
+    EXPECT_EQ(d.Deviation, 500);
+    EXPECT_EQ(d.revision, 9);
+    TSorBlockRFTSEvents1E recordCopy(*src.GetEvent(1));
+    EXPECT_EQ(Written(recordCopy), RecordBytes(20));
+
+    TSorBlockRFTSEvents constructed(src);
+    EXPECT_EQ(constructed.id, "Other");
+    TSorBlockRFTSEvents assigned;
+    assigned.Events->Add(NewRecord(99));
+    assigned.TNRFTSE = 1;
+    assigned = src;
+    EXPECT_EQ(assigned.id, "RFTSEvents");
+    TSorBlockRFTSEvents viaAssign;
+    viaAssign.Assign(&src);
+    ExpectModelError([&] { viaAssign.Assign(nullptr); }, "Null pointer exception");
+
+    for (TSorBlockRFTSEvents* copy : {&constructed, &assigned, &viaAssign}) {
+        EXPECT_EQ(copy->revision, 202);
+        EXPECT_EQ(copy->BaseSorName, "base.sor");
+        EXPECT_EQ(copy->LevelName, "L");
+        EXPECT_EQ(copy->MonitorVersion, "1.0");
+        EXPECT_EQ(copy->Flags, 4);
+        EXPECT_EQ(copy->SummaryDeviation.Deviation, 500);
+        EXPECT_EQ(copy->MonitorResult, 10003);
+        ASSERT_EQ(copy->GetTNRFTSE(), 3);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NE(copy->GetEvent(i), src.GetEvent(i));
+            EXPECT_EQ(Written(*copy->GetEvent(i)), Written(*src.GetEvent(i)));
+        }
+        copy->GetEvent(0)->Flags = 0xFF;
+        copy->EventDeleted(1);
+    }
+    EXPECT_EQ(src.GetTNRFTSE(), 3);
+    EXPECT_EQ(src.GetEvent(0)->Flags, 10);
+}
+
+TEST(RFTSEvents, Dumps) {
+    const std::string deviation0 = kDashes + "// TShortDeviation \nFlags=0\tDeviation=0\t" + kDashes;
+    TSorBlockRFTSEvents1E e;
+    e.Flags = 6;
+    EXPECT_EQ(DumpOf(e), kDashes + "// TSorBlockRFTSEvents1E \n" + deviation0 + deviation0 + deviation0 + deviation0 +
+                             "Flags=6(Base=true;Fail=true)\t" + kDashes);
+    e.Flags = 2;
+    EXPECT_NE(DumpOf(e).find("Flags=2(Base=true;Fail=false)\t"), std::string::npos);
+
+    TSorBlockRFTSEvents b;
+    b.LevelName = "Major";
+    b.Flags = 10;
+    b.Events->Add(new TSorBlockRFTSEvents1E);
+    b.TNRFTSE = 1;
+    b.SummaryDeviation = TShortDeviation(3, -1);
+    b.MonitorResult = -2;
+    EXPECT_EQ(DumpOf(b), kEquals + "// TSorBlockRFTSEvents \nBID='RFTSEvents'\nBaseSorName=\tLevelName=Major\t"
+                                   "MonitorVersion=\tFlags=a\tTNRFTSE=1\t" +
+                             kDashes + "// TSorBlockRFTSEvents1E \n" + deviation0 + deviation0 + deviation0 + deviation0 +
+                             "Flags=0(Base=false;Fail=false)\t" + kDashes + kDashes +
+                             "// TShortDeviation \nFlags=3\tDeviation=65535\t" + kDashes + "MonitorResult=-2\t" + kEquals);
+}
+
+TEST(RFTSEvents, DamagedBlocksFailCleanly) {
+    TSorBlockRFTSEvents good;
+    Fill(good);
+    std::string at204 = WrittenAt(good, 204);
+    const size_t countAt = 11 + 9 + 2 + 4 + 2;
+
+    struct Case {
+        uint16_t count;
+        size_t keep; // bytes of the block that remain
+        bool fits;
+    };
+    const Case cases[] = {
+        {65535, at204.size(), false},
+        {3, countAt + 2 + 53, false},
+        {3, countAt + 2 + 54, true}, // the records fit; the summary and result are missing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " " << c.keep);
+        std::string bytes = at204.substr(0, c.keep);
+        bytes[countAt] = char(c.count & 0xFF);
+        bytes[countAt + 1] = char(c.count >> 8);
+        TSorBlockRFTSEvents b;
+        b.LevelName = "kept";
+        b.MonitorResult = 5;
+        auto f = StreamOver(bytes);
+        if (c.fits) {
+            b.ReadWithRevision(f.get(), 204);
+            EXPECT_EQ(f->status, 3);
+            EXPECT_EQ(b.LevelName, "L");
+            EXPECT_EQ(b.GetTNRFTSE(), 3);
+            EXPECT_EQ(b.SummaryDeviation.Deviation, 0);
+            EXPECT_EQ(b.MonitorResult, 5);
+        } else {
+            ExpectModelError([&] { b.ReadWithRevision(f.get(), 204); }, "Bad data exception");
+            EXPECT_EQ(b.LevelName, "kept");
+            EXPECT_EQ(b.GetTNRFTSE(), 0);
+        }
+    }
+
+    TSorBlockRFTSEvents b;
+    TSorBlockRFTSEvents1E e;
+    TShortDeviation d;
+    ExpectModelError([&] { b.Read(nullptr); }, "Null pointer exception");
+    ExpectModelError([&] { b.Write(nullptr); }, "Null pointer exception");
+    ExpectModelError([&] { e.Read(nullptr); }, "Null pointer exception");
+    ExpectModelError([&] { e.Write(nullptr); }, "Null pointer exception");
+    ExpectModelError([&] { d.Read(nullptr); }, "Null pointer exception");
+    ExpectModelError([&] { d.Write(nullptr); }, "Null pointer exception");
+}
+
+TEST(RFTSEvents, CountsAreCheckedOnDiskStreams) {
+    TSorBlockRFTSEvents good;
+    Fill(good);
+    std::string bytes = WrittenAt(good, 204);
+    bytes[28] = '\x10'; // 16 records where 3 are stored
+    std::string path = ScratchDir("rfts-events-disk") + "/events.bin";
+    ASSERT_TRUE(WriteFileBytes(path, std::vector<unsigned char>(bytes.begin(), bytes.end())));
+    TSorFile f(path.c_str(), "rb");
+    TSorBlockRFTSEvents b;
+    ExpectModelError([&] { b.ReadWithRevision(&f, 204); }, "Bad data exception");
+    EXPECT_NE(b.IsEmpty(), 0);
+    bytes[28] = '\x03';
+    ASSERT_TRUE(WriteFileBytes(path, std::vector<unsigned char>(bytes.begin(), bytes.end())));
+    TSorFile g(path.c_str(), "rb");
+    b.ReadWithRevision(&g, 204);
+    EXPECT_EQ(g.status, 0);
+    EXPECT_EQ(b.GetTNRFTSE(), 3);
+    EXPECT_EQ(b.MonitorResult, 10003);
+}
