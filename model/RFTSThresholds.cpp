@@ -8,10 +8,6 @@ namespace {
 
 constexpr const char* kDashLine = "//-------------------------------------------\n";
 
-void RequireStream(const TSorFile* f) {
-    if (!f) ThrowSorError(kSorNullPointer);
-}
-
 } // namespace
 
 // ---- TShortThreshold
@@ -28,14 +24,14 @@ TShortThreshold& TShortThreshold::operator=(const TShortThreshold& other) {
 }
 
 void TShortThreshold::Read(TSorFile* f) {
-    RequireStream(f);
+    ThrowIfNull(f);
     f->ReadShort(&Absolute);
     f->ReadShort(&AbsoluteThreshold);
     f->ReadShort(&RelativeThreshold);
 }
 
 void TShortThreshold::Write(TSorFile* f) {
-    RequireStream(f);
+    ThrowIfNull(f);
     f->WriteShort(&Absolute);
     f->WriteShort(&AbsoluteThreshold);
     f->WriteShort(&RelativeThreshold);
@@ -62,13 +58,13 @@ TThresholdsRFTSSet& TThresholdsRFTSSet::operator=(const TThresholdsRFTSSet& othe
 }
 
 void TThresholdsRFTSSet::Read(TSorFile* f) {
-    RequireStream(f);
+    ThrowIfNull(f);
     f->ReadWord(&Enabled);
     for (TShortThreshold& t : Thresholds) t.Read(f);
 }
 
 void TThresholdsRFTSSet::Write(TSorFile* f) {
-    RequireStream(f);
+    ThrowIfNull(f);
     f->WriteWord(&Enabled);
     for (TShortThreshold& t : Thresholds) t.Write(f);
 }
@@ -95,7 +91,7 @@ TRFTSLevel::TRFTSLevel(const TRFTSLevel& other)
 }
 
 void TRFTSLevel::Read(TSorFile* f) {
-    RequireStream(f);
+    ThrowIfNull(f);
     uint16_t enabled = 0;
     TString name;
     TThresholdsRFTSSet own;
@@ -126,7 +122,7 @@ void TRFTSLevel::Read(TSorFile* f) {
 }
 
 void TRFTSLevel::Write(TSorFile* f) {
-    RequireStream(f);
+    ThrowIfNull(f);
     f->WriteWord(&Enabled);
     f->WriteString(LevelName);
     OwnSet.Write(f);
@@ -167,14 +163,14 @@ void TRFTSLevel::ClearThresholdSets() {
 // ---- TRFTSUniversalParameter
 
 void TRFTSUniversalParameter::Read(TSorFile* f) {
-    RequireStream(f);
+    ThrowIfNull(f);
     f->ReadString(Name);
     f->ReadLong(&Value);
     f->ReadWord(&Scale);
 }
 
 void TRFTSUniversalParameter::Write(TSorFile* f) {
-    RequireStream(f);
+    ThrowIfNull(f);
     f->WriteString(Name);
     f->WriteLong(&Value);
     f->WriteWord(&Scale);

@@ -16,3 +16,8 @@ inline constexpr const char* kSorBadData = "Bad data exception";
 inline constexpr const char* kSorIndexOutOfBounds = "Index out of bounds";
 
 [[noreturn]] inline void ThrowSorError(const char* text) { throw TSorError(text); }
+
+// Raises "Null pointer exception" for a null stream, file or copy source.
+inline void ThrowIfNull(const void* p) {
+    if (!p) ThrowSorError(kSorNullPointer);
+}

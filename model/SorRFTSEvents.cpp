@@ -9,10 +9,6 @@ namespace {
 constexpr const char* kDashLine = "//-------------------------------------------\n";
 constexpr const char* kEqualsLine = "//===========================================\n";
 
-void RequireStream(const TSorFile* f) {
-    if (!f) ThrowSorError(kSorNullPointer);
-}
-
 // Sets or clears one bit of a flag word; returns the argument.
 int SetBit(uint16_t& flags, uint16_t bit, int on) {
     flags = on ? uint16_t(flags | bit) : uint16_t(flags & ~bit);
@@ -39,13 +35,13 @@ int TShortDeviation::SetEvaluated(int on) { return SetBit(Flags, 2, on); }
 int TShortDeviation::SetExceeded(int on) { return SetBit(Flags, 4, on); }
 
 void TShortDeviation::Read(TSorFile* f) {
-    RequireStream(f);
+    ThrowIfNull(f);
     f->ReadWord(&Flags);
     f->ReadWord(&Deviation);
 }
 
 void TShortDeviation::Write(TSorFile* f) {
-    RequireStream(f);
+    ThrowIfNull(f);
     f->WriteWord(&Flags);
     f->WriteWord(&Deviation);
 }
@@ -69,13 +65,13 @@ int TSorBlockRFTSEvents1E::SetFail(int on) { return SetBit(Flags, 4, on); }
 int TSorBlockRFTSEvents1E::SetEndMoved(int on) { return SetBit(Flags, 8, on); }
 
 void TSorBlockRFTSEvents1E::Read(TSorFile* f) {
-    RequireStream(f);
+    ThrowIfNull(f);
     for (TShortDeviation& d : Deviations) d.Read(f);
     f->ReadWord(&Flags);
 }
 
 void TSorBlockRFTSEvents1E::Write(TSorFile* f) {
-    RequireStream(f);
+    ThrowIfNull(f);
     for (TShortDeviation& d : Deviations) d.Write(f);
     f->WriteWord(&Flags);
 }
@@ -117,12 +113,12 @@ TSorBlockRFTSEvents& TSorBlockRFTSEvents::operator=(const TSorBlockRFTSEvents& o
 }
 
 void TSorBlockRFTSEvents::Assign(const TSorBlockRFTSEvents* source) {
-    if (!source) ThrowSorError(kSorNullPointer);
+    ThrowIfNull(source);
     *this = *source;
 }
 
 void TSorBlockRFTSEvents::Read(TSorFile* f) {
-    RequireStream(f);
+    ThrowIfNull(f);
     if (!ReadHeader(f)) return;
     const uint16_t r = revision;
     if (r <= 200) return; // the block holds only its name
@@ -161,7 +157,7 @@ void TSorBlockRFTSEvents::Read(TSorFile* f) {
 }
 
 void TSorBlockRFTSEvents::Write(TSorFile* f) {
-    RequireStream(f);
+    ThrowIfNull(f);
     const uint16_t r = revision;
     if (r >= 200) f->WriteString(id);
     // The body holds what a reader of this revision reads back, no more.

@@ -44,12 +44,12 @@ TSorBlockRFTSParameters& TSorBlockRFTSParameters::operator=(const TSorBlockRFTSP
 }
 
 void TSorBlockRFTSParameters::Assign(const TSorBlockRFTSParameters* source) {
-    if (!source) ThrowSorError(kSorNullPointer);
+    ThrowIfNull(source);
     *this = *source;
 }
 
 void TSorBlockRFTSParameters::Read(TSorFile* f) {
-    if (!f) ThrowSorError(kSorNullPointer);
+    ThrowIfNull(f);
     if (!ReadHeader(f)) return;
     const uint16_t r = revision;
     if (r <= 200) return; // the block holds only its name
@@ -100,7 +100,7 @@ void TSorBlockRFTSParameters::Read(TSorFile* f) {
 }
 
 void TSorBlockRFTSParameters::Write(TSorFile* f) {
-    if (!f) ThrowSorError(kSorNullPointer);
+    ThrowIfNull(f);
     const uint16_t r = revision;
     if (r >= 200) f->WriteString(id);
     // The body holds what a reader of this revision reads back, no more.

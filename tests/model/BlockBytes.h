@@ -1,14 +1,18 @@
 // Helpers of the block tests: expected byte layouts, memory streams over bytes, the bytes a
-// block writes and the text a record dumps.
+// block writes, the text a record dumps and the model's text errors.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "model/SorError.h"
 #include "model/SorFile.h"
 
 namespace blockbytes {
@@ -80,6 +84,22 @@ template <class B> std::string DumpOf(B& block) {
     std::string s(text, len);
     std::free(text);
     return s;
+}
+
+// The operation raises the model's error with exactly this text.
+inline void ExpectModelError(const std::function<void()>& op, const char* text) {
+    try {
+        op();
+        ADD_FAILURE() << "no error raised, expected " << text;
+    } catch (const TSorError& e) {
+        EXPECT_STREQ(e.what(), text);
+    }
+}
+
+// Reading from and writing to a null stream raise "Null pointer exception".
+template <class B> void ExpectNullStreamsRaise(B& block) {
+    ExpectModelError([&] { block.Read(nullptr); }, "Null pointer exception");
+    ExpectModelError([&] { block.Write(nullptr); }, "Null pointer exception");
 }
 
 inline const std::string kDashes = "//-------------------------------------------\n";

@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
 #include "BlockBytes.h"
 #include "model/RFTSThresholds.h"
-#include "model/SorError.h"
 
 using namespace blockbytes;
 
@@ -68,15 +66,6 @@ std::string DefaultSetDump() {
     std::string s = kDashes + "// TThresholdsRFTSSet \nEnabled=1\t";
     for (int i = 0; i < 4; ++i) s += ThresholdDump(0, 0, 0);
     return s + kDashes;
-}
-
-void ExpectModelError(const std::function<void()>& op, const char* text) {
-    try {
-        op();
-        ADD_FAILURE() << "no error raised";
-    } catch (const TSorError& e) {
-        EXPECT_STREQ(e.what(), text);
-    }
 }
 
 } // namespace
@@ -313,14 +302,10 @@ TEST(RFTSThresholds, NullStreamsRaise) {
     TThresholdsRFTSSet s;
     TRFTSLevel level;
     TRFTSUniversalParameter p;
-    ExpectModelError([&] { t.Read(nullptr); }, "Null pointer exception");
-    ExpectModelError([&] { t.Write(nullptr); }, "Null pointer exception");
-    ExpectModelError([&] { s.Read(nullptr); }, "Null pointer exception");
-    ExpectModelError([&] { s.Write(nullptr); }, "Null pointer exception");
-    ExpectModelError([&] { level.Read(nullptr); }, "Null pointer exception");
-    ExpectModelError([&] { level.Write(nullptr); }, "Null pointer exception");
-    ExpectModelError([&] { p.Read(nullptr); }, "Null pointer exception");
-    ExpectModelError([&] { p.Write(nullptr); }, "Null pointer exception");
+    ExpectNullStreamsRaise(t);
+    ExpectNullStreamsRaise(s);
+    ExpectNullStreamsRaise(level);
+    ExpectNullStreamsRaise(p);
 }
 
 TEST(RFTSThresholds, LevelWithImpossibleSetCountFailsUnchanged) {

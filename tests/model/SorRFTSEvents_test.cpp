@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "BlockBytes.h"
-#include "model/SorError.h"
 #include "model/SorRFTSEvents.h"
 #include "support/TestData.h"
 
@@ -40,15 +38,6 @@ void Fill(TSorBlockRFTSEvents& b) {
 }
 
 uint16_t MarkOf(const TSorBlockRFTSEvents1E* e) { return e->Deviations[0].Deviation; }
-
-void ExpectModelError(const std::function<void()>& op, const char* text) {
-    try {
-        op();
-        ADD_FAILURE() << "no error raised";
-    } catch (const TSorError& e) {
-        EXPECT_STREQ(e.what(), text);
-    }
-}
 
 } // namespace
 
@@ -350,12 +339,9 @@ TEST(RFTSEvents, DamagedBlocksFailCleanly) {
     TSorBlockRFTSEvents b;
     TSorBlockRFTSEvents1E e;
     TShortDeviation d;
-    ExpectModelError([&] { b.Read(nullptr); }, "Null pointer exception");
-    ExpectModelError([&] { b.Write(nullptr); }, "Null pointer exception");
-    ExpectModelError([&] { e.Read(nullptr); }, "Null pointer exception");
-    ExpectModelError([&] { e.Write(nullptr); }, "Null pointer exception");
-    ExpectModelError([&] { d.Read(nullptr); }, "Null pointer exception");
-    ExpectModelError([&] { d.Write(nullptr); }, "Null pointer exception");
+    ExpectNullStreamsRaise(b);
+    ExpectNullStreamsRaise(e);
+    ExpectNullStreamsRaise(d);
 }
 
 TEST(RFTSEvents, CountsAreCheckedOnDiskStreams) {

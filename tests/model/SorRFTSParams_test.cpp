@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
 #include "BlockBytes.h"
-#include "model/SorError.h"
 #include "model/SorRFTSParams.h"
 
 using namespace blockbytes;
@@ -57,15 +55,6 @@ void ExpectSameLevel(TRFTSLevel& a, TRFTSLevel& b, bool withExtra) {
                   b.GetThresholdSet(i)->Thresholds[0].RelativeThreshold);
     if (withExtra) {
         EXPECT_EQ(a.ExtraThreshold.RelativeThreshold, b.ExtraThreshold.RelativeThreshold);
-    }
-}
-
-void ExpectModelError(const std::function<void()>& op, const char* text) {
-    try {
-        op();
-        ADD_FAILURE() << "no error raised";
-    } catch (const TSorError& e) {
-        EXPECT_STREQ(e.what(), text);
     }
 }
 
@@ -338,8 +327,7 @@ TEST(RFTSParameters, DamagedBlocksFailUnchanged) {
     }
 
     TSorBlockRFTSParameters b;
-    ExpectModelError([&] { b.Read(nullptr); }, "Null pointer exception");
-    ExpectModelError([&] { b.Write(nullptr); }, "Null pointer exception");
+    ExpectNullStreamsRaise(b);
 }
 
 TEST(RFTSParameters, TruncatedLevelStartsFromDefaults) {
