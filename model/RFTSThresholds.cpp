@@ -47,7 +47,8 @@ void TShortThreshold::Dump(FILE* out) {
 
 // ---- TThresholdsRFTSSet
 
-TThresholdsRFTSSet::TThresholdsRFTSSet(const TThresholdsRFTSSet& other) : TSorBlock(), Enabled(other.Enabled) {
+TThresholdsRFTSSet::TThresholdsRFTSSet(const TThresholdsRFTSSet& other)
+    : TSorBlock(), Enabled(other.Enabled) {
     for (int i = 0; i < 4; ++i) Thresholds[i] = other.Thresholds[i];
 }
 
@@ -101,7 +102,8 @@ void TRFTSLevel::Read(TSorFile* f) {
     own.Read(f);
     f->ReadWord(&count);
     // The per-event sets must fit in what is left before anything is allocated.
-    uint64_t need = uint64_t(count) * TThresholdsRFTSSet::kRecordSize + (revision > 202 ? 6 : 0);
+    uint64_t need = uint64_t(count) * TThresholdsRFTSSet::kRecordSize;
+    if (revision > 202) need += TShortThreshold::kRecordSize;
     if (need > f->Remaining()) ThrowSorError(kSorBadData);
     auto sets = std::make_unique<TArray_TThresholdsRFTSSet>();
     for (int i = 0; i < count; ++i) {

@@ -86,7 +86,9 @@ public:
     void ClearThresholdSets();
 
     // Bytes of the smallest level record at a revision (empty name, no per-event sets).
-    static uint64_t MinRecordSize(uint16_t rev) { return 2 + 1 + TThresholdsRFTSSet::kRecordSize + 2 + (rev >= 203 ? 6 : 0); }
+    static uint64_t MinRecordSize(uint16_t rev) {
+        return 2 + 1 + TThresholdsRFTSSet::kRecordSize + 2 + (rev >= 203 ? TShortThreshold::kRecordSize : 0);
+    }
 
     uint16_t Enabled = 0;
     TString LevelName;

@@ -55,7 +55,8 @@ void TShortDeviation::Dump(FILE* out) {
 
 // ---- TSorBlockRFTSEvents1E
 
-TSorBlockRFTSEvents1E::TSorBlockRFTSEvents1E(const TSorBlockRFTSEvents1E& other) : TSorBlock(), Flags(other.Flags) {
+TSorBlockRFTSEvents1E::TSorBlockRFTSEvents1E(const TSorBlockRFTSEvents1E& other)
+    : TSorBlock(), Flags(other.Flags) {
     for (int i = 0; i < 4; ++i) Deviations[i] = other.Deviations[i];
 }
 
@@ -79,7 +80,8 @@ void TSorBlockRFTSEvents1E::Write(TSorFile* f) {
 void TSorBlockRFTSEvents1E::Dump(FILE* out) {
     std::fprintf(out, "%s// TSorBlockRFTSEvents1E \n", kDashLine);
     for (TShortDeviation& d : Deviations) d.Dump(out);
-    std::fprintf(out, "Flags=%hu(Base=%s;Fail=%s)\t", Flags, IsBase() ? "true" : "false", IsFail() ? "true" : "false");
+    std::fprintf(out, "Flags=%hu(Base=%s;Fail=%s)\t", Flags, IsBase() ? "true" : "false",
+                 IsFail() ? "true" : "false");
     std::fprintf(out, "%s", kDashLine);
 }
 
@@ -105,7 +107,8 @@ TSorBlockRFTSEvents& TSorBlockRFTSEvents::operator=(const TSorBlockRFTSEvents& o
     MonitorVersion = other.MonitorVersion;
     Flags = other.Flags;
     Events->Clear();
-    for (int i = 0; i < other.Events->GetCount(); ++i) Events->Add(new TSorBlockRFTSEvents1E(*other.Events->GetItem(i)));
+    for (int i = 0; i < other.Events->GetCount(); ++i)
+        Events->Add(new TSorBlockRFTSEvents1E(*other.Events->GetItem(i)));
     TNRFTSE = uint16_t(Events->GetCount());
     SummaryDeviation = other.SummaryDeviation;
     MonitorResult = other.MonitorResult;

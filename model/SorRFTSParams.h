@@ -39,7 +39,9 @@ public:
     // Raises "Index out of bounds" for an index outside the levels.
     void SetActiveLevel(int index);
 
-    TRFTSUniversalParameter* GetUniversalParameter(int index) const { return UniversalParameters->GetItem(index); }
+    TRFTSUniversalParameter* GetUniversalParameter(int index) const {
+        return UniversalParameters->GetItem(index);
+    }
     // The first parameter whose Name equals the trimmed name exactly; null / -1 when none.
     TRFTSUniversalParameter* FindUniversalParameter(const TString& name) const;
     int IndexOfUniversalParameter(const TString& name) const;
