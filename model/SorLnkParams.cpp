@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "model/LogFile.h"
+#include "model/SorGuard.h"
 
 TSorBlockLinkParamLandmark::TSorBlockLinkParamLandmark()
     : LMN(1), LMC("?"), LML(0), REN(1), Longitude(0), Latitude(0), FCI(0), SMI(0), SML(0), USML("FT"),
@@ -95,17 +95,10 @@ void TSorBlockLinkParameters::Read(TSorFile* f) {
     if (!ReadHeader(f)) return;
     int16_t count = 0;
     f->ReadShort(&count);
+    if (f->status != sfOk) return;
     // The count must fit in what is left of the block before anything is allocated; a count
     // that cannot fails the block, which keeps what it held.
-    uint64_t left = f->Remaining();
-    if (count < 0 || uint64_t(count) * TSorBlockLinkParamLandmark::kMinRecordSize > left) {
-        char detail[96];
-        std::snprintf(detail, sizeof detail, "read error: bad count TNL=%hd, %llu bytes left", count,
-                      static_cast<unsigned long long>(left));
-        LogError('D', BlockTypeName(btLinkParameters), detail);
-        f->status = count < 0 ? sfReadError : sfEndOfData;
-        return;
-    }
+    if (!CountFits(f, count, TSorBlockLinkParamLandmark::kMinRecordSize, btLinkParameters, "TNL")) return;
     auto list = std::make_unique<TArraySBLPL>();
     int16_t* numbers = count > 0 ? new int16_t[size_t(count)] : nullptr;
     for (int i = 0; i < count; ++i) {

@@ -31,7 +31,8 @@ inline int ReadBytesInto(TSorBlock& b, const Bytes& bytes, uint16_t rev, uint64_
     return f.status;
 }
 
-inline std::string DumpOf(TSorBlock& b) {
+// The text a block or record dumps (any class with Dump(FILE*)).
+template <class B> std::string DumpOf(B& b) {
     char* text = nullptr;
     size_t len = 0;
     FILE* f = open_memstream(&text, &len);

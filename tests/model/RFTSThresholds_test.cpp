@@ -2,10 +2,8 @@
 
 #include <string>
 
-#include "BlockBytes.h"
+#include "RFTSTestUtil.h"
 #include "model/RFTSThresholds.h"
-
-using namespace blockbytes;
 
 namespace {
 
@@ -24,16 +22,19 @@ TThresholdsRFTSSet SampleSet() {
     return s;
 }
 
-std::string SampleSetBytes() {
-    Layout l;
-    l.u16(0).i16(1).i16(100).i16(200).i16(0).i16(-5).i16(7).i16(1).i16(2).i16(3).i16(0).i16(0).i16(0);
+Bytes SampleSetBytes() {
+    ByteBuilder l;
+    l.u16(0).u16(1).u16(100).u16(200).u16(0).u16(uint16_t(-5)).u16(7).u16(1).u16(2).u16(3).u16(0).u16(0).u16(0);
     return l.b;
 }
 
-std::string DefaultSetBytes() {
-    Layout l;
-    l.u16(1).raw(std::string(24, '\0'));
-    return l.b;
+Bytes DefaultSetBytes() { return Join({ByteBuilder().u16(1).b, Zeros(24)}); }
+
+// A universal parameter is no block: the bytes it writes.
+Bytes ParameterBytes(TRFTSUniversalParameter& p) {
+    TSorFile f(nullptr, "m");
+    p.Write(&f);
+    return Bytes(f.buffer, f.buffer + f.size);
 }
 
 // A level named "L1" with two per-event sets (the sample set and a default one).
@@ -95,23 +96,21 @@ TEST(RFTSThresholds, ByteLayouts) {
     t.Absolute = 1;
     t.AbsoluteThreshold = -2;
     t.RelativeThreshold = 300;
-    EXPECT_EQ(Written(t), Layout().i16(1).i16(-2).i16(300).b);
+    EXPECT_EQ(WrittenBytes(t, 0), ByteBuilder().u16(1).u16(uint16_t(-2)).u16(300).b);
     EXPECT_EQ(t.GetSize(), 6);
 
     TThresholdsRFTSSet s = SampleSet();
-    EXPECT_EQ(Written(s), SampleSetBytes());
+    EXPECT_EQ(WrittenBytes(s, 0), SampleSetBytes());
     EXPECT_EQ(s.GetSize(), 26);
 
     // A level: Enabled, name, own set, TNTS, the sets, and from revision 203 the extra threshold.
     TRFTSLevel level;
     FillLevel(level);
-    Layout own;
-    own.u16(1).raw(std::string(22, '\0')).i16(9);
-    Layout at202;
-    at202.u16(1).str("L1").raw(own.b).u16(2).raw(SampleSetBytes()).raw(DefaultSetBytes());
-    EXPECT_EQ(WrittenAt(level, 202), at202.b);
+    Bytes own = Join({ByteBuilder().u16(1).b, Zeros(22), ByteBuilder().u16(9).b});
+    Bytes at202 = Join({ByteBuilder().u16(1).str("L1").b, own, ByteBuilder().u16(2).b, SampleSetBytes(), DefaultSetBytes()});
+    EXPECT_EQ(WrittenBytes(level, 202), at202);
     EXPECT_EQ(level.GetSize(), 2 + 3 + 26 + 2 + 52);
-    EXPECT_EQ(WrittenAt(level, 203), Layout(at202).i16(1).i16(2).i16(3).b);
+    EXPECT_EQ(WrittenBytes(level, 203), Join({at202, ByteBuilder().u16(1).u16(2).u16(3).b}));
     EXPECT_EQ(level.GetSize(), 2 + 3 + 26 + 2 + 52 + 6);
 
     // A universal parameter: Name, Value, Scale.
@@ -119,9 +118,7 @@ TEST(RFTSThresholds, ByteLayouts) {
     p.Name = "AutoLT";
     p.Value = 2500;
     p.Scale = 1000;
-    TSorFile f(nullptr, "m");
-    p.Write(&f);
-    EXPECT_EQ(Contents(f), Layout().str("AutoLT").i32(2500).u16(1000).b);
+    EXPECT_EQ(ParameterBytes(p), ByteBuilder().str("AutoLT").u32(2500).u16(1000).b);
 }
 
 TEST(RFTSThresholds, WriteThenReadLevels) {
@@ -129,12 +126,11 @@ TEST(RFTSThresholds, WriteThenReadLevels) {
         SCOPED_TRACE(rev);
         TRFTSLevel level;
         FillLevel(level);
-        std::string bytes = WrittenAt(level, rev);
-        auto f = StreamOver(bytes);
+        Bytes bytes = WrittenBytes(level, rev);
         TRFTSLevel back;
-        back.ReadWithRevision(f.get(), rev);
-        EXPECT_EQ(f->status, 0);
-        EXPECT_EQ(f->GetPosition(), bytes.size());
+        uint64_t end = 0;
+        EXPECT_EQ(ReadBytesInto(back, bytes, rev, &end), 0);
+        EXPECT_EQ(end, bytes.size());
         EXPECT_EQ(back.Enabled, 1);
         EXPECT_EQ(back.LevelName, "L1");
         ExpectSameSet(back.OwnSet, level.OwnSet);
@@ -143,27 +139,24 @@ TEST(RFTSThresholds, WriteThenReadLevels) {
         ExpectSameSet(*back.GetThresholdSet(1), TThresholdsRFTSSet());
         // Before 203 the extra threshold is not in the file and keeps its default.
         EXPECT_EQ(back.ExtraThreshold.RelativeThreshold, rev >= 203 ? 3 : 0);
-        EXPECT_EQ(WrittenAt(back, rev), bytes);
+        EXPECT_EQ(WrittenBytes(back, rev), bytes);
     }
 
     // A level read at 202 and written at 203 gains the six bytes of its extra threshold.
     TRFTSLevel level;
     FillLevel(level);
-    std::string at202 = WrittenAt(level, 202);
-    auto f = StreamOver(at202);
+    Bytes at202 = WrittenBytes(level, 202);
     TRFTSLevel back;
-    back.ReadWithRevision(f.get(), 202);
-    EXPECT_EQ(WrittenAt(back, 203), at202 + std::string(6, '\0'));
+    ReadBytesInto(back, at202, 202);
+    EXPECT_EQ(WrittenBytes(back, 203), Join({at202, Zeros(6)}));
 
     TRFTSUniversalParameter p;
     p.Name = "EvtSearchStep";
     p.Value = -7;
     p.Scale = 3;
-    TSorFile out(nullptr, "m");
-    p.Write(&out);
-    out.Seek(0);
+    auto in = StreamOver(ParameterBytes(p));
     TRFTSUniversalParameter q;
-    q.Read(&out);
+    q.Read(in.get());
     EXPECT_EQ(q.Name, "EvtSearchStep");
     EXPECT_EQ(q.Value, -7);
     EXPECT_EQ(q.Scale, 3);
@@ -324,18 +317,15 @@ TEST(RFTSThresholds, LevelWithImpossibleSetCountFailsUnchanged) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rev << " " << c.tnts << " " << c.after);
-        Layout l;
-        l.u16(1).str("Bad").raw(DefaultSetBytes()).u16(c.tnts).raw(std::string(c.after, '\0'));
+        Bytes bytes = Join({ByteBuilder().u16(1).str("Bad").b, DefaultSetBytes(), ByteBuilder().u16(c.tnts).b, Zeros(c.after)});
         TRFTSLevel level;
         FillLevel(level);
-        auto f = StreamOver(l.b);
         if (c.fits) {
-            level.ReadWithRevision(f.get(), c.rev);
+            EXPECT_EQ(ReadBytesInto(level, bytes, c.rev), 0);
             EXPECT_EQ(level.LevelName, "Bad");
             EXPECT_EQ(level.GetTNTS(), c.tnts);
-            EXPECT_EQ(f->status, 0);
         } else {
-            ExpectModelError([&] { level.ReadWithRevision(f.get(), c.rev); }, "Bad data exception");
+            ExpectModelError([&] { ReadBytesInto(level, bytes, c.rev); }, "Bad data exception");
             EXPECT_EQ(level.LevelName, "L1");
             EXPECT_EQ(level.GetTNTS(), 2);
             EXPECT_EQ(level.Enabled, 1);

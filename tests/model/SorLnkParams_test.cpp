@@ -3,12 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "BlockBytes.h"
-#include "model/LogFile.h"
+#include "RFTSTestUtil.h"
 #include "model/SorLnkParams.h"
-#include "support/TestData.h"
-
-using namespace blockbytes;
 
 namespace {
 
@@ -77,37 +73,59 @@ TEST(LinkParameters, NewBlockIsEmptyAndTyped) {
 TEST(LinkParameters, ByteLayouts) {
     // A default landmark is 34 bytes.
     TSorBlockLinkParamLandmark def;
-    Layout d;
-    d.i16(1).fixed("?", 2).i32(0).i16(1).i32(0).i32(0).i16(0).i32(0).i32(0).fixed("FT", 2).i16(0).str(" ");
-    EXPECT_EQ(d.b.size(), 34u);
-    EXPECT_EQ(Written(def), d.b);
+    Bytes d = ByteBuilder()
+                  .u16(1)
+                  .fixed("?", 2)
+                  .u32(0)
+                  .u16(1)
+                  .u32(0)
+                  .u32(0)
+                  .u16(0)
+                  .u32(0)
+                  .u32(0)
+                  .fixed("FT", 2)
+                  .u16(0)
+                  .str(" ")
+                  .b;
+    EXPECT_EQ(d.size(), 34u);
+    EXPECT_EQ(WrittenBytes(def, 0), d);
     EXPECT_EQ(def.GetSize(), 34);
 
     std::unique_ptr<TSorBlockLinkParamLandmark> full(MakeLandmark(3, 2));
-    Layout l;
-    l.i16(3).fixed("SP", 2).i32(123456).i16(2).i32(-500).i32(600).i16(7).i32(8).i32(9).fixed("MT", 2).i16(92).str("hut");
-    EXPECT_EQ(Written(*full), l.b);
+    Bytes l = ByteBuilder()
+                  .u16(3)
+                  .fixed("SP", 2)
+                  .u32(123456)
+                  .u16(2)
+                  .u32(uint32_t(-500))
+                  .u32(600)
+                  .u16(7)
+                  .u32(8)
+                  .u32(9)
+                  .fixed("MT", 2)
+                  .u16(92)
+                  .str("hut")
+                  .b;
+    EXPECT_EQ(WrittenBytes(*full, 0), l);
 
     // Revision 200 and above carry the name; 1.x blocks start with TNL.
     TSorBlockLinkParameters b;
     AddLandmark(b, new TSorBlockLinkParamLandmark);
     AddLandmark(b, MakeLandmark(3, 2));
-    Layout at200;
-    at200.str("LnkParams").i16(2).raw(d.b).raw(l.b);
-    EXPECT_EQ(WrittenAt(b, 200), at200.b);
-    EXPECT_EQ(b.GetSize(), int32_t(at200.b.size()));
-    Layout at110;
-    at110.i16(2).raw(d.b).raw(l.b);
-    EXPECT_EQ(WrittenAt(b, 110), at110.b);
-    EXPECT_EQ(b.GetSize(), int32_t(at110.b.size()));
+    Bytes at200 = Join({ByteBuilder().str("LnkParams").u16(2).b, d, l});
+    EXPECT_EQ(WrittenBytes(b, 200), at200);
+    EXPECT_EQ(b.GetSize(), int32_t(at200.size()));
+    Bytes at110 = Join({ByteBuilder().u16(2).b, d, l});
+    EXPECT_EQ(WrittenBytes(b, 110), at110);
+    EXPECT_EQ(b.GetSize(), int32_t(at110.size()));
 
     // Codes longer than their two bytes are cut; shorter ones padded with zeros.
     TSorBlockLinkParamLandmark cut;
     cut.LMC = "ABC";
     cut.USML = "";
-    std::string bytes = Written(cut);
-    EXPECT_EQ(bytes.substr(2, 2), "AB");
-    EXPECT_EQ(bytes.substr(28, 2), std::string(2, '\0'));
+    Bytes bytes = WrittenBytes(cut, 0);
+    EXPECT_EQ(Bytes(bytes.begin() + 2, bytes.begin() + 4), ByteBuilder().fixed("AB", 2).b);
+    EXPECT_EQ(Bytes(bytes.begin() + 28, bytes.begin() + 30), Zeros(2));
 }
 
 TEST(LinkParameters, WriteThenReadAtEachRevision) {
@@ -117,12 +135,11 @@ TEST(LinkParameters, WriteThenReadAtEachRevision) {
         AddLandmark(b, MakeLandmark(4, 0, ""));
         AddLandmark(b, MakeLandmark(-9, 3, "a longer comment for the second landmark"));
         AddLandmark(b, new TSorBlockLinkParamLandmark);
-        std::string bytes = WrittenAt(b, rev);
-        auto f = StreamOver(bytes);
+        Bytes bytes = WrittenBytes(b, rev);
         TSorBlockLinkParameters back;
-        back.ReadWithRevision(f.get(), rev);
-        EXPECT_EQ(f->status, 0);
-        EXPECT_EQ(f->GetPosition(), bytes.size());
+        uint64_t end = 0;
+        EXPECT_EQ(ReadBytesInto(back, bytes, rev, &end), 0);
+        EXPECT_EQ(end, bytes.size());
         ASSERT_EQ(back.TNL, 3);
         ASSERT_EQ(back.Landmarks->GetCount(), 3);
         for (int i = 0; i < 3; ++i) ExpectSameLandmark(*back.GetLandmark(i), *b.GetLandmark(i));
@@ -130,27 +147,25 @@ TEST(LinkParameters, WriteThenReadAtEachRevision) {
         EXPECT_EQ(back.LandmarkNumbers[0], 4);
         EXPECT_EQ(back.LandmarkNumbers[1], -9);
         EXPECT_EQ(back.LandmarkNumbers[2], 1);
-        EXPECT_EQ(WrittenAt(back, rev), bytes);
+        EXPECT_EQ(WrittenBytes(back, rev), bytes);
     }
 }
 
 TEST(LinkParameters, ReadReplacesLandmarksAndKeepsBlockWithoutHeader) {
     TSorBlockLinkParameters src;
     AddLandmark(src, MakeLandmark(5, 1));
-    std::string bytes = WrittenAt(src, 200);
+    Bytes bytes = WrittenBytes(src, 200);
 
     TSorBlockLinkParameters b;
     AddLandmark(b, MakeLandmark(1, 1));
     AddLandmark(b, MakeLandmark(2, 2));
-    auto f = StreamOver(bytes);
-    b.ReadWithRevision(f.get(), 200);
+    ReadBytesInto(b, bytes, 200);
     ASSERT_EQ(b.TNL, 1);
     EXPECT_EQ(b.GetLandmark(0)->LMN, 5);
     EXPECT_EQ(b.LandmarkNumbersCount, 1);
 
     // A block too new for this reader is skipped and keeps what it held.
-    auto g = StreamOver(bytes);
-    b.ReadWithRevision(g.get(), 300);
+    ReadBytesInto(b, bytes, 300);
     EXPECT_EQ(b.TNL, 1);
     EXPECT_EQ(b.GetLandmark(0)->LMN, 5);
 }
@@ -200,12 +215,10 @@ TEST(LinkParameters, EventNotificationsKeepReferencesInStep) {
 
 TEST(LinkParameters, AssignMakesADeepCopy) {
     TSorBlockLinkParameters src;
-    src.revision = 200;
     AddLandmark(src, MakeLandmark(1, 1));
     AddLandmark(src, MakeLandmark(2, 0));
-    std::string bytes = Written(src);
-    auto f = StreamOver(bytes);
-    src.Read(f.get()); // fills LandmarkNumbers
+    Bytes bytes = WrittenBytes(src, 200);
+    ReadBytesInto(src, bytes, 200); // fills LandmarkNumbers
 
     TSorBlockLinkParameters copy;
     AddLandmark(copy, MakeLandmark(9, 9));
@@ -221,7 +234,7 @@ TEST(LinkParameters, AssignMakesADeepCopy) {
     copy.EventInserted(0);
     EXPECT_EQ(src.GetLandmark(0)->CMT, "hut");
     EXPECT_EQ(src.GetLandmark(0)->REN, 1);
-    EXPECT_EQ(Written(copy).size(), bytes.size() + 4);
+    EXPECT_EQ(WrittenBytes(copy, 200).size(), bytes.size() + 4);
 
     copy.Assign(copy);
     EXPECT_EQ(copy.TNL, 2);
@@ -269,42 +282,40 @@ TEST(LinkParameters, Dumps) {
 }
 
 TEST(LinkParameters, ImpossibleCountsFailTheBlockCleanly) {
-    std::string path = ScratchDir("lnk-counts") + "/Vantrel.log";
-    TLogFile log(path.c_str());
-    SetModelLog(&log);
-
+    LogCapture log("lnk-counts");
     struct Case {
         int16_t tnl;
         size_t bodyBytes; // landmark bytes behind TNL
-        int status;
         const char* line;
     };
     const Case cases[] = {
-        {-2, 34, 2, "D E\t LnkParams read error: bad count TNL=-2, 34 bytes left\n"},
-        {32767, 40, 3, "D E\t LnkParams read error: bad count TNL=32767, 40 bytes left\n"},
-        {2, 65, 3, "D E\t LnkParams read error: bad count TNL=2, 65 bytes left\n"},
+        {-2, 34, "D E\t LnkParams bad count: TNL=-2, 34 bytes left\n"},
+        {32767, 40, "D E\t LnkParams bad count: TNL=32767, 40 bytes left\n"},
+        {2, 65, "D E\t LnkParams bad count: TNL=2, 65 bytes left\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tnl);
-        Layout l;
-        l.str("LnkParams").i16(c.tnl).raw(std::string(c.bodyBytes, '\x01'));
+        Bytes bytes = Join({ByteBuilder().str("LnkParams").u16(uint16_t(c.tnl)).b, Bytes(c.bodyBytes, 1)});
         TSorBlockLinkParameters b;
         AddLandmark(b, MakeLandmark(7, 1));
-        auto f = StreamOver(l.b);
-        b.ReadWithRevision(f.get(), 200);
-        EXPECT_EQ(f->status, c.status);
+        EXPECT_EQ(ReadBytesInto(b, bytes, 200), 2);
         ASSERT_EQ(b.TNL, 1); // keeps what it held
         EXPECT_EQ(b.GetLandmark(0)->LMN, 7);
         EXPECT_EQ(b.LandmarkNumbers, nullptr);
-        EXPECT_NE(ReadFileText(path).find(c.line), std::string::npos) << ReadFileText(path);
+        EXPECT_NE(log.Text().find(c.line), std::string::npos) << log.Text();
     }
-    SetModelLog(nullptr);
+
+    // A block that ends before its count keeps what it held too.
+    TSorBlockLinkParameters b;
+    AddLandmark(b, MakeLandmark(7, 1));
+    EXPECT_EQ(ReadBytesInto(b, ByteBuilder().str("LnkParams").u8(1).b, 200), 3);
+    EXPECT_EQ(b.TNL, 1);
 
     // Nothing to read and nothing to write to: no crash, nothing changes.
-    TSorBlockLinkParameters b;
-    b.Read(nullptr);
-    b.Write(nullptr);
-    EXPECT_NE(b.IsEmpty(), 0);
+    TSorBlockLinkParameters none;
+    none.Read(nullptr);
+    none.Write(nullptr);
+    EXPECT_NE(none.IsEmpty(), 0);
 }
 
 TEST(LinkParameters, TruncatedLandmarkStartsFromDefaults) {
@@ -312,12 +323,9 @@ TEST(LinkParameters, TruncatedLandmarkStartsFromDefaults) {
     // landmark takes nothing over from the first.
     std::unique_ptr<TSorBlockLinkParamLandmark> first(MakeLandmark(4, 5, std::string(60, 'c').c_str()));
     first->LML = 777;
-    Layout l;
-    l.str("LnkParams").i16(2).raw(Written(*first)).i16(8);
+    Bytes bytes = Join({ByteBuilder().str("LnkParams").u16(2).b, WrittenBytes(*first, 0), ByteBuilder().u16(8).b});
     TSorBlockLinkParameters b;
-    auto f = StreamOver(l.b);
-    b.ReadWithRevision(f.get(), 200);
-    EXPECT_EQ(f->status, 3);
+    EXPECT_EQ(ReadBytesInto(b, bytes, 200), 3);
     ASSERT_EQ(b.TNL, 2);
     ExpectSameLandmark(*b.GetLandmark(0), *first);
     const TSorBlockLinkParamLandmark* second = b.GetLandmark(1);
@@ -331,17 +339,17 @@ TEST(LinkParameters, TruncatedLandmarkStartsFromDefaults) {
 TEST(LinkParameters, CountsAreCheckedOnDiskStreams) {
     TSorBlockLinkParameters src;
     AddLandmark(src, MakeLandmark(2, 1));
-    std::string bytes = WrittenAt(src, 200);
-    bytes[10] = '\x02'; // two landmarks where one is stored
+    Bytes bytes = WrittenBytes(src, 200);
+    bytes[10] = 2; // two landmarks where one is stored
     std::string path = ScratchDir("lnk-disk") + "/lnk.bin";
-    ASSERT_TRUE(WriteFileBytes(path, std::vector<unsigned char>(bytes.begin(), bytes.end())));
+    ASSERT_TRUE(WriteFileBytes(path, bytes));
     TSorFile f(path.c_str(), "rb");
     TSorBlockLinkParameters b;
     b.ReadWithRevision(&f, 200);
-    EXPECT_EQ(f.status, 3);
+    EXPECT_EQ(f.status, 2);
     EXPECT_NE(b.IsEmpty(), 0);
-    bytes[10] = '\x01';
-    ASSERT_TRUE(WriteFileBytes(path, std::vector<unsigned char>(bytes.begin(), bytes.end())));
+    bytes[10] = 1;
+    ASSERT_TRUE(WriteFileBytes(path, bytes));
     TSorFile g(path.c_str(), "rb");
     b.ReadWithRevision(&g, 200);
     EXPECT_EQ(g.status, 0);

@@ -1,13 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
-#include "BlockBytes.h"
+#include "RFTSTestUtil.h"
 #include "model/SorRFTSEvents.h"
-#include "support/TestData.h"
-
-using namespace blockbytes;
 
 namespace {
 
@@ -18,8 +14,8 @@ TSorBlockRFTSEvents1E* NewRecord(uint16_t mark) {
     return e;
 }
 
-std::string RecordBytes(uint16_t mark) {
-    Layout l;
+Bytes RecordBytes(uint16_t mark) {
+    ByteBuilder l;
     for (int i = 0; i < 4; ++i) l.u16(uint16_t(i)).u16(uint16_t(mark + i));
     l.u16(uint16_t(mark & 0xF));
     return l.b;
@@ -65,7 +61,7 @@ TEST(RFTSEvents, ByteLayoutsByRevision) {
     TSorBlockRFTSEvents b;
     Fill(b);
     std::unique_ptr<TSorBlockRFTSEvents1E> record(NewRecord(10));
-    EXPECT_EQ(Written(*record), RecordBytes(10));
+    EXPECT_EQ(WrittenBytes(*record, 0), RecordBytes(10));
     // 200: the name only; 201: strings, flags, records; 202: the summary; 204: the result.
     struct Row {
         uint16_t rev;
@@ -73,19 +69,18 @@ TEST(RFTSEvents, ByteLayoutsByRevision) {
     };
     for (Row row : {Row{200, 11}, Row{201, 84}, Row{202, 88}, Row{203, 88}, Row{204, 92}, Row{209, 92}}) {
         SCOPED_TRACE(row.rev);
-        Layout l;
-        l.str("RFTSEvents");
+        Bytes expected = ByteBuilder().str("RFTSEvents").b;
         if (row.rev > 200) {
-            l.str("base.sor").str("L").str("1.0").i16(4).u16(3);
-            l.raw(RecordBytes(10)).raw(RecordBytes(20)).raw(RecordBytes(30));
+            expected = Join({expected, ByteBuilder().str("base.sor").str("L").str("1.0").u16(4).u16(3).b,
+                             RecordBytes(10), RecordBytes(20), RecordBytes(30)});
         }
-        if (row.rev > 201) l.u16(1).u16(500);
-        if (row.rev > 203) l.i32(10003);
-        EXPECT_EQ(l.b.size(), row.size);
-        EXPECT_EQ(WrittenAt(b, row.rev), l.b);
+        if (row.rev > 201) expected = Join({expected, ByteBuilder().u16(1).u16(500).b});
+        if (row.rev > 203) expected = Join({expected, ByteBuilder().u32(10003).b});
+        EXPECT_EQ(expected.size(), row.size);
+        EXPECT_EQ(WrittenBytes(b, row.rev), expected);
         EXPECT_EQ(b.GetSize(), int32_t(row.size));
     }
-    EXPECT_EQ(WrittenAt(b, 110), "");
+    EXPECT_EQ(WrittenBytes(b, 110), Bytes());
 }
 
 TEST(RFTSEvents, WriteThenReadAtEachRevision) {
@@ -93,12 +88,11 @@ TEST(RFTSEvents, WriteThenReadAtEachRevision) {
         SCOPED_TRACE(rev);
         TSorBlockRFTSEvents b;
         Fill(b);
-        std::string bytes = WrittenAt(b, rev);
-        auto f = StreamOver(bytes);
+        Bytes bytes = WrittenBytes(b, rev);
         TSorBlockRFTSEvents back;
-        back.ReadWithRevision(f.get(), rev);
-        EXPECT_EQ(f->status, 0);
-        EXPECT_EQ(f->GetPosition(), bytes.size()); // every byte written is read back
+        uint64_t end = 0;
+        EXPECT_EQ(ReadBytesInto(back, bytes, rev, &end), 0);
+        EXPECT_EQ(end, bytes.size()); // every byte written is read back
         if (rev == 200) {
             EXPECT_NE(back.IsEmpty(), 0);
             EXPECT_EQ(back.GetTNRFTSE(), 0);
@@ -108,22 +102,21 @@ TEST(RFTSEvents, WriteThenReadAtEachRevision) {
             EXPECT_EQ(back.MonitorVersion, "1.0");
             EXPECT_EQ(back.Flags, 4);
             ASSERT_EQ(back.GetTNRFTSE(), 3);
-            for (int i = 0; i < 3; ++i) EXPECT_EQ(Written(*back.GetEvent(i)), Written(*b.GetEvent(i)));
+            for (int i = 0; i < 3; ++i) EXPECT_EQ(WrittenBytes(*back.GetEvent(i), 0), RecordBytes(uint16_t(10 * i + 10)));
         }
         EXPECT_EQ(back.SummaryDeviation.Deviation, rev > 201 ? 500 : 0);
         EXPECT_EQ(back.MonitorResult, rev > 203 ? 10003 : 0);
-        EXPECT_EQ(WrittenAt(back, rev), bytes);
+        EXPECT_EQ(WrittenBytes(back, rev), bytes);
     }
 
     // A block of revision 201 written again by the trace (at 204) gains a default summary and
     // a zero result.
     TSorBlockRFTSEvents b;
     Fill(b);
-    std::string at201 = WrittenAt(b, 201);
-    auto f = StreamOver(at201);
+    Bytes at201 = WrittenBytes(b, 201);
     TSorBlockRFTSEvents back;
-    back.ReadWithRevision(f.get(), 201);
-    EXPECT_EQ(WrittenAt(back, 204), at201 + std::string(8, '\0'));
+    ReadBytesInto(back, at201, 201);
+    EXPECT_EQ(WrittenBytes(back, 204), Join({at201, Zeros(8)}));
     EXPECT_EQ(back.revision, 204);
 }
 
@@ -141,7 +134,7 @@ TEST(RFTSEvents, EventNotificationsKeepRecordsInStep) {
     b.EventInserted(1);
     ASSERT_EQ(b.GetTNRFTSE(), 4);
     EXPECT_EQ(MarkOf(b.GetEvent(0)), 10);
-    EXPECT_EQ(Written(*b.GetEvent(1)), std::string(18, '\0')); // a default record
+    EXPECT_EQ(WrittenBytes(*b.GetEvent(1), 0), Zeros(18)); // a default record
     EXPECT_EQ(MarkOf(b.GetEvent(2)), 20);
     EXPECT_EQ(MarkOf(b.GetEvent(3)), 30);
     b.EventDeleted(7); // beyond the end: the last one
@@ -241,7 +234,7 @@ TEST(RFTSEvents, CopiesAreDeep) {
     EXPECT_EQ(d.Deviation, 500);
     EXPECT_EQ(d.revision, 9);
     TSorBlockRFTSEvents1E recordCopy(*src.GetEvent(1));
-    EXPECT_EQ(Written(recordCopy), RecordBytes(20));
+    EXPECT_EQ(WrittenBytes(recordCopy, 0), RecordBytes(20));
 
     TSorBlockRFTSEvents constructed(src);
     EXPECT_EQ(constructed.id, "Other");
@@ -265,7 +258,7 @@ TEST(RFTSEvents, CopiesAreDeep) {
         ASSERT_EQ(copy->GetTNRFTSE(), 3);
         for (int i = 0; i < 3; ++i) {
             EXPECT_NE(copy->GetEvent(i), src.GetEvent(i));
-            EXPECT_EQ(Written(*copy->GetEvent(i)), Written(*src.GetEvent(i)));
+            EXPECT_EQ(WrittenBytes(*copy->GetEvent(i), 0), RecordBytes(uint16_t(10 * i + 10)));
         }
         copy->GetEvent(0)->Flags = 0xFF;
         copy->EventDeleted(1);
@@ -300,7 +293,7 @@ TEST(RFTSEvents, Dumps) {
 TEST(RFTSEvents, DamagedBlocksFailCleanly) {
     TSorBlockRFTSEvents good;
     Fill(good);
-    std::string at204 = WrittenAt(good, 204);
+    Bytes at204 = WrittenBytes(good, 204);
     const size_t countAt = 11 + 9 + 2 + 4 + 2;
 
     struct Case {
@@ -315,22 +308,20 @@ TEST(RFTSEvents, DamagedBlocksFailCleanly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.count << " " << c.keep);
-        std::string bytes = at204.substr(0, c.keep);
-        bytes[countAt] = char(c.count & 0xFF);
-        bytes[countAt + 1] = char(c.count >> 8);
+        Bytes bytes(at204.begin(), at204.begin() + c.keep);
+        bytes[countAt] = uint8_t(c.count & 0xFF);
+        bytes[countAt + 1] = uint8_t(c.count >> 8);
         TSorBlockRFTSEvents b;
         b.LevelName = "kept";
         b.MonitorResult = 5;
-        auto f = StreamOver(bytes);
         if (c.fits) {
-            b.ReadWithRevision(f.get(), 204);
-            EXPECT_EQ(f->status, 3);
+            EXPECT_EQ(ReadBytesInto(b, bytes, 204), 3);
             EXPECT_EQ(b.LevelName, "L");
             EXPECT_EQ(b.GetTNRFTSE(), 3);
             EXPECT_EQ(b.SummaryDeviation.Deviation, 0);
             EXPECT_EQ(b.MonitorResult, 5);
         } else {
-            ExpectModelError([&] { b.ReadWithRevision(f.get(), 204); }, "Bad data exception");
+            ExpectModelError([&] { ReadBytesInto(b, bytes, 204); }, "Bad data exception");
             EXPECT_EQ(b.LevelName, "kept");
             EXPECT_EQ(b.GetTNRFTSE(), 0);
         }
@@ -347,16 +338,16 @@ TEST(RFTSEvents, DamagedBlocksFailCleanly) {
 TEST(RFTSEvents, CountsAreCheckedOnDiskStreams) {
     TSorBlockRFTSEvents good;
     Fill(good);
-    std::string bytes = WrittenAt(good, 204);
-    bytes[28] = '\x10'; // 16 records where 3 are stored
+    Bytes bytes = WrittenBytes(good, 204);
+    bytes[28] = 16; // 16 records where 3 are stored
     std::string path = ScratchDir("rfts-events-disk") + "/events.bin";
-    ASSERT_TRUE(WriteFileBytes(path, std::vector<unsigned char>(bytes.begin(), bytes.end())));
+    ASSERT_TRUE(WriteFileBytes(path, bytes));
     TSorFile f(path.c_str(), "rb");
     TSorBlockRFTSEvents b;
     ExpectModelError([&] { b.ReadWithRevision(&f, 204); }, "Bad data exception");
     EXPECT_NE(b.IsEmpty(), 0);
-    bytes[28] = '\x03';
-    ASSERT_TRUE(WriteFileBytes(path, std::vector<unsigned char>(bytes.begin(), bytes.end())));
+    bytes[28] = 3;
+    ASSERT_TRUE(WriteFileBytes(path, bytes));
     TSorFile g(path.c_str(), "rb");
     b.ReadWithRevision(&g, 204);
     EXPECT_EQ(g.status, 0);

@@ -2,10 +2,8 @@
 
 #include <string>
 
-#include "BlockBytes.h"
+#include "RFTSTestUtil.h"
 #include "model/SorRFTSParams.h"
-
-using namespace blockbytes;
 
 namespace {
 
@@ -85,20 +83,23 @@ TEST(RFTSParameters, ByteLayoutsByRevision) {
     };
     for (Row row : {Row{200, 11}, Row{201, 159}, Row{202, 189}, Row{203, 201}}) {
         SCOPED_TRACE(row.rev);
-        std::string bytes = WrittenAt(b, row.rev);
+        Bytes bytes = WrittenBytes(b, row.rev);
         EXPECT_EQ(bytes.size(), row.size);
         EXPECT_EQ(b.GetSize(), int32_t(row.size));
-        Layout l;
-        l.str("RFTSParams");
+        Bytes expected = ByteBuilder().str("RFTSParams").b;
         if (row.rev > 200) {
-            l.raw(Written(b.BlockSet)).i16(0).u16(2);
-            l.raw(WrittenAt(*b.GetLevel(0), row.rev)).raw(WrittenAt(*b.GetLevel(1), row.rev));
+            expected = Join({expected, WrittenBytes(b.BlockSet, 0), ByteBuilder().u16(0).u16(2).b,
+                             WrittenBytes(*b.GetLevel(0), row.rev), WrittenBytes(*b.GetLevel(1), row.rev)});
         }
-        if (row.rev > 201) l.i16(-3).u16(2).str("AutoLT").i32(2500).u16(1000).str("EOFLMN").i32(3).u16(1);
-        EXPECT_EQ(bytes, l.b);
+        if (row.rev > 201) {
+            ByteBuilder params;
+            params.u16(uint16_t(-3)).u16(2).str("AutoLT").u32(2500).u16(1000).str("EOFLMN").u32(3).u16(1);
+            expected = Join({expected, params.b});
+        }
+        EXPECT_EQ(bytes, expected);
     }
     // A 1.x revision has neither name nor body.
-    EXPECT_EQ(WrittenAt(b, 110), "");
+    EXPECT_EQ(WrittenBytes(b, 110), Bytes());
 }
 
 TEST(RFTSParameters, WriteThenReadAtEachRevision) {
@@ -106,12 +107,11 @@ TEST(RFTSParameters, WriteThenReadAtEachRevision) {
         SCOPED_TRACE(rev);
         TSorBlockRFTSParameters b;
         Fill(b);
-        std::string bytes = WrittenAt(b, rev);
-        auto f = StreamOver(bytes);
+        Bytes bytes = WrittenBytes(b, rev);
         TSorBlockRFTSParameters back;
-        back.ReadWithRevision(f.get(), rev);
-        EXPECT_EQ(f->status, 0);
-        EXPECT_EQ(f->GetPosition(), bytes.size()); // every byte written is read back
+        uint64_t end = 0;
+        EXPECT_EQ(ReadBytesInto(back, bytes, rev, &end), 0);
+        EXPECT_EQ(end, bytes.size()); // every byte written is read back
         if (rev == 200) {
             EXPECT_NE(back.IsEmpty(), 0);
             EXPECT_EQ(back.ActiveLevel, -1);
@@ -131,7 +131,7 @@ TEST(RFTSParameters, WriteThenReadAtEachRevision) {
         } else {
             EXPECT_EQ(back.TNUP, 0);
         }
-        EXPECT_EQ(WrittenAt(back, rev), bytes);
+        EXPECT_EQ(WrittenBytes(back, rev), bytes);
     }
 }
 
@@ -140,24 +140,21 @@ TEST(RFTSParameters, OldRevisionsAreWrittenBackAt203) {
     Fill(b);
     for (uint16_t rev : {200, 201}) {
         SCOPED_TRACE(rev);
-        std::string bytes = WrittenAt(b, rev);
-        auto f = StreamOver(bytes);
+        Bytes bytes = WrittenBytes(b, rev);
         TSorBlockRFTSParameters back;
-        back.ReadWithRevision(f.get(), rev);
-        std::string at203 = WrittenAt(back, 203);
+        ReadBytesInto(back, bytes, rev);
+        Bytes at203 = WrittenBytes(back, 203);
         // 200 holds only its name: the defaults are written; 201: the levels with a zero
         // ExtraWord, no parameters and each level's default extra threshold.
-        Layout l;
-        l.str("RFTSParams");
+        Bytes expected;
         if (rev == 200) {
-            l.u16(1).raw(std::string(24, '\0')).i16(-1).u16(0);
+            expected = Join({ByteBuilder().str("RFTSParams").u16(1).b, Zeros(24), ByteBuilder().u16(0xFFFF).u16(0).b});
         } else {
-            l.raw(bytes.substr(11));
-            l.b.insert(11 + 30 + 85, std::string(6, '\0')); // after L1
-            l.raw(std::string(6, '\0'));                      // after L2
+            const size_t endOfL1 = 11 + 30 + 85;
+            expected = Join({Bytes(bytes.begin(), bytes.begin() + endOfL1), Zeros(6),
+                             Bytes(bytes.begin() + endOfL1, bytes.end()), Zeros(6)});
         }
-        l.i16(0).u16(0);
-        EXPECT_EQ(at203, l.b);
+        EXPECT_EQ(at203, Join({expected, Zeros(4)})); // ExtraWord 0, TNUP 0
     }
 }
 
@@ -288,29 +285,29 @@ TEST(RFTSParameters, Dump) {
 TEST(RFTSParameters, DamagedBlocksFailUnchanged) {
     TSorBlockRFTSParameters good;
     Fill(good);
-    std::string at203 = WrittenAt(good, 203);
+    Bytes at203 = WrittenBytes(good, 203);
     const size_t levelCountAt = 11 + 26 + 2;
     const size_t paramCountAt = at203.size() - 26 - 2;
 
     struct Case {
         const char* what;
-        std::string bytes;
+        Bytes bytes;
     };
-    std::string hugeLevels = at203;
-    hugeLevels[levelCountAt] = '\xFF';
-    hugeLevels[levelCountAt + 1] = '\xFF';
-    std::string hugeParams = at203;
-    hugeParams[paramCountAt] = '\xFF';
-    hugeParams[paramCountAt + 1] = '\xFF';
-    std::string hugeSets = at203;
+    Bytes hugeLevels = at203;
+    hugeLevels[levelCountAt] = 0xFF;
+    hugeLevels[levelCountAt + 1] = 0xFF;
+    Bytes hugeParams = at203;
+    hugeParams[paramCountAt] = 0xFF;
+    hugeParams[paramCountAt + 1] = 0xFF;
+    Bytes hugeSets = at203;
     const size_t setsOfL1 = levelCountAt + 2 + 2 + 3 + 26;
-    hugeSets[setsOfL1] = '\xFF';
-    hugeSets[setsOfL1 + 1] = '\x7F';
+    hugeSets[setsOfL1] = 0xFF;
+    hugeSets[setsOfL1 + 1] = 0x7F;
     const Case cases[] = {
         {"level count", hugeLevels},
         {"parameter count", hugeParams},
         {"per-event set count", hugeSets},
-        {"levels cut short", at203.substr(0, levelCountAt + 2 + 40)},
+        {"levels cut short", Bytes(at203.begin(), at203.begin() + levelCountAt + 2 + 40)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -318,8 +315,7 @@ TEST(RFTSParameters, DamagedBlocksFailUnchanged) {
         b.Levels->Add(NewLevel("kept", 1, 5));
         b.TNL = 1;
         b.ActiveLevel = 0;
-        auto f = StreamOver(c.bytes);
-        ExpectModelError([&] { b.ReadWithRevision(f.get(), 203); }, "Bad data exception");
+        ExpectModelError([&] { ReadBytesInto(b, c.bytes, 203); }, "Bad data exception");
         ASSERT_EQ(b.TNL, 1);
         EXPECT_EQ(b.GetLevel(0)->LevelName, "kept");
         EXPECT_EQ(b.BlockSet.Thresholds[0].AbsoluteThreshold, 0);
@@ -334,13 +330,11 @@ TEST(RFTSParameters, TruncatedLevelStartsFromDefaults) {
     // Two levels fit by count, but the data ends after the second level's first field: the
     // second level takes nothing over from the first.
     TRFTSLevel* first = NewLevel("First", 1, 3);
-    Layout l;
-    l.str("RFTSParams").raw(std::string(26, '\0')).i16(0).u16(2).raw(WrittenAt(*first, 202)).u16(1);
+    Bytes bytes = Join({ByteBuilder().str("RFTSParams").b, Zeros(26), ByteBuilder().u16(0).u16(2).b,
+                        WrittenBytes(*first, 202), ByteBuilder().u16(1).b});
     delete first;
     TSorBlockRFTSParameters b;
-    auto f = StreamOver(l.b);
-    b.ReadWithRevision(f.get(), 202);
-    EXPECT_EQ(f->status, 3);
+    EXPECT_EQ(ReadBytesInto(b, bytes, 202), 3);
     ASSERT_EQ(b.TNL, 2);
     EXPECT_EQ(b.GetLevel(0)->LevelName, "First");
     EXPECT_EQ(b.GetLevel(0)->GetTNTS(), 1);
