@@ -10,6 +10,8 @@ public:
     void Assign(const TSorBlockCRC& other);
 
     int IsEmpty() override { return 0; }
+    // Counted without writing, so that sizing the block leaves its value alone.
+    int32_t GetSize() override { return (revision >= 200 ? id.Length() + 1 : 0) + 2; }
     int GetBlockType() override { return btCRC; }
     uint16_t GetSupportedRevision() override { return kSorSupportedRevision; }
     // The value read is kept for display; it is not compared with the data.

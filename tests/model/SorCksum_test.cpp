@@ -38,6 +38,9 @@ TEST(TSorBlockCRC, ReadKeepsTheValueAndHonoursTheRevisionGate) {
     TSorBlockCRC old;
     EXPECT_EQ(ReadBytesInto(old, Bytes{0x34, 0x12}, 110), 0);
     EXPECT_EQ(old.CRC, 0x1234);
+    // Sizing the block does not change the value read.
+    EXPECT_EQ(old.GetSize(), 2);
+    EXPECT_EQ(old.CRC, 0x1234);
     TSorBlockCRC tooNew;
     ReadBytesInto(tooNew, b, 300);
     EXPECT_EQ(tooNew.CRC, 0);
