@@ -14,7 +14,7 @@
 #include "model/SorKeyEvents.h"
 #include "model/SorSpecial.h"
 #include "model/SorSupParams.h"
-#include "tests/model/BlockTestUtil.h"
+#include "tests/model/BlockFixture.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ SampleBlocks ReadAndRewrite(const std::string& path) {
             EXPECT_EQ(b->GetSize(), e.BlockSize) << path << " " << name;
             if (name != "Cksum" && end <= file.size()) {
                 Bytes original(file.begin() + std::ptrdiff_t(offset), file.begin() + std::ptrdiff_t(end));
-                EXPECT_EQ(BlockBytes(*b, e.BlockRevision), original) << path << " " << name;
+                EXPECT_EQ(WrittenBytes(*b, e.BlockRevision), original) << path << " " << name;
             }
             out.blocks[name] = std::move(b);
         }

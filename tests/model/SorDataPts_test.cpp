@@ -260,7 +260,7 @@ TEST(TSorBlockDataPoints, HostileCountsFailCleanly) {
         } catch (int payload) {
             EXPECT_EQ(payload, 0);
         }
-        EXPECT_NE(log.Text().find(std::string("D E\t DataPts read error: bad count ") + c.what + " ("), std::string::npos)
+        EXPECT_NE(log.Text().find(std::string("D E\t DataPts bad count: ") + c.what + ", "), std::string::npos)
             << c.what << "\n" << log.Text();
     }
     // A negative TSF reads no sets.

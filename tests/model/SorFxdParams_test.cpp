@@ -165,8 +165,8 @@ TEST(TSorBlockFixedParameters, ImpossibleSegmentCountFailsTheBlock) {
         EXPECT_EQ(x.PWU.size(), 3u);
         EXPECT_EQ(x.GI, 1); // nothing after the count was read
     }
-    EXPECT_NE(log.Text().find("D E\t FxdParams read error: bad count TPW=-1 ("), std::string::npos) << log.Text();
-    EXPECT_NE(log.Text().find("TPW=32767"), std::string::npos);
+    EXPECT_NE(log.Text().find("D E\t FxdParams bad count: TPW=-1, 64 bytes left\n"), std::string::npos) << log.Text();
+    EXPECT_NE(log.Text().find("D E\t FxdParams bad count: TPW=32767, 64 bytes left\n"), std::string::npos);
 }
 
 TEST(TSorBlockFixedParameters, RevisionGateKeepsDefaults) {

@@ -223,8 +223,8 @@ TEST(TSorBlockKeyEvents, HostileCountsFailCleanly) {
         }
     }
     std::string text = log.Text();
-    EXPECT_NE(text.find("D E\t KeyEvents read error: bad count TNKE=-1 ("), std::string::npos) << text;
-    EXPECT_NE(text.find("TNKE=32767"), std::string::npos);
+    EXPECT_NE(text.find("D E\t KeyEvents bad count: TNKE=-1, 115 bytes left\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("D E\t KeyEvents bad count: TNKE=32767, 115 bytes left\n"), std::string::npos);
 }
 
 TEST(TSorBlockKeyEvents, ShortListIsPaddedOnWrite) {
