@@ -1,0 +1,289 @@
+#include "model/SorDataPts.h"
+
+#include <algorithm>
+#include <bit>
+#include <memory>
+
+#include "model/SorGuard.h"
+
+// The points are read and written as one run of bytes: the format is little-endian like the host.
+static_assert(std::endian::native == std::endian::little, "the raw values are stored in host order");
+
+namespace {
+
+// Bytes of a set in the file before its values: TPS (long) and SF (short).
+constexpr uint64_t kSetHeaderBytes = 6;
+
+void DashLine(FILE* out) { std::fputs("//-------------------------------------------\n", out); }
+
+// Writes n zero values (a set whose value array is shorter than its TPS).
+void WriteZeroValues(TSorFile* f, uint64_t n) {
+    static const uint16_t zeros[512] = {};
+    while (n > 0) {
+        uint64_t k = std::min<uint64_t>(n, 512);
+        f->WriteFixedChars(zeros, k * 2);
+        n -= k;
+    }
+}
+
+} // namespace
+
+void TSorBlockDataPoints1SF::Assign(const TSorBlockDataPoints1SF& other) {
+    if (this == &other) return;
+    revision = other.revision;
+    TPS = other.TPS;
+    SF = other.SF;
+    DSF = other.DSF;
+}
+
+void TSorBlockDataPoints1SF::SetTPS(int32_t n) {
+    TPS = std::max<int32_t>(n, 0);
+    DSF.resize(size_t(TPS), 0);
+}
+
+void TSorBlockDataPoints1SF::Read(TSorFile* f) {
+    if (!f) return;
+    int32_t n = 0;
+    int16_t sf = SF;
+    f->ReadLong(&n);
+    f->ReadShort(&sf);
+    if (n > kMaxPoints) {
+        char detail[96];
+        std::snprintf(detail, sizeof detail, "bad count: TPS=%ld, above %ld", long(n), long(kMaxPoints));
+        LogError('D', BlockTypeName(btDataPoints), detail);
+        f->status = sfReadError;
+        ThrowBadCount();
+    }
+    if (!CountFits(f, n, 2, btDataPoints, "TPS")) ThrowBadCount();
+    TPS = n;
+    SF = sf;
+    DSF.assign(size_t(n), 0); // values beyond a short read stay 0
+    f->ReadBytes(DSF.data(), uint64_t(n) * 2);
+}
+
+void TSorBlockDataPoints1SF::Write(TSorFile* f) {
+    if (!f) return;
+    f->WriteLong(&TPS);
+    f->WriteShort(&SF);
+    if (TPS <= 0) return;
+    uint64_t have = std::min<uint64_t>(uint64_t(TPS), DSF.size());
+    f->WriteFixedChars(DSF.data(), have * 2);
+    WriteZeroValues(f, uint64_t(TPS) - have);
+}
+
+void TSorBlockDataPoints1SF::Dump(FILE* out) {
+    DashLine(out);
+    std::fprintf(out, "TPS = %ld\n", long(TPS));
+    std::fprintf(out, "SF  = %hd\n", SF);
+    // "%hu\t" per value, a line break before every tenth one starting with the first; the
+    // values are formatted here in blocks because a trace has up to millions of them.
+    char buf[8192];
+    size_t used = 0;
+    for (int32_t j = 0; j < TPS; ++j) {
+        if (used > sizeof buf - 16) {
+            std::fwrite(buf, 1, used, out);
+            used = 0;
+        }
+        if (j % 10 == 0) buf[used++] = '\n';
+        unsigned v = size_t(j) < DSF.size() ? DSF[size_t(j)] : 0;
+        char digits[8];
+        int k = 0;
+        do {
+            digits[k++] = char('0' + v % 10);
+            v /= 10;
+        } while (v);
+        while (k) buf[used++] = digits[--k];
+        buf[used++] = '\t';
+    }
+    buf[used++] = '\n';
+    std::fwrite(buf, 1, used, out);
+}
+
+TSorBlockDataPoints::TSorBlockDataPoints() : Sets(new TArraySBDP1SF) {
+    revision = kSorSupportedRevision;
+    id = "DataPts";
+}
+
+TSorBlockDataPoints::~TSorBlockDataPoints() { delete Sets; }
+
+void TSorBlockDataPoints::Assign(const TSorBlockDataPoints& other) {
+    if (this == &other) return;
+    revision = other.revision;
+    TNDP = other.TNDP;
+    TSF = other.TSF;
+    Sets->Clear();
+    int n = std::min<int>(std::max<int>(other.TSF, 0), other.Sets->GetCount());
+    for (int i = 0; i < n; ++i) {
+        auto* s = new TSorBlockDataPoints1SF;
+        s->Assign(*other.Sets->GetItem(i));
+        Sets->Add(s);
+    }
+}
+
+TSorBlockDataPoints1SF* TSorBlockDataPoints::AddSet(int32_t tps, int16_t sf) {
+    auto* s = new TSorBlockDataPoints1SF;
+    s->SetTPS(tps);
+    s->SF = sf;
+    Sets->Add(s);
+    TSF = int16_t(std::min(Sets->GetCount(), 32767));
+    TNDP = int32_t(std::min<int64_t>(int64_t(TNDP) + s->TPS, INT32_MAX));
+    return s;
+}
+
+int32_t TSorBlockDataPoints::GetSize() {
+    // The same count as writing the block through a counting stream, without folding every byte.
+    int64_t n = (revision >= 200 ? id.Length() + 1 : 0) + 4 + 2;
+    for (int i = 0; i < TSF; ++i) {
+        n += int64_t(kSetHeaderBytes);
+        if (i < Sets->GetCount()) n += 2 * int64_t(std::max<int32_t>(Sets->GetItem(i)->TPS, 0));
+    }
+    return int32_t(std::min<int64_t>(n, INT32_MAX));
+}
+
+void TSorBlockDataPoints::Read(TSorFile* f) {
+    if (!ReadHeader(f)) return;
+    int32_t points = 0;
+    int16_t sets = 0;
+    f->ReadLong(&points);
+    f->ReadShort(&sets);
+    // Every point takes two bytes and every set six: counts the data cannot hold are refused
+    // before anything is allocated (a negative TSF reads no sets).
+    if (!CountFits(f, points, 2, GetBlockType(), "TNDP")) ThrowBadCount();
+    if (sets > 0 && !CountFits(f, sets, kSetHeaderBytes, GetBlockType(), "TSF")) ThrowBadCount();
+    TNDP = points;
+    TSF = sets;
+    Sets->Clear();
+    for (int i = 0; i < sets; ++i) {
+        auto s = std::make_unique<TSorBlockDataPoints1SF>();
+        s->Read(f);
+        Sets->Add(s.release());
+    }
+}
+
+void TSorBlockDataPoints::Write(TSorFile* f) {
+    if (!f) return;
+    if (revision >= 200) f->WriteString(id);
+    f->WriteLong(&TNDP);
+    f->WriteShort(&TSF);
+    for (int i = 0; i < TSF; ++i) {
+        // A list shorter than TSF is padded with empty sets so that the layout holds.
+        if (i < Sets->GetCount()) {
+            Sets->GetItem(i)->Write(f);
+        } else {
+            TSorBlockDataPoints1SF empty;
+            empty.Write(f);
+        }
+    }
+}
+
+void TSorBlockDataPoints::Dump(FILE* out) {
+    DumpBanner(out, "DataPoints");
+    std::fprintf(out, "BID  = '%s'\n", id.c_str());
+    std::fprintf(out, "TNDP = %ld\n", long(TNDP));
+    std::fprintf(out, "TSF  = %hd\n", TSF);
+    if (TNDP <= 0) return;
+    for (int k = 1; k <= TSF && k <= Sets->GetCount(); ++k) {
+        DashLine(out);
+        std::fprintf(out, "// data block #%d \n", k);
+        Sets->GetItem(k - 1)->Dump(out);
+    }
+}
+
+const TSorBlockDataPoints1SF* TSorBlockDataPoints::Locate(int32_t i, int32_t& j) const {
+    int64_t base = 0;
+    for (int k = 0; k < Sets->GetCount(); ++k) {
+        const TSorBlockDataPoints1SF* s = Sets->GetItem(k);
+        int64_t end = base + std::max<int32_t>(s->TPS, 0);
+        if (i < end) {
+            j = int32_t(i - base);
+            return s;
+        }
+        base = end;
+    }
+    return nullptr;
+}
+
+double TSorBlockDataPoints::GetValue(int32_t i) const {
+    if (i < 0 || i >= TNDP) return kNoLevel;
+    int32_t j = 0;
+    const TSorBlockDataPoints1SF* s = Locate(i, j);
+    if (!s || size_t(j) >= s->DSF.size()) return 0.0;
+    return s->Level(j);
+}
+
+void TSorBlockDataPoints::SetValue(int32_t i, double level) {
+    if (i < 0 || i >= TNDP) return;
+    int32_t j = 0;
+    auto* s = const_cast<TSorBlockDataPoints1SF*>(Locate(i, j));
+    if (!s || size_t(j) >= s->DSF.size()) return;
+    s->DSF[size_t(j)] = SaturateCast<uint16_t>(-level * s->SF);
+}
+
+void TSorBlockDataPoints::GetMinMax(double& min, double& max, int32_t from, int32_t to, int32_t& minIndex,
+                                    int32_t& maxIndex) const {
+    min = max = GetValue(from);
+    minIndex = maxIndex = from;
+    // Points are visited in rising order and only a strictly lower or higher level replaces an
+    // extreme, so within a run of equal levels only its first point matters.
+    auto consider = [&](double v, int64_t i) {
+        if (v < min) {
+            min = v;
+            minIndex = int32_t(i);
+        }
+        if (v > max) {
+            max = v;
+            maxIndex = int32_t(i);
+        }
+    };
+    int64_t i = int64_t(from) + 1;
+    const int64_t end = to;
+    if (i >= end) return;
+    if (i < 0) { // before the data
+        consider(kNoLevel, i);
+        i = 0;
+    }
+    const int64_t dataEnd = std::min<int64_t>(end, TNDP);
+    int64_t base = 0;
+    for (int k = 0; k < Sets->GetCount() && i < dataEnd; ++k) {
+        const TSorBlockDataPoints1SF* s = Sets->GetItem(k);
+        int64_t setEnd = base + std::max<int32_t>(s->TPS, 0);
+        if (setEnd > i) {
+            int64_t j0 = i - base;
+            int64_t j1 = std::min(setEnd, dataEnd) - base;
+            int64_t stored = std::min<int64_t>(j1, int64_t(s->DSF.size()));
+            if (j0 < stored) {
+                if (s->SF == 0) {
+                    consider(0.0, base + j0);
+                } else {
+                    // The level -raw / SF falls as raw rises (for SF > 0): the first largest and
+                    // the first smallest raw value give the set's extremes.
+                    const uint16_t* v = s->DSF.data();
+                    int64_t hi = j0, lo = j0;
+                    for (int64_t j = j0 + 1; j < stored; ++j) {
+                        if (v[j] > v[hi]) hi = j;
+                        if (v[j] < v[lo]) lo = j;
+                    }
+                    int64_t first = std::min(hi, lo), second = std::max(hi, lo);
+                    consider(s->Level(int32_t(first)), base + first);
+                    consider(s->Level(int32_t(second)), base + second);
+                }
+                j0 = stored;
+            }
+            if (j0 < j1) consider(0.0, base + j0); // a value array shorter than TPS reads 0 dB
+            i = base + j1;
+        }
+        base = setEnd;
+    }
+    if (i < dataEnd) { // the sets end before TNDP: 0 dB
+        consider(0.0, i);
+        i = dataEnd;
+    }
+    if (i < end) consider(kNoLevel, i); // beyond the data
+}
+
+double TSorBlockDataPoints::GetMinValue() const {
+    double min = 0, max = 0;
+    int32_t a = 0, b = 0;
+    GetMinMax(min, max, 0, TNDP, a, b);
+    return min;
+}

@@ -1,0 +1,77 @@
+// The data points block "DataPts": the sampled trace as 16-bit values in scale-factor sets.
+#pragma once
+
+#include <vector>
+
+#include "model/SorBlock.h"
+#include "model/TArray.h"
+
+// One scale-factor set: TPS consecutive points of the trace with their scale factor (a record
+// of the block: no name, no header).
+class TSorBlockDataPoints1SF : public TSorBlock {
+public:
+    // The largest set a file may hold.
+    static constexpr int32_t kMaxPoints = 1000000;
+
+    TSorBlockDataPoints1SF() = default;
+    void Assign(const TSorBlockDataPoints1SF& other);
+
+    int IsEmpty() override { return TPS == 0; }
+    int GetBlockType() override { return btDataPointsSF; }
+    // Raises the integer 0 when TPS is negative, above kMaxPoints or more than the data holds.
+    void Read(TSorFile* f) override;
+    void Write(TSorFile* f) override;
+    void Dump(FILE* out) override;
+
+    // TPS := n (held to 0 .. kMaxPoints); DSF keeps its first values, new ones are 0.
+    void SetTPS(int32_t n);
+    // Level in dB of raw value j of the set: -raw / SF (0 when SF is 0).
+    double Level(int32_t j) const { return SF == 0 ? 0.0 : -double(DSF[size_t(j)]) / SF; }
+
+    int32_t TPS = 0;           // number of points in this set
+    int16_t SF = 1000;         // scale factor
+    std::vector<uint16_t> DSF; // the raw values, TPS of them
+};
+
+using TArraySBDP1SF = TArray<TSorBlockDataPoints1SF>;
+
+class TSorBlockDataPoints : public TSorBlock {
+public:
+    // Level of a point outside the data.
+    static constexpr double kNoLevel = -65.5;
+
+    TSorBlockDataPoints();
+    ~TSorBlockDataPoints();
+    void Assign(const TSorBlockDataPoints& other);
+
+    int IsEmpty() override { return TNDP == 0; }
+    int32_t GetSize() override;
+    int GetBlockType() override { return btDataPoints; }
+    uint16_t GetSupportedRevision() override { return kSorSupportedRevision; }
+    // Raises the integer 0 when a count (TNDP, TSF, a set's TPS) is impossible for the data.
+    void Read(TSorFile* f) override;
+    void Write(TSorFile* f) override;
+    void Dump(FILE* out) override;
+
+    // Level (dB) of point i: -65.5 outside [0, TNDP), 0 where the sets end before point i.
+    double GetValue(int32_t i) const;
+    // Stores -level x SF into the raw value of point i (truncated, held to 0 .. 65535, NaN
+    // stores 0); nothing outside [0, TNDP) or beyond the sets.
+    void SetValue(int32_t i, double level);
+    // Lowest and highest level over points [from, to) with their indexes; point from is always
+    // taken, the first of equal extremes stays.
+    void GetMinMax(double& min, double& max, int32_t from, int32_t to, int32_t& minIndex, int32_t& maxIndex) const;
+    // The lowest level of all TNDP points.
+    double GetMinValue() const;
+
+    // Appends a set of tps zero points with scale factor sf; TSF and TNDP grow with it.
+    TSorBlockDataPoints1SF* AddSet(int32_t tps, int16_t sf = 1000);
+
+    int32_t TNDP = 0;      // total number of data points
+    int16_t TSF = 0;       // number of scale-factor sets
+    TArraySBDP1SF* Sets;   // owned, never null
+
+private:
+    // The set holding point i and the index of the point in it; null beyond the sets.
+    const TSorBlockDataPoints1SF* Locate(int32_t i, int32_t& j) const;
+};

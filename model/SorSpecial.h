@@ -1,0 +1,34 @@
+// A block of a kind the system does not know, kept as the raw bytes of the file (its name
+// string included) so that it is written back unchanged.
+#pragma once
+
+#include <vector>
+
+#include "model/SorBlock.h"
+
+class TSorBlockSpecial : public TSorBlock {
+public:
+    TSorBlockSpecial();
+    // A block of n bytes as a Map entry lists it. The bytes are allocated by Read, once n has
+    // been checked against the data that remains, or set with SetBytes.
+    explicit TSorBlockSpecial(int32_t n);
+    void Assign(const TSorBlockSpecial& other);
+
+    int IsEmpty() override { return Length == 0; }
+    int32_t GetSize() override { return Length > 0 ? Length : 0; }
+    int GetBlockType() override { return btSpecial; }
+    uint16_t GetSupportedRevision() override { return 65099; }
+    // Reads Length raw bytes (no header step). A length the data cannot hold is refused: the
+    // block becomes empty, the stream status 3 and the log says why.
+    void Read(TSorFile* f) override;
+    // Writes the Length bytes unchanged.
+    void Write(TSorFile* f) override;
+    void Dump(FILE* out) override;
+
+    // Length := n and the bytes := a copy of n bytes of data.
+    void SetBytes(const void* data, int32_t n);
+
+    int32_t Length = 0;         // count of raw bytes
+    std::vector<uint8_t> Bytes; // the whole block as stored in the file
+    TString Name;               // the block's name in the Map
+};
