@@ -6,25 +6,35 @@
 
 namespace {
 
-// crc ^= byte << 8 followed by eight shift steps, precomputed for every value of the top byte.
-struct CrcTable {
-    uint16_t t[256];
-    constexpr CrcTable() : t() {
+// T[0][x]: the CRC register after folding the top byte x through eight shift steps;
+// T[k][x]: the same byte followed by k zero bytes. Eight bytes are folded per step with them.
+struct CrcTables {
+    uint16_t t[8][256];
+    constexpr CrcTables() : t() {
         for (int i = 0; i < 256; ++i) {
             uint16_t c = uint16_t(i << 8);
             for (int b = 0; b < 8; ++b) c = (c & 0x8000) ? uint16_t((c << 1) ^ 0x1021) : uint16_t(c << 1);
-            t[i] = c;
+            t[0][i] = c;
         }
+        for (int k = 1; k < 8; ++k)
+            for (int i = 0; i < 256; ++i)
+                t[k][i] = uint16_t((t[k - 1][i] << 8) ^ t[0][t[k - 1][i] >> 8]);
     }
 };
-constexpr CrcTable kCrcTable;
+constexpr CrcTables kCrc;
 
 } // namespace
 
 uint16_t TCRC::Update(uint16_t& crc, const void* bytes, uint64_t count) const {
     const uint8_t* p = static_cast<const uint8_t*>(bytes);
     uint16_t c = crc;
-    for (uint64_t i = 0; i < count; ++i) c = uint16_t((c << 8) ^ kCrcTable.t[(c >> 8) ^ p[i]]);
+    while (count >= 8) {
+        c = uint16_t(kCrc.t[7][(c >> 8) ^ p[0]] ^ kCrc.t[6][(c & 0xFF) ^ p[1]] ^ kCrc.t[5][p[2]] ^
+                     kCrc.t[4][p[3]] ^ kCrc.t[3][p[4]] ^ kCrc.t[2][p[5]] ^ kCrc.t[1][p[6]] ^ kCrc.t[0][p[7]]);
+        p += 8;
+        count -= 8;
+    }
+    while (count--) c = uint16_t((c << 8) ^ kCrc.t[0][(c >> 8) ^ *p++]);
     crc = c;
     return c;
 }

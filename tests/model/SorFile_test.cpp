@@ -46,6 +46,22 @@ TEST(TCRC, CheckValue) {
     EXPECT_EQ(split, 0x29B1);
 }
 
+TEST(TCRC, FastFoldMatchesBitByBitDefinition) {
+    std::vector<uint8_t> data(300);
+    uint32_t x = 12345;
+    for (auto& b : data) b = uint8_t((x = x * 1103515245u + 12345u) >> 16);
+    for (size_t len : {0, 1, 7, 8, 9, 15, 16, 17, 64, 299, 300}) {
+        uint16_t slow = 0xFFFF;
+        for (size_t i = 0; i < len; ++i) {
+            slow = uint16_t(slow ^ (data[i] << 8));
+            for (int b = 0; b < 8; ++b) slow = (slow & 0x8000) ? uint16_t((slow << 1) ^ 0x1021) : uint16_t(slow << 1);
+        }
+        uint16_t fast = 0xFFFF;
+        TCRC().Update(fast, data.data(), len);
+        EXPECT_EQ(fast, slow) << len;
+    }
+}
+
 TEST(TSorFile, FieldLayoutIsTheSameInEveryWritingMode) {
     TSorFile mem(nullptr, "m");
     WriteSample(mem);
