@@ -25,8 +25,6 @@ char* CopyText(const char* s, size_t n) {
 
 char* CopyText(const char* s) { return s ? CopyText(s, std::strlen(s)) : nullptr; }
 
-char* CopyText(const std::string& s) { return CopyText(s.data(), s.size()); }
-
 bool IsCommentName(const char* name) { return name && (name[0] == ';' || name[0] == '#'); }
 
 // The C library's white space, as "%d" and "%lg" skip it.
