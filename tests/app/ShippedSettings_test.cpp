@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "analysis/Thresholds.h"
+#include "model/Ini.h"
+#include "support/TestData.h"
+
+namespace {
+
+// The settings files that the build copies next to the program.
+std::string Shipped(const char* name) { return std::string(VANTREL_RES_FILES) + name; }
+
+} // namespace
+
+TEST(ShippedSettings, VantrelIniNamesEveryLibrary) {
+    std::string path = Shipped("Vantrel.ini");
+    TIni ini(path.c_str());
+    ASSERT_EQ(ini.Load(), 0);
+    EXPECT_STREQ(ini.ReadString("modules", "auto", ""), "automat.so");
+    EXPECT_STREQ(ini.ReadString("modules", "info", ""), "MelidraD.so");
+    EXPECT_STREQ(ini.ReadString("port", "com", ""), "kalocom.so");
+    EXPECT_STREQ(ini.ReadString("port", "usb", ""), "kalousb.so");
+    EXPECT_STREQ(ini.ReadString("port", "tcp", ""), "kalotcp.so");
+    EXPECT_STREQ(ini.ReadString("port", "tcpS", ""), "kalotcpch.so"); // what "-n" and "-p" select
+    std::string type = ini.ReadString("hardware", "port_type", "");
+    EXPECT_NE(ini.FindSection("port")->FindKey(type.c_str()), nullptr) << type;
+    EXPECT_EQ(ini.ReadInteger("common", "excel", -1), 0);
+    EXPECT_EQ(ini.ReadInteger("util", "count", -1), 0);
+    EXPECT_EQ(ini.ReadInteger("ext", "count", -1), 0);
+    // Written back unchanged: the program's own rewrites do not reshape it.
+    EXPECT_EQ(ini.SaveToString(), ReadFileText(path));
+}
+
+TEST(ShippedSettings, ModelIniNamesTheMeasurementLibrary) {
+    std::string path = Shipped("Model.ini");
+    TIni ini(path.c_str());
+    ASSERT_EQ(ini.Load(), 0);
+    std::string model = std::to_string(ini.ReadInteger("ACTUAL", "MODEL", 500));
+    EXPECT_STREQ(ini.ReadString(model.c_str(), "FDLL", ""), "Korvane.so");
+    EXPECT_STREQ(ini.ReadString("500", "FDLL", ""), "Korvane.so"); // the model before any connection
+    EXPECT_EQ(ini.SaveToString(), ReadFileText(path));
+}
+
+TEST(ShippedSettings, ThresholdsHoldTheUserLimits) {
+    std::string path = Shipped("ThresH.ini");
+    TTHU user(path.c_str());
+    user.THLoss = user.THRef = user.THEnd = 99;
+    EXPECT_EQ(user.ReadWrite("UserTH", "r"), 1);
+    EXPECT_DOUBLE_EQ(user.THLoss, 0.2);
+    EXPECT_DOUBLE_EQ(user.THRef, -60.0);
+    EXPECT_DOUBLE_EQ(user.THEnd, 0.1);
+    TIni ini(path.c_str());
+    ASSERT_EQ(ini.Load(), 0);
+    EXPECT_EQ(ini.SaveToString(), ReadFileText(path));
+}
