@@ -46,7 +46,8 @@ test-sanitize: deps
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
-# Each libFuzzer target of tests/fuzz for FUZZ_SECONDS, from its seed corpus.
+# Each libFuzzer target of tests/fuzz for FUZZ_SECONDS, from its seed corpus: the generated
+# seeds in $(FUZZ_BUILD)/seeds/<name> and the committed ones in tests/fuzz/seeds/<name>.
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DVANTREL_GUI=OFF -DVANTREL_FUZZ=ON
@@ -54,9 +55,12 @@ fuzz: deps
 	@set -e; for f in $(FUZZ_BUILD)/fuzz/*_fuzzer; do \
 	  [ -x "$$f" ] || continue; name=$$(basename $$f); \
 	  mkdir -p $(FUZZ_BUILD)/corpus/$$name; \
+	  seeds=; for d in $(FUZZ_BUILD)/seeds/$$name tests/fuzz/seeds/$$name; do \
+	    if [ -d "$$d" ]; then seeds="$$seeds $$d"; fi; \
+	  done; \
 	  echo "== $$name ($(FUZZ_SECONDS) s)"; \
 	  $$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
-	    $(FUZZ_BUILD)/corpus/$$name $(FUZZ_BUILD)/seeds/$$name; \
+	    $(FUZZ_BUILD)/corpus/$$name $$seeds; \
 	done
 
 clean:

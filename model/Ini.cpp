@@ -236,9 +236,11 @@ public:
         current = Section("");
     }
 
-    // One line without its end-of-line characters.
+    // One line without its LF. A line ends at a zero byte, as a C string would; the CRs at its
+    // end are dropped (so a line read back is the line that was written).
     void Line(const char* p, size_t n) {
         if (const void* nul = std::memchr(p, 0, n)) n = size_t(static_cast<const char*>(nul) - p);
+        while (n > 0 && p[n - 1] == '\r') --n;
         if (n == 0) return;
         if (p[0] == '[') {
             current = Section(std::string(p + 1, n > 1 ? n - 2 : 0));
@@ -258,15 +260,13 @@ public:
         current->Keys.Add(key);
     }
 
-    // Lines end with LF; a CR right before it (or at the end of the text) is dropped.
+    // Lines end with LF (or CR LF); the last one may have neither.
     void Text(const char* data, size_t size) {
         size_t start = 0;
         while (start < size) {
             const void* lf = std::memchr(data + start, '\n', size - start);
             size_t end = lf ? size_t(static_cast<const char*>(lf) - data) : size;
-            size_t n = end - start;
-            if (n > 0 && data[start + n - 1] == '\r') --n;
-            Line(data + start, n);
+            Line(data + start, end - start);
             start = end + 1;
         }
     }
@@ -430,11 +430,9 @@ int TIni::LoadForUpdate(const char* path) {
 
 namespace {
 
-// A name or value as it goes into a line: up to its first line break, which could otherwise
-// never be read back as part of it (and would start a line of its own).
-void AppendLineText(std::string& out, const char* s) {
-    out.append(s, std::strcspn(s, "\r\n"));
-}
+// A name or value as it goes into a line: up to its first LF, which would otherwise start a
+// line of its own.
+void AppendLineText(std::string& out, const char* s) { out.append(s, std::strcspn(s, "\n")); }
 
 } // namespace
 
@@ -450,11 +448,14 @@ std::string TIni::SaveToString() const {
         }
         for (int j = 0; j < s->Keys.GetCount(); ++j) {
             const TIniKey* k = s->Keys.GetItem(j);
+            size_t start = out.size();
             AppendLineText(out, k->Name);
             if (k->Value) {
                 out += '=';
                 AppendLineText(out, k->Value);
             }
+            // The reader drops the CRs at the end of a line: the line is written as it reads.
+            while (out.size() > start && out.back() == '\r') out.pop_back();
             out += '\n';
         }
         out += '\n';

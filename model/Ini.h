@@ -117,7 +117,8 @@ public:
 
     // Reads the file at path (FileName when null): 0, or 1 when it cannot be read (missing,
     // not a regular file, unreadable, larger than kMaxFileSize); the sections then stay as
-    // they are. Lines of any length are read; a final '\r' of a line is dropped.
+    // they are. Lines of any length are read; the CRs at the end of a line are dropped, and a
+    // zero byte ends a line.
     int Load(const char* path = nullptr);
     // Replaces every section by the lines of an in-memory file (same rules as Load).
     void LoadFromBuffer(const char* data, size_t size);

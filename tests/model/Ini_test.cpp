@@ -70,11 +70,12 @@ TEST(TIni, LineRules) {
                        ";c=1\n"
                        "#hash\n"
                        "b\n"
+                       "cr=a\rb\r\r\n"
                        "last=12";
     ini.LoadFromBuffer(text.data(), text.size());
     TIniSection* s = ini.FindSection("s");
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(Lines(s), Strings({"n=1", "b", "e=", "key = 5", ";c=1", ";c=1", "#hash", "last=12"}));
+    EXPECT_EQ(Lines(s), Strings({"n=1", "b", "e=", "key = 5", ";c=1", ";c=1", "#hash", "cr=a\rb", "last=12"}));
     EXPECT_EQ(s->ReadInteger("last", 0), 12);
     EXPECT_EQ(s->ReadInteger("n", 0), 1); // the CR is not part of the value
     EXPECT_EQ(s->ReadInteger("e", 7), 7);
@@ -83,7 +84,7 @@ TEST(TIni, LineRules) {
     EXPECT_EQ(s->FindKey("key"), nullptr);
     EXPECT_EQ(s->ReadInteger("key", 9), 9); // not found: added bare
     EXPECT_EQ(Lines(s).back(), "key");
-    EXPECT_EQ(ini.SaveToString(), "[s]\nn=1\nb\ne=\nkey = 5\n;c=1\n;c=1\n#hash\nlast=12\nkey\n\n");
+    EXPECT_EQ(ini.SaveToString(), "[s]\nn=1\nb\ne=\nkey = 5\n;c=1\n;c=1\n#hash\ncr=a\rb\nlast=12\nkey\n\n");
 }
 
 TEST(TIni, HeaderNamesDropTheLastCharacter) {
@@ -92,6 +93,24 @@ TEST(TIni, HeaderNamesDropTheLastCharacter) {
     ini.LoadFromBuffer(text.data(), text.size());
     EXPECT_EQ(Lines(ini.FindSection("")), Strings({"top=1", "b=2", "c=3"})); // "[x" and "[" name ""
     EXPECT_EQ(Lines(ini.FindSection("ab]")), Strings({"d=4"}));
+}
+
+TEST(TIni, WrittenFilesReadBackToTheSameText) {
+    const std::string odd[] = {
+        std::string("[\rx\nk=1\n"),               // a section named by a CR
+        std::string("k\r=v\r\r\n\r\n\r\r"),        // CRs inside and at the end of lines
+        std::string("a=1\0junk\r\n[s\0]\nb\n", 18), // zero bytes end their lines
+        std::string("[]\nx=1\n[a]\n[]\ny=2\n"),    // "[]" is the unnamed section
+        std::string("=v\n;=c\n#\n[=]\n"),
+    };
+    for (const std::string& text : odd) {
+        TIni first(nullptr);
+        first.LoadFromBuffer(text.data(), text.size());
+        std::string saved = first.SaveToString();
+        TIni second(nullptr);
+        second.LoadFromBuffer(saved.data(), saved.size());
+        EXPECT_EQ(second.SaveToString(), saved) << saved;
+    }
 }
 
 TEST(TIni, LinesOfAnyLengthAreReadWhole) {
