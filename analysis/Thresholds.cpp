@@ -47,5 +47,3 @@ int TTHU::ReadWrite(const char* section, const char* mode) {
     const TFloatKey keys[] = {{"THLoss", &THLoss}, {"THRef", &THRef}, {"THEnd", &THEnd}};
     return ReadWriteSection(FileName.c_str(), section, mode, keys, 3, nullptr, nullptr);
 }
-
-TdTH::TdTH(const char* fileName) : FileName(fileName ? fileName : "Monitor.ini") {}

@@ -52,11 +52,11 @@ public:
 };
 
 // The monitoring thresholds carried by every automatic-analysis request; never read or
-// written.
+// written. Header-only, so that every deliverable that builds a request can hold one.
 class TdTH {
 public:
     // A null file name gives "Monitor.ini".
-    explicit TdTH(const char* fileName = nullptr);
+    explicit TdTH(const char* fileName = nullptr) : FileName(fileName ? fileName : "Monitor.ini") {}
 
     double dTHLoss = 0.2;
     double dTHRef = -60.0;
