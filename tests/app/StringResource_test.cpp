@@ -6,7 +6,7 @@
 #include "app/StringResource.h"
 #include "model/Ini.h"
 #include "model/LenUnit.h"
-#include "model/LogFile.h"
+#include "model/BlockTestUtil.h"
 #include "support/TestData.h"
 
 namespace {
@@ -23,22 +23,6 @@ struct TEnglish {
     TEnglish() { LoadLanguage(table, "", "/nowhere/", nullptr); }
 };
 
-// Collects the log lines of one test.
-class TLogCapture {
-public:
-    explicit TLogCapture(const std::string& name) : path(ScratchDir(name) + "/Vantrel.log"), log(path.c_str()) {
-        previous = ModelLog();
-        SetModelLog(&log);
-    }
-    ~TLogCapture() { SetModelLog(previous); }
-    std::string Text() const { return ReadFileText(path); }
-
-private:
-    std::string path;
-    TLogFile log;
-    TLogFile* previous;
-};
-
 } // namespace
 
 TEST(TStringResource, BuiltInTablesGiveEveryTextItsEnglishText) {
@@ -49,7 +33,7 @@ TEST(TStringResource, BuiltInTablesGiveEveryTextItsEnglishText) {
     EXPECT_EQ(kMenuDialogTexts[kMenuDialogTextCount - 1].id, 0);
     EXPECT_EQ(kTraceInfoTexts[kTraceInfoTextCount - 1].id, 20304);
 
-    TLogCapture capture("strings-builtin");
+    LogCapture capture("strings-builtin");
     TEnglish en;
     EXPECT_EQ(en.table.GetCount(), 136 + 267 + 30 - 1); // the two closing records share id 0
     EXPECT_EQ(en.table.GetCharset(), "1251");
@@ -216,7 +200,7 @@ TEST(TStringResource, FormatTextsNeedTheConversionsOfTheirCallers) {
 
 TEST(TStringResource, FailedLanguageLoadsKeepEnglish) {
     std::string dir = ScratchDir("strings-fail") + "/";
-    TLogCapture capture("strings-fail-log");
+    LogCapture capture("strings-fail-log");
     TStringResource table;
     table.Charset = "204";
     TString failed;
