@@ -40,11 +40,11 @@ function(vantrel_test_program target sources libs gui)
   target_link_libraries(${target} PRIVATE ${libs} GTest::gtest GTest::gmock)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  set(env "VANTREL_TEST_DATA=${PROJECT_SOURCE_DIR}/../shared/data"
-          "VANTREL_BIN_DIR=${VANTREL_BIN_DIR}" "QT_QPA_PLATFORM=offscreen")
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+  # Where the sample traces and the built program are is compiled into the test mains
+  # (tests/support/TestData), so the tests need no environment; the GUI main picks the
+  # offscreen platform itself.
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
   add_test(NAME ${target}.comma_locale COMMAND ${target})
   set_tests_properties(${target}.comma_locale PROPERTIES
-    ENVIRONMENT "${env};LC_ALL=de_DE.UTF-8;VANTREL_EXPECT_COMMA_LOCALE=1" TIMEOUT 600)
+    ENVIRONMENT "LC_ALL=de_DE.UTF-8;VANTREL_EXPECT_COMMA_LOCALE=1" TIMEOUT 600)
 endfunction()

@@ -10,9 +10,11 @@
 namespace fs = std::filesystem;
 
 std::string SampleTraceDir() {
+    // VANTREL_TEST_DATA overrides the shared data folder beside the repository.
     const char* env = std::getenv("VANTREL_TEST_DATA");
     std::vector<fs::path> candidates;
     if (env && *env) candidates.emplace_back(fs::path(env) / "sor");
+    candidates.emplace_back(fs::path(VANTREL_DEFAULT_TEST_DATA) / "sor");
     for (const fs::path& p : candidates) {
         std::error_code ec;
         if (fs::is_directory(p, ec)) return p.lexically_normal().string();
@@ -71,4 +73,9 @@ bool WriteFileBytes(const std::string& path, const std::vector<unsigned char>& b
 std::string ReadFileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string TestBinDir() {
+    const char* env = std::getenv("VANTREL_BIN_DIR");
+    return env && *env ? std::string(env) : std::string(VANTREL_DEFAULT_BIN_DIR);
 }

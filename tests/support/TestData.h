@@ -10,6 +10,8 @@ std::string SampleTraceDir();
 std::vector<std::string> SampleTraceFiles();
 // A fresh empty folder for one test; every folder of the process is removed at its exit.
 std::string ScratchDir(const std::string& name);
+// The folder of the built program and its libraries (build/bin), overridable by VANTREL_BIN_DIR.
+std::string TestBinDir();
 // Whole file as bytes; empty when it cannot be read.
 std::vector<unsigned char> ReadFileBytes(const std::string& path);
 bool WriteFileBytes(const std::string& path, const std::vector<unsigned char>& bytes);
