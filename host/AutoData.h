@@ -4,22 +4,13 @@
 
 #include <cstddef>
 
-#include "model/SorString.h"
+#include "analysis/Thresholds.h"
 
 class TSorData;
-class TTH;
 
-// The monitoring thresholds that every request carries by value, with the layout and defaults
-// of the monitoring threshold set TdTH: three doubles and its file name, last. The analysis
-// library reads none of it; it is there so that BaseTrace sits where the library expects it.
-// Once TdTH is in the tree this becomes `using TAutoMonitorThresholds = TdTH;` (same layout,
-// same defaults); callers only default-construct it and need no change.
-struct TAutoMonitorThresholds {
-    double dTHLoss = 0.2;
-    double dTHRef = -60.0;
-    double dTHdBkm = 0.25;
-    TString FileName{"Monitor.ini"};
-};
+// The monitoring thresholds that every request carries by value (defaults, never read from a
+// file); the analysis library reads none of it, but BaseTrace sits behind it.
+using TAutoMonitorThresholds = TdTH;
 
 struct TAutoData {
     TSorData* Trace = nullptr;       // the trace to analyse; not owned
