@@ -1,0 +1,198 @@
+#include "view/Grid.h"
+
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+TGridLines::TGridLines() {
+    Pen.Color = clBlack;
+    Pen.Mode = pmCopy;
+    Pen.Style = psSolid;
+    Pen.Width = 1;
+    GradMarkFont.Color = clBlack;
+    GradMarkFont.Height = 10;
+}
+
+void TGridLines::Assign(const TGridLines& source) {
+    DrawBorder = source.DrawBorder;
+    FixedInterval = source.FixedInterval;
+    Interval = source.Interval;
+    LinesCount = source.LinesCount;
+    MarksCount = source.MarksCount;
+    MarksSize = source.MarksSize;
+    NegativeMarks = source.NegativeMarks;
+    Visible = source.Visible;
+    Pen = source.Pen;
+    GradMarkFont = source.GradMarkFont;
+}
+
+double TGridLines::CalculateInterval(int size) {
+    if (!FixedInterval) return double(size) / (double(LinesCount) + 1.0);
+    if (Interval <= 0) Interval = 1;
+    return Interval;
+}
+
+void TGridLines::DrawVertLine(TCanvas* canvas, int x, int y1, int y2) {
+    if (Pen.Style != psDash && Pen.Style != psDot) {
+        canvas->MoveTo(x, y1);
+        canvas->LineTo(x, y2);
+        return;
+    }
+    canvas->Pen.Style = psSolid;
+    double step = (double(y2) - y1) / (double(MarksCount) + 1.0);
+    double p = y1 + step - MarksSize / 2;
+    for (int n = 0; n < MarksCount; ++n, p += step) {
+        int at = TruncToInt32(p);
+        if (Pen.Style == psDash) {
+            canvas->MoveTo(x, at);
+            canvas->LineTo(x, ClampToInt32(int64_t(at) + MarksSize));
+        } else {
+            canvas->Ellipse(x - 1, at - 1, x + 1, at + 1);
+        }
+    }
+}
+
+void TGridLines::DrawHorLine(TCanvas* canvas, int x1, int x2, int y) {
+    if (Pen.Style != psDash && Pen.Style != psDot) {
+        canvas->MoveTo(x1, y);
+        canvas->LineTo(x2, y);
+        return;
+    }
+    canvas->Pen.Style = psSolid;
+    double step = (double(x2) - x1) / (double(MarksCount) + 1.0);
+    double p = x1 + step - MarksSize / 2;
+    for (int n = 0; n < MarksCount; ++n, p += step) {
+        int at = TruncToInt32(p);
+        if (Pen.Style == psDash) {
+            canvas->MoveTo(at, y);
+            canvas->LineTo(ClampToInt32(int64_t(at) + MarksSize), y);
+        } else {
+            canvas->Ellipse(at - 1, y - 1, at + 1, y + 1);
+        }
+    }
+}
+
+void TGridLines::PaintLines(TCanvas* canvas, const TRect& rect, int offset, bool savePen, bool horizontal) {
+    if (!Visible || !canvas) return;
+    TPen saved = canvas->Pen;
+    canvas->Pen = Pen;
+    auto line = [&](int at) {
+        if (horizontal)
+            DrawHorLine(canvas, rect.Left, rect.Right, at);
+        else
+            DrawVertLine(canvas, at, rect.Top, rect.Bottom);
+    };
+    int start = horizontal ? rect.Top : rect.Left;
+    int size = horizontal ? rect.Height() : rect.Width();
+    if (FixedInterval) {
+        if (Interval <= 0) Interval = 1;
+        for (double at = double(start) + offset; at <= size; at += Interval) line(TruncToInt32(at));
+    } else {
+        double step = double(size) / (double(LinesCount) + 1.0);
+        if (DrawBorder) {
+            line(start);
+            line((horizontal ? rect.Bottom : rect.Right) - 1);
+        }
+        double at = start;
+        for (int k = 1; k <= LinesCount; ++k) {
+            at += step;
+            line(TruncToInt32(at));
+        }
+    }
+    if (savePen) canvas->Pen = saved;
+}
+
+void TGridLines::PaintHorizontal(TCanvas* canvas, const TRect& rect, int offset, bool savePen) {
+    PaintLines(canvas, rect, offset, savePen, true);
+}
+
+void TGridLines::PaintVertical(TCanvas* canvas, const TRect& rect, int offset, bool savePen) {
+    PaintLines(canvas, rect, offset, savePen, false);
+}
+
+int TGridLines::LabelDecimals(double step) {
+    double a = std::fabs(step);
+    if (std::isnan(a) || a == 0) return 0;
+    if (a >= 5) return 0;
+    if (a >= 1) return 1;
+    int d = TruncToInt32(1.5 - std::log10(a));
+    return d > 18 ? 18 : d;
+}
+
+std::string TGridLines::FormatLabel(double value, int decimals) {
+    if (std::isnan(value)) return "NAN";
+    if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
+    if (decimals < 0) decimals = 0;
+    if (decimals > 18) decimals = 18;
+    char buf[64];
+    // Round to 15 significant digits first, as the fixed notation of 15 digits does.
+    auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
+    double rounded = value;
+    std::from_chars(buf, r.ptr, rounded);
+    if (std::fabs(rounded) >= 1e15) {
+        r = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::scientific, 14);
+        return std::string(buf, r.ptr);
+    }
+    r = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed, decimals);
+    std::string text(buf, r.ptr);
+    if (!text.empty() && text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos)
+        text.erase(0, 1); // no sign on a label that reads as zero
+    return text;
+}
+
+void TGridLines::DrawTextA(TCanvas* canvas, int x, int y, std::string_view text) {
+    TSize size = canvas->TextExtent(text);
+    canvas->TextRect(TRect{x, y, ClampToInt32(int64_t(x) + size.cx), ClampToInt32(int64_t(y) + size.cy)}, x, y, text);
+}
+
+void TGridLines::PaintGradMarks(TCanvas* canvas, int from, int to, int at, double startValue, double endValue,
+                                int offset, bool horizontal) {
+    if (!Visible || !canvas || to == from) return;
+    double interval = CalculateInterval(to - from);
+    if (!(interval > 0)) return; // a negative line count would never reach the end
+    TFont saved = canvas->Font;
+    canvas->Font = GradMarkFont;
+    int first = FixedInterval ? offset : 0;
+    double span = double(to) - from;
+    double step = (endValue - startValue) * interval / span;
+    int decimals = LabelDecimals(step);
+    double pos = double(from) + first;
+    double value = startValue + (endValue - startValue) * first / span;
+    for (; pos < to; pos += interval, value += step) {
+        std::string text = FormatLabel(horizontal && NegativeMarks ? -value : value, decimals);
+        if (horizontal)
+            DrawTextA(canvas, at, TruncToInt32(pos), text);
+        else
+            DrawTextA(canvas, TruncToInt32(pos), at, text);
+    }
+    canvas->Font = saved;
+}
+
+void TGridLines::PaintHorizontalGradMarks(TCanvas* canvas, int from, int to, int at, double startValue,
+                                          double endValue, int offset, bool) {
+    PaintGradMarks(canvas, from, to, at, startValue, endValue, offset, true);
+}
+
+void TGridLines::PaintVerticalGradMarks(TCanvas* canvas, int from, int to, int at, double startValue,
+                                        double endValue, int offset, bool) {
+    PaintGradMarks(canvas, from, to, at, startValue, endValue, offset, false);
+}
+
+void TGrid::Assign(const TGrid& source) {
+    VertLines.Assign(source.VertLines);
+    HorLines.Assign(source.HorLines);
+}
+
+void TGrid::Paint(TCanvas* canvas, const TRect& rect, int offsetX, int offsetY) {
+    VertLines.PaintVertical(canvas, rect, offsetX, true);
+    HorLines.PaintHorizontal(canvas, rect, offsetY, true);
+}
+
+void TGrid::Paint(TCanvas* canvas, const TRect& rect, double xStart, double xEnd, double yStart, double yEnd,
+                  int offsetX, int offsetY) {
+    Paint(canvas, rect, offsetX, offsetY);
+    int64_t h = TruncToInt32(HorLines.CalculateInterval(rect.Height()));
+    int labelRow = ClampToInt32(rect.Bottom - (2 * h) / 3);
+    VertLines.PaintVerticalGradMarks(canvas, rect.Left, rect.Right, labelRow, xStart, xEnd, 0, true);
+    HorLines.PaintHorizontalGradMarks(canvas, rect.Top, rect.Bottom, 5, yStart, yEnd, 0, true);
+}

@@ -1,0 +1,248 @@
+#include "view/Refdraw.h"
+
+#include <algorithm>
+#include <cmath>
+
+TTracePoints::~TTracePoints() = default;
+
+void TTracePoints::GetLevels(int32_t first, int32_t count, double* levels) const {
+    for (int32_t k = 0; k < count; ++k) levels[k] = GetLevel(first + k);
+}
+
+void TTracePoints::GetDistances(int32_t first, int32_t count, double* distances) const {
+    for (int32_t k = 0; k < count; ++k) distances[k] = PointToDistance(first + k);
+}
+
+// ---- evenly spaced points ----------------------------------------------------------------------
+
+TLevelArrayPoints::TLevelArrayPoints(const double* levels, int32_t count, double startDistance, double spacing)
+    : levels(levels), count(levels && count > 0 ? count : 0), start(startDistance), spacing(spacing) {}
+
+TLevelArrayPoints::TLevelArrayPoints(const std::vector<double>& levels, double startDistance, double spacing)
+    : TLevelArrayPoints(levels.data(), int32_t(std::min<size_t>(levels.size(), INT32_MAX)), startDistance, spacing) {}
+
+double TLevelArrayPoints::GetLevel(int32_t i) const { return i >= 0 && i < count ? levels[i] : -65.5; }
+
+double TLevelArrayPoints::PointToDistance(int32_t i) const {
+    return start + spacing * (i < count ? double(i) : double(count));
+}
+
+double TLevelArrayPoints::DistanceToPoint(double distance) const {
+    if (!(distance >= start)) return -1;
+    double c = distance - start;
+    if (c < spacing * count) return c / spacing;
+    return count;
+}
+
+void TLevelArrayPoints::GetLevels(int32_t first, int32_t n, double* out) const {
+    for (int32_t k = 0; k < n; ++k) {
+        int64_t i = int64_t(first) + k;
+        out[k] = i >= 0 && i < count ? levels[i] : -65.5;
+    }
+}
+
+void TLevelArrayPoints::GetDistances(int32_t first, int32_t n, double* out) const {
+    for (int32_t k = 0; k < n; ++k) out[k] = PointToDistance(first + k);
+}
+
+bool TLevelArrayPoints::DistancesAscending() const {
+    return spacing >= 0 && std::isfinite(spacing) && std::isfinite(start) && std::isfinite(start + spacing * count);
+}
+
+// ---- drawing -----------------------------------------------------------------------------------
+
+int ValueToClippedPixel(int32_t value, const TMarkersBox* box) {
+    if (!box) return 0;
+    long double y = box->ValueToPixel(value);
+    if (y > 16383) y = 16383;
+    if (y < -16384) y = -16382;
+    return TruncToInt32(y);
+}
+
+namespace {
+
+// A window of consecutive points read in bulk: valueScale x level and positionScale x distance,
+// the two quantities the drawing compares point by point.
+class TPointWindow {
+public:
+    TPointWindow(const TTracePoints& trace, double positionScale, double valueScale)
+        : trace(trace), count(trace.GetPointCount()), positionScale(positionScale), valueScale(valueScale),
+          levels(kChunk), distances(kChunk) {}
+
+    // For 0 <= i < the point count.
+    double Value(int32_t i) {
+        if (i < levelBase || i >= levelBase + levelCount) Load(i, levelBase, levelCount, levels, false);
+        return levels[size_t(i - levelBase)];
+    }
+    double Position(int32_t i) {
+        if (i < distanceBase || i >= distanceBase + distanceCount) Load(i, distanceBase, distanceCount, distances, true);
+        return distances[size_t(i - distanceBase)];
+    }
+    // positionScale x distance of one point without touching the window.
+    double PositionOf(int32_t i) const { return positionScale * trace.PointToDistance(i); }
+
+private:
+    static constexpr int32_t kChunk = 4096;
+
+    void Load(int32_t i, int32_t& base, int32_t& n, std::vector<double>& out, bool distance) {
+        base = i;
+        n = std::min(kChunk, count - i);
+        if (distance) {
+            trace.GetDistances(i, n, out.data());
+            for (int32_t k = 0; k < n; ++k) out[size_t(k)] *= positionScale;
+        } else {
+            trace.GetLevels(i, n, out.data());
+            for (int32_t k = 0; k < n; ++k) out[size_t(k)] *= valueScale;
+        }
+    }
+
+    const TTracePoints& trace;
+    int32_t count;
+    double positionScale;
+    double valueScale;
+    std::vector<double> levels;
+    std::vector<double> distances;
+    int32_t levelBase = 0, levelCount = 0;
+    int32_t distanceBase = 0, distanceCount = 0;
+};
+
+class TTraceDrawer {
+public:
+    TTraceDrawer(const TTracePoints& trace, TMarkersBox& box, double positionScale, double valueScale, double base)
+        : trace(trace), box(box), canvas(*box.Canvas), points(trace, positionScale, valueScale),
+          positionScale(positionScale), base(base) {}
+
+    int Y(double value) const { return ValueToClippedPixel(TruncToInt32(base - value), &box); }
+    int X(int32_t i) const { return TruncToInt32(box.PositionToPixel(TruncToInt32(points.PositionOf(i)))); }
+
+    void Sparse(int32_t first, int32_t last) {
+        for (int32_t i = first; i < last; ++i) canvas.LineTo(X(i), Y(points.Value(i)));
+    }
+
+    // One stroke per pixel column from the lowest to the highest level of the points whose
+    // positions the column reaches, joined in the order in which they occur along the trace.
+    void Dense(int32_t first, int32_t last) {
+        const int width = box.ClientWidth;
+        // Bisection over the points of a column needs distances that never decrease and a
+        // positive scale; any other trace is walked point by point.
+        const bool bisect = trace.DistancesAscending() && positionScale > 0 && std::isfinite(positionScale);
+        int32_t i = first;
+        for (int j = X(first); j < width && i < last; ++j) {
+            const long double threshold = box.PixelToPosition(j);
+            int32_t lo = i, hi = i;
+            double vlo = points.Value(i), vhi = vlo;
+            const int32_t end = bisect ? ColumnEnd(threshold, i, last) : last;
+            for (; i < end && (bisect || threshold >= points.Position(i)); ++i) {
+                double v = points.Value(i);
+                if (v < vlo) {
+                    lo = i;
+                    vlo = v;
+                } else if (v > vhi) {
+                    hi = i;
+                    vhi = v;
+                }
+            }
+            if (lo < hi) {
+                canvas.LineTo(j, Y(vlo));
+                canvas.LineTo(j, Y(vhi));
+            } else {
+                canvas.LineTo(j, Y(vhi));
+                canvas.LineTo(j, Y(vlo));
+            }
+            if (i == lo && i == hi) {
+                // The column reached no point: every column up to the one that reaches point i
+                // draws the same level, which one horizontal segment draws pixel for pixel.
+                int next = NextColumnReaching(j, points.PositionOf(i));
+                if (next > j + 1) {
+                    canvas.LineTo(next - 1, Y(vlo));
+                    j = next - 1;
+                }
+            }
+        }
+    }
+
+private:
+    // The first index in [i, last) whose position lies beyond threshold (last when none), for
+    // positions that never decrease.
+    int32_t ColumnEnd(long double threshold, int32_t i, int32_t last) const {
+        if (!(threshold >= points.PositionOf(i))) return i;
+        int64_t inside = i, step = 1, outside = i;
+        for (;;) {
+            outside = inside + step;
+            if (outside >= last) {
+                outside = last;
+                break;
+            }
+            if (!(threshold >= points.PositionOf(int32_t(outside)))) break;
+            inside = outside;
+            step *= 2;
+        }
+        while (outside - inside > 1) {
+            int64_t mid = inside + (outside - inside) / 2;
+            if (threshold >= points.PositionOf(int32_t(mid)))
+                inside = mid;
+            else
+                outside = mid;
+        }
+        return int32_t(outside);
+    }
+
+    // The first column after j whose threshold reaches position, or the width when none does.
+    int NextColumnReaching(int j, double position) const {
+        const int width = box.ClientWidth;
+        // The thresholds grow with the column only while the window has a positive width;
+        // otherwise a column that misses the point is followed by columns that miss it too.
+        if (int64_t(box.XBorderMax) - box.XBorderMin <= 0) return width;
+        int64_t lo = int64_t(j) + 1, hi = width;
+        while (lo < hi) {
+            int64_t mid = lo + (hi - lo) / 2;
+            if (box.PixelToPosition(int(mid)) >= position)
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        return int(lo);
+    }
+
+    const TTracePoints& trace;
+    TMarkersBox& box;
+    TCanvas& canvas;
+    TPointWindow points;
+    double positionScale;
+    double base;
+};
+
+} // namespace
+
+void DrawRefTrace(const TTracePoints* trace, TColor colour, double offsetY, TMarkersBox* box, double positionScale,
+                  double valueScale, double valueOffset) {
+    if (!trace || !box || !box->Canvas) return;
+    const int32_t count = trace->GetPointCount();
+    if (count <= 0) return;
+    TCanvas& canvas = *box->Canvas;
+    TPen saved = canvas.Pen;
+    canvas.Pen = TPen{colour, 0, psSolid, pmCopy};
+
+    double base = double(int64_t(box->YValueMin) + box->YValueMax) + offsetY + valueOffset;
+    TTraceDrawer drawer(*trace, *box, positionScale, valueScale, base);
+
+    const double left = box->XBorderMin / positionScale;
+    int32_t first = TruncToInt32(trace->DistanceToPoint(left) - 1);
+    if (first < 0) first = 0;
+    if (first > count - 1) first = count - 1;
+    int32_t last = TruncToInt32(trace->DistanceToPoint(box->XBorderMax / positionScale) + 2);
+    if (last >= count) last = count - 1;
+
+    int x0 = drawer.X(first);
+    if (trace->GetStartDistance() > left)
+        canvas.MoveTo(x0, box->ClientHeight); // the trace rises from the bottom edge
+    else
+        canvas.MoveTo(x0, drawer.Y(valueScale * trace->GetLevel(first)));
+
+    if (int64_t(last) - first < box->ClientWidth)
+        drawer.Sparse(first, last);
+    else
+        drawer.Dense(first, last);
+
+    canvas.Pen = saved;
+}

@@ -1,0 +1,63 @@
+// Drawing of one trace as a polyline on a drawing surface: one segment per point while the
+// points fit the pixel columns, one min/max stroke per column when they outnumber them, so that a
+// repaint costs no more than the width of the surface however long the trace is.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "view/Canvas.h"
+#include "view/MrkrsBox.h"
+
+// The points of a trace as the drawing reads them: levels in dB by index and the distance axis
+// in km (the trace's own conversions, user offset included).
+class TTracePoints {
+public:
+    virtual ~TTracePoints();
+    virtual int32_t GetPointCount() const = 0;
+    // Level of point i; -65.5 outside the data.
+    virtual double GetLevel(int32_t i) const = 0;
+    virtual double PointToDistance(int32_t i) const = 0;
+    // Fractional point index at a distance: -1 before the start (or for NaN), the point count
+    // after the end.
+    virtual double DistanceToPoint(double distance) const = 0;
+    virtual double GetStartDistance() const = 0;
+    // GetLevel for first .. first + count - 1 into levels (the default calls GetLevel).
+    virtual void GetLevels(int32_t first, int32_t count, double* levels) const;
+    // PointToDistance likewise.
+    virtual void GetDistances(int32_t first, int32_t count, double* distances) const;
+    // True when PointToDistance never decreases with the index and is never NaN: the drawing
+    // then finds the points of a pixel column by bisection instead of visiting each distance.
+    virtual bool DistancesAscending() const { return false; }
+};
+
+// Points with evenly spaced distances over an array of levels (not owned).
+class TLevelArrayPoints : public TTracePoints {
+public:
+    TLevelArrayPoints(const double* levels, int32_t count, double startDistance, double spacing);
+    explicit TLevelArrayPoints(const std::vector<double>& levels, double startDistance = 0, double spacing = 1);
+
+    int32_t GetPointCount() const override { return count; }
+    double GetLevel(int32_t i) const override;
+    double PointToDistance(int32_t i) const override;
+    double DistanceToPoint(double distance) const override;
+    double GetStartDistance() const override { return start; }
+    void GetLevels(int32_t first, int32_t count, double* levels) const override;
+    void GetDistances(int32_t first, int32_t count, double* distances) const override;
+    bool DistancesAscending() const override;
+
+private:
+    const double* levels;
+    int32_t count;
+    double start;
+    double spacing;
+};
+
+// The row of a value on the box, limited to 16383 below and to -16382 for anything under -16384.
+int ValueToClippedPixel(int32_t value, const TMarkersBox* box);
+
+// Draws the trace in colour on the box's canvas with a solid 1-pixel copy pen (the canvas pen is
+// restored afterwards). Positions are positionScale x distance, values
+// YValueMin + YValueMax + offsetY + valueOffset - valueScale x level (high levels on top).
+void DrawRefTrace(const TTracePoints* trace, TColor colour, double offsetY, TMarkersBox* box, double positionScale,
+                  double valueScale, double valueOffset);
