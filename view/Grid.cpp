@@ -122,21 +122,48 @@ int TGridLines::LabelDecimals(double step) {
 std::string TGridLines::FormatLabel(double value, int decimals) {
     if (std::isnan(value)) return "NAN";
     if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
-    if (decimals < 0) decimals = 0;
-    if (decimals > 18) decimals = 18;
+    decimals = decimals < 0 ? 0 : (decimals > 18 ? 18 : decimals);
+    // The 15 significant digits, then rounded again (half away from zero) to the decimals.
     char buf[64];
-    // Round to 15 significant digits first, as the fixed notation of 15 digits does.
     auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
-    double rounded = value;
-    std::from_chars(buf, r.ptr, rounded);
-    if (std::fabs(rounded) >= 1e15) {
-        r = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::scientific, 14);
-        return std::string(buf, r.ptr);
+    std::string sci(buf, r.ptr);
+    size_t e = sci.find('e');
+    bool negative = sci[0] == '-';
+    std::string digits;
+    for (size_t i = negative ? 1 : 0; i < e; ++i)
+        if (sci[i] != '.') digits += sci[i];
+    int point = std::stoi(sci.substr(e + 1)) + 1; // digits before the decimal point
+    if (value == 0) point = 1;
+    if (point > 15) return sci; // too large for fixed notation
+    int keep = point + decimals;
+    if (keep < 0) {
+        digits.clear();
+    } else if (keep < int(digits.size())) {
+        bool up = digits[size_t(keep)] >= '5';
+        digits.resize(size_t(keep));
+        for (int i = keep - 1; up && i >= 0; --i) {
+            up = digits[size_t(i)] == '9';
+            digits[size_t(i)] = up ? '0' : char(digits[size_t(i)] + 1);
+        }
+        if (up) {
+            digits.insert(digits.begin(), '1');
+            ++point;
+        }
     }
-    r = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed, decimals);
-    std::string text(buf, r.ptr);
-    if (!text.empty() && text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos)
-        text.erase(0, 1); // no sign on a label that reads as zero
+    // Lay the digits out around the decimal point.
+    auto digitAt = [&](int i) { // i-th digit counted from the first significant one
+        return i >= 0 && i < int(digits.size()) ? digits[size_t(i)] : '0';
+    };
+    std::string text;
+    if (point <= 0)
+        text = "0";
+    else
+        for (int i = 0; i < point; ++i) text += digitAt(i);
+    if (decimals > 0) {
+        text += '.';
+        for (int i = 0; i < decimals; ++i) text += digitAt(point + i);
+    }
+    if (negative && text.find_first_not_of("0.") != std::string::npos) text.insert(text.begin(), '-');
     return text;
 }
 
