@@ -1,6 +1,7 @@
 #include "view/PaintBoxWidget.h"
 
 #include <QCursor>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -33,8 +34,7 @@ void TPaintBoxWidget::Attach() {
         update();
     };
     control->Host = this;
-    control->SetClientSize(width(), height());
-    canvas->SetSize(width(), height(), control->Color);
+    SyncSize();
 }
 
 void TPaintBoxWidget::Invalidate() {
@@ -53,13 +53,26 @@ void TPaintBoxWidget::SetCursor(TCursor cursor) {
 }
 
 void TPaintBoxWidget::SetMouseCapture(bool capture) {
-    if (capture)
+    // While a button is held the widget that took the press already gets every move and the
+    // release; only a capture without a button needs an explicit grab.
+    if (capture && QGuiApplication::mouseButtons() == Qt::NoButton)
         grabMouse();
-    else if (QWidget::mouseGrabber() == this)
+    else if (!capture && QWidget::mouseGrabber() == this)
         releaseMouse();
 }
 
+void TPaintBoxWidget::SyncSize() {
+    if (!control || !canvas) return;
+    if (canvas->Width() == width() && canvas->Height() == height() && control->ClientWidth == width() &&
+        control->ClientHeight == height())
+        return;
+    control->SetClientSize(width(), height());
+    canvas->SetSize(width(), height(), control->Color);
+    needsPaint = true;
+}
+
 void TPaintBoxWidget::PaintControlNow() {
+    SyncSize();
     if (!control || !canvas || !needsPaint) return;
     needsPaint = false;
     painting = true;
@@ -80,10 +93,8 @@ void TPaintBoxWidget::paintEvent(QPaintEvent*) {
 
 void TPaintBoxWidget::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (!control || !canvas) return;
-    control->SetClientSize(width(), height());
-    canvas->SetSize(width(), height(), control->Color);
-    Invalidate();
+    SyncSize();
+    update();
 }
 
 TShiftState TPaintBoxWidget::ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {

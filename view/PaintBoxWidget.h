@@ -38,6 +38,8 @@ protected:
 
 private:
     void Attach();
+    // Gives the control and its image the widget's size (a new size asks for a repaint).
+    void SyncSize();
     bool ButtonOf(Qt::MouseButton button, TMouseButton& out) const;
 
     std::unique_ptr<TPaintControl> owned;

@@ -232,7 +232,7 @@ TEST(DrawRefTrace, MillionPointsMakeTwoStrokesPerColumn) {
     std::mt19937 rng(3);
     std::vector<double> levels = NoisyTrace(rng, 1000000);
     TLevelArrayPoints trace(levels, 0.0, 0.0001); // 100 km
-    s.Window(0, 1000000, 0, 60000);
+    s.Window(0, 1000000, -60000, 0); // levels 0 .. -60 dB
     DrawRefTrace(&trace, clBlack, 0, &s.box, 10000, 1000, 0);
     std::vector<int> perColumn(width, 0);
     for (const TCanvasCall& c : s.canvas->Of(TCanvasOp::Line)) {
