@@ -36,6 +36,12 @@ void TPaintControl::SetMouseCapture(bool capture) {
 }
 
 void TPaintControl::Paint() {
+    // As a paint box does: the canvas takes the control's font and colour, then the owner paints.
+    if (Canvas) {
+        Canvas->Font = Font;
+        Canvas->Brush.Color = Color;
+        Canvas->Brush.Style = bsSolid;
+    }
     if (OnPaint) OnPaint(this);
 }
 

@@ -64,7 +64,8 @@ public:
     void SetCursor(TCursor cursor);
     void SetMouseCapture(bool capture);
 
-    // The handlers; the base versions call the events above.
+    // The handlers; the base versions call the events above (Paint first gives the canvas the
+    // control's font and its colour as the brush).
     virtual void Paint();
     virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
     virtual void MouseMove(TShiftState Shift, int X, int Y);

@@ -141,6 +141,20 @@ void TImageCanvas::ThinLine(TPoint from, TPoint to, uint32_t rgb, TPenMode mode,
     int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
     if (adx == 0 && ady == 0) return;
     const TDashPattern pattern = PatternOf(style);
+    if (dx == 0 && !pattern.count) { // a solid vertical line: the strokes of a dense trace
+        if (from.x < 0 || from.x >= width) return;
+        int64_t y0 = dy > 0 ? from.y : int64_t(to.y) + 1, y1 = dy > 0 ? int64_t(to.y) - 1 : from.y;
+        y0 = std::max<int64_t>(y0, 0);
+        y1 = std::min<int64_t>(y1, height - 1);
+        uint32_t* p = bits + size_t(from.x);
+        for (int64_t y = y0; y <= y1; ++y) Apply(p[size_t(y) * size_t(stride)], rgb, mode);
+        return;
+    }
+    if (dy == 0 && !pattern.count) {
+        int64_t x0 = dx > 0 ? from.x : int64_t(to.x) + 1, x1 = dx > 0 ? int64_t(to.x) - 1 : from.x;
+        Span(from.y, x0, x1, rgb, mode);
+        return;
+    }
     const bool xMajor = adx >= ady;
     const int64_t major = xMajor ? adx : ady, minor = xMajor ? ady : adx;
     const int64_t majorStart = xMajor ? from.x : from.y, minorStart = xMajor ? from.y : from.x;

@@ -61,42 +61,52 @@ int ValueToClippedPixel(int32_t value, const TMarkersBox* box) {
 
 namespace {
 
-// A window of consecutive points read in bulk: valueScale x level and positionScale x distance,
-// the two quantities the drawing compares point by point.
+// Levels and distances of consecutive points read in bulk, or straight from the trace's own
+// array when it has one.
 class TPointWindow {
 public:
     TPointWindow(const TTracePoints& trace, double positionScale, double valueScale)
-        : trace(trace), count(trace.GetPointCount()), positionScale(positionScale), valueScale(valueScale),
-          levels(kChunk), distances(kChunk) {}
+        : trace(trace), direct(trace.LevelArray()), count(trace.GetPointCount()), positionScale(positionScale),
+          valueScale(valueScale) {}
 
-    // For 0 <= i < the point count.
-    double Value(int32_t i) {
-        if (i < levelBase || i >= levelBase + levelCount) Load(i, levelBase, levelCount, levels, false);
-        return levels[size_t(i - levelBase)];
+    // The levels of points i .. i + n - 1 (0 <= i, i + n <= the point count); n may come back
+    // smaller when the points lie in two chunks.
+    const double* Levels(int32_t i, int32_t& n) {
+        if (direct) return direct + i;
+        if (i < levelBase || i >= levelBase + levelCount) {
+            levels.resize(kChunk);
+            levelBase = i;
+            levelCount = std::min(kChunk, count - i);
+            trace.GetLevels(i, levelCount, levels.data());
+        }
+        n = std::min(n, levelBase + levelCount - i);
+        return levels.data() + (i - levelBase);
     }
+    // valueScale x level of point i.
+    double Value(int32_t i) {
+        int32_t n = 1;
+        return valueScale * *Levels(i, n);
+    }
+    // positionScale x distance of point i, read in bulk.
     double Position(int32_t i) {
-        if (i < distanceBase || i >= distanceBase + distanceCount) Load(i, distanceBase, distanceCount, distances, true);
+        if (i < distanceBase || i >= distanceBase + distanceCount) {
+            distances.resize(kChunk);
+            distanceBase = i;
+            distanceCount = std::min(kChunk, count - i);
+            trace.GetDistances(i, distanceCount, distances.data());
+            for (int32_t k = 0; k < distanceCount; ++k) distances[size_t(k)] *= positionScale;
+        }
         return distances[size_t(i - distanceBase)];
     }
     // positionScale x distance of one point without touching the window.
     double PositionOf(int32_t i) const { return positionScale * trace.PointToDistance(i); }
+    double ValueScale() const { return valueScale; }
 
 private:
     static constexpr int32_t kChunk = 4096;
 
-    void Load(int32_t i, int32_t& base, int32_t& n, std::vector<double>& out, bool distance) {
-        base = i;
-        n = std::min(kChunk, count - i);
-        if (distance) {
-            trace.GetDistances(i, n, out.data());
-            for (int32_t k = 0; k < n; ++k) out[size_t(k)] *= positionScale;
-        } else {
-            trace.GetLevels(i, n, out.data());
-            for (int32_t k = 0; k < n; ++k) out[size_t(k)] *= valueScale;
-        }
-    }
-
     const TTracePoints& trace;
+    const double* direct;
     int32_t count;
     double positionScale;
     double valueScale;
@@ -105,6 +115,68 @@ private:
     int32_t levelBase = 0, levelCount = 0;
     int32_t distanceBase = 0, distanceCount = 0;
 };
+
+// The lowest and the highest of scale x level over levels[0 .. n - 1] (no NaN among them is ever
+// taken).
+inline void Extremes(const double* levels, int32_t n, double scale, double& low, double& high) {
+    // Four running extremes per side keep the loop free of a chain through every point.
+    double mn[4] = {low, low, low, low}, mx[4] = {high, high, high, high};
+    int32_t k = 0;
+    for (; k + 4 <= n; k += 4)
+        for (int u = 0; u < 4; ++u) {
+            double v = scale * levels[k + u];
+            mn[u] = v < mn[u] ? v : mn[u];
+            mx[u] = v > mx[u] ? v : mx[u];
+        }
+    for (; k < n; ++k) {
+        double v = scale * levels[k];
+        mn[0] = v < mn[0] ? v : mn[0];
+        mx[0] = v > mx[0] ? v : mx[0];
+    }
+    for (int u = 0; u < 4; ++u) {
+        low = mn[u] < low ? mn[u] : low;
+        high = mx[u] > high ? mx[u] : high;
+    }
+}
+
+// Extends the extremes of the points already seen (lo and hi with values vlo <= vhi, neither
+// NaN) over n more levels starting at point `first`, each extreme at its first occurrence: the
+// result of visiting the points one by one and taking a point only when it is strictly lower or
+// higher. The levels go in blocks; only the block where an extreme first improved is searched
+// for its index.
+void ExtendExtremes(const double* levels, int32_t n, int32_t first, double scale, int32_t& lo, int32_t& hi,
+                    double& vlo, double& vhi) {
+    constexpr int32_t kBlock = 64;
+    double low = vlo, high = vhi;
+    int32_t lowBlock = -1, highBlock = -1;
+    for (int32_t b = 0; b < n; b += kBlock) {
+        double bl = low, bh = high;
+        Extremes(levels + b, std::min(kBlock, n - b), scale, bl, bh);
+        if (bl < low) {
+            low = bl;
+            lowBlock = b;
+        }
+        if (bh > high) {
+            high = bh;
+            highBlock = b;
+        }
+    }
+    auto firstEqual = [&](int32_t b, double value) {
+        for (int32_t k = b; k < n; ++k)
+            if (scale * levels[k] == value) return k;
+        return b; // not reached: the block holds the value
+    };
+    if (lowBlock >= 0) {
+        int32_t k = firstEqual(lowBlock, low);
+        lo = first + k;
+        vlo = scale * levels[k];
+    }
+    if (highBlock >= 0) {
+        int32_t k = firstEqual(highBlock, high);
+        hi = first + k;
+        vhi = scale * levels[k];
+    }
+}
 
 class TTraceDrawer {
 public:
@@ -131,15 +203,29 @@ public:
             const long double threshold = box.PixelToPosition(j);
             int32_t lo = i, hi = i;
             double vlo = points.Value(i), vhi = vlo;
-            const int32_t end = bisect ? ColumnEnd(threshold, i, last) : last;
-            for (; i < end && (bisect || threshold >= points.Position(i)); ++i) {
-                double v = points.Value(i);
-                if (v < vlo) {
-                    lo = i;
-                    vlo = v;
-                } else if (v > vhi) {
-                    hi = i;
-                    vhi = v;
+            if (bisect) {
+                const int32_t end = ColumnEnd(threshold, i, last);
+                if (std::isnan(vlo)) {
+                    i = std::max(i, end); // a NaN first point stays both extremes
+                } else if (i < end) {
+                    for (int32_t k = i + 1; k < end;) {
+                        int32_t n = end - k;
+                        const double* levels = points.Levels(k, n);
+                        ExtendExtremes(levels, n, k, points.ValueScale(), lo, hi, vlo, vhi);
+                        k += n;
+                    }
+                    i = end;
+                }
+            } else {
+                for (; i < last && threshold >= points.Position(i); ++i) {
+                    double v = points.Value(i);
+                    if (v < vlo) {
+                        lo = i;
+                        vlo = v;
+                    } else if (v > vhi) {
+                        hi = i;
+                        vhi = v;
+                    }
                 }
             }
             if (lo < hi) {

@@ -26,6 +26,8 @@ public:
     virtual void GetLevels(int32_t first, int32_t count, double* levels) const;
     // PointToDistance likewise.
     virtual void GetDistances(int32_t first, int32_t count, double* distances) const;
+    // The levels of all points as one array when the trace holds them so (read in place), or null.
+    virtual const double* LevelArray() const { return nullptr; }
     // True when PointToDistance never decreases with the index and is never NaN: the drawing
     // then finds the points of a pixel column by bisection instead of visiting each distance.
     virtual bool DistancesAscending() const { return false; }
@@ -44,6 +46,7 @@ public:
     double GetStartDistance() const override { return start; }
     void GetLevels(int32_t first, int32_t count, double* levels) const override;
     void GetDistances(int32_t first, int32_t count, double* distances) const override;
+    const double* LevelArray() const override { return count ? levels : nullptr; }
     bool DistancesAscending() const override;
 
 private:

@@ -37,6 +37,8 @@ public:
 class TTablePoints : public TTracePoints {
 public:
     std::vector<double> levels, distances;
+    bool ascending = false; // the distances never decrease, and the table says so
+    bool DistancesAscending() const override { return ascending; }
     int32_t GetPointCount() const override { return int32_t(levels.size()); }
     double GetLevel(int32_t i) const override { return i >= 0 && i < GetPointCount() ? levels[size_t(i)] : -65.5; }
     double PointToDistance(int32_t i) const override {
@@ -254,6 +256,8 @@ TEST(DrawRefTrace, MatchesTheStepByStepRule) {
         int width = sizeD(rng), height = sizeD(rng), count = countD(rng);
         std::vector<double> levels = NoisyTrace(rng, count);
         std::uniform_real_distribution<double> u(0, 1);
+        if (round % 7 == 0) // damaged levels
+            for (int k = 0; k < 20; ++k) levels[size_t(u(rng) * count)] = std::nan("");
         double spacing = 0.0001 * (0.2 + 3 * u(rng));
         double start = u(rng) < 0.3 ? spacing * count * 0.3 * u(rng) : 0;
         double end = start + spacing * count;
@@ -266,13 +270,14 @@ TEST(DrawRefTrace, MatchesTheStepByStepRule) {
         if (kind == 2) {
             auto t = std::make_unique<TTablePoints>();
             t->levels = levels;
-            for (int i = 0; i < count; ++i) // gaps and clusters; never decreasing
+            for (int i = 0; i < count; ++i) // clusters that go back and forth
                 t->distances.push_back(start + spacing * i * (i % 97 < 40 ? 1.0 : 1.7));
             points = std::move(t);
         }
         if (kind == 3) { // dense stretches with wide empty gaps between them
             auto t = std::make_unique<TTablePoints>();
             t->levels = levels;
+            t->ascending = true;
             double d = start;
             for (int i = 0; i < count; ++i) t->distances.push_back(d += spacing * (i % 300 == 299 ? 400 : 1));
             points = std::move(t);
