@@ -32,45 +32,35 @@ double TGridLines::CalculateInterval(int size) {
     return Interval;
 }
 
-void TGridLines::DrawVertLine(TCanvas* canvas, int x, int y1, int y2) {
+// One line across (from, to) at the fixed coordinate `at`; along x when horizontal.
+void TGridLines::DrawLine(TCanvas* canvas, int at, int from, int to, bool horizontal) {
+    auto point = [&](int along, int across) { return horizontal ? TPoint{along, across} : TPoint{across, along}; };
+    auto line = [&](int a, int b) {
+        TPoint p = point(a, at), q = point(b, at);
+        canvas->MoveTo(p.x, p.y);
+        canvas->LineTo(q.x, q.y);
+    };
     if (Pen.Style != psDash && Pen.Style != psDot) {
-        canvas->MoveTo(x, y1);
-        canvas->LineTo(x, y2);
+        line(from, to);
         return;
     }
     canvas->Pen.Style = psSolid;
-    double step = (double(y2) - y1) / (double(MarksCount) + 1.0);
-    double p = y1 + step - MarksSize / 2;
+    double step = (double(to) - from) / (double(MarksCount) + 1.0);
+    double p = from + step - MarksSize / 2;
     for (int n = 0; n < MarksCount; ++n, p += step) {
-        int at = TruncToInt32(p);
+        int mark = TruncToInt32(p);
         if (Pen.Style == psDash) {
-            canvas->MoveTo(x, at);
-            canvas->LineTo(x, ClampToInt32(int64_t(at) + MarksSize));
+            line(mark, ClampToInt32(int64_t(mark) + MarksSize));
         } else {
-            canvas->Ellipse(x - 1, at - 1, x + 1, at + 1);
+            TPoint c = point(mark, at);
+            canvas->Ellipse(c.x - 1, c.y - 1, c.x + 1, c.y + 1);
         }
     }
 }
 
-void TGridLines::DrawHorLine(TCanvas* canvas, int x1, int x2, int y) {
-    if (Pen.Style != psDash && Pen.Style != psDot) {
-        canvas->MoveTo(x1, y);
-        canvas->LineTo(x2, y);
-        return;
-    }
-    canvas->Pen.Style = psSolid;
-    double step = (double(x2) - x1) / (double(MarksCount) + 1.0);
-    double p = x1 + step - MarksSize / 2;
-    for (int n = 0; n < MarksCount; ++n, p += step) {
-        int at = TruncToInt32(p);
-        if (Pen.Style == psDash) {
-            canvas->MoveTo(at, y);
-            canvas->LineTo(ClampToInt32(int64_t(at) + MarksSize), y);
-        } else {
-            canvas->Ellipse(at - 1, y - 1, at + 1, y + 1);
-        }
-    }
-}
+void TGridLines::DrawVertLine(TCanvas* canvas, int x, int y1, int y2) { DrawLine(canvas, x, y1, y2, false); }
+
+void TGridLines::DrawHorLine(TCanvas* canvas, int x1, int x2, int y) { DrawLine(canvas, y, x1, x2, true); }
 
 void TGridLines::PaintLines(TCanvas* canvas, const TRect& rect, int offset, bool savePen, bool horizontal) {
     if (!Visible || !canvas) return;

@@ -49,6 +49,7 @@ public:
     static std::string FormatLabel(double value, int decimals);
 
 private:
+    void DrawLine(TCanvas* canvas, int at, int from, int to, bool horizontal);
     void PaintLines(TCanvas* canvas, const TRect& rect, int offset, bool savePen, bool horizontal);
     void PaintGradMarks(TCanvas* canvas, int from, int to, int at, double startValue, double endValue, int offset,
                         bool horizontal);

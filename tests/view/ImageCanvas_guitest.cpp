@@ -99,10 +99,7 @@ TEST(TImageCanvas, XorOfColourOnBackgroundShowsTheColourAndErases) {
 
 TEST(TImageCanvas, MarkerDrawnTwiceRestoresEveryPixel) {
     TMarkersBox box(5);
-    auto owned = std::make_unique<TImageCanvas>(300, 200);
-    TImageCanvas* c = owned.get();
-    box.SetCanvas(std::move(owned));
-    box.SetClientSize(300, 200);
+    TImageCanvas* c = AttachCanvas<TImageCanvas>(box, 300, 200);
     box.SetReadyForDrawing();
     Scribble(*c, 5);
     // Something drawn with the pen in place, to check the marker leaves the canvas pen alone.
@@ -308,10 +305,7 @@ TEST(TImageCanvas, BitmapsCopyAndInvert) {
 
 TEST(TImageCanvas, ProgressBarInvertsItsNumber) {
     TQProgressBar bar;
-    auto owned = std::make_unique<TImageCanvas>(200, 20);
-    TImageCanvas* c = owned.get();
-    bar.SetCanvas(std::move(owned));
-    bar.SetClientSize(200, 20);
+    TImageCanvas* c = AttachCanvas<TImageCanvas>(bar, 200, 20);
     bar.SetPosition(50);
     bar.SetClrBackground(clSilver);
     bar.Font.Name = "Liberation Sans";
@@ -337,10 +331,7 @@ TEST(TImageCanvas, ProgressBarInvertsItsNumber) {
 TEST(TImageCanvas, MillionPointsFillEveryColumn) {
     const int width = 1920, height = 1080;
     TMarkersBox box(5);
-    auto owned = std::make_unique<TImageCanvas>(width, height);
-    TImageCanvas* c = owned.get();
-    box.SetCanvas(std::move(owned));
-    box.SetClientSize(width, height);
+    TImageCanvas* c = AttachCanvas<TImageCanvas>(box, width, height);
     c->Clear(clWhite);
     std::vector<double> levels(1000000);
     std::mt19937 rng(1);

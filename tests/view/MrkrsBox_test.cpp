@@ -13,12 +13,7 @@ namespace {
 struct TBoxFixture {
     TMarkersBox box{5};
     TRecordingCanvas* canvas;
-    explicit TBoxFixture(int width = 200, int height = 100) {
-        auto c = std::make_unique<TRecordingCanvas>(width, height);
-        canvas = c.get();
-        box.SetCanvas(std::move(c));
-        box.SetClientSize(width, height);
-    }
+    explicit TBoxFixture(int width = 200, int height = 100) : canvas(AttachCanvas<TRecordingCanvas>(box, width, height)) {}
     std::vector<TCanvasCall> Lines() const { return canvas->Of(TCanvasOp::Line); }
 };
 

@@ -48,10 +48,7 @@ TEST(TQProgressBar, TextMasks) {
 
 TEST(TQProgressBar, PaintsBothPartsAndTheInvertedNumber) {
     TQProgressBar bar;
-    auto owned = std::make_unique<TRecordingCanvas>(200, 20);
-    TRecordingCanvas* canvas = owned.get();
-    bar.SetCanvas(std::move(owned));
-    bar.SetClientSize(200, 20);
+    TRecordingCanvas* canvas = AttachCanvas<TRecordingCanvas>(bar, 200, 20);
     bar.SetPosition(50);
     bar.SetClrBackground(clSilver);
     bar.Paint();

@@ -13,11 +13,7 @@ struct TBandFixture {
     TRecordingCanvas* canvas;
     TRubberBand band{&surface, nullptr};
     std::vector<std::vector<int>> reports;
-    TBandFixture() {
-        auto c = std::make_unique<TRecordingCanvas>(200, 100);
-        canvas = c.get();
-        surface.SetCanvas(std::move(c));
-        surface.SetClientSize(200, 100);
+    TBandFixture() : canvas(AttachCanvas<TRecordingCanvas>(surface, 200, 100)) {
         band.OnRubberBand = [this](int a, int b, int c, int d) { reports.push_back({a, b, c, d}); };
     }
     std::vector<TRect> Rects() const {
@@ -99,10 +95,7 @@ TEST(TRubberBand, NestedRectanglesAndIgnoredInput) {
 
 TEST(TRubberBandBox, ReportsPercentages) {
     TRubberBandBox box;
-    auto c = std::make_unique<TRecordingCanvas>(300, 200);
-    TRecordingCanvas* canvas = c.get();
-    box.SetCanvas(std::move(c));
-    box.SetClientSize(300, 200);
+    TRecordingCanvas* canvas = AttachCanvas<TRecordingCanvas>(box, 300, 200);
     std::vector<int> report;
     int presses = 0, clicks = 0;
     box.OnRubberBand = [&](int a, int b, int c2, int d) { report = {a, b, c2, d}; };

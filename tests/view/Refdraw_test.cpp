@@ -14,12 +14,7 @@ namespace {
 struct TSurface {
     TMarkersBox box{5};
     TRecordingCanvas* canvas;
-    TSurface(int width, int height) {
-        auto c = std::make_unique<TRecordingCanvas>(width, height);
-        canvas = c.get();
-        box.SetCanvas(std::move(c));
-        box.SetClientSize(width, height);
-    }
+    TSurface(int width, int height) : canvas(AttachCanvas<TRecordingCanvas>(box, width, height)) {}
     void Window(int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
         box.SetValueRect(Rect(x0, y0, x1, y1));
         box.SetBorderRect(Rect(x0, y0, x1, y1));
