@@ -38,7 +38,7 @@ void TCanvas::LineTo(int x, int y) {
 }
 
 void TCanvas::Polyline(const TPoint* points, int count) {
-    if (points && count > 0) DoPolyline(points, count);
+    if (points && count > 1) DoPolyline(points, count);
 }
 
 void TCanvas::Rectangle(int x1, int y1, int x2, int y2) { DoRectangle(TRect{x1, y1, x2, y2}); }

@@ -161,7 +161,8 @@ public:
     void MoveTo(int x, int y);
     // A line from the pen position to (x, y) without the pixel at (x, y); the pen moves there.
     void LineTo(int x, int y);
-    // Lines through the points; the last point is left out and the pen position does not change.
+    // Lines through the points (two at least); the last point is left out and the pen position
+    // does not change.
     void Polyline(const TPoint* points, int count);
     void Polyline(const std::vector<TPoint>& points) { Polyline(points.data(), int(points.size())); }
     // Outline with the pen, inside with the brush; the right column and bottom row are outside.

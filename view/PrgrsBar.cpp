@@ -68,24 +68,24 @@ std::string SafeIntFormat(const char* mask) {
             ++p;
             continue;
         }
-        std::string spec = "%";
+        std::string conversion = "%";
         ++p;
-        while (*p && std::strchr("-+ #0", *p)) spec += *p++;
+        while (*p && std::strchr("-+ #0", *p)) conversion += *p++;
         for (int digits = 0; std::isdigit((unsigned char)*p); ++digits, ++p) {
             if (digits == 3) return "";
-            spec += *p;
+            conversion += *p;
         }
         if (*p == '.') {
-            spec += *p++;
+            conversion += *p++;
             for (int digits = 0; std::isdigit((unsigned char)*p); ++digits, ++p) {
                 if (digits == 3) return "";
-                spec += *p;
+                conversion += *p;
             }
         }
         while (*p && std::strchr("hlLqjzt", *p)) ++p; // the argument is an int whatever the mask says
         if (!*p || !std::strchr("diouxX", *p) || ++conversions > 1) return "";
-        spec += *p;
-        out += spec;
+        conversion += *p;
+        out += conversion;
     }
     return out;
 }
