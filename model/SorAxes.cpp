@@ -1,0 +1,123 @@
+// The trace axes and levels: free conversions and the axis members of TSorData.
+#include "model/SorAxes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "model/SorData.h"
+
+namespace {
+
+// The integer part of a point index or time, held to 32 bits; NaN gives 0.
+int32_t ToInt32(double v) {
+    if (std::isnan(v)) return 0;
+    double t = std::trunc(v);
+    if (t <= double(INT32_MIN)) return INT32_MIN;
+    if (t >= double(INT32_MAX)) return INT32_MAX;
+    return int32_t(t);
+}
+
+double UsableGroupIndex(double n) { return n > 0 && std::isfinite(n) ? n : 1.0; }
+
+} // namespace
+
+double TimeToDistance(double t, double n) { return kSorLightSpeed / UsableGroupIndex(n) * t * 1e-10; }
+
+double DistanceToTime(double x, double n) { return x / TimeToDistance(1, n); }
+
+double ScaleByFive(double v) { return v * 5; }
+
+double ScaleByFifth(double v) { return v * 0.2; }
+
+double DistanceToTimeFifth(double x, double n) { return ScaleByFifth(DistanceToTime(x, n)); }
+
+double DbToRatio(double v) { return std::pow(10.0, v * 0.2); }
+
+double RatioToDb(double x) { return x > 0 ? 5 * std::log10(x) : 0.0; }
+
+// ---- levels
+
+double TSorData::GetLevel(int32_t i) const { return DataPts->GetValue(i); }
+
+double TSorData::GetLinearLevel(int32_t i) const { return QZVParams->LevelToLinear(GetLevel(i), 0); }
+
+double TSorData::GetNormalizedLevel(int32_t i) const { return QZVParams->NormalizeLevel(GetLevel(i)); }
+
+double TSorData::GetLevelAtTime(double t, short interpolate) const {
+    double p = FxdParams->TimeToPoint(t); // file time: no user offset
+    int32_t c = ToInt32(p);
+    if (!interpolate) return GetLevel(c);
+    int32_t next = c == INT32_MAX ? c : c + 1;
+    return (double(c) + 1 - p) * GetLevel(c) + (p - double(c)) * GetLevel(next);
+}
+
+double TSorData::GetLevelAtDistance(double km, short interpolate) const {
+    return GetLevelAtTime(DistanceToTime(km), interpolate);
+}
+
+// ---- axes
+
+double TSorData::TimeToDistance(double t) const { return ::TimeToDistance(t, FxdParams->GetGroupIndex()); }
+
+double TSorData::DistanceToTime(double km) const { return ::DistanceToTime(km, FxdParams->GetGroupIndex()); }
+
+double TSorData::TimeToPoint(double t) const { return FxdParams->TimeToPoint(t - GenParams->UO); }
+
+double TSorData::PointToTime(int32_t i) const { return FxdParams->PointToTime(i) + GenParams->UO; }
+
+double TSorData::DistanceToPoint(double km) const { return TimeToPoint(DistanceToTime(km)); }
+
+double TSorData::PointToDistance(int32_t i) const { return TimeToDistance(PointToTime(i)); }
+
+double TSorData::GetStartTime() const {
+    return GenParams->UO + std::max(0.0, FxdParams->GetStartTime() + QZVParams->dOwt0);
+}
+
+double TSorData::GetEndTime() const { return FxdParams->GetEndTime() + QZVParams->dOwt1 + GenParams->UO; }
+
+double TSorData::GetStartDistance() const { return TimeToDistance(GetStartTime()); }
+
+double TSorData::GetEndDistance() const { return TimeToDistance(GetEndTime()); }
+
+double TSorData::FindMaxLevel(int32_t t1, int32_t t2, int32_t* tMax) const {
+    int32_t from = ToInt32(TimeToPoint(t1));
+    int32_t to = ToInt32(TimeToPoint(t2));
+    double min = 0, max = 0;
+    int32_t minIndex = 0, maxIndex = 0;
+    DataPts->GetMinMax(min, max, from, to, minIndex, maxIndex);
+    if (tMax) *tMax = ToInt32(PointToTime(maxIndex));
+    return max;
+}
+
+double TSorData::GetPulseWidthAtTime(double t) const {
+    int k = FxdParams->GetSegmentOfPoint(ToInt32(TimeToPoint(t)));
+    double w = k >= 0 && size_t(k) < FxdParams->PWU.size() ? FxdParams->PWU[size_t(k)] : 0;
+    if (k == 0 && QZVParams->ATP0 != 0 && w <= 12000) return ScaleByFifth(QZVParams->ATP0);
+    return w;
+}
+
+double TSorData::GetENOB() const {
+    if (!QZVParams) return 0.0;
+    double a = std::min<double>(FxdParams->NAV, QZVParams->NASF);
+    if (!(a > 0)) return 0.0; // the averages are not known
+    double r = DbToRatio(QZVParams->SNL * 0.001 - FxdParams->GetPowerOffset());
+    return std::log(r / std::sqrt(a)) / std::log(2.0);
+}
+
+// ---- live values of a measurement, else the blocks
+
+int32_t TSorData::GetAveragingTime() const { return Progress.Mode ? Progress.AveragingTime : FxdParams->AT; }
+
+int32_t TSorData::GetAveragesCount() const {
+    if (Progress.Mode) return Progress.Averages;
+    // A scale factor of 0 (not set) counts the averages one by one.
+    return QZVParams->NASF ? FxdParams->NAV / int32_t(QZVParams->NASF) : FxdParams->NAV;
+}
+
+double TSorData::GetSampleSpacing() const {
+    if (Progress.Mode) return Progress.SampleSpacing;
+    return TimeToDistance(FxdParams->GetSampleTime(0));
+}
+
+int32_t TSorData::GetPointCount() const { return Progress.Mode ? Progress.PointCount : DataPts->TNDP; }

@@ -1,0 +1,385 @@
+#include "model/SorData.h"
+
+#include <cstdarg>
+#include <memory>
+#include <utility>
+
+#include "model/LogFile.h"
+
+namespace {
+
+// Traces being read on this thread: the top-level trace and the traces nested in it.
+thread_local int gReadDepth = 0;
+
+class TReadDepthScope {
+public:
+    TReadDepthScope() { ++gReadDepth; }
+    ~TReadDepthScope() { --gReadDepth; }
+    TReadDepthScope(const TReadDepthScope&) = delete;
+    TReadDepthScope& operator=(const TReadDepthScope&) = delete;
+};
+
+// Puts the stream's read limit back when the read ends, normally or by an exception.
+class TReadLimitRestore {
+public:
+    explicit TReadLimitRestore(TSorFile* f) : file(f), saved(f->GetReadLimit()) {}
+    ~TReadLimitRestore() { file->SetReadLimit(saved); }
+    TReadLimitRestore(const TReadLimitRestore&) = delete;
+    TReadLimitRestore& operator=(const TReadLimitRestore&) = delete;
+
+private:
+    TSorFile* file;
+    uint64_t saved;
+};
+
+// An error line with source 'D': the block's name and a detail formatted like printf.
+__attribute__((format(printf, 2, 3))) void LogReadError(const char* text, const char* format, ...) {
+    char detail[200];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(detail, sizeof detail, format, args);
+    va_end(args);
+    LogError('D', text, detail);
+}
+
+using ull = unsigned long long;
+
+} // namespace
+
+TSorData::TSorData() { Init(); }
+
+TSorData::~TSorData() { Clear(); }
+
+void TSorData::Init() {
+    MinLevel = -1.0;
+    Shift = 0.0;
+    WriteSpecials = 1;
+    WriteExtraBlocks = 1;
+    Revision = 200;
+    Map = new TSorBlockMap;
+    GenParams = new TSorBlockGeneralParameters;
+    SupParams = new TSorBlockSupplierParameters;
+    FxdParams = new TSorBlockFixedParameters;
+    KeyEvents = new TSorBlockKeyEvents;
+    LnkParams = new TSorBlockLinkParameters;
+    DataPts = new TSorBlockDataPoints;
+    Cksum = new TSorBlockCRC;
+    RawDataPts = nullptr;
+    RFTSParams = new TSorBlockRFTSParameters;
+    RFTSEvents = new TSorBlockRFTSEvents;
+    EmbData = new TSorBlockEmbData;
+    QZVEvents = new TSorBlockQZVEvents;
+    QZVParams = new TSorBlockQZVParameters;
+    Specials = new TArraySBSpecial;
+    SpecialsCount = 0;
+    Progress = TMeasProgress();
+}
+
+void TSorData::Clear() {
+    delete Map;
+    delete GenParams;
+    delete SupParams;
+    delete FxdParams;
+    delete KeyEvents;
+    delete LnkParams;
+    delete DataPts;
+    delete Cksum;
+    delete RawDataPts;
+    delete RFTSParams;
+    delete RFTSEvents;
+    delete EmbData;
+    delete QZVEvents;
+    delete QZVParams;
+    delete Specials;
+    Map = nullptr;
+    GenParams = nullptr;
+    SupParams = nullptr;
+    FxdParams = nullptr;
+    KeyEvents = nullptr;
+    LnkParams = nullptr;
+    DataPts = nullptr;
+    Cksum = nullptr;
+    RawDataPts = nullptr;
+    RFTSParams = nullptr;
+    RFTSEvents = nullptr;
+    EmbData = nullptr;
+    QZVEvents = nullptr;
+    QZVParams = nullptr;
+    Specials = nullptr;
+    SpecialsCount = 0;
+}
+
+void TSorData::Swap(TSorData& other) noexcept {
+    std::swap(MinLevel, other.MinLevel);
+    std::swap(Shift, other.Shift);
+    std::swap(WriteSpecials, other.WriteSpecials);
+    std::swap(WriteExtraBlocks, other.WriteExtraBlocks);
+    std::swap(Revision, other.Revision);
+    std::swap(Map, other.Map);
+    std::swap(GenParams, other.GenParams);
+    std::swap(SupParams, other.SupParams);
+    std::swap(FxdParams, other.FxdParams);
+    std::swap(KeyEvents, other.KeyEvents);
+    std::swap(LnkParams, other.LnkParams);
+    std::swap(DataPts, other.DataPts);
+    std::swap(Cksum, other.Cksum);
+    std::swap(RawDataPts, other.RawDataPts);
+    std::swap(RFTSParams, other.RFTSParams);
+    std::swap(RFTSEvents, other.RFTSEvents);
+    std::swap(EmbData, other.EmbData);
+    std::swap(QZVEvents, other.QZVEvents);
+    std::swap(QZVParams, other.QZVParams);
+    std::swap(Specials, other.Specials);
+    std::swap(SpecialsCount, other.SpecialsCount);
+    std::swap(Progress, other.Progress);
+}
+
+void TSorData::Assign(const TSorData& other) {
+    if (this == &other) return;
+    // Built aside and swapped in, so that the source may be a trace nested inside this one.
+    TSorData copy;
+    copy.Revision = other.Revision;
+    copy.Map->Assign(*other.Map);
+    copy.GenParams->Assign(*other.GenParams);
+    copy.SupParams->Assign(*other.SupParams);
+    copy.FxdParams->Assign(*other.FxdParams);
+    copy.KeyEvents->Assign(*other.KeyEvents);
+    copy.LnkParams->Assign(*other.LnkParams);
+    copy.DataPts->Assign(*other.DataPts);
+    copy.RFTSParams->Assign(other.RFTSParams);
+    copy.RFTSEvents->Assign(other.RFTSEvents);
+    copy.EmbData->Assign(other.EmbData);
+    copy.QZVParams->Assign(*other.QZVParams);
+    copy.QZVEvents->Assign(*other.QZVEvents);
+    copy.Cksum->Assign(*other.Cksum);
+    if (other.RawDataPts) {
+        copy.RawDataPts = new TSorBlockDataPoints;
+        copy.RawDataPts->Assign(*other.RawDataPts);
+    }
+    for (int i = 0; i < other.Specials->GetCount(); ++i) {
+        auto* s = new TSorBlockSpecial;
+        copy.Specials->Add(s);
+        s->Assign(*other.Specials->GetItem(i));
+    }
+    copy.SpecialsCount = copy.Specials->GetCount();
+    copy.MinLevel = other.MinLevel;
+    copy.Shift = other.Shift;
+    copy.Progress = other.Progress;
+    Swap(copy);
+}
+
+void TSorData::AssignMeasurement(const TSorData& other) {
+    if (this == &other) return;
+    QZVParams->Assign(*other.QZVParams);
+    DataPts->Assign(*other.DataPts);
+    FxdParams->Assign(*other.FxdParams);
+}
+
+void TSorData::AssignInfo(const TSorData& other, int withModuleSerial) {
+    if (this == &other) return;
+    GenParams->CID = other.GenParams->CID;
+    GenParams->FID = other.GenParams->FID;
+    GenParams->FT = other.GenParams->FT;
+    GenParams->OL = other.GenParams->OL;
+    GenParams->TL = other.GenParams->TL;
+    GenParams->CCD = other.GenParams->CCD;
+    GenParams->CDF = other.GenParams->CDF;
+    GenParams->OP = other.GenParams->OP;
+    GenParams->CMT = other.GenParams->CMT;
+    FxdParams->TT = other.FxdParams->TT;
+    if (withModuleSerial) SupParams->OMSN = other.SupParams->OMSN;
+}
+
+void TSorData::Read(TSorFile* f) {
+    Clear();
+    Init();
+    if (!f || f->status != sfOk) return;
+
+    TReadDepthScope depth;
+    if (gReadDepth > kMaxNesting + 1) {
+        LogError('D', "Map", "read error: embedded traces nested too deep");
+        f->status = sfReadError;
+        return;
+    }
+
+    TReadLimitRestore restore(f);
+    // The trace ends at the read limit that the caller set (the end of an embedded record) or at
+    // the end of the data.
+    uint64_t end = f->DataSize();
+    if (f->GetReadLimit() != 0 && f->GetReadLimit() < end) end = f->GetReadLimit();
+    const uint64_t start = f->GetPosition();
+    if (f->status != sfOk) return;
+    if (start >= end) {
+        LogReadError("Map", "read error: no trace at offset %llu (%llu bytes of data)", ull(start), ull(end));
+        f->status = sfEndOfData;
+        return;
+    }
+
+    f->SetReadLimit(end);
+    Map->ReadWithRevision(f, kSorSupportedRevision);
+    if (f->status != sfOk) return;
+
+    // Every block lies after the Map and inside the data.
+    const uint64_t mapRead = f->GetPosition() - start;
+    if (Map->size < 0 || uint64_t(Map->size) < mapRead || uint64_t(Map->size) > end - start) {
+        LogReadError("Map", "read error: Map size %ld (%llu bytes read, %llu bytes of data)", long(Map->size),
+                     ull(mapRead), ull(end - start));
+        f->status = sfReadError;
+        return;
+    }
+    if (!ReadBlocks(f, start + uint64_t(Map->size), end)) return;
+
+    Revision = int16_t(Map->revision);
+    ResetLevels();
+}
+
+bool TSorData::ReadBlocks(TSorFile* f, uint64_t offset, uint64_t end) {
+    for (int i = 0; i < Map->Entries->GetCount(); ++i) {
+        TSorBlockMapBlockInfo* e = Map->Entries->GetItem(i);
+        if (e->BlockSize <= 0) continue;
+        if (f->status != sfOk) return false;
+        const uint64_t blockEnd = offset + uint64_t(e->BlockSize);
+        if (blockEnd > end) {
+            LogReadError(e->Name.c_str(), "read error: block at offset %llu of %ld bytes runs past the end of the data (%llu)",
+                         ull(offset), long(e->BlockSize), ull(end));
+            f->status = sfEndOfData;
+            return false;
+        }
+        f->Seek(offset);
+        if (f->status != sfOk) return false;
+        f->SetReadLimit(blockEnd);
+        offset = blockEnd;
+
+        const TString& name = e->Name;
+        const uint16_t rev = e->BlockRevision;
+        TSorBlock* block = nullptr;
+        if (name == "GenParams") block = GenParams;
+        else if (name == "SupParams") block = SupParams;
+        else if (name == "FxdParams") block = FxdParams;
+        else if (name == "KeyEvents") block = KeyEvents;
+        else if (name == "LnkParams") block = LnkParams;
+        else if (name == "DataPts") block = DataPts;
+        else if (name == "RFTSParams") block = RFTSParams;
+        else if (name == "RFTSEvents") block = RFTSEvents;
+        else if (name == "EmbData") block = EmbData;
+        else if (name == "QZVEvents") block = QZVEvents;
+        else if (name == "QZVParams") block = QZVParams;
+        else if (name == "Cksum") block = Cksum;
+        if (block) {
+            block->ReadWithRevision(f, rev);
+            continue;
+        }
+        auto special = std::make_unique<TSorBlockSpecial>(e->BlockSize);
+        special->Name = name;
+        special->ReadWithRevision(f, rev);
+        special->revision = rev;
+        Specials->Add(special.release());
+        SpecialsCount = Specials->GetCount();
+    }
+    return true;
+}
+
+int TSorData::Write(TSorFile* f) {
+    if (!f) return sfWriteError;
+    delete Map;
+    Map = new TSorBlockMap;
+
+    const uint16_t rev = uint16_t(Revision);
+    Map->revision = rev;
+    GenParams->revision = rev;
+    SupParams->revision = rev;
+    FxdParams->revision = rev;
+    KeyEvents->revision = rev;
+    LnkParams->revision = rev;
+    DataPts->revision = rev;
+    Cksum->revision = rev;
+    // The raw copy is written in place of DataPts and so at the same revision: the Map lists
+    // what the file holds.
+    if (RawDataPts) RawDataPts->revision = rev;
+    RFTSParams->revision = 203;
+    RFTSEvents->revision = 204;
+    EmbData->revision = 200;
+    QZVEvents->revision = 201;
+    QZVParams->revision = TSorBlockQZVParameters::kWriteRevision;
+
+    // The blocks in the order they are written, each listed in the Map under its name.
+    struct TEntry {
+        const char* name;
+        TSorBlock* block;
+    };
+    TEntry entries[16];
+    int n = 0;
+    entries[n++] = {"GenParams", GenParams};
+    entries[n++] = {"SupParams", SupParams};
+    entries[n++] = {"FxdParams", FxdParams};
+    if (!KeyEvents->IsEmpty()) entries[n++] = {"KeyEvents", KeyEvents};
+    if (!LnkParams->IsEmpty()) entries[n++] = {"LnkParams", LnkParams};
+    TSorBlockDataPoints* points = RawDataPts ? RawDataPts : DataPts;
+    if (!points->IsEmpty()) entries[n++] = {"DataPts", points};
+    const int beforeSpecials = n;
+    if (WriteExtraBlocks) {
+        if (!QZVEvents->IsEmpty()) entries[n++] = {"QZVEvents", QZVEvents};
+        if (!QZVParams->IsEmpty()) entries[n++] = {"QZVParams", QZVParams};
+        if (!RFTSParams->IsEmpty()) entries[n++] = {"RFTSParams", RFTSParams};
+        if (!RFTSEvents->IsEmpty()) entries[n++] = {"RFTSEvents", RFTSEvents};
+        if (!EmbData->IsEmpty()) entries[n++] = {"EmbData", EmbData};
+    }
+
+    const int specials = WriteSpecials ? Specials->GetCount() : 0;
+    // NB counts the Map, every block and the checksum and is a signed 16-bit number.
+    if (int64_t(n) + specials + 2 > INT16_MAX) {
+        LogError('D', "Map", "write error: too many blocks for the Map");
+        f->status = sfWriteError;
+        return sfWriteError;
+    }
+    for (int i = 0; i < beforeSpecials; ++i)
+        Map->AddEntry(entries[i].name, entries[i].block->revision, entries[i].block->GetSize());
+    for (int i = 0; i < specials; ++i) {
+        TSorBlockSpecial* s = Specials->GetItem(i);
+        Map->AddEntry(s->Name.c_str(), s->revision, s->GetSize());
+    }
+    for (int i = beforeSpecials; i < n; ++i)
+        Map->AddEntry(entries[i].name, entries[i].block->revision, entries[i].block->GetSize());
+    Map->AddEntry("Cksum", Cksum->revision, Cksum->GetSize());
+    Map->NB = int16_t(Map->Entries->GetCount() + 1);
+    Map->size = Map->GetSize();
+
+    Map->Write(f);
+    for (int i = 0; i < beforeSpecials; ++i) entries[i].block->Write(f);
+    for (int i = 0; i < specials; ++i) Specials->GetItem(i)->Write(f);
+    for (int i = beforeSpecials; i < n; ++i) entries[i].block->Write(f);
+    Cksum->Write(f);
+
+    if (f->WriteFailed()) {
+        LogError('D', "Map", "write error: the trace was not written whole");
+        return sfWriteError;
+    }
+    return sfOk;
+}
+
+void TSorData::Dump(FILE* out, int headerOnly) {
+    if (!out) return;
+    TSorBlock* header[] = {Map, GenParams, SupParams, FxdParams, KeyEvents, LnkParams,
+                           RFTSParams, RFTSEvents, EmbData, QZVEvents, QZVParams};
+    for (TSorBlock* b : header) {
+        b->Dump(out);
+        std::fflush(out);
+    }
+    if (headerOnly) return;
+    DataPts->Dump(out);
+    for (int i = 0; i < Specials->GetCount(); ++i) Specials->GetItem(i)->Dump(out);
+    Cksum->Dump(out);
+    std::fflush(out);
+}
+
+int64_t TSorData::GetSize() {
+    TSorFile counter(nullptr, "vw");
+    Write(&counter);
+    return int64_t(counter.GetPosition());
+}
+
+void TSorData::ResetLevels() {
+    MinLevel = DataPts->GetMinValue();
+    if (QZVParams->MAX != 0) MinLevel = QZVParams->GetMinLevel();
+    Shift = 0.0;
+}
