@@ -1,0 +1,484 @@
+// The trace container: layouts written for the trace's revision and flags, reading through the
+// Map with its failures, copies, dumps and sizes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "BlockTestUtil.h"
+#include "model/SorData.h"
+#include "SorLayout.h"
+#include "support/SorFixtures.h"
+
+using sorfix::MakeTrace;
+using sorfix::ReadBytes;
+using sorfix::WriteBytes;
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+std::string TraceDump(TSorData& t, int headerOnly = 0) {
+    char* text = nullptr;
+    size_t len = 0;
+    FILE* f = open_memstream(&text, &len);
+    t.Dump(f, headerOnly);
+    std::fclose(f);
+    std::string s(text, len);
+    std::free(text);
+    return s;
+}
+
+// Dumps of every block but the Map and the checksum, which change with every write.
+std::string ContentDump(TSorData& t) {
+    std::string s = DumpOf(*t.GenParams) + DumpOf(*t.SupParams) + DumpOf(*t.FxdParams) + DumpOf(*t.KeyEvents) +
+                    DumpOf(*t.LnkParams) + DumpOf(*t.DataPts) + DumpOf(*t.QZVEvents) + DumpOf(*t.QZVParams) +
+                    DumpOf(*t.RFTSParams) + DumpOf(*t.RFTSEvents) + DumpOf(*t.EmbData);
+    for (int i = 0; i < t.Specials->GetCount(); ++i) {
+        TSorBlockSpecial* k = t.Specials->GetItem(i);
+        s += std::string(k->Name.c_str()) + "/" + std::to_string(k->revision) + ":" +
+             std::string(k->Bytes.begin(), k->Bytes.end());
+    }
+    return s;
+}
+
+const Names kDefaultNames = {"GenParams", "SupParams", "FxdParams", "KeyEvents",
+                             "QZVEvents", "QZVParams", "EmbData",   "Cksum"};
+const Names kFullNames = {"GenParams", "SupParams", "FxdParams", "KeyEvents", "LnkParams", "DataPts", "Vendor",
+                          "QZVEvents", "QZVParams", "RFTSParams", "RFTSEvents", "EmbData", "Cksum"};
+
+} // namespace
+
+// Which blocks a trace writes, in which order, at which revisions, for its revision and flags;
+// every written file agrees with its Map and GetSize gives its length.
+TEST(SorData, WrittenLayoutsFollowRevisionAndFlags) {
+    struct Case {
+        const char* what;
+        int16_t revision;
+        std::function<void(TSorData&)> setup;
+        Names names;
+    };
+    const std::vector<Case> cases = {
+        {"default trace at 2.0", 200, [](TSorData&) {}, kDefaultNames},
+        {"default trace at 1.0", 100, [](TSorData&) {}, kDefaultNames},
+        {"full trace", 200, [](TSorData& t) { MakeTrace(t, 500); }, kFullNames},
+        {"full trace at 1.1", 110, [](TSorData& t) { MakeTrace(t, 500); }, kFullNames},
+        {"kept blocks not written", 200,
+         [](TSorData& t) {
+             MakeTrace(t, 500);
+             t.WriteSpecials = 0;
+         },
+         {"GenParams", "SupParams", "FxdParams", "KeyEvents", "LnkParams", "DataPts", "QZVEvents", "QZVParams",
+          "RFTSParams", "RFTSEvents", "EmbData", "Cksum"}},
+        {"extra blocks not written", 200,
+         [](TSorData& t) {
+             MakeTrace(t, 500);
+             t.WriteExtraBlocks = 0;
+         },
+         {"GenParams", "SupParams", "FxdParams", "KeyEvents", "LnkParams", "DataPts", "Vendor", "Cksum"}},
+        {"raw copy without points", 200,
+         [](TSorData& t) {
+             MakeTrace(t, 500, false);
+             t.RawDataPts = new TSorBlockDataPoints;
+         },
+         {"GenParams", "SupParams", "FxdParams", "KeyEvents", "LnkParams", "Vendor", "QZVEvents", "QZVParams",
+          "RFTSParams", "RFTSEvents", "EmbData", "Cksum"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TSorData t;
+        c.setup(t);
+        t.Revision = c.revision;
+        int64_t size = t.GetSize();
+        Bytes b = WriteBytes(t);
+        EXPECT_EQ(size, int64_t(b.size()));
+        TLayout layout = ExpectLayout(b);
+        EXPECT_EQ(BlockNames(layout), c.names);
+        EXPECT_EQ(layout.named, c.revision >= 200);
+        EXPECT_EQ(layout.revision, c.revision);
+        EXPECT_EQ(t.Map->NB, int16_t(c.names.size() + 1));
+        for (const TLayoutBlock& e : layout.blocks) {
+            uint16_t want = e.name == "QZVEvents"    ? 201
+                            : e.name == "QZVParams"  ? 208
+                            : e.name == "RFTSParams" ? 203
+                            : e.name == "RFTSEvents" ? 204
+                            : e.name == "EmbData"    ? 200
+                            : e.name == "Vendor"     ? 231
+                                                     : uint16_t(c.revision);
+            EXPECT_EQ(e.revision, want) << e.name;
+        }
+    }
+}
+
+// The sizes the default trace's Map lists at 2.0 and at 1.0.
+TEST(SorData, DefaultTraceMapSizes) {
+    TSorData t;
+    TLayout layout = ExpectLayout(WriteBytes(t));
+    EXPECT_EQ(layout.mapSize, 4 + 8 + 6 * (10 + 6) + (8 + 6) + (6 + 6));
+    EXPECT_EQ(layout.blocks[6].size, 8 + 2); // EmbData: its name and TNED 0
+    EXPECT_EQ(layout.blocks[7].size, 6 + 2); // Cksum
+    t.Revision = 100;
+    layout = ExpectLayout(WriteBytes(t));
+    EXPECT_EQ(layout.mapSize, 8 + 6 * (10 + 6) + (8 + 6) + (6 + 6));
+    EXPECT_EQ(layout.blocks[6].size, 8 + 2); // EmbData keeps its own revision and name
+    EXPECT_EQ(layout.blocks[7].size, 2);
+}
+
+// A whole trace survives writing and reading at 2.0 and in the 1.x layout; a second write
+// gives the same bytes.
+TEST(SorData, TraceRoundTripsAtEachRevision) {
+    for (int16_t rev : {int16_t(200), int16_t(100)}) {
+        SCOPED_TRACE(rev);
+        TSorData t;
+        MakeTrace(t, 2000);
+        t.Revision = rev;
+        Bytes b = WriteBytes(t);
+        TSorData back;
+        ASSERT_EQ(ReadBytes(back, b), sfOk);
+        EXPECT_EQ(back.Revision, rev);
+        if (rev >= 200) {
+            EXPECT_EQ(ContentDump(back), ContentDump(t));
+        } else {
+            // The 1.x layout has no room for some fields of 2.0 (AT, FT, TT, the marker
+            // locations); the blocks with their own revisions come back whole.
+            EXPECT_EQ(DumpOf(*back.DataPts), DumpOf(*t.DataPts));
+            EXPECT_EQ(DumpOf(*back.QZVEvents) + DumpOf(*back.QZVParams) + DumpOf(*back.RFTSParams) +
+                          DumpOf(*back.RFTSEvents) + DumpOf(*back.EmbData),
+                      DumpOf(*t.QZVEvents) + DumpOf(*t.QZVParams) + DumpOf(*t.RFTSParams) + DumpOf(*t.RFTSEvents) +
+                          DumpOf(*t.EmbData));
+            EXPECT_STREQ(back.GenParams->CMT.c_str(), t.GenParams->CMT.c_str());
+            EXPECT_EQ(back.KeyEvents->TNKE, 3);
+            EXPECT_EQ(back.KeyEvents->Events->GetItem(2)->EPT, t.KeyEvents->Events->GetItem(2)->EPT);
+        }
+        EXPECT_EQ(back.Specials->GetCount(), 1);
+        EXPECT_EQ(back.SpecialsCount, 1);
+        EXPECT_EQ(WriteBytes(back), b);
+    }
+}
+
+// A block of an unknown name, and one named "keyevents", are kept raw with their names and
+// revisions and written back after DataPts and before the vendor blocks.
+TEST(SorData, UnknownNamesAreKeptRaw) {
+    TSorData src;
+    MakeTrace(src, 300, false);
+    // The key events block written under a name that differs only in letter case.
+    TSorBlockKeyEvents events;
+    events.Assign(*src.KeyEvents);
+    Bytes body = WrittenBytes(events, 100);
+    auto* odd = new TSorBlockSpecial;
+    odd->SetBytes(body.data(), int32_t(body.size()));
+    odd->Name = "keyevents";
+    odd->revision = 200;
+    src.Specials->Add(odd);
+    src.KeyEvents->Events->Clear();
+    src.KeyEvents->TNKE = 0;
+    Bytes b = WriteBytes(src);
+
+    TSorData t;
+    ASSERT_EQ(ReadBytes(t, b), sfOk);
+    EXPECT_EQ(t.KeyEvents->TNKE, 0);
+    ASSERT_EQ(t.SpecialsCount, 2);
+    EXPECT_STREQ(t.Specials->GetItem(0)->Name.c_str(), "Vendor");
+    EXPECT_EQ(t.Specials->GetItem(0)->revision, 231);
+    EXPECT_STREQ(t.Specials->GetItem(1)->Name.c_str(), "keyevents");
+    EXPECT_EQ(t.Specials->GetItem(1)->Bytes, body);
+    TLayout layout = ExpectLayout(WriteBytes(t));
+    EXPECT_EQ(BlockNames(layout), (Names{"GenParams", "SupParams", "FxdParams", "KeyEvents", "LnkParams", "DataPts",
+                                         "Vendor", "keyevents", "QZVEvents", "QZVParams", "RFTSParams",
+                                         "RFTSEvents", "EmbData", "Cksum"}));
+}
+
+// The raw copy of the points is written in place of DataPts at the trace's revision, so the
+// Map and the block agree for 1.x traces too.
+TEST(SorData, RawCopyIsWrittenAtTheTraceRevision) {
+    for (int16_t rev : {int16_t(200), int16_t(100)}) {
+        SCOPED_TRACE(rev);
+        TSorData t;
+        MakeTrace(t, 400, false);
+        t.Revision = rev;
+        t.RawDataPts = new TSorBlockDataPoints;
+        t.RawDataPts->Assign(*t.DataPts);
+        t.RawDataPts->revision = 209; // as a copy made before the trace was converted
+        t.DataPts->SetValue(10, -1.0);
+        Bytes b = WriteBytes(t);
+        ExpectLayout(b);
+        EXPECT_EQ(t.GetSize(), int64_t(b.size()));
+        TSorData back;
+        ASSERT_EQ(ReadBytes(back, b), sfOk);
+        EXPECT_EQ(back.RawDataPts, nullptr);
+        EXPECT_EQ(DumpOf(*back.DataPts), DumpOf(*t.RawDataPts));
+    }
+}
+
+// Init's values, and a copy is deep, carries everything but the write flags, and may be taken
+// from a trace nested inside the target.
+TEST(SorData, InitAndAssign) {
+    TSorData t;
+    EXPECT_EQ(t.MinLevel, -1.0);
+    EXPECT_EQ(t.Shift, 0.0);
+    EXPECT_EQ(t.WriteSpecials, 1);
+    EXPECT_EQ(t.WriteExtraBlocks, 1);
+    EXPECT_EQ(t.Revision, 200);
+    EXPECT_EQ(t.RawDataPts, nullptr);
+    EXPECT_EQ(t.SpecialsCount, 0);
+    EXPECT_EQ(t.Progress.Mode, 0u);
+    EXPECT_TRUE(t.Map && t.GenParams && t.SupParams && t.FxdParams && t.KeyEvents && t.LnkParams && t.DataPts &&
+                t.Cksum && t.RFTSParams && t.RFTSEvents && t.EmbData && t.QZVEvents && t.QZVParams && t.Specials);
+
+    TSorData src;
+    MakeTrace(src, 600);
+    src.Revision = 110;
+    src.RawDataPts = new TSorBlockDataPoints;
+    src.RawDataPts->Assign(*src.DataPts);
+    src.WriteSpecials = 0;
+    src.WriteExtraBlocks = 0;
+    src.MinLevel = -20.5;
+    src.Shift = 1.25;
+    src.Progress.Mode = 2;
+    src.Progress.PointCount = 77;
+    src.Progress.StepState[3] = 9;
+
+    TSorData copy;
+    copy.Assign(src);
+    EXPECT_EQ(copy.WriteSpecials, 1);
+    EXPECT_EQ(copy.WriteExtraBlocks, 1);
+    EXPECT_EQ(copy.Revision, 110);
+    EXPECT_EQ(copy.MinLevel, -20.5);
+    EXPECT_EQ(copy.Shift, 1.25);
+    EXPECT_EQ(copy.Progress.Mode, 2u);
+    EXPECT_EQ(copy.Progress.PointCount, 77);
+    EXPECT_EQ(copy.Progress.StepState[3], 9);
+    ASSERT_NE(copy.RawDataPts, nullptr);
+    EXPECT_NE(copy.RawDataPts, src.RawDataPts);
+    EXPECT_EQ(ContentDump(copy), ContentDump(src));
+    EXPECT_EQ(DumpOf(*copy.Map), DumpOf(*src.Map));
+
+    copy.DataPts->SetValue(5, -40.0);
+    copy.KeyEvents->Events->GetItem(0)->EPT = 4242;
+    copy.EmbData->GetRecord(0)->GetTrace()->GenParams->CID = "changed";
+    copy.Specials->GetItem(0)->Bytes[0] = 'X';
+    EXPECT_NE(src.DataPts->GetValue(5), -40.0);
+    EXPECT_NE(src.KeyEvents->Events->GetItem(0)->EPT, 4242);
+    EXPECT_STRNE(src.EmbData->GetRecord(0)->GetTrace()->GenParams->CID.c_str(), "changed");
+    EXPECT_EQ(src.Specials->GetItem(0)->Bytes[0], 'V');
+
+    copy.Assign(copy); // nothing
+    EXPECT_EQ(copy.DataPts->GetValue(5), -40.0);
+
+    // A trace takes a copy of the trace nested in its own embedded data.
+    TSorData* inner = copy.EmbData->GetRecord(0)->GetTrace();
+    std::string innerDump = ContentDump(*inner);
+    copy.Assign(*inner);
+    EXPECT_EQ(ContentDump(copy), innerDump);
+}
+
+TEST(SorData, AssignMeasurementAndInfo) {
+    TSorData src, t;
+    MakeTrace(src, 300, false);
+    src.GenParams->LC = "RU";
+    src.GenParams->UO = 77;
+    src.GenParams->UOD = 5;
+    src.GenParams->NW = 1625;
+    src.GenParams->FT = 655;
+    src.FxdParams->TT = "RT";
+    src.SupParams->OMSN = "serial";
+    src.QZVParams->MAX = 30000;
+
+    t.AssignInfo(src, 0);
+    for (auto field : {&TSorBlockGeneralParameters::CID, &TSorBlockGeneralParameters::FID,
+                       &TSorBlockGeneralParameters::OL, &TSorBlockGeneralParameters::TL,
+                       &TSorBlockGeneralParameters::CCD, &TSorBlockGeneralParameters::CDF,
+                       &TSorBlockGeneralParameters::OP, &TSorBlockGeneralParameters::CMT})
+        EXPECT_STREQ((t.GenParams->*field).c_str(), (src.GenParams->*field).c_str());
+    EXPECT_EQ(t.GenParams->FT, 655);
+    EXPECT_STREQ(t.FxdParams->TT.c_str(), "RT");
+    EXPECT_STRNE(t.GenParams->LC.c_str(), "RU");
+    EXPECT_EQ(t.GenParams->UO, 0);
+    EXPECT_EQ(t.GenParams->UOD, 0);
+    EXPECT_NE(t.GenParams->NW, 1625);
+    EXPECT_STRNE(t.SupParams->OMSN.c_str(), "serial");
+    t.AssignInfo(src, 1);
+    EXPECT_STREQ(t.SupParams->OMSN.c_str(), "serial");
+
+    EXPECT_EQ(t.DataPts->TNDP, 0);
+    t.AssignMeasurement(src);
+    EXPECT_EQ(DumpOf(*t.DataPts), DumpOf(*src.DataPts));
+    EXPECT_EQ(DumpOf(*t.FxdParams), DumpOf(*src.FxdParams));
+    EXPECT_EQ(t.QZVParams->MAX, 30000);
+    EXPECT_EQ(t.KeyEvents->TNKE, 0);
+}
+
+// Reading fails cleanly on damaged data: a nonzero status (or the model's exception) and
+// never a read outside the trace's bytes.
+TEST(SorData, ReadFailures) {
+    TSorData good;
+    MakeTrace(good, 300);
+    const Bytes b = WriteBytes(good);
+    const TLayout layout = ExpectLayout(b);
+
+    auto patched = [&](size_t at, uint32_t v, size_t width) {
+        Bytes c = b;
+        uint8_t le[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+        if (at + width <= c.size()) std::memcpy(c.data() + at, le, width);
+        return c;
+    };
+    // Byte offsets inside the Map (named: "Map\0", revision, size, NB, entries).
+    const size_t kRev = 4, kSize = 6, kNB = 10;
+    size_t lastEntrySize = size_t(layout.mapSize) - 4; // the Cksum entry's size field
+
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        int status; // expected stream status
+    };
+    const std::vector<Case> cases = {
+        {"Map revision 210", patched(kRev, 210, 2), sfReadError},
+        {"Map size below the Map", patched(kSize, 20, 4), sfReadError},
+        {"Map size beyond the file", patched(kSize, uint32_t(b.size() + 1), 4), sfReadError},
+        {"last block past the end", patched(lastEntrySize, 9, 4), sfEndOfData},
+        {"file cut inside the Map", Bytes(b.begin(), b.begin() + 40), sfEndOfData},
+        {"file cut before the checksum", Bytes(b.begin(), b.end() - 3), sfEndOfData},
+        {"file cut in the middle", Bytes(b.begin(), b.begin() + long(b.size() / 2)), sfEndOfData},
+        {"empty file", Bytes(), sfEndOfData},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture log("sordata-read");
+        TSorData t;
+        int status = sfOk;
+        EXPECT_NO_THROW(status = ReadBytes(t, c.bytes));
+        EXPECT_EQ(status, c.status);
+    }
+
+    // A Map of revision 209 is read; one of 210 leaves the default trace.
+    TSorData t;
+    EXPECT_EQ(ReadBytes(t, patched(kRev, 209, 2)), sfOk);
+    EXPECT_STREQ(t.GenParams->CID.c_str(), "Cable 7");
+    ReadBytes(t, patched(kRev, 210, 2));
+    EXPECT_STREQ(t.GenParams->CID.c_str(), TSorBlockGeneralParameters().CID.c_str());
+
+    // A negative block count raises the integer exception.
+    EXPECT_THROW(ReadBytes(t, patched(kNB, 0xFFFF, 2)), int);
+
+    // A file that does not open leaves the default trace with status 1.
+    TSorFile missing((ScratchDir("sordata-missing") + "/none.sor").c_str(), "rb");
+    t.Read(&missing);
+    EXPECT_EQ(missing.status, sfOpenFailed);
+    EXPECT_EQ(t.DataPts->TNDP, 0);
+}
+
+// A block of too new a revision is skipped with a log line and the rest is read; entries of
+// size 0 are skipped.
+TEST(SorData, TooNewBlockIsSkipped) {
+    TSorData src;
+    MakeTrace(src, 300, false);
+    Bytes b = WriteBytes(src);
+    // The GenParams entry's revision: "Map\0" + 2 + 4 + 2 + "GenParams\0".
+    const size_t at = 4 + 8 + 10;
+    b[at] = uint8_t(300 & 0xFF);
+    b[at + 1] = uint8_t(300 >> 8);
+    LogCapture log("sordata-rev300");
+    TSorData t;
+    ASSERT_EQ(ReadBytes(t, b), sfOk);
+    EXPECT_STREQ(t.GenParams->CID.c_str(), TSorBlockGeneralParameters().CID.c_str());
+    EXPECT_EQ(t.KeyEvents->TNKE, 3);
+    EXPECT_NE(log.Text().find("D E\t GenParams read error: RevNo=300 > 209"), std::string::npos) << log.Text();
+}
+
+// A trace is read from wherever the stream stands: its offsets count from its own start.
+TEST(SorData, ReadsFromTheStreamPosition) {
+    TSorData src;
+    MakeTrace(src, 300);
+    Bytes b = WriteBytes(src);
+    Bytes shifted(7 + b.size(), 0xEE);
+    std::memcpy(shifted.data() + 7, b.data(), b.size());
+    TSorFile f(nullptr, "m");
+    f.LoadBytes(shifted.data(), shifted.size());
+    f.Seek(7);
+    TSorData t;
+    t.Read(&f);
+    ASSERT_EQ(f.status, sfOk);
+    EXPECT_EQ(ContentDump(t), ContentDump(src));
+}
+
+// Write reports a failed write; a trace with more blocks than the Map can count is refused.
+TEST(SorData, WriteReportsFailures) {
+    TSorData t;
+    MakeTrace(t, 1000000, false);
+    {
+        TSorFile full("/dev/full", "wb");
+        ASSERT_EQ(full.status, sfOk);
+        EXPECT_EQ(t.Write(&full), sfWriteError);
+        EXPECT_FALSE(full.Close());
+    }
+    {
+        TSorData small;
+        TSorFile full("/dev/full", "wb");
+        int rc = small.Write(&full);
+        bool closed = full.Close();
+        EXPECT_TRUE(rc != sfOk || !closed);
+    }
+    {
+        TSorFile closedFile((ScratchDir("sordata-nodir") + "/no/such/dir.sor").c_str(), "wb");
+        EXPECT_EQ(t.Write(&closedFile), sfWriteError);
+    }
+    TSorData many;
+    for (int i = 0; i < 32760; ++i) {
+        auto* s = new TSorBlockSpecial;
+        s->SetBytes("x", 1);
+        s->Name = "K";
+        many.Specials->Add(s);
+    }
+    many.SpecialsCount = many.Specials->GetCount();
+    LogCapture log("sordata-many");
+    TSorFile f(nullptr, "m");
+    EXPECT_EQ(many.Write(&f), sfWriteError);
+    EXPECT_EQ(f.size, 0u);
+    many.WriteSpecials = 0;
+    EXPECT_EQ(many.Write(&f), sfOk);
+}
+
+// The dump lists the blocks in a fixed order; header-only stops before the points.
+TEST(SorData, DumpOrder) {
+    TSorData t;
+    MakeTrace(t, 50, false);
+    std::string all = TraceDump(t);
+    std::vector<std::string> marks = {"// Map ", "// GeneralParameters ", "// SupplierParameters ",
+                                      "// FixedParameters ", "// KeyEvents ", "LnkParams",
+                                      "// TSorBlockRFTSParameters", "// TSorBlockRFTSEvents ",
+                                      "// TSorBlockEmbData ", "QZVEvents", "QZVParams", "// DataPoints ",
+                                      "// Special ", "// CRC "};
+    size_t at = 0;
+    for (const std::string& m : marks) {
+        size_t p = all.find(m, at);
+        ASSERT_NE(p, std::string::npos) << m;
+        at = p;
+    }
+    std::string header = TraceDump(t, 1);
+    EXPECT_EQ(all.compare(0, header.size(), header), 0);
+    EXPECT_EQ(header.find("// DataPoints "), std::string::npos);
+    EXPECT_EQ(header.find("// CRC "), std::string::npos);
+    t.Dump(nullptr, 0); // no file: nothing
+}
+
+TEST(SorData, ResetLevels) {
+    TSorData t;
+    MakeTrace(t, 300, false);
+    t.QZVParams->MAX = 0;
+    t.Shift = 3;
+    t.ResetLevels();
+    EXPECT_DOUBLE_EQ(t.MinLevel, t.DataPts->GetMinValue());
+    EXPECT_EQ(t.Shift, 0.0);
+    t.QZVParams->MAX = 45000;
+    t.ResetLevels();
+    EXPECT_DOUBLE_EQ(t.MinLevel, -45.0);
+    // Reading sets the levels from the file's values.
+    Bytes b = WriteBytes(t);
+    TSorData back;
+    back.Shift = 2;
+    ASSERT_EQ(ReadBytes(back, b), sfOk);
+    EXPECT_DOUBLE_EQ(back.MinLevel, -45.0);
+    EXPECT_EQ(back.Shift, 0.0);
+}
