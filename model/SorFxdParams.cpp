@@ -4,11 +4,11 @@
 #include <cmath>
 #include <ctime>
 
+#include "model/SorAxes.h"
 #include "model/SorGuard.h"
 
 namespace {
 
-constexpr double kLightSpeedKmPerS = 299792.5;
 // Bytes of one pulse-width segment in the file: PWU (short), DS and NPPW (longs).
 constexpr uint64_t kSegmentBytes = 10;
 
@@ -188,11 +188,10 @@ void TSorBlockFixedParameters::SetEndThreshold(double v) { ET = SaturateCast<uin
 void TSorBlockFixedParameters::SetBC(double v) { BC = SaturateCast<int16_t>(v / -0.1 + 0.5); }
 void TSorBlockFixedParameters::SetGI(double v) { GI = SaturateCast<int32_t>(v / 0.00001 + 0.5); }
 
-double TSorBlockFixedParameters::TimeToDistance(double t) const {
-    return kLightSpeedKmPerS / GetGroupIndex() * t * 1e-10;
-}
+// Through the free conversions, which take a group index of 0 from a damaged file as 1.
+double TSorBlockFixedParameters::TimeToDistance(double t) const { return ::TimeToDistance(t, GetGroupIndex()); }
 
-double TSorBlockFixedParameters::DistanceToTime(double km) const { return km / TimeToDistance(1); }
+double TSorBlockFixedParameters::DistanceToTime(double km) const { return ::DistanceToTime(km, GetGroupIndex()); }
 
 int32_t TSorBlockFixedParameters::GetPointCount() const {
     int64_t n = 0;
