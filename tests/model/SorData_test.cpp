@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "BlockTestUtil.h"
 #include "model/SorData.h"
-#include "SorLayout.h"
+#include "TraceTestUtil.h"
 #include "support/SorFixtures.h"
 
 using sorfix::MakeTrace;
@@ -19,30 +18,6 @@ using sorfix::WriteBytes;
 namespace {
 
 using Names = std::vector<std::string>;
-
-std::string TraceDump(TSorData& t, int headerOnly = 0) {
-    char* text = nullptr;
-    size_t len = 0;
-    FILE* f = open_memstream(&text, &len);
-    t.Dump(f, headerOnly);
-    std::fclose(f);
-    std::string s(text, len);
-    std::free(text);
-    return s;
-}
-
-// Dumps of every block but the Map and the checksum, which change with every write.
-std::string ContentDump(TSorData& t) {
-    std::string s = DumpOf(*t.GenParams) + DumpOf(*t.SupParams) + DumpOf(*t.FxdParams) + DumpOf(*t.KeyEvents) +
-                    DumpOf(*t.LnkParams) + DumpOf(*t.DataPts) + DumpOf(*t.QZVEvents) + DumpOf(*t.QZVParams) +
-                    DumpOf(*t.RFTSParams) + DumpOf(*t.RFTSEvents) + DumpOf(*t.EmbData);
-    for (int i = 0; i < t.Specials->GetCount(); ++i) {
-        TSorBlockSpecial* k = t.Specials->GetItem(i);
-        s += std::string(k->Name.c_str()) + "/" + std::to_string(k->revision) + ":" +
-             std::string(k->Bytes.begin(), k->Bytes.end());
-    }
-    return s;
-}
 
 const Names kDefaultNames = {"GenParams", "SupParams", "FxdParams", "KeyEvents",
                              "QZVEvents", "QZVParams", "EmbData",   "Cksum"};

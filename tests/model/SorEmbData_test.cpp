@@ -6,8 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "BlockTestUtil.h"
-#include "SorLayout.h"
+#include "TraceTestUtil.h"
 #include "model/SorData.h"
 #include "model/SorError.h"
 #include "support/SorFixtures.h"

@@ -1,12 +1,44 @@
-// An independent walk over the bytes of a written trace: the Map's entries, where each block
-// lies, and the checksum at the end. Used to check that a written file agrees with its Map.
+// Helpers of the whole-trace tests: an independent walk over the bytes of a written trace (the
+// Map's entries, where each block lies, the checksum at the end) to check that a written file
+// agrees with its Map, and text dumps of a trace's blocks.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "BlockTestUtil.h"
+#include "model/SorData.h"
+
+// The whole dump of a trace.
+inline std::string TraceDump(TSorData& t, int headerOnly = 0) {
+    char* text = nullptr;
+    size_t len = 0;
+    FILE* f = open_memstream(&text, &len);
+    t.Dump(f, headerOnly);
+    std::fclose(f);
+    std::string s(text, len);
+    std::free(text);
+    return s;
+}
+
+// Dumps of every block but the Map and the checksum (which change with every write), and the
+// kept blocks with their names, revisions and bytes.
+inline std::string ContentDump(TSorData& t) {
+    std::string s = DumpOf(*t.GenParams) + DumpOf(*t.SupParams) + DumpOf(*t.FxdParams) + DumpOf(*t.KeyEvents) +
+                    DumpOf(*t.LnkParams) + DumpOf(*t.DataPts) + DumpOf(*t.QZVEvents) + DumpOf(*t.QZVParams) +
+                    DumpOf(*t.RFTSParams) + DumpOf(*t.RFTSEvents) + DumpOf(*t.EmbData);
+    for (int i = 0; i < t.Specials->GetCount(); ++i) {
+        TSorBlockSpecial* k = t.Specials->GetItem(i);
+        s += std::string(k->Name.c_str()) + "/" + std::to_string(k->revision) + ":" +
+             std::string(k->Bytes.begin(), k->Bytes.end());
+    }
+    return s;
+}
 
 struct TLayoutBlock {
     std::string name;
