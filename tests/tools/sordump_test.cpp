@@ -1,0 +1,77 @@
+// The sordump tool: a dump of a readable trace, a written copy, and a one-line error with
+// exit code 1 for a file that cannot be read.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "model/SorSave.h"
+#include "support/SorFixtures.h"
+#include "support/TestData.h"
+
+namespace {
+
+// The tool beside this test program.
+std::string Tool() {
+    char self[4096];
+    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string p = n > 0 ? std::string(self, size_t(n)) : std::string();
+    return p.substr(0, p.rfind('/') + 1) + "sordump";
+}
+
+struct ToolRun {
+    int code = -1;
+    std::string out, err;
+};
+
+ToolRun RunTool(const std::string& args, const std::string& dir) {
+    ToolRun r;
+    std::string cmd = "'" + Tool() + "' " + args + " >'" + dir + "/out' 2>'" + dir + "/err'";
+    int status = std::system(cmd.c_str());
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = ReadFileText(dir + "/out");
+    r.err = ReadFileText(dir + "/err");
+    return r;
+}
+
+} // namespace
+
+TEST(Sordump, DumpsWritesAndRefuses) {
+    std::string dir = ScratchDir("sordump");
+    TSorData t;
+    sorfix::MakeTrace(t, 500);
+    t.Revision = 100;
+    std::string in = dir + "/in.sor";
+    ASSERT_TRUE(WriteSorFile(t, in.c_str()));
+
+    ToolRun dump = RunTool("'" + in + "'", dir);
+    EXPECT_EQ(dump.code, 0) << dump.err;
+    EXPECT_EQ(dump.out.rfind("//===========================================\n// Map \n", 0), 0u);
+    EXPECT_NE(dump.out.find("CID = 'Cable 7'"), std::string::npos);
+    EXPECT_TRUE(dump.err.empty());
+
+    std::string copy = dir + "/copy.sor";
+    ToolRun write = RunTool("--write '" + copy + "' '" + in + "'", dir);
+    EXPECT_EQ(write.code, 0) << write.err;
+    EXPECT_EQ(ReadFileBytes(copy), ReadFileBytes(in)); // the revision is kept
+    EXPECT_EQ(RunTool("'" + copy + "'", dir).out, dump.out);
+
+    std::vector<unsigned char> bytes = ReadFileBytes(in);
+    bytes.resize(bytes.size() / 2);
+    std::string cut = dir + "/cut.sor";
+    WriteFileBytes(cut, bytes);
+    for (const std::string& bad : {cut, dir + "/missing.sor"}) {
+        SCOPED_TRACE(bad);
+        ToolRun r = RunTool("'" + bad + "'", dir);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err.find("sordump: " + bad + ": "), 0u) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        r = RunTool("--write '" + dir + "/never.sor' '" + bad + "'", dir);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_FALSE(std::ifstream(dir + "/never.sor").good());
+    }
+}
