@@ -47,7 +47,8 @@ test-sanitize: deps
 	  ctest --output-on-failure -j $(JOBS)
 
 # Each libFuzzer target of tests/fuzz for FUZZ_SECONDS, from its seed corpus: the generated
-# seeds in $(FUZZ_BUILD)/seeds/<name> and the committed ones in tests/fuzz/seeds/<name>.
+# seeds in $(FUZZ_BUILD)/seeds/<name> and the committed ones in tests/fuzz/seeds/<name>; the
+# SOR reader also starts from the sample traces beside the repository when they are there.
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DVANTREL_GUI=OFF -DVANTREL_FUZZ=ON
@@ -58,6 +59,7 @@ fuzz: deps
 	  seeds=; for d in $(FUZZ_BUILD)/seeds/$$name tests/fuzz/seeds/$$name; do \
 	    if [ -d "$$d" ]; then seeds="$$seeds $$d"; fi; \
 	  done; \
+	  if [ $$name = sor_fuzzer ] && [ -d ../shared/data/sor ]; then seeds="$$seeds ../shared/data/sor"; fi; \
 	  echo "== $$name ($(FUZZ_SECONDS) s)"; \
 	  $$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
 	    $(FUZZ_BUILD)/corpus/$$name $$seeds; \

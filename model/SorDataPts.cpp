@@ -4,6 +4,7 @@
 #include <bit>
 #include <memory>
 
+#include "model/LogFile.h"
 #include "model/SorGuard.h"
 
 // The points are read and written as one run of bytes: the format is little-endian like the host.
@@ -146,18 +147,30 @@ void TSorBlockDataPoints::Read(TSorFile* f) {
     int16_t sets = 0;
     f->ReadLong(&points);
     f->ReadShort(&sets);
-    // Every point takes two bytes and every set six: counts the data cannot hold are refused
-    // before anything is allocated (a negative TSF reads no sets).
-    if (!CountFits(f, points, 2, GetBlockType(), "TNDP")) ThrowBadCount();
+    // Every set takes six bytes: a count the data cannot hold is refused before anything is
+    // allocated (a negative TSF reads no sets).
     if (sets > 0 && !CountFits(f, sets, kSetHeaderBytes, GetBlockType(), "TSF")) ThrowBadCount();
-    TNDP = points;
     TSF = sets;
     Sets->Clear();
+    int64_t held = 0;
     for (int i = 0; i < sets; ++i) {
         auto s = std::make_unique<TSorBlockDataPoints1SF>();
         s->Read(f);
+        held += s->TPS;
         Sets->Add(s.release());
     }
+    // TNDP is not compared with the points the sets hold (points beyond them read 0 dB), so a
+    // trace written back reads again whatever its block held; a total more than the largest set
+    // beyond them, or a negative one, is impossible.
+    if (points < 0 || points > held + TSorBlockDataPoints1SF::kMaxPoints) {
+        char detail[128];
+        std::snprintf(detail, sizeof detail, "bad count: TNDP=%ld, %lld points in the sets", long(points),
+                      static_cast<long long>(held));
+        LogError('D', BlockTypeName(GetBlockType()), detail);
+        f->status = sfReadError;
+        ThrowBadCount();
+    }
+    TNDP = points;
 }
 
 void TSorBlockDataPoints::Write(TSorFile* f) {

@@ -246,7 +246,7 @@ TEST(TSorBlockDataPoints, HostileCountsFailCleanly) {
     } bad[] = {
         {"TNDP=-1", block(-1, 1, 3, 3)},
         {"TNDP=2147483647", block(INT32_MAX, 1, 3, 3)},
-        {"TNDP=7", block(7, 1, 3, 3)}, // 7 points cannot be in 12 bytes
+        {"TNDP=1000004", block(1000004, 1, 3, 3)}, // beyond the sets by more than a set holds
         {"TSF=32767", block(3, 32767, 3, 3)},
         {"TPS=-3", block(3, 1, -3, 3)},
         {"TPS=1000001", block(3, 1, 1000001, 3)},
@@ -263,8 +263,12 @@ TEST(TSorBlockDataPoints, HostileCountsFailCleanly) {
         EXPECT_NE(log.Text().find(std::string("D E\t DataPts bad count: ") + c.what + ", "), std::string::npos)
             << c.what << "\n" << log.Text();
     }
-    // A negative TSF reads no sets.
+    // TNDP is not compared with the points of the sets: 7 points of which the sets hold 3.
     TSorBlockDataPoints d;
+    EXPECT_EQ(ReadBytesInto(d, block(7, 1, 3, 3), 200), 0);
+    EXPECT_EQ(d.TNDP, 7);
+    EXPECT_EQ(d.GetValue(5), 0.0);
+    // A negative TSF reads no sets.
     EXPECT_EQ(ReadBytesInto(d, block(0, -2, 3, 3), 200), 0);
     EXPECT_EQ(d.TSF, -2);
     EXPECT_EQ(d.Sets->GetCount(), 0);

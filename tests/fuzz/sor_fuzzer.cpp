@@ -1,0 +1,53 @@
+// Reads arbitrary bytes as a SOR trace from memory. A trace that reads whole is written back,
+// must read back whole at the size GetSize gave, and is dumped and walked through its axes.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+
+#include "model/SorData.h"
+
+namespace {
+
+bool ReadTrace(TSorData& t, const uint8_t* data, size_t size) {
+    TSorFile f(nullptr, "m");
+    f.LoadBytes(data, size);
+    try {
+        t.Read(&f);
+    } catch (int) {
+        return false; // an impossible count
+    } catch (const std::exception&) {
+        return false; // damaged data
+    }
+    return f.status == sfOk;
+}
+
+void WalkAxes(TSorData& t) {
+    double start = t.GetStartTime(), end = t.GetEndTime();
+    volatile double sink = 0;
+    for (int k = 0; k <= 8; ++k) {
+        double time = start + (end - start) * k / 8;
+        sink = sink + t.GetLevelAtTime(time, 1) + t.GetLevelAtDistance(t.TimeToDistance(time), 0) +
+               t.TimeToPoint(time) + t.GetPulseWidthAtTime(time) + t.GetLinearLevel(k);
+    }
+    int32_t at = 0;
+    sink = sink + t.FindMaxLevel(int32_t(start), int32_t(start) + 1000, &at) + t.GetENOB() +
+           t.GetSampleSpacing() + t.GetAveragesCount() + t.GetNormalizedLevel(0) + t.GetEndDistance();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static FILE* devnull = std::fopen("/dev/null", "w");
+    TSorData t;
+    if (!ReadTrace(t, data, size)) return 0;
+    WalkAxes(t);
+    if (devnull) t.Dump(devnull, 0);
+
+    TSorFile out(nullptr, "m");
+    if (t.Write(&out) != sfOk) return 0; // more blocks than a Map can count
+    if (int64_t(out.size) != t.GetSize()) __builtin_trap();
+    TSorData back;
+    if (!ReadTrace(back, out.buffer, out.size)) __builtin_trap(); // a written trace must read back
+    return 0;
+}
