@@ -31,7 +31,8 @@ void WalkAxes(TSorData& t) {
                t.TimeToPoint(time) + t.GetPulseWidthAtTime(time) + t.GetLinearLevel(k);
     }
     int32_t at = 0;
-    sink = sink + t.FindMaxLevel(int32_t(start), int32_t(start) + 1000, &at) + t.GetENOB() +
+    int32_t from = start > -1e9 && start < 1e9 ? int32_t(start) : 0;
+    sink = sink + t.FindMaxLevel(from, from + 1000, &at) + t.GetENOB() +
            t.GetSampleSpacing() + t.GetAveragesCount() + t.GetNormalizedLevel(0) + t.GetEndDistance();
 }
 
