@@ -270,12 +270,16 @@ void TSorBlockDataPoints::GetMinMax(double& min, double& max, int32_t from, int3
                 } else {
                     // The level -raw / SF falls as raw rises (for SF > 0): the first largest and
                     // the first smallest raw value give the set's extremes.
+                    // The extreme values first (a loop the compiler vectorises), then where each
+                    // occurs first.
                     const uint16_t* v = s->DSF.data();
-                    int64_t hi = j0, lo = j0;
+                    uint16_t vmax = v[j0], vmin = v[j0];
                     for (int64_t j = j0 + 1; j < stored; ++j) {
-                        if (v[j] > v[hi]) hi = j;
-                        if (v[j] < v[lo]) lo = j;
+                        vmax = std::max(vmax, v[j]);
+                        vmin = std::min(vmin, v[j]);
                     }
+                    int64_t hi = std::find(v + j0, v + stored, vmax) - v;
+                    int64_t lo = std::find(v + j0, v + stored, vmin) - v;
                     int64_t first = std::min(hi, lo), second = std::max(hi, lo);
                     consider(s->Level(int32_t(first)), base + first);
                     consider(s->Level(int32_t(second)), base + second);
