@@ -263,11 +263,11 @@ void TSorBlockEmbData::Assign(const TSorBlockEmbData* source) {
         delete copies;
         throw;
     }
-    delete Records;
-    Records = copies;
-    TNED = uint16_t(Records->GetCount() > 65535 ? 65535 : Records->GetCount());
     id = source->id;
     revision = source->revision;
+    delete Records; // the source may go with it
+    Records = copies;
+    TNED = uint16_t(Records->GetCount() > 65535 ? 65535 : Records->GetCount());
 }
 
 void TSorBlockEmbData::Read(TSorFile* f) {
