@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "model/LogFile.h"
+#include "model/SorReadLimit.h"
 
 namespace {
 
@@ -17,19 +18,6 @@ public:
     ~TReadDepthScope() { --gReadDepth; }
     TReadDepthScope(const TReadDepthScope&) = delete;
     TReadDepthScope& operator=(const TReadDepthScope&) = delete;
-};
-
-// Puts the stream's read limit back when the read ends, normally or by an exception.
-class TReadLimitRestore {
-public:
-    explicit TReadLimitRestore(TSorFile* f) : file(f), saved(f->GetReadLimit()) {}
-    ~TReadLimitRestore() { file->SetReadLimit(saved); }
-    TReadLimitRestore(const TReadLimitRestore&) = delete;
-    TReadLimitRestore& operator=(const TReadLimitRestore&) = delete;
-
-private:
-    TSorFile* file;
-    uint64_t saved;
 };
 
 // An error line with source 'D': the block's name and a detail formatted like printf.
@@ -202,7 +190,7 @@ void TSorData::Read(TSorFile* f) {
         return;
     }
 
-    TReadLimitRestore restore(f);
+    TReadLimitScope restore(f, f->GetReadLimit()); // the caller's limit comes back at the end
     // The trace ends at the read limit that the caller set (the end of an embedded record) or at
     // the end of the data.
     uint64_t end = f->DataSize();

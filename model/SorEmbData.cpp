@@ -6,6 +6,7 @@
 #include "model/LogFile.h"
 #include "model/SorData.h"
 #include "model/SorError.h"
+#include "model/SorReadLimit.h"
 #include "model/SorRFTSEvents.h"
 
 namespace {
@@ -14,19 +15,6 @@ constexpr const char* kDashLine = "//-------------------------------------------
 constexpr const char* kEqualsLine = "//===========================================\n";
 // Bytes of the smallest record: three empty texts and DataSize.
 constexpr uint64_t kMinRecordBytes = 3 + 4;
-
-// Sets the stream's read limit for a part of the data and puts the previous one back.
-class TReadLimitScope {
-public:
-    TReadLimitScope(TSorFile* f, uint64_t end) : file(f), saved(f->GetReadLimit()) { f->SetReadLimit(end); }
-    ~TReadLimitScope() { file->SetReadLimit(saved); }
-    TReadLimitScope(const TReadLimitScope&) = delete;
-    TReadLimitScope& operator=(const TReadLimitScope&) = delete;
-
-private:
-    TSorFile* file;
-    uint64_t saved;
-};
 
 [[noreturn]] void BadRecord(const char* what, long long value, TSorFile* f) {
     char detail[160];
