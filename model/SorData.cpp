@@ -257,11 +257,11 @@ bool TSorData::ReadBlocks(TSorFile* f, uint64_t offset, uint64_t end) {
             block->ReadWithRevision(f, rev);
             continue;
         }
-        auto special = std::make_unique<TSorBlockSpecial>(e->BlockSize);
-        special->Name = name;
-        special->ReadWithRevision(f, rev);
-        special->revision = rev;
-        Specials->Add(special.release());
+        auto kept = std::make_unique<TSorBlockSpecial>(e->BlockSize);
+        kept->Name = name;
+        kept->ReadWithRevision(f, rev);
+        kept->revision = rev;
+        Specials->Add(kept.release());
         SpecialsCount = Specials->GetCount();
     }
     return true;
@@ -304,7 +304,7 @@ int TSorData::Write(TSorFile* f) {
     if (!LnkParams->IsEmpty()) entries[n++] = {"LnkParams", LnkParams};
     TSorBlockDataPoints* points = RawDataPts ? RawDataPts : DataPts;
     if (!points->IsEmpty()) entries[n++] = {"DataPts", points};
-    const int beforeSpecials = n;
+    const int beforeKept = n;
     if (WriteExtraBlocks) {
         if (!QZVEvents->IsEmpty()) entries[n++] = {"QZVEvents", QZVEvents};
         if (!QZVParams->IsEmpty()) entries[n++] = {"QZVParams", QZVParams};
@@ -313,29 +313,29 @@ int TSorData::Write(TSorFile* f) {
         if (!EmbData->IsEmpty()) entries[n++] = {"EmbData", EmbData};
     }
 
-    const int specials = WriteSpecials ? Specials->GetCount() : 0;
+    const int keptCount = WriteSpecials ? Specials->GetCount() : 0;
     // NB counts the Map, every block and the checksum and is a signed 16-bit number.
-    if (int64_t(n) + specials + 2 > INT16_MAX) {
+    if (int64_t(n) + keptCount + 2 > INT16_MAX) {
         LogError('D', "Map", "write error: too many blocks for the Map");
         f->status = sfWriteError;
         return sfWriteError;
     }
-    for (int i = 0; i < beforeSpecials; ++i)
+    for (int i = 0; i < beforeKept; ++i)
         Map->AddEntry(entries[i].name, entries[i].block->revision, entries[i].block->GetSize());
-    for (int i = 0; i < specials; ++i) {
+    for (int i = 0; i < keptCount; ++i) {
         TSorBlockSpecial* s = Specials->GetItem(i);
         Map->AddEntry(s->Name.c_str(), s->revision, s->GetSize());
     }
-    for (int i = beforeSpecials; i < n; ++i)
+    for (int i = beforeKept; i < n; ++i)
         Map->AddEntry(entries[i].name, entries[i].block->revision, entries[i].block->GetSize());
     Map->AddEntry("Cksum", Cksum->revision, Cksum->GetSize());
     Map->NB = int16_t(Map->Entries->GetCount() + 1);
     Map->size = Map->GetSize();
 
     Map->Write(f);
-    for (int i = 0; i < beforeSpecials; ++i) entries[i].block->Write(f);
-    for (int i = 0; i < specials; ++i) Specials->GetItem(i)->Write(f);
-    for (int i = beforeSpecials; i < n; ++i) entries[i].block->Write(f);
+    for (int i = 0; i < beforeKept; ++i) entries[i].block->Write(f);
+    for (int i = 0; i < keptCount; ++i) Specials->GetItem(i)->Write(f);
+    for (int i = beforeKept; i < n; ++i) entries[i].block->Write(f);
     Cksum->Write(f);
 
     if (f->WriteFailed()) {

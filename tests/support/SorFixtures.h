@@ -142,12 +142,12 @@ inline void MakeTrace(TSorData& t, int32_t points, bool nested = true) {
     t.RFTSEvents->MonitorVersion = "1";
     for (int k = 0; k < 3; ++k) t.RFTSEvents->InsertEvent(new TSorBlockRFTSEvents1E, int16_t(k));
 
-    auto* special = new TSorBlockSpecial;
+    auto* vendor = new TSorBlockSpecial;
     const char body[] = "Vendor\0\x01\x02\x03\x04";
-    special->SetBytes(body, int32_t(sizeof body - 1));
-    special->Name = "Vendor";
-    special->revision = 231;
-    t.Specials->Add(special);
+    vendor->SetBytes(body, int32_t(sizeof body - 1));
+    vendor->Name = "Vendor";
+    vendor->revision = 231;
+    t.Specials->Add(vendor);
     t.SpecialsCount = 1;
 
     if (nested) {
