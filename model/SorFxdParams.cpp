@@ -187,6 +187,7 @@ void TSorBlockFixedParameters::SetReflectanceThreshold(double v) { RT = Saturate
 void TSorBlockFixedParameters::SetEndThreshold(double v) { ET = SaturateCast<uint16_t>(v * 1000 + 0.5); }
 void TSorBlockFixedParameters::SetBC(double v) { BC = SaturateCast<int16_t>(v / -0.1 + 0.5); }
 void TSorBlockFixedParameters::SetGI(double v) { GI = SaturateCast<int32_t>(v / 0.00001 + 0.5); }
+void TSorBlockFixedParameters::SetNF(double x) { NF = SaturateCast<uint16_t>(-x * NFSF); }
 
 // Through the free conversions, which take a group index of 0 from a damaged file as 1.
 double TSorBlockFixedParameters::TimeToDistance(double t) const { return ::TimeToDistance(t, GetGroupIndex()); }

@@ -40,6 +40,8 @@ public:
     // BC := v / -0.1 + 0.5 (-80.0 dB is stored as 800); GI := v / 0.00001 + 0.5.
     void SetBC(double v);
     void SetGI(double v);
+    // NF := -x x NFSF truncated (a noise floor of x dB), held to the field's range.
+    void SetNF(double x);
 
     // Time axis of the file (time units of 100 ps, one way; point 0 lies at AO).
     double GetGroupIndex() const { return GI * 0.00001; }

@@ -1,0 +1,74 @@
+// Event mathematics: the measured values of a trace's key events and of the whole link, computed
+// from the data points. Straight-line fits, mean levels, event reflectance and its correction,
+// event loss, lead-in attenuation, end-to-end loss and optical return loss, and the
+// recomputation of one key event after its markers moved. Every function works on the caller's
+// trace in place and raises nothing; a null trace or event leaves everything unchanged.
+//
+// Units: levels in dB (TSorData::GetLevel), times in the trace's time units (those of EPT and
+// ML), distances in km, attenuation in dB/km. Stored event values are 0.001 dB truncated toward
+// zero and held to the range of their field.
+#pragma once
+
+#include <cstdint>
+
+#include "model/SorData.h"
+
+// Mean level of n points from first: of the dB levels (a level at or below the minimum level of
+// the vendor parameters is stretched first), or with linear set of the linear values, returned in
+// dB. 0 when n <= 0.
+double AverageLevel(TSorData* trace, int32_t first, int32_t n, int linear);
+// AverageLevel over the points that the time span [t, t + span] covers.
+double AverageLevelOverTime(TSorData* trace, double t, double span, int linear);
+
+// Least-squares line level = slope x time + intercept through the points between two times of
+// the fixed parameters' time base (without the user offset). One point gives slope 0 through its
+// level; a singular fit (also tb before ta) gives slope 1.0 and intercept 0.0.
+void LeastSquaresLine(TSorData* trace, double ta, double tb, double* slope, double* intercept);
+// Line through two points; slope 0 and intercept y1 when x1 = x2 or y1 = y2.
+void LineThroughPoints(double x1, double y1, double x2, double y2, double* slope, double* intercept);
+// Clips a segment given left to right against a rectangle: 1 with the ends replaced by the
+// visible part, 0 when nothing of it is visible.
+int ClipLineToRect(double* x1, double* y1, double* x2, double* y2, double xmin, double ymin, double xmax,
+                   double ymax);
+
+// Power ratio of the reflectance correction for pulse width P (ns), slope s and sample time T (ns).
+double ReflectanceCorrectionRatio(double P, double s, double T);
+// dB to subtract from a peak height at time t.
+double ReflectanceCorrection(TSorData* trace, double t);
+// Reflectance (dB) of a peak of height H (dB) for a pulse width (ns) and backscatter coefficient.
+double ReflectanceFromHeight(double H, double pulseWidth, double backscatter);
+// Reflectance of a peak of height H at time t; the backscatter coefficient when H <= 0.
+double EventReflectance(TSorData* trace, double t, double H);
+// Reflectance of the rise from the level at ta to the level at tb (the peak).
+double ReflectanceBetween(TSorData* trace, double ta, double tb);
+// Point spacing of pulse-width segment k in ns.
+double SampleTimeNs(const TSorBlockFixedParameters* fxd, int k);
+// Pulse width of the segment holding time t, in time units (5 x the width in ns).
+double PulseTimeAt(const TSorBlockFixedParameters* fxd, double t);
+
+// Level (dB) of the integrated linear backscatter between two times, per pulse time.
+double IntegratedBackscatterLevel(TSorData* trace, double ta, double tb);
+// Optical return loss (dB) between two times; 0 for a trace without key events.
+double ComputeOrl(TSorData* trace, double ta, double tb);
+// ORL := ComputeOrl(ELMP1, ELMP2); RLMP1, RLMP2 := ELMP1, ELMP2.
+void UpdateOrl(TSorData* trace);
+// Sets EEL; nothing for a trace with fewer than two key events.
+void ComputeEndToEndLoss(TSorData* trace);
+
+// A new backscatter coefficient (dB): every non-zero reflectance, BC and ORL follow it.
+void SetBackscatterCoefficient(TSorData* trace, double bc);
+// A new group index: every attenuation coefficient, GI and ORL follow it; event times stay.
+void SetGroupIndex(TSorData* trace, double n);
+
+// One key event.
+void RefineEventPosition(TSorData* trace, TSorBlockKeyEvents1E* event);      // EPT, ML[2]
+void ComputeEventReflectance(TSorData* trace, TSorBlockKeyEvents1E* event);  // EC[0], ER, ML[4] when 0
+void ComputeLeadInAttenuation(TSorData* trace, TSorBlockKeyEvents1E* event); // ACI
+void ComputeEventLoss(TSorData* trace, TSorBlockKeyEvents1E* event);         // EL, LMT, ACI
+// The end event's values, ELMP2, EEL and ORL.
+void RecomputeEndEvent(TSorData* trace, TSorBlockKeyEvents1E* event);
+// Recomputes an event after its markers moved (refine 1 may move EPT to the start of the
+// reflection's rise). Returns 0.
+int RecomputeEvent(TSorData* trace, TSorBlockKeyEvents1E* event, int refine);
+// Loss of a vendor section between its first two markers. Returns 0.
+int ComputeSectionLoss(TSorData* trace, TSorBlockQZVEvents1E* section);

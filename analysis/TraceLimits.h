@@ -1,0 +1,26 @@
+// Bounds that keep the trace mathematics fast on a trace whose fields are hostile: a trace file
+// may describe far more points than it holds, and loops over such points would run for minutes.
+#pragma once
+
+#include <cstdint>
+
+// Points beyond the data all read the same out-of-range level. A fit, a mean or a sum walks at
+// most this many of them; further points add nothing new.
+constexpr int64_t kPointsBeyondData = int64_t(1) << 20;
+
+// Weight applications of one run of the FIR smoother (points x kernel length x passes). A trace
+// file can ask for kernels of up to 32767 weights and thousands of passes; the passes are cut to
+// this budget, and a kernel that does not fit once leaves the points as they are. The longest
+// kernel a real instrument makes (a 20 us pulse at 0.5 m spacing, level 2: 777 weights) over a
+// million points takes four passes within it.
+constexpr int64_t kMaxSmoothingWork = int64_t(1) << 32;
+
+// Passes of the FIR smoother for a smoothing strength (passes p = 0, 1, ... while p < strength),
+// held to the work budget.
+inline int64_t SmoothingPasses(int64_t points, int64_t kernel, double strength) {
+    if (!(strength > 0) || points <= 0 || kernel <= 0) return 0;
+    int64_t wanted = strength >= 1e9 ? int64_t(1e9) : int64_t(strength);
+    if (double(wanted) < strength) ++wanted;
+    int64_t allowed = kMaxSmoothingWork / (points * kernel);
+    return wanted < allowed ? wanted : allowed;
+}

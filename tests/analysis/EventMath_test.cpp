@@ -1,0 +1,409 @@
+#include "analysis/EventMath.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "analysis/Estimators.h"
+#include "analysis/PointClock.h"
+#include "analysis/TraceBuilder.h"
+#include "model/SorGuard.h"
+
+namespace {
+
+// km per time unit at the builder's group index 1.468.
+const double kKmPerUnit = 299792.5 / 1.468 * 1e-10;
+
+// A fibre of 1000 points 10 time units apart, from -10 dB falling 0.001 dB per point (about
+// 4.9 dB/km): the time of point i is 10 i.
+std::unique_ptr<TSorData> Fibre1000() { return TTraceBuilder().Segment(1000, 10).Fibre(1000, -10, 0.001).Build(); }
+const double kFibreAttenuation = 0.0001 / kKmPerUnit;
+
+} // namespace
+
+TEST(LeastSquaresLine, FitsThreePointsAndFallsBackOnDegenerateRanges) {
+    auto s = TTraceBuilder().Segment(3, 10).Fibre(3, -10, 1).Build();
+    double slope = 0, c = 0;
+    LeastSquaresLine(s.get(), 0, 20, &slope, &c);
+    EXPECT_NEAR(slope, -0.1, 1e-12);
+    EXPECT_NEAR(c, -10, 1e-12);
+
+    LeastSquaresLine(s.get(), 20, 0, &slope, &c); // no points: singular
+    EXPECT_EQ(slope, 1.0);
+    EXPECT_EQ(c, 0.0);
+
+    LeastSquaresLine(s.get(), 10, 12, &slope, &c); // both times on point 1
+    EXPECT_EQ(slope, 0.0);
+    EXPECT_DOUBLE_EQ(c, -11);
+}
+
+TEST(LeastSquaresLine, UsesFileTimesWithoutTheUserOffset) {
+    auto s = TTraceBuilder().Segment(3, 10).Fibre(3, -10, 1).Build();
+    s->GenParams->UO = 1000;
+    double slope = 0, c = 0;
+    LeastSquaresLine(s.get(), 0, 20, &slope, &c);
+    EXPECT_NEAR(slope, -0.1, 1e-12);
+    EXPECT_NEAR(c, -10, 1e-12);
+}
+
+TEST(LeastSquaresLine, FixedParametersFarLongerThanTheDataStayFast) {
+    // A hostile file: the fixed parameters describe two billion points, the data holds 10.
+    auto s = TTraceBuilder().Flat(10, -20).Build();
+    s->FxdParams->NPPW[0] = 2000000000;
+    double slope = 0, c = 0;
+    LeastSquaresLine(s.get(), 0, 1.9e9, &slope, &c);
+    EXPECT_TRUE(std::isfinite(slope));
+    EXPECT_LT(slope, 0); // the data's level, then the out-of-range level
+}
+
+TEST(LineThroughPoints, Cases) {
+    struct Case {
+        double x1, y1, x2, y2, slope, c;
+    } cases[] = {
+        {5, 3, 5, 7, 0, 3},   // vertical: slope 0 through y1
+        {1, 4, 9, 4, 0, 4},   // horizontal
+        {0, 1, 2, 5, 2, 1},   // y = 2x + 1
+        {-2, 0, 2, -2, -0.5, -1},
+    };
+    for (const Case& k : cases) {
+        double slope = 99, c = 99;
+        LineThroughPoints(k.x1, k.y1, k.x2, k.y2, &slope, &c);
+        EXPECT_DOUBLE_EQ(slope, k.slope) << k.x1 << "," << k.y1;
+        EXPECT_DOUBLE_EQ(c, k.c) << k.x1 << "," << k.y1;
+    }
+}
+
+TEST(ClipLineToRect, HiddenCrossingAndInside) {
+    double x1 = 0, y1 = 50, x2 = 10, y2 = 60;
+    EXPECT_EQ(ClipLineToRect(&x1, &y1, &x2, &y2, 0, 0, 10, 40), 0); // both above ymax
+
+    x1 = -10, y1 = 0, x2 = 10, y2 = 20; // y = x + 10, crosses x = 0
+    ASSERT_EQ(ClipLineToRect(&x1, &y1, &x2, &y2, 0, 0, 100, 100), 1);
+    EXPECT_DOUBLE_EQ(x1, 0);
+    EXPECT_DOUBLE_EQ(y1, 10);
+    EXPECT_DOUBLE_EQ(x2, 10);
+    EXPECT_DOUBLE_EQ(y2, 20);
+
+    x1 = 0, y1 = 0, x2 = 100, y2 = 100; // leaves through the top at x = 50
+    ASSERT_EQ(ClipLineToRect(&x1, &y1, &x2, &y2, 0, 0, 100, 50), 1);
+    EXPECT_DOUBLE_EQ(x2, 50);
+    EXPECT_DOUBLE_EQ(y2, 50);
+
+    x1 = 20, y1 = 5, x2 = 30, y2 = 5; // wholly inside
+    ASSERT_EQ(ClipLineToRect(&x1, &y1, &x2, &y2, 0, 0, 100, 100), 1);
+    EXPECT_DOUBLE_EQ(x1, 20);
+    EXPECT_DOUBLE_EQ(x2, 30);
+
+    x1 = 200, y1 = 5, x2 = 300, y2 = 5; // right of the rectangle
+    EXPECT_EQ(ClipLineToRect(&x1, &y1, &x2, &y2, 0, 0, 100, 100), 0);
+}
+
+TEST(Reflectance, FromPeakHeight) {
+    EXPECT_NEAR(ReflectanceFromHeight(3, 10, -80), 10 * std::log10((std::pow(10.0, 0.6) - 1) * 10) - 80, 1e-12);
+    // A flat trace (height 0) counts as 0.001 dB: very low, not minus infinity.
+    double flat = ReflectanceFromHeight(0, 10, -80);
+    EXPECT_TRUE(std::isfinite(flat));
+    EXPECT_DOUBLE_EQ(flat, ReflectanceFromHeight(0.001, 10, -80));
+    EXPECT_LT(flat, -100);
+
+    // 3 dB over a -20 dB fibre at point 500.
+    auto s = TTraceBuilder().Flat(1000, -20).Peak(500, 5, -17).Build();
+    EXPECT_NEAR(ReflectanceBetween(s.get(), 490, 502), ReflectanceFromHeight(3, 10, -80), 1e-9);
+    EXPECT_DOUBLE_EQ(EventReflectance(s.get(), 502, 0), -80); // no height: the coefficient
+    EXPECT_DOUBLE_EQ(EventReflectance(s.get(), 502, -1), -80);
+
+    // With BWU1 set the height is corrected first.
+    s->QZVParams->MM[0].BWU1 = 4;
+    s->QZVParams->MM[0].BWU2 = 4;
+    double c = ReflectanceCorrection(s.get(), 502);
+    EXPECT_NE(c, 0);
+    EXPECT_DOUBLE_EQ(c, RatioToDb(ReflectanceCorrectionRatio(10, ScaleByFive(EstimateStartSlope(s.get())), 0.2)));
+    EXPECT_NEAR(EventReflectance(s.get(), 502, 3), ReflectanceFromHeight(3 - c, 10, -80), 1e-9);
+}
+
+TEST(Reflectance, CorrectionRatioWithoutPulseOrSampleTime) {
+    EXPECT_EQ(ReflectanceCorrectionRatio(0, 0.001, 0.2), 0);
+    double d = 1 - std::pow(10.0, -0.2 * 10 * 0.001);
+    EXPECT_DOUBLE_EQ(ReflectanceCorrectionRatio(10, 0.001, 0), d); // the limit for T -> 0
+    double f = 0.2 / 1.2;
+    EXPECT_DOUBLE_EQ(ReflectanceCorrectionRatio(10, 0.001, 0.2), d * (1 - std::exp(-f / 10)) * (10 / f));
+}
+
+TEST(StoredValues, SettersTruncateTowardZeroAndSaturate) {
+    TSorBlockKeyEvents1E e;
+    TSorBlockKeyEvents ke;
+    TSorBlockQZVEvents1E sec;
+    TSorBlockFixedParameters f;
+    e.SetEL(0.1239);
+    EXPECT_EQ(e.EL, 123);
+    e.SetER(-45.6789);
+    EXPECT_EQ(e.ER, -45678);
+    e.SetACI(0.3456);
+    EXPECT_EQ(e.ACI, 345);
+    sec.SetEL(-0.1239);
+    EXPECT_EQ(sec.EL, -123);
+    ke.SetORL(45.6789);
+    EXPECT_EQ(ke.ORL, 45678);
+    ke.SetEEL(12.3456);
+    EXPECT_EQ(ke.EEL, 12345);
+    f.SetBC(-80.0);
+    EXPECT_EQ(f.BC, 800);
+    f.SetGI(1.4682);
+    EXPECT_EQ(f.GI, 146820);
+    f.SetNF(-40.5);
+    EXPECT_EQ(f.NF, 40500);
+
+    // Out of the field's range: held to it; NaN stores 0.
+    e.SetEL(40.0);
+    EXPECT_EQ(e.EL, 32767);
+    e.SetEL(-40.0);
+    EXPECT_EQ(e.EL, -32768);
+    e.SetEL(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(e.EL, 0);
+    ke.SetORL(-3.0);
+    EXPECT_EQ(ke.ORL, 0);
+    ke.SetORL(70.0);
+    EXPECT_EQ(ke.ORL, 65535);
+    f.SetNF(5.0);
+    EXPECT_EQ(f.NF, 0);
+    e.SetACI(std::numeric_limits<double>::infinity());
+    EXPECT_EQ(e.ACI, 32767);
+}
+
+TEST(AverageLevel, MeansOfLevelsAndOfLinearValues) {
+    auto s = TTraceBuilder().Flat(1, -20).Flat(1, -30).Flat(1, -62).Flat(1, -50).Build();
+    EXPECT_EQ(AverageLevel(s.get(), 0, 0, 0), 0);
+    EXPECT_EQ(AverageLevel(s.get(), 0, -3, 1), 0);
+    EXPECT_DOUBLE_EQ(AverageLevel(s.get(), 0, 2, 0), -25);
+    // Linear: (10^8 + 10^6) / 2 above the -60 dB bottom of the scale.
+    EXPECT_NEAR(AverageLevel(s.get(), 0, 2, 1), -60 + 5 * std::log10(5.05e7), 1e-9);
+    // A level below the bottom is stretched by the negative scale (2 here): -62 counts as -64.
+    s->QZVParams->SetNegativeScale(2);
+    EXPECT_DOUBLE_EQ(AverageLevel(s.get(), 2, 2, 0), -57);
+    // Over time: the points from time 1 to time 3 (points 1 and 2; 2.5 truncated).
+    s->QZVParams->SetNegativeScale(1);
+    EXPECT_DOUBLE_EQ(AverageLevelOverTime(s.get(), 1, 2, 0), -46);
+    EXPECT_DOUBLE_EQ(AverageLevelOverTime(s.get(), 1, 1, 0), -30);
+}
+
+TEST(AverageLevel, WindowFarBeyondTheDataCountsEveryOutsidePoint) {
+    auto s = TTraceBuilder().Flat(10, -20).Build();
+    const int32_t first = -1000000000, n = 2000000000;
+    double out = s->GetLevel(-1);
+    double expected = (10 * -20.0 + double(n - 10) * out) / n;
+    EXPECT_NEAR(AverageLevel(s.get(), first, n, 0), expected, 1e-9);
+    // A short window across the end is summed point by point.
+    EXPECT_DOUBLE_EQ(AverageLevel(s.get(), 8, 4, 0), (2 * -20.0 + 2 * out) / 4);
+}
+
+TEST(Orl, FlatTrace) {
+    // Flat -20 dB, 1000 points one time unit apart, 10 ns pulse (50 time units), BC -80 dB.
+    auto s = TTraceBuilder().Flat(1000, -20).Build();
+    EXPECT_EQ(ComputeOrl(s.get(), 100, 900), 0); // no key events
+    AddKeyEvent(s.get(), 0, "0F9999");
+    AddKeyEvent(s.get(), 900, "0E9999");
+    s->KeyEvents->ELMP1 = 100;
+    s->KeyEvents->ELMP2 = 900;
+    // The integral over 850 time units per pulse time of 50 is 17 times the level's power: the
+    // ORL is -BC - 10 log10(pulse width) - 10 log10(17), whatever the level.
+    double expected = 80 - 10 - 10 * std::log10(17.0);
+    EXPECT_NEAR(ComputeOrl(s.get(), 100, 900), expected, 1e-9);
+    UpdateOrl(s.get());
+    EXPECT_EQ(s->KeyEvents->ORL, 57695);
+    EXPECT_EQ(s->KeyEvents->RLMP1, 100);
+    EXPECT_EQ(s->KeyEvents->RLMP2, 900);
+}
+
+TEST(Orl, IntegratedBackscatter) {
+    auto s = TTraceBuilder().Flat(1000, -20).Build();
+    EXPECT_EQ(IntegratedBackscatterLevel(s.get(), 500, 500), 0);
+    EXPECT_EQ(IntegratedBackscatterLevel(s.get(), 600, 500), 0);
+    const TSorBlockQZVParameters* q = s->QZVParams;
+    double lin = q->LevelToLinear(-20, 0);
+    // 100 whole points, then nothing past the last point's time.
+    EXPECT_NEAR(IntegratedBackscatterLevel(s.get(), 100, 200), q->LinearToLevel(100 * lin / 50), 1e-9);
+    // Three whole points and half of the next.
+    EXPECT_NEAR(IntegratedBackscatterLevel(s.get(), 100.2, 103.5), q->LinearToLevel(lin * 3.5 / 50), 1e-9);
+    // Both times on one point 10 units wide: the tail is measured from one time unit after it.
+    auto wide = TTraceBuilder().Segment(100, 10).Flat(100, -20).Build();
+    EXPECT_NEAR(IntegratedBackscatterLevel(wide.get(), 500.2, 507), q->LinearToLevel(lin * 6 / 50), 1e-9);
+    EXPECT_EQ(IntegratedBackscatterLevel(wide.get(), 500.2, 500.7), q->GetMinLevel()); // nothing
+    // Without a pulse width there is nothing to normalise by.
+    s->FxdParams->PWU[0] = 0;
+    EXPECT_EQ(IntegratedBackscatterLevel(s.get(), 100, 200), 0);
+}
+
+TEST(EventLoss, HalfDecibelStep) {
+    auto s = TTraceBuilder().Segment(1000, 10).Fibre(1000, -10, 0.001).Step(500, 0.5).Build();
+    AddKeyEvent(s.get(), 0, "0F9999");
+    auto* e = AddKeyEvent(s.get(), 5000, "0F9999", {1000, 4500, 5500, 9000, 0});
+    e->LMT = "2P";
+    ComputeEventLoss(s.get(), e);
+    EXPECT_NEAR(e->GetLoss(), 0.5, 0.0011);
+    EXPECT_EQ(e->EL, 500);
+    EXPECT_EQ(e->LMT, "LS");
+    // Lead-in attenuation: the fibre's.
+    EXPECT_NEAR(e->GetAttenuation(), kFibreAttenuation, 0.0015);
+
+    // No ML3: the loss is 0 and technique and attenuation stay.
+    e->ML[3] = 0;
+    e->LMT = "2P";
+    e->ACI = 77;
+    ComputeEventLoss(s.get(), e);
+    EXPECT_EQ(e->EL, 0);
+    EXPECT_EQ(e->LMT, "2P");
+    EXPECT_EQ(e->ACI, 77);
+}
+
+TEST(EventLoss, LeadInAttenuationNeedsASpan) {
+    auto s = Fibre1000();
+    auto* e = AddKeyEvent(s.get(), 5000, "0F9999", {4000, 4000, 5500, 9000, 0});
+    e->ACI = 55;
+    ComputeLeadInAttenuation(s.get(), e);
+    EXPECT_EQ(e->ACI, 0);
+    // A trace whose group index is 0 has no distances: no attenuation.
+    e->ML[0] = 1000;
+    ComputeLeadInAttenuation(s.get(), e);
+    EXPECT_NEAR(e->GetAttenuation(), kFibreAttenuation, 0.0015);
+    s->FxdParams->GI = 0;
+    ComputeLeadInAttenuation(s.get(), e);
+    EXPECT_EQ(e->ACI, 0);
+}
+
+TEST(EventReflectance, CodeFollowsPeakAndThreshold) {
+    struct Case {
+        double peak;
+        const char* code;
+        char expected;
+    } cases[] = {
+        {-0.1, "0F9999", '2'},  // saturated whatever the threshold
+        {-4, "0F9999", '1'},    // 16 dB: above the -40 dB threshold
+        {-19.9, "0F9999", '0'}, // 0.1 dB: below it
+        {-19.9, "1A9999", '1'}, // a manual reflective event keeps its class
+        {-19.9, "1F9999", '0'},
+    };
+    for (const Case& k : cases) {
+        auto s = TTraceBuilder().Flat(1000, -20).Peak(500, 3, k.peak).Build();
+        auto* e = AddKeyEvent(s.get(), 498, k.code, {100, 490, 520, 900, 0});
+        ComputeEventReflectance(s.get(), e);
+        EXPECT_EQ(e->EC.c_str()[0], k.expected) << k.peak << " " << k.code;
+        EXPECT_STREQ(e->EC.c_str() + 1, k.code + 1);
+        EXPECT_EQ(e->ML[4], 500); // the peak's time
+        EXPECT_EQ(e->ER, SaturateCast<int32_t>(ReflectanceBetween(s.get(), 490, 500) * 1000.0L));
+    }
+}
+
+TEST(TraceWideChanges, BackscatterCoefficientShiftsReflectances) {
+    auto s = Fibre1000();
+    auto* a = AddKeyEvent(s.get(), 0, "0F9999");
+    auto* b = AddKeyEvent(s.get(), 500, "1F9999");
+    a->ER = 0;
+    b->ER = -50000;
+    SetBackscatterCoefficient(s.get(), -75.0);
+    EXPECT_EQ(a->ER, 0);
+    EXPECT_EQ(b->ER, -45000);
+    EXPECT_EQ(s->FxdParams->BC, 750);
+}
+
+TEST(TraceWideChanges, GroupIndexScalesAttenuation) {
+    auto s = TTraceBuilder().GroupIndex(1.4682).Fibre(1000, -10, 0.001).Build();
+    auto* a = AddKeyEvent(s.get(), 0, "0F9999");
+    auto* b = AddKeyEvent(s.get(), 500, "0F9999");
+    a->ACI = 10000;
+    b->ACI = -200;
+    SetGroupIndex(s.get(), 1.47);
+    EXPECT_EQ(a->ACI, int16_t(10000 / 1.4682 * 1.47));
+    EXPECT_EQ(a->ACI, 10012);
+    EXPECT_EQ(b->ACI, -200);
+    EXPECT_EQ(s->FxdParams->GI, 147000);
+    EXPECT_EQ(b->EPT, 500); // times stay
+
+    // From a group index of 0 the coefficients cannot be rescaled and stay.
+    s->FxdParams->GI = 0;
+    SetGroupIndex(s.get(), 1.5);
+    EXPECT_EQ(a->ACI, 10012);
+    EXPECT_EQ(s->FxdParams->GI, 150000);
+}
+
+TEST(EndToEndLoss, FibreLossBetweenTheEnds) {
+    auto s = Fibre1000();
+    AddKeyEvent(s.get(), 0, "0F9999", {0, 0, 200, 500, 0});
+    EXPECT_EQ(s->KeyEvents->EEL, 0);
+    s->KeyEvents->EEL = 1234;
+    ComputeEndToEndLoss(s.get()); // one event: unchanged
+    EXPECT_EQ(s->KeyEvents->EEL, 1234);
+    auto* end = AddKeyEvent(s.get(), 9000, "0E9999", {5000, 8800, 10000, 10000, 0});
+    end->SetACI(kFibreAttenuation);
+    ComputeEndToEndLoss(s.get());
+    // 0.001 dB per point over 900 points.
+    EXPECT_NEAR(s->KeyEvents->GetEndToEndLoss(), 0.9, 0.0015);
+}
+
+TEST(EndEvent, RecomputeSetsEndValues) {
+    auto s = Fibre1000();
+    AddKeyEvent(s.get(), 0, "0F9999", {0, 0, 200, 500, 0});
+    auto* end = AddKeyEvent(s.get(), 9000, "0E9999", {5000, 8800, 0, 0, 77});
+    RecomputeEvent(s.get(), end, 1);
+    EXPECT_EQ(end->ML[2], 10000);
+    EXPECT_EQ(end->ML[3], 10000);
+    EXPECT_EQ(s->KeyEvents->ELMP2, 9000);
+    EXPECT_EQ(s->KeyEvents->RLMP2, 9000);
+    EXPECT_EQ(end->LMT, "LS");
+    // The loss is the step from the fitted fibre at the event down to the trace's floor.
+    double slope = 0, c = 0;
+    LeastSquaresLine(s.get(), 5000, 8800, &slope, &c);
+    EXPECT_EQ(end->EL, SaturateCast<int16_t>((9000 * slope + c - s->GetMinLevel()) * 1000.0L));
+    EXPECT_NEAR(s->KeyEvents->GetEndToEndLoss(), 0.9, 0.0015);
+}
+
+TEST(RecomputeEvent, RefineMovesTheEventToTheRiseStart) {
+    auto s = TTraceBuilder().Flat(1000, -20).Peak(500, 5, -2).Step(505, 0.05).Build();
+    auto* e = AddKeyEvent(s.get(), 480, "1F9999", {100, 480, 530, 900, 0});
+    EXPECT_EQ(FindRiseStart(s.get(), 480, 502), 498);
+    EXPECT_EQ(RecomputeEvent(s.get(), e, 1), 0);
+    EXPECT_EQ(e->EPT, 498);
+    EXPECT_EQ(e->ML[4], 500);
+    EXPECT_EQ(e->ML[2], int32_t(1.5 * 50 + 500 + 3 * 1.0));
+    EXPECT_EQ(e->EC.c_str()[0], '1');
+
+    // Without refinement the position stays.
+    auto* f = AddKeyEvent(s.get(), 480, "1F9999", {100, 480, 530, 900, 0});
+    RecomputeEvent(s.get(), f, 0);
+    EXPECT_EQ(f->EPT, 480);
+    EXPECT_EQ(f->ML[2], 530);
+}
+
+TEST(SectionLoss, TwoPointAndLeastSquares) {
+    auto s = Fibre1000();
+    auto* a = AddSection(s.get(), 1000, 3000, "2P");
+    EXPECT_EQ(ComputeSectionLoss(s.get(), a), 0);
+    EXPECT_EQ(a->EL, SaturateCast<int16_t>((s->GetLevelAtTime(1000, 1) - s->GetLevelAtTime(3000, 1)) * 1000.0L));
+    EXPECT_NEAR(a->GetLoss(), 0.2, 0.0015);
+    auto* b = AddSection(s.get(), 1000, 3000, "LS");
+    ComputeSectionLoss(s.get(), b);
+    EXPECT_NEAR(b->GetLoss(), 0.2, 0.0015);
+}
+
+TEST(PointClock, GivesTheTraceTimesOfEveryPoint) {
+    auto s = TTraceBuilder().Segment(7, 1.5).Segment(0, 3).Segment(5, 2.25).Segment(4, 0.1).Flat(16, -20).Build();
+    s->FxdParams->AO = 17;
+    s->GenParams->UO = -250;
+    TPointClock clock(s->FxdParams, s->GenParams->UO);
+    for (int32_t i = -2; i < 20; ++i) EXPECT_EQ(clock.At(i), s->PointToTime(i)) << i;
+    TPointClock back(s->FxdParams, s->GenParams->UO);
+    for (int32_t i = 19; i >= -2; --i) EXPECT_EQ(back.At(i), s->PointToTime(i)) << i;
+}
+
+TEST(NullInputs, ChangeNothing) {
+    EXPECT_EQ(AverageLevel(nullptr, 0, 5, 0), 0);
+    EXPECT_EQ(ComputeOrl(nullptr, 0, 5), 0);
+    double slope = 5, c = 5;
+    LeastSquaresLine(nullptr, 0, 1, &slope, &c);
+    EXPECT_EQ(slope, 0);
+    auto s = Fibre1000();
+    EXPECT_EQ(RecomputeEvent(s.get(), nullptr, 1), 0);
+    EXPECT_EQ(ComputeSectionLoss(s.get(), nullptr), 0);
+    UpdateOrl(nullptr);
+    ComputeEndToEndLoss(nullptr);
+}
