@@ -67,7 +67,11 @@ void TSorFilter::SmoothFir(TSorData* t) {
     if (!t) t = trace;
     if (!t) return;
     TSorBlockQZVParameters* q = t->QZVParams;
-    if (q->TMC != 0) LoadKernel(t);
+    // A kernel read back from the trace is not stored again: the stored weights do not survive
+    // a second truncation (1116 x 0.0001 x 10000 computes as 1115.99...), so every smoothing
+    // would wear them down.
+    const bool stored = q->TMC != 0;
+    if (stored) LoadKernel(t);
     if (count == 0) return;
     const int64_t points = PointCount(t);
     const int64_t passes = SmoothingPasses(points, count, q->GetFLevel());
@@ -89,7 +93,7 @@ void TSorFilter::SmoothFir(TSorData* t) {
             t->DataPts->SetValue(int32_t(j), q->LinearToLevel(sum));
         }
     }
-    StoreKernel(t);
+    if (!stored) StoreKernel(t);
 }
 
 void TSorFilter::SmoothAdaptive(TSorData* t) {

@@ -1,0 +1,317 @@
+#include "analysis/EventEdit.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "analysis/EventMath.h"
+#include "analysis/TraceBuilder.h"
+
+namespace {
+
+// A fibre of 1000 points 10 time units apart (times 0 .. 10000) with events at 0, 3000, 6000
+// and an end event at 9000.
+std::unique_ptr<TSorData> FourEvents() {
+    auto s = TTraceBuilder().Segment(1000, 10).Fibre(1000, -10, 0.001).Build();
+    AddKeyEvent(s.get(), 0, "0F9999", {0, 0, 200, 500, 0});
+    AddKeyEvent(s.get(), 3000, "0F9999", {1000, 2800, 3200, 5500, 0});
+    AddKeyEvent(s.get(), 6000, "0F9999", {3500, 5800, 6200, 8500, 0});
+    AddKeyEvent(s.get(), 9000, "0E9999", {6500, 8800, 10000, 10000, 0});
+    return s;
+}
+
+std::vector<int32_t> Times(const TSorData* s) {
+    std::vector<int32_t> v;
+    for (int i = 0; i < s->KeyEvents->Events->GetCount(); ++i) v.push_back(s->KeyEvents->Events->GetItem(i)->EPT);
+    return v;
+}
+
+std::vector<int16_t> Numbers(const TSorData* s) {
+    std::vector<int16_t> v;
+    for (int i = 0; i < s->KeyEvents->Events->GetCount(); ++i) v.push_back(s->KeyEvents->Events->GetItem(i)->EN);
+    return v;
+}
+
+// A landmark tied to key event `ren` (1-based; 0 none).
+void AddLandmark(TSorData* s, int16_t ren) {
+    auto* l = new TSorBlockLinkParamLandmark;
+    l->REN = ren;
+    s->LnkParams->Landmarks->Add(l);
+    s->LnkParams->TNL = int16_t(s->LnkParams->Landmarks->GetCount());
+}
+
+std::vector<int16_t> LandmarkEvents(const TSorData* s) {
+    std::vector<int16_t> v;
+    for (int i = 0; i < s->LnkParams->Landmarks->GetCount(); ++i) v.push_back(s->LnkParams->Landmarks->GetItem(i)->REN);
+    return v;
+}
+
+// One monitoring level with a threshold set per key event (each marked by its loss threshold)
+// and a result record per key event.
+void AddMonitoring(TSorData* s) {
+    auto* level = new TRFTSLevel;
+    level->LevelName = "L1";
+    level->OwnSet.Thresholds[0].AbsoluteThreshold = 999;
+    for (int i = 0; i < s->KeyEvents->Events->GetCount(); ++i) {
+        auto* set = new TThresholdsRFTSSet;
+        set->Thresholds[0].AbsoluteThreshold = int16_t(100 + i);
+        level->InsertThresholdSet(set, i);
+    }
+    s->RFTSParams->Levels->Add(level);
+    s->RFTSParams->TNL = uint16_t(s->RFTSParams->Levels->GetCount());
+    s->RFTSEvents->LevelName = "L1";
+    for (int i = 0; i < s->KeyEvents->Events->GetCount(); ++i) {
+        auto* r = new TSorBlockRFTSEvents1E;
+        r->Flags = uint16_t(100 + i);
+        s->RFTSEvents->InsertEvent(r, int16_t(i));
+    }
+}
+
+std::vector<int> ThresholdMarks(const TSorData* s) {
+    std::vector<int> v;
+    TRFTSLevel* level = s->RFTSParams->GetLevel(0);
+    for (int i = 0; i < level->EventSets->GetCount(); ++i) v.push_back(level->EventSets->GetItem(i)->Thresholds[0].AbsoluteThreshold);
+    return v;
+}
+
+std::vector<int> ResultMarks(const TSorData* s) {
+    std::vector<int> v;
+    for (int i = 0; i < s->RFTSEvents->Events->GetCount(); ++i) v.push_back(s->RFTSEvents->Events->GetItem(i)->Flags);
+    return v;
+}
+
+} // namespace
+
+TEST(InsertEvent, TimeOrderSameTimeAfterAndRenumbered) {
+    auto s = FourEvents();
+    auto* e = new TSorBlockKeyEvents1E;
+    e->EPT = 3000;
+    e->EC = "0F9999";
+    ASSERT_EQ(InsertEvent(s.get(), e, 0), 0);
+    EXPECT_EQ(s->KeyEvents->Events->GetItem(2), e); // after the event of the same time
+    EXPECT_EQ(Times(s.get()), (std::vector<int32_t>{0, 3000, 3000, 6000, 9000}));
+    EXPECT_EQ(Numbers(s.get()), (std::vector<int16_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(s->KeyEvents->TNKE, 5);
+
+    auto* f = new TSorBlockKeyEvents1E;
+    f->EPT = 1500;
+    ASSERT_EQ(InsertEvent(s.get(), f, 0), 0);
+    EXPECT_EQ(s->KeyEvents->Events->GetItem(1), f);
+    EXPECT_EQ(Numbers(s.get()), (std::vector<int16_t>{1, 2, 3, 4, 5, 6}));
+}
+
+TEST(InsertEvent, RefusedOutsideTheTrace) {
+    auto s = FourEvents();
+    TSorBlockKeyEvents1E late;
+    late.EPT = 10001;
+    EXPECT_EQ(InsertEvent(s.get(), &late, 1), 1);
+    EXPECT_EQ(s->KeyEvents->TNKE, 4);
+    EXPECT_EQ(s->KeyEvents->Events->GetCount(), 4);
+    TSorBlockKeyEvents1E early;
+    early.EPT = -2;
+    EXPECT_EQ(InsertEvent(s.get(), &early, 1), 1);
+    // One time unit before the start is still accepted.
+    auto* edge = new TSorBlockKeyEvents1E;
+    edge->EPT = -1;
+    EXPECT_EQ(InsertEvent(s.get(), edge, 0), 0);
+    EXPECT_EQ(s->KeyEvents->Events->GetItem(0), edge);
+}
+
+TEST(InsertEvent, RecomputesTheNewEvent) {
+    auto s = TTraceBuilder().Segment(1000, 10).Fibre(1000, -10, 0.001).Step(500, 0.5).Build();
+    AddKeyEvent(s.get(), 0, "0F9999");
+    AddKeyEvent(s.get(), 9000, "0E9999");
+    auto* e = new TSorBlockKeyEvents1E;
+    e->EPT = 5000;
+    e->EC = "0F9999";
+    e->LMT = "??";
+    e->ML[0] = 1000, e->ML[1] = 4500, e->ML[2] = 5500, e->ML[3] = 9000;
+    ASSERT_EQ(InsertEvent(s.get(), e, 1), 0);
+    EXPECT_EQ(e->EL, 500);
+    EXPECT_EQ(e->LMT, "LS");
+}
+
+TEST(InsertEvent, DependentBlocksFollow) {
+    auto s = FourEvents();
+    AddLandmark(s.get(), 2);
+    AddLandmark(s.get(), 3);
+    AddLandmark(s.get(), 0);
+    AddMonitoring(s.get());
+    auto* e = new TSorBlockKeyEvents1E;
+    e->EPT = 4000;
+    ASSERT_EQ(InsertEvent(s.get(), e, 0), 0); // index 2
+    EXPECT_EQ(LandmarkEvents(s.get()), (std::vector<int16_t>{2, 4, 0}));
+    EXPECT_EQ(ThresholdMarks(s.get()), (std::vector<int>{100, 101, 999, 102, 103}));
+    EXPECT_EQ(ResultMarks(s.get()), (std::vector<int>{100, 101, 0, 102, 103}));
+    EXPECT_EQ(s->RFTSEvents->TNRFTSE, 5);
+}
+
+TEST(DeleteEvent, RenumbersAndRecomputesTheSuccessor) {
+    auto s = FourEvents();
+    AddLandmark(s.get(), 2);
+    AddLandmark(s.get(), 3);
+    AddMonitoring(s.get());
+    TSorBlockKeyEvents1E* third = s->KeyEvents->Events->GetItem(2);
+    third->ACI = 0;
+    DeleteEvent(s.get(), 1, 1); // event 2 of 4
+    EXPECT_EQ(Times(s.get()), (std::vector<int32_t>{0, 6000, 9000}));
+    EXPECT_EQ(Numbers(s.get()), (std::vector<int16_t>{1, 2, 3}));
+    EXPECT_EQ(s->KeyEvents->TNKE, 3);
+    // The former event 3 takes index 1 with its lead-in attenuation recomputed.
+    EXPECT_EQ(s->KeyEvents->Events->GetItem(1), third);
+    TSorBlockKeyEvents1E check;
+    check.Assign(*third);
+    ComputeLeadInAttenuation(s.get(), &check);
+    EXPECT_NE(third->ACI, 0);
+    EXPECT_EQ(third->ACI, check.ACI);
+    EXPECT_EQ(LandmarkEvents(s.get()), (std::vector<int16_t>{0, 2}));
+    EXPECT_EQ(ThresholdMarks(s.get()), (std::vector<int>{100, 102, 103}));
+    EXPECT_EQ(ResultMarks(s.get()), (std::vector<int>{100, 102, 103}));
+}
+
+TEST(DeleteEvent, NeverTheStartTheEndOrAnIndexOutsideTheList) {
+    auto s = FourEvents();
+    for (int index : {0, 3, 4, 100, -1}) {
+        DeleteEvent(s.get(), index, 1);
+        EXPECT_EQ(s->KeyEvents->TNKE, 4) << index;
+    }
+    EXPECT_EQ(Times(s.get()), (std::vector<int32_t>{0, 3000, 6000, 9000}));
+    DeleteEvent(nullptr, 1, 1);
+}
+
+TEST(Sections, InsertedInOrderWithTheirLoss) {
+    auto s = FourEvents();
+    auto* a = new TSorBlockQZVEvents1E;
+    a->ML[0] = 5000, a->ML[1] = 7000;
+    auto* b = new TSorBlockQZVEvents1E;
+    b->ML[0] = 1000, b->ML[1] = 3000, b->LMT = "LS";
+    auto* c = new TSorBlockQZVEvents1E;
+    c->ML[0] = 5000, c->ML[1] = 6000;
+    ASSERT_EQ(InsertQzvEvent(s.get(), a), 0);
+    ASSERT_EQ(InsertQzvEvent(s.get(), b), 0);
+    ASSERT_EQ(InsertQzvEvent(s.get(), c), 0); // same start: after a
+    ASSERT_EQ(s->QZVEvents->TNE, 3);
+    EXPECT_EQ(s->QZVEvents->Events->GetItem(0), b);
+    EXPECT_EQ(s->QZVEvents->Events->GetItem(1), a);
+    EXPECT_EQ(s->QZVEvents->Events->GetItem(2), c);
+    EXPECT_NEAR(a->GetLoss(), 0.2, 0.0015);
+    EXPECT_NEAR(b->GetLoss(), 0.2, 0.0015);
+
+    DeleteEvent(s.get(), 1, 0);
+    EXPECT_EQ(s->QZVEvents->TNE, 2);
+    EXPECT_EQ(s->QZVEvents->Events->GetItem(1), c);
+    DeleteEvent(s.get(), 7, 0); // no such section
+    EXPECT_EQ(s->QZVEvents->TNE, 2);
+    DeleteEvent(s.get(), 0, 0);
+    DeleteEvent(s.get(), 0, 0);
+    DeleteEvent(s.get(), 0, 0); // the list is empty
+    EXPECT_EQ(s->QZVEvents->TNE, 0);
+}
+
+TEST(Sections, RefusedWhenAMarkerLiesOutside) {
+    auto s = FourEvents();
+    TSorBlockQZVEvents1E beyond;
+    beyond.ML[0] = 5000, beyond.ML[1] = 12000; // its end lies beyond the trace
+    EXPECT_EQ(InsertQzvEvent(s.get(), &beyond), 1);
+    EXPECT_EQ(s->QZVEvents->TNE, 0);
+    // ML2 = 0 is not judged.
+    auto* inside = new TSorBlockQZVEvents1E;
+    inside->ML[0] = 5000, inside->ML[1] = 9000, inside->ML[2] = 0;
+    EXPECT_EQ(InsertQzvEvent(s.get(), inside), 0);
+}
+
+TEST(CopyEvents, FromALongerReferenceByDistance) {
+    // The reference: 2000 points at group index 1.47 (times 0 .. 20000); the trace 1000 points
+    // at 1.468 (0 .. 10000). A time t of the reference lies at t x 1.468 / 1.47 on the trace.
+    auto ref = TTraceBuilder().Segment(2000, 10).GroupIndex(1.47).Fibre(2000, -10, 0.001).Build();
+    AddKeyEvent(ref.get(), 0, "0F9999", {0, 0, 200, 500, 0});
+    AddKeyEvent(ref.get(), 3000, "0F9999", {1000, 2800, 3200, 5500, 3100});
+    AddKeyEvent(ref.get(), 9800, "0F9999", {7000, 9600, 10000, 12000, 0}); // markers beyond the trace
+    AddKeyEvent(ref.get(), 9900, "0E9999", {7000, 9700, 10200, 10200, 0}); // end, markers beyond
+    AddKeyEvent(ref.get(), 15000, "0E9999", {12000, 14000, 20000, 20000, 0}); // beyond the trace
+    auto* sec = AddSection(ref.get(), 2000, 4000, "2P");
+    sec->EC = "GU9999";
+    AddSection(ref.get(), 8000, 12000, "2P"); // ends beyond the trace
+    AddLandmark(ref.get(), 2);
+    auto* level = new TRFTSLevel;
+    level->LevelName = "ref";
+    ref->RFTSParams->Levels->Add(level);
+    ref->RFTSParams->TNL = 1;
+
+    auto s = FourEvents();
+    auto* start = s->KeyEvents->Events->GetItem(0);
+    AddSection(s.get(), 100, 200);
+    CopyEventsFrom(s.get(), ref.get());
+
+    EXPECT_EQ(s->KeyEvents->Events->GetItem(0), start); // event 0 stays
+    EXPECT_EQ(s->KeyEvents->TNKE, 3);
+    ASSERT_EQ(s->KeyEvents->Events->GetCount(), 3);
+    EXPECT_EQ(Numbers(s.get()), (std::vector<int16_t>{1, 2, 3}));
+    const double k = 1.468 / 1.47;
+    TSorBlockKeyEvents1E* a = s->KeyEvents->Events->GetItem(1);
+    EXPECT_EQ(a->EPT, int32_t(3000 * k + 0.5));
+    EXPECT_EQ(a->ML[1], int32_t(2800 * k + 0.5));
+    EXPECT_EQ(a->ML[3], int32_t(5500 * k + 0.5));
+    EXPECT_NE(a->ML[4], 3100); // cleared and found again by the reflectance search
+    EXPECT_EQ(a->LMT, "LS");
+    // The end event is kept for its time although its markers reach beyond the trace, and
+    // recomputed as the end.
+    TSorBlockKeyEvents1E* end = s->KeyEvents->Events->GetItem(2);
+    EXPECT_EQ(end->EPT, int32_t(9900 * k + 0.5));
+    EXPECT_EQ(end->ML[2], 10000);
+    EXPECT_EQ(s->KeyEvents->ELMP2, end->EPT);
+
+    // Sections: the one that fits, with 'T' as the second character of its code.
+    ASSERT_EQ(s->QZVEvents->TNE, 1);
+    TSorBlockQZVEvents1E* c = s->QZVEvents->Events->GetItem(0);
+    EXPECT_EQ(c->EC, "GT9999");
+    EXPECT_EQ(c->ML[0], int32_t(2000 * k));
+    EXPECT_EQ(c->ML[1], int32_t(4000 * k));
+    EXPECT_NEAR(c->GetLoss(), 0.2 * k, 0.002);
+
+    // The reference's monitoring set-up and landmarks.
+    ASSERT_EQ(s->RFTSParams->TNL, 1);
+    EXPECT_EQ(s->RFTSParams->GetLevel(0)->LevelName, "ref");
+    EXPECT_EQ(s->RFTSParams->GetLevel(0)->EventSets->GetCount(), 0);
+    EXPECT_EQ(LandmarkEvents(s.get()), (std::vector<int16_t>{2}));
+}
+
+TEST(CopyEvents, ResultRecordsFollowTheCopiedEvents) {
+    auto ref = FourEvents();
+    auto s = FourEvents();
+    AddMonitoring(s.get());
+    CopyEventsFrom(s.get(), ref.get());
+    EXPECT_EQ(s->KeyEvents->TNKE, 4);
+    EXPECT_EQ(s->RFTSEvents->TNRFTSE, 4);
+    EXPECT_EQ(ResultMarks(s.get()), (std::vector<int>{0, 0, 0, 0}));
+}
+
+TEST(CopyEvents, IntoATraceWithoutEventsAndFromItself) {
+    auto ref = FourEvents();
+    auto s = TTraceBuilder().Segment(1000, 10).Fibre(1000, -10, 0.001).Build();
+    CopyEventsFrom(s.get(), ref.get());
+    EXPECT_EQ(s->KeyEvents->TNKE, 4);
+    EXPECT_EQ(s->KeyEvents->Events->GetCount(), 4);
+    EXPECT_EQ(Times(s.get()), (std::vector<int32_t>{0, 3000, 6000, 9000}));
+
+    CopyEventsFrom(ref.get(), ref.get());
+    EXPECT_EQ(Times(ref.get()), (std::vector<int32_t>{0, 3000, 6000, 9000}));
+}
+
+TEST(EventLists, FullListRefusesMore) {
+    auto s = TTraceBuilder().Segment(100, 10).Flat(100, -20).Build();
+    for (int i = 0; i < 32767; ++i) AddKeyEvent(s.get(), 500, "0F9999");
+    auto* e = new TSorBlockKeyEvents1E;
+    e->EPT = 500;
+    EXPECT_EQ(InsertEvent(s.get(), e, 0), 1);
+    EXPECT_EQ(s->KeyEvents->TNKE, 32767);
+    delete e;
+}
+
+TEST(EventLists, Renumber) {
+    auto s = FourEvents();
+    for (int i = 0; i < 4; ++i) s->KeyEvents->Events->GetItem(i)->EN = 9;
+    RenumberEvents(s.get());
+    EXPECT_EQ(Numbers(s.get()), (std::vector<int16_t>{1, 2, 3, 4}));
+    RenumberEvents(nullptr);
+}
