@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "model/SorAxes.h"
 #include "model/SorData.h"
 
 // The vendor parameters' noise floor when it lies in [-65, -5); otherwise an estimate from the

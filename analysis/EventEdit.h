@@ -5,6 +5,7 @@
 // of the key events list, right after it, so that they stay aligned with its indexes.
 #pragma once
 
+#include "model/SorAxes.h"
 #include "model/SorData.h"
 
 // Inserts a key event after every event of the same or an earlier time and recomputes it when

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "model/SorAxes.h"
 #include "model/SorData.h"
 
 // Mean level of n points from first: of the dB levels (a level at or below the minimum level of

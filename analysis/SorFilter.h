@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "model/SorAxes.h"
 #include "model/SorData.h"
 
 // A causal exponential FIR kernel: weight i is e^((i + 1) ln(0.125) / n), normalised to a sum of 1.

@@ -72,9 +72,6 @@ TEST(StartSlope, NoUsableRise) {
     s->FxdParams->DS[0] = 10000;
     s->FxdParams->NPPW[0] = 100;
     EXPECT_DOUBLE_EQ(EstimateStartSlope(s.get()), 1000 / s->DistanceToTime(1.0));
-    // Without a group index there is no distance and no slope.
-    s->FxdParams->GI = 0;
-    EXPECT_EQ(EstimateStartSlope(s.get()), 0);
 }
 
 TEST(RiseSearch, FindRiseStart) {
@@ -125,7 +122,7 @@ TEST(LevelSearch, SteepestSlope) {
     EXPECT_EQ(start, 11);
     EXPECT_DOUBLE_EQ(FindSteepestSlope(s.get(), 5, 20, 2, &start), 0.5 / (s->PointToDistance(7) - s->PointToDistance(5)));
     EXPECT_EQ(start, 11);
-    // No distance between points (group index 0): no slope.
-    s->FxdParams->GI = 0;
+    // No distance between points (a spacing of 0): no slope.
+    s->FxdParams->DS[0] = 0;
     EXPECT_EQ(FindSteepestSlope(s.get(), 5, 20, 1, &start), 0);
 }

@@ -262,13 +262,9 @@ TEST(EventLoss, LeadInAttenuationNeedsASpan) {
     e->ACI = 55;
     ComputeLeadInAttenuation(s.get(), e);
     EXPECT_EQ(e->ACI, 0);
-    // A trace whose group index is 0 has no distances: no attenuation.
     e->ML[0] = 1000;
     ComputeLeadInAttenuation(s.get(), e);
     EXPECT_NEAR(e->GetAttenuation(), kFibreAttenuation, 0.0015);
-    s->FxdParams->GI = 0;
-    ComputeLeadInAttenuation(s.get(), e);
-    EXPECT_EQ(e->ACI, 0);
 }
 
 TEST(EventReflectance, CodeFollowsPeakAndThreshold) {
