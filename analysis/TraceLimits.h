@@ -4,8 +4,9 @@
 
 #include <cstdint>
 
-// Points beyond the data all read the same out-of-range level. A fit, a mean or a sum walks at
-// most this many of them; further points add nothing new.
+// Points beyond the data all read the same out-of-range level, and a real trace's markers lie
+// within its data. A fit or an integral reaches at most this many points beyond the data; a mean
+// counts the rest of such a window in one step.
 constexpr int64_t kPointsBeyondData = int64_t(1) << 20;
 
 // Weight applications of one run of the FIR smoother (points x kernel length x passes). A trace

@@ -8,6 +8,7 @@
 
 #include "analysis/TraceBuilder.h"
 #include "analysis/TraceLimits.h"
+#include "support/SorFixtures.h"
 
 namespace {
 
@@ -310,4 +311,24 @@ TEST(ZeroCorrection, ShortRangeOrShallowScaleChangesNothing) {
     s->FxdParams->AR = 0;
     TSorFilter(s.get()).CorrectZero(s.get());
     EXPECT_EQ(PointLevels(s.get()), before);
+}
+
+TEST(Filter, SavedSmoothedTraceLoadsAndSmoothsTheSameWay) {
+    // The writer stores the raw points; a loader that finds the smoothed flag and a stored kernel
+    // smooths again with mode 1 and gets the same points.
+    TSorData t;
+    sorfix::MakeTrace(t, 5000, false);
+    auto raw = PointLevels(&t);
+    ASSERT_EQ(TSorFilter(&t).NextLevel(1), 1);
+    auto smoothed = PointLevels(&t);
+    ASSERT_NE(smoothed, raw);
+
+    TSorData back;
+    ASSERT_EQ(sorfix::ReadBytes(back, sorfix::WriteBytes(t)), 0);
+    EXPECT_EQ(PointLevels(&back), raw);
+    ASSERT_EQ(back.QZVParams->IsFiltered(), 1);
+    ASSERT_NE(back.QZVParams->FLevel, 0);
+    TSorFilter(&back).Apply(1);
+    EXPECT_EQ(PointLevels(&back), smoothed);
+    EXPECT_EQ(TSorFilter(&back).NextLevel(0), 1);
 }
