@@ -12,7 +12,7 @@ constexpr int64_t kPointsBeyondData = int64_t(1) << 20;
 // Weight applications of one run of the FIR smoother (points x kernel length x passes). A trace
 // file can ask for kernels of up to 32767 weights and thousands of passes; the passes are cut to
 // this budget, and a kernel that does not fit once leaves the points as they are. The longest
-// kernel a real instrument makes (a 20 us pulse at 0.5 m spacing, level 2: 777 weights) over a
+// kernel a real instrument makes (a 20 us pulse at 0.5 m spacing, level 2: 776 weights) over a
 // million points takes four passes within it.
 constexpr int64_t kMaxSmoothingWork = int64_t(1) << 32;
 

@@ -44,27 +44,17 @@ std::unique_ptr<TSorData> BigTrace(double spacing, int16_t pulseNs) {
     return s;
 }
 
-void RecomputeAll(TSorData* s) {
-    for (int i = 0; i < s->KeyEvents->Events->GetCount(); ++i) RecomputeEvent(s, s->KeyEvents->Events->GetItem(i), 0);
-}
-
+// Every event recomputed, with (argument 1) or without refinement of the reflective ones.
 void BM_RecomputeAllEvents(benchmark::State& state) {
     auto s = BigTrace(10, 100);
+    const int refine = int(state.range(0));
     for (auto _ : state) {
-        RecomputeAll(s.get());
+        for (int i = 0; i < s->KeyEvents->Events->GetCount(); ++i)
+            RecomputeEvent(s.get(), s->KeyEvents->Events->GetItem(i), refine);
         benchmark::DoNotOptimize(s->KeyEvents->ORL);
     }
 }
-BENCHMARK(BM_RecomputeAllEvents)->Unit(benchmark::kMillisecond);
-
-void BM_RecomputeAllEventsRefined(benchmark::State& state) {
-    auto s = BigTrace(10, 100);
-    for (auto _ : state) {
-        for (int i = 0; i < s->KeyEvents->Events->GetCount(); ++i) RecomputeEvent(s.get(), s->KeyEvents->Events->GetItem(i), 1);
-        benchmark::DoNotOptimize(s->KeyEvents->ORL);
-    }
-}
-BENCHMARK(BM_RecomputeAllEventsRefined)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecomputeAllEvents)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_UpdateOrl(benchmark::State& state) {
     auto s = BigTrace(10, 100);
