@@ -21,8 +21,7 @@ TSorBlockKeyEvents1E* EventAt(const TSorData* s, int i) { return s->KeyEvents->E
 // BWU1 of the first measurement-mode record of the vendor parameters (0 without records).
 int BWU1(const TSorData* s) { return s->QZVParams->MM.empty() ? 0 : s->QZVParams->MM[0].BWU1; }
 
-// km per time unit between two times; 0 when the span is empty or the trace's axis is unusable
-// (a group index of 0 gives infinite distances).
+// km between two times; 0 when the distances are not finite (a damaged time axis).
 double DistanceBetween(const TSorData* s, double ta, double tb) {
     double d = s->TimeToDistance(tb) - s->TimeToDistance(ta);
     return std::isfinite(d) ? d : 0.0;
