@@ -1,10 +1,15 @@
 #include "host/Modules.h"
 
+#include "app/Ref.h"
 #include "model/LogFile.h"
+#include "model/SorData.h"
 
-TModules::TModules() : Dll(std::make_unique<TModuleDll>()) {}
+TModules::TModules() : Dll(std::make_unique<TModuleDll>()), Files(std::make_unique<TModuleFiles>(this)) {}
 
-TModules::~TModules() { Dll.reset(); }
+TModules::~TModules() {
+    Files.reset();
+    Dll.reset();
+}
 
 int TModules::RunAuto(int command, TAutoData* data, int value) {
     struct TCursorScope {
@@ -28,15 +33,19 @@ int TModules::RunAuto(int command, TAutoData* data, int value) {
     }
 }
 
-int TModules::CallInfo(TRef* copy, void* application, bool readOnly) {
+int TModules::RunInfo(TRef* ref, void* application, bool readOnly) {
     TInfoServiceProc service = Dll ? Dll->InfoService : nullptr;
-    if (!service) return 0;
+    if (!ref || !service) return 0;
     try {
-        return service(readOnly ? icView : icEdit, &application, copy);
+        // The library edits a copy; the caller's trace changes only when the dialog ended
+        // with OK.
+        TRef copy;
+        copy.Assign(*ref);
+        if (service(readOnly ? icView : icEdit, &application, &copy) == 0) return 0;
+        ref->SorData->AssignInfo(*copy.SorData, 1);
+        return 1;
     } catch (...) {
-        LogInfoFailure();
+        LogError('M', "error doing info.", "");
         return 0;
     }
 }
-
-void TModules::LogInfoFailure() { LogError('M', "error doing info.", ""); }

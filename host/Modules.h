@@ -8,6 +8,7 @@
 
 #include "host/ModuleApi.h"
 #include "host/ModuleDll.h"
+#include "host/ModuleFiles.h"
 
 class TModuleFiles;
 class TModulePrint;
@@ -26,9 +27,10 @@ public:
 
 class TModules {
 public:
-    // Creates the loader; nothing is loaded yet.
+    // Creates the loader and the trace file holder; nothing is loaded yet.
     TModules();
-    // Frees every library the loader holds.
+    // Deletes the trace file holder (which frees the file-format modules), then the loader
+    // (which frees the four fixed libraries).
     ~TModules();
     TModules(const TModules&) = delete;
     TModules& operator=(const TModules&) = delete;
@@ -39,50 +41,23 @@ public:
     int RunAuto(int command, TAutoData* data, int value);
 
     // Shows the trace information dialog for a copy of ref (icView when readOnly, else icEdit,
-    // the address of application as value). When the library returns nonzero, the descriptive
-    // fields of the copy go back into ref's trace (AssignInfo, flag 1) and the result is 1;
-    // otherwise 0 and ref is untouched. Anything raised is logged "error doing info."
-    // (source 'M') and gives 0.
-    //
-    // TRefT is the program's trace holder: default-constructible, Assign(const TRefT&),
-    // GetSorData() returning a trace with AssignInfo(other trace, int flag).
-    template <class TRefT>
-    int RunInfo(TRefT* ref, void* application, bool readOnly);
+    // the address of application as value). When the library returns nonzero (the dialog
+    // ended with OK), the descriptive fields of the copy go back into ref's trace (AssignInfo
+    // with its module-serial flag set) and the result is 1; otherwise 0 and ref is untouched.
+    // Anything raised is logged "error doing info." (source 'M') and gives 0.
+    int RunInfo(TRef* ref, void* application, bool readOnly);
 
     // The busy cursor of RunAuto (not owned; null for none).
     void SetBusyCursor(TBusyCursor* cursor) { BusyCursor = cursor; }
 
-    // Owned holders. Files, Print and Util are created and deleted here once they exist.
+    // Owned holders, created in the order Dll, Files, Print, Util and deleted in the reverse
+    // order, the loader last (it frees the four fixed libraries). Print and Util are created
+    // and deleted here once they exist.
     std::unique_ptr<TModuleDll> Dll;
-    TModuleFiles* Files = nullptr;
+    std::unique_ptr<TModuleFiles> Files;
     TModulePrint* Print = nullptr;
     TModuleUtil* Util = nullptr;
 
 private:
-    // The guarded call of the information library's _ServiceFunction.
-    int CallInfo(TRef* copy, void* application, bool readOnly);
-    static void LogInfoFailure();
-
     TBusyCursor* BusyCursor = nullptr;
 };
-
-template <class TRefT>
-int TModules::RunInfo(TRefT* ref, void* application, bool readOnly) {
-    if (!ref || !Dll || !Dll->InfoService) return 0;
-    try {
-        auto copy = std::make_unique<TRefT>();
-        copy->Assign(*ref);
-        // The library reads the holder through its first member, the trace pointer.
-        if (CallInfo(reinterpret_cast<TRef*>(copy.get()), application, readOnly) == 0) return 0;
-        auto* target = ref->GetSorData();
-        auto* edited = copy->GetSorData();
-        if constexpr (requires { target->AssignInfo(*edited, 1); })
-            target->AssignInfo(*edited, 1);
-        else
-            target->AssignInfo(edited, 1);
-        return 1;
-    } catch (...) {
-        LogInfoFailure();
-        return 0;
-    }
-}

@@ -6,7 +6,8 @@
 #include "host/AutoData.h"
 #include "host/Modules.h"
 #include "tests/host/LogCapture.h"
-#include "tests/host/fakes/FakeTrace.h"
+#include "app/Ref.h"
+#include "model/SorData.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ TEST(TModules, NothingBoundGivesTheFixedResults) {
     TLogCapture log("modules-unbound");
     TModules modules;
     ASSERT_NE(modules.Dll, nullptr);
-    EXPECT_EQ(modules.Files, nullptr);
+    ASSERT_NE(modules.Files, nullptr);
     EXPECT_EQ(modules.Print, nullptr);
     EXPECT_EQ(modules.Util, nullptr);
 
@@ -48,9 +49,10 @@ TEST(TModules, NothingBoundGivesTheFixedResults) {
     EXPECT_EQ(cursor.shown, 1);
     EXPECT_EQ(cursor.depth, 0);
 
-    TFakeRef<TFakeSorData> ref;
+    TRef ref;
+    ref.SorData->GenParams->CID = "original";
     EXPECT_EQ(modules.RunInfo(&ref, nullptr, false), 0);
-    EXPECT_STREQ(ref.SorData->CID, "original");
+    EXPECT_STREQ(ref.SorData->GenParams->CID.c_str(), "original");
     EXPECT_EQ(log.Count(kAutoFailed) + log.Count(kInfoFailed), 0);
 }
 
@@ -116,42 +118,46 @@ TEST(TModules, RunInfoTakesBackOnlyConfirmedDescriptiveFields) {
     TLogCapture log("modules-info");
     TModules modules;
     ASSERT_TRUE(modules.Dll->LoadInfo("fake_info.so"));
+    auto setBehaviour = BindExport<void (*)(int)>(modules.Dll->InfoModule, "FakeInfoSetBehaviour");
     auto lastCommand = BindExport<int (*)()>(modules.Dll->InfoModule, "FakeInfoLastCommand");
     auto lastApplication = BindExport<void* (*)()>(modules.Dll->InfoModule, "FakeInfoLastApplication");
-    ASSERT_NE(lastCommand, nullptr);
-    ASSERT_NE(lastApplication, nullptr);
+    ASSERT_TRUE(setBehaviour && lastCommand && lastApplication);
     int application = 0;
 
+    enum { confirm = 0, cancelAfterEdit = 1, raise = 2 };
     struct {
         int behaviour;
         bool readOnly;
         int result;
         const char* cid;
+        const char* serial;
         int command;
         int failures;
     } cases[] = {
-        {TFakeTrace::Confirm, false, 1, "edited", icEdit, 0},
-        {TFakeTrace::Confirm, true, 1, "edited", icView, 0},
-        {TFakeTrace::CancelAfterEdit, false, 0, "original", icEdit, 0},
-        {TFakeTrace::Raise, false, 0, "original", icEdit, 1},
+        {confirm, false, 1, "edited", "edited serial", icEdit, 0},
+        {confirm, true, 1, "edited", "edited serial", icView, 0},
+        {cancelAfterEdit, false, 0, "original", "serial", icEdit, 0},
+        {raise, false, 0, "original", "serial", icEdit, 1},
     };
     for (auto c : cases) {
-        TFakeRef<TFakeSorData> ref;
-        ref.SorData->Behaviour = c.behaviour;
+        TRef ref("/data/trace.sor");
+        TSorData* trace = ref.SorData;
+        trace->GenParams->CID = "original";
+        trace->SupParams->OMSN = "serial";
+        trace->GenParams->NW = 1310;
+        ref.Color = 0x123456;
+        setBehaviour(c.behaviour);
         EXPECT_EQ(modules.RunInfo(&ref, &application, c.readOnly), c.result) << c.behaviour;
-        EXPECT_STREQ(ref.SorData->CID, c.cid);
-        EXPECT_EQ(ref.SorData->Points, 10); // not a descriptive field
-        EXPECT_EQ(ref.SorData->InfoFlag, c.result ? 1 : -1);
+        EXPECT_EQ(ref.SorData, trace) << "the trace object stays";
+        EXPECT_STREQ(trace->GenParams->CID.c_str(), c.cid);
+        EXPECT_STREQ(trace->SupParams->OMSN.c_str(), c.serial);
+        EXPECT_EQ(trace->GenParams->NW, 1310) << "not a descriptive field";
+        EXPECT_STREQ(ref.FileName.c_str(), "/data/trace.sor");
+        EXPECT_EQ(ref.Color, 0x123456u);
         EXPECT_EQ(lastCommand(), c.command);
         EXPECT_EQ(lastApplication(), &application);
         EXPECT_EQ(log.Count(kInfoFailed), c.failures);
     }
 
-    // A trace whose AssignInfo takes the other trace by pointer works the same.
-    TFakeRef<TFakeSorDataP> byPointer;
-    EXPECT_EQ(modules.RunInfo(&byPointer, nullptr, false), 1);
-    EXPECT_STREQ(byPointer.SorData->CID, "edited");
-    EXPECT_EQ(byPointer.SorData->InfoFlag, 1);
-
-    EXPECT_EQ(modules.RunInfo(static_cast<TFakeRef<TFakeSorData>*>(nullptr), nullptr, false), 0);
+    EXPECT_EQ(modules.RunInfo(nullptr, nullptr, false), 0);
 }

@@ -12,6 +12,9 @@
 namespace {
 TLogFile* g_log = nullptr;
 int g_calls = 0;
+int g_lastCommand = 0;
+int g_lastValue = 0;
+TSorData* g_lastTrace = nullptr;
 } // namespace
 
 // Commands of the fake beyond the real ones.
@@ -34,6 +37,9 @@ VANTREL_CHECK_EXPORT(_DllInit, TDllInitProc);
 #ifndef FAKE_NO_SERVICE
 VANTREL_EXPORT int _ServiceFunction(int command, int* value, TAutoData* data) {
     ++g_calls;
+    g_lastCommand = command;
+    g_lastValue = value ? *value : 0;
+    g_lastTrace = data ? data->Trace : nullptr;
     switch (command) {
     case acAnalyse:
         return 1;
@@ -64,6 +70,10 @@ VANTREL_CHECK_EXPORT(_ServiceFunction, TAutoServiceProc);
 
 VANTREL_EXPORT TLogFile* FakeReceivedLog() { return g_log; }
 VANTREL_EXPORT int FakeServiceCalls() { return g_calls; }
+// The command, the value and the trace of the last _ServiceFunction call, as received.
+VANTREL_EXPORT int FakeLastCommand() { return g_lastCommand; }
+VANTREL_EXPORT int FakeLastValue() { return g_lastValue; }
+VANTREL_EXPORT TSorData* FakeLastTrace() { return g_lastTrace; }
 
 // Not exported: the libraries' default visibility is hidden.
 extern "C" int FakeHiddenHelper() { return 1; }

@@ -1,0 +1,38 @@
+// The one place through which the program's non-GUI units ask or tell the user something: a
+// message box with a text, a caption, an icon and a set of buttons. The GUI sets a prompter
+// that shows real boxes; until then (and in tools and tests that set none) the default writes
+// the box to the log and answers it without asking. Tests set their own to see and answer
+// every box.
+#pragma once
+
+#include <string>
+
+enum TPromptIcon : int { piNone = 0, piError, piWarning, piInformation, piQuestion };
+enum TPromptButtons : int { pbOk = 0, pbOkCancel, pbYesNo, pbYesNoCancel };
+// The answers carry the platform's message box result codes.
+enum TPromptResult : int { prOk = 1, prCancel = 2, prYes = 6, prNo = 7 };
+
+class TPrompter {
+public:
+    virtual ~TPrompter() = default;
+    // Shows a box and returns the button chosen. Text and caption are UTF-8.
+    virtual int MessageBox(const std::string& text, const std::string& caption, TPromptIcon icon,
+                           TPromptButtons buttons) = 0;
+};
+
+// Writes each box to the program's log (source 'M', errors as errors, the rest as messages)
+// and answers OK to an OK box and the answer that changes nothing to the others (Cancel, or No
+// for a Yes/No box).
+class TLogPrompter : public TPrompter {
+public:
+    int MessageBox(const std::string& text, const std::string& caption, TPromptIcon icon,
+                   TPromptButtons buttons) override;
+};
+
+// The prompter in force: the one set last, or the logging default. Never null.
+TPrompter& Prompter();
+// Sets the prompter (not owned); null goes back to the logging default.
+void SetPrompter(TPrompter* prompter);
+
+// A UTF-16 text (the language table's form) as UTF-8, for a box.
+std::string Utf16ToUtf8(const char16_t* text);
