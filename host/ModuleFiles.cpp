@@ -257,15 +257,12 @@ bool TModuleFiles::Write(TRef* ref) {
             path += ".sor";
             ref->FileName = path.c_str();
         }
-        if (WriteNative(ref)) return true;
+        // Natively through a temporary file that replaces the target only when it is whole.
+        if (WriteSorFile(*ref->SorData, ref->FileName.c_str())) return true;
     } catch (...) {
     }
     ReportWriteError(path);
     return false;
-}
-
-bool TModuleFiles::WriteNative(TRef* ref) {
-    return WriteSorFile(*ref->SorData, ref->FileName.c_str());
 }
 
 void TModuleFiles::ReportWriteError(const std::string& path) {
@@ -273,16 +270,18 @@ void TModuleFiles::ReportWriteError(const std::string& path) {
     Prompter().MessageBox(BoxText(kTextWriteError, kWriteErrorText), path, piError, pbOk);
 }
 
+bool TModuleFiles::WriteMarkingSaved(TRef* ref) {
+    if (!Write(ref)) return false;
+    ref->NotSaved = 0;
+    return true;
+}
+
 bool TModuleFiles::WriteRefList(TRefList* list, bool ownOnly) {
     if (!list) return false;
     try {
         bool all = true;
-        for (TRef* ref : Members(*list, ownOnly)) {
-            if (Write(ref))
-                ref->NotSaved = 0;
-            else
-                all = false;
-        }
+        for (TRef* ref : Members(*list, ownOnly))
+            if (!WriteMarkingSaved(ref)) all = false;
         return all;
     } catch (...) {
         ReportWriteError("");
@@ -316,10 +315,7 @@ bool TModuleFiles::WriteLinkedGroup(TRefList* list, const std::string& name, boo
                 qzv->Names[k] = linked;
                 ++k;
             }
-            if (Write(ref))
-                ref->NotSaved = 0;
-            else
-                all = false;
+            if (!WriteMarkingSaved(ref)) all = false;
         }
         return all;
     } catch (...) {

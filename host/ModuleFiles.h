@@ -146,8 +146,9 @@ private:
     // loaded or has no _ServiceFunction.
     TFormatServiceProc FindModule(const std::string& ext, bool write, int* index, int* command);
     bool ReadNative(TRef* ref);
-    bool WriteNative(TRef* ref);
     static void ReportWriteError(const std::string& path);
+    // Write; NotSaved := 0 when the trace reached its file.
+    bool WriteMarkingSaved(TRef* ref);
 
     TModules* modules;
     TModuleFileDialogs defaultDialogs;

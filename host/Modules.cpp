@@ -11,6 +11,10 @@ TModules::~TModules() {
     Dll.reset();
 }
 
+void TModules::ApplyLanguage() {
+    if (Files) Files->BuildFilters();
+}
+
 int TModules::RunAuto(int command, TAutoData* data, int value) {
     struct TCursorScope {
         TBusyCursor* cursor;

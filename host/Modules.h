@@ -47,6 +47,10 @@ public:
     // Anything raised is logged "error doing info." (source 'M') and gives 0.
     int RunInfo(TRef* ref, void* application, bool readOnly);
 
+    // After a change of language: the file dialogs' filters are built again (their texts come
+    // from the language table).
+    void ApplyLanguage();
+
     // The busy cursor of RunAuto (not owned; null for none).
     void SetBusyCursor(TBusyCursor* cursor) { BusyCursor = cursor; }
 
