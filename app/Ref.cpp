@@ -6,16 +6,7 @@
 #include "model/SorData.h"
 #include "model/SorGuard.h"
 
-TColor RefColors[kRefListCapacity] = {
-    0x800000, // navy
-    0x008000, // green
-    0x000080, // maroon
-    0x800080, // purple
-    0x808080, // grey
-    0x008080, // olive
-    0x000000, // black
-    0x808000, // teal
-};
+TColor RefColors[kRefListCapacity] = {clNavy, clGreen, clMaroon, clPurple, clGray, clOlive, clBlack, clTeal};
 
 // ---- TRef ------------------------------------------------------------------------------------
 

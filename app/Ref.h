@@ -14,10 +14,9 @@
 #include <vector>
 
 #include "model/SorString.h"
+#include "view/Canvas.h"
 
 class TSorData;
-
-using TColor = uint32_t; // 0x00BBGGRR
 
 class TRef {
 public:
