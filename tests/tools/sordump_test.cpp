@@ -75,3 +75,37 @@ TEST(Sordump, DumpsWritesAndRefuses) {
         EXPECT_FALSE(std::ifstream(dir + "/never.sor").good());
     }
 }
+
+// --analyse loads the analysis library that an ini names (a relative name from the ini's
+// folder), runs command 2 on the trace and prints the result before the dump or the write.
+TEST(Sordump, AnalysesWithTheLibraryOfTheSettings) {
+    std::string dir = ScratchDir("sordump-analyse");
+    std::string tools = Tool().substr(0, Tool().rfind('/') + 1);
+    ASSERT_EQ(::symlink((tools + "fake_automat.so").c_str(), (dir + "/analysis.so").c_str()), 0);
+    std::string ini = dir + "/Vantrel.ini";
+    std::ofstream(ini) << "[modules]\nauto=analysis.so\n";
+    std::ofstream(dir + "/none.ini") << "[modules]\nauto=missing.so\n";
+    TSorData t;
+    sorfix::MakeTrace(t, 500);
+    std::string in = dir + "/in.sor";
+    ASSERT_TRUE(WriteSorFile(t, in.c_str()));
+
+    ToolRun dump = RunTool("--analyse='" + ini + "' '" + in + "'", dir);
+    EXPECT_EQ(dump.code, 0) << dump.err;
+    EXPECT_EQ(dump.out.rfind("analyse result: 1\n//=====", 0), 0u) << dump.out.substr(0, 80);
+
+    std::string copy = dir + "/copy.sor";
+    ToolRun write = RunTool("--analyse='" + ini + "' --write '" + copy + "' '" + in + "'", dir);
+    EXPECT_EQ(write.code, 0) << write.err;
+    EXPECT_EQ(write.out, "analyse result: 1\n");
+    EXPECT_EQ(ReadFileBytes(copy), ReadFileBytes(in));
+
+    for (const std::string& bad : {dir + "/none.ini", dir + "/absent.ini"}) {
+        SCOPED_TRACE(bad);
+        ToolRun r = RunTool("--analyse='" + bad + "' '" + in + "'", dir);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err.rfind("sordump: ", 0), 0u) << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+    EXPECT_EQ(RunTool("--analysis '" + in + "'", dir).code, 2);
+}
