@@ -16,6 +16,7 @@
 #include "model/SorData.h"
 #include "model/SorSave.h"
 #include "platform/ExeDir.h"
+#include "view/Canvas.h"
 
 namespace {
 

@@ -33,6 +33,3 @@ public:
 TPrompter& Prompter();
 // Sets the prompter (not owned); null goes back to the logging default.
 void SetPrompter(TPrompter* prompter);
-
-// A UTF-16 text (the language table's form) as UTF-8, for a box.
-std::string Utf16ToUtf8(const char16_t* text);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/Ref.h"
+#include "app/StringResource.h"
 #include "host/ModuleFiles.h"
 #include "host/Modules.h"
 #include "host/Prompter.h"
@@ -689,4 +690,17 @@ TEST(TModuleFiles, ATraceSavedSmoothedIsSmoothedAgain) {
             EXPECT_EQ(g_smoothed[0].second, c.mode) << c.name;
         }
     }
+}
+
+TEST(TModuleFiles, BoxesTakeTheirTextsFromTheLanguageTable) {
+    TFilesFixture f("files-language");
+    TStringResource table;
+    table.Set(TModuleFiles::kTextReadError, "\xce\xf8\xe8\xe1\xea\xe0"); // code page 1251
+    SetStringTable(&table);
+    TRef missing((f.dir + "absent.sor").c_str());
+    bool loaded = f.files().LoadDataFile(&missing);
+    SetStringTable(nullptr);
+    EXPECT_FALSE(loaded);
+    ASSERT_EQ(f.prompter.boxes.size(), 1u);
+    EXPECT_EQ(f.prompter.boxes[0].text, "\u041e\u0448\u0438\u0431\u043a\u0430");
 }
