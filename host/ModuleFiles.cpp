@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/Ref.h"
+#include "analysis/SorFilter.h"
 #include "app/StringResource.h"
 #include "host/AutoData.h"
 #include "host/ModuleDll.h"
@@ -105,6 +106,12 @@ void CreateFolderOf(const std::string& path) {
     std::filesystem::create_directories(std::filesystem::path(folder), ec);
 }
 
+// The smoothing filter of the trace, as the trace window applies it.
+void SmoothWithFilter(TSorData* trace, int mode) {
+    TSorFilter filter(trace);
+    filter.Apply(mode);
+}
+
 // Reads "%d| %d" into the two commands; a number that is not there leaves its command.
 void ReadCommands(const char* text, int32_t* readCmd, int32_t* writeCmd) {
     int value = 0;
@@ -126,7 +133,7 @@ void TModuleFileDialogs::SetSaveAsExSetup(const std::string&) {}
 
 // ---- TModuleFiles ----------------------------------------------------------------------------
 
-TModuleFiles::TModuleFiles(TModules* owner) : ExeDir(ExecutableDir()), modules(owner) {}
+TModuleFiles::TModuleFiles(TModules* owner) : ExeDir(ExecutableDir()), SmoothAgain(SmoothWithFilter), modules(owner) {}
 
 TModuleFiles::~TModuleFiles() = default;
 

@@ -136,9 +136,10 @@ public:
     std::string ExeDir; // with its trailing '/'
     int Count = 0;      // entries in use: 3 + count of section "ext"; 0 without a table
     std::unique_ptr<TModuleFileExtInfo[]> Entries; // Count + 1 entries, or null
-    // The smoothing of a trace read natively that its QZVParams mark as smoothed. Null: the
-    // trace keeps the points read (the unsmoothed ones, which the file stores).
-    TSmoothAgainProc SmoothAgain = nullptr;
+    // The smoothing of a trace read natively that its QZVParams mark as smoothed: the
+    // smoothing filter (TSorFilter::Apply) unless replaced; null leaves the points as read
+    // (the unsmoothed ones, which the file stores).
+    TSmoothAgainProc SmoothAgain;
 
 private:
     // The bound _ServiceFunction of the first entry for ext with a command for the operation,

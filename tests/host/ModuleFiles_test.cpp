@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <vector>
 
+#include "analysis/SorFilter.h"
 #include "app/Ref.h"
 #include "app/StringResource.h"
 #include "host/ModuleFiles.h"
@@ -12,6 +13,7 @@
 #include "host/Prompter.h"
 #include "model/SorData.h"
 #include "model/SorSave.h"
+#include "support/SorFixtures.h"
 #include "tests/host/LogCapture.h"
 
 namespace {
@@ -663,6 +665,21 @@ void RecordSmoothing(TSorData* trace, int mode) { g_smoothed.push_back({trace, m
 
 TEST(TModuleFiles, ATraceSavedSmoothedIsSmoothedAgain) {
     TFilesFixture f("files-smooth");
+    // With the smoothing filter: the points written are the raw ones, and the trace read back
+    // shows the same smoothed points again.
+    {
+        TRef ref((f.dir + "filtered.sor").c_str());
+        sorfix::MakeTrace(*ref.SorData, 2000);
+        TSorFilter(ref.SorData).Apply(5);
+        ASSERT_TRUE(ref.SorData->RawDataPts);
+        ASSERT_TRUE(WriteSorFile(*ref.SorData, ref.FileName.c_str()));
+        TRef back(ref.FileName);
+        ASSERT_TRUE(f.files().Read(&back));
+        ASSERT_TRUE(back.SorData->RawDataPts) << "smoothed again on reading";
+        EXPECT_TRUE(back.SorData->QZVParams->IsFiltered());
+        for (int32_t i : {0, 500, 1234, 1999})
+            EXPECT_EQ(back.SorData->GetLevel(i), ref.SorData->GetLevel(i)) << i;
+    }
     struct {
         const char* name;
         bool filtered;
