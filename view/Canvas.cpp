@@ -56,7 +56,14 @@ void TCanvas::SetPixel(int x, int y, TColor color) { DoSetPixel(x, y, color); }
 void TCanvas::TextOut(int x, int y, std::string_view text) {
     if (Brush.Style != bsClear) {
         TSize size = DoTextExtent(text);
-        DoFillRect(TRect{x, y, ClampToInt32(int64_t(x) + size.cx), ClampToInt32(int64_t(y) + size.cy)});
+        auto at = [](int v, int64_t d) { return ClampToInt32(int64_t(v) + d); };
+        switch ((Font.Orientation % 3600 + 3600) % 3600) {
+        case 0: DoFillRect(TRect{x, y, at(x, size.cx), at(y, size.cy)}); break;
+        case 900: DoFillRect(TRect{x, at(y, -size.cx), at(x, size.cy), y}); break;
+        case 1800: DoFillRect(TRect{at(x, -size.cx), at(y, -size.cy), x, y}); break;
+        case 2700: DoFillRect(TRect{at(x, -size.cy), y, x, at(y, size.cx)}); break;
+        default: break;
+        }
     }
     DoTextOut(x, y, text, nullptr);
 }

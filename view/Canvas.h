@@ -127,6 +127,10 @@ struct TFont {
     TColor Color = clWindowText;
     uint32_t Style = 0; // TFontStyle bits
     TFontQuality Quality = fqDefault;
+    // Angle of the text's baseline in tenths of a degree, counter-clockwise: 900 runs the text
+    // upwards. A turned text turns about its reference point (x, y) of TextOut and TextRect;
+    // TextExtent measures it along its baseline.
+    int Orientation = 0;
 
     // Size in points at 96 pixels per inch.
     int GetSize() const;
@@ -178,7 +182,8 @@ public:
     void SetPixel(int x, int y, TColor color);
 
     // Text in the font's colour with its top-left corner at (x, y), on the brush colour unless
-    // the brush is clear. Text is UTF-8.
+    // the brush is clear (the background of text turned by other than a multiple of 90 degrees
+    // is left as it is). Text is UTF-8.
     void TextOut(int x, int y, std::string_view text);
     // The same, clipped to r; r is filled with the brush first unless the brush is clear.
     void TextRect(const TRect& r, int x, int y, std::string_view text);

@@ -403,7 +403,17 @@ void TImageCanvas::DoTextOut(int x, int y, std::string_view text, const TRect* c
     p.setRenderHint(QPainter::TextAntialiasing, Font.Quality != fqNonAntialiased);
     p.setPen(QColor(ToQRgb(Font.Color)));
     if (clip) p.setClipRect(QRect(clip->Left, clip->Top, clip->Width(), clip->Height()));
-    p.drawText(QPoint(x, y + QFontMetrics(f).ascent()), QString::fromUtf8(text.data(), qsizetype(text.size())));
+    QString s = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    if (Font.Orientation % 3600 == 0) {
+        p.drawText(QPoint(x, y + QFontMetrics(f).ascent()), s);
+    } else {
+        // Turned about (x, y): the painter turns clockwise for positive angles.
+        p.save();
+        p.translate(x, y);
+        p.rotate(-Font.Orientation / 10.0);
+        p.drawText(QPoint(0, QFontMetrics(f).ascent()), s);
+        p.restore();
+    }
     if (clip) p.setClipping(false);
     Changed();
 }

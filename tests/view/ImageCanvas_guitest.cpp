@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 #include <climits>
 #include <random>
 #include <set>
@@ -272,6 +273,41 @@ TEST(TImageCanvas, TextIsDrawnInsideItsExtentAndClipped) {
     // A positive height is the whole line.
     c.Font.Height = 10;
     EXPECT_LE(c.TextHeight("0"), 11);
+}
+
+TEST(TImageCanvas, TurnedTextRunsUpwardsFromItsReferencePoint) {
+    TImageCanvas c(120, 120);
+    c.Clear(clWhite);
+    c.Font.Name = "Liberation Sans";
+    c.Font.Height = 12;
+    c.Font.Color = clBlack;
+    c.Font.Orientation = 900;
+    c.Brush.Style = bsClear;
+    TSize size = c.TextExtent("1234.5"); // measured along the baseline
+    ASSERT_GT(size.cx, size.cy);
+    c.TextOut(40, 100, "1234.5");
+    auto marked = Marked(c, clWhite);
+    ASSERT_FALSE(marked.empty());
+    int top = INT_MAX, bottom = INT_MIN;
+    for (auto [x, y] : marked) {
+        // Turned a quarter left about (40, 100): the line box lies right of x 40 and above y 100.
+        EXPECT_GE(x, 39);
+        EXPECT_LE(x, 40 + size.cy + 1);
+        EXPECT_GE(y, 100 - size.cx - 2);
+        EXPECT_LE(y, 100 + 1);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+    EXPECT_GT(bottom - top, size.cy); // taller than wide: it runs upwards
+
+    // A solid brush fills the turned box.
+    c.Clear(clWhite);
+    c.Brush = TBrush{clYellow, bsSolid};
+    c.TextOut(40, 100, "1234.5");
+    EXPECT_EQ(Pixel(c, 40 + size.cy - 1, 100 - size.cx), clYellow);
+    EXPECT_EQ(Pixel(c, 40, 99), clYellow);
+    EXPECT_EQ(Pixel(c, 39, 99), clWhite);
+    EXPECT_EQ(Pixel(c, 40, 100), clWhite);
 }
 
 TEST(TImageCanvas, BitmapsCopyAndInvert) {
