@@ -64,8 +64,8 @@ private:
 class TBatchDataList {
 public:
     // Header texts after construction and when a list file gives no count: cable brand,
-    // specification, certificate number, factory number, drum number, cable length in m, date
-    // of manufacture, length of the normalising coil in m.
+    // technical conditions, certificate number, factory number, drum number, cable length in
+    // m, date of manufacture, length of the normalising coil in m.
     static constexpr int kDefaultTitleCount = 8;
 
     // Eight empty titles, no entries, mode 0, no protocol name. Entries that LoadFromFile and
