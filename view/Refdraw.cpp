@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/Ref.h"
+#include "model/SorData.h"
+
 TTracePoints::~TTracePoints() = default;
 
 void TTracePoints::GetLevels(int32_t first, int32_t count, double* levels) const {
@@ -331,4 +334,56 @@ void DrawRefTrace(const TTracePoints* trace, TColor colour, double offsetY, TMar
         drawer.Dense(first, last);
 
     canvas.Pen = saved;
+}
+
+// ---- traces held by the program ----------------------------------------------------------------
+
+int32_t TSorTracePoints::GetPointCount() const { return data->GetPointCount(); }
+
+double TSorTracePoints::GetLevel(int32_t i) const { return data->GetLevel(i); }
+
+double TSorTracePoints::PointToDistance(int32_t i) const { return data->PointToDistance(i); }
+
+double TSorTracePoints::DistanceToPoint(double distance) const { return data->DistanceToPoint(distance); }
+
+double TSorTracePoints::GetStartDistance() const { return data->GetStartDistance(); }
+
+// The levels as GetLevel gives them, set by set without looking each point up.
+void TSorTracePoints::GetLevels(int32_t first, int32_t count, double* levels) const {
+    const TSorBlockDataPoints& pts = *data->DataPts;
+    int64_t i = first;
+    const int64_t end = int64_t(first) + std::max<int32_t>(count, 0);
+    for (; i < end && i < 0; ++i) *levels++ = TSorBlockDataPoints::kNoLevel;
+    int64_t base = 0;
+    for (int k = 0; k < pts.Sets->GetCount() && i < end && i < pts.TNDP; ++k) {
+        const TSorBlockDataPoints1SF& set = *pts.Sets->GetItem(k);
+        const int64_t setEnd = base + std::max<int32_t>(set.TPS, 0);
+        const int64_t stop = std::min({end, setEnd, int64_t(pts.TNDP)});
+        if (i < stop) {
+            const int64_t stored = base + int64_t(set.DSF.size()); // a set may hold fewer values
+            const uint16_t* raw = set.DSF.data();
+            const double sf = set.SF;
+            for (; i < stop && i < stored; ++i) *levels++ = set.SF == 0 ? 0.0 : -double(raw[i - base]) / sf;
+            for (; i < stop; ++i) *levels++ = 0.0;
+        }
+        base = setEnd;
+    }
+    for (; i < end && i < pts.TNDP; ++i) *levels++ = 0.0; // beyond the sets
+    for (; i < end; ++i) *levels++ = TSorBlockDataPoints::kNoLevel;
+}
+
+bool TSorTracePoints::DistancesAscending() const {
+    const TSorBlockFixedParameters& fx = *data->FxdParams;
+    if (!(fx.GI > 0)) return false;
+    for (int32_t ds : fx.DS)
+        if (ds < 0) return false;
+    for (int32_t n : fx.NPPW)
+        if (n < 0) return false;
+    return true;
+}
+
+void DrawRefTrace(const TRef* ref, TMarkersBox* box, double positionScale, double valueScale, double valueOffset) {
+    if (!ref || !box || !ref->GetSorData() || ref->GetSorData()->DataPts->TNDP == 0) return;
+    TSorTracePoints points(ref->GetSorData());
+    DrawRefTrace(&points, ref->Color, ref->OffsetY, box, positionScale, valueScale, valueOffset);
 }

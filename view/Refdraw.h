@@ -64,3 +64,31 @@ int ValueToClippedPixel(int32_t value, const TMarkersBox* box);
 // YValueMin + YValueMax + offsetY + valueOffset - valueScale x level (high levels on top).
 void DrawRefTrace(const TTracePoints* trace, TColor colour, double offsetY, TMarkersBox* box, double positionScale,
                   double valueScale, double valueOffset);
+
+// ---- traces held by the program ----------------------------------------------------------------
+
+class TSorData;
+class TRef;
+
+// The points of a SOR trace: its levels (read straight from the data point sets) and its
+// distance axis, user offset included.
+class TSorTracePoints : public TTracePoints {
+public:
+    explicit TSorTracePoints(const TSorData* data) : data(data) {}
+
+    int32_t GetPointCount() const override;
+    double GetLevel(int32_t i) const override;
+    double PointToDistance(int32_t i) const override;
+    double DistanceToPoint(double distance) const override;
+    double GetStartDistance() const override;
+    void GetLevels(int32_t first, int32_t count, double* levels) const override;
+    // True for a positive group index and no negative spacing or point count in any segment.
+    bool DistancesAscending() const override;
+
+private:
+    const TSorData* data;
+};
+
+// Draws the trace of ref in its colour with its vertical offset (nothing for a null trace or
+// box, or a trace without data points).
+void DrawRefTrace(const TRef* ref, TMarkersBox* box, double positionScale, double valueScale, double valueOffset);
