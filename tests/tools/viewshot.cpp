@@ -1,0 +1,193 @@
+// viewshot FILE OUT.png [WIDTHxHEIGHT]: renders, offscreen, the trace panel showing the trace of
+// FILE in the length regime with its markers and event strip, and the whole-trace thumbnail of
+// it, into one PNG. FILE "gen:N" stands for a generated trace of N points.
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QSaveFile>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/Ref.h"
+#include "app/RefPreferences.h"
+#include "model/SorData.h"
+#include "support/LongTrace.h"
+#include "view/ImageCanvas.h"
+#include "view/RefBox.h"
+#include "view/Refdraw.h"
+#include "view/Refoview.h"
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr, "usage: viewshot FILE|gen:POINTS OUT.png [WIDTHxHEIGHT]\n");
+    return 2;
+}
+
+bool LoadTrace(TSorData& trace, const std::string& name, std::string& error) {
+    if (name.rfind("gen:", 0) == 0) {
+        long n = std::strtol(name.c_str() + 4, nullptr, 10);
+        if (n < 2 || n > TSorBlockDataPoints1SF::kMaxPoints) {
+            error = "the generated trace needs 2 to 1000000 points";
+            return false;
+        }
+        longtrace::Make(trace, int32_t(n));
+        return true;
+    }
+    TSorFile f(name.c_str(), "rb");
+    try {
+        trace.Read(&f);
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    } catch (...) {
+        error = "impossible count in the data";
+        return false;
+    }
+    if (f.status != sfOk) {
+        error = "cannot read the trace (stream status " + std::to_string(f.status) + ")";
+        return false;
+    }
+    return true;
+}
+
+// The event marks as the trace window builds them from the trace's events.
+void FillEventBar(TRefEventBar& bar, const TSorData& s) {
+    bar.ClearEventList();
+    auto position = [&](double time) { return TruncToInt32(s.TimeToDistance(time) * 10000); };
+    for (int i = 1; i < s.KeyEvents->Events->GetCount(); ++i) {
+        const TSorBlockKeyEvents1E& e = *s.KeyEvents->GetEvent(i);
+        TRefEventMark m;
+        m.Number = i;
+        m.Position = position(e.EPT);
+        m.Value1 = e.GetLoss();
+        const char c0 = e.EC.Length() > 0 ? e.EC.c_str()[0] : '\0';
+        const char c1 = e.EC.Length() > 1 ? e.EC.c_str()[1] : '\0';
+        if (c0 != '0') {
+            m.ImageIndex = 0;
+            m.Value2 = e.GetReflectance();
+        } else {
+            m.ImageIndex = e.GetLoss() < 0 ? 1 : 2;
+        }
+        if (e.IsEndEvent()) m.ImageIndex = c1 == 'O' ? 7 : (c0 == '0' ? 5 : 6);
+        bar.AddMark(m);
+    }
+    const int n = int(bar.Marks.size());
+    for (int j = 0; j < s.QZVEvents->Events->GetCount(); ++j) {
+        const TSorBlockQZVEvents1E& e = *s.QZVEvents->Events->GetItem(j);
+        TRefEventMark begin, end;
+        begin.ImageIndex = 3;
+        end.ImageIndex = 4;
+        begin.Number = end.Number = j;
+        begin.Position = position(e.ML[0]);
+        end.Position = position(e.ML[1]);
+        begin.Value1 = end.Value1 = e.EL;
+        begin.Partner = n + 2 * j + 1;
+        end.Partner = n + 2 * j;
+        bar.AddMark(begin);
+        bar.AddMark(end);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3 || argc > 4) return Usage();
+    int width = 1000, height = 500;
+    if (argc == 4 && (std::sscanf(argv[3], "%dx%d", &width, &height) != 2 || width < 50 || height < 50 ||
+                      width > 8000 || height > 8000))
+        return Usage();
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+
+    TRef ref(argv[1]);
+    std::string error;
+    if (!LoadTrace(*ref.SorData, argv[1], error)) {
+        std::fprintf(stderr, "viewshot: %s: %s\n", argv[1], error.c_str());
+        return 1;
+    }
+    TRefList list;
+    list.Add(&ref); // for the common ranges; taken back before the end
+    const TSorData& s = *ref.SorData;
+
+    // The panel as the trace window sets it up.
+    TRefBox box;
+    box.resize(width, height);
+    TRefColors colours;
+    TColor table[TRefColors::kCount];
+    for (int i = 0; i < TRefColors::kCount; ++i) table[i] = TColor(colours.Colors[i]);
+    box.ApproxLineWidth = 3;
+    box.AutoMarkerJamp = true;
+    box.SetMinMarkersSpace(1);
+    for (TGridLines* g : {&box.Grid->HorLines, &box.Grid->VertLines}) {
+        g->Pen.Color = 16512;
+        g->Pen.Style = psDash;
+        g->MarksSize = 1;
+    }
+    TRefEventBar& bar = *box.EventBar;
+    bar.ImageList = EventMarkImages();
+    bar.MarkAlign = emaCenter;
+    bar.Height = 17;
+    bar.Visible = true;
+    box.SetRegime(rgLength);
+
+    const int32_t points = s.GetPointCount();
+    double zoomX = points / double(width / 5) * 4.0;
+    double zoomY = (s.GetShift() - s.GetMinLevel()) / (height * 0.001);
+    box.MaxZoomScaleX = zoomX > 0 ? zoomX : 1.0;
+    box.MaxZoomScaleY = zoomY > 0 ? zoomY : 1.0;
+    box.SetMinMaxValues(list.XMin, list.XMax, list.YMin, list.YMax);
+    box.OnPaint = [&](TPaintControl*) {
+        for (TRef* r : list.Items) DrawRefTrace(r, box.MarkersBox.get(), 10000, 1000, 0);
+    };
+    box.SetOnNeedValueForPosition([&](int32_t p) {
+        double level = s.GetLevelAtDistance(p * 0.0001, 1) * 1000;
+        return TruncToInt32(ref.OffsetY + list.YMin + list.YMax - level);
+    });
+    box.MarkersBox->SetMarkerPosition(1, box.GetXValueMin());
+    box.MarkersBox->SetMarkerPosition(3, int32_t((int64_t(box.GetXValueMin()) + box.GetXValueMax()) / 2));
+    box.SetReadyForDrawing(true);
+    box.UpdateMarkersColors(TRefColors::kCount, table);
+    FillEventBar(bar, s);
+    box.Zoom(zcAll, zcAll);
+    box.show();
+    QApplication::processEvents();
+    const QImage panel = box.grab().toImage();
+
+    // The thumbnail as the main window shows it, with the report's grid and event glyphs.
+    const int thumbHeight = std::max(60, height / 4);
+    TImageCanvas thumbCanvas(width, thumbHeight);
+    thumbCanvas.Clear(clWhite);
+    TRefOverview overview;
+    overview.SetCanvas(&thumbCanvas, Rect(0, 0, width, thumbHeight));
+    const TRect values = box.MarkersBox->GetValueRect(), window = box.MarkersBox->GetBorderRect();
+    thumbCanvas.Brush.Color = clWhite;
+    overview.DrawTrace(&ref, &values, &window, 10000, 1000, 0, true, true, true);
+    overview.DrawGrid(9, 9, clGray);
+    overview.DrawEvents(&ref, true, true);
+    overview.DrawMarkers(box.GetMarker(1)->GetPosition(), box.GetMarker(3)->GetPosition(), true);
+
+    // One picture: a caption, the panel, the thumbnail.
+    const int caption = 22;
+    QImage out(width, caption + panel.height() + 4 + thumbHeight, QImage::Format_RGB32);
+    out.fill(Qt::white);
+    QPainter p(&out);
+    p.setPen(Qt::black);
+    char text[512];
+    std::snprintf(text, sizeof text, "%s: %ld points, %.3f .. %.3f km, %.2f .. %.2f dB, %d key events", argv[1],
+                  long(points), s.GetStartDistance(), s.GetEndDistance(), s.GetMinLevel(), s.GetShift(),
+                  s.KeyEvents->Events->GetCount());
+    p.drawText(QRect(4, 0, width - 8, caption), Qt::AlignVCenter | Qt::AlignLeft, QString::fromLocal8Bit(text));
+    p.drawImage(0, caption, panel);
+    p.drawImage(0, caption + panel.height() + 4, thumbCanvas.Image());
+    p.end();
+    list.Items.clear(); // the trace is this function's
+    QSaveFile file(QString::fromLocal8Bit(argv[2])); // a failed write leaves an old file alone
+    if (!file.open(QIODevice::WriteOnly) || !out.save(&file, "PNG") || !file.commit()) {
+        std::fprintf(stderr, "viewshot: cannot write %s\n", argv[2]);
+        return 1;
+    }
+    return 0;
+}
