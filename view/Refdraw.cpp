@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "app/Ref.h"
 #include "model/SorData.h"
@@ -10,6 +14,10 @@ TTracePoints::~TTracePoints() = default;
 
 void TTracePoints::GetLevels(int32_t first, int32_t count, double* levels) const {
     for (int32_t k = 0; k < count; ++k) levels[k] = GetLevel(first + k);
+}
+
+bool TTracePoints::ExtendExtremes(int32_t, int32_t, double, int32_t&, int32_t&, double&, double&) const {
+    return false;
 }
 
 void TTracePoints::GetDistances(int32_t first, int32_t count, double* distances) const {
@@ -103,6 +111,8 @@ public:
     }
     // positionScale x distance of one point without touching the window.
     double PositionOf(int32_t i) const { return positionScale * trace.PointToDistance(i); }
+    // valueScale x level of one point without touching the window.
+    double ValueOf(int32_t i) const { return valueScale * trace.GetLevel(i); }
     double ValueScale() const { return valueScale; }
 
 private:
@@ -122,23 +132,34 @@ private:
 // The lowest and the highest of scale x level over levels[0 .. n - 1] (no NaN among them is ever
 // taken).
 inline void Extremes(const double* levels, int32_t n, double scale, double& low, double& high) {
-    // Four running extremes per side keep the loop free of a chain through every point.
-    double mn[4] = {low, low, low, low}, mx[4] = {high, high, high, high};
     int32_t k = 0;
-    for (; k + 4 <= n; k += 4)
-        for (int u = 0; u < 4; ++u) {
-            double v = scale * levels[k + u];
-            mn[u] = v < mn[u] ? v : mn[u];
-            mx[u] = v > mx[u] ? v : mx[u];
-        }
-    for (; k < n; ++k) {
-        double v = scale * levels[k];
-        mn[0] = v < mn[0] ? v : mn[0];
-        mx[0] = v > mx[0] ? v : mx[0];
+#if defined(__SSE2__)
+    // Two lanes of two running extremes per side. minpd(v, m) is v < m ? v : m lane by lane, the
+    // rule of the scalar loop below, so a NaN is never taken.
+    const __m128d s = _mm_set1_pd(scale);
+    __m128d mnA = _mm_set1_pd(low), mnB = mnA, mxA = _mm_set1_pd(high), mxB = mxA;
+    for (; k + 4 <= n; k += 4) {
+        const __m128d a = _mm_mul_pd(s, _mm_loadu_pd(levels + k));
+        const __m128d b = _mm_mul_pd(s, _mm_loadu_pd(levels + k + 2));
+        mnA = _mm_min_pd(a, mnA);
+        mnB = _mm_min_pd(b, mnB);
+        mxA = _mm_max_pd(a, mxA);
+        mxB = _mm_max_pd(b, mxB);
     }
+    double mn[4], mx[4];
+    _mm_storeu_pd(mn, mnA);
+    _mm_storeu_pd(mn + 2, mnB);
+    _mm_storeu_pd(mx, mxA);
+    _mm_storeu_pd(mx + 2, mxB);
     for (int u = 0; u < 4; ++u) {
         low = mn[u] < low ? mn[u] : low;
         high = mx[u] > high ? mx[u] : high;
+    }
+#endif
+    for (; k < n; ++k) {
+        const double v = scale * levels[k];
+        low = v < low ? v : low;
+        high = v > high ? v : high;
     }
 }
 
@@ -201,15 +222,23 @@ public:
         // Bisection over the points of a column needs distances that never decrease and a
         // positive scale; any other trace is walked point by point.
         const bool bisect = trace.DistancesAscending() && positionScale > 0 && std::isfinite(positionScale);
+        // A trace that finds the extremes of a column itself is read only at the first point of
+        // each column.
+        int32_t probeLo = first, probeHi = first;
+        double probeLow = 0, probeHigh = 0;
+        const bool ownExtremes =
+            bisect && trace.ExtendExtremes(first, first, points.ValueScale(), probeLo, probeHi, probeLow, probeHigh);
         int32_t i = first;
         for (int j = X(first); j < width && i < last; ++j) {
             const long double threshold = box.PixelToPosition(j);
             int32_t lo = i, hi = i;
-            double vlo = points.Value(i), vhi = vlo;
+            double vlo = ownExtremes ? points.ValueOf(i) : points.Value(i), vhi = vlo;
             if (bisect) {
                 const int32_t end = ColumnEnd(threshold, i, last);
                 if (std::isnan(vlo)) {
                     i = std::max(i, end); // a NaN first point stays both extremes
+                } else if (i < end && trace.ExtendExtremes(i + 1, end, points.ValueScale(), lo, hi, vlo, vhi)) {
+                    i = end;
                 } else if (i < end) {
                     for (int32_t k = i + 1; k < end;) {
                         int32_t n = end - k;
@@ -348,6 +377,30 @@ double TSorTracePoints::DistanceToPoint(double distance) const { return data->Di
 
 double TSorTracePoints::GetStartDistance() const { return data->GetStartDistance(); }
 
+namespace {
+
+// The level of every raw value of a set with scale factor sf (the set's own -raw / sf, so the
+// values are the very same), made once per scale factor and kept for the next drawings.
+const double* LevelTable(int16_t sf) {
+    struct TEntry {
+        int16_t sf = 0;
+        std::unique_ptr<double[]> values;
+    };
+    constexpr int kEntries = 4;
+    thread_local TEntry cache[kEntries];
+    thread_local int next = 0;
+    for (TEntry& e : cache)
+        if (e.values && e.sf == sf) return e.values.get();
+    TEntry& e = cache[next];
+    next = (next + 1) % kEntries;
+    if (!e.values) e.values.reset(new double[65536]);
+    e.sf = sf;
+    for (int raw = 0; raw < 65536; ++raw) e.values[size_t(raw)] = -double(raw) / sf;
+    return e.values.get();
+}
+
+} // namespace
+
 // The levels as GetLevel gives them, set by set without looking each point up.
 void TSorTracePoints::GetLevels(int32_t first, int32_t count, double* levels) const {
     const TSorBlockDataPoints& pts = *data->DataPts;
@@ -361,15 +414,148 @@ void TSorTracePoints::GetLevels(int32_t first, int32_t count, double* levels) co
         const int64_t stop = std::min({end, setEnd, int64_t(pts.TNDP)});
         if (i < stop) {
             const int64_t stored = base + int64_t(set.DSF.size()); // a set may hold fewer values
-            const uint16_t* raw = set.DSF.data();
-            const double sf = set.SF;
-            for (; i < stop && i < stored; ++i) *levels++ = set.SF == 0 ? 0.0 : -double(raw[i - base]) / sf;
+            const int64_t last = std::max(i, std::min(stop, stored));
+            if (set.SF == 0) {
+                for (; i < last; ++i) *levels++ = 0.0;
+            } else {
+                const uint16_t* raw = set.DSF.data() + (i - base);
+                const double* table = LevelTable(set.SF);
+                const int64_t n = last - i;
+                for (int64_t k = 0; k < n; ++k) levels[k] = table[raw[k]];
+                levels += n;
+                i = last;
+            }
             for (; i < stop; ++i) *levels++ = 0.0;
         }
         base = setEnd;
     }
     for (; i < end && i < pts.TNDP; ++i) *levels++ = 0.0; // beyond the sets
     for (; i < end; ++i) *levels++ = TSorBlockDataPoints::kNoLevel;
+}
+
+namespace {
+
+// A run of points whose extremes are known: the first index of the lowest and of the highest
+// value in it, with the values.
+struct TRunExtremes {
+    int64_t lowAt, highAt;
+    double low, high;
+};
+
+// Folds a run into the column's extremes (runs come in index order; only a strictly lower or
+// higher value moves an extreme, so each stays at its first occurrence).
+void Fold(const TRunExtremes& r, int32_t& lo, int32_t& hi, double& vlo, double& vhi) {
+    if (r.low < vlo) {
+        vlo = r.low;
+        lo = int32_t(r.lowAt);
+    }
+    if (r.high > vhi) {
+        vhi = r.high;
+        hi = int32_t(r.highAt);
+    }
+}
+
+// The lowest and the highest of raw[0 .. n - 1], n > 0.
+void RawMinMax(const uint16_t* raw, int64_t n, uint16_t& mn, uint16_t& mx) {
+    int64_t k = 0;
+    uint16_t lo = 0xFFFF, hi = 0;
+#if defined(__SSE2__)
+    if (n >= 16) {
+        // Signed 16-bit comparisons on values shifted by 0x8000 order them as unsigned values.
+        const __m128i flip = _mm_set1_epi16(int16_t(0x8000));
+        __m128i vmin = _mm_set1_epi16(0x7FFF), vmax = _mm_set1_epi16(int16_t(0x8000));
+        for (; k + 8 <= n; k += 8) {
+            const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + k)), flip);
+            vmin = _mm_min_epi16(vmin, v);
+            vmax = _mm_max_epi16(vmax, v);
+        }
+        alignas(16) int16_t a[8], b[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(a), vmin);
+        _mm_store_si128(reinterpret_cast<__m128i*>(b), vmax);
+        for (int u = 0; u < 8; ++u) {
+            lo = std::min<uint16_t>(lo, uint16_t(a[u] ^ int16_t(0x8000)));
+            hi = std::max<uint16_t>(hi, uint16_t(b[u] ^ int16_t(0x8000)));
+        }
+    }
+#endif
+    for (; k < n; ++k) {
+        lo = std::min(lo, raw[k]);
+        hi = std::max(hi, raw[k]);
+    }
+    mn = lo;
+    mx = hi;
+}
+
+// The first index of a raw value within from .. to (inclusive) in raw[0 .. n - 1]; one exists.
+int64_t FirstRawIn(const uint16_t* raw, int64_t n, uint16_t from, uint16_t to) {
+    int64_t k = 0;
+#if defined(__SSE2__)
+    if (from == to) {
+        const __m128i want = _mm_set1_epi16(int16_t(from));
+        for (; k + 8 <= n; k += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + k));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(v, want))) break;
+        }
+    }
+#endif
+    for (; k < n; ++k)
+        if (raw[k] >= from && raw[k] <= to) return k;
+    return 0; // not reached
+}
+
+} // namespace
+
+bool TSorTracePoints::ExtendExtremes(int32_t first, int32_t last, double scale, int32_t& lo, int32_t& hi,
+                                     double& vlo, double& vhi) const {
+    if (!std::isfinite(scale) || scale == 0) return false;
+    const TSorBlockDataPoints& pts = *data->DataPts;
+    int64_t i = first;
+    const int64_t end = last;
+    // A run of points that all have one level.
+    auto flat = [&](int64_t from, int64_t to, double level) {
+        if (from < to) Fold(TRunExtremes{from, from, scale * level, scale * level}, lo, hi, vlo, vhi);
+    };
+    flat(i, std::min<int64_t>(end, 0), TSorBlockDataPoints::kNoLevel);
+    i = std::max<int64_t>(i, 0);
+    int64_t base = 0;
+    for (int k = 0; k < pts.Sets->GetCount() && i < end && i < pts.TNDP; ++k) {
+        const TSorBlockDataPoints1SF& set = *pts.Sets->GetItem(k);
+        const int64_t setEnd = base + std::max<int32_t>(set.TPS, 0);
+        const int64_t stop = std::min({end, setEnd, int64_t(pts.TNDP)});
+        if (i < stop) {
+            const int64_t stored = std::max(i, std::min(stop, base + int64_t(set.DSF.size())));
+            if (set.SF == 0) {
+                flat(i, stored, 0.0);
+            } else if (i < stored) {
+                const uint16_t* raw = set.DSF.data() + (i - base);
+                const int64_t n = stored - i;
+                const double* table = LevelTable(set.SF);
+                auto value = [&](uint16_t r) { return scale * table[r]; };
+                uint16_t rmin, rmax;
+                RawMinMax(raw, n, rmin, rmax);
+                // The value falls as the raw value grows when scale and the scale factor have
+                // the same sign. Raw values next to an extreme that give the very same value
+                // count as that extreme, so that the first of equal values wins.
+                const bool falling = (scale > 0) == (set.SF > 0);
+                const uint16_t rLow = falling ? rmax : rmin, rHigh = falling ? rmin : rmax;
+                auto firstOf = [&](uint16_t r) {
+                    const double v = value(r);
+                    uint16_t a = r, b = r;
+                    while (a > rmin && value(uint16_t(a - 1)) == v) --a;
+                    while (b < rmax && value(uint16_t(b + 1)) == v) ++b;
+                    return i + FirstRawIn(raw, n, a, b);
+                };
+                Fold(TRunExtremes{firstOf(rLow), firstOf(rHigh), value(rLow), value(rHigh)}, lo, hi, vlo, vhi);
+            }
+            flat(stored, stop, 0.0); // values the set does not hold
+            i = stop;
+        }
+        base = setEnd;
+    }
+    const int64_t data = std::min<int64_t>(end, std::max<int64_t>(i, pts.TNDP));
+    flat(i, data, 0.0); // beyond the sets
+    flat(std::max(i, data), end, TSorBlockDataPoints::kNoLevel);
+    return true;
 }
 
 bool TSorTracePoints::DistancesAscending() const {

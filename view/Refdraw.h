@@ -31,6 +31,13 @@ public:
     // True when PointToDistance never decreases with the index and is never NaN: the drawing
     // then finds the points of a pixel column by bisection instead of visiting each distance.
     virtual bool DistancesAscending() const { return false; }
+    // Extends the extremes of a column over points first .. last - 1 (0 <= first <= last <= the
+    // point count): lo and hi, with their values vlo <= vhi (scale x level, neither NaN), move to
+    // the first point whose value is strictly lower or higher, as visiting the points one by one
+    // does. False when the trace has no faster way than its levels (the default): the drawing
+    // then reads the levels.
+    virtual bool ExtendExtremes(int32_t first, int32_t last, double scale, int32_t& lo, int32_t& hi, double& vlo,
+                                double& vhi) const;
 };
 
 // Points with evenly spaced distances over an array of levels (not owned).
@@ -84,6 +91,10 @@ public:
     void GetLevels(int32_t first, int32_t count, double* levels) const override;
     // True for a positive group index and no negative spacing or point count in any segment.
     bool DistancesAscending() const override;
+    // Looks at the raw 16-bit values of the data point sets: the lowest and the highest raw
+    // value of a set are its two extreme levels.
+    bool ExtendExtremes(int32_t first, int32_t last, double scale, int32_t& lo, int32_t& hi, double& vlo,
+                        double& vhi) const override;
 
 private:
     const TSorData* data;

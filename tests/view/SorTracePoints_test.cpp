@@ -1,6 +1,7 @@
 // The points of a SOR trace as the drawing reads them, and the drawing of a held trace.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "app/Ref.h"
@@ -60,27 +61,78 @@ TEST(TSorTracePoints, BulkLevelsMatchTheTrace) {
     EXPECT_FALSE(points.DistancesAscending());
 }
 
+TEST(TSorTracePoints, ColumnExtremesFromTheRawValues) {
+    TSorData fine, odd;
+    sorfix::FillPoints(fine, 5000);
+    OddSets(odd);
+    for (TSorData* t : {&fine, &odd}) {
+        TSorTracePoints points(t);
+        const int32_t count = points.GetPointCount();
+        // Scales of both signs, and one so small that neighbouring levels give equal values.
+        for (double scale : {1000.0, -1000.0, 1e-322, -7.0}) {
+            for (int32_t first = 1; first < count; first += 37) {
+                for (int32_t last : {first, first + 1, first + 9, first + 300, count}) {
+                    last = std::min(last, count);
+                    int32_t lo = first - 1, hi = first - 1;
+                    double vlo = scale * t->GetLevel(lo), vhi = vlo;
+                    int32_t rlo = lo, rhi = hi;
+                    double rvlo = vlo, rvhi = vhi;
+                    for (int32_t i = first; i < last; ++i) {
+                        const double v = scale * t->GetLevel(i);
+                        if (v < rvlo) {
+                            rlo = i;
+                            rvlo = v;
+                        } else if (v > rvhi) {
+                            rhi = i;
+                            rvhi = v;
+                        }
+                    }
+                    ASSERT_TRUE(points.ExtendExtremes(first, last, scale, lo, hi, vlo, vhi));
+                    ASSERT_EQ(lo, rlo) << scale << " " << first << ".." << last;
+                    ASSERT_EQ(hi, rhi) << scale << " " << first << ".." << last;
+                    ASSERT_EQ(vlo, rvlo);
+                    ASSERT_EQ(vhi, rvhi);
+                }
+            }
+        }
+        int32_t lo = 0, hi = 0;
+        double vlo = 0, vhi = 0;
+        EXPECT_FALSE(points.ExtendExtremes(1, 5, 0.0, lo, hi, vlo, vhi));
+    }
+}
+
 TEST(TSorTracePoints, DrawingAHeldTraceMatchesThePointByPointDrawing) {
-    for (int32_t count : {150, 20000}) {
+    struct TCase {
+        int32_t count; // 0: the trace of odd sets
+        int width;
+        double valueScale;
+    };
+    // Sparse and dense; odd sets; levels upside down; a scale so small that neighbouring levels
+    // give equal values (the first of equal values must win).
+    for (const TCase& c : {TCase{150, 300, 1000}, TCase{20000, 300, 1000}, TCase{0, 30, 1000},
+                           TCase{20000, 300, -1000}, TCase{0, 20, -3}, TCase{20000, 97, 1e-322}}) {
         TRef ref;
-        sorfix::FillPoints(*ref.SorData, count);
+        if (c.count)
+            sorfix::FillPoints(*ref.SorData, c.count);
+        else
+            OddSets(*ref.SorData);
         ref.SorData->ResetLevels();
         ref.Color = 0x123456;
         ref.OffsetY = 250;
         TMarkersBox a(5), b(5);
-        auto* ca = AttachCanvas<TRecordingCanvas>(a, 300, 200);
-        auto* cb = AttachCanvas<TRecordingCanvas>(b, 300, 200);
+        auto* ca = AttachCanvas<TRecordingCanvas>(a, c.width, 200);
+        auto* cb = AttachCanvas<TRecordingCanvas>(b, c.width, 200);
         for (TMarkersBox* box : {&a, &b}) {
-            box->SetValueRect(Rect(0, 0, TruncToInt32(ref.SorData->GetEndDistance() * 10000), 40000));
+            box->SetValueRect(Rect(0, -80000, TruncToInt32(ref.SorData->GetEndDistance() * 10000), 80000));
             box->SetBorderRect(box->GetValueRect());
         }
-        DrawRefTrace(&ref, &a, 10000, 1000, 0);
+        DrawRefTrace(&ref, &a, 10000, c.valueScale, 0);
         TPerPoint plain(ref.SorData);
-        DrawRefTrace(&plain, ref.Color, ref.OffsetY, &b, 10000, 1000, 0);
-        ASSERT_GT(ca->Calls.size(), 100u);
-        ASSERT_EQ(ca->Calls.size(), cb->Calls.size());
+        DrawRefTrace(&plain, ref.Color, ref.OffsetY, &b, 10000, c.valueScale, 0);
+        ASSERT_GT(ca->Calls.size(), 10u);
+        ASSERT_EQ(ca->Calls.size(), cb->Calls.size()) << c.count << " " << c.valueScale;
         for (size_t k = 0; k < ca->Calls.size(); ++k) {
-            ASSERT_EQ(ca->Calls[k].To, cb->Calls[k].To) << count << " call " << k;
+            ASSERT_EQ(ca->Calls[k].To, cb->Calls[k].To) << c.count << " " << c.valueScale << " call " << k;
             ASSERT_EQ(ca->Calls[k].Pen, cb->Calls[k].Pen);
         }
     }
