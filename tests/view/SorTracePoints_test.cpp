@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "app/Ref.h"
 #include "support/SorFixtures.h"
+#include "support/TestData.h"
 #include "view/RecordingCanvas.h"
 #include "view/Refdraw.h"
+#include "view/Refoview.h"
 
 namespace {
 
@@ -143,4 +146,47 @@ TEST(TSorTracePoints, DrawingAHeldTraceMatchesThePointByPointDrawing) {
     DrawRefTrace(&empty, &box, 10000, 1000, 0);
     DrawRefTrace(static_cast<const TRef*>(nullptr), &box, 10000, 1000, 0);
     EXPECT_EQ(canvas->Calls.size(), 0u);
+}
+
+// The sample traces of other makers: the drawing through the sets matches the point-by-point
+// drawing, and the thumbnail stays inside its rectangle.
+TEST(TSorTracePoints, SampleTraces) {
+    VANTREL_REQUIRE_SAMPLES();
+    for (const std::string& path : SampleTraceFiles()) {
+        TRef ref(path.c_str());
+        TSorFile f(path.c_str(), "rb");
+        ref.SorData->Read(&f);
+        ASSERT_EQ(f.status, sfOk) << path;
+        TMarkersBox a(5), b(5);
+        auto* ca = AttachCanvas<TRecordingCanvas>(a, 1000, 400);
+        auto* cb = AttachCanvas<TRecordingCanvas>(b, 1000, 400);
+        const TRect values = Rect(TruncToInt32(ref.SorData->GetStartDistance() * 10000),
+                                  TruncToInt32(ref.SorData->GetMinLevel() * -1000) - 66000,
+                                  TruncToInt32(ref.SorData->GetEndDistance() * 10000), 1000);
+        for (TMarkersBox* box : {&a, &b}) {
+            box->SetValueRect(values);
+            box->SetBorderRect(values);
+        }
+        DrawRefTrace(&ref, &a, 10000, 1000, 0);
+        TPerPoint plain(ref.SorData);
+        DrawRefTrace(&plain, ref.Color, ref.OffsetY, &b, 10000, 1000, 0);
+        ASSERT_GT(ca->Calls.size(), 500u) << path;
+        ASSERT_EQ(ca->Calls.size(), cb->Calls.size()) << path;
+        for (size_t k = 0; k < ca->Calls.size(); ++k) ASSERT_EQ(ca->Calls[k].To, cb->Calls[k].To) << path << " " << k;
+
+        TRecordingCanvas thumb(300, 100);
+        TRefOverview view;
+        view.SetCanvas(&thumb, Rect(0, 0, 300, 100));
+        view.DrawTrace(&ref, nullptr, nullptr, 10000, 1000, 0, true, false, true);
+        view.DrawEvents(&ref, true, true);
+        size_t strokes = 0;
+        for (const TCanvasCall& c : thumb.Of(TCanvasOp::Line)) {
+            ++strokes;
+            EXPECT_GE(c.To.x, 0) << path;
+            EXPECT_LT(c.To.x, 300) << path;
+            EXPECT_GE(c.To.y, -1) << path;
+            EXPECT_LE(c.To.y, 101) << path;
+        }
+        EXPECT_GE(strokes, 500u) << path;
+    }
 }
