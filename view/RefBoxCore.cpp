@@ -361,36 +361,28 @@ void TRefBoxCore::FollowVertically(bool forward) {
                                              VertScrollBar.Min);
 }
 
+// One axis of the band: the pixels from .. to (not ordered), or the whole range when the band
+// was dragged backwards.
+void TRefBoxCore::ZoomAxisToBand(TAxis a, int from, int to) {
+    const TMarkersBox& b = *MarkersBox;
+    int32_t lo = a.ValueMin, hi = a.ValueMax;
+    if (to >= from) {
+        lo = TruncToInt32(a.Horizontal ? b.PixelToPosition(from) : b.PixelToValue(from));
+        hi = TruncToInt32(a.Horizontal ? b.PixelToPosition(to) : b.PixelToValue(to));
+        if (lo == hi) hi = Clamp32(int64_t(lo) + 1);
+    }
+    CheckBorders(lo, hi, Clamp32((int64_t(lo) + hi) / 2), a.ValueMin, a.ValueMax, a.MaxScale);
+    a.BorderMin = lo;
+    a.BorderMax = hi;
+    AdjustBorders(a);
+}
+
 void TRefBoxCore::RubberBandZoom(int xFrom, int xTo, int yFrom, int yTo) {
     // A band of less than 5 pixels either way zooms nowhere; the band has already taken
     // itself off the surface.
     if (std::abs(int64_t(xTo) - xFrom) < 5 || std::abs(int64_t(yTo) - yFrom) < 5) return;
-    TMarkersBox& b = *MarkersBox;
-    int32_t lo, hi;
-    if (xTo < xFrom) {
-        lo = b.XValueMin;
-        hi = b.XValueMax;
-    } else {
-        lo = TruncToInt32(b.PixelToPosition(xFrom));
-        hi = TruncToInt32(b.PixelToPosition(xTo));
-        if (lo == hi) hi = Clamp32(int64_t(lo) + 1);
-    }
-    CheckBordersX(lo, hi, Clamp32((int64_t(lo) + hi) / 2));
-    b.XBorderMin = lo;
-    b.XBorderMax = hi;
-    AdjustBordersX();
-    if (yTo < yFrom) {
-        lo = b.YValueMin;
-        hi = b.YValueMax;
-    } else {
-        lo = TruncToInt32(b.PixelToValue(yFrom));
-        hi = TruncToInt32(b.PixelToValue(yTo));
-        if (lo == hi) hi = Clamp32(int64_t(lo) + 1);
-    }
-    CheckBordersY(lo, hi, Clamp32((int64_t(lo) + hi) / 2));
-    b.YBorderMin = lo;
-    b.YBorderMax = hi;
-    AdjustBordersY();
+    ZoomAxisToBand(AxisX(), xFrom, xTo);
+    ZoomAxisToBand(AxisY(), yFrom, yTo);
     ViewAreaChanged();
     Repaint();
 }

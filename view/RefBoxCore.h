@@ -236,6 +236,7 @@ private:
     TAxis AxisX();
     TAxis AxisY();
     void AdjustBorders(TAxis axis);
+    void ZoomAxisToBand(TAxis axis, int from, int to);
     void FollowVertically(bool forward);
     void SetScrollPosition(TScrollBarState& bar, int64_t position);
     void MoveMarkerToPixel(int index, int x);

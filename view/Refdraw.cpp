@@ -399,42 +399,6 @@ const double* LevelTable(int16_t sf) {
     return e.values.get();
 }
 
-} // namespace
-
-// The levels as GetLevel gives them, set by set without looking each point up.
-void TSorTracePoints::GetLevels(int32_t first, int32_t count, double* levels) const {
-    const TSorBlockDataPoints& pts = *data->DataPts;
-    int64_t i = first;
-    const int64_t end = int64_t(first) + std::max<int32_t>(count, 0);
-    for (; i < end && i < 0; ++i) *levels++ = TSorBlockDataPoints::kNoLevel;
-    int64_t base = 0;
-    for (int k = 0; k < pts.Sets->GetCount() && i < end && i < pts.TNDP; ++k) {
-        const TSorBlockDataPoints1SF& set = *pts.Sets->GetItem(k);
-        const int64_t setEnd = base + std::max<int32_t>(set.TPS, 0);
-        const int64_t stop = std::min({end, setEnd, int64_t(pts.TNDP)});
-        if (i < stop) {
-            const int64_t stored = base + int64_t(set.DSF.size()); // a set may hold fewer values
-            const int64_t last = std::max(i, std::min(stop, stored));
-            if (set.SF == 0) {
-                for (; i < last; ++i) *levels++ = 0.0;
-            } else {
-                const uint16_t* raw = set.DSF.data() + (i - base);
-                const double* table = LevelTable(set.SF);
-                const int64_t n = last - i;
-                for (int64_t k = 0; k < n; ++k) levels[k] = table[raw[k]];
-                levels += n;
-                i = last;
-            }
-            for (; i < stop; ++i) *levels++ = 0.0;
-        }
-        base = setEnd;
-    }
-    for (; i < end && i < pts.TNDP; ++i) *levels++ = 0.0; // beyond the sets
-    for (; i < end; ++i) *levels++ = TSorBlockDataPoints::kNoLevel;
-}
-
-namespace {
-
 // A run of points whose extremes are known: the first index of the lowest and of the highest
 // value in it, with the values.
 struct TRunExtremes {
@@ -503,19 +467,15 @@ int64_t FirstRawIn(const uint16_t* raw, int64_t n, uint16_t from, uint16_t to) {
     return 0; // not reached
 }
 
-} // namespace
-
-bool TSorTracePoints::ExtendExtremes(int32_t first, int32_t last, double scale, int32_t& lo, int32_t& hi,
-                                     double& vlo, double& vhi) const {
-    if (!std::isfinite(scale) || scale == 0) return false;
-    const TSorBlockDataPoints& pts = *data->DataPts;
+// Walks points first .. end - 1 of the data point sets in order, as runs: flat(from, to, level)
+// for points that all have one level (outside the data, beyond the sets, in a set with scale
+// factor 0 or beyond the values a set holds), stored(from, to, raw, sf) for points whose raw
+// values raw[0 .. to - from - 1] a set holds.
+template <class TFlat, class TStored>
+void VisitRuns(const TSorBlockDataPoints& pts, int64_t first, int64_t end, TFlat flat, TStored stored) {
     int64_t i = first;
-    const int64_t end = last;
-    // A run of points that all have one level.
-    auto flat = [&](int64_t from, int64_t to, double level) {
-        if (from < to) Fold(TRunExtremes{from, from, scale * level, scale * level}, lo, hi, vlo, vhi);
-    };
-    flat(i, std::min<int64_t>(end, 0), TSorBlockDataPoints::kNoLevel);
+    const int64_t before = std::min<int64_t>(end, 0);
+    if (i < before) flat(i, before, TSorBlockDataPoints::kNoLevel);
     i = std::max<int64_t>(i, 0);
     int64_t base = 0;
     for (int k = 0; k < pts.Sets->GetCount() && i < end && i < pts.TNDP; ++k) {
@@ -523,38 +483,69 @@ bool TSorTracePoints::ExtendExtremes(int32_t first, int32_t last, double scale, 
         const int64_t setEnd = base + std::max<int32_t>(set.TPS, 0);
         const int64_t stop = std::min({end, setEnd, int64_t(pts.TNDP)});
         if (i < stop) {
-            const int64_t stored = std::max(i, std::min(stop, base + int64_t(set.DSF.size())));
-            if (set.SF == 0) {
-                flat(i, stored, 0.0);
-            } else if (i < stored) {
-                const uint16_t* raw = set.DSF.data() + (i - base);
-                const int64_t n = stored - i;
-                const double* table = LevelTable(set.SF);
-                auto value = [&](uint16_t r) { return scale * table[r]; };
-                uint16_t rmin, rmax;
-                RawMinMax(raw, n, rmin, rmax);
-                // The value falls as the raw value grows when scale and the scale factor have
-                // the same sign. Raw values next to an extreme that give the very same value
-                // count as that extreme, so that the first of equal values wins.
-                const bool falling = (scale > 0) == (set.SF > 0);
-                const uint16_t rLow = falling ? rmax : rmin, rHigh = falling ? rmin : rmax;
-                auto firstOf = [&](uint16_t r) {
-                    const double v = value(r);
-                    uint16_t a = r, b = r;
-                    while (a > rmin && value(uint16_t(a - 1)) == v) --a;
-                    while (b < rmax && value(uint16_t(b + 1)) == v) ++b;
-                    return i + FirstRawIn(raw, n, a, b);
-                };
-                Fold(TRunExtremes{firstOf(rLow), firstOf(rHigh), value(rLow), value(rHigh)}, lo, hi, vlo, vhi);
+            const int64_t held = std::max(i, std::min(stop, base + int64_t(set.DSF.size())));
+            if (i < held) {
+                if (set.SF == 0)
+                    flat(i, held, 0.0);
+                else
+                    stored(i, held, set.DSF.data() + (i - base), set.SF);
             }
-            flat(stored, stop, 0.0); // values the set does not hold
+            if (held < stop) flat(held, stop, 0.0);
             i = stop;
         }
         base = setEnd;
     }
-    const int64_t data = std::min<int64_t>(end, std::max<int64_t>(i, pts.TNDP));
-    flat(i, data, 0.0); // beyond the sets
-    flat(std::max(i, data), end, TSorBlockDataPoints::kNoLevel);
+    const int64_t inData = std::min<int64_t>(end, std::max<int64_t>(i, pts.TNDP));
+    if (i < inData) flat(i, inData, 0.0);
+    i = std::max(i, inData);
+    if (i < end) flat(i, end, TSorBlockDataPoints::kNoLevel);
+}
+
+} // namespace
+
+// The levels as GetLevel gives them, set by set without looking each point up.
+void TSorTracePoints::GetLevels(int32_t first, int32_t count, double* levels) const {
+    VisitRuns(
+        *data->DataPts, first, int64_t(first) + std::max<int32_t>(count, 0),
+        [&](int64_t from, int64_t to, double level) {
+            for (int64_t k = from; k < to; ++k) *levels++ = level;
+        },
+        [&](int64_t from, int64_t to, const uint16_t* raw, int16_t sf) {
+            const double* table = LevelTable(sf);
+            const int64_t n = to - from;
+            for (int64_t k = 0; k < n; ++k) levels[k] = table[raw[k]];
+            levels += n;
+        });
+}
+
+bool TSorTracePoints::ExtendExtremes(int32_t first, int32_t last, double scale, int32_t& lo, int32_t& hi,
+                                     double& vlo, double& vhi) const {
+    if (!std::isfinite(scale) || scale == 0) return false;
+    VisitRuns(
+        *data->DataPts, first, last,
+        [&](int64_t from, int64_t, double level) {
+            Fold(TRunExtremes{from, from, scale * level, scale * level}, lo, hi, vlo, vhi);
+        },
+        [&](int64_t from, int64_t to, const uint16_t* raw, int16_t sf) {
+            const int64_t n = to - from;
+            const double* table = LevelTable(sf);
+            auto value = [&](uint16_t r) { return scale * table[r]; };
+            uint16_t rmin, rmax;
+            RawMinMax(raw, n, rmin, rmax);
+            // The value falls as the raw value grows when scale and the scale factor have the
+            // same sign. Raw values next to an extreme that give the very same value count as
+            // that extreme, so that the first of equal values wins.
+            const bool falling = (scale > 0) == (sf > 0);
+            const uint16_t rLow = falling ? rmax : rmin, rHigh = falling ? rmin : rmax;
+            auto firstOf = [&](uint16_t r) {
+                const double v = value(r);
+                uint16_t a = r, b = r;
+                while (a > rmin && value(uint16_t(a - 1)) == v) --a;
+                while (b < rmax && value(uint16_t(b + 1)) == v) ++b;
+                return from + FirstRawIn(raw, n, a, b);
+            };
+            Fold(TRunExtremes{firstOf(rLow), firstOf(rHigh), value(rLow), value(rHigh)}, lo, hi, vlo, vhi);
+        });
     return true;
 }
 
