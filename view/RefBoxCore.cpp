@@ -243,44 +243,40 @@ void TRefBoxCore::ZoomCalc(bool horizontal, int32_t& min, int32_t& max, double a
     max = Clamp32(Trunc64(pivot + d * (1 - a)));
 }
 
+void TRefBoxCore::ZoomAxis(TAxis a, TZoomCommand cmd) {
+    if (cmd == zcAll) {
+        a.BorderMin = a.ValueMin;
+        a.BorderMax = a.ValueMax;
+    } else if (cmd >= zcInSmall && cmd <= zcOutLarge) {
+        // The bar's position as a fraction of its span: the point that stays for zmScroll.
+        const double anchor = a.Bar.Max == a.Bar.Min ? 0.0 : double(a.Bar.Position) / (double(a.Bar.Max) - a.Bar.Min);
+        ZoomCalc(a.Horizontal, a.BorderMin, a.BorderMax, anchor, cmd);
+    }
+    AdjustBorders(a);
+}
+
 void TRefBoxCore::Zoom(TZoomCommand cmdX, TZoomCommand cmdY) {
     if (!ReadyForDrawing) return;
-    TMarkersBox& b = *MarkersBox;
-    auto fraction = [](const TScrollBarState& bar) {
-        return bar.Max == bar.Min ? 0.0 : double(bar.Position) / (double(bar.Max) - bar.Min);
-    };
-    if (cmdX == zcAll) {
-        b.XBorderMin = b.XValueMin;
-        b.XBorderMax = b.XValueMax;
-    } else if (cmdX >= zcInSmall && cmdX <= zcOutLarge) {
-        ZoomCalc(true, b.XBorderMin, b.XBorderMax, fraction(HorzScrollBar), cmdX);
-    }
-    AdjustBordersX();
-    if (cmdY == zcAll) {
-        b.YBorderMin = b.YValueMin;
-        b.YBorderMax = b.YValueMax;
-    } else if (cmdY >= zcInSmall && cmdY <= zcOutLarge) {
-        ZoomCalc(false, b.YBorderMin, b.YBorderMax, fraction(VertScrollBar), cmdY);
-    }
-    AdjustBordersY();
+    ZoomAxis(AxisX(), cmdX);
+    ZoomAxis(AxisY(), cmdY);
     ViewAreaChanged();
     Repaint();
 }
 
+// The window of one axis keeps its size and is centred on the fraction f of the range.
+void TRefBoxCore::CentreAxis(TAxis a, double f) {
+    const int64_t w = int64_t(a.BorderMax) - a.BorderMin;
+    const long double c = a.ValueMin + (long double)(int64_t(a.ValueMax) - a.ValueMin) * f;
+    a.BorderMin = Clamp32(Trunc64(c - w / 2));
+    a.BorderMax = Clamp32(int64_t(a.BorderMin) + w);
+    AdjustBorders(a);
+}
+
 void TRefBoxCore::SetViewCenter(double x, double y) {
-    TMarkersBox& b = *MarkersBox;
-    const int32_t oldLeft = b.XBorderMin, oldTop = b.YBorderMin;
-    const int64_t w = int64_t(b.XBorderMax) - b.XBorderMin;
-    const long double cx = b.XValueMin + (long double)(int64_t(b.XValueMax) - b.XValueMin) * x;
-    b.XBorderMin = Clamp32(Trunc64(cx - w / 2));
-    b.XBorderMax = Clamp32(int64_t(b.XBorderMin) + w);
-    AdjustBordersX();
-    const int64_t h = int64_t(b.YBorderMax) - b.YBorderMin;
-    const long double cy = b.YValueMin + (long double)(int64_t(b.YValueMax) - b.YValueMin) * y;
-    b.YBorderMin = Clamp32(Trunc64(cy - h / 2));
-    b.YBorderMax = Clamp32(int64_t(b.YBorderMin) + h);
-    AdjustBordersY();
-    if (b.XBorderMin != oldLeft || b.YBorderMin != oldTop) {
+    const int32_t oldLeft = MarkersBox->XBorderMin, oldTop = MarkersBox->YBorderMin;
+    CentreAxis(AxisX(), x);
+    CentreAxis(AxisY(), y);
+    if (MarkersBox->XBorderMin != oldLeft || MarkersBox->YBorderMin != oldTop) {
         ViewAreaChanged();
         Repaint();
     }
@@ -408,28 +404,36 @@ void TRefBoxCore::FitLine(TApproxLine* line, int startMarker, int endMarker) {
     if (OnApproxLineNeedData) OnApproxLineNeedData(line);
 }
 
+// Line A from marker 1 to marker 3, the dead-zone line from marker 0 to marker 1 with line A's
+// fit; both drawn.
+void TRefBoxCore::FitDeadZoneLines() {
+    ApproxLineA->Start = MarkerPos(1);
+    ApproxLineA->End = MarkerPos(3);
+    DeadZoneLine->Start = MarkerPos(0);
+    DeadZoneLine->End = MarkerPos(1);
+    if (OnApproxLineNeedData) OnApproxLineNeedData(ApproxLineA.get());
+    DeadZoneLine->Slope = ApproxLineA->Slope;
+    DeadZoneLine->Offset = ApproxLineA->Offset;
+    DeadZoneLine->BoxSlope = ApproxLineA->BoxSlope;
+    DeadZoneLine->BoxOffset = ApproxLineA->BoxOffset;
+    DrawApproxLine(ApproxLineA.get());
+    DrawApproxLine(DeadZoneLine.get());
+}
+
 void TRefBoxCore::SetRegime(TRefRegime regime) {
     if (regime == Regime) return;
     TMarkersBox& b = *MarkersBox;
     ShowMarker(1, false);
     ShowMarker(3, false);
 
-    switch (Regime) {
-    case rgDamping:
+    // Leave the old regime: keep its gaps and erase its lines.
+    if (Regime == rgDamping) {
         DampingGapLeft = MarkerPos(1) - MarkerPos(0);
         DampingGapRight = MarkerPos(4) - MarkerPos(3);
         DampingGapMiddle = MarkerPos(2) - MarkerPos(1);
-        DrawApproxLine(ApproxLineA.get());
-        DrawApproxLine(ApproxLineB.get());
-        break;
-    case rgApprox: DrawApproxLine(ApproxLineA.get()); break;
-    case rgDeadZone:
-        DrawApproxLine(ApproxLineA.get());
-        DrawApproxLine(DeadZoneLine.get());
-        DeadZoneMarkerOffset = MarkerPos(1) - MarkerPos(0);
-        break;
-    default: break;
     }
+    DrawRegimeLines();
+    if (Regime == rgDeadZone) DeadZoneMarkerOffset = MarkerPos(1) - MarkerPos(0);
 
     // Marker 3 is set once more against a shown marker 1, so that the spacing rule applies.
     ShowMarker(1, true);
@@ -477,17 +481,7 @@ void TRefBoxCore::SetRegime(TRefRegime regime) {
             DrawApproxLine(ApproxLineA.get());
         } else if (regime == rgDeadZone) {
             b.SetMarkerPosition(0, MarkerPos(1) - DeadZoneMarkerOffset);
-            ApproxLineA->Start = MarkerPos(1);
-            ApproxLineA->End = MarkerPos(3);
-            DeadZoneLine->Start = MarkerPos(0);
-            DeadZoneLine->End = MarkerPos(1);
-            if (OnApproxLineNeedData) OnApproxLineNeedData(ApproxLineA.get());
-            DeadZoneLine->Slope = ApproxLineA->Slope;
-            DeadZoneLine->Offset = ApproxLineA->Offset;
-            DeadZoneLine->BoxSlope = ApproxLineA->BoxSlope;
-            DeadZoneLine->BoxOffset = ApproxLineA->BoxOffset;
-            DrawApproxLine(ApproxLineA.get());
-            DrawApproxLine(DeadZoneLine.get());
+            FitDeadZoneLines();
             ShowMarker(0, true);
         } else {
             SetDot(1, true);
@@ -530,18 +524,7 @@ void TRefBoxCore::DoPaint(TPaintControl* Sender) {
         Repaint();
     }
     if (OnPaint) OnPaint(Sender);
-    switch (Regime) {
-    case rgDamping:
-        DrawApproxLine(ApproxLineA.get());
-        DrawApproxLine(ApproxLineB.get());
-        break;
-    case rgApprox: DrawApproxLine(ApproxLineA.get()); break;
-    case rgDeadZone:
-        DrawApproxLine(ApproxLineA.get());
-        DrawApproxLine(DeadZoneLine.get());
-        break;
-    default: break;
-    }
+    DrawRegimeLines();
     if (b.Canvas) {
         const TRect client = b.ClientRect();
         if (GridMarks)
@@ -554,6 +537,21 @@ void TRefBoxCore::DoPaint(TPaintControl* Sender) {
     }
     EventBar->SetVisiblePos(b.XBorderMin, b.XBorderMax);
     EventBar->Paint();
+}
+
+void TRefBoxCore::DrawRegimeLines() {
+    switch (Regime) {
+    case rgDamping:
+        DrawApproxLine(ApproxLineA.get());
+        DrawApproxLine(ApproxLineB.get());
+        break;
+    case rgApprox: DrawApproxLine(ApproxLineA.get()); break;
+    case rgDeadZone:
+        DrawApproxLine(ApproxLineA.get());
+        DrawApproxLine(DeadZoneLine.get());
+        break;
+    default: break;
+    }
 }
 
 void TRefBoxCore::DrawApproxLine(TApproxLine* line) {
@@ -616,17 +614,7 @@ void TRefBoxCore::MarkerPositionChanged(TMarker* marker, int32_t position) {
         case rgDeadZone:
             DrawApproxLine(ApproxLineA.get());
             DrawApproxLine(DeadZoneLine.get());
-            ApproxLineA->Start = MarkerPos(1);
-            ApproxLineA->End = MarkerPos(3);
-            DeadZoneLine->Start = MarkerPos(0);
-            DeadZoneLine->End = MarkerPos(1);
-            OnApproxLineNeedData(ApproxLineA.get());
-            DeadZoneLine->Slope = ApproxLineA->Slope;
-            DeadZoneLine->Offset = ApproxLineA->Offset;
-            DeadZoneLine->BoxSlope = ApproxLineA->BoxSlope;
-            DeadZoneLine->BoxOffset = ApproxLineA->BoxOffset;
-            DrawApproxLine(ApproxLineA.get());
-            DrawApproxLine(DeadZoneLine.get());
+            FitDeadZoneLines();
             break;
         default: break;
         }

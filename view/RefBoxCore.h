@@ -237,10 +237,15 @@ private:
     TAxis AxisY();
     void AdjustBorders(TAxis axis);
     void ZoomAxisToBand(TAxis axis, int from, int to);
+    void ZoomAxis(TAxis axis, TZoomCommand cmd);
+    void CentreAxis(TAxis axis, double f);
     void FollowVertically(bool forward);
     void SetScrollPosition(TScrollBarState& bar, int64_t position);
     void MoveMarkerToPixel(int index, int x);
     void FitLine(TApproxLine* line, int startMarker, int endMarker);
+    void FitDeadZoneLines();
+    // The lines of the regime in force, drawn (or, a second time, erased) by XOR.
+    void DrawRegimeLines();
     int MarkerPos(int index) const { return MarkersBox->GetMarker(index)->GetPosition(); }
     bool MarkerVisible(int index) const { return MarkersBox->GetMarker(index)->GetVisible(); }
     void ShowMarker(int index, bool visible) { MarkersBox->GetMarker(index)->SetVisible(visible); }
