@@ -8,9 +8,11 @@
 
 #include "app/Ref.h"
 #include "support/LongTrace.h"
+#include "view/ImageCanvas.h"
 #include "view/PaintBoxWidget.h"
 #include "view/RefBox.h"
 #include "view/Refdraw.h"
+#include "view/Refoview.h"
 
 namespace {
 
@@ -127,6 +129,21 @@ void BM_MarkerKeyStep(benchmark::State& state) {
     if (p.traceDraws != 0) state.SkipWithError("a key step drew traces");
 }
 BENCHMARK(BM_MarkerKeyStep)->Unit(benchmark::kMicrosecond);
+
+// The whole-trace thumbnail of one 1,000,000-point trace, 400 x 120 pixels, as the main window
+// shows it.
+void BM_Overview(benchmark::State& state) {
+    TPanel& p = Panel();
+    TImageCanvas canvas(400, 120);
+    TRefOverview view;
+    view.SetCanvas(&canvas, Rect(0, 0, 400, 120));
+    const TRect values = p.box.MarkersBox->GetValueRect(), window = p.box.MarkersBox->GetBorderRect();
+    for (auto _ : state) {
+        view.DrawTrace(p.list.GetRef(0), &values, &window, 10000, 1000, 0, true, true, true);
+        view.DrawMarkers(p.box.GetMarker(1)->GetPosition(), p.box.GetMarker(3)->GetPosition(), true);
+    }
+}
+BENCHMARK(BM_Overview)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

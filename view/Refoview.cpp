@@ -7,6 +7,7 @@
 
 #include "app/Ref.h"
 #include "model/SorData.h"
+#include "view/Refdraw.h"
 
 void TRefOverview::SetCanvas(TCanvas* canvas, const TRect& rect) {
     Canvas = canvas;
@@ -46,6 +47,57 @@ void ColumnStrokes(TCanvas& canvas, int c, int right, int32_t cursor, int32_t en
         canvas.LineTo(c, rowOf(b));
         ++c;
         cursor = j;
+    }
+}
+
+// The same strokes for points whose columns never decrease: the points of a column are found
+// by bisection and their extremes by the trace itself.
+template <class TColumn, class TRow>
+void AscendingColumnStrokes(TCanvas& canvas, int c, int right, int32_t cursor, int32_t end, TColumn columnOf,
+                            const TTracePoints& points, double scale, TRow rowOf) {
+    // The first point from `from` on whose column lies beyond c (end when none).
+    auto columnEnd = [&](int32_t from) {
+        if (from >= end || columnOf(from) > c) return from;
+        int64_t inside = from, step = 1, outside;
+        for (;;) {
+            outside = inside + step;
+            if (outside >= end) {
+                outside = end;
+                break;
+            }
+            if (columnOf(int32_t(outside)) > c) break;
+            inside = outside;
+            step *= 2;
+        }
+        while (outside - inside > 1) {
+            const int64_t mid = inside + (outside - inside) / 2;
+            if (columnOf(int32_t(mid)) <= c)
+                inside = mid;
+            else
+                outside = mid;
+        }
+        return int32_t(outside);
+    };
+    while (c < right && cursor < end) {
+        const int32_t stop = columnEnd(cursor);
+        int32_t lo = cursor, hi = cursor;
+        double vlo = scale * points.GetLevel(cursor), vhi = vlo;
+        if (stop > cursor + 1 && !points.ExtendExtremes(cursor + 1, stop, scale, lo, hi, vlo, vhi)) {
+            for (int32_t j = cursor + 1; j < stop; ++j) {
+                const double v = scale * points.GetLevel(j);
+                if (v < vlo) {
+                    lo = j;
+                    vlo = v;
+                } else if (v > vhi) {
+                    hi = j;
+                    vhi = v;
+                }
+            }
+        }
+        canvas.LineTo(c, rowOf(std::min(lo, hi)));
+        canvas.LineTo(c, rowOf(std::max(lo, hi)));
+        ++c;
+        cursor = stop;
     }
 }
 
@@ -92,7 +144,11 @@ void TRefOverview::DrawTrace(const TRef* ref, const TRect* valueRect, const TRec
     // Points left of the rectangle all go into the column just outside it: the strokes there are
     // invisible either way, and the walk never starts millions of columns away.
     c = std::max(c, Rect.Left - 1);
-    ColumnStrokes(canvas, c, Rect.Right, first, end, columnOf, keyOf, rowOf);
+    const TSorTracePoints points(&s);
+    if (points.DistancesAscending() && positionScale > 0 && std::isfinite(positionScale))
+        AscendingColumnStrokes(canvas, c, Rect.Right, first, end, columnOf, points, valueScale, rowOf);
+    else
+        ColumnStrokes(canvas, c, Rect.Right, first, end, columnOf, keyOf, rowOf);
 
     if (frameRect && drawFrame) {
         DrawViewFrame(false, *frameRect);

@@ -9,6 +9,7 @@
 #include "app/Ref.h"
 #include "support/SorFixtures.h"
 #include "view/RecordingCanvas.h"
+#include "view/Refdraw.h"
 #include "view/Refoview.h"
 
 namespace {
@@ -34,13 +35,13 @@ struct TThumb {
 // The strokes as the rule reads: for each column from the first point's on, the lowest and the
 // highest level of the points that reach it, in trace order; a column reaching none draws to
 // the next point. Compared with the recorded lines.
-void CheckStrokes(TThumb& t, const TRect& window, double offsetY) {
+void CheckStrokes(TThumb& t, const TRect& window, double offsetY, double positionScale = 10000) {
     const TSorData& s = t.Data();
-    auto X = [&](int32_t i) { return t.view.PosToX(TruncToInt32(10000 * s.PointToDistance(i))); };
+    auto X = [&](int32_t i) { return t.view.PosToX(TruncToInt32(positionScale * s.PointToDistance(i))); };
     const double base = double(window.Top) + window.Bottom + offsetY;
     auto Y = [&](int32_t i) { return t.view.ValToY(TruncToInt32(base - 1000 * s.GetLevel(i))); };
-    int32_t cursor = std::max(0, TruncToInt32(s.DistanceToPoint(window.Left / 10000.0)));
-    const int32_t end = TruncToInt32(s.DistanceToPoint(window.Right / 10000.0));
+    int32_t cursor = std::max(0, TruncToInt32(s.DistanceToPoint(window.Left / positionScale)));
+    const int32_t end = TruncToInt32(s.DistanceToPoint(window.Right / positionScale));
     std::vector<TPoint> expected;
     for (int c = std::max(X(cursor), -1); c < t.view.Rect.Right && cursor < end; ++c) {
         int32_t lo = cursor, hi = cursor, j = cursor;
@@ -52,6 +53,7 @@ void CheckStrokes(TThumb& t, const TRect& window, double offsetY) {
         expected.push_back({c, Y(std::max(lo, hi))});
         cursor = j;
     }
+    ASSERT_GT(expected.size(), 20u);
     std::vector<TPoint> drawn;
     for (const TCanvasCall& c : t.canvas.Of(TCanvasOp::Line))
         if (c.Pen.Mode == pmCopy) drawn.push_back(c.To);
@@ -86,6 +88,23 @@ TEST(TRefOverview, SparseTraceAndAValueWindow) {
     CheckStrokes(t, window, 1500);
     EXPECT_EQ(t.canvas.Count(TCanvasOp::FillRect), 0u);
     EXPECT_EQ(t.canvas.Of(TCanvasOp::Line)[0].Pen.Color, clBlack);
+}
+
+// A trace that does not promise ascending positions (an empty second segment with a negative
+// spacing): the points are walked one by one, to the same strokes.
+TEST(TRefOverview, WalkWithoutAscendingPositions) {
+    TThumb t(5000);
+    TSorBlockFixedParameters& fx = *t.ref.SorData->FxdParams;
+    const int32_t ds = fx.DS[0], n = fx.NPPW[0];
+    fx.SetTPW(2);
+    fx.DS[0] = ds;
+    fx.NPPW[0] = n;
+    fx.PWU[0] = 1000;
+    fx.DS[1] = -5;
+    fx.NPPW[1] = 0;
+    ASSERT_FALSE(TSorTracePoints(t.ref.SorData).DistancesAscending());
+    t.view.DrawTrace(&t.ref, nullptr, nullptr, 10000, 1000, 0, true, false, false);
+    CheckStrokes(t, t.OwnWindow(), 0);
 }
 
 TEST(TRefOverview, NothingForAnEmptyTraceOrWindow) {
