@@ -51,7 +51,7 @@ void ColumnStrokes(TCanvas& canvas, int c, int right, int32_t cursor, int32_t en
 }
 
 // The same strokes for points whose columns never decrease: the points of a column are found
-// by bisection and their extremes by the trace itself.
+// by bisection and their extremes by the trace itself (which must be able to).
 template <class TColumn, class TRow>
 void AscendingColumnStrokes(TCanvas& canvas, int c, int right, int32_t cursor, int32_t end, TColumn columnOf,
                             const TTracePoints& points, double scale, TRow rowOf) {
@@ -82,18 +82,7 @@ void AscendingColumnStrokes(TCanvas& canvas, int c, int right, int32_t cursor, i
         const int32_t stop = columnEnd(cursor);
         int32_t lo = cursor, hi = cursor;
         double vlo = scale * points.GetLevel(cursor), vhi = vlo;
-        if (stop > cursor + 1 && !points.ExtendExtremes(cursor + 1, stop, scale, lo, hi, vlo, vhi)) {
-            for (int32_t j = cursor + 1; j < stop; ++j) {
-                const double v = scale * points.GetLevel(j);
-                if (v < vlo) {
-                    lo = j;
-                    vlo = v;
-                } else if (v > vhi) {
-                    hi = j;
-                    vhi = v;
-                }
-            }
-        }
+        if (stop > cursor + 1) points.ExtendExtremes(cursor + 1, stop, scale, lo, hi, vlo, vhi);
         canvas.LineTo(c, rowOf(std::min(lo, hi)));
         canvas.LineTo(c, rowOf(std::max(lo, hi)));
         ++c;
@@ -145,7 +134,10 @@ void TRefOverview::DrawTrace(const TRef* ref, const TRect* valueRect, const TRec
     // invisible either way, and the walk never starts millions of columns away.
     c = std::max(c, Rect.Left - 1);
     const TSorTracePoints points(&s);
-    if (points.DistancesAscending() && positionScale > 0 && std::isfinite(positionScale))
+    int32_t probeLo = first, probeHi = first;
+    double probeLow = 0, probeHigh = 0;
+    if (points.DistancesAscending() && positionScale > 0 && std::isfinite(positionScale) &&
+        points.ExtendExtremes(first, first, valueScale, probeLo, probeHi, probeLow, probeHigh))
         AscendingColumnStrokes(canvas, c, Rect.Right, first, end, columnOf, points, valueScale, rowOf);
     else
         ColumnStrokes(canvas, c, Rect.Right, first, end, columnOf, keyOf, rowOf);
@@ -226,25 +218,25 @@ void TRefOverview::DrawGrid(int rows, int columns, TColor colour) {
     canvas.Pen = TPen{colour, 0, psSolid, pmCopy};
     const double rh = Rect.Height() / double(rows + 1);
     const double cw = Rect.Width() / double(columns + 1);
+    // The strokes of one line: 5 a cell, each 2 pixels to the right of where it starts.
+    auto line = [&](int strokes, double cell, double origin, auto start) {
+        for (int j = 0; j < strokes; ++j) {
+            const TPoint p = start(TruncToInt32(j * cell * 0.2 + origin));
+            canvas.MoveTo(p.x, p.y);
+            canvas.LineTo(p.x + 2, p.y);
+        }
+    };
     double y = Rect.Top;
     for (int k = 1; k <= rows; ++k) {
         y += rh;
         const int row = TruncToInt32(y);
-        for (int j = 0; j < 5 * columns + 5; ++j) {
-            const int x = TruncToInt32(j * cw * 0.2 + Rect.Left);
-            canvas.MoveTo(x, row);
-            canvas.LineTo(x + 2, row);
-        }
+        line(5 * columns + 5, cw, Rect.Left, [row](int x) { return TPoint{x, row}; });
     }
     double x = Rect.Left;
     for (int k = 1; k <= columns; ++k) {
         x += cw;
         const int column = TruncToInt32(x);
-        for (int j = 0; j < 5 * rows + 5; ++j) {
-            const int row = TruncToInt32(j * rh * 0.2 + Rect.Top);
-            canvas.MoveTo(column, row);
-            canvas.LineTo(column + 2, row);
-        }
+        line(5 * rows + 5, rh, Rect.Top, [column](int r) { return TPoint{column, r}; });
     }
     canvas.Pen = saved;
 }
