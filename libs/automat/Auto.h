@@ -1,0 +1,174 @@
+// The working object of the analysis library: one per service call. It holds the thresholds of
+// the analysis, the figures that the event detection derives from the trace, the fibre
+// sections found, and the trace under analysis (not owned).
+#pragma once
+
+#include <cstdint>
+
+#include "analysis/Thresholds.h"
+#include "libs/automat/AutoSection.h"
+#include "libs/automat/AutoTrace.h"
+#include "model/SorString.h"
+#include "model/TArray.h"
+
+class TSorData;
+
+namespace automat {
+
+class TAuto {
+public:
+    // The library's default of TTH::Event (the program's threshold set uses 0.2).
+    static constexpr double kEventDefault = 0.02;
+    // MaxSlope at the start of every detection (dB/km).
+    static constexpr double kMaxSlopeStart = 20.0;
+
+    // Thresholds at the library's defaults (file "ThresH.ini"), no sections, no trace; every
+    // other figure 0 until a detection sets it.
+    TAuto();
+    ~TAuto() = default;
+    TAuto(const TAuto&) = delete;
+    TAuto& operator=(const TAuto&) = delete;
+
+    // ---- Event detection -------------------------------------------------------------------
+
+    // Fills Items with the fibre sections of Trace and computes the trace figures; false (the
+    // FxdParams thresholds untouched) when there is no trace, the trace cannot be analysed
+    // (TAutoTrace), its start slope is 0 or the search start lies at or beyond the last point.
+    // With rebuild 0 every section found is merged into one from the first start to the end.
+    bool DetectEvents(int rebuild);
+    // The figures of the set-up: PointCount, FiberAtt, NoiseFloor, StartSlope, SlopeSpan,
+    // PulsePoints, Window, WideWindow, RefHeight, Polar and TH.MaxPoints; false as
+    // DetectEvents. Attaches the view to Trace.
+    bool SetUpDetection();
+    // The front end and the first fibre section: the point where the event search starts.
+    // Appends the front section to Items when a second reflection sits on the front end.
+    int64_t FindSearchStart();
+    // Dead zones, start level, end level, dynamic range and total loss from Items (not empty);
+    // i0 is the search start.
+    void SetStartFigures(int64_t i0);
+    // Typical attenuation of fibre (dB/km) at a nominal wavelength (nm); 0 for none (<= 0).
+    static double FiberAttenuation(double wavelength);
+
+    // ---- Noise and window rules ------------------------------------------------------------
+
+    // 10^(0.2 x min(x, 65.535)).
+    static double DbToRatioClamped(double x);
+    // Height above the noise floor (dB) at which a level change of h dB stands out of the noise
+    // of an n-point mean (h <= 0 taken as 0.001, n below 1 as 1).
+    static double NoiseLevelAt(double h, double n);
+    // Points to average so that a change of h dB stands out at x dB above the noise floor
+    // (at most 32767).
+    static int32_t PointsForNoise(double x, double h);
+    // Window (points) for resolving a change of target dB at a level: PointsForNoise, only half
+    // of the excess over 20 counted, then held to lo .. hi (hi wins).
+    int32_t NoiseWindow(double level, double target, int64_t lo, int64_t hi) const;
+    // Expected noise (dB) of an n-point mean at h dB above the noise floor; at least 0.002.
+    static double NoiseAtLevel(double h, double n);
+    // Mean of n points from i (AverageLevel): stretched dB, or linear when linear is nonzero.
+    double Average(int64_t i, int64_t n, int linear) const;
+    // The n-point mean at i from the mean prev at i - 1 (adds point i + n - 1, drops i - 1).
+    double RunningAverage(int64_t i, int64_t n, int linear, double prev) const;
+    // dB per point between the n-point means at a and at b - n; 0 when n >= b - a - n.
+    double WindowSlope(int64_t a, int64_t b, int64_t n, int linear) const;
+    // Highest (lowest) level over points i .. i + n and its index (first on ties).
+    double MaxInWindow(int64_t i, int64_t n, int64_t* index = nullptr) const;
+    double MinInWindow(int64_t i, int64_t n, int64_t* index = nullptr) const;
+    int64_t FindFirstBelow(int64_t i, double x) const;
+    int64_t FindPrevBelow(int64_t i, double x) const;
+    // First point from `from` whose level (n = 1) or n-point mean (n > 1) lies below level or
+    // below floor; PointCount (n = 1) or the point after the scan when there is none. A floor
+    // of 0 or more stands for NoiseFloor - 2.4.
+    int64_t FindFirstBelowAverage(int64_t from, double level, int64_t n, double floor = 0) const;
+
+    // ---- Front end and first section -------------------------------------------------------
+
+    // The first point after the launch pulse and the front reflection from which the trace
+    // falls steadily, searching the points [a, b) with an expected fibre loss of x dB per
+    // point. front.StartDist := -1, or the front section when a second reflection sits on the
+    // front end.
+    int64_t FindFrontEnd(int64_t a, int64_t b, double x, TAutoSection& front);
+    // The first point from i (before limit - w - m) from which the trace over w points falls
+    // with a slope between lo and hi dB/km.
+    int64_t FindFiberSlope(int64_t i, int64_t w, int64_t limit, double hi, double lo) const;
+    // The first point from i where the linear n-point mean rises above the line that starts at
+    // level and falls by att dB/km, plus n / 2; end - n when there is none (end held to
+    // PointCount).
+    int64_t FindRiseAboveLine(int64_t i, int64_t end, double level, double att, int64_t n) const;
+
+    // ---- Sections ---------------------------------------------------------------------------
+
+    // s.PeakLevel, s.PeakDist := highest level over points i .. i + n and its distance.
+    void SetPeak(int64_t i, int64_t n, TAutoSection& s) const;
+    // s.StartLevel, s.EndLevel := the least-squares line between the times of s.StartDist and
+    // s.EndDist (each truncated to whole time units), evaluated there.
+    void FitSectionLine(TAutoSection& s) const;
+    // MaxSlope := at most 10 x slope, never below 1.0.
+    void LowerMaxSlope(double slope);
+    // The event search from point start: sections before the fibre end go to Items, the last
+    // one into last; sets SearchStart, FiberEnd, EndPeak, EndLevel and EndSlope.
+    void SearchEvents(TAutoSection& last, int64_t start);
+    // Second look for weaker events inside every section (full rebuild).
+    void RecheckSections();
+    // Losses of the events, merging below the thresholds, cut at the fibre end.
+    void PruneEvents(double lossThreshold, double gainThreshold);
+
+    // ---- Trace access for the engine ---------------------------------------------------------
+
+    const TAutoTrace& View() const { return view; }
+    double Level(int64_t i) const { return view.Level(i); }
+    double Dist(int64_t i) const { return view.PointToDistance(i); }
+    double Time(int64_t i) const { return view.PointToTime(i); }
+    int64_t PointOf(double km) const { return view.PointOf(km); }
+
+    // ---- Members -----------------------------------------------------------------------------
+
+    int32_t PointCount = 0;
+    double EndSlope = 0;
+    double FiberAtt = 0;
+    double MaxSlope = kMaxSlopeStart;
+    double StartSlope = 0;  // dB per trace time unit
+    double RefHeight = 0;
+    double Polar = 0;
+    double SlopeSpan = 0;   // time units
+    int32_t PulsePoints = 0;
+    int32_t Window = 0;
+    int32_t WideWindow = 0;
+    // Monitoring parameters (set and used by the monitoring comparison).
+    double EvtDetectDeltaCT = 0;
+    double EvtSearchStep = 0;
+    double EvtDetectDeltaLen = 0;
+    double EvtRDetectDeltaLen = 0;
+    double AutoLT = 0;
+    double AutoRT = 0;
+    double AutoCT = 0;
+    double AutoET = 0;
+    double NoLinkDistance = 0;
+    double NoLinkDeltaDB = 0;
+    double EventRT = 0;
+    bool CorrectMarkers = false;
+    double EvtChangeLT = 0;
+    double EvtChangeCT = 0;
+    double EvtChangeET = 0;
+    TString Comment;
+    TTH TH;
+    double SearchStart = 0;
+    double FiberEnd = 0;
+    double FrontEdge = 0;
+    double NoiseFloor = 0;
+    double FrontPeak = 0;
+    double FrontPeakTime = 0;
+    double EndPeak = 0;
+    double DeadZone05 = 0;
+    double DeadZone01 = 0;
+    double StartLevel = 0;
+    double EndLevel = 0;
+    double DynamicRange = 0;
+    double TotalLoss = 0;
+    TArray<TAutoSection> Items; // owning, in order of distance
+    TSorData* Trace = nullptr;  // not owned
+
+private:
+    TAutoTrace view;
+};
+
+} // namespace automat
