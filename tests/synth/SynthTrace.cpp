@@ -274,7 +274,8 @@ std::vector<TSegmentSpan> SetAxis(const TSynthDescription& d, TSorBlockFixedPara
     return spans;
 }
 
-// Standard normal numbers from a fully specified generator, the same on every platform.
+// Standard normal numbers from a generator whose output the C++ standard fixes: the same
+// numbers on every platform.
 class TGauss {
 public:
     explicit TGauss(uint64_t seed) : rng(seed) {}
@@ -384,7 +385,7 @@ bool BuildSynthTrace(const TSynthDescription& d, TSorData& trace, std::string* e
 
     TSorBlockQZVParameters& q = *trace.QZVParams;
     const double minLevel = std::isnan(d.MinLevel) ? d.NoiseFloor - 2.4 : d.MinLevel;
-    q.SetMinLevel(minLevel);
+    q.SetMinLevel(minLevel - 0.0005); // MAX holds the nearest step, not the one below
     q.SetTMM(1);
     q.MM[0].PWU = f.PWU[0];
     const double bandwidth = std::isnan(d.Bandwidth) ? d.EdgeRate : d.Bandwidth;
@@ -408,12 +409,42 @@ bool BuildSynthTrace(const TSynthDescription& d, TSorData& trace, std::string* e
     TSynthModel model(d, spans);
     TGauss gauss(d.Seed);
     const double sigma = std::pow(10.0, (d.NoiseFloor - 2.4) / 5);
-    const double unit = std::pow(10.0, minLevel / 5); // linear 1 of the vendor scale
+    const double unit = std::pow(10.0, q.GetMinLevel() / 5); // linear 1 of the vendor scale
     for (int32_t i = 0; i < n; ++i) {
         double p = model.Power(trace.PointToDistance(i));
         if (d.Noise) p += sigma * gauss.Next();
-        pts.SetValue(i, q.LinearToLevel(p / unit));
+        pts.SetValue(i, q.LinearToLevel(p / unit) - 0.0005); // rounded to the nearest step
     }
     trace.ResetLevels();
     return true;
+}
+
+void BuildLevelTrace(const std::vector<double>& levels, TSorData& trace, const TLevelTraceOptions& o) {
+    trace.Clear();
+    trace.Init();
+    trace.Revision = 200;
+    const int32_t n = int32_t(std::min<size_t>(levels.size(), size_t(kMaxPoints)));
+    TSorBlockFixedParameters& f = *trace.FxdParams;
+    f.SetGI(o.GroupIndex);
+    f.SetBC(o.Backscatter);
+    f.SetTPW(1);
+    f.PWU[0] = int16_t(o.PulseNs);
+    f.DS[0] = int32_t(std::lround(o.SampleTime * 1e4));
+    f.NPPW[0] = n;
+    f.NF = uint16_t(std::lround(-o.NoiseFloor * f.NFSF));
+    trace.GenParams->NW = int16_t(o.Wavelength);
+    TSorBlockQZVParameters& q = *trace.QZVParams;
+    q.SetMinLevel(o.MinLevel - 0.0005);
+    q.SetTMM(1);
+    q.MM[0].PWU = f.PWU[0];
+    q.SNL = uint16_t(std::lround((2.4 - o.NoiseFloor) * 1000));
+    TSorBlockDataPoints& pts = *trace.DataPts;
+    for (int32_t done = 0; done < n;) {
+        int32_t take = std::min(n - done, TSorBlockDataPoints1SF::kMaxPoints);
+        pts.AddSet(take, 1000);
+        done += take;
+    }
+    // The data points truncate -level x 1000; half a step down rounds to the nearest instead.
+    for (int32_t i = 0; i < n; ++i) pts.SetValue(i, levels[size_t(i)] - 0.0005);
+    trace.ResetLevels();
 }

@@ -75,3 +75,16 @@ bool BuildSynthTrace(const TSynthDescription& d, TSorData& trace, std::string* e
 // The noiseless level (dB) that the description gives at a distance, before the scale and the
 // quantisation of the data points (for tests that compare with the built trace).
 double SynthLevelAt(const TSynthDescription& d, double km);
+
+// A trace of given levels (one pulse-width segment, the maker's blocks at plain values): for
+// tests that need exact levels at exact times.
+struct TLevelTraceOptions {
+    double SampleTime = 10;   // time units between points (DS = SampleTime x 10000)
+    int PulseNs = 10;
+    int Wavelength = 1550;
+    double GroupIndex = 1.4682;
+    double Backscatter = -81.0;
+    double MinLevel = -40.0;  // QZVParams minimum level
+    double NoiseFloor = -30.0; // stored in QZVParams and FxdParams
+};
+void BuildLevelTrace(const std::vector<double>& levels, TSorData& trace, const TLevelTraceOptions& o = {});
