@@ -2,6 +2,7 @@
 // generated traces.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -14,10 +15,8 @@
 namespace {
 
 std::unique_ptr<TSorData> Generate(const std::string& text) {
-    TSynthDescription d;
-    std::string error;
     auto trace = std::make_unique<TSorData>();
-    if (!ParseSynthDescription(text, d, &error) || !BuildSynthTrace(d, *trace, &error)) std::abort();
+    if (!BuildSynthTrace(text, *trace)) std::abort();
     return trace;
 }
 

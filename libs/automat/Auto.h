@@ -168,6 +168,8 @@ public:
     TSorData* Trace = nullptr;  // not owned
 
 private:
+    double WindowExtreme(int64_t i, int64_t n, bool highest, int64_t* index) const;
+
     TAutoTrace view;
 };
 

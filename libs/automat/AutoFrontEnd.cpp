@@ -105,7 +105,7 @@ int64_t TAuto::FindFrontEnd(int64_t a, int64_t b, double x, TAutoSection& front)
         prev = lo;
         tail.Extend(e, lo, ilo, hi, ihi);
         lo = std::max(lo, NoiseFloor);
-    } while (ilo == e - 1 && prev - lo >= x);
+    } while (ilo == e - 1 && prev - lo >= x && x > 0); // the range grows only for x > 0
 
     const int64_t top = FindFirstBelowAverage(ip, pk - 0.1, 1);
     if (e >= b) return b - 1;

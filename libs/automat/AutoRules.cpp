@@ -55,21 +55,17 @@ double TAuto::WindowSlope(int64_t a, int64_t b, int64_t n, int linear) const {
     return (Average(a, n, linear) - Average(b - n, n, linear)) / double(b - a - n);
 }
 
-double TAuto::MaxInWindow(int64_t i, int64_t n, int64_t* index) const {
+double TAuto::WindowExtreme(int64_t i, int64_t n, bool highest, int64_t* index) const {
     double min = 0, max = 0;
     int64_t imin = i, imax = i;
     view.GetMinMax(min, max, i, i + n + 1, imin, imax);
-    if (index) *index = imax;
-    return max;
+    if (index) *index = highest ? imax : imin;
+    return highest ? max : min;
 }
 
-double TAuto::MinInWindow(int64_t i, int64_t n, int64_t* index) const {
-    double min = 0, max = 0;
-    int64_t imin = i, imax = i;
-    view.GetMinMax(min, max, i, i + n + 1, imin, imax);
-    if (index) *index = imin;
-    return min;
-}
+double TAuto::MaxInWindow(int64_t i, int64_t n, int64_t* index) const { return WindowExtreme(i, n, true, index); }
+
+double TAuto::MinInWindow(int64_t i, int64_t n, int64_t* index) const { return WindowExtreme(i, n, false, index); }
 
 int64_t TAuto::FindFirstBelow(int64_t i, double x) const { return automat::FindFirstBelow(view, i, x); }
 

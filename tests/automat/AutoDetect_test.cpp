@@ -13,19 +13,11 @@
 #include "model/SorAxes.h"
 #include "model/SorData.h"
 #include "synth/SynthTrace.h"
+#include "automat/AutoFixtures.h"
 
 using namespace automat;
 
 namespace {
-
-std::unique_ptr<TSorData> Generate(const std::string& text) {
-    TSynthDescription d;
-    std::string error;
-    EXPECT_TRUE(ParseSynthDescription(text, d, &error)) << error;
-    auto trace = std::make_unique<TSorData>();
-    EXPECT_TRUE(BuildSynthTrace(d, *trace, &error)) << error;
-    return trace;
-}
 
 // Pulse length (km) of the 100 ns pulse of the generated traces.
 const double kPulseKm = PulseLengthKm(100, 1.4682);
@@ -43,7 +35,7 @@ TEST(AutoDetect, FibreAttenuationTable) {
     EXPECT_EQ(TAuto::FiberAttenuation(0), 0);
 
     for (int nm : {1490, 1625, 1550}) {
-        auto trace = Generate("length=5 wavelength=" + std::to_string(nm));
+        auto trace = GenerateTrace("length=5 wavelength=" + std::to_string(nm));
         TAuto a;
         a.Trace = trace.get();
         ASSERT_TRUE(a.SetUpDetection()) << nm;
@@ -52,7 +44,7 @@ TEST(AutoDetect, FibreAttenuationTable) {
 }
 
 TEST(AutoDetect, SetUpFigures) {
-    auto trace = Generate("length=5 pulse=100 spacing=0.5 edge=5000 noise=-30");
+    auto trace = GenerateTrace("length=5 pulse=100 spacing=0.5 edge=5000 noise=-30");
     TAuto a;
     a.Trace = trace.get();
     ASSERT_TRUE(a.SetUpDetection());
@@ -70,7 +62,7 @@ TEST(AutoDetect, SetUpFigures) {
     EXPECT_EQ(a.TH.MaxPoints, 100);
 
     // A long pulse raises the largest averaging window to the pulse.
-    auto wide = Generate("length=20 pulse=5000 spacing=2");
+    auto wide = GenerateTrace("length=20 pulse=5000 spacing=2");
     TAuto b;
     b.Trace = wide.get();
     ASSERT_TRUE(b.SetUpDetection());
@@ -80,14 +72,14 @@ TEST(AutoDetect, SetUpFigures) {
 
 TEST(AutoDetect, NoiseFloorAndMinimumLevel) {
     // The noise floor is at least the bottom of the vendor scale.
-    auto trace = Generate("length=5 noise=-30 minlevel=-25");
+    auto trace = GenerateTrace("length=5 noise=-30 minlevel=-25");
     TAuto a;
     a.Trace = trace.get();
     ASSERT_TRUE(a.SetUpDetection());
     EXPECT_NEAR(a.NoiseFloor, -25, 1e-9);
 
     // An unset bottom is first set to the lowest data level.
-    auto unset = Generate("length=5 noise=-30");
+    auto unset = GenerateTrace("length=5 noise=-30");
     unset->QZVParams->MAX = 0;
     TAutoTrace before(unset.get());
     const double lowest = before.MinValue();
@@ -99,7 +91,7 @@ TEST(AutoDetect, NoiseFloorAndMinimumLevel) {
     EXPECT_NEAR(b.NoiseFloor, std::max(-30.0, unset->QZVParams->GetMinLevel()), 1e-9);
 
     // A trace shown smoothed counts as averaged over its pulse: a lower floor, a wider pulse.
-    auto smoothed = Generate("length=5 noise=-30 smoothed=1");
+    auto smoothed = GenerateTrace("length=5 noise=-30 smoothed=1");
     TAuto c;
     c.Trace = smoothed.get();
     ASSERT_TRUE(c.SetUpDetection());
@@ -109,7 +101,7 @@ TEST(AutoDetect, NoiseFloorAndMinimumLevel) {
 }
 
 TEST(AutoDetect, ThresholdsOfTheRunAreWrittenBack) {
-    auto trace = Generate("length=30 end=25");
+    auto trace = GenerateTrace("length=30 end=25");
     TAuto a;
     a.Trace = trace.get();
     a.TH.THLoss = 0.15;
@@ -125,7 +117,7 @@ TEST(AutoDetect, ThresholdsOfTheRunAreWrittenBack) {
 }
 
 TEST(AutoDetect, FrontEndWithoutSaturation) {
-    auto trace = Generate("length=30 end=25 front=-45");
+    auto trace = GenerateTrace("length=30 end=25 front=-45");
     TAuto a;
     a.Trace = trace.get();
     ASSERT_TRUE(a.DetectEvents(1));
@@ -153,7 +145,7 @@ TEST(AutoDetect, FrontEndWithSaturation) {
     // nothing for one pulse before the backscatter comes back.
     for (const char* text : {"saturation=2.2", "saturation=2.5 noise=-28 seed=4", "saturation=6",
                              "saturation=6 noise=-25 seed=5"}) {
-        auto trace = Generate(std::string("length=30 end=25 ") + text);
+        auto trace = GenerateTrace(std::string("length=30 end=25 ") + text);
         const double sat = std::atof(std::strchr(text, '=') + 1);
         TAuto a;
         a.Trace = trace.get();
@@ -167,7 +159,7 @@ TEST(AutoDetect, FrontEndWithSaturation) {
 }
 
 TEST(AutoDetect, SecondReflectionOnTheFrontEnd) {
-    auto trace = Generate("length=30 end=25 event=0.018,0.3,-40");
+    auto trace = GenerateTrace("length=30 end=25 event=0.018,0.3,-40");
     TAuto a;
     a.Trace = trace.get();
     ASSERT_TRUE(a.DetectEvents(1));
@@ -185,7 +177,7 @@ TEST(AutoDetect, SecondReflectionOnTheFrontEnd) {
     EXPECT_NEAR(a.TotalLoss, 0.3 + 25 * 0.19, 0.03);
 
     // Appending: one section from the start of the first one to the fibre end.
-    auto again = Generate("length=30 end=25 event=0.018,0.3,-40");
+    auto again = GenerateTrace("length=30 end=25 event=0.018,0.3,-40");
     TAuto b;
     b.Trace = again.get();
     ASSERT_TRUE(b.DetectEvents(0));
@@ -195,7 +187,7 @@ TEST(AutoDetect, SecondReflectionOnTheFrontEnd) {
 }
 
 TEST(AutoDetect, MultiSegmentTrace) {
-    auto trace = Generate("pulse=100 spacing=0.5 points=20000 segment=1000,2,20000 end=40 noise=-35");
+    auto trace = GenerateTrace("pulse=100 spacing=0.5 points=20000 segment=1000,2,20000 end=40 noise=-35");
     TAuto a;
     a.Trace = trace.get();
     ASSERT_TRUE(a.DetectEvents(1));
@@ -204,7 +196,7 @@ TEST(AutoDetect, MultiSegmentTrace) {
 }
 
 TEST(AutoDetect, StartLevelLimits) {
-    auto trace = Generate("length=5");
+    auto trace = GenerateTrace("length=5");
     TAuto a;
     a.Trace = trace.get();
     ASSERT_TRUE(a.SetUpDetection());

@@ -14,19 +14,13 @@
 #include "libs/automat/AutoMath.h"
 #include "model/SorData.h"
 #include "synth/SynthTrace.h"
+#include "automat/AutoFixtures.h"
 
 using namespace automat;
 
 namespace {
 
-std::unique_ptr<TSorData> Generate(const std::string& text = "length=10 end=8 event=3,0.4") {
-    TSynthDescription d;
-    std::string error;
-    EXPECT_TRUE(ParseSynthDescription(text, d, &error)) << error;
-    auto trace = std::make_unique<TSorData>();
-    EXPECT_TRUE(BuildSynthTrace(d, *trace, &error)) << error;
-    return trace;
-}
+std::unique_ptr<TSorData> Generate(const std::string& text = "length=10 end=8 event=3,0.4") { return GenerateTrace(text); }
 
 } // namespace
 

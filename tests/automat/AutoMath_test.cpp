@@ -16,17 +16,10 @@ using namespace automat;
 
 namespace {
 
-// A trace of the given levels with one time unit... ten time units between points.
+// A trace of the given levels, ten time units between points.
 TSorData& LevelTrace(TSorData& trace, const std::vector<double>& levels, TLevelTraceOptions o = {}) {
     BuildLevelTrace(levels, trace, o);
     return trace;
-}
-
-TSynthDescription Describe(const char* text) {
-    TSynthDescription d;
-    std::string error;
-    EXPECT_TRUE(ParseSynthDescription(text, d, &error)) << error;
-    return d;
 }
 
 } // namespace
@@ -167,9 +160,8 @@ TEST(AutoMath, StartSlopeFromStoredBandwidths) {
 
 TEST(AutoMath, StartSlopeMeasuredOnTheLaunchEdge) {
     // No stored bandwidth: the fall of the launch pulse's edge is measured (5 dB per metre).
-    TSynthDescription d = Describe("length=5 noise=none bandwidth=0 edge=5000 front=-35");
     TSorData trace;
-    ASSERT_TRUE(BuildSynthTrace(d, trace));
+    ASSERT_TRUE(BuildSynthTrace("length=5 noise=none bandwidth=0 edge=5000 front=-35", trace));
     TAutoTrace t(&trace);
     double perKm = EstimateStartSlope(t) * t.DistanceToTime(1.0);
     EXPECT_GT(perKm, 2500);
@@ -208,9 +200,8 @@ TEST(AutoMath, SmallReflectance) {
 
 TEST(AutoMath, SmoothAdaptiveQuietensTheNoiseAndKeepsTheLevel) {
     // Fibre 7 dB above the noise floor at 14 .. 16 km: 0.06 dB of noise about its line.
-    TSynthDescription d = Describe("pulse=1000 spacing=2 length=20 noise=-22 att=0.35 end=18 seed=7");
     TSorData trace;
-    ASSERT_TRUE(BuildSynthTrace(d, trace));
+    ASSERT_TRUE(BuildSynthTrace("pulse=1000 spacing=2 length=20 noise=-22 att=0.35 end=18 seed=7", trace));
     trace.QZVParams->SetFLevel(2.0, 0);
     TAutoTrace before(&trace);
     const int64_t a = before.PointOf(14.0), b = before.PointOf(16.0);

@@ -16,10 +16,8 @@ namespace {
 // A generated trace of 10 km with whatever the text adds (0.5 m spacing, 100 ns pulse).
 struct TStepTrace {
     explicit TStepTrace(const std::string& text) {
-        TSynthDescription d;
         std::string error;
-        EXPECT_TRUE(ParseSynthDescription("length=10 " + text, d, &error)) << error;
-        EXPECT_TRUE(BuildSynthTrace(d, trace, &error)) << error;
+        EXPECT_TRUE(BuildSynthTrace("length=10 " + text, trace, &error)) << error;
         view.Attach(&trace);
         slope = 0.19 * (view.PointToDistance(1) - view.PointToDistance(0));
         pulse = int64_t(std::ceil(view.PulseTimeAt(0) / view.SampleTime(0) + 1));

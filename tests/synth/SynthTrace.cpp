@@ -419,6 +419,11 @@ bool BuildSynthTrace(const TSynthDescription& d, TSorData& trace, std::string* e
     return true;
 }
 
+bool BuildSynthTrace(const std::string& description, TSorData& trace, std::string* error) {
+    TSynthDescription d;
+    return ParseSynthDescription(description, d, error) && BuildSynthTrace(d, trace, error);
+}
+
 void BuildLevelTrace(const std::vector<double>& levels, TSorData& trace, const TLevelTraceOptions& o) {
     trace.Clear();
     trace.Init();

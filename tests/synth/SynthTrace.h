@@ -72,6 +72,8 @@ bool CheckSynthDescription(const TSynthDescription& d, std::string* error);
 
 // Fills trace (emptied first) from the description; false with a message when it fails the check.
 bool BuildSynthTrace(const TSynthDescription& d, TSorData& trace, std::string* error = nullptr);
+// The same from the text of a description (over the defaults).
+bool BuildSynthTrace(const std::string& description, TSorData& trace, std::string* error = nullptr);
 // The noiseless level (dB) that the description gives at a distance, before the scale and the
 // quantisation of the data points (for tests that compare with the built trace).
 double SynthLevelAt(const TSynthDescription& d, double km);
