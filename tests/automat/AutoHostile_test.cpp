@@ -167,3 +167,54 @@ TEST(AutoHostile, ExtremeTracesEndCleanly) {
         SUCCEED() << c.what;
     }
 }
+
+TEST(AutoHostile, RandomTraces) {
+    // Small traces with every field the analysis reads drawn at random: whatever comes out, the
+    // detection ends and its figures are numbers.
+    std::mt19937 rng(2024);
+    auto pick = [&rng](int64_t lo, int64_t hi) { return std::uniform_int_distribution<int64_t>(lo, hi)(rng); };
+    for (int round = 0; round < 300; ++round) {
+        const int32_t n = int32_t(pick(1, 3000));
+        std::vector<double> levels(static_cast<size_t>(n));
+        const int shape = int(pick(0, 2));
+        for (int32_t i = 0; i < n; ++i) {
+            double v = shape == 0 ? -double(pick(0, 65535)) / 1000
+                       : shape == 1 ? -5 - 0.01 * i - double(pick(0, 200)) / 1000
+                                    : (i < 30 ? 0.0 : -10 - 0.002 * i - (i > n / 2 ? 20.0 : 0.0));
+            levels[size_t(i)] = v;
+        }
+        TLevelTraceOptions o;
+        o.SampleTime = double(pick(1, 2000000)) / 10000;
+        o.PulseNs = int(pick(1, 32767));
+        o.Wavelength = int(pick(1, 32767));
+        o.GroupIndex = double(pick(1, 300000)) / 100000;
+        o.MinLevel = -double(pick(0, 65535)) / 1000;
+        o.NoiseFloor = -double(pick(0, 63000)) / 1000;
+        TSorData trace;
+        BuildLevelTrace(levels, trace, o);
+        TSorBlockQZVParameters& q = *trace.QZVParams;
+        q.MM[0].BWU1 = int16_t(pick(-32768, 32767));
+        q.MM[0].BWU2 = int16_t(pick(-32768, 32767));
+        if (pick(0, 1)) q.MM[0].BWU1 = q.MM[0].BWU2 = 0;
+        q.Flags = int16_t(pick(-32768, 32767));
+        q.ATP0 = uint16_t(pick(0, 65535));
+        q.dOwt0 = int16_t(pick(-32768, 32767));
+        q.dOwt1 = int16_t(pick(-32768, 32767));
+        q.SNL = uint16_t(pick(0, 65535));
+        trace.FxdParams->AO = int32_t(pick(-100000, 100000));
+        trace.GenParams->UO = int32_t(pick(-100000, 100000));
+        for (int rebuild : {1, 0}) {
+            TAuto a;
+            a.Trace = &trace;
+            a.TH.THEnd = double(pick(0, 30000)) / 1000;
+            a.TH.THLoss = double(pick(0, 5000)) / 1000;
+            if (a.DetectEvents(rebuild)) {
+                ASSERT_GT(a.Items.GetCount(), 0) << round;
+                EXPECT_TRUE(std::isfinite(a.StartLevel) && std::isfinite(a.TotalLoss)) << round;
+                EXPECT_GT(a.PulsePoints, 0);
+                EXPECT_GT(a.Window, 0);
+                EXPECT_LE(a.WideWindow, a.PointCount);
+            }
+        }
+    }
+}

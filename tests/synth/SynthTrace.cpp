@@ -365,10 +365,10 @@ bool BuildSynthTrace(const TSynthDescription& d, TSorData& trace, std::string* e
     const std::vector<TSegmentSpan> spans = SetAxis(d, f);
     const int32_t n = f.GetPointCount();
     f.SetBC(d.Backscatter);
-    f.AW = int16_t(d.Wavelength * 10);
+    f.AW = int16_t(std::min(d.Wavelength * 10, 32767));
     f.NAV = 1000;
     f.AT = 300;
-    f.AR = int32_t(std::lround(f.GetEndTime() - f.GetStartTime()));
+    f.AR = int32_t(std::clamp(std::llround(f.GetEndTime() - f.GetStartTime()), 0LL, (long long)INT32_MAX));
     f.UD = "km";
 
     TSorBlockGeneralParameters& g = *trace.GenParams;
