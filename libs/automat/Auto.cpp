@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "libs/automat/AutoMath.h"
+#include "model/SorData.h"
 
 namespace automat {
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "analysis/Thresholds.h"
 #include "libs/automat/AutoSection.h"
@@ -12,8 +13,24 @@
 #include "model/TArray.h"
 
 class TSorData;
+class TSorBlockKeyEvents;
+class TSorBlockKeyEvents1E;
+struct TAutoData;
 
 namespace automat {
+
+// The stamp that every analysis leaves at the end of the trace's software revision text.
+inline constexpr char kRevisionStamp[] = " VA=070920";
+
+// Removes the first earlier stamp of the form " VA=" and up to six digits from a software
+// revision text and appends the stamp; any other text is kept.
+void StampSoftwareRevision(TString& sr);
+// Makes the lists that keep data per key event (RFTS parameters and events, landmarks) follow
+// the key events of the trace; the number of key events.
+int ResyncEventLists(TSorData* trace);
+// Recomputes every key event from the second on (after the second only, with firstOnly set, and
+// then 1); 0.
+int RecomputeEvents(TSorData* trace, TSorBlockKeyEvents* events, int firstOnly);
 
 class TAuto {
 public:
@@ -25,9 +42,34 @@ public:
     // Thresholds at the library's defaults (file "ThresH.ini"), no sections, no trace; every
     // other figure 0 until a detection sets it.
     TAuto();
-    ~TAuto() = default;
+    ~TAuto();
     TAuto(const TAuto&) = delete;
     TAuto& operator=(const TAuto&) = delete;
+
+    // ---- Commands -----------------------------------------------------------------------------
+
+    // One service request: the command's result (0 for an unknown command or a missing pointer
+    // the command needs).
+    int ServiceCall(unsigned command, int* arg, TAutoData* data);
+    // One automatic analysis of trace: thresholds from the trace (fromTrace) or from given, the
+    // detection on a work copy of the unsmoothed points, its key events into trace (all anew
+    // with rebuild, else appended), the software revision stamped, the event lists resynced and
+    // the events recomputed on trace's own points. A detection that fails leaves trace as it
+    // was. false when nothing was analysed.
+    bool Analyse(TSorData* trace, TTH* given, int rebuild, int fromTrace);
+    // Analyse with TH read from a section of the threshold file first (a file or key that
+    // cannot be read keeps TH as it is).
+    bool AnalyseWithSection(TSorData* trace, const char* section, int rebuild, int fromTrace);
+    // AnalyseWithSection with the section of the trace's optical module (SupParams OMID).
+    bool AnalyseByModule(TSorData* trace, int rebuild, int fromTrace);
+    // Markers and attenuation of key event index (every event when negative) from an analysis
+    // of a copy of the trace: 1 set, 0 not set, -1 the event already had markers.
+    int SetEventMarkers(TSorData* trace, short index);
+    // SetEventMarkers from a fresh analysis; the copy it analysed is gone afterwards.
+    void EventMarkersCommand(TSorData* trace, short index);
+    // A trace without an end event gets one appended by an analysis; events without markers
+    // get markers; a first event after point 10 gets a front event before it. Always 1.
+    int CompleteEvents(TSorData* trace);
 
     // ---- Event detection -------------------------------------------------------------------
 
@@ -112,6 +154,48 @@ public:
     // Losses of the events, merging below the thresholds, cut at the fibre end.
     void PruneEvents(double lossThreshold, double gainThreshold);
 
+    // ---- Event search --------------------------------------------------------------------------
+
+    // Two-window step detector: the point of the first drop above dropLimit, rise above
+    // stepThreshold or narrow reflection followed by a loss, between n-point means at gaps
+    // gapMin .. gapMax; step := its size (the last drop when none was found).
+    int64_t FindStep(double dropLimit, double stepThreshold, int64_t start, int64_t end, int64_t n, int64_t gapMin,
+                     int64_t gapMax, double slope, double& step) const;
+    // Slope (dB per point) and level noise (dB, 0 near the noise floor) of the least-squares
+    // line over points a .. b.
+    void FitNoise(int64_t a, int64_t b, double& noise, double& slope) const;
+    // The lowest point between the highest points of the first and the last n points of
+    // [a, b) when the trace dips there by depth (0 when not).
+    int64_t FindDip(int64_t a, int64_t b, int64_t n, float depth) const;
+    // From i back towards lo over a steep fall (x dB per point): where the fall begins.
+    int64_t WalkBackSteep(int64_t i, int64_t lo, double x) const;
+
+    // ---- Section re-check and pruning --------------------------------------------------------
+
+    // Searches section s for an event: '_' none; 'R' a loss, 'N' a rise; then found is the part
+    // of s before the event and s starts after it.
+    char RecheckSection(TAutoSection& found, TAutoSection& s);
+    // The strongest step between points a and b: 1 found and placed (pos, step), -1 a rise at
+    // cur, 0 none.
+    int SearchSection(int64_t a, int64_t b, int64_t& pos, double& step);
+    void BestFitNoise(int64_t a, int64_t n, int64_t lo, double& noise, double& slope) const;
+    double SlopeNoiseFloor() const;
+    // From i on: the first point after which the next two levels both lie below L(i); lim - 2
+    // at most.
+    int64_t SkipToFall(int64_t i, int64_t lim) const;
+    // Loss of every event from the lines of the sections on either side.
+    void ComputeLosses();
+
+    // ---- Key events -----------------------------------------------------------------------------
+
+    // The key events of Trace from Items (all anew with rebuild, else appended), the end-to-end
+    // values and the thresholds. Nothing without sections.
+    void BuildKeyEvents(int rebuild);
+    // ER of the event from a peak over a base level at its time, and its code replaced by the
+    // class character: "0" below THRef, "2" at or above it with the peak at RefSat or higher,
+    // else "1". trace null: Trace.
+    void SetEventReflectance(TSorBlockKeyEvents1E* ev, double peak, double base, TSorData* trace = nullptr);
+
     // ---- Trace access for the engine ---------------------------------------------------------
 
     const TAutoTrace& View() const { return view; }
@@ -168,6 +252,23 @@ public:
     TSorData* Trace = nullptr;  // not owned
 
 private:
+    // TH.THLoss, THRef, THEnd and dBkm from the trace's fixed and vendor parameters.
+    void TakeTraceThresholds(const TSorData* trace);
+    // TH from a section of its threshold file (beside the program when the name is relative).
+    void ReadThresholds(const char* section);
+    // The detection on a deep copy of trace whose points are the unsmoothed ones; Trace and
+    // the view point at the copy afterwards.
+    std::unique_ptr<TSorData> DetectOnWorkCopy(TSorData* trace, int rebuild, bool& detected);
+    void DetachView() { view.Detach(); }
+    // Appends a copy of s with its fitted line.
+    void AppendSection(const TAutoSection& s);
+    // The trace figures of the last detection are those of trace.
+    bool HaveFrontFigures = false;
+    // The analysed copy of the marker command and a view on it (made on first use).
+    std::unique_ptr<TSorData> MarkerCopy;
+    std::unique_ptr<TAutoTrace> MarkerView;
+    bool MarkerCopyAnalysed = false;
+
     double WindowExtreme(int64_t i, int64_t n, bool highest, int64_t* index) const;
 
     TAutoTrace view;

@@ -31,6 +31,7 @@ double TAuto::FiberAttenuation(double wavelength) {
 }
 
 bool TAuto::DetectEvents(int rebuild) {
+    HaveFrontFigures = false;
     if (!Trace) return false;
     MaxSlope = kMaxSlopeStart;
     TH.Event = TH.THLoss;
@@ -56,6 +57,7 @@ bool TAuto::DetectEvents(int rebuild) {
     PruneEvents(TH.THLoss, TH.THLoss);
 
     SetStartFigures(i0);
+    HaveFrontFigures = true;
     TSorBlockFixedParameters* f = view.Fxd();
     f->SetLossThreshold(TH.THLoss);
     f->SetReflectanceThreshold(TH.THRef);

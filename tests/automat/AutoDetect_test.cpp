@@ -171,10 +171,16 @@ TEST(AutoDetect, SecondReflectionOnTheFrontEnd) {
     EXPECT_GE(front.PeakDist, 0.018);
     EXPECT_LT(front.PeakDist, 0.018 + kPulseKm);
     EXPECT_GT(front.PeakLevel, -1);
-    EXPECT_EQ(front.Loss, 0);
+    // The event's loss from the lines on either side (the front section's line lies on the
+    // tail of the launch pulse, so only roughly).
+    EXPECT_NEAR(front.Loss, 0.3, 0.15);
     EXPECT_GT(a.SearchStart, 0.018 + kPulseKm);
-    // The end-to-end loss runs from the front section's line to the end of the last section.
-    EXPECT_NEAR(a.TotalLoss, 0.3 + 25 * 0.19, 0.03);
+    // The end-to-end loss runs from the front section's line at the first point to the end of
+    // the last section.
+    const TAutoSection& last = *a.Items.GetItem(1);
+    EXPECT_NEAR(last.EndLevel, -10 - 0.3 - 25 * 0.19, 0.03);
+    EXPECT_NEAR(a.TotalLoss, a.StartLevel - last.EndLevel, 1e-12);
+    EXPECT_NEAR(a.StartLevel, front.LineAt(a.Dist(0)), 1e-12);
 
     // Appending: one section from the start of the first one to the fibre end.
     auto again = GenerateTrace("length=30 end=25 event=0.018,0.3,-40");
