@@ -42,6 +42,30 @@ void BM_DetectEvents(benchmark::State& state) {
 }
 BENCHMARK(BM_DetectEvents)->Unit(benchmark::kMillisecond);
 
+// A full analysis as the program asks for it after a measurement (thresholds from the trace,
+// every event anew, the events recomputed on the trace): 256,000 points, 128 km at 0.5 m with a
+// 100 ns pulse, splices, connectors and a reflective end.
+const TSorData& MeasuredTrace() {
+    static std::unique_ptr<TSorData> trace = Generate(
+        "pulse=100 spacing=0.5 points=256000 att=0.19 level=-8 noise=-38 seed=5 "
+        "event=8,0.15 event=15,0.5,-45 event=31,0.1 event=42,0.8,-50 event=57,0.3 event=70,0.6,-40 "
+        "event=84,0.2 end=96,-14");
+    return *trace;
+}
+
+void BM_AnalyseTrace(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        TSorData trace;
+        trace.Assign(MeasuredTrace());
+        state.ResumeTiming();
+        automat::TAuto a;
+        benchmark::DoNotOptimize(a.Analyse(&trace, nullptr, 1, 1));
+    }
+    state.SetItemsProcessed(state.iterations() * MeasuredTrace().DataPts->TNDP);
+}
+BENCHMARK(BM_AnalyseTrace)->Unit(benchmark::kMillisecond);
+
 void BM_FindLevelStepAlongTheTrace(benchmark::State& state) {
     TSorData trace;
     trace.Assign(LongTrace());

@@ -20,11 +20,11 @@ double AverageLevel(const TAutoTrace& t, int64_t start, int64_t count, int linea
     const long double outside = (long double)count - (long double)(b - a);
     long double sum = 0;
     if (linear) {
-        for (int64_t i = a; i < b; ++i) sum += t.Linear(i);
+        sum = t.LinearSum(a, b);
         sum += outside * t.LevelToLinear(kNoLevel, 0);
         return t.Stretch(t.LinearToLevel(double(sum / count)));
     }
-    for (int64_t i = a; i < b; ++i) sum += t.Stretch(t.Level(i));
+    sum = t.StretchedSum(a, b);
     sum += outside * t.Stretch(kNoLevel);
     return double(sum / count);
 }

@@ -82,8 +82,16 @@ void TAutoTrace::Detach() {
     fault = tfNoTrace;
     levels.clear();
     levels.shrink_to_fit();
+    ClearTables();
+}
+
+void TAutoTrace::ClearTables() {
     runningSums.clear();
     runningSums.shrink_to_fit();
+    stretchedSums.Sums.clear();
+    stretchedSums.Sums.shrink_to_fit();
+    linearSums.Sums.clear();
+    linearSums.Sums.shrink_to_fit();
     haveStartSlope = false;
 }
 
@@ -97,8 +105,7 @@ void TAutoTrace::Load() {
         for (int64_t j = 0; j < tps && i < levels.size(); ++j, ++i)
             levels[i] = size_t(j) < s->DSF.size() ? s->Level(int32_t(j)) : 0.0;
     }
-    runningSums.clear();
-    haveStartSlope = false;
+    ClearTables();
 }
 
 void TAutoTrace::Reload() {
@@ -114,8 +121,7 @@ void TAutoTrace::SetLevel(int64_t i, double level) {
     if (i < 0 || i >= int64_t(levels.size())) return;
     trace->DataPts->SetValue(int32_t(i), level);
     levels[size_t(i)] = trace->DataPts->GetValue(int32_t(i));
-    runningSums.clear();
-    haveStartSlope = false;
+    ClearTables();
 }
 
 double TAutoTrace::Stretch(double level) const { return trace->QZVParams->StretchLevel(level); }
@@ -204,6 +210,37 @@ double TAutoTrace::SumLevels(int64_t from, int64_t count) const {
     }
     return double(sum + runningSums[size_t(b)] - runningSums[size_t(a)]);
 }
+
+namespace {
+
+// Runs up to this many points are summed point by point (the same sum as a plain loop).
+constexpr int64_t kDirectSum = 8;
+
+} // namespace
+
+long double TAutoTrace::TransformSum(TRunningSums& table, bool linear, int64_t a, int64_t b) const {
+    const TSorBlockQZVParameters* q = trace->QZVParams;
+    auto value = [&](size_t i) { return linear ? q->LevelToLinear(levels[i], 0) : q->StretchLevel(levels[i]); };
+    if (b - a <= kDirectSum) {
+        long double sum = 0;
+        for (int64_t i = a; i < b; ++i) sum += value(size_t(i));
+        return sum;
+    }
+    const double minLevel = q->GetMinLevel();
+    const int scale = q->GetNegativeScale();
+    if (table.Sums.empty() || table.MinLevel != minLevel || table.Scale != scale) {
+        table.Sums.resize(levels.size() + 1);
+        table.Sums[0] = 0;
+        for (size_t i = 0; i < levels.size(); ++i) table.Sums[i + 1] = table.Sums[i] + value(i);
+        table.MinLevel = minLevel;
+        table.Scale = scale;
+    }
+    return table.Sums[size_t(b)] - table.Sums[size_t(a)];
+}
+
+long double TAutoTrace::StretchedSum(int64_t a, int64_t b) const { return TransformSum(stretchedSums, false, a, b); }
+
+long double TAutoTrace::LinearSum(int64_t a, int64_t b) const { return TransformSum(linearSums, true, a, b); }
 
 double TAutoTrace::CachedStartSlope() const {
     if (!haveStartSlope) {

@@ -102,16 +102,32 @@ public:
     // kNoLevel); long runs are summed from a table of running sums.
     double SumLevels(int64_t from, int64_t count) const;
 
+    // Sums over the points [a, b) of the data (0 <= a <= b <= Count()) of the stretched levels,
+    // and of the linear values; long runs come from tables of running sums built on first use
+    // for the level scale in force.
+    long double StretchedSum(int64_t a, int64_t b) const;
+    long double LinearSum(int64_t a, int64_t b) const;
+
     // The start slope of the trace (EstimateStartSlope), worked out once per set of levels.
     double CachedStartSlope() const;
 
 private:
     void Load();
+    void ClearTables();
+
+    // Running sums of one transform of the levels, valid for one level scale.
+    struct TRunningSums {
+        std::vector<long double> Sums;
+        double MinLevel = 0;
+        int Scale = 0;
+    };
+    long double TransformSum(TRunningSums& table, bool linear, int64_t a, int64_t b) const;
 
     TSorData* trace = nullptr;
     TTraceFault fault = tfNoTrace;
     std::vector<double> levels;
     mutable std::vector<long double> runningSums; // empty until a long run is summed
+    mutable TRunningSums stretchedSums, linearSums;
     mutable bool haveStartSlope = false;
     mutable double startSlope = 0;
 };

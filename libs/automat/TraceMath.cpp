@@ -8,6 +8,17 @@
 
 namespace automat {
 
+namespace {
+
+// Whether the points i .. j lie in one pulse-width segment with a positive spacing.
+bool SingleSpacing(const TAutoTrace& t, int64_t i, int64_t j) {
+    const TSorBlockFixedParameters* f = t.Fxd();
+    const int si = f->GetSegmentOfPoint(int32_t(i));
+    return si == f->GetSegmentOfPoint(int32_t(j)) && si >= 0 && t.SampleTime(si) > 0;
+}
+
+} // namespace
+
 void LeastSquaresPoints(const TAutoTrace& t, int64_t i, int64_t j, double* slope, double* intercept) {
     // Points outside the data carry no level: the fit runs over the data part of [i, j].
     i = std::max<int64_t>(i, 0);
@@ -16,6 +27,23 @@ void LeastSquaresPoints(const TAutoTrace& t, int64_t i, int64_t j, double* slope
     if (i == j) {
         a = 0.0;
         b = t.Level(i);
+    } else if (i < j && SingleSpacing(t, i, j)) {
+        // Inside one pulse-width segment the times are evenly spaced: the fit runs over the
+        // point offsets, whose sums are known, in one pass over the levels.
+        const int64_t seg = t.Fxd()->GetSegmentOfPoint(int32_t(i));
+        const double S = t.SampleTime(int(seg));
+        const long double n = (long double)(j - i + 1);
+        long double sy = 0, sxy = 0;
+        for (int64_t k = i; k <= j; ++k) {
+            const double y = t.Level(k);
+            sy += y;
+            sxy += (long double)(k - i) * y;
+        }
+        const long double mx = (n - 1) / 2, my = sy / n;
+        const long double sxx = n * (n * n - 1) / 12;
+        const long double ax = (sxy - mx * sy) / sxx; // dB per point
+        a = double(ax / S);
+        b = double(my - (long double)a * ((long double)t.PointToTime(i) + mx * S));
     } else if (i < j) {
         // Centred sums: the same line as the plain normal equations, without their cancellation
         // on long traces far from time 0.
