@@ -124,7 +124,9 @@ TEST(AutoLibrary, SampleTracesOfOtherMakers) {
         // Events in time order, numbered from 1.
         for (int i = 0; i < EventCount(trace); ++i) {
             EXPECT_EQ(trace.KeyEvents->GetEvent(i)->EN, i + 1);
-            if (i > 0) EXPECT_LE(trace.KeyEvents->GetEvent(i - 1)->EPT, trace.KeyEvents->GetEvent(i)->EPT);
+            if (i > 0) {
+                EXPECT_LE(trace.KeyEvents->GetEvent(i - 1)->EPT, trace.KeyEvents->GetEvent(i)->EPT);
+            }
         }
         EXPECT_EQ(trace.KeyEvents->TNKE, EventCount(trace));
     }
