@@ -181,26 +181,22 @@ TEST(AutoSearch, DipsSteepFallsAndFalls) {
 }
 
 TEST(AutoSearch, PruningMergesCutsAndDropsTheLastSection) {
-    {
-        // A 0.1 dB event between two sections with a 0.2 dB threshold: one section remains.
+    // With a 0.2 dB threshold a 0.1 dB event between two sections goes (one section remains) and
+    // a 0.5 dB event stays, with its loss from the two lines.
+    for (double loss : {0.1, 0.5}) {
         TPruneFixture p;
         const TAutoSection first = Section(0.1, 5, -10, 0.2);
         p.Add(first);
-        p.Add(Section(5.2, 10, first.EndLevel - 0.1 - 0.2 * 0.2, 0.2));
+        p.Add(Section(5.2, 10, first.EndLevel - loss - 0.2 * 0.2, 0.2));
         p.a.PruneEvents(0.2, 0.2);
-        ASSERT_EQ(p.a.Items.GetCount(), 1);
-        EXPECT_NEAR(p.a.Items.GetItem(0)->StartDist, 0.1, 1e-12);
-        EXPECT_NEAR(p.a.Items.GetItem(0)->EndDist, 10, 1e-12);
-    }
-    {
-        // A 0.5 dB event stays, with its loss from the two lines.
-        TPruneFixture p;
-        const TAutoSection first = Section(0.1, 5, -10, 0.2);
-        p.Add(first);
-        p.Add(Section(5.2, 10, first.EndLevel - 0.5 - 0.2 * 0.2, 0.2));
-        p.a.PruneEvents(0.2, 0.2);
-        ASSERT_EQ(p.a.Items.GetCount(), 2);
-        EXPECT_NEAR(p.a.Items.GetItem(0)->Loss, 0.5, 1e-9);
+        if (loss < 0.2) {
+            ASSERT_EQ(p.a.Items.GetCount(), 1);
+            EXPECT_NEAR(p.a.Items.GetItem(0)->StartDist, 0.1, 1e-12);
+            EXPECT_NEAR(p.a.Items.GetItem(0)->EndDist, 10, 1e-12);
+        } else {
+            ASSERT_EQ(p.a.Items.GetCount(), 2);
+            EXPECT_NEAR(p.a.Items.GetItem(0)->Loss, loss, 1e-9);
+        }
     }
     {
         // A loss above the end threshold cuts the list; the fibre end moves there.
