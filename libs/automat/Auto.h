@@ -1,0 +1,277 @@
+// The working object of the analysis library: one per service call. It holds the thresholds of
+// the analysis, the figures that the event detection derives from the trace, the fibre
+// sections found, and the trace under analysis (not owned).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "analysis/Thresholds.h"
+#include "libs/automat/AutoSection.h"
+#include "libs/automat/AutoTrace.h"
+#include "model/SorString.h"
+#include "model/TArray.h"
+
+class TSorData;
+class TSorBlockKeyEvents;
+class TSorBlockKeyEvents1E;
+struct TAutoData;
+
+namespace automat {
+
+// The stamp that every analysis leaves at the end of the trace's software revision text.
+inline constexpr char kRevisionStamp[] = " VA=070920";
+
+// Removes the first earlier stamp of the form " VA=" and up to six digits from a software
+// revision text and appends the stamp; any other text is kept.
+void StampSoftwareRevision(TString& sr);
+// Makes the lists that keep data per key event (RFTS parameters and events, landmarks) follow
+// the key events of the trace; the number of key events.
+int ResyncEventLists(TSorData* trace);
+// Recomputes every key event from the second on (after the second only, with firstOnly set, and
+// then 1); 0.
+int RecomputeEvents(TSorData* trace, TSorBlockKeyEvents* events, int firstOnly);
+
+class TAuto {
+public:
+    // The library's default of TTH::Event (the program's threshold set uses 0.2).
+    static constexpr double kEventDefault = 0.02;
+    // MaxSlope at the start of every detection (dB/km).
+    static constexpr double kMaxSlopeStart = 20.0;
+
+    // Thresholds at the library's defaults (file "ThresH.ini"), no sections, no trace; every
+    // other figure 0 until a detection sets it.
+    TAuto();
+    ~TAuto();
+    TAuto(const TAuto&) = delete;
+    TAuto& operator=(const TAuto&) = delete;
+
+    // ---- Commands -----------------------------------------------------------------------------
+
+    // One service request: the command's result (0 for an unknown command or a missing pointer
+    // the command needs).
+    int ServiceCall(unsigned command, int* arg, TAutoData* data);
+    // One automatic analysis of trace: thresholds from the trace (fromTrace) or from given, the
+    // detection on a work copy of the unsmoothed points, its key events into trace (all anew
+    // with rebuild, else appended), the software revision stamped, the event lists resynced and
+    // the events recomputed on trace's own points. A detection that fails leaves trace as it
+    // was. false when nothing was analysed.
+    bool Analyse(TSorData* trace, TTH* given, int rebuild, int fromTrace);
+    // Analyse with TH read from a section of the threshold file first (a file or key that
+    // cannot be read keeps TH as it is).
+    bool AnalyseWithSection(TSorData* trace, const char* section, int rebuild, int fromTrace);
+    // AnalyseWithSection with the section of the trace's optical module (SupParams OMID).
+    bool AnalyseByModule(TSorData* trace, int rebuild, int fromTrace);
+    // Markers and attenuation of key event index (every event when negative) from an analysis
+    // of a copy of the trace: 1 set, 0 not set, -1 the event already had markers.
+    int SetEventMarkers(TSorData* trace, short index);
+    // SetEventMarkers from a fresh analysis; the copy it analysed is gone afterwards.
+    void EventMarkersCommand(TSorData* trace, short index);
+    // A trace without an end event gets one appended by an analysis; events without markers
+    // get markers; a first event after point 10 gets a front event before it. Always 1.
+    int CompleteEvents(TSorData* trace);
+
+    // ---- Event detection -------------------------------------------------------------------
+
+    // Fills Items with the fibre sections of Trace and computes the trace figures; false (the
+    // FxdParams thresholds untouched) when there is no trace, the trace cannot be analysed
+    // (TAutoTrace), its start slope is 0 or the search start lies at or beyond the last point.
+    // With rebuild 0 every section found is merged into one from the first start to the end.
+    bool DetectEvents(int rebuild);
+    // The figures of the set-up: PointCount, FiberAtt, NoiseFloor, StartSlope, SlopeSpan,
+    // PulsePoints, Window, WideWindow, RefHeight, Polar and TH.MaxPoints; false as
+    // DetectEvents. Attaches the view to Trace.
+    bool SetUpDetection();
+    // The front end and the first fibre section: the point where the event search starts.
+    // Appends the front section to Items when a second reflection sits on the front end.
+    int64_t FindSearchStart();
+    // Dead zones, start level, end level, dynamic range and total loss from Items (not empty);
+    // i0 is the search start.
+    void SetStartFigures(int64_t i0);
+    // Typical attenuation of fibre (dB/km) at a nominal wavelength (nm); 0 for none (<= 0).
+    static double FiberAttenuation(double wavelength);
+
+    // ---- Noise and window rules ------------------------------------------------------------
+
+    // 10^(0.2 x min(x, 65.535)).
+    static double DbToRatioClamped(double x);
+    // Height above the noise floor (dB) at which a level change of h dB stands out of the noise
+    // of an n-point mean (h <= 0 taken as 0.001, n below 1 as 1).
+    static double NoiseLevelAt(double h, double n);
+    // Points to average so that a change of h dB stands out at x dB above the noise floor
+    // (at most 32767).
+    static int32_t PointsForNoise(double x, double h);
+    // Window (points) for resolving a change of target dB at a level: PointsForNoise, only half
+    // of the excess over 20 counted, then held to lo .. hi (hi wins).
+    int32_t NoiseWindow(double level, double target, int64_t lo, int64_t hi) const;
+    // Expected noise (dB) of an n-point mean at h dB above the noise floor; at least 0.002.
+    static double NoiseAtLevel(double h, double n);
+    // Mean of n points from i (AverageLevel): stretched dB, or linear when linear is nonzero.
+    double Average(int64_t i, int64_t n, int linear) const;
+    // The n-point mean at i from the mean prev at i - 1 (adds point i + n - 1, drops i - 1).
+    double RunningAverage(int64_t i, int64_t n, int linear, double prev) const;
+    // dB per point between the n-point means at a and at b - n; 0 when n >= b - a - n.
+    double WindowSlope(int64_t a, int64_t b, int64_t n, int linear) const;
+    // Highest (lowest) level over points i .. i + n and its index (first on ties).
+    double MaxInWindow(int64_t i, int64_t n, int64_t* index = nullptr) const;
+    double MinInWindow(int64_t i, int64_t n, int64_t* index = nullptr) const;
+    int64_t FindFirstBelow(int64_t i, double x) const;
+    int64_t FindPrevBelow(int64_t i, double x) const;
+    // First point from `from` whose level (n = 1) or n-point mean (n > 1) lies below level or
+    // below floor; PointCount (n = 1) or the point after the scan when there is none. A floor
+    // of 0 or more stands for NoiseFloor - 2.4.
+    int64_t FindFirstBelowAverage(int64_t from, double level, int64_t n, double floor = 0) const;
+
+    // ---- Front end and first section -------------------------------------------------------
+
+    // The first point after the launch pulse and the front reflection from which the trace
+    // falls steadily, searching the points [a, b) with an expected fibre loss of x dB per
+    // point. front.StartDist := -1, or the front section when a second reflection sits on the
+    // front end.
+    int64_t FindFrontEnd(int64_t a, int64_t b, double x, TAutoSection& front);
+    // The first point from i (before limit - w - m) from which the trace over w points falls
+    // with a slope between lo and hi dB/km.
+    int64_t FindFiberSlope(int64_t i, int64_t w, int64_t limit, double hi, double lo) const;
+    // The first point from i where the linear n-point mean rises above the line that starts at
+    // level and falls by att dB/km, plus n / 2; end - n when there is none (end held to
+    // PointCount).
+    int64_t FindRiseAboveLine(int64_t i, int64_t end, double level, double att, int64_t n) const;
+
+    // ---- Sections ---------------------------------------------------------------------------
+
+    // s.PeakLevel, s.PeakDist := highest level over points i .. i + n and its distance.
+    void SetPeak(int64_t i, int64_t n, TAutoSection& s) const;
+    // s.StartLevel, s.EndLevel := the least-squares line between the times of s.StartDist and
+    // s.EndDist (each truncated to whole time units), evaluated there.
+    void FitSectionLine(TAutoSection& s) const;
+    // MaxSlope := at most 10 x slope, never below 1.0.
+    void LowerMaxSlope(double slope);
+    // The event search from point start: sections before the fibre end go to Items, the last
+    // one into last; sets SearchStart, FiberEnd, EndPeak, EndLevel and EndSlope.
+    void SearchEvents(TAutoSection& last, int64_t start);
+    // Second look for weaker events inside every section (full rebuild).
+    void RecheckSections();
+    // Losses of the events, merging below the thresholds, cut at the fibre end.
+    void PruneEvents(double lossThreshold, double gainThreshold);
+
+    // ---- Event search --------------------------------------------------------------------------
+
+    // Two-window step detector: the point of the first drop above dropLimit, rise above
+    // stepThreshold or narrow reflection followed by a loss, between n-point means at gaps
+    // gapMin .. gapMax; step := its size (the last drop when none was found).
+    int64_t FindStep(double dropLimit, double stepThreshold, int64_t start, int64_t end, int64_t n, int64_t gapMin,
+                     int64_t gapMax, double slope, double& step) const;
+    // Slope (dB per point) and level noise (dB, 0 near the noise floor) of the least-squares
+    // line over points a .. b.
+    void FitNoise(int64_t a, int64_t b, double& noise, double& slope) const;
+    // The lowest point between the highest points of the first and the last n points of
+    // [a, b) when the trace dips there by depth (0 when not).
+    int64_t FindDip(int64_t a, int64_t b, int64_t n, float depth) const;
+    // From i back towards lo over a steep fall (x dB per point): where the fall begins.
+    int64_t WalkBackSteep(int64_t i, int64_t lo, double x) const;
+
+    // ---- Section re-check and pruning --------------------------------------------------------
+
+    // Searches section s for an event: '_' none; 'R' a loss, 'N' a rise; then found is the part
+    // of s before the event and s starts after it.
+    char RecheckSection(TAutoSection& found, TAutoSection& s);
+    // The strongest step between points a and b: 1 found and placed (pos, step), -1 a rise at
+    // cur, 0 none.
+    int SearchSection(int64_t a, int64_t b, int64_t& pos, double& step);
+    void BestFitNoise(int64_t a, int64_t n, int64_t lo, double& noise, double& slope) const;
+    double SlopeNoiseFloor() const;
+    // From i on: the first point after which the next two levels both lie below L(i); lim - 2
+    // at most.
+    int64_t SkipToFall(int64_t i, int64_t lim) const;
+    // Loss of every event from the lines of the sections on either side.
+    void ComputeLosses();
+
+    // ---- Key events -----------------------------------------------------------------------------
+
+    // The key events of Trace from Items (all anew with rebuild, else appended), the end-to-end
+    // values and the thresholds. Nothing without sections.
+    void BuildKeyEvents(int rebuild);
+    // ER of the event from a peak over a base level at its time, and its code replaced by the
+    // class character: "0" below THRef, "2" at or above it with the peak at RefSat or higher,
+    // else "1". trace null: Trace.
+    void SetEventReflectance(TSorBlockKeyEvents1E* ev, double peak, double base, TSorData* trace = nullptr);
+
+    // ---- Trace access for the engine ---------------------------------------------------------
+
+    const TAutoTrace& View() const { return view; }
+    double Level(int64_t i) const { return view.Level(i); }
+    double Dist(int64_t i) const { return view.PointToDistance(i); }
+    double Time(int64_t i) const { return view.PointToTime(i); }
+    int64_t PointOf(double km) const { return view.PointOf(km); }
+
+    // ---- Members -----------------------------------------------------------------------------
+
+    int32_t PointCount = 0;
+    double EndSlope = 0;
+    double FiberAtt = 0;
+    double MaxSlope = kMaxSlopeStart;
+    double StartSlope = 0;  // dB per trace time unit
+    double RefHeight = 0;
+    double Polar = 0;
+    double SlopeSpan = 0;   // time units
+    int32_t PulsePoints = 0;
+    int32_t Window = 0;
+    int32_t WideWindow = 0;
+    // Monitoring parameters (set and used by the monitoring comparison).
+    double EvtDetectDeltaCT = 0;
+    double EvtSearchStep = 0;
+    double EvtDetectDeltaLen = 0;
+    double EvtRDetectDeltaLen = 0;
+    double AutoLT = 0;
+    double AutoRT = 0;
+    double AutoCT = 0;
+    double AutoET = 0;
+    double NoLinkDistance = 0;
+    double NoLinkDeltaDB = 0;
+    double EventRT = 0;
+    bool CorrectMarkers = false;
+    double EvtChangeLT = 0;
+    double EvtChangeCT = 0;
+    double EvtChangeET = 0;
+    TString Comment;
+    TTH TH;
+    double SearchStart = 0;
+    double FiberEnd = 0;
+    double FrontEdge = 0;
+    double NoiseFloor = 0;
+    double FrontPeak = 0;
+    double FrontPeakTime = 0;
+    double EndPeak = 0;
+    double DeadZone05 = 0;
+    double DeadZone01 = 0;
+    double StartLevel = 0;
+    double EndLevel = 0;
+    double DynamicRange = 0;
+    double TotalLoss = 0;
+    TArray<TAutoSection> Items; // owning, in order of distance
+    TSorData* Trace = nullptr;  // not owned
+
+private:
+    // TH.THLoss, THRef, THEnd and dBkm from the trace's fixed and vendor parameters.
+    void TakeTraceThresholds(const TSorData* trace);
+    // TH from a section of its threshold file (beside the program when the name is relative).
+    void ReadThresholds(const char* section);
+    // The detection on a deep copy of trace whose points are the unsmoothed ones; Trace and
+    // the view point at the copy afterwards.
+    std::unique_ptr<TSorData> DetectOnWorkCopy(TSorData* trace, int rebuild, bool& detected);
+    void DetachView() { view.Detach(); }
+    // Appends a copy of s with its fitted line.
+    void AppendSection(const TAutoSection& s);
+    // The trace figures of the last detection are those of trace.
+    bool HaveFrontFigures = false;
+    // The analysed copy of the marker command and a view on it (made on first use).
+    std::unique_ptr<TSorData> MarkerCopy;
+    std::unique_ptr<TAutoTrace> MarkerView;
+    bool MarkerCopyAnalysed = false;
+
+    double WindowExtreme(int64_t i, int64_t n, bool highest, int64_t* index) const;
+
+    TAutoTrace view;
+};
+
+} // namespace automat

@@ -1,0 +1,264 @@
+// The analysis commands around the detection engine: where the thresholds come from, the work
+// copy the engine runs on, what goes back into the caller's trace and what is recomputed there,
+// the stamp in the software revision, the completion of a trace without an end event, and the
+// event markers from an automatic analysis.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "analysis/EventEdit.h"
+#include "analysis/EventMath.h"
+#include "host/AutoData.h"
+#include "host/ModuleApi.h"
+#include "libs/automat/Auto.h"
+#include "libs/automat/AutoMath.h"
+#include "model/SorData.h"
+#include "model/SorGuard.h"
+#include "platform/ExeDir.h"
+
+namespace automat {
+
+void StampSoftwareRevision(TString& sr) {
+    std::string text = sr.c_str();
+    // An earlier stamp: " VA=" and up to six digits (a bare " VA=" only at the very end).
+    for (size_t at = text.find(" VA="); at != std::string::npos; at = text.find(" VA=", at + 1)) {
+        size_t end = at + 4;
+        while (end < text.size() && end - (at + 4) < 6 && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+        if (end == at + 4 && end != text.size()) continue;
+        text.erase(at, end - at);
+        break;
+    }
+    text += kRevisionStamp;
+    sr = text.c_str();
+}
+
+int ResyncEventLists(TSorData* trace) {
+    if (!trace || !trace->KeyEvents) return 0;
+    TSorBlockKeyEvents* ke = trace->KeyEvents;
+    ke->EventsCleared();
+    if (trace->RFTSParams) trace->RFTSParams->EventsCleared();
+    if (trace->RFTSEvents) trace->RFTSEvents->EventsCleared();
+    if (trace->LnkParams) trace->LnkParams->EventsCleared();
+    const int n = ke->Events->GetCount();
+    for (int i = 0; i < n; ++i) {
+        ke->EventInserted(i);
+        if (trace->RFTSParams) trace->RFTSParams->EventInserted(i);
+        if (trace->RFTSEvents) trace->RFTSEvents->EventInserted(i);
+        if (trace->LnkParams) trace->LnkParams->EventInserted(i);
+    }
+    return n;
+}
+
+int RecomputeEvents(TSorData* trace, TSorBlockKeyEvents* events, int firstOnly) {
+    if (!trace || !events) return 0;
+    for (int i = 1; i < events->Events->GetCount(); ++i) {
+        RecomputeEvent(trace, events->Events->GetItem(i), 0);
+        if (firstOnly) return 1;
+    }
+    return 0;
+}
+
+TAuto::~TAuto() = default;
+
+int TAuto::ServiceCall(unsigned command, int* arg, TAutoData* data) {
+    if (!data || !data->Trace) return 0;
+    TSorData* trace = data->Trace;
+    switch (command) {
+    case acAnalyseIni:
+        AnalyseByModule(trace, 1, 0);
+        return 1;
+    case acAnalyse:
+        Analyse(trace, data->Thresholds, 1, 1);
+        return 1;
+    case acReadThresholds:
+        if (!data->Thresholds || !trace->SupParams) return 0;
+        return data->Thresholds->ReadWrite(trace->SupParams->OMID.c_str(), "r");
+    case acAnalyseAppend:
+        AnalyseByModule(trace, 0, 1);
+        return 1;
+    case acAnalyseIfNoEnd:
+        CompleteEvents(trace);
+        return 1;
+    case acEventMarkers:
+        if (!arg) return 0;
+        EventMarkersCommand(trace, int16_t(*arg));
+        return 1;
+    default:
+        // The monitoring comparison (acMonitorCompare) is not part of this build.
+        return 0;
+    }
+}
+
+void TAuto::TakeTraceThresholds(const TSorData* trace) {
+    if (trace->FxdParams) {
+        TH.THLoss = trace->FxdParams->GetLossThreshold();
+        TH.THRef = trace->FxdParams->GetReflectanceThreshold();
+        TH.THEnd = trace->FxdParams->GetEndThreshold();
+    }
+    if (trace->QZVParams) TH.dBkm = trace->QZVParams->GetAttenuationThreshold();
+}
+
+void TAuto::ReadThresholds(const char* section) {
+    // The threshold file lives beside the program, whatever the working folder is.
+    const TString name = TH.FileName;
+    TH.FileName = ResolveNextToExecutable(name.c_str()).c_str();
+    TH.ReadWrite(section, "r");
+    TH.FileName = name;
+}
+
+std::unique_ptr<TSorData> TAuto::DetectOnWorkCopy(TSorData* trace, int rebuild, bool& detected) {
+    auto work = std::make_unique<TSorData>();
+    work->Assign(*trace);
+    // The engine sees the points before smoothing.
+    if (work->RawDataPts) {
+        delete work->DataPts;
+        work->DataPts = work->RawDataPts;
+        work->RawDataPts = nullptr;
+    }
+    if (work->QZVParams) work->QZVParams->SetFiltered(0);
+    Trace = work.get();
+    detected = DetectEvents(rebuild);
+    return work;
+}
+
+bool TAuto::Analyse(TSorData* trace, TTH* given, int rebuild, int fromTrace) {
+    if (!trace || !trace->KeyEvents) return false;
+    if (fromTrace)
+        TakeTraceThresholds(trace);
+    else if (given && given != &TH)
+        TH = *given;
+
+    bool detected = false;
+    std::unique_ptr<TSorData> work = DetectOnWorkCopy(trace, rebuild, detected);
+    if (detected) {
+        BuildKeyEvents(rebuild);
+        trace->KeyEvents->Assign(*work->KeyEvents);
+        if (trace->SupParams) StampSoftwareRevision(trace->SupParams->SR);
+    }
+    DetachView();
+    Trace = trace;
+    if (!detected) return false;
+    ResyncEventLists(trace);
+    RenumberEvents(trace);
+    RecomputeEvents(trace, trace->KeyEvents, 0);
+    return true;
+}
+
+bool TAuto::AnalyseWithSection(TSorData* trace, const char* section, int rebuild, int fromTrace) {
+    ReadThresholds(section);
+    return Analyse(trace, &TH, rebuild, fromTrace);
+}
+
+bool TAuto::AnalyseByModule(TSorData* trace, int rebuild, int fromTrace) {
+    if (!trace || !trace->SupParams) return false;
+    const TString section = trace->SupParams->OMID;
+    return AnalyseWithSection(trace, section.c_str(), rebuild, fromTrace);
+}
+
+int TAuto::SetEventMarkers(TSorData* trace, short index) {
+    if (!trace || !trace->KeyEvents || !trace->FxdParams) return 0;
+    const int count = trace->KeyEvents->Events->GetCount();
+    if (index < 0) {
+        for (int k = 0; k < count; ++k) SetEventMarkers(trace, short(k));
+        return 1;
+    }
+    if (index >= count) return 0;
+    TSorBlockKeyEvents1E* E = trace->KeyEvents->Events->GetItem(index);
+    if (E->ML[1] > 0 || E->ML[3] > 0) return -1;
+
+    if (!Trace) {
+        // One analysed copy serves every event of the command.
+        MarkerCopy = std::make_unique<TSorData>();
+        MarkerCopy->Assign(*trace);
+        Trace = MarkerCopy.get();
+        MarkerCopyAnalysed = AnalyseByModule(Trace, 1, 0);
+    }
+    TSorData* copy = Trace;
+    // Events that no analysis of the copy produced give no markers.
+    if (copy == MarkerCopy.get() && !MarkerCopyAnalysed) return 0;
+    const TArraySBKEE* R = copy->KeyEvents->Events;
+    if (R->GetCount() < 2) return 0;
+
+    const double w = ::PulseTimeAt(copy->FxdParams, double(E->EPT));
+    for (int i = 0; i + 1 < R->GetCount(); ++i) {
+        const TSorBlockKeyEvents1E* A = R->GetItem(i);
+        const TSorBlockKeyEvents1E* B = R->GetItem(i + 1);
+        if (double(A->EPT) - w < double(E->EPT) && double(E->EPT) < double(A->EPT) + w) {
+            // The analysis found this event: its markers.
+            for (int m = 0; m < 5; ++m) E->ML[m] = A->ML[m];
+            if (E->ACI == 0) E->ACI = A->ACI;
+            return 1;
+        }
+        if (A->EPT <= E->EPT && E->EPT < B->EPT) {
+            // The event lies inside a section the analysis found.
+            E->ML[0] = A->ML[2];
+            E->ML[1] = E->EPT;
+            E->ML[2] = SaturateCast<int32_t>(double(E->EPT) + w);
+            E->ML[3] = B->EPT;
+            if (E->ACI == 0) {
+                if (!MarkerView || MarkerView->Trace() != copy) MarkerView = std::make_unique<TAutoTrace>(copy);
+                double y1 = 0, y2 = 0;
+                const double t1 = E->ML[0], t2 = E->ML[1];
+                const double km = copy->TimeToDistance(t2) - copy->TimeToDistance(t1);
+                if (MarkerView->IsAttached() && km != 0) {
+                    FitSection(*MarkerView, t1, t2, &y1, &y2);
+                    E->SetACI((y1 - y2) / km);
+                }
+            }
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void TAuto::EventMarkersCommand(TSorData* trace, short index) {
+    Trace = nullptr;
+    SetEventMarkers(trace, index);
+    MarkerView.reset();
+    MarkerCopy.reset();
+    MarkerCopyAnalysed = false;
+    Trace = nullptr;
+}
+
+int TAuto::CompleteEvents(TSorData* trace) {
+    if (!trace || !trace->KeyEvents) return 1;
+    HaveFrontFigures = false;
+    bool hasEnd = false;
+    for (int i = 0; i < trace->KeyEvents->Events->GetCount(); ++i)
+        if (trace->KeyEvents->Events->GetItem(i)->IsEndEvent()) hasEnd = true;
+    if (!hasEnd) AnalyseByModule(trace, 0, 1);
+    EventMarkersCommand(trace, -1);
+
+    TSorBlockKeyEvents1E* F = trace->KeyEvents->GetEvent(0);
+    if (!F) return 1;
+    const double t = std::max(trace->PointToTime(10), 0.0);
+    if (!(double(F->EPT) > t)) return 1;
+
+    // The front event's reflectance comes from the front figures of a detection; when no
+    // detection ran in this call, one runs on a work copy with the thresholds of an append.
+    if (!HaveFrontFigures && trace->SupParams) {
+        ReadThresholds(trace->SupParams->OMID.c_str());
+        TakeTraceThresholds(trace);
+        bool detected = false;
+        std::unique_ptr<TSorData> work = DetectOnWorkCopy(trace, 0, detected);
+        DetachView();
+        Trace = nullptr;
+    }
+    auto* ev = new TSorBlockKeyEvents1E;
+    ev->EN = 0;
+    ev->EPT = std::max(SaturateCast<int32_t>(trace->GetStartTime()), 0);
+    ev->ML[2] = F->ML[0];
+    ev->ML[3] = F->ML[1];
+    if (HaveFrontFigures)
+        SetEventReflectance(ev, FrontPeak, StartLevel, trace);
+    else
+        ev->EC = "0"; // nothing measured: a non-reflective start
+    ev->EC += "F9999";
+    ev->CMT = Comment;
+    if (InsertEvent(trace, ev, 0) != 0) delete ev;
+    return 1;
+}
+
+} // namespace automat

@@ -1,0 +1,155 @@
+// The event detection as a whole: the figures derived from the trace before the search, the
+// front end and the first fibre section, and the figures of the start of the trace after it.
+#include <algorithm>
+#include <cmath>
+
+#include "libs/automat/Auto.h"
+#include "libs/automat/AutoMath.h"
+#include "model/SorAxes.h"
+#include "model/SorData.h"
+
+namespace automat {
+
+namespace {
+
+// A window in points from a span in points: at least one point, and never longer than the
+// trace (a longer one would only read past its end).
+int32_t WindowPoints(double points, int32_t count) {
+    return std::clamp<int32_t>(CeilInt(points), 1, std::max<int32_t>(count, 1));
+}
+
+} // namespace
+
+double TAuto::FiberAttenuation(double wavelength) {
+    if (!(wavelength > 0)) return 0; // no wavelength: the detection refuses such a trace
+    if (wavelength == 850) return 3.0;
+    if (wavelength == 1300) return 1.0;
+    if (wavelength == 1310) return 0.33;
+    if (wavelength == 1550) return 0.2;
+    if (wavelength == 1625) return 0.21;
+    return 0.2 * std::pow(1550 / wavelength, 3);
+}
+
+bool TAuto::DetectEvents(int rebuild) {
+    HaveFrontFigures = false;
+    if (!Trace) return false;
+    MaxSlope = kMaxSlopeStart;
+    TH.Event = TH.THLoss;
+    if (TH.THEnd < 1.0) TH.THEnd = 1.0;
+    Items.Clear();
+    if (!SetUpDetection()) return false;
+
+    const int64_t i0 = FindSearchStart();
+    if (i0 < 0 || i0 >= PointCount) return false;
+    int64_t peak = 0;
+    FrontPeak = MaxInWindow(0, i0, &peak);
+    FrontPeakTime = Time(peak);
+
+    TAutoSection sec;
+    SearchEvents(sec, i0);
+    if (!rebuild && Items.GetCount() > 0) {
+        sec.StartDist = Items.GetItem(0)->StartDist;
+        sec.StartLevel = Items.GetItem(0)->StartLevel;
+        Items.Clear();
+    }
+    Items.Add(new TAutoSection(sec));
+    if (rebuild && PointOf(FiberEnd) - PointOf(SearchStart) >= 2 * int64_t(TH.MinPin)) RecheckSections();
+    PruneEvents(TH.THLoss, TH.THLoss);
+
+    SetStartFigures(i0);
+    HaveFrontFigures = true;
+    TSorBlockFixedParameters* f = view.Fxd();
+    f->SetLossThreshold(TH.THLoss);
+    f->SetReflectanceThreshold(TH.THRef);
+    f->SetEndThreshold(TH.THEnd);
+    return true;
+}
+
+bool TAuto::SetUpDetection() {
+    if (view.Attach(Trace) != tfNone) return false;
+    PointCount = view.Count();
+    const double S = view.SampleTime(0);
+    double P = view.PulseTimeAt(0);
+    FiberAtt = FiberAttenuation(Trace->GenParams->NW);
+
+    NoiseFloor = EstimateNoiseFloor(view);
+    TSorBlockQZVParameters* q = view.Qzv();
+    if (q->MAX == 0) q->SetMinLevel(view.MinValue());
+    NoiseFloor = std::max(NoiseFloor, q->GetMinLevel());
+
+    StartSlope = view.CachedStartSlope();
+    // The estimate is never negative; 0 means that the trace shows no fall at all.
+    if (!(StartSlope > 0) || !std::isfinite(StartSlope)) return false;
+    if (q->IsFiltered()) {
+        // A smoothed trace counts as averaged over its pulse.
+        if (!(P / S > 0)) return false;
+        NoiseFloor -= 0.5 * RatioToDb(P / S);
+        P *= 1.6;
+    }
+
+    SlopeSpan = 1.5 / StartSlope;
+    PulsePoints = WindowPoints(P / S + 1, PointCount);
+    TH.MaxPoints = std::max(TH.MaxPoints, PulsePoints);
+    Window = WindowPoints((P + SlopeSpan) / S + 1, PointCount);
+    WideWindow = WindowPoints((P + 3 * SlopeSpan) / S + 1, PointCount);
+    RefHeight = ReflectanceToPeakHeight(view, 0, TH.THRef);
+    Polar = TH.polar;
+    return true;
+}
+
+int64_t TAuto::FindSearchStart() {
+    const double S = view.SampleTime(0);
+    TAutoSection front;
+    int64_t i0 = FindFrontEnd(0, PointCount, StartSlope * S, front);
+    if (front.StartDist >= 0) Items.Add(new TAutoSection(front));
+
+    i0 = FindFiberSlope(i0, Window, i0 + 3 * int64_t(Window), MaxSlope, 0.16);
+
+    // Does the trace rise above the fibre line within four windows? If not, the start may still
+    // lie on the tail of the front end: move it on to where the trace falls like fibre.
+    const int64_t nq = Window / 3 + 1;
+    const double D = view.TimeToDistance(S);
+    const double v = Average(i0, nq, 0) + double(nq) * D * 0.5 * FiberAtt;
+    const int64_t e = FindRiseAboveLine(i0, i0 + 4 * int64_t(Window), v, FiberAtt, nq);
+    if (i0 + 3 * int64_t(Window) + nq < e) {
+        for (int pass = 0; pass < 3; ++pass) {
+            const double level = Average(i0, Window, 0);
+            const int64_t w = NoiseWindow(level, 0.05, Window / 2 + 2, TH.MaxPoints);
+            if (level < view.Fxd()->GetNF() + 7.5) break;
+            const double s = std::max(WindowSlope(i0 + Window, i0 + 2 * int64_t(Window) + 4, w, 0) / D, 0.2);
+            const int64_t i1 = FindFiberSlope(i0, Window, i0 + 3 * int64_t(WideWindow), s, 0.5 * s);
+            if (i1 == i0) break;
+            i0 = i1;
+        }
+    }
+    return i0;
+}
+
+void TAuto::SetStartFigures(int64_t i0) {
+    if (Items.GetCount() == 0) return;
+    const TAutoSection& first = *Items.GetItem(0);
+
+    // Dead zones: walking back from the middle of the first section, where the trace first
+    // leaves its line by 0.1 dB and by 0.5 dB.
+    int64_t k = std::min(PointOf((first.StartDist + first.EndDist) / 2), 2 * i0);
+    k = std::min<int64_t>(k, int64_t(PointCount) - 1);
+    bool have01 = false;
+    for (; k >= 0; --k) {
+        const double dev = std::fabs(Level(k) - first.LineAt(Dist(k)));
+        if (!have01 && dev >= 0.1) {
+            DeadZone01 = Dist(k + 1);
+            have01 = true;
+        }
+        if (dev >= 0.5) {
+            DeadZone05 = Dist(k + 1);
+            break;
+        }
+    }
+
+    StartLevel = std::min(std::max(first.LineAt(Dist(0)), NoiseFloor), 1.0);
+    EndLevel = std::min(EndLevel, StartLevel);
+    DynamicRange = StartLevel - NoiseFloor;
+    TotalLoss = StartLevel - Items.GetItem(Items.GetCount() - 1)->EndLevel;
+}
+
+} // namespace automat

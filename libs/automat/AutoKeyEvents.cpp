@@ -1,0 +1,124 @@
+// The key events that the detected sections give: one event per section end (and a start event
+// for a full rebuild), each classified as non-reflective, reflective or saturated, the last one
+// marked as fibre end or out of range, with the five marker locations, the end-to-end loss with
+// its markers, the optical return loss, and the thresholds the analysis used.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "analysis/EventMath.h"
+#include "libs/automat/Auto.h"
+#include "libs/automat/AutoMath.h"
+#include "libs/automat/TraceMath.h"
+#include "model/SorData.h"
+#include "model/SorGuard.h"
+
+namespace automat {
+
+namespace {
+
+int32_t TimeField(double t) { return SaturateCast<int32_t>(std::trunc(t)); }
+
+} // namespace
+
+void TAuto::SetEventReflectance(TSorBlockKeyEvents1E* ev, double peak, double base, TSorData* trace) {
+    if (!trace) trace = Trace;
+    if (!ev || !trace) return;
+    const double t = double(ev->EPT);
+    double r = 0;
+    if (View().Trace() == trace) {
+        r = EventReflectance(View(), t, peak - base);
+    } else {
+        TAutoTrace other(trace);
+        // A trace the analysis cannot read still gets the program's own estimate.
+        r = other.IsAttached() ? EventReflectance(other, t, peak - base) : ::EventReflectance(trace, t, peak - base);
+    }
+    ev->SetER(r);
+    if (r < TH.THRef)
+        ev->EC = "0";
+    else if (peak >= TH.RefSat)
+        ev->EC = "2";
+    else
+        ev->EC = "1";
+}
+
+void TAuto::BuildKeyEvents(int rebuild) {
+    const int n = Items.GetCount();
+    if (n == 0 || !Trace || View().Trace() != Trace) return;
+    TSorBlockKeyEvents* ke = Trace->KeyEvents;
+    int counter = std::max<int>(ke->TNKE, 0);
+    auto timeOf = [this](double km) { return TimeField(View().DistanceToTime(km)); };
+    auto append = [ke](TSorBlockKeyEvents1E* ev) {
+        ke->Events->Add(ev);
+        ke->TNKE = int16_t(ke->Events->GetCount());
+    };
+    auto full = [ke] { return ke->Events->GetCount() >= std::numeric_limits<int16_t>::max(); };
+
+    if (rebuild) {
+        ke->Events->Clear();
+        ke->TNKE = 0;
+        const TAutoSection& first = *Items.GetItem(0);
+        auto* ev = new TSorBlockKeyEvents1E;
+        ev->EN = 1;
+        ev->EPT = std::max(TimeField(View().StartTime()), 0);
+        const double pulseKm = PulseLengthKm(View().FxdPulseWidthAtTime(0), Trace->FxdParams->GetGroupIndex());
+        SetEventReflectance(ev, FrontPeak, StartLevel - first.Slope() * pulseKm);
+        ev->EC += "F9999";
+        ev->LMT = "LS";
+        ev->ML[0] = 0;
+        ev->ML[1] = 0;
+        ev->ML[2] = timeOf(first.StartDist);
+        ev->ML[3] = timeOf(first.EndDist);
+        ev->ML[4] = TimeField(FrontPeakTime);
+        ev->CMT = Comment;
+        append(ev);
+        counter = 1;
+    } else {
+        // Appended events go after every event the list holds.
+        counter = ke->Events->GetCount();
+    }
+
+    for (int i = 0; i < n && !full(); ++i) {
+        const TAutoSection& s = *Items.GetItem(i);
+        const bool last = i == n - 1;
+        auto* ev = new TSorBlockKeyEvents1E;
+        ev->EN = SaturateCast<int16_t>(counter + 1);
+        ++counter;
+        ev->ML[0] = timeOf(s.StartDist);
+        ev->ML[1] = timeOf(s.EndDist);
+        ev->EPT = ev->ML[1];
+        ev->SetACI(s.Slope());
+        ev->SetEL(s.Loss);
+        ev->ML[4] = timeOf(s.PeakDist);
+        if (!last) {
+            const TAutoSection& next = *Items.GetItem(i + 1);
+            SetEventReflectance(ev, s.PeakLevel, s.EndLevel);
+            ev->EC += "F9999";
+            ev->ML[2] = timeOf(next.StartDist);
+            ev->ML[3] = timeOf(next.EndDist);
+        } else {
+            SetEventReflectance(ev, EndPeak, EndLevel);
+            ev->EC += s.Loss < TH.THEnd ? "O9999" : "E9999";
+            const double pulse = View().PulseTimeAt(double(ev->EPT));
+            ev->ML[2] = TimeField(double(ev->EPT) + pulse);
+            ev->ML[3] = TimeField(double(ev->ML[2]) + pulse);
+        }
+        ev->LMT = "LS";
+        ev->CMT = Comment;
+        append(ev);
+    }
+
+    ke->SetEEL(TotalLoss);
+    ke->ELMP1 = TimeField(View().PointToTime(0));
+    ke->ELMP2 = timeOf(FiberEnd);
+    UpdateOrl(Trace);
+
+    TSorBlockFixedParameters* f = Trace->FxdParams;
+    f->SetLossThreshold(TH.THLoss);
+    f->SetReflectanceThreshold(TH.THRef);
+    f->SetEndThreshold(TH.THEnd);
+    Trace->QZVParams->SetAttenuationThreshold(TH.dBkm);
+}
+
+} // namespace automat

@@ -1,0 +1,335 @@
+// The event search along the trace: from the search start to the fibre end it averages the
+// backscatter behind the current position, finds the next step that stands out of the noise at
+// that level, places where the event begins and where the backscatter resumes, and decides
+// whether the step is a splice or connector (a new section starts after it), a strong
+// reflection that needs a fresh front-end analysis, or the fibre end.
+#include <algorithm>
+#include <cmath>
+
+#include "libs/automat/Auto.h"
+#include "libs/automat/AutoMath.h"
+#include "libs/automat/LevelStep.h"
+#include "libs/automat/TraceMath.h"
+#include "model/SorAxes.h"
+#include "model/SorData.h"
+
+namespace automat {
+
+namespace {
+
+// Upper bound of the passes of the step refinement: each pass moves the step forward, so the
+// bound only matters for a trace that keeps offering a step one point further on.
+constexpr int kMaxRefinePasses = 64;
+
+} // namespace
+
+void TAuto::AppendSection(const TAutoSection& s) {
+    auto* copy = new TAutoSection(s);
+    // Every section gets its line when it is appended, so that the loss computation and the
+    // pruning never read levels that nothing set.
+    FitSectionLine(*copy);
+    Items.Add(copy);
+}
+
+int64_t TAuto::FindStep(double dropLimit, double stepThreshold, int64_t start, int64_t end, int64_t n,
+                        int64_t gapMin, int64_t gapMax, double slope, double& step) const {
+    n = std::max<int64_t>(n, 1);
+    gapMax = std::max(gapMax, gapMin);
+    if (slope < 0) slope = 0;
+    double h = 0;
+    const int64_t istep = n / 15 + 1;
+    const int64_t gstep = (gapMax - gapMin) / 15 + 1;
+    double lastDrop = 0;
+    double before = 0;
+    bool beforeInDb = false;
+    int64_t i = start;
+    for (; i < end - 2 * n - gapMax; i += istep) {
+        const int linear = h <= NoiseFloor + 1.5;
+        // A running mean only follows a mean of the same scale.
+        if (i != start && n >= 4 && !linear && istep == 1 && beforeInDb)
+            before = RunningAverage(i, n, 0, before);
+        else
+            before = Average(i, n, linear);
+        beforeInDb = !linear;
+        double after = 0;
+        bool afterInDb = false;
+        for (int64_t g = gapMin; g <= gapMax; g += gstep) {
+            const int64_t j = i + n + g;
+            if (g != gapMin && n >= 4 && !linear && gstep == 1 && afterInDb)
+                after = RunningAverage(j, n, 0, after);
+            else
+                after = Average(j, n, linear);
+            afterInDb = !linear;
+            h = after;
+            const double drop = before - after - double(n + g) * slope;
+            lastDrop = drop;
+            if (drop > dropLimit) {
+                step = drop;
+                return i;
+            }
+            if (-drop > stepThreshold) {
+                // A rise: where it starts, searched back from the top of the "after" window
+                // (its end may already lie past the fall of a short reflection).
+                const double mid = (before + after) / 2;
+                int64_t top = i + 2 * n + g - 1;
+                MaxInWindow(j, n - 1, &top);
+                int64_t k = FindPrevBelow(top, mid);
+                k = WalkBackToRiseStart(View(), k, start, NoiseAtLevel(after - NoiseFloor, 1));
+                step = drop;
+                return k;
+            }
+            if (!linear && drop > 0) {
+                // A narrow reflection right after the window, followed by a loss.
+                double e1 = before - Level(i + n + 1) - double(n / 2 + 1) * slope;
+                if (stepThreshold <= -e1 && stepThreshold <= drop) {
+                    const double e2 = Level(i + n) - Level(i + n + 1) - slope;
+                    e1 = std::min(e1, e2);
+                    const double t = std::max(NoiseAtLevel(after - NoiseFloor, double(n)), stepThreshold);
+                    if (t < -e1 && t < drop) {
+                        step = e1;
+                        return i + n;
+                    }
+                }
+            }
+        }
+    }
+    step = lastDrop;
+    return i;
+}
+
+void TAuto::FitNoise(int64_t a, int64_t b, double& noise, double& slope) const {
+    noise = 0;
+    slope = 0;
+    double rms = 0, ya = 0, yb = 0;
+    if (!FitSectionRms(View(), a, b, &rms, &ya, &yb)) return;
+    slope = (ya - yb) / double(b - a);
+    if (yb - rms >= NoiseFloor + 3) {
+        const double r = 2 * rms;
+        const double c = DbToRatio(NoiseFloor - 2.4);
+        noise = RatioToDb(DbToRatio(yb + r) - 2 * c) - RatioToDb(DbToRatio(yb - r) + 2 * c);
+        noise = std::clamp(noise, 0.002, 0.25);
+    }
+}
+
+int64_t TAuto::FindDip(int64_t a, int64_t b, int64_t n, float depth) const {
+    if (b - a < 2 * n) return 0;
+    int64_t i1 = a, i2 = b, k = a;
+    const float m1 = float(MaxInWindow(a, n, &i1));
+    const float m2 = float(MaxInWindow(b - n - 1, n, &i2));
+    const float mn = float(MinInWindow(i1, i2 - i1, &k));
+    if (k >= i2 || (m1 - mn <= depth && m2 - mn <= 0.5f * depth)) return 0;
+    return k;
+}
+
+int64_t TAuto::WalkBackSteep(int64_t i, int64_t lo, double x) const {
+    const float fx = float(x);
+    float v = float(Level(i));
+    while (i > lo + 1) {
+        const float f = v + 1.5f * fx;
+        v = float(Level(i - 1));
+        if (v < f && (i <= lo + 2 || float(Level(i - 2)) < f + 3 * fx)) return i;
+        --i;
+    }
+    return i;
+}
+
+void TAuto::SearchEvents(TAutoSection& last, int64_t start) {
+    const double floor = NoiseFloor + TH.NoiseMargin;
+    const int64_t PP = PulsePoints;
+
+    // Set-up: the spacing where the trace first falls to the end level, the largest fall per
+    // point a fibre may show, the typical fall of fibre per point.
+    EndLevel = NoiseFloor + TH.THEnd;
+    const int64_t e0 = FindFirstBelowAverage(start, NoiseFloor + TH.THEnd, 1);
+    const int64_t ed = std::clamp<int64_t>(e0, 1, std::max<int64_t>(int64_t(PointCount) - 1, 1));
+    const double dt = Time(ed) - Time(ed - 1);
+    const double dd = Dist(ed) - Dist(ed - 1);
+    const double lim = std::min(dt * StartSlope / 8, MaxSlope * dd);
+    const double att = FiberAtt * dd;
+    int64_t nEnd = lim > 0 ? TruncIndex(TH.THEnd / lim) : 0;
+
+    int64_t w = Window;
+    double A = Average(start, Window, 0);
+    int64_t pos = start;
+    const double B = Average(start + Window, Window, 0);
+    double slope = (A - B) / double(Window);
+    if (slope < 0.8 * att || slope > 1.5 * att) slope = att;
+    last.StartDist = Dist(start);
+
+    int64_t e = e0;
+    double step = 0;
+    if (B > floor) {
+        for (;;) {
+            double C = Average(pos - w, w, 0);
+            if (C < floor) break;
+            w = NoiseWindow(C - 0.5 * TH.THEnd, 0.5 * TH.THEnd, Window, TH.MaxPoints);
+            double thr = NoiseAtLevel(C - NoiseFloor, double(w)) + TH.Event;
+
+            // The next step that stands out of the noise.
+            e = FindStep(TH.THEnd, thr, pos, PointCount, w, PP, WideWindow, slope, step);
+            if (e - start < 3 * w) e = FindStep(TH.THEnd, thr, pos, PointCount, w / 3 + 1, PP, WideWindow, slope, step);
+
+            // Refinement with the noise and slope of the fibre just before the step.
+            const int64_t k = std::max(e - 2 * w, pos);
+            for (int pass = 0; pass < kMaxRefinePasses; ++pass) {
+                C = Average(e - w, w, 1);
+                if (C < floor) break;
+                const double nz = NoiseAtLevel(C - floor - double(PP) * slope, 4);
+                double noise = 0, fitted = 0;
+                FitNoise(k, e, noise, fitted);
+                if (pos + w < k) {
+                    double noise2 = 0, fitted2 = 0;
+                    FitNoise(k - w, e, noise2, fitted2);
+                    if (fitted2 < fitted || noise2 < noise) {
+                        noise = noise2;
+                        fitted = fitted2;
+                    }
+                }
+                slope = fitted;
+                thr = noise + nz;
+                int64_t next = FindLevelStep(View(), k, PointCount, w, thr, TH.THEnd, floor, slope, &step);
+                if (step > 0) next = FindLevelStep(View(), k, PointCount, w, thr, thr, floor, slope, &step);
+                const bool forward = next > e;
+                e = next;
+                if (!forward) break;
+            }
+
+            // Where the event begins, the level before it and the fibre's slope.
+            const double pe = Dist(e);
+            const int64_t prevPos = pos;
+            pos = WalkBackToRiseStart(View(), e, pos, thr);
+            slope = std::max(slope, 0.2 * dd);
+            const double A2 = Average(pos - w, w, 1) - double(w / 2) * slope;
+            EndLevel = A2;
+            const double span = pe - double(start + Window / 2) * dd;
+            if (span > 0) slope = std::min(slope, ((A - A2) / span) * dd);
+            slope = std::max(slope, 0.2 * dd);
+            nEnd = TruncIndex(TH.THEnd / (10 * slope));
+            A = A2;
+
+            // Where the backscatter has fallen by the end threshold.
+            if (A - TH.Event < floor) break;
+            const int64_t w2 = NoiseWindow(A - TH.THEnd, 0.5 * TH.THEnd, w, TH.MaxPoints);
+            e = FindFirstBelowAverage(e, A - TH.THEnd, w2, floor);
+            if (e == pos) break;
+
+            C = std::min(Average(e, w2, 0), Average(e - w, w, 1));
+            const int64_t j1 = FindPrevBelow(e, A);
+            const int64_t j2 = FindFirstBelowAverage(pos + PP, A, 1);
+            SetPeak(pos, j2 - pos + w2 / 2, last);
+            bool big = FrontPeak - 3 <= last.PeakLevel;
+
+            int64_t next = pos;
+            if (double(j1 - j2) > 2.0 * double(w) * (double(big) + 1) + double(PP)) {
+                // Two events close together.
+                if (-step <= 3 * thr) {
+                    next = j2;
+                } else {
+                    last.EndDist = Dist(pos);
+                    AppendSection(last);
+                    TAutoSection front;
+                    const int64_t e2 = FindFrontEnd(pos, PointCount, StartSlope * dt, front);
+                    if (front.StartDist >= 0) AppendSection(front);
+                    last.StartDist = Dist(e2);
+                    next = e2;
+                }
+            } else {
+                const double ref = std::max(C, floor);
+                big = big || last.PeakLevel - ref > 15.0;
+                const int64_t nA = TruncIndex((last.PeakLevel - ref) * 2 / 3 * SlopeSpan / dt + 1);
+                int64_t m = big ? nEnd + PP : 3 * nA;
+                const int64_t nB = TruncIndex((last.PeakLevel - A) * 2 / 3 * SlopeSpan / dt + 1);
+                m += nB;
+                if (!big) {
+                    const int64_t d = FindDip(pos, j1, Window, 0.5f);
+                    if (d != 0) {
+                        // The trace dips between two reflections: a short section at the dip.
+                        last.EndDist = Dist(pos);
+                        AppendSection(last);
+                        TAutoSection dip;
+                        dip.StartDist = Dist(d - 1);
+                        dip.EndDist = Dist(d);
+                        dip.Loss = 0;
+                        SetPeak(d, Window, dip);
+                        AppendSection(dip);
+                        last.StartDist = Dist(e);
+                        pos = e;
+                    }
+                }
+                const int64_t half = last.PeakLevel - A > 2 * thr || m >= PP ? PP / 2 : PP / 10;
+                if (m + PP + half + nB < e - pos) {
+                    // The backscatter resumes well before e: a reflection with its own front end.
+                    TAutoSection unused;
+                    e = FindFrontEnd(pos, PointCount, StartSlope * dt, unused);
+                    if (-step > 3 * thr) {
+                        last.EndDist = Dist(pos);
+                        last.StartLevel = Level(start);
+                        AppendSection(last);
+                        last.StartDist = Dist(e);
+                    }
+                    next = e;
+                } else {
+                    C = std::min(Average(e, w2, 1), Average(e + w2, w2, 1));
+                    if (A - C >= TH.THEnd || C < floor || big) {
+                        // The fibre end.
+                        if (step >= 0) {
+                            e = WalkBackSteep(j1, pos - PP, slope);
+                            if (NoiseFloor < A && !big) {
+                                const int64_t f = FindFirstBelow(j1, View().MinLevel());
+                                int64_t sp = j1;
+                                FindSteepestSlope(View(), j1, f, 1, &sp);
+                                const int64_t np = TruncIndex(
+                                    std::ceil(View().PulseTimeAt(0) / View().SampleTime(0) + 0.99));
+                                e = std::min(e, sp - np);
+                            }
+                            if (step > 0) e = pos;
+                        } else {
+                            e = last.PeakLevel - A <= thr ? pos : FindFirstBelow(pos, (A + last.PeakLevel) / 2);
+                            e = WalkBackToRiseStart(View(), e, pos - 2, thr);
+                            if (Level(e + 1) <= A - double(pos - e - 1) * slope) ++e;
+                        }
+                        break;
+                    }
+                    next = e;
+                }
+            }
+            // Every pass moves on; a position that does not is the end of what can be searched.
+            if (next <= prevPos || next >= PointCount) {
+                e = std::min<int64_t>(std::max(next, pos), int64_t(PointCount) - 1);
+                break;
+            }
+            pos = next;
+        }
+    }
+
+    // The last section, from its start to the fibre end.
+    last.StartLevel = Level(start);
+    last.EndDist = Dist(e);
+    FitSectionLine(last);
+    EndSlope = last.Slope();
+    last.Loss = last.EndLevel - Average(int64_t(PointCount) - w, w, 1);
+    LowerMaxSlope(EndSlope);
+    SearchStart = Dist(start);
+    FiberEnd = Dist(e);
+    SetPeak(e, WideWindow, last);
+    EndPeak = last.PeakLevel;
+
+    // When the level before e is already in the noise, the end moves to the last point below
+    // the noise floor before the first point that lies less than 3 dB above it.
+    const double before = Average(e - w, w, 1);
+    if (before - NoiseFloor <= TH.NoiseMargin) {
+        int64_t f = FindFirstBelow(e, NoiseFloor + 3);
+        if (f < PointCount) {
+            f = FindPrevBelow(f, NoiseFloor);
+            FiberEnd = Dist(f);
+            EndPeak = MaxInWindow(f, Window);
+            EndLevel = before;
+            if (f - e < w) {
+                last.EndDist = FiberEnd;
+                last.PeakLevel = EndPeak;
+            }
+        }
+    }
+}
+
+} // namespace automat

@@ -1,0 +1,22 @@
+// One fibre section found by the analysis, together with the event that ends it.
+#pragma once
+
+namespace automat {
+
+struct TAutoSection {
+    double StartDist = 0;  // km where the section starts (after the dead zone of the event before it)
+    double EndDist = 0;    // km where it ends: the position of the event that ends it
+    double StartLevel = 0; // dB of the section's line at StartDist
+    double EndLevel = 0;   // dB of the section's line at EndDist
+    double Loss = 0;       // dB of the event at EndDist; negative for a gain
+    double PeakLevel = 0;  // highest level (dB) in the window after EndDist
+    double PeakDist = 0;   // km of that highest point
+
+    // dB/km, positive for a falling trace; 0 for a section of no length.
+    double Slope() const { return EndDist == StartDist ? 0.0 : (StartLevel - EndLevel) / (EndDist - StartDist); }
+    double Length() const { return EndDist - StartDist; }
+    // Level of the section's line at a distance.
+    double LineAt(double km) const { return StartLevel + Slope() * (StartDist - km); }
+};
+
+} // namespace automat

@@ -1,0 +1,256 @@
+// The work on the sections that the event search found: a second look inside every section for
+// a weaker event hidden in it, the loss of each event from the lines of the sections on either
+// side, and the pruning that merges sections across events below the thresholds, cuts the list
+// at the fibre end and drops a last section that cannot be fibre.
+#include <algorithm>
+#include <cmath>
+
+#include "libs/automat/Auto.h"
+#include "libs/automat/AutoMath.h"
+#include "libs/automat/LevelStep.h"
+#include "libs/automat/TraceMath.h"
+
+namespace automat {
+
+void TAuto::RecheckSections() {
+    int i = 0;
+    while (i < Items.GetCount()) {
+        TAutoSection* item = Items.GetItem(i);
+        TAutoSection found = *item;
+        // Each split moves the item's start on by at least one point, so the walk ends.
+        while (RecheckSection(found, *item) != '_') {
+            Items.Insert(new TAutoSection(found), i);
+            ++i;
+        }
+        FitSectionLine(*item);
+        ++i;
+    }
+}
+
+char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s) {
+    const int64_t a = PointOf(s.StartDist);
+    const int64_t b = PointOf(s.EndDist);
+    if (b - a < TH.MinPin) return '_';
+    int64_t pos = a;
+    double step = 0;
+    const int k = SearchSection(a, b, pos, step);
+    // An event must lie inside the section, or the section would not get shorter.
+    if (k == 0 || pos <= a || pos >= b) {
+        FitSectionLine(s);
+        return '_';
+    }
+    const char code = step >= 0 ? 'R' : 'N';
+
+    found = s;
+    found.EndDist = Dist(pos);
+    SetPeak(pos, Window + 2, found);
+    found.Loss = step;
+    FitSectionLine(found);
+
+    // Where the fibre resumes after the event: past the pulse (a whole window after a high or
+    // saturated peak), past the fall that the loss and the peak take, then where the trace
+    // falls like the fibre before it.
+    int64_t j = pos + (found.PeakLevel - (found.EndLevel - found.Loss) >= 1.5 ? Window : PulsePoints);
+    if (found.PeakLevel >= TH.RefSat) j += Window;
+    const double g = (Time(j + 1) - Time(j)) * StartSlope;
+    int64_t m = 0;
+    if (g > 0) {
+        j += TruncIndex(2 * step / g + 0.5);
+        const double v = Average(j, Window, 0);
+        m = TruncIndex(2 * (found.PeakLevel - v) / g + 0.5);
+        j += m;
+    }
+    j = std::max(j, pos + 1);
+    const double fs = found.Slope();
+    j = FindFiberSlope(j, Window / 2 + 1, j + 2 * int64_t(Window) + m, 1.2 * fs, 0.5 * fs);
+
+    s.StartDist = Dist(j);
+    if (s.StartDist > s.EndDist) s.StartDist = Dist(pos + PulsePoints);
+    if (s.StartDist > s.EndDist) s.StartDist = Dist(pos + 1);
+    return code;
+}
+
+int TAuto::SearchSection(int64_t a, int64_t b, int64_t& pos, double& step) {
+    const double dt = Time(b) - Time(b - 1);
+    const double dd = Dist(b) - Dist(b - 1);
+    double slope = dt * StartSlope / 8;
+    const double floor = NoiseFloor + TH.NoiseMargin;
+    bool first = true;
+    int64_t cur = a;
+
+    int64_t w = std::min<int64_t>(TH.MaxPoints, Window);
+    w = NoiseWindow(Average(a, w, 0), 0.05, Window / 2 + 4, TH.MaxPoints);
+    const int64_t wN = w;
+    const double vN = Average(a + Window, w, 0);
+    step = 0;
+    if (vN < floor) return 0;
+
+    double rise = 0, drop = 0, fs = 0;
+    int64_t k = cur;
+    do {
+        const int64_t j = cur - w;
+        const double C = j < a ? vN : Average(j, w, 0);
+        w = NoiseWindow(C, 0.05, Window / 2 + 4, TH.MaxPoints);
+        if (slope > 0 && double(w) * slope < 0.004) w = TruncIndex(0.004 / slope);
+        const int64_t w2 = NoiseWindow(C, 0.05, TH.MinPin, TH.MaxPoints);
+        if (w <= w2) first = false;
+        int64_t lim = b;
+        if (first) {
+            lim = 2 * w + a;
+            w = w2;
+        }
+
+        const double nz = NoiseAtLevel(C - floor, 4);
+        k = cur;
+        int64_t m = w < Window ? cur - w - Window : cur - 2 * w;
+        m = std::max(m, a);
+
+        double noise = 0;
+        BestFitNoise(m, 2 * w, a, noise, fs);
+        if (first) {
+            double noise2 = 0, fs2 = 0;
+            BestFitNoise(m - w, 2 * w, a - w, noise2, fs2);
+            if (noise2 < noise) {
+                noise = noise2;
+                fs = fs2;
+            }
+        }
+        slope = fs;
+        if (2 * w < m - a) {
+            // The mean fall between the window at the start and the window before cur.
+            const double centres = (double(j) + double(w) / 2) - (double(a + Window) + double(wN) / 2);
+            if (centres != 0) slope = (vN - C) / centres;
+        }
+        slope = std::max(slope, 0.16 * dd);
+
+        rise = drop = noise + nz;
+        if (b - m < 2 * int64_t(PulsePoints) || first) {
+            rise *= 2;
+            drop *= 2;
+        }
+        cur = FindLevelStep(View(), m, lim, w, rise, drop, floor, slope, &step);
+        if ((rise < -step && -step < 2 * rise) || step > drop) {
+            // A second look around the step with the end threshold as the drop.
+            const int64_t g = std::max<int64_t>(int64_t(Window) + TH.MinPin, w);
+            const double t = step < 0 ? 2 * rise : rise;
+            double step2 = 0;
+            const int64_t c2 = FindLevelStep(View(), cur - w - 4, cur + g, w, t, TH.THEnd, floor, slope, &step2);
+            if ((step > 0 && -step2 > step) || (step < 0 && -step2 > t)) {
+                step = step2;
+                cur = c2;
+            } else if (step > 0 && cur - w - 4 >= a) {
+                cur = FindLevelStep(View(), cur - w - 4, lim, w, rise, 0.5 * drop, floor, slope, &step);
+            }
+        }
+        if (cur >= lim && first) {
+            first = false;
+            cur = k + 1;
+        }
+    } while (k < cur && !first);
+
+    pos = cur;
+    if (b - cur < Window) return 0;
+    if (step < 0.5 * drop) return step <= -rise ? -1 : 0;
+
+    // The event: past the peak to where the trace falls, back over the fall, back to where a
+    // rise begins.
+    const int64_t lo = cur - w;
+    int64_t p = SkipToFall(cur, cur + w);
+    p = WalkBackSteep(p, lo, fs);
+    p = WalkBackToRiseStart(View(), p, lo - 1, 2 * NoiseAtLevel(Level(p) - floor, 1));
+    pos = p;
+    return 1;
+}
+
+void TAuto::BestFitNoise(int64_t a, int64_t n, int64_t lo, double& noise, double& slope) const {
+    const int64_t lo2 = std::max(lo, a - 4 * n);
+    const int64_t start = std::min((a + lo) / 2, lo2);
+    FitNoise(start, a + n, noise, slope);
+    if (SlopeNoiseFloor() < noise && n >= TH.MinPin) {
+        double noise2 = 0, slope2 = 0;
+        FitNoise(a, a + n, noise2, slope2);
+        if (noise2 < noise) noise = noise2;
+    }
+}
+
+double TAuto::SlopeNoiseFloor() const {
+    const double pw = View().FxdPulseWidthAtTime(0);
+    return pw > 0 ? 0.5 / std::sqrt(pw) + 0.002 : 0.502;
+}
+
+int64_t TAuto::SkipToFall(int64_t i, int64_t lim) const {
+    const double v = Level(i);
+    while (i < lim - 2 && (Level(i + 1) >= v || Level(i + 2) >= v)) ++i;
+    return i;
+}
+
+void TAuto::ComputeLosses() {
+    const int n = Items.GetCount();
+    for (int i = 0; i + 1 < n; ++i) {
+        TAutoSection& A = *Items.GetItem(i);
+        TAutoSection& B = *Items.GetItem(i + 1);
+        const double lenA = A.Length(), lenB = B.Length();
+        if (lenB < B.StartDist - A.EndDist && lenA + lenB != 0) {
+            // A short section after a long gap: its start level leans on the line through its
+            // end with the slope of the section before.
+            double sa = float(A.Slope());
+            if (!(sa > 0)) sa = FiberAtt;
+            B.StartLevel = (B.StartLevel * lenB + (lenB * sa + B.EndLevel) * lenA) / (lenB + lenA);
+        }
+        A.Loss = A.EndLevel - (B.Slope() * (B.StartDist - A.EndDist) + B.StartLevel);
+    }
+}
+
+void TAuto::PruneEvents(double lossThreshold, double gainThreshold) {
+    ComputeLosses();
+    int n = Items.GetCount();
+    int i = 0;
+    while (i < n - 1) {
+        TAutoSection& A = *Items.GetItem(i);
+        TAutoSection& B = *Items.GetItem(i + 1);
+        if (A.Loss > TH.THEnd) {
+            // The fibre ends at this event.
+            Items.SetCount(i + 1);
+            FiberEnd = A.EndDist;
+            EndPeak = A.PeakLevel;
+            EndLevel = A.EndLevel;
+            return;
+        }
+        double h = A.PeakLevel - A.EndLevel;
+        if (A.Loss < 0) h += A.Loss;
+        double r = EventReflectance(View(), View().DistanceToTime(A.PeakDist), h);
+        if (r >= TH.THRef && std::fabs(A.Loss) < 0.4 && A.PeakLevel - A.EndLevel < 0.4)
+            r = SmallReflectance(View(), PointOf(A.EndDist), A.EndLevel, PointOf(B.StartDist), B.StartLevel, A.Loss);
+
+        const double sA = A.Slope(), sB = B.Slope();
+        if (sA > MaxSlope && sA < sB) MaxSlope = 1.001 * sA;
+        const bool merge = (-gainThreshold < A.Loss && A.Loss < lossThreshold && r < TH.THRef) ||
+                           (sA < 0.1 && A.Loss < (sB - sA) * A.Length() + lossThreshold) ||
+                           (sA > MaxSlope && r < TH.THRef);
+        if (merge) {
+            if (sA < MaxSlope) {
+                B.StartDist = A.StartDist;
+                FitSectionLine(B);
+            }
+            Items.Delete(i);
+            ComputeLosses();
+            n = Items.GetCount();
+            i = 0;
+            continue;
+        }
+        if (A.Length() * FiberAtt > lossThreshold) LowerMaxSlope(sA);
+        ++i;
+    }
+    if (n >= 2) {
+        const TAutoSection& A = *Items.GetItem(n - 2);
+        const TAutoSection& B = *Items.GetItem(n - 1);
+        if (B.Slope() < 0 || B.Slope() > MaxSlope) {
+            FiberEnd = A.EndDist;
+            EndPeak = A.PeakLevel;
+            EndLevel = A.EndLevel;
+            Items.Delete(n - 1);
+        }
+    }
+}
+
+} // namespace automat

@@ -1,0 +1,137 @@
+// The analysis object at construction, its sections, and the noise and window rules.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "libs/automat/Auto.h"
+#include "model/SorData.h"
+#include "synth/SynthTrace.h"
+
+using namespace automat;
+
+TEST(AutoObject, LibraryDefaults) {
+    TAuto a;
+    EXPECT_STREQ(a.TH.FileName.c_str(), "ThresH.ini");
+    EXPECT_EQ(a.TH.Event, 0.02);
+    EXPECT_EQ(a.TH.THLoss, 0.2);
+    EXPECT_EQ(a.TH.THRef, -60.0);
+    EXPECT_EQ(a.TH.THEnd, 6.0);
+    EXPECT_EQ(a.TH.dBkm, 0.25);
+    EXPECT_EQ(a.TH.polar, 0.1);
+    EXPECT_EQ(a.TH.RefSat, -0.2);
+    EXPECT_EQ(a.TH.MinPin, 10);
+    EXPECT_EQ(a.TH.MaxPoints, 100);
+    EXPECT_EQ(a.TH.NoiseMargin, -1.0);
+    EXPECT_EQ(a.MaxSlope, 20.0);
+    EXPECT_STREQ(a.Comment.c_str(), "");
+    EXPECT_EQ(a.Items.GetCount(), 0);
+    EXPECT_EQ(a.Trace, nullptr);
+}
+
+TEST(AutoObject, DestroyingItLeavesTheTrace) {
+    TSorData trace;
+    BuildLevelTrace(std::vector<double>(50, -10), trace);
+    {
+        TAuto a;
+        a.Trace = &trace;
+        a.Items.Add(new TAutoSection);
+        a.Items.Add(new TAutoSection);
+    }
+    EXPECT_EQ(trace.DataPts->TNDP, 50);
+    EXPECT_NEAR(trace.GetLevel(10), -10, 1e-9);
+}
+
+TEST(AutoObject, SectionSlopeLengthAndLine) {
+    TAutoSection s;
+    s.StartDist = 2;
+    s.EndDist = 2;
+    s.StartLevel = -10;
+    s.EndLevel = -12;
+    EXPECT_EQ(s.Slope(), 0);
+    s.EndDist = 12;
+    EXPECT_NEAR(s.Slope(), 0.2, 1e-12);
+    EXPECT_NEAR(s.Length(), 10, 1e-12);
+    EXPECT_NEAR(s.LineAt(7), -11, 1e-12);
+    EXPECT_NEAR(s.LineAt(0), -9.6, 1e-12);
+    TAutoSection copy = s;
+    EXPECT_EQ(copy.EndLevel, -12);
+}
+
+TEST(AutoRules, ClosedForms) {
+    EXPECT_NEAR(TAuto::NoiseAtLevel(2, 1), 1.50715, 1e-5);
+    // Far above the floor the noise of a mean falls with its length, never below 0.002.
+    EXPECT_LT(TAuto::NoiseAtLevel(20, 100), TAuto::NoiseAtLevel(20, 1));
+    EXPECT_EQ(TAuto::NoiseAtLevel(200, 1), 0.002);
+    EXPECT_EQ(TAuto::NoiseAtLevel(2, 0), TAuto::NoiseAtLevel(2, 1));
+
+    EXPECT_NEAR(TAuto::DbToRatioClamped(5), 10, 1e-12);
+    EXPECT_EQ(TAuto::DbToRatioClamped(100), TAuto::DbToRatioClamped(65.535));
+
+    // NoiseLevelAt: -5 log10(10^(0.2 h) - 1) - 2.5 log10(n) + 2; h <= 0 counts as 0.001.
+    EXPECT_NEAR(TAuto::NoiseLevelAt(5, 1), -5 * std::log10(9.0) + 2, 1e-12);
+    EXPECT_NEAR(TAuto::NoiseLevelAt(5, 100), -5 * std::log10(9.0) + 2 - 5, 1e-12);
+    EXPECT_EQ(TAuto::NoiseLevelAt(0, 1), TAuto::NoiseLevelAt(0.001, 1));
+    EXPECT_EQ(TAuto::NoiseLevelAt(-3, 1), TAuto::NoiseLevelAt(0.001, 1));
+
+    // PointsForNoise is the inverse in n of NoiseLevelAt, rounded up, at most 32767.
+    for (int n : {1, 4, 25, 400}) {
+        double x = TAuto::NoiseLevelAt(0.2, n);
+        EXPECT_EQ(TAuto::PointsForNoise(x, 0.2), n) << n;
+    }
+    EXPECT_EQ(TAuto::PointsForNoise(-100, 0.05), 32767);
+    EXPECT_EQ(TAuto::PointsForNoise(100, 0.05), 0); // NoiseWindow raises it to its lower bound
+}
+
+TEST(AutoRules, NoiseWindow) {
+    TAuto a;
+    a.NoiseFloor = -30;
+    const double h = 0.1;
+    auto at = [&](int n) { return a.NoiseFloor + TAuto::NoiseLevelAt(h, n); }; // needs n points
+    EXPECT_EQ(a.NoiseWindow(at(10), h, 1, 1000), 10);
+    EXPECT_EQ(a.NoiseWindow(at(20), h, 1, 1000), 20);
+    EXPECT_EQ(a.NoiseWindow(at(100), h, 1, 1000), 60); // half of the excess over 20
+    EXPECT_EQ(a.NoiseWindow(at(10), h, 15, 1000), 15);
+    EXPECT_EQ(a.NoiseWindow(at(100), h, 1, 40), 40);
+    EXPECT_EQ(a.NoiseWindow(at(10), h, 50, 40), 40); // the upper bound wins
+}
+
+TEST(AutoRules, WindowMeansSlopesAndSearches) {
+    // Ten time units per point, levels falling by 0.1 dB per point from -10, a bump at 30 .. 32.
+    std::vector<double> levels;
+    for (int i = 0; i < 100; ++i) levels.push_back(-10 - 0.1 * i);
+    levels[30] = levels[31] = levels[32] = -8;
+    TSorData trace;
+    BuildLevelTrace(levels, trace);
+    TAuto a;
+    a.Trace = &trace;
+    a.SetUpDetection(); // attaches the view (the figures do not matter here)
+    ASSERT_TRUE(a.View().IsAttached());
+
+    EXPECT_NEAR(a.Average(0, 5, 0), -10.2, 1e-9);
+    double m = a.Average(40, 5, 0);
+    EXPECT_NEAR(a.RunningAverage(41, 5, 0, m), a.Average(41, 5, 0), 1e-9);
+    double ml = a.Average(40, 5, 1);
+    EXPECT_NEAR(a.RunningAverage(41, 5, 1, ml), a.Average(41, 5, 1), 1e-9);
+    EXPECT_NEAR(a.WindowSlope(40, 60, 5, 0), 0.1, 1e-9);
+    EXPECT_EQ(a.WindowSlope(40, 50, 5, 0), 0);
+
+    int64_t at = -1;
+    EXPECT_NEAR(a.MaxInWindow(25, 10, &at), -8, 1e-9);
+    EXPECT_EQ(at, 30); // the first of equal maxima
+    EXPECT_NEAR(a.MinInWindow(25, 10, &at), -13.5, 1e-9);
+    EXPECT_EQ(at, 35); // the window holds i .. i + n
+
+    a.NoiseFloor = -40;
+    EXPECT_EQ(a.FindFirstBelow(0, -12.05), 21);
+    EXPECT_EQ(a.FindPrevBelow(50, -9), 50);
+    EXPECT_EQ(a.FindPrevBelow(32, -12), 29);
+    EXPECT_EQ(a.FindFirstBelowAverage(0, -12.05, 1), 21);
+    EXPECT_EQ(a.FindFirstBelowAverage(0, -100, 1), 100);
+    // An explicit floor stops the search too.
+    EXPECT_EQ(a.FindFirstBelowAverage(0, -100, 1, -15.05), 51);
+    // Means of 4 points: the mean tested at step i is the one of the window at i - 1.
+    int64_t i = a.FindFirstBelowAverage(0, -12.05, 4);
+    EXPECT_LT(a.Average(i - 1, 4, 0), -12.05);
+    EXPECT_GE(a.Average(i - 2, 4, 0), -12.05);
+}

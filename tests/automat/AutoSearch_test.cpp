@@ -1,0 +1,264 @@
+// The event search, the section re-check and the pruning: on generated fibres whose events are
+// known, and on small hand-made section lists and level traces where a rule is seen alone.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "automat/AutoFixtures.h"
+#include "libs/automat/Auto.h"
+#include "libs/automat/AutoMath.h"
+#include "model/SorData.h"
+
+using namespace automat;
+
+namespace {
+
+struct TFound {
+    double Km, Loss, Reflectance;
+    std::string Code;
+};
+
+// Analyses a trace as the program does after a measurement (thresholds from the trace).
+std::vector<TFound> Analyse(TSorData& trace) {
+    TAuto a;
+    EXPECT_TRUE(a.Analyse(&trace, nullptr, 1, 1));
+    std::vector<TFound> found;
+    for (int i = 0; i < trace.KeyEvents->Events->GetCount(); ++i) {
+        const TSorBlockKeyEvents1E* e = trace.KeyEvents->Events->GetItem(i);
+        found.push_back({trace.TimeToDistance(e->EPT), e->GetLoss(), e->GetReflectance(), e->EC.c_str()});
+    }
+    return found;
+}
+
+std::string Describe(const std::vector<TFound>& found) {
+    std::string s;
+    for (const TFound& f : found)
+        s += std::to_string(f.Km) + " km " + std::to_string(f.Loss) + " dB " + f.Code + "; ";
+    return s;
+}
+
+// A section from a to b km whose line falls from level by slope dB/km.
+TAutoSection Section(double a, double b, double level, double slope, double peak = -100) {
+    TAutoSection s;
+    s.StartDist = a;
+    s.EndDist = b;
+    s.StartLevel = level;
+    s.EndLevel = level - slope * (b - a);
+    s.PeakLevel = peak < -99 ? s.EndLevel : peak;
+    s.PeakDist = b;
+    return s;
+}
+
+// A detection object set up on a plain fibre, ready for the section rules.
+struct TPruneFixture {
+    std::unique_ptr<TSorData> trace = GenerateTrace("length=20 noise=-45");
+    TAuto a;
+    TPruneFixture() {
+        a.Trace = trace.get();
+        EXPECT_TRUE(a.SetUpDetection());
+        a.Items.Clear();
+        a.MaxSlope = TAuto::kMaxSlopeStart;
+    }
+    void Add(const TAutoSection& s) { a.Items.Add(new TAutoSection(s)); }
+};
+
+} // namespace
+
+TEST(AutoSearch, SpliceConnectorAndReflectiveEnd) {
+    auto trace = GenerateTrace("length=10 event=3,0.5 event=5,0.3,-45 end=8,-14 noise=-40 seed=3");
+    trace->FxdParams->SetReflectanceThreshold(-60);
+    const std::vector<TFound> f = Analyse(*trace);
+    ASSERT_EQ(f.size(), 4u) << Describe(f);
+    EXPECT_NEAR(f[0].Km, 0, 1e-9);
+    EXPECT_EQ(f[0].Code.substr(1), "F9999");
+    EXPECT_NEAR(f[1].Km, 3, 0.005);
+    EXPECT_NEAR(f[1].Loss, 0.5, 0.03);
+    EXPECT_EQ(f[1].Code, "0F9999");
+    EXPECT_NEAR(f[2].Km, 5, 0.005);
+    EXPECT_NEAR(f[2].Loss, 0.3, 0.03);
+    EXPECT_NEAR(f[2].Reflectance, -45, 1.0);
+    EXPECT_EQ(f[2].Code, "1F9999");
+    EXPECT_NEAR(f[3].Km, 8, 0.005);
+    // The end reflection saturates the receiver.
+    EXPECT_EQ(f[3].Code, "2E9999");
+}
+
+TEST(AutoSearch, FibreWithoutEventsGivesStartAndEnd) {
+    for (const char* d : {"length=10 end=6", "length=10 end=6,-30", "pulse=1000 spacing=4 length=80 end=60 noise=-45",
+                          "pulse=10 spacing=0.25 length=3 end=2"}) {
+        auto trace = GenerateTrace(d);
+        const std::vector<TFound> f = Analyse(*trace);
+        ASSERT_EQ(f.size(), 2u) << d << ": " << Describe(f);
+        EXPECT_EQ(f[1].Code[1], 'E') << d;
+    }
+}
+
+TEST(AutoSearch, NoiseAddsNoEventsOnACleanFibre) {
+    for (int seed = 1; seed <= 12; ++seed) {
+        const std::string d = "length=20 end=15 noise=-32 seed=" + std::to_string(seed);
+        auto trace = GenerateTrace(d);
+        const std::vector<TFound> f = Analyse(*trace);
+        ASSERT_EQ(f.size(), 2u) << d << ": " << Describe(f);
+        EXPECT_NEAR(f[1].Km, 15, 0.01) << d;
+    }
+}
+
+TEST(AutoSearch, WeakEventsBelowTheLossThresholdAreMerged) {
+    // 0.1 dB below the trace's 0.2 dB threshold, non-reflective: no event; at a 0.05 dB
+    // threshold it is one.
+    auto trace = GenerateTrace("length=10 event=4,0.1 end=8 noise=-40");
+    EXPECT_EQ(Analyse(*trace).size(), 2u);
+    auto fine = GenerateTrace("length=10 event=4,0.1 end=8 noise=-40");
+    fine->FxdParams->SetLossThreshold(0.05);
+    const std::vector<TFound> f = Analyse(*fine);
+    ASSERT_EQ(f.size(), 3u) << Describe(f);
+    EXPECT_NEAR(f[1].Km, 4, 0.005);
+    EXPECT_NEAR(f[1].Loss, 0.1, 0.02);
+}
+
+TEST(AutoSearch, LossAboveTheEndThresholdEndsTheFibre) {
+    // A 4 dB loss with the end threshold at 3 dB: the fibre ends there.
+    auto trace = GenerateTrace("length=10 event=3,4 end=8 noise=-45");
+    const std::vector<TFound> f = Analyse(*trace);
+    ASSERT_EQ(f.size(), 2u) << Describe(f);
+    EXPECT_NEAR(f[1].Km, 3, 0.01);
+    EXPECT_EQ(f[1].Code[1], 'E');
+}
+
+TEST(AutoSearch, FindStepStopsAtALargeDrop) {
+    // Levels falling 0.001 dB a point with a 5 dB drop at point 600.
+    std::vector<double> levels;
+    for (int i = 0; i < 1500; ++i) levels.push_back(-5 - 0.001 * i - (i >= 600 ? 5.0 : 0.0));
+    TSorData trace;
+    BuildLevelTrace(levels, trace);
+    TAuto a;
+    a.Trace = &trace;
+    ASSERT_TRUE(a.SetUpDetection());
+    double step = 0;
+    // Whatever the gaps, the first window pair across the drop reports it.
+    const int64_t i = a.FindStep(3.0, 10.0, 100, 1500, 10, 2, 40, 0.001, step);
+    EXPECT_GT(step, 3.0);
+    EXPECT_GE(i, 600 - 10 - 40 - 1);
+    EXPECT_LT(i, 600);
+    // A rise above the step threshold: where it begins.
+    std::vector<double> rise;
+    for (int i = 0; i < 1500; ++i) rise.push_back(-5 - 0.001 * i + (i >= 700 && i < 705 ? 3.0 : 0.0));
+    TSorData t2;
+    BuildLevelTrace(rise, t2);
+    TAuto b;
+    b.Trace = &t2;
+    ASSERT_TRUE(b.SetUpDetection());
+    const int64_t k = b.FindStep(3.0, 0.2, 100, 1500, 10, 2, 4, 0.001, step);
+    EXPECT_LT(step, -0.2);
+    EXPECT_GE(k, 698);
+    EXPECT_LE(k, 700);
+    // Nothing: the index that ended the scan and the last drop.
+    const int64_t none = b.FindStep(3.0, 10.0, 100, 400, 10, 2, 4, 0.001, step);
+    EXPECT_GE(none, 400 - 2 * 10 - 4);
+    EXPECT_NEAR(step, 0, 0.01);
+}
+
+TEST(AutoSearch, DipsSteepFallsAndFalls) {
+    std::vector<double> levels(400, -10.0);
+    for (int i = 100; i < 110; ++i) levels[size_t(i)] = -4;   // a reflection
+    for (int i = 150; i < 160; ++i) levels[size_t(i)] = -11;  // a dip
+    for (int i = 200; i < 210; ++i) levels[size_t(i)] = -5;   // a second reflection
+    for (int i = 300; i < 400; ++i) levels[size_t(i)] = -10 - (i - 300) * 0.5; // a steep fall
+    TSorData trace;
+    BuildLevelTrace(levels, trace);
+    TAuto a;
+    a.Trace = &trace;
+    ASSERT_TRUE(a.SetUpDetection());
+    EXPECT_EQ(a.FindDip(95, 215, 20, 0.5f), 150);
+    EXPECT_EQ(a.FindDip(95, 215, 20, 13.0f), 0);  // not deep enough
+    EXPECT_EQ(a.FindDip(95, 120, 20, 0.5f), 0);   // too short a stretch
+    EXPECT_EQ(a.WalkBackSteep(340, 250, 0.1), 300);
+    EXPECT_EQ(a.SkipToFall(100, 130), 109);       // the last point of the reflection's top
+    EXPECT_EQ(a.SkipToFall(0, 50), 48);           // nothing falls: lim - 2
+}
+
+TEST(AutoSearch, PruningMergesCutsAndDropsTheLastSection) {
+    // With a 0.2 dB threshold a 0.1 dB event between two sections goes (one section remains) and
+    // a 0.5 dB event stays, with its loss from the two lines.
+    for (double loss : {0.1, 0.5}) {
+        TPruneFixture p;
+        const TAutoSection first = Section(0.1, 5, -10, 0.2);
+        p.Add(first);
+        p.Add(Section(5.2, 10, first.EndLevel - loss - 0.2 * 0.2, 0.2));
+        p.a.PruneEvents(0.2, 0.2);
+        if (loss < 0.2) {
+            ASSERT_EQ(p.a.Items.GetCount(), 1);
+            EXPECT_NEAR(p.a.Items.GetItem(0)->StartDist, 0.1, 1e-12);
+            EXPECT_NEAR(p.a.Items.GetItem(0)->EndDist, 10, 1e-12);
+        } else {
+            ASSERT_EQ(p.a.Items.GetCount(), 2);
+            EXPECT_NEAR(p.a.Items.GetItem(0)->Loss, loss, 1e-9);
+        }
+    }
+    {
+        // A loss above the end threshold cuts the list; the fibre end moves there.
+        TPruneFixture p;
+        p.a.TH.THEnd = 3;
+        p.Add(Section(0.1, 4, -10, 0.2, -9));
+        p.Add(Section(4.2, 6, -10 - 0.2 * 3.9 - 4 - 0.2 * 0.2, 0.2));
+        p.Add(Section(6.2, 9, -16, 0.2));
+        p.a.PruneEvents(0.2, 0.2);
+        ASSERT_EQ(p.a.Items.GetCount(), 1);
+        EXPECT_NEAR(p.a.FiberEnd, 4, 1e-12);
+        EXPECT_EQ(p.a.EndPeak, -9);
+    }
+    {
+        // A last section whose line rises is no fibre.
+        TPruneFixture p;
+        p.Add(Section(0.1, 5, -10, 0.2));
+        p.Add(Section(5.2, 9, -11.5, -0.5));
+        p.a.PruneEvents(0.2, 0.2);
+        ASSERT_EQ(p.a.Items.GetCount(), 1);
+        EXPECT_NEAR(p.a.FiberEnd, 5, 1e-12);
+    }
+}
+
+TEST(AutoSearch, LossesFromTheLinesAround) {
+    TPruneFixture p;
+    p.Add(Section(0.1, 5, -10, 0.2));
+    p.Add(Section(5.2, 9, -11.3, 0.25));
+    p.Add(Section(9.3, 9.4, -12.5, 0.2)); // shorter than the gap before it
+    const TAutoSection b = *p.a.Items.GetItem(1);
+    p.a.ComputeLosses();
+    const TAutoSection& A = *p.a.Items.GetItem(0);
+    EXPECT_NEAR(A.Loss, A.EndLevel - (b.Slope() * (b.StartDist - A.EndDist) + b.StartLevel), 1e-12);
+    // The short section's start is pulled towards the line through its end with the slope of
+    // the section before it, weighted by the lengths.
+    const TAutoSection& c = *p.a.Items.GetItem(2);
+    const double la = 3.8, lc = 0.1, sa = float(0.25);
+    EXPECT_NEAR(c.StartLevel, (-12.5 * lc + (lc * sa + c.EndLevel) * la) / (lc + la), 1e-9);
+    EXPECT_EQ(c.Loss, 0); // the last section's loss is the search's
+}
+
+TEST(AutoSearch, SectionsLeaveTheSearchWithTheirLines) {
+    // Reflective events restart the front-end analysis; every section it leaves has a line.
+    auto trace = GenerateTrace("length=10 event=2,0.4,-40 event=4,0.3,-38 event=6,0.6,-42 end=8");
+    TAuto a;
+    a.Trace = trace.get();
+    ASSERT_TRUE(a.DetectEvents(1));
+    ASSERT_EQ(a.Items.GetCount(), 4);
+    for (int i = 0; i < a.Items.GetCount(); ++i) {
+        const TAutoSection& s = *a.Items.GetItem(i);
+        EXPECT_LT(s.StartDist, s.EndDist) << i;
+        EXPECT_NEAR(s.Slope(), 0.19, 0.03) << i;
+    }
+    EXPECT_NEAR(a.Items.GetItem(0)->Loss, 0.4, 0.05);
+    EXPECT_NEAR(a.Items.GetItem(1)->Loss, 0.3, 0.05);
+    EXPECT_NEAR(a.Items.GetItem(2)->Loss, 0.6, 0.05);
+    EXPECT_NEAR(a.FiberEnd, 8, 0.005);
+}
+
+TEST(AutoSearch, ShortSectionsAreNotSplit) {
+    TPruneFixture p;
+    TAutoSection s = Section(1.0, 1.0 + 0.004, -10, 0.2); // 8 points at 0.5 m
+    TAutoSection found;
+    EXPECT_EQ(p.a.RecheckSection(found, s), '_');
+}

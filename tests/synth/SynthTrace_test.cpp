@@ -1,0 +1,214 @@
+// The synthetic trace generator: its description, the blocks it fills, the shapes it draws, its
+// noise, and the tool that writes a trace to a file.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "model/SorAxes.h"
+#include "model/SorData.h"
+#include "model/SorFile.h"
+#include "model/SorSave.h"
+#include "support/TestData.h"
+#include "synth/SynthTrace.h"
+
+namespace {
+
+TSynthDescription Describe(const std::string& text) {
+    TSynthDescription d;
+    std::string error;
+    EXPECT_TRUE(ParseSynthDescription(text, d, &error)) << error;
+    return d;
+}
+
+double PeakHeight(double reflectance, double pulseNs, double bc) {
+    return 5 * std::log10(std::pow(10.0, (reflectance - bc) * 0.1) / pulseNs + 1);
+}
+
+int32_t PointAt(const TSorData& t, double km) { return int32_t(t.DistanceToPoint(km)); }
+
+} // namespace
+
+TEST(SynthTrace, Description) {
+    TSynthDescription d = Describe(
+        "# a link with two events\n"
+        "wavelength=1310 index=1.4677 bc=-79.5\n"
+        "pulse=300 spacing=1 length=20   # first segment\n"
+        "segment=3000,4,5000\n"
+        "att=0.34 level=-8 front=none saturation=1.5\n"
+        "event=5,0.2 event=9.5,0.4,-48,0.36 end=16,-14\n"
+        "noise=-32 seed=9 storednoise=0 edge=3000 bandwidth=0 minlevel=-40 lead=12 smoothed=1 omid=OM7");
+    EXPECT_EQ(d.Wavelength, 1310);
+    EXPECT_EQ(d.GroupIndex, 1.4677);
+    ASSERT_EQ(d.Segments.size(), 2u);
+    EXPECT_EQ(d.Segments[0].PulseNs, 300);
+    EXPECT_EQ(d.Segments[0].Points, 20000);
+    EXPECT_EQ(d.Segments[1].Points, 5000);
+    EXPECT_TRUE(std::isnan(d.FrontReflectance));
+    ASSERT_EQ(d.Events.size(), 2u);
+    EXPECT_TRUE(std::isnan(d.Events[0].Reflectance));
+    EXPECT_EQ(d.Events[1].Reflectance, -48);
+    EXPECT_EQ(d.Events[1].AttenuationAfter, 0.36);
+    EXPECT_EQ(d.EndKm, 16);
+    EXPECT_EQ(d.EndReflectance, -14);
+    EXPECT_EQ(d.Seed, 9u);
+    EXPECT_FALSE(d.StoreNoiseFloor);
+    EXPECT_EQ(d.Bandwidth, 0);
+    EXPECT_EQ(d.LeadPoints, 12);
+    EXPECT_TRUE(d.Smoothed);
+    EXPECT_EQ(d.ModuleId, "OM7");
+    EXPECT_FALSE(Describe("noise=none").Noise);
+
+    for (const char* bad : {"colour=red", "pulse=abc", "event=5", "event=1,2,3,4,5", "segment=100,1", "points=0",
+                            "wavelength=1550.5", "points=99999999", "end=", "=5", "length"}) {
+        TSynthDescription x;
+        std::string error;
+        EXPECT_FALSE(ParseSynthDescription(bad, x, &error)) << bad;
+        EXPECT_FALSE(error.empty()) << bad;
+    }
+    TSorData trace;
+    std::string error;
+    EXPECT_FALSE(BuildSynthTrace(Describe("pulse=0"), trace, &error));
+    EXPECT_FALSE(BuildSynthTrace(Describe("index=0"), trace, &error));
+    EXPECT_FALSE(BuildSynthTrace(Describe("spacing=-1"), trace, &error));
+}
+
+TEST(SynthTrace, BlocksAsTheAnalysisReadsThem) {
+    TSynthDescription d = Describe("wavelength=1625 index=1.4690 bc=-82 pulse=300 spacing=1 points=30000 "
+                                   "segment=1000,2,5000 noise=-33 edge=4000 omid=OMX lead=7");
+    TSorData t;
+    ASSERT_TRUE(BuildSynthTrace(d, t));
+    EXPECT_EQ(t.Revision, 200);
+    EXPECT_EQ(t.GenParams->NW, 1625);
+    EXPECT_STREQ(t.SupParams->OMID.c_str(), "OMX");
+    const TSorBlockFixedParameters& f = *t.FxdParams;
+    EXPECT_EQ(f.GI, 146900);
+    EXPECT_EQ(f.BC, 820);
+    EXPECT_EQ(f.AW, 16250);
+    ASSERT_EQ(f.TPW, 2);
+    EXPECT_EQ(f.PWU[0], 300);
+    EXPECT_EQ(f.PWU[1], 1000);
+    EXPECT_EQ(f.NPPW[0], 30007);
+    EXPECT_EQ(f.NPPW[1], 5000);
+    EXPECT_NEAR(f.GetSampleDistance(), 0.001, 1e-7);
+    EXPECT_NEAR(f.TimeToDistance(f.GetSampleTime(1)), 0.002, 1e-7);
+    EXPECT_EQ(t.DataPts->TNDP, 35007);
+    EXPECT_NEAR(f.GetNF(), -33, 1e-9);
+    // Seven points before distance 0.
+    EXPECT_NEAR(t.PointToDistance(7), 0, 1e-6);
+    const TSorBlockQZVParameters& q = *t.QZVParams;
+    EXPECT_NEAR(q.GetNoiseFloor(), -33, 1e-9);
+    EXPECT_NEAR(q.GetMinLevel(), -35.4, 1e-9);
+    EXPECT_EQ(q.MM[0].BWU1, 4000);
+    EXPECT_EQ(q.MM[0].BWU2, 0);
+    EXPECT_FALSE(q.IsFiltered());
+
+    TSorData unstored;
+    ASSERT_TRUE(BuildSynthTrace(Describe("length=2 storednoise=0 bandwidth=0"), unstored));
+    EXPECT_NEAR(unstored.QZVParams->GetNoiseFloor(), 2.4, 1e-9);
+    EXPECT_EQ(unstored.QZVParams->MM[0].BWU1, 0);
+}
+
+TEST(SynthTrace, Shapes) {
+    TSynthDescription d = Describe("length=12 noise=none att=0.2 level=-12 front=-45 "
+                                   "event=3,0.5 event=6,0.1,-40 end=9,-20");
+    TSorData t;
+    ASSERT_TRUE(BuildSynthTrace(d, t));
+    const double pulseKm = TimeToDistance(ScaleByFive(100), 1.4682);
+    // Levels follow the model up to the quantisation of the data points.
+    for (double km : {0.5, 2.0, 2.999, 3.0 + 0.5 * pulseKm, 4.0, 5.5, 8.5, 10.0}) {
+        double model = SynthLevelAt(d, km);
+        if (!std::isfinite(model)) continue;
+        EXPECT_NEAR(t.GetLevel(PointAt(t, km)), SynthLevelAt(d, t.PointToDistance(PointAt(t, km))), 0.0006) << km;
+    }
+    // Fibre: 0.2 dB/km; the loss: 0.5 dB more across the event.
+    EXPECT_NEAR(t.GetLevel(PointAt(t, 1.0)) - t.GetLevel(PointAt(t, 2.0)), 0.2, 0.002);
+    EXPECT_NEAR(t.GetLevel(PointAt(t, 2.9)) - t.GetLevel(PointAt(t, 3.1)), 0.5 + 0.04, 0.002);
+    // Reflections stand their peak height above the backscatter before them.
+    const double before = t.GetLevel(PointAt(t, 5.999));
+    const double peak = t.GetLevel(PointAt(t, 6.0 + 0.5 * pulseKm));
+    EXPECT_NEAR(peak - before, PeakHeight(-40, 100, -81), 0.01);
+    EXPECT_NEAR(t.GetLevel(PointAt(t, 0.5 * pulseKm)) - (-12), PeakHeight(-45, 100, -81), 0.01);
+    // After the end and its reflection only the bottom of the scale is left.
+    EXPECT_NEAR(t.GetLevel(PointAt(t, 9.2)), t.QZVParams->GetMinLevel(), 0.001);
+
+    // A saturated launch holds 0 dB for its pulses, then the receiver shows nothing for one.
+    TSorData sat;
+    ASSERT_TRUE(BuildSynthTrace(Describe("length=2 noise=none saturation=3"), sat));
+    EXPECT_EQ(sat.GetLevel(PointAt(sat, 2.9 * pulseKm)), 0);
+    EXPECT_LT(sat.GetLevel(PointAt(sat, 3.9 * pulseKm)), -30);
+    EXPECT_NEAR(sat.GetLevel(PointAt(sat, 5 * pulseKm)), -10 - 0.19 * 5 * pulseKm, 0.002);
+}
+
+TEST(SynthTrace, NoiseInLinearPower) {
+    TSynthDescription d = Describe("length=10 end=2 noise=-30 seed=11");
+    TSorData a, b, c;
+    ASSERT_TRUE(BuildSynthTrace(d, a));
+    ASSERT_TRUE(BuildSynthTrace(d, b));
+    d.Seed = 12;
+    ASSERT_TRUE(BuildSynthTrace(d, c));
+    // After the end: Gaussian noise of one unit of the vendor's linear scale (rms noise level
+    // 2.4 dB under the floor).
+    double s = 0, s2 = 0;
+    int n = 0, same = 0, differ = 0;
+    for (int32_t i = PointAt(a, 3); i < PointAt(a, 9); ++i) {
+        double v = a.GetLinearLevel(i);
+        s += v;
+        s2 += v * v;
+        ++n;
+        same += a.GetLevel(i) == b.GetLevel(i);
+        differ += a.GetLevel(i) != c.GetLevel(i);
+    }
+    const double mean = s / n, sd = std::sqrt(s2 / n - mean * mean);
+    EXPECT_NEAR(mean, 0, 0.03);
+    EXPECT_NEAR(sd, 1.0, 0.05);
+    EXPECT_EQ(same, n);
+    EXPECT_GT(differ, n / 2);
+}
+
+TEST(SynthTrace, WrittenAndReadBack) {
+    TSorData t;
+    ASSERT_TRUE(BuildSynthTrace(Describe("length=5 event=2,0.3,-50 end=4,-30 seed=3"), t));
+    const std::string path = ScratchDir("synth") + "/trace.sor";
+    ASSERT_TRUE(WriteSorFile(t, path.c_str()));
+    TSorData back;
+    TSorFile f(path.c_str(), "rb");
+    back.Read(&f);
+    ASSERT_EQ(f.status, 0);
+    ASSERT_EQ(back.DataPts->TNDP, t.DataPts->TNDP);
+    for (int32_t i = 0; i < t.DataPts->TNDP; i += 97) EXPECT_EQ(back.GetLevel(i), t.GetLevel(i)) << i;
+    EXPECT_EQ(back.FxdParams->DS[0], t.FxdParams->DS[0]);
+    EXPECT_EQ(back.QZVParams->SNL, t.QZVParams->SNL);
+    EXPECT_EQ(back.QZVParams->MAX, t.QZVParams->MAX);
+    EXPECT_EQ(back.QZVParams->MM[0].BWU1, t.QZVParams->MM[0].BWU1);
+    EXPECT_EQ(back.GenParams->NW, 1550);
+}
+
+TEST(SynthTrace, Tool) {
+    char self[4096] = {};
+    ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(len, 0);
+    std::string dir(self, size_t(len));
+    dir.erase(dir.rfind('/'));
+    const std::string tool = dir + "/sorsynth";
+    const std::string scratch = ScratchDir("sorsynth");
+    ASSERT_TRUE(WriteFileBytes(scratch + "/link.txt", {'l', 'e', 'n', 'g', 't', 'h', '=', '3', '\n', '#', ' ', 'x', '\n',
+                                                        'e', 'v', 'e', 'n', 't', '=', '1', ',', '0', '.', '2', '\n'}));
+    const std::string out = scratch + "/out.sor";
+    ASSERT_EQ(std::system((tool + " -f " + scratch + "/link.txt end=2.5 seed=4 " + out).c_str()), 0);
+    TSorData t;
+    TSorFile f(out.c_str(), "rb");
+    t.Read(&f);
+    ASSERT_EQ(f.status, 0);
+    EXPECT_EQ(t.DataPts->TNDP, 6000);
+
+    // A bad description writes nothing.
+    const std::string bad = scratch + "/bad.sor";
+    EXPECT_NE(std::system((tool + " pulse=0 " + bad + " 2>/dev/null").c_str()), 0);
+    EXPECT_TRUE(ReadFileBytes(bad).empty());
+    EXPECT_NE(std::system((tool + " -f " + scratch + "/missing.txt " + bad + " 2>/dev/null").c_str()), 0);
+    EXPECT_NE(std::system((tool + " 2>/dev/null").c_str()), 0);
+}
