@@ -14,7 +14,10 @@ bool TDynamicLibrary::Load(const std::string& name) {
         return false;
     }
     std::string path = ResolveNextToExecutable(name);
-    handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Objects a library makes outlive it in the program: blocks the analysis library adds to a
+    // trace, the link object a driver creates. Their code must stay mapped when the library is
+    // freed, so a freed library is only unbound, never unmapped.
+    handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!handle) {
         const char* e = dlerror();
         error = e ? e : "dlopen failed";

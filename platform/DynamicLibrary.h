@@ -11,7 +11,8 @@ public:
     TDynamicLibrary& operator=(const TDynamicLibrary&) = delete;
 
     // Loads the library; a name that is not absolute is taken relative to the executable's
-    // folder. Frees a library loaded before. False on failure (LastError tells why).
+    // folder. Frees a library loaded before. False on failure (LastError tells why). A freed
+    // library stays mapped, so objects it created (with their virtual functions) stay valid.
     bool Load(const std::string& name);
     void Free();
     bool IsLoaded() const { return handle != nullptr; }

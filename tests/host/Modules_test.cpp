@@ -90,6 +90,8 @@ TEST(TModules, RunAutoHandsTheRequestAndTheValue) {
     auto calls = BindExport<int (*)()>(modules.Dll->AutoModule, "FakeServiceCalls");
     ASSERT_NE(calls, nullptr);
 
+    // A freed library stays mapped, so its counter runs on over the tests of this process.
+    const int before = calls();
     int traceCell = 0, baseCell = 0;
     TAutoData request;
     request.Trace = FakeTracePointer(traceCell);
@@ -98,11 +100,11 @@ TEST(TModules, RunAutoHandsTheRequestAndTheValue) {
     EXPECT_EQ(modules.RunAuto(acAnalyseIfNoEnd, &request, -1), 99);
     EXPECT_EQ(request.Trace, FakeTracePointer(baseCell));
     EXPECT_EQ(request.BaseTrace, FakeTracePointer(traceCell));
-    EXPECT_EQ(calls(), 1);
+    EXPECT_EQ(calls(), before + 1);
 
     // No request, no call: every command of the library reads it unchecked.
     EXPECT_EQ(modules.RunAuto(acAnalyse, nullptr, 0), 0);
-    EXPECT_EQ(calls(), 1);
+    EXPECT_EQ(calls(), before + 1);
 }
 
 TEST(TModules, RunAutoWithoutServiceExport) {
