@@ -1,0 +1,33 @@
+#include "app/DialogTexts.h"
+
+#include "app/StringResource.h"
+#include "host/Prompter.h"
+
+namespace {
+
+const char* BuiltInText(int id) {
+    const struct {
+        const TStringRecord* records;
+        int count;
+    } tables[] = {{kGeneralTexts, kGeneralTextCount},
+                  {kMenuDialogTexts, kMenuDialogTextCount},
+                  {kTraceInfoTexts, kTraceInfoTextCount}};
+    for (const auto& t : tables)
+        for (int i = 0; i < t.count; ++i)
+            if (t.records[i].id == id) return t.records[i].text;
+    return "";
+}
+
+} // namespace
+
+TString DialogText(int id) {
+    TStringResource* table = StringTable();
+    if (table && table->Has(id)) return table->Get(id);
+    return TString(BuiltInText(id));
+}
+
+std::string TextToUtf8(const TString& text) {
+    return Utf16ToUtf8(NarrowToWide(text).c_str());
+}
+
+std::string DialogTextUtf8(int id) { return TextToUtf8(DialogText(id)); }
