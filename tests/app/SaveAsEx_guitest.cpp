@@ -22,6 +22,14 @@ std::string WriteSetup(const std::string& name, const std::string& text) {
     return path;
 }
 
+// The form with a set-up loaded, names starting in "/data" and ending in ".sor".
+void Load(TfrmSaveAsEx& form, const std::string& name, const std::string& text) {
+    form.SetupFile = WriteSetup(name, text);
+    form.Suffix = ".sor";
+    form.BaseDir = "/data";
+    form.LoadSetup();
+}
+
 const char kSetup[] = "[global]\nCount=3\nCaption=Structured save\nBFF_Title=Folder\n"
                       "[1]\nItems=2\nIsDirEnd=1\nDescription=Site\nItem01=Alpha|alpha\nItem02=Beta|beta\n"
                       "[2]\nVisible=0\n"
@@ -31,10 +39,7 @@ const char kSetup[] = "[global]\nCount=3\nCaption=Structured save\nBFF_Title=Fol
 
 TEST(SaveAsExForm, RowsBecomeControlsAndComposeTheName) {
     TfrmSaveAsEx form;
-    form.SetupFile = WriteSetup("saveas-form", kSetup);
-    form.Suffix = ".sor";
-    form.BaseDir = "/data";
-    form.LoadSetup();
+    Load(form, "saveas-form", kSetup);
     EXPECT_EQ(form.windowTitle(), "Structured save");
     ASSERT_EQ(form.RowControls.size(), 3u);
     EXPECT_EQ(form.RowControls[1], nullptr); // the hidden row has no controls
@@ -85,10 +90,7 @@ TEST(SaveAsExForm, RowsBecomeControlsAndComposeTheName) {
 
 TEST(SaveAsExForm, ValuesGoBackOnlyOnOk) {
     TfrmSaveAsEx form;
-    form.SetupFile = WriteSetup("saveas-exec", kSetup);
-    form.Suffix = ".sor";
-    form.BaseDir = "/data";
-    form.LoadSetup();
+    Load(form, "saveas-exec", kSetup);
     form.ChooseFolder = [](QWidget*, const QString&, QString& folder) {
         folder = "/tmp/chosen";
         return true;
