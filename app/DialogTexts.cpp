@@ -1,7 +1,7 @@
 #include "app/DialogTexts.h"
 
 #include "app/StringResource.h"
-#include "host/Prompter.h"
+#include "view/Canvas.h"
 
 namespace {
 
@@ -27,7 +27,8 @@ TString DialogText(int id) {
 }
 
 std::string TextToUtf8(const TString& text) {
-    return Utf16ToUtf8(NarrowToWide(text).c_str());
+    TwString wide = NarrowToWide(text);
+    return Utf16ToUtf8(std::u16string_view(wide.c_str(), size_t(wide.Length())));
 }
 
 std::string DialogTextUtf8(int id) { return TextToUtf8(DialogText(id)); }
