@@ -8,6 +8,7 @@
 #include "app/ModalResult.h"
 #include "app/Ref.h"
 #include "app/StringResource.h"
+#include "app/Vcl_util.h"
 #include "app/sd_Save.h"
 #include "host/Modules.h"
 #include "model/LenUnit.h"
@@ -17,18 +18,13 @@
 
 namespace {
 
-QString FromText(const std::string& text) {
-    TwString wide = NarrowToWide(TString(text.c_str()));
-    return QString::fromUtf16(wide.c_str(), wide.Length());
-}
-
 // The classic filter as the file dialog's name filters: "description (patterns)", the patterns
 // separated by blanks; the dialog shows only the description.
 QStringList NameFilters(const std::string& filter) {
     QStringList list;
     for (const auto& [description, patterns] : SplitFilter(filter)) {
         QString p = QString::fromLatin1(patterns.c_str()).replace(';', ' ');
-        list << FromText(description) + " (" + p + ")";
+        list << QStringFromText(description.c_str()) + " (" + p + ")";
     }
     return list;
 }
@@ -69,10 +65,8 @@ TFileDialogs::TFileDialogs(TModuleFiles* files, TModules* modules, QWidget* owne
 TFileDialogs::~TFileDialogs() = default;
 
 void TFileDialogs::BuildFilters() {
-    static const TModuleFiles noTable(nullptr);
-    const TModuleFiles& table = files ? *files : noTable;
-    OpenFilter = OpenDialogFilter(table, StringTable());
-    SaveFilter = SaveDialogFilter(table, StringTable());
+    OpenFilter = OpenDialogFilter(files, StringTable());
+    SaveFilter = SaveDialogFilter(files, StringTable());
     openDialog->setNameFilters(NameFilters(OpenFilter));
     saveDialog->setNameFilters(NameFilters(SaveFilter));
 }
@@ -98,7 +92,7 @@ int TFileDialogs::ExecuteSaveDialog(std::string& name, bool structured) {
     std::string chosen = ChosenFile(*saveDialog);
     if (chosen.empty()) return 0;
     const int index = ChosenFilterIndex(*saveDialog);
-    const std::string ext = files ? SaveFilterExtension(*files, index) : std::string("sor");
+    const std::string ext = SaveFilterExtension(files, index);
     name = ext.empty() ? chosen : ReplaceExtension(chosen, ext);
     // The name saved under is the memory of the numbered names.
     saveFileName = name;

@@ -18,10 +18,10 @@ constexpr int kSorSaveLines = 3;
 constexpr int kFirstModuleEntry = 3;
 
 // The format modules with a read (or write) command, in table order.
-std::vector<const TModuleFileExtInfo*> Modules(const TModuleFiles& files, bool write) {
+std::vector<const TModuleFileExtInfo*> Modules(const TModuleFiles* files, bool write) {
     std::vector<const TModuleFileExtInfo*> list;
-    for (int i = kFirstModuleEntry; i < files.Count; ++i) {
-        const TModuleFileExtInfo* e = files.GetEntry(i);
+    for (int i = kFirstModuleEntry; files && i < files->Count; ++i) {
+        const TModuleFileExtInfo* e = files->GetEntry(i);
         if (e && (write ? e->WriteCmd : e->ReadCmd) != -1) list.push_back(e);
     }
     return list;
@@ -45,7 +45,7 @@ std::string FormatDescription(const TModuleFileExtInfo& entry, TStringResource* 
     return table->Get(entry.StringId).c_str();
 }
 
-std::string OpenDialogFilter(const TModuleFiles& files, TStringResource* table) {
+std::string OpenDialogFilter(const TModuleFiles* files, TStringResource* table) {
     std::string filter = DialogText(10001).c_str();
     filter += " (.SOR)|*.sor";
     for (const TModuleFileExtInfo* e : Modules(files, false))
@@ -56,14 +56,14 @@ std::string OpenDialogFilter(const TModuleFiles& files, TStringResource* table) 
     return filter;
 }
 
-std::string SaveDialogFilter(const TModuleFiles& files, TStringResource* table) {
+std::string SaveDialogFilter(const TModuleFiles* files, TStringResource* table) {
     std::string filter = kSaveSorFilter;
     for (const TModuleFileExtInfo* e : Modules(files, true))
         filter += "|" + FormatDescription(*e, table) + "|*." + e->Ext;
     return filter;
 }
 
-std::string SaveFilterExtension(const TModuleFiles& files, int index) {
+std::string SaveFilterExtension(const TModuleFiles* files, int index) {
     if (index >= 1 && index <= kSorSaveLines) return "sor";
     std::vector<const TModuleFileExtInfo*> modules = Modules(files, true);
     int k = index - kSorSaveLines - 1;

@@ -23,13 +23,14 @@ std::string FormatDescription(const TModuleFileExtInfo& entry, TStringResource* 
 
 // Text 10001 + " (.SOR)|*.sor", then "|" + description + "|*." + Ext for each format module
 // that reads, in table order, then "|" + text 10000 + "|*.*". Texts are code page 1251.
-std::string OpenDialogFilter(const TModuleFiles& files, TStringResource* table);
+// Without a format table (files null) no module is listed.
+std::string OpenDialogFilter(const TModuleFiles* files, TStringResource* table);
 // The three SOR revisions ("Bellcore rev. 2.0 (.SOR)|*.sor|Bellcore rev. 1.1 (.SOR)|*.sor|
 // Bellcore rev. 1.0 (.SOR)|*.sor"), then one line per format module that writes.
-std::string SaveDialogFilter(const TModuleFiles& files, TStringResource* table);
+std::string SaveDialogFilter(const TModuleFiles* files, TStringResource* table);
 // The extension (without dot) of save filter line index (1-based): "sor" for lines 1 to 3, the
 // Ext of the format module that a further line stands for, "" for a line that is not there.
-std::string SaveFilterExtension(const TModuleFiles& files, int index);
+std::string SaveFilterExtension(const TModuleFiles* files, int index);
 // The revision a save filter line asks for: 200, 110, 100 for lines 1, 2, 3; 0 for the others
 // (the trace keeps its revision).
 int SaveFilterRevision(int index);

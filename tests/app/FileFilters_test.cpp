@@ -65,27 +65,30 @@ std::vector<std::string> Lines(const std::string& text) {
 TEST(FileFilters, WithoutFormatModules) {
     TLanguage language;
     TTable table("filters-none");
-    EXPECT_EQ(OpenDialogFilter(table.files, &language.table), "Bellcore files (.SOR)|*.sor|All files|*.*");
-    EXPECT_EQ(SaveDialogFilter(table.files, &language.table),
+    EXPECT_EQ(OpenDialogFilter(&table.files, &language.table), "Bellcore files (.SOR)|*.sor|All files|*.*");
+    EXPECT_EQ(SaveDialogFilter(&table.files, &language.table),
               "Bellcore rev. 2.0 (.SOR)|*.sor|Bellcore rev. 1.1 (.SOR)|*.sor|Bellcore rev. 1.0 (.SOR)|*.sor");
-    for (int i = 1; i <= 3; ++i) EXPECT_EQ(SaveFilterExtension(table.files, i), "sor");
-    EXPECT_EQ(SaveFilterExtension(table.files, 4), "");
-    EXPECT_EQ(SaveFilterExtension(table.files, 0), "");
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ(SaveFilterExtension(&table.files, i), "sor");
+    EXPECT_EQ(SaveFilterExtension(&table.files, 4), "");
+    EXPECT_EQ(SaveFilterExtension(&table.files, 0), "");
+    // No table at all: the same two filters.
+    EXPECT_EQ(OpenDialogFilter(nullptr, &language.table), "Bellcore files (.SOR)|*.sor|All files|*.*");
+    EXPECT_EQ(SaveFilterExtension(nullptr, 2), "sor");
 }
 
 TEST(FileFilters, FormatModulesByTheirCommands) {
     TLanguage language;
     TTable table("filters-modules", kThreeModules);
     // A module that only reads is listed for opening, one that only writes for saving.
-    EXPECT_EQ(OpenDialogFilter(table.files, &language.table),
+    EXPECT_EQ(OpenDialogFilter(&table.files, &language.table),
               "Bellcore files (.SOR)|*.sor|TRC traces|*.trc|Read-only data|*.dat|All files|*.*");
-    const std::string save = SaveDialogFilter(table.files, &language.table);
+    const std::string save = SaveDialogFilter(&table.files, &language.table);
     EXPECT_EQ(save, "Bellcore rev. 2.0 (.SOR)|*.sor|Bellcore rev. 1.1 (.SOR)|*.sor|Bellcore rev. 1.0 (.SOR)|*.sor"
                     "|TRC traces|*.trc|Write-only|*.wo");
     EXPECT_EQ(SplitFilter(save).size(), 5u);
-    EXPECT_EQ(SaveFilterExtension(table.files, 4), "trc");
-    EXPECT_EQ(SaveFilterExtension(table.files, 5), "wo");
-    EXPECT_EQ(SaveFilterExtension(table.files, 6), "");
+    EXPECT_EQ(SaveFilterExtension(&table.files, 4), "trc");
+    EXPECT_EQ(SaveFilterExtension(&table.files, 5), "wo");
+    EXPECT_EQ(SaveFilterExtension(&table.files, 6), "");
 }
 
 TEST(FileFilters, DescriptionsFromTheLanguageFileInForce) {
@@ -95,7 +98,7 @@ TEST(FileFilters, DescriptionsFromTheLanguageFileInForce) {
     language.table.Set(10000, "Alle Dateien");
     TTable table("filters-language", kThreeModules);
     // Modules take the text of their id, or nothing without one.
-    EXPECT_EQ(OpenDialogFilter(table.files, &language.table),
+    EXPECT_EQ(OpenDialogFilter(&table.files, &language.table),
               "Bellcore-Dateien (.SOR)|*.sor|TRC-Kurven|*.trc||*.dat|Alle Dateien|*.*");
 }
 
