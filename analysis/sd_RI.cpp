@@ -1,0 +1,80 @@
+#include "analysis/sd_RI.h"
+
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "analysis/EvForms.h"
+#include "app/Ref.h"
+#include "app/Vcl_util.h"
+#include "model/LenUnit.h"
+#include "model/SorData.h"
+
+TfrmRI::TfrmRI(QWidget* owner, TRef* ref, const TTraceWindowLink& window) : QDialog(owner), Ref(ref), Window(window) {
+    setObjectName(QStringLiteral("frmRI"));
+    auto* layout = new QVBoxLayout(this);
+    lblCaption = new QGroupBox(this);
+    lblCaption->setObjectName(QStringLiteral("lblCaption"));
+    auto* grid = new QGridLayout(lblCaption);
+    lblLeftMarker = MakeFormLabel(lblCaption, "lblLeftMarker");
+    lblLeftMarkerPos = MakeFormLabel(lblCaption, "lblLeftMarkerPos");
+    lblLeftMarkerLenU = MakeFormLabel(lblCaption, "lblLeftMarkerLenU");
+    lblRightMarker = MakeFormLabel(lblCaption, "lblRightMarker");
+    lblRightMarkerPos = MakeFormLabel(lblCaption, "lblRightMarkerPos");
+    lblRightMarkerLenU = MakeFormLabel(lblCaption, "lblRightMarkerLenU");
+    lblRI = MakeFormLabel(lblCaption, "lblRI");
+    RI = MakeFormSpin(lblCaption, "RI", 5, 0.00001, 1.0, 2.0);
+    lblRI->setBuddy(RI);
+    grid->addWidget(lblLeftMarker, 0, 0);
+    grid->addWidget(lblLeftMarkerPos, 0, 1);
+    grid->addWidget(lblLeftMarkerLenU, 0, 2);
+    grid->addWidget(lblRightMarker, 1, 0);
+    grid->addWidget(lblRightMarkerPos, 1, 1);
+    grid->addWidget(lblRightMarkerLenU, 1, 2);
+    grid->addWidget(lblRI, 2, 0);
+    grid->addWidget(RI, 2, 1);
+    layout->addWidget(lblCaption);
+
+    btnOk = new QPushButton(this);
+    btnOk->setObjectName(QStringLiteral("btnOk"));
+    btnOk->setDefault(true);
+    btnCancel = new QPushButton(this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnOk);
+    buttons->addWidget(btnCancel);
+    layout->addLayout(buttons);
+    connect(btnOk, &QPushButton::clicked, this, [this] { Ok(); });
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    const std::pair<QObject*, int> texts[] = {{lblCaption, 24001}, {lblLeftMarker, 24002}, {lblRightMarker, 24003},
+                                              {lblRI, 24004},      {btnOk, 1000},          {btnCancel, 1001}};
+    for (const auto& [control, id] : texts) LocalizeFormText(control, id);
+    SetFileCaption(this, ref);
+    if (window.LenUnit) {
+        SetFormText(lblLeftMarkerLenU, window.LenUnit->GetName());
+        SetFormText(lblRightMarkerLenU, window.LenUnit->GetName());
+    }
+
+    TSorData* trace = ref ? ref->GetSorData() : nullptr;
+    if (trace) RI->setValue(trace->FxdParams->GetGroupIndex());
+    Core = std::make_unique<TRefractiveIndexCore>(trace, window.RefBox, window.LenUnit);
+    connect(RI, &QDoubleSpinBox::valueChanged, this, [this] { RIChange(); });
+    RIChange();
+}
+
+void TfrmRI::RIChange() {
+    if (!Core->Trace) return;
+    SetFormText(lblLeftMarkerPos, Core->LeftReadout(RI->value()));
+    SetFormText(lblRightMarkerPos, Core->RightReadout(RI->value()));
+}
+
+void TfrmRI::Ok() {
+    Core->Apply(RI->value(), Window);
+    accept();
+}
