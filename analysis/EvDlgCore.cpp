@@ -87,12 +87,13 @@ void TEventMoveCore::Show() {
         e.Step = std::max(step, std::pow(10.0, -e.Decimals));
     }
 
-    Edits[kLeft].SetMin(LeftLimit);
+    // The limits are km; the edits show the unit in force.
+    Edits[kLeft].SetMin(LenUnit ? LenUnit->FromKm(LeftLimit) : LeftLimit);
     for (int i = kLeft; i < last; ++i) {
         Edits[i].SetMax(Edits[i + 1].Value);
         Edits[i + 1].SetMin(Edits[i].Value);
     }
-    Edits[last].SetMax(RightLimit);
+    Edits[last].SetMax(LenUnit ? LenUnit->FromKm(RightLimit) : RightLimit);
 }
 
 void TEventMoveCore::MarkerPosExit(int tag, double v) {

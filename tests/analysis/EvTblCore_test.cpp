@@ -1,0 +1,448 @@
+#include "analysis/EvTblCore.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "analysis/Thresholds.h"
+#include "analysis/TraceBuilder.h"
+#include "app/Ref.h"
+#include "model/LenUnit.h"
+#include "support/TestData.h"
+#include "view/PanelFixture.h"
+
+namespace {
+
+std::string Lvl(double dB) {
+    TLenUnit unit;
+    char text[TLenUnit::kTextSize];
+    unit.FormatLevel(text, sizeof text, dB, 0);
+    return text;
+}
+
+std::string Dist(double km) {
+    TLenUnit unit;
+    char text[TLenUnit::kTextSize];
+    unit.FormatDistance(text, sizeof text, km, 0);
+    return text;
+}
+
+// A fibre of 2000 points 20 time units apart with four key events: the start (0), a
+// reflective connector (5000), a splice (12000) and a saturated reflective end (20000).
+std::unique_ptr<TSorData> Link() {
+    auto s = TTraceBuilder().Segment(2000, 20).Fibre(2000, -10, 0.001).Build();
+    AddKeyEvent(s.get(), 0, "0F9999", {0, 0, 200, 500, 0})->CMT = "start";
+    auto* connector = AddKeyEvent(s.get(), 5000, "1F9999", {1000, 4800, 5300, 8000, 0});
+    connector->ER = -45000;
+    connector->EL = 300;
+    connector->ACI = 350;
+    connector->CMT = "connector";
+    auto* splice = AddKeyEvent(s.get(), 12000, "0F9999", {9000, 11800, 12300, 15000, 0});
+    splice->EL = 100;
+    splice->ACI = 200;
+    auto* end = AddKeyEvent(s.get(), 20000, "2E9999", {16000, 19800, 20500, 21000, 0});
+    end->ER = -30000;
+    end->EL = 4000;
+    end->ACI = 250;
+    s->KeyEvents->EEL = 5650;
+    s->KeyEvents->ORL = 28500;
+    s->QZVParams->CT = 300; // attenuation threshold 0.3 dB/km
+    return s;
+}
+
+std::vector<std::string> Column(const TEventGrid& grid, int col) {
+    std::vector<std::string> v;
+    for (int r = 0; r < grid.RowCount(); ++r) v.push_back(grid.Cell(col, r));
+    return v;
+}
+
+// A trace window as the event table sees it: it counts the calls.
+struct TFakeWindow {
+    TFakeWindow() {
+        panel.Ready(100000, 30000);
+        link.RefBox = &panel;
+        link.EventsChanged = [this] { ++eventsChanged; };
+        link.SelectEvent = [this](int index, bool keyEvent, int place) {
+            selected.push_back({index, keyEvent ? 1 : 0, place});
+        };
+    }
+    TTestPanel panel;
+    TTraceWindowLink link;
+    int eventsChanged = 0;
+    std::vector<std::vector<int>> selected;
+};
+
+// A table bound to a trace file that holds the Link trace, with its own threshold file.
+struct TBoundTable {
+    explicit TBoundTable(std::unique_ptr<TSorData> trace = Link()) : ref("/data/site/link 7.sor"), table(&unit) {
+        ref.SorData->Assign(*trace);
+        table.ThresholdsFile = ScratchDir("evtable") + "ThresH.ini";
+        table.EnableMainWindow = [this](bool on) { mainEnabled.push_back(on); };
+        table.Visible = true;
+        table.SetRef(&ref, &window.link);
+    }
+    bool MainEnabled() const { return mainEnabled.empty() || mainEnabled.back(); }
+    TSorData* s() { return ref.SorData; }
+
+    TLenUnit unit;
+    TRef ref;
+    TFakeWindow window;
+    TEventTableCore table;
+    std::vector<bool> mainEnabled;
+};
+
+} // namespace
+
+TEST(TEventGrid, ClipboardTextIsEveryCellWithATabAndCrLfPerRow) {
+    TEventGrid grid(8);
+    grid.Reset(3);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 8; ++c) grid.SetCell(c, r, std::to_string(10 * r + c));
+    std::string expected;
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 8; ++c) expected += std::to_string(10 * r + c) + "\t";
+        expected += "\r\n";
+    }
+    EXPECT_EQ(grid.ClipboardText(), expected);
+
+    // Rows longer than any fixed room per row come out whole.
+    TEventGrid wide(3);
+    wide.Reset(2);
+    const std::string longCell(300, 'x');
+    wide.SetCell(1, 1, longCell);
+    EXPECT_EQ(wide.ClipboardText(), "\t\t\t\r\n\t" + longCell + "\t\t\r\n");
+    // An empty grid still has its one blank row; cells outside it are not written.
+    TEventGrid empty(2);
+    empty.Reset(0);
+    empty.SetCell(0, 5, "lost");
+    EXPECT_EQ(empty.RowCount(), 1);
+    EXPECT_EQ(empty.ClipboardText(), "\t\t\r\n");
+}
+
+TEST(EventTableRows, KeyEventsWithMarksAndCumulativeLoss) {
+    auto s = Link();
+    TLenUnit unit;
+    TTHU limits("/nonexistent/ThresH.ini"); // defaults: loss 0.2 dB, reflectance -60 dB
+    TEventGrid grid(8);
+    std::string eel, orl;
+    BuildKeyEventRows(s.get(), &unit, limits, grid, &eel, &orl);
+
+    ASSERT_EQ(grid.RowCount(), 4);
+    const double d1 = s->TimeToDistance(5000), d2 = s->TimeToDistance(12000), d3 = s->TimeToDistance(20000);
+    // Event 1: reflectance above -60, loss above 0.2 and attenuation above 0.3 (one mark);
+    // event 2 within every limit; the end event's reflectance is above -60.
+    EXPECT_EQ(Column(grid, 0), (std::vector<std::string>{"0", "*1", "2", "*3"}));
+    EXPECT_EQ(Column(grid, 1), (std::vector<std::string>{"S", "R", "S", "R"}));
+    EXPECT_EQ(Column(grid, 2), (std::vector<std::string>{Dist(0), Dist(d1), Dist(d2), Dist(d3)}));
+    // A saturated reflection (code beginning with '2') is a limit: ">" before its value.
+    EXPECT_EQ(Column(grid, 3), (std::vector<std::string>{"", Lvl(-45), "", ">" + Lvl(-30)}));
+    // The end event shows the end threshold as a limit, not its loss.
+    EXPECT_EQ(Column(grid, 4), (std::vector<std::string>{"", Lvl(0.3), Lvl(0.1), ">" + Lvl(3.0)}));
+    EXPECT_EQ(Column(grid, 5), (std::vector<std::string>{"", Lvl(0.35), Lvl(0.2), Lvl(0.25)}));
+    // Cumulative: ACI1 L1, then + EL1 + ACI2 L2, then + EL2 + ACI3 L3 (the end's loss counts
+    // after it).
+    const double c1 = 0.35 * d1;
+    const double c2 = c1 + 0.3 + 0.2 * (d2 - d1);
+    const double c3 = c2 + 0.1 + 0.25 * (d3 - d2);
+    EXPECT_EQ(Column(grid, 6), (std::vector<std::string>{"", Lvl(c1), Lvl(c2), Lvl(c3)}));
+    EXPECT_EQ(Column(grid, 7), (std::vector<std::string>{"F", "F", "F", "E"}));
+    EXPECT_EQ(eel, Lvl(5.65));
+    EXPECT_EQ(orl, Lvl(28.5));
+
+    // The text on the clipboard: four lines of eight tab-terminated cells.
+    std::string expected;
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 8; ++c) expected += grid.Cell(c, r) + "\t";
+        expected += "\r\n";
+    }
+    EXPECT_EQ(grid.ClipboardText(), expected);
+}
+
+TEST(EventTableRows, WarningMarkFollowsEachLimit) {
+    struct TCase {
+        const char* name;
+        double lossLimit, reflectanceLimit;
+        int16_t attenuationLimit; // 0.001 dB/km
+        std::vector<std::string> numbers;
+    } cases[] = {
+        {"all limits high", 5.0, -10.0, 900, {"0", "1", "2", "3"}},
+        {"loss above its limit", 0.25, -10.0, 900, {"0", "*1", "2", "3"}},
+        {"reflectance above its limit", 5.0, -40.0, 900, {"0", "1", "2", "*3"}},
+        {"attenuation above the vendor threshold", 5.0, -10.0, 240, {"0", "*1", "2", "*3"}},
+        // The end threshold shown in the loss column is not compared with the loss limit.
+        {"loss limit below the end threshold", 0.05, -10.0, 900, {"0", "*1", "*2", "3"}},
+    };
+    for (const TCase& c : cases) {
+        auto s = Link();
+        s->QZVParams->CT = uint16_t(c.attenuationLimit);
+        TLenUnit unit;
+        TTHU limits("/nonexistent/ThresH.ini");
+        limits.THLoss = c.lossLimit;
+        limits.THRef = c.reflectanceLimit;
+        TEventGrid grid(8);
+        BuildKeyEventRows(s.get(), &unit, limits, grid, nullptr, nullptr);
+        EXPECT_EQ(Column(grid, 0), c.numbers) << c.name;
+    }
+    // An end event whose code says 'O' shows its loss, and that loss is checked.
+    auto s = Link();
+    s->KeyEvents->GetEvent(3)->EC = "0O9999";
+    TLenUnit unit;
+    TTHU limits("/nonexistent/ThresH.ini");
+    TEventGrid grid(8);
+    BuildKeyEventRows(s.get(), &unit, limits, grid, nullptr, nullptr);
+    EXPECT_EQ(grid.Cell(4, 3), Lvl(4.0));
+    EXPECT_EQ(grid.Cell(0, 3), "*3");
+    EXPECT_EQ(grid.Cell(3, 3), "");
+}
+
+TEST(EventTableRows, TraceWithoutEventsShowsOneBlankRowAndStoredReadouts) {
+    auto s = TTraceBuilder().Segment(100, 20).Fibre(100, -10).Build();
+    s->KeyEvents->EEL = 1234;
+    s->KeyEvents->ORL = 40000;
+    TLenUnit unit;
+    TTHU limits("/nonexistent/ThresH.ini");
+    TEventGrid grid(8);
+    std::string eel, orl;
+    BuildKeyEventRows(s.get(), &unit, limits, grid, &eel, &orl);
+    EXPECT_EQ(grid.RowCount(), 1);
+    EXPECT_EQ(grid.ClipboardText(), "\t\t\t\t\t\t\t\t\r\n");
+    EXPECT_EQ(eel, "1.234");
+    EXPECT_EQ(orl, "40.000");
+}
+
+TEST(EventTableRows, SectionsAndOlderFamilyEvents) {
+    auto s = Link();
+    auto* a = AddSection(s.get(), 1000, 11000, "2P");
+    a->EL = 150;
+    auto* b = AddSection(s.get(), 12000, 12000, "LS"); // both markers at one distance
+    b->EL = -20;
+    auto* c = AddSection(s.get(), 13000, 14000, "LS");
+    c->EL = 900; // far above 0.3 dB/km
+    TLenUnit unit;
+    TEventGrid sections(6);
+    BuildSectionRows(s.get(), &unit, sections);
+    ASSERT_EQ(sections.RowCount(), 3);
+    const double len = s->TimeToDistance(11000) - s->TimeToDistance(1000);
+    EXPECT_EQ(Column(sections, 0), (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(sections.Cell(1, 0), Dist(s->TimeToDistance(1000)));
+    EXPECT_EQ(sections.Cell(2, 0), Dist(s->TimeToDistance(11000)));
+    EXPECT_EQ(Column(sections, 3), (std::vector<std::string>{Lvl(0.15), Lvl(-0.02), Lvl(0.9)}));
+    EXPECT_EQ(sections.Cell(4, 0), 0.15 / len > 0.3 ? "*" + Lvl(0.15 / len) : Lvl(0.15 / len));
+    EXPECT_EQ(sections.Cell(4, 1), "?");
+    EXPECT_EQ(sections.Cell(4, 2)[0], '*');
+    EXPECT_EQ(Column(sections, 5), (std::vector<std::string>{"2P", "LS", "LS"}));
+
+    s->QZVParams->SetTQX(5);
+    const int16_t types[5] = {1, 2, 3, 4, 7};
+    for (int i = 0; i < 5; ++i) s->QZVParams->QXEvents[size_t(i)] = TQZVQXEvent{types[i], int16_t(100 * i)};
+    TEventGrid qx(3);
+    BuildQXRows(s.get(), &unit, qx);
+    ASSERT_EQ(qx.RowCount(), 5);
+    EXPECT_EQ(Column(qx, 0), (std::vector<std::string>{"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(Column(qx, 1), (std::vector<std::string>{"R", "S", "S", "", ""}));
+    EXPECT_EQ(qx.Cell(2, 1), Dist(s->PointToDistance(100)));
+    EXPECT_EQ(qx.Cell(2, 3), "\xED\xE5\xF2 \xF1\xE8\xE3\xED\xE0\xEB\xE0");
+    EXPECT_EQ(qx.Cell(2, 4), Dist(s->PointToDistance(400)));
+}
+
+TEST(TEventTableCore, BindingFillsPagesCaptionAndTabs) {
+    TBoundTable t;
+    EXPECT_EQ(t.table.Caption, "Event Table - [link 7.sor]");
+    EXPECT_EQ(t.table.KeyEventsGrid.RowCount(), 4);
+    EXPECT_FALSE(t.table.RFTSTabVisible);
+    EXPECT_FALSE(t.table.QXTabVisible);
+    EXPECT_TRUE(t.table.CommentEnabled);
+    EXPECT_EQ(t.table.CommentText, "start");
+    EXPECT_EQ(t.window.selected, (std::vector<std::vector<int>>{{0, 1, 0}}));
+
+    // The older family's page: shown with its caption by QXFL, hidden (and left) when 0.
+    t.s()->QZVParams->QXFL = 1;
+    t.table.SetRef(&t.ref, &t.window.link);
+    EXPECT_TRUE(t.table.QXTabVisible);
+    EXPECT_EQ(t.table.QXCaptionKPL, 1);
+    t.table.Page = etpQX;
+    t.table.PageChanged();
+    EXPECT_FALSE(t.table.CommentEnabled || t.table.DelEnabled || t.table.MarkersEnabled || t.table.MoveEnabled);
+    t.s()->QZVParams->QXFL = 2;
+    t.table.SetRef(&t.ref, &t.window.link);
+    EXPECT_EQ(t.table.QXCaptionKPL, 0);
+    EXPECT_EQ(t.table.Page, etpQX);
+    t.s()->QZVParams->QXFL = 0;
+    t.table.SetRef(&t.ref, &t.window.link);
+    EXPECT_FALSE(t.table.QXTabVisible);
+    EXPECT_EQ(t.table.Page, etpKeyEvents);
+
+    // Without sections the sections page disables the comment and the move button.
+    t.table.Page = etpSections;
+    t.table.PageChanged();
+    EXPECT_FALSE(t.table.CommentEnabled);
+    EXPECT_FALSE(t.table.MoveEnabled);
+    EXPECT_TRUE(t.table.DelEnabled && t.table.MarkersEnabled);
+
+    t.table.SetRef(nullptr, nullptr);
+    EXPECT_EQ(t.table.SorData, nullptr);
+    EXPECT_FALSE(t.table.HasWindow);
+    t.table.EventDel(); // nothing without a trace
+    t.table.SelectCell(1);
+    EXPECT_EQ(t.window.eventsChanged, 0);
+}
+
+TEST(TEventTableCore, CommentEditingStoresTheCommentAndGivesTheMainWindowBack) {
+    TBoundTable t;
+    t.table.SelectCell(1);
+    EXPECT_EQ(t.table.CommentText, "connector");
+    t.table.CommentEnter();
+    EXPECT_FALSE(t.MainEnabled());
+    t.table.CommentChanged();
+    t.table.CommentExit("patch panel \xC0"); // code page 1251 text as it is
+    EXPECT_TRUE(t.MainEnabled());
+    EXPECT_EQ(t.s()->KeyEvents->GetEvent(1)->CMT, "patch panel \xC0");
+    EXPECT_EQ(t.window.eventsChanged, 1);
+    EXPECT_FALSE(t.table.CommentModified);
+
+    // Left without a change: nothing stored, the window is not told.
+    t.table.CommentEnter();
+    t.table.CommentExit("typed but not changed");
+    EXPECT_EQ(t.s()->KeyEvents->GetEvent(1)->CMT, "patch panel \xC0");
+    EXPECT_EQ(t.window.eventsChanged, 1);
+
+    // A section's comment on the sections page.
+    AddSection(t.s(), 1000, 3000)->CMT = "old";
+    t.table.FillSections();
+    t.table.Page = etpSections;
+    t.table.PageChanged();
+    EXPECT_EQ(t.table.CommentText, "old");
+    t.table.CommentEnter();
+    t.table.CommentChanged();
+    t.table.CommentExit("new");
+    EXPECT_EQ(t.s()->QZVEvents->Events->GetItem(0)->CMT, "new");
+    EXPECT_TRUE(t.MainEnabled());
+
+    // Every other end of the editing gives the main window back too.
+    struct TPath {
+        const char* name;
+        std::function<void(TBoundTable&)> end;
+    } paths[] = {
+        {"unbound", [](TBoundTable& b) { b.table.SetRef(nullptr, nullptr); }},
+        {"comment disabled on the QX page",
+         [](TBoundTable& b) {
+             b.table.Page = etpQX;
+             b.table.PageChanged();
+         }},
+        {"ended without storing", [](TBoundTable& b) { b.table.EndCommentEditing(); }},
+    };
+    for (const TPath& p : paths) {
+        TBoundTable b;
+        b.table.CommentEnter();
+        b.table.CommentEnter(); // entered twice, blocked once
+        EXPECT_EQ(b.mainEnabled, std::vector<bool>{false}) << p.name;
+        p.end(b);
+        EXPECT_EQ(b.mainEnabled, (std::vector<bool>{false, true})) << p.name;
+        EXPECT_FALSE(b.table.CommentEditing()) << p.name;
+    }
+    std::vector<bool> calls;
+    {
+        TBoundTable b;
+        b.table.EnableMainWindow = [&calls](bool on) { calls.push_back(on); };
+        b.table.CommentEnter();
+    }
+    EXPECT_EQ(calls, (std::vector<bool>{false, true})) << "the table destroyed while editing";
+}
+
+TEST(TEventTableCore, DeleteKeepsTheFirstAndTheEndEvent) {
+    TBoundTable t;
+    for (int row : {0, 3, 7}) {
+        t.table.SelectCell(row);
+        t.table.EventDel();
+        EXPECT_EQ(t.s()->KeyEvents->TNKE, 4) << row;
+    }
+    t.table.SelectCell(2);
+    t.table.EventDel();
+    EXPECT_EQ(t.s()->KeyEvents->TNKE, 3);
+    EXPECT_EQ(t.table.KeyEventsGrid.RowCount(), 3);
+    EXPECT_EQ(t.s()->KeyEvents->GetEvent(2)->EPT, 20000);
+
+    // Deleting the last section leaves the sections page without a comment to edit.
+    AddSection(t.s(), 1000, 3000);
+    t.table.FillSections();
+    t.table.Page = etpSections;
+    t.table.PageChanged();
+    EXPECT_TRUE(t.table.CommentEnabled);
+    t.table.EventDel();
+    EXPECT_EQ(t.s()->QZVEvents->TNE, 0);
+    EXPECT_FALSE(t.table.CommentEnabled);
+    EXPECT_EQ(t.table.CommentText, "");
+}
+
+TEST(TEventTableCore, MarkersOnAnEventAndOnTheEnd) {
+    TBoundTable t;
+    t.window.selected.clear();
+    t.table.SelectCell(1);
+    t.table.EventMarkers();
+    EXPECT_EQ(t.window.selected.back(), (std::vector<int>{1, 1, 1}));
+    // The end event: markers 4 and 3 at the end of the trace.
+    t.table.SelectCell(3);
+    t.table.EventMarkers();
+    const int32_t end = int32_t(t.s()->TimeToDistance(t.s()->GetEndTime()) * 10000);
+    EXPECT_EQ(t.window.panel.Pos(4), end);
+    EXPECT_LE(t.window.panel.Pos(3), end - 1);
+    // A section.
+    AddSection(t.s(), 1000, 3000);
+    t.table.FillSections();
+    t.table.Page = etpSections;
+    t.table.SelectCell(0);
+    t.table.EventMarkers();
+    EXPECT_EQ(t.window.selected.back(), (std::vector<int>{0, 0, 1}));
+}
+
+TEST(TEventTableCore, MovedEventStaysBetweenItsNeighbours) {
+    TBoundTable t;
+    TSorData* s = t.s();
+    t.table.SelectCell(1);
+    TEventMoveLimits limits;
+    ASSERT_TRUE(t.table.GetMoveLimits(&limits));
+    EXPECT_DOUBLE_EQ(limits.Left, s->TimeToDistance(0));
+    EXPECT_DOUBLE_EQ(limits.Right, s->TimeToDistance(12000));
+    EXPECT_EQ(limits.IsEndEvent, 0);
+    EXPECT_EQ(limits.IsFirstEvent, 0);
+
+    auto pos = [s](double t) { return int32_t(s->TimeToDistance(t) * 10000); };
+    const int32_t inside[5] = {pos(3000), pos(6000), pos(7000), pos(8000), pos(9000)};
+    t.table.ApplyMove(inside);
+    const TSorBlockKeyEvents1E* e = s->KeyEvents->GetEvent(1);
+    // Times from positions (0.1 m, about 5 time units here).
+    EXPECT_NEAR(e->EPT, 7000, 5);
+    EXPECT_EQ(e->EC.c_str()[1], 'M');
+    EXPECT_NEAR(e->ML[0], 3000, 5);
+    EXPECT_NEAR(e->ML[1], 6000, 5);
+    EXPECT_NEAR(e->ML[2], 8000, 5);
+    EXPECT_NEAR(e->ML[3], 9000, 5);
+    EXPECT_EQ(t.window.eventsChanged, 1);
+
+    // Positions past the neighbours do not take the event out of its place.
+    const int32_t beyond[5] = {pos(3000), pos(6000), pos(12000) + 50, pos(13000), pos(14000)};
+    t.table.ApplyMove(beyond);
+    EXPECT_EQ(s->KeyEvents->GetEvent(1)->EPT, 12000);
+    const int32_t before[5] = {0, 0, -500, pos(1000), pos(2000)};
+    t.table.ApplyMove(before);
+    EXPECT_EQ(s->KeyEvents->GetEvent(1)->EPT, 0);
+
+    // The end event keeps its end code; its right limit is the trace's end.
+    t.table.SelectCell(3);
+    ASSERT_TRUE(t.table.GetMoveLimits(&limits));
+    EXPECT_EQ(limits.IsEndEvent, 1);
+    EXPECT_DOUBLE_EQ(limits.Right, s->TimeToDistance(s->GetEndTime()));
+    const int32_t end[5] = {pos(14000), pos(16000), pos(39000), pos(39990), pos(39990)};
+    t.table.ApplyMove(end);
+    EXPECT_EQ(s->KeyEvents->GetEvent(3)->EC.c_str()[1], 'D');
+    EXPECT_LE(s->KeyEvents->GetEvent(3)->EPT, int32_t(s->GetEndTime()));
+
+    t.table.SelectCell(0);
+    ASSERT_TRUE(t.table.GetMoveLimits(&limits));
+    EXPECT_EQ(limits.IsFirstEvent, 1);
+    EXPECT_DOUBLE_EQ(limits.Left, s->TimeToDistance(s->GetStartTime()));
+    // Only on the key events page and with a window.
+    t.table.Page = etpSections;
+    EXPECT_FALSE(t.table.GetMoveLimits(&limits));
+}
