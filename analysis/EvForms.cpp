@@ -1,8 +1,13 @@
 #include "analysis/EvForms.h"
 
+#include <QDialog>
 #include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QPushButton>
 
 #include "analysis/EvTblCore.h"
 #include "app/Ref.h"
@@ -26,6 +31,31 @@ QLabel* MakeFormLabel(QWidget* parent, const char* name, const char* text) {
     auto* label = new QLabel(QString::fromUtf8(text), parent);
     label->setObjectName(QString::fromLatin1(name));
     return label;
+}
+
+QGroupBox* MakeFormGroup(QWidget* parent, const char* name) {
+    auto* group = new QGroupBox(parent);
+    group->setObjectName(QString::fromLatin1(name));
+    new QGridLayout(group);
+    return group;
+}
+
+QHBoxLayout* AddButtonRow(QBoxLayout* layout) {
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    layout->addLayout(row);
+    return row;
+}
+
+QPushButton* AddDialogButton(QDialog* dialog, QHBoxLayout* row, const char* name, int textId,
+                             std::function<void()> onClick, bool isDefault) {
+    auto* button = new QPushButton(dialog);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setDefault(isDefault);
+    row->addWidget(button);
+    QObject::connect(button, &QPushButton::clicked, dialog, std::move(onClick));
+    LocalizeFormText(button, textId);
+    return button;
 }
 
 QDoubleSpinBox* MakeFormSpin(QWidget* parent, const char* name, int decimals, double step, double min, double max) {

@@ -2,9 +2,15 @@
 // forms use them, and their texts from the language table.
 #pragma once
 
+#include <functional>
 #include <string>
 
+class QBoxLayout;
+class QDialog;
 class QDoubleSpinBox;
+class QGroupBox;
+class QHBoxLayout;
+class QPushButton;
 class QLabel;
 class QObject;
 class QWidget;
@@ -12,6 +18,13 @@ class TRef;
 
 // A label with an object name.
 QLabel* MakeFormLabel(QWidget* parent, const char* name, const char* text = "");
+// A group box with an object name, laid out as a grid.
+QGroupBox* MakeFormGroup(QWidget* parent, const char* name);
+// The row of buttons at the bottom right of a dialog.
+QHBoxLayout* AddButtonRow(QBoxLayout* layout);
+// A button of that row with its text id, running onClick.
+QPushButton* AddDialogButton(QDialog* dialog, QHBoxLayout* row, const char* name, int textId,
+                             std::function<void()> onClick, bool isDefault = false);
 // A spin edit with its decimals, step and range; numbers with '.' whatever the user's locale.
 QDoubleSpinBox* MakeFormSpin(QWidget* parent, const char* name, int decimals, double step, double min, double max);
 // The control's text of an id, with the language's font (the built-in English text when no

@@ -17,9 +17,8 @@
 TfrmBC::TfrmBC(QWidget* owner, TRef* ref, const TTraceWindowLink& window) : QDialog(owner), Ref(ref), Window(window) {
     setObjectName(QStringLiteral("frmBC"));
     auto* layout = new QVBoxLayout(this);
-    lblCaption = new QGroupBox(this);
-    lblCaption->setObjectName(QStringLiteral("lblCaption"));
-    auto* grid = new QGridLayout(lblCaption);
+    lblCaption = MakeFormGroup(this, "lblCaption");
+    auto* grid = static_cast<QGridLayout*>(lblCaption->layout());
     lblRC = MakeFormLabel(lblCaption, "lblRC");
     lblRCvalue = MakeFormLabel(lblCaption, "lblRCvalue");
     lblRCUnit = MakeFormLabel(lblCaption, "lblRCUnit");
@@ -35,21 +34,12 @@ TfrmBC::TfrmBC(QWidget* owner, TRef* ref, const TTraceWindowLink& window) : QDia
     grid->addWidget(lblBCUnit, 1, 2);
     layout->addWidget(lblCaption);
 
-    btnOk = new QPushButton(this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setDefault(true);
-    btnCancel = new QPushButton(this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons);
-    connect(btnOk, &QPushButton::clicked, this, [this] { Ok(); });
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    QHBoxLayout* buttons = AddButtonRow(layout);
+    btnOk = AddDialogButton(this, buttons, "btnOk", 1000, [this] { Ok(); }, true);
+    btnCancel = AddDialogButton(this, buttons, "btnCancel", 1001, [this] { reject(); });
 
     const std::pair<QObject*, int> texts[] = {
-        {lblCaption, 24501}, {lblRC, 24503}, {lblBC, 24502}, {btnOk, 1000}, {btnCancel, 1001}};
+        {lblCaption, 24501}, {lblRC, 24503}, {lblBC, 24502}};
     for (const auto& [control, id] : texts) LocalizeFormText(control, id);
     SetFileCaption(this, ref);
     if (window.LenUnit) {

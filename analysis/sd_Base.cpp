@@ -63,14 +63,8 @@ TfrmBase::TfrmBase(QWidget* owner, TRef* ref) : QDialog(owner) {
     add->addWidget(edtNewLevelName, 1);
     layout->addLayout(add);
 
-    btnOk = new QPushButton(this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnOk);
-    layout->addLayout(buttons);
-
-    connect(btnOk, &QPushButton::clicked, this, [this] {
+    // The Close button (text 1001) closes the dialog.
+    btnOk = AddDialogButton(this, AddButtonRow(layout), "btnOk", 1001, [this] {
         btnOkClick();
         reject();
     });
@@ -78,7 +72,6 @@ TfrmBase::TfrmBase(QWidget* owner, TRef* ref) : QDialog(owner) {
     connect(cbxEnableLevel, &QCheckBox::clicked, this, [this] { cbxEnableLevelClick(); });
     connect(rbAbsolute, &QRadioButton::toggled, this, [this] { AbsRelUpdate(); });
 
-    LocalizeFormText(btnOk, 1001);
     SetFileCaption(this, ref);
     RFTSParams = ref ? ref->GetSorData()->RFTSParams : nullptr;
     cbxLevel->clear();

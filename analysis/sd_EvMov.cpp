@@ -71,22 +71,13 @@ TfrmEventMove::TfrmEventMove(QWidget* owner) : QDialog(owner), core(nullptr) {
         edit->OnStepped = [this, edit] { EditLeftBottomClick(edit); };
     }
 
-    btnOk = new QPushButton(this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setDefault(true);
-    btnCancel = new QPushButton(this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons);
-    connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    QHBoxLayout* buttons = AddButtonRow(layout);
+    btnOk = AddDialogButton(this, buttons, "btnOk", 1000, [this] { accept(); }, true);
+    btnCancel = AddDialogButton(this, buttons, "btnCancel", 1001, [this] { reject(); });
 
     const std::pair<QObject*, int> texts[] = {{this, 30000},         {grbMarkers, 30001}, {lblLeft, 30002},
                                               {lblLeftMain, 30003},  {lblMain, 30004},    {lblRightMain, 30005},
-                                              {lblRight, 30006},     {btnOk, 1000},       {btnCancel, 1001}};
+                                              {lblRight, 30006}};
     for (const auto& [control, id] : texts) LocalizeFormText(control, id);
 }
 

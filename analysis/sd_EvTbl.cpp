@@ -60,22 +60,18 @@ QFrame* MakeHeader(QWidget* parent, std::initializer_list<int> widths, std::init
     int c = 0;
     for (int w : widths) layout->setColumnMinimumWidth(c++, w);
     layout->setColumnStretch(c, 1);
-    c = 0;
-    for (QLabel* t : titles) {
-        if (t) {
-            t->setParent(panel);
-            layout->addWidget(t, 0, c);
+    auto addRow = [panel, layout](std::initializer_list<QLabel*> labels, int row) {
+        int column = 0;
+        for (QLabel* label : labels) {
+            if (label) {
+                label->setParent(panel);
+                layout->addWidget(label, row, column);
+            }
+            ++column;
         }
-        ++c;
-    }
-    c = 0;
-    for (QLabel* u : units) {
-        if (u) {
-            u->setParent(panel);
-            layout->addWidget(u, 1, c);
-        }
-        ++c;
-    }
+    };
+    addRow(titles, 0);
+    addRow(units, 1);
     return panel;
 }
 

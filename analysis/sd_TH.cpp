@@ -24,9 +24,8 @@ TfrmTH::TfrmTH(QWidget* owner, TRef* ref, const TTraceWindowLink& window, const 
       Limits(std::make_unique<TTHU>((thresholdsFile.empty() ? ExecutableDir() + "ThresH.ini" : thresholdsFile).c_str())) {
     setObjectName(QStringLiteral("frmTH"));
     auto* layout = new QVBoxLayout(this);
-    lblCaption = new QGroupBox(this);
-    lblCaption->setObjectName(QStringLiteral("lblCaption"));
-    auto* grid = new QGridLayout(lblCaption);
+    lblCaption = MakeFormGroup(this, "lblCaption");
+    auto* grid = static_cast<QGridLayout*>(lblCaption->layout());
     auto row = [&](int line, QLabel*& label, const char* labelName, QDoubleSpinBox*& edit, const char* editName,
                    int decimals, double step, double min, double max, QLabel*& unit, const char* unitName) {
         label = MakeFormLabel(lblCaption, labelName);
@@ -46,22 +45,13 @@ TfrmTH::TfrmTH(QWidget* owner, TRef* ref, const TTraceWindowLink& window, const 
     row(6, lblRTUs, "lblRTUs", EditRTU, "EditRTU", 2, 0.01, -65, 0, lblRTUU, "lblRTUU");
     layout->addWidget(lblCaption);
 
-    btnOk = new QPushButton(this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setDefault(true);
-    btnCancel = new QPushButton(this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons);
-    connect(btnOk, &QPushButton::clicked, this, [this] { Ok(); });
-    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    QHBoxLayout* buttons = AddButtonRow(layout);
+    btnOk = AddDialogButton(this, buttons, "btnOk", 1000, [this] { Ok(); }, true);
+    btnCancel = AddDialogButton(this, buttons, "btnCancel", 1001, [this] { reject(); });
 
     const std::pair<QObject*, int> texts[] = {{lblCaption, 29001}, {lblLT, 29002},   {lblRT, 29003},
                                               {lblET, 29004},      {lblCT, 29005},   {lblLTUs, 29002},
-                                              {lblRTUs, 29003},    {btnOk, 1000},    {btnCancel, 1001}};
+                                              {lblRTUs, 29003}};
     for (const auto& [control, id] : texts) LocalizeFormText(control, id);
     SetFileCaption(this, ref);
     if (TLenUnit* unit = window.LenUnit) {

@@ -24,6 +24,16 @@ struct TMarkedPanel : TTestPanel {
     }
 };
 
+// The dialog's rules for an event with these limits (km), shown on the panel.
+void ShowOn(TEventMoveCore& move, TTestPanel& panel, int isFirst, int isEnd, double left, double right) {
+    move.RefBox = &panel;
+    move.IsFirstEvent = isFirst;
+    move.IsEndEvent = isEnd;
+    move.LeftLimit = left;
+    move.RightLimit = right;
+    move.Show();
+}
+
 std::vector<int32_t> Positions(const TTestPanel& p) {
     std::vector<int32_t> v;
     for (int i = 0; i < 5; ++i) v.push_back(p.Pos(i));
@@ -50,10 +60,7 @@ TEST(TEventMoveCore, ChainsTheEditsBetweenTheLimits) {
     TLenUnit unit; // km, 4 decimals
     TMarkedPanel panel;
     TEventMoveCore move(&unit);
-    move.RefBox = &panel;
-    move.LeftLimit = 0.5;
-    move.RightLimit = 6.0;
-    move.Show();
+    ShowOn(move, panel, 0, 0, 0.5, 6.0);
     EXPECT_TRUE(move.TopVisible && move.BottomVisible);
     for (int i = 0; i < 5; ++i) {
         EXPECT_DOUBLE_EQ(move.Edits[i].Value, i + 1.0) << i;
@@ -87,10 +94,7 @@ TEST(TEventMoveCore, CentralMarkerStopsAtTheLimits) {
     TLenUnit unit;
     TMarkedPanel panel;
     TEventMoveCore move(&unit);
-    move.RefBox = &panel;
-    move.LeftLimit = 2.5;
-    move.RightLimit = 3.2;
-    move.Show();
+    ShowOn(move, panel, 0, 0, 2.5, 3.2);
     move.Edits[TEventMoveCore::kMain].SetMax(10.0); // as if the right marker had moved far away
     move.MarkerPosExit(TEventMoveCore::kMain, 8.0);
     EXPECT_EQ(panel.Pos(2), 32000);
@@ -105,11 +109,7 @@ TEST(TEventMoveCore, FirstAndEndEventsShowHalfTheMarkers) {
     unit.SetType(luM); // metres, no decimals
     TMarkedPanel panel;
     TEventMoveCore first(&unit);
-    first.RefBox = &panel;
-    first.IsFirstEvent = 1;
-    first.LeftLimit = 0;
-    first.RightLimit = 10;
-    first.Show();
+    ShowOn(first, panel, 1, 0, 0.0, 10.0);
     EXPECT_FALSE(first.TopVisible);
     EXPECT_TRUE(first.BottomVisible);
     EXPECT_DOUBLE_EQ(first.Edits[3].Value, 4000.0);
@@ -117,11 +117,7 @@ TEST(TEventMoveCore, FirstAndEndEventsShowHalfTheMarkers) {
     EXPECT_NEAR(first.Edits[0].Step, 50.0, 0.2);
 
     TEventMoveCore end(&unit);
-    end.RefBox = &panel;
-    end.IsEndEvent = 1;
-    end.LeftLimit = 1.5;
-    end.RightLimit = 3.5;
-    end.Show();
+    ShowOn(end, panel, 0, 1, 1.5, 3.5);
     EXPECT_TRUE(end.TopVisible);
     EXPECT_FALSE(end.BottomVisible);
     // The chain ends at the central edit, whose maximum is the right limit in the unit shown.

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "analysis/Thresholds.h"
-#include "analysis/TraceBuilder.h"
+#include "analysis/EventLinkTrace.h"
 #include "app/Ref.h"
 #include "model/LenUnit.h"
 #include "support/TestData.h"
@@ -26,29 +26,6 @@ std::string Dist(double km) {
     char text[TLenUnit::kTextSize];
     unit.FormatDistance(text, sizeof text, km, 0);
     return text;
-}
-
-// A fibre of 2000 points 20 time units apart with four key events: the start (0), a
-// reflective connector (5000), a splice (12000) and a saturated reflective end (20000).
-std::unique_ptr<TSorData> Link() {
-    auto s = TTraceBuilder().Segment(2000, 20).Fibre(2000, -10, 0.001).Build();
-    AddKeyEvent(s.get(), 0, "0F9999", {0, 0, 200, 500, 0})->CMT = "start";
-    auto* connector = AddKeyEvent(s.get(), 5000, "1F9999", {1000, 4800, 5300, 8000, 0});
-    connector->ER = -45000;
-    connector->EL = 300;
-    connector->ACI = 350;
-    connector->CMT = "connector";
-    auto* splice = AddKeyEvent(s.get(), 12000, "0F9999", {9000, 11800, 12300, 15000, 0});
-    splice->EL = 100;
-    splice->ACI = 200;
-    auto* end = AddKeyEvent(s.get(), 20000, "2E9999", {16000, 19800, 20500, 21000, 0});
-    end->ER = -30000;
-    end->EL = 4000;
-    end->ACI = 250;
-    s->KeyEvents->EEL = 5650;
-    s->KeyEvents->ORL = 28500;
-    s->QZVParams->CT = 300; // attenuation threshold 0.3 dB/km
-    return s;
 }
 
 std::vector<std::string> Column(const TEventGrid& grid, int col) {
@@ -75,7 +52,7 @@ struct TFakeWindow {
 
 // A table bound to a trace file that holds the Link trace, with its own threshold file.
 struct TBoundTable {
-    explicit TBoundTable(std::unique_ptr<TSorData> trace = Link()) : ref("/data/site/link 7.sor"), table(&unit) {
+    explicit TBoundTable(std::unique_ptr<TSorData> trace = EventLinkTrace()) : ref("/data/site/link 7.sor"), table(&unit) {
         ref.SorData->Assign(*trace);
         table.ThresholdsFile = ScratchDir("evtable") + "ThresH.ini";
         table.EnableMainWindow = [this](bool on) { mainEnabled.push_back(on); };
@@ -121,7 +98,7 @@ TEST(TEventGrid, ClipboardTextIsEveryCellWithATabAndCrLfPerRow) {
 }
 
 TEST(EventTableRows, KeyEventsWithMarksAndCumulativeLoss) {
-    auto s = Link();
+    auto s = EventLinkTrace();
     TLenUnit unit;
     TTHU limits("/nonexistent/ThresH.ini"); // defaults: loss 0.2 dB, reflectance -60 dB
     TEventGrid grid(8);
@@ -174,7 +151,7 @@ TEST(EventTableRows, WarningMarkFollowsEachLimit) {
         {"loss limit below the end threshold", 0.05, -10.0, 900, {"0", "*1", "*2", "3"}},
     };
     for (const TCase& c : cases) {
-        auto s = Link();
+        auto s = EventLinkTrace();
         s->QZVParams->CT = uint16_t(c.attenuationLimit);
         TLenUnit unit;
         TTHU limits("/nonexistent/ThresH.ini");
@@ -185,7 +162,7 @@ TEST(EventTableRows, WarningMarkFollowsEachLimit) {
         EXPECT_EQ(Column(grid, 0), c.numbers) << c.name;
     }
     // An end event whose code says 'O' shows its loss, and that loss is checked.
-    auto s = Link();
+    auto s = EventLinkTrace();
     s->KeyEvents->GetEvent(3)->EC = "0O9999";
     TLenUnit unit;
     TTHU limits("/nonexistent/ThresH.ini");
@@ -212,7 +189,7 @@ TEST(EventTableRows, TraceWithoutEventsShowsOneBlankRowAndStoredReadouts) {
 }
 
 TEST(EventTableRows, SectionsAndOlderFamilyEvents) {
-    auto s = Link();
+    auto s = EventLinkTrace();
     auto* a = AddSection(s.get(), 1000, 11000, "2P");
     a->EL = 150;
     auto* b = AddSection(s.get(), 12000, 12000, "LS"); // both markers at one distance

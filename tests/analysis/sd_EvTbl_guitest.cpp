@@ -16,7 +16,7 @@
 #include <functional>
 #include <memory>
 
-#include "analysis/TraceBuilder.h"
+#include "analysis/EventLinkTrace.h"
 #include "analysis/sd_EvMov.h"
 #include "analysis/sd_EvTbl.h"
 #include "app/Ref.h"
@@ -26,25 +26,10 @@
 
 namespace {
 
-// A fibre of 2000 points 20 time units apart: the start, a connector at 5000, a splice at 12000
-// and the end at 20000.
-std::unique_ptr<TSorData> Link() {
-    auto s = TTraceBuilder().Segment(2000, 20).Fibre(2000, -10, 0.001).Build();
-    AddKeyEvent(s.get(), 0, "0F9999", {0, 0, 200, 500, 0})->CMT = "start";
-    auto* c = AddKeyEvent(s.get(), 5000, "1F9999", {1000, 4800, 5300, 8000, 0});
-    c->ER = -45000;
-    c->EL = 300;
-    c->ACI = 350;
-    c->CMT = "connector";
-    AddKeyEvent(s.get(), 12000, "0F9999", {9000, 11800, 12300, 15000, 0})->EL = 100;
-    AddKeyEvent(s.get(), 20000, "0E9999", {16000, 19800, 20500, 21000, 0});
-    return s;
-}
-
 // The main window, a trace window with its panel and link, and the table bound to the trace.
 struct TTableFixture {
     TTableFixture() : ref("/traces/route 12.sor") {
-        ref.SorData->Assign(*Link());
+        ref.SorData->Assign(*EventLinkTrace());
         central = new QLineEdit(&main);
         main.setCentralWidget(central);
         main.resize(500, 400);
