@@ -30,3 +30,19 @@ struct TTraceWindowLink {
     // The window's traces changed since the last save.
     std::function<void()> SetModified;
 };
+
+// The link of a trace window that has the trace window's members (RefBox, EventsChanged,
+// SelectEvent, ResetView, FormActivate, RefBoxMarkerPositionChanged, Modified).
+template <class TWindow> TTraceWindowLink MakeTraceWindowLink(TWindow* window, TLenUnit* unit) {
+    TTraceWindowLink link;
+    if (!window) return link;
+    link.RefBox = window->RefBox;
+    link.LenUnit = unit;
+    link.EventsChanged = [window] { window->EventsChanged(); };
+    link.SelectEvent = [window](int index, bool keyEvent, int place) { window->SelectEvent(index, keyEvent, place); };
+    link.ResetView = [window](bool full) { window->ResetView(full); };
+    link.Reactivate = [window] { window->FormActivate(); };
+    link.MarkersChanged = [window] { window->RefBoxMarkerPositionChanged(nullptr, 0); };
+    link.SetModified = [window] { window->Modified = true; };
+    return link;
+}

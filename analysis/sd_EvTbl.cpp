@@ -108,7 +108,7 @@ TfrmEventsTable::TfrmEventsTable(QWidget* ownerWidget, TLenUnit* unit)
     });
     BuildForm();
     Localize();
-    Sync();
+    UpdateUnitLabels();
 }
 
 TfrmEventsTable::~TfrmEventsTable() {
@@ -493,6 +493,7 @@ void TfrmEventsTable::Localize() {
 }
 
 void TfrmEventsTable::UpdateUnitLabels() {
+    // Without a trace the pages stay as they are; the labels follow the unit all the same.
     core.FillKeyEvents();
     core.FillSections();
     Sync();

@@ -423,3 +423,41 @@ TEST(TEventTableCore, MovedEventStaysBetweenItsNeighbours) {
     t.table.Page = etpSections;
     EXPECT_FALSE(t.table.GetMoveLimits(&limits));
 }
+
+namespace {
+
+// A window with the members of a trace window that the link calls.
+struct TWindowLike {
+    TTestPanel panelObject;
+    TTestPanel* RefBox = &panelObject;
+    bool Modified = false;
+    std::vector<std::string> calls;
+    void EventsChanged() { calls.push_back("events"); }
+    void SelectEvent(int index, bool keyEvent, int place) {
+        calls.push_back("select " + std::to_string(index) + (keyEvent ? " key " : " section ") + std::to_string(place));
+    }
+    void ResetView(bool full) { calls.push_back(full ? "reset full" : "reset"); }
+    void FormActivate() { calls.push_back("activate"); }
+    void RefBoxMarkerPositionChanged(TMarker* marker, int32_t) { calls.push_back(marker ? "marker" : "markers"); }
+};
+
+} // namespace
+
+TEST(TTraceWindowLink, MadeFromAWindowsMembers) {
+    TWindowLike window;
+    TLenUnit unit;
+    TTraceWindowLink link = MakeTraceWindowLink(&window, &unit);
+    EXPECT_EQ(link.RefBox, &window.panelObject);
+    EXPECT_EQ(link.LenUnit, &unit);
+    link.EventsChanged();
+    link.SelectEvent(2, true, 1);
+    link.ResetView(false);
+    link.Reactivate();
+    link.MarkersChanged();
+    link.SetModified();
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"events", "select 2 key 1", "reset", "activate", "markers"}));
+    EXPECT_TRUE(window.Modified);
+    TTraceWindowLink none = MakeTraceWindowLink<TWindowLike>(nullptr, &unit);
+    EXPECT_EQ(none.RefBox, nullptr);
+    EXPECT_FALSE(none.EventsChanged);
+}

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -93,6 +95,17 @@ TEST(TfrmEventsTable, GridsReadoutsAndClipboard) {
     EXPECT_FALSE(t->pgcEvents->isTabVisible(etpQX));
     EXPECT_EQ(t->EditComment->text(), QStringLiteral("start"));
     EXPECT_EQ(t->btnEventDel->text(), QStringLiteral("&Delete"));
+    EXPECT_EQ(t->lblAttenuationUnit->text(), QStringLiteral("dB/km"));
+    EXPECT_EQ(t->lblLocBegUnit->text(), QStringLiteral("km"));
+    EXPECT_EQ(t->lblEELvalue->text(), QStringLiteral("5.650"));
+    // Another distance unit: the distances and their labels follow.
+    f.unit.SetType(luM);
+    t->UpdateUnitLabels();
+    EXPECT_EQ(t->lblLocationUnit->text(), QStringLiteral("m"));
+    EXPECT_EQ(t->grdEventsSOR->item(1, 2)->text(),
+              QString::number(int(std::lround(f.ref.SorData->TimeToDistance(5000) * 1000))));
+    f.unit.SetType(luKm);
+    t->UpdateUnitLabels();
 
     t->CopyTable();
     const QString text = QApplication::clipboard()->text();
