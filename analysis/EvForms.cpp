@@ -10,6 +10,7 @@
 #include <QPushButton>
 
 #include "analysis/EvTblCore.h"
+#include "app/FormLocalize.h"
 #include "app/Ref.h"
 #include "app/Vcl_util.h"
 
@@ -54,7 +55,7 @@ QPushButton* AddDialogButton(QDialog* dialog, QHBoxLayout* row, const char* name
     button->setDefault(isDefault);
     row->addWidget(button);
     QObject::connect(button, &QPushButton::clicked, dialog, std::move(onClick));
-    LocalizeFormText(button, textId);
+    LocalizeById(button, textId);
     return button;
 }
 
@@ -67,8 +68,6 @@ QDoubleSpinBox* MakeFormSpin(QWidget* parent, const char* name, int decimals, do
     spin->setRange(min, max);
     return spin;
 }
-
-void LocalizeFormText(QObject* control, int id) { SetFormText(control, EventTableText(id)); }
 
 void SetFormText(QObject* control, const std::string& text) {
     LocalizeComponentText(control, FontName(), Charset(), text.c_str());

@@ -27,9 +27,6 @@ QPushButton* AddDialogButton(QDialog* dialog, QHBoxLayout* row, const char* name
                              std::function<void()> onClick, bool isDefault = false);
 // A spin edit with its decimals, step and range; numbers with '.' whatever the user's locale.
 QDoubleSpinBox* MakeFormSpin(QWidget* parent, const char* name, int decimals, double step, double min, double max);
-// The control's text of an id, with the language's font (the built-in English text when no
-// language table is set).
-void LocalizeFormText(QObject* control, int id);
 // A text (code page 1251) with the language's font.
 void SetFormText(QObject* control, const std::string& text);
 // The dialog's caption: the file name part of the trace's file.

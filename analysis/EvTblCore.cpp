@@ -8,6 +8,7 @@
 #include "analysis/EventEdit.h"
 #include "analysis/EventMath.h"
 #include "analysis/Thresholds.h"
+#include "app/DialogTexts.h"
 #include "app/Ref.h"
 #include "app/StringResource.h"
 #include "model/LenUnit.h"
@@ -63,16 +64,6 @@ TSorBlockQZVEvents1E* Section(const TSorData* s, int i) {
 
 TSorBlockKeyEvents1E* KeyEvent(const TSorData* s, int i) {
     return i >= 0 && i < KeyEventCount(s) ? s->KeyEvents->Events->GetItem(i) : nullptr;
-}
-
-const char* BuiltInText(int id) {
-    const std::pair<const TStringRecord*, int> tables[] = {{kGeneralTexts, kGeneralTextCount},
-                                                           {kMenuDialogTexts, kMenuDialogTextCount},
-                                                           {kTraceInfoTexts, kTraceInfoTextCount}};
-    for (const auto& [records, count] : tables)
-        for (int i = 0; i < count; ++i)
-            if (records[i].id == id) return records[i].text;
-    return "";
 }
 
 } // namespace
@@ -209,13 +200,8 @@ std::string FileNamePart(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string EventTableText(int id) {
-    if (TStringResource* table = StringTable()) return table->Get(id).c_str();
-    return BuiltInText(id);
-}
-
 std::string EventTableCaption(const std::string& path) {
-    const std::string format = EventTableText(27000);
+    const std::string format = DialogText(27000).c_str();
     const std::string name = FileNamePart(path);
     // The language table takes a text for this id only with the one "%s" of the built-in text.
     if (FormatSignature(format.c_str()) != "s") return format;

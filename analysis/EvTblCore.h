@@ -58,9 +58,6 @@ void BuildQXRows(TSorData* trace, TLenUnit* unit, TEventGrid& grid);
 
 // The file name part of a path (after the last '/' or '\').
 std::string FileNamePart(const std::string& path);
-// The text of an id from the process-wide string table, or the built-in English text when no
-// table is set.
-std::string EventTableText(int id);
 // The table's caption for a trace's file: text 27000 with the file name part for its "%s".
 std::string EventTableCaption(const std::string& path);
 

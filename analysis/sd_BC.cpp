@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 
 #include "analysis/EvForms.h"
+#include "app/FormLocalize.h"
+#include "app/ModalResult.h"
 #include "app/Ref.h"
 #include "app/Vcl_util.h"
 #include "model/LenUnit.h"
@@ -40,7 +42,7 @@ TfrmBC::TfrmBC(QWidget* owner, TRef* ref, const TTraceWindowLink& window) : QDia
 
     const std::pair<QObject*, int> texts[] = {
         {lblCaption, 24501}, {lblRC, 24503}, {lblBC, 24502}};
-    for (const auto& [control, id] : texts) LocalizeFormText(control, id);
+    for (const auto& [control, id] : texts) LocalizeById(control, id);
     SetFileCaption(this, ref);
     if (window.LenUnit) {
         SetFormText(lblRCUnit, window.LenUnit->GetLevelUnitName());
@@ -58,5 +60,7 @@ void TfrmBC::BCChange() { SetFormText(lblRCvalue, Core->Readout(BC->value())); }
 
 void TfrmBC::Ok() {
     Core->Apply(BC->value(), Window);
-    accept();
+    done(mrOk);
 }
+
+void TfrmBC::reject() { done(mrCancel); }

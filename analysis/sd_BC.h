@@ -21,6 +21,8 @@ public:
     void BCChange();
     // OK: a changed coefficient goes into the trace (see TBackscatterCore::Apply); closes with OK.
     void Ok();
+    // Cancel and Escape end the dialog with mrCancel.
+    void reject() override;
 
     QGroupBox* lblCaption = nullptr;
     QDoubleSpinBox* BC = nullptr;

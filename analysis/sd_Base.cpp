@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "analysis/EvForms.h"
+#include "app/ModalResult.h"
 #include "app/Ref.h"
 #include "model/SorData.h"
 
@@ -66,7 +67,7 @@ TfrmBase::TfrmBase(QWidget* owner, TRef* ref) : QDialog(owner) {
     // The Close button (text 1001) closes the dialog.
     btnOk = AddDialogButton(this, AddButtonRow(layout), "btnOk", 1001, [this] {
         btnOkClick();
-        reject();
+        done(mrCancel);
     });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
     connect(cbxEnableLevel, &QCheckBox::clicked, this, [this] { cbxEnableLevelClick(); });

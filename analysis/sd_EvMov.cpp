@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 
 #include "analysis/EvForms.h"
+#include "app/FormLocalize.h"
+#include "app/ModalResult.h"
 #include "model/LenUnit.h"
 #include "view/RefBox.h"
 
@@ -72,14 +74,16 @@ TfrmEventMove::TfrmEventMove(QWidget* owner) : QDialog(owner), core(nullptr) {
     }
 
     QHBoxLayout* buttons = AddButtonRow(layout);
-    btnOk = AddDialogButton(this, buttons, "btnOk", 1000, [this] { accept(); }, true);
+    btnOk = AddDialogButton(this, buttons, "btnOk", 1000, [this] { done(mrOk); }, true);
     btnCancel = AddDialogButton(this, buttons, "btnCancel", 1001, [this] { reject(); });
 
     const std::pair<QObject*, int> texts[] = {{this, 30000},         {grbMarkers, 30001}, {lblLeft, 30002},
                                               {lblLeftMain, 30003},  {lblMain, 30004},    {lblRightMain, 30005},
                                               {lblRight, 30006}};
-    for (const auto& [control, id] : texts) LocalizeFormText(control, id);
+    for (const auto& [control, id] : texts) LocalizeById(control, id);
 }
+
+void TfrmEventMove::reject() { done(mrCancel); }
 
 void TfrmEventMove::SetLenUnit(TLenUnit* unit) {
     core.SetLenUnit(unit);

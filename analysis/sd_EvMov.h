@@ -33,6 +33,8 @@ public:
 
     void FormShow();
     void FormHide();
+    // Cancel and Escape end the dialog with mrCancel.
+    void reject() override;
     // An edit was left: its marker moves and the neighbours' limits follow.
     void MarkerPosExit(TMarkerSpinEdit* edit);
     // The up and down buttons of an edit.

@@ -21,6 +21,8 @@
 #include <QWindow>
 
 #include "analysis/EvForms.h"
+#include "app/FormLocalize.h"
+#include "app/ModalResult.h"
 #include "analysis/sd_EvMov.h"
 #include "app/Ref.h"
 #include "app/Vcl_util.h"
@@ -254,7 +256,7 @@ void TfrmEventsTable::SetRef(TRef* ref, QWidget* boundWindow, const TTraceWindow
     });
     core.SetRef(ref, ref && boundWindow ? &link : nullptr);
     if (ref) {
-        LocalizeFormText(tbsEventsQX, core.QXCaptionKPL ? 27021 : 27017);
+        LocalizeById(tbsEventsQX, core.QXCaptionKPL ? 27021 : 27017);
         SetCaption();
     }
     Sync();
@@ -464,7 +466,7 @@ void TfrmEventsTable::EventMove() {
     dialog.RightLimit = limits.Right;
     dialog.IsEndEvent = limits.IsEndEvent;
     dialog.IsFirstEvent = limits.IsFirstEvent;
-    if (dialog.exec() != QDialog::Accepted || !core.Window.RefBox) return;
+    if (dialog.exec() != mrOk || !core.Window.RefBox) return;
     int32_t positions[TEventMoveCore::kEdits];
     for (int i = 0; i < TEventMoveCore::kEdits; ++i) positions[i] = core.Window.RefBox->GetMarker(i)->GetPosition();
     core.ApplyMove(positions);
@@ -485,7 +487,7 @@ void TfrmEventsTable::Localize() {
         {lblLocEnd, 27009},      {lblLoss2, 27010},        {lblComment, 2530},      {lblEEL, 27005},
         {lblORL, 27006},         {mnCopyTable, 27016},     {lblLength, 27020},
         {tbsEventsQX, core.QXCaptionKPL ? 27021 : 27017}};
-    for (const auto& [control, id] : texts) LocalizeFormText(control, id);
+    for (const auto& [control, id] : texts) LocalizeById(control, id);
     if (core.Ref) {
         core.Caption = EventTableCaption(core.Ref->FileName.c_str());
         SetCaption();

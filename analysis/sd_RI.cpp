@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 
 #include "analysis/EvForms.h"
+#include "app/FormLocalize.h"
+#include "app/ModalResult.h"
 #include "app/Ref.h"
 #include "app/Vcl_util.h"
 #include "model/LenUnit.h"
@@ -44,7 +46,7 @@ TfrmRI::TfrmRI(QWidget* owner, TRef* ref, const TTraceWindowLink& window) : QDia
 
     const std::pair<QObject*, int> texts[] = {{lblCaption, 24001}, {lblLeftMarker, 24002}, {lblRightMarker, 24003},
                                               {lblRI, 24004}};
-    for (const auto& [control, id] : texts) LocalizeFormText(control, id);
+    for (const auto& [control, id] : texts) LocalizeById(control, id);
     SetFileCaption(this, ref);
     if (window.LenUnit) {
         SetFormText(lblLeftMarkerLenU, window.LenUnit->GetName());
@@ -66,5 +68,7 @@ void TfrmRI::RIChange() {
 
 void TfrmRI::Ok() {
     Core->Apply(RI->value(), Window);
-    accept();
+    done(mrOk);
 }
+
+void TfrmRI::reject() { done(mrCancel); }

@@ -21,6 +21,8 @@ public:
     void RIChange();
     // OK: a changed index goes into the trace (see TRefractiveIndexCore::Apply); closes with OK.
     void Ok();
+    // Cancel and Escape end the dialog with mrCancel.
+    void reject() override;
 
     QGroupBox* lblCaption = nullptr;
     QDoubleSpinBox* RI = nullptr;

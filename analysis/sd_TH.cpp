@@ -9,10 +9,10 @@
 #include <QVBoxLayout>
 
 #include "analysis/EvForms.h"
-#include "analysis/EvTblCore.h"
+#include "app/FormLocalize.h"
+#include "app/ModalResult.h"
 #include "analysis/Thresholds.h"
 #include "app/Ref.h"
-#include "app/Vcl_util.h"
 #include "host/Prompter.h"
 #include "model/Ini.h"
 #include "model/LenUnit.h"
@@ -52,7 +52,7 @@ TfrmTH::TfrmTH(QWidget* owner, TRef* ref, const TTraceWindowLink& window, const 
     const std::pair<QObject*, int> texts[] = {{lblCaption, 29001}, {lblLT, 29002},   {lblRT, 29003},
                                               {lblET, 29004},      {lblCT, 29005},   {lblLTUs, 29002},
                                               {lblRTUs, 29003}};
-    for (const auto& [control, id] : texts) LocalizeFormText(control, id);
+    for (const auto& [control, id] : texts) LocalizeById(control, id);
     SetFileCaption(this, ref);
     if (TLenUnit* unit = window.LenUnit) {
         const std::string level = unit->GetLevelUnitName();
@@ -92,10 +92,11 @@ void TfrmTH::Ok() {
         // The trace took the thresholds; the user's limits that did not reach their file are
         // reported rather than lost in silence.
         if (result != iniSaveOk) {
-            const QString text = QStringFromText(EventTableText(result == iniSaveDenied ? 3103 : 3102).c_str());
-            const QString caption = QStringFromText(EventTableText(3001).c_str());
-            Prompter().MessageBox(text.toStdString(), caption.toStdString(), piError, pbOk);
+            Prompter().MessageBox(DialogTextUtf8(result == iniSaveDenied ? 3103 : 3102), DialogTextUtf8(3001), piError,
+                                  pbOk);
         }
     }
-    accept();
+    done(mrOk);
 }
+
+void TfrmTH::reject() { done(mrCancel); }

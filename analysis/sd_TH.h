@@ -25,6 +25,8 @@ public:
     // OK: the trace takes the thresholds, the user's limits are written; the dialog closes with
     // OK. A limit file that cannot be written is reported.
     void Ok();
+    // Cancel and Escape end the dialog with mrCancel.
+    void reject() override;
     // The values the edits show.
     TThresholdValues Values() const;
 

@@ -20,6 +20,7 @@
 #include "analysis/sd_EvMov.h"
 #include "analysis/sd_RI.h"
 #include "analysis/sd_TH.h"
+#include "app/ModalResult.h"
 #include "app/Ref.h"
 #include "host/Prompter.h"
 #include "model/LenUnit.h"
@@ -64,6 +65,14 @@ struct TDialogFixture {
 TEST(TfrmTH, OkOnAMissingFileWritesTheUserSection) {
     TDialogFixture f;
     const std::string path = ScratchDir("th-dialog") + "ThresH.ini";
+    {
+        TfrmTH cancelled(&f.window, &f.ref, f.link, path);
+        cancelled.EditLT->setValue(1.0);
+        cancelled.btnCancel->click();
+        EXPECT_EQ(cancelled.result(), mrCancel);
+        EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_EQ(f.ref.SorData->FxdParams->LT, 150);
+    }
     TfrmTH dialog(&f.window, &f.ref, f.link, path);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("span 3.sor"));
     EXPECT_EQ(dialog.lblCaption->title(), QStringLiteral("Analysis thresholds"));
@@ -84,7 +93,7 @@ TEST(TfrmTH, OkOnAMissingFileWritesTheUserSection) {
     dialog.EditRTU->setValue(-45.5);
     ASSERT_FALSE(std::filesystem::exists(path));
     dialog.btnOk->click();
-    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.result(), mrOk);
     EXPECT_EQ(ReadFileText(path), "[UserTH]\nTHLoss=0.5\nTHRef=-45.5\nTHEnd=0.25\n\n");
     EXPECT_EQ(f.ref.SorData->FxdParams->LT, 300);
     EXPECT_EQ(f.ref.SorData->QZVParams->CT, 250);
@@ -105,7 +114,7 @@ TEST(TfrmTH, AFileThatCannotBeWrittenIsReported) {
     dialog.EditLT->setValue(0.4);
     dialog.Ok();
     SetPrompter(nullptr);
-    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.result(), mrOk);
     EXPECT_EQ(f.ref.SorData->FxdParams->LT, 400);
     EXPECT_EQ(prompter.boxes, std::vector<std::string>{"Error!: Error writing file."});
 }
@@ -130,7 +139,7 @@ TEST(TfrmRI, ReadoutsFollowTheIndexAndOkAppliesAChange) {
     TfrmRI dialog(&f.window, &f.ref, f.link);
     dialog.RI->setValue(1.5);
     dialog.btnOk->click();
-    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.result(), mrOk);
     EXPECT_EQ(f.ref.SorData->FxdParams->GI, 150000);
     EXPECT_EQ(f.calls, (std::vector<std::string>{"reset", "activate", "markers", "modified"}));
 }
@@ -193,5 +202,5 @@ TEST(TfrmBase, ShowsItsLayoutAndChangesNothing) {
     EXPECT_EQ(dialog.RFTSParams, f.ref.SorData->RFTSParams);
     dialog.spnAbsLT->setValue(3.0);
     dialog.btnOk->click();
-    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(dialog.result(), mrCancel);
 }
