@@ -82,8 +82,8 @@ void ComputeMarkerReadout(const TMarkerReadoutInput& in, TMarkerReadout& out) {
     switch (in.Regime) {
     case rgLength:
     case rgApprox: {
-        const double delta = in.Regime == rgLength ? r.LevelAt(1) - r.LevelAt(3)
-                                                   : (r.Time(1) - r.Time(3)) * in.LineA.Slope;
+        const double delta =
+            in.Regime == rgLength ? r.LevelAt(1) - r.LevelAt(3) : (r.Time(1) - r.Time(3)) * in.LineA.Slope;
         out.DB = r.Lev(delta);
         if (D != 0) out.DBL = r.Lev(delta / d); // dB per km
         break;
@@ -113,6 +113,7 @@ void ComputeMarkerReadout(const TMarkerReadoutInput& in, TMarkerReadout& out) {
         out.DBL = r.Dist(r.Km(0));
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }

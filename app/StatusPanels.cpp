@@ -40,6 +40,10 @@ void TStatusPanels::SetText(int index, const QString& text) {
     if (index >= 0 && index < Count()) panels[size_t(index)]->setText(text);
 }
 
-QLabel* TStatusPanels::Panel(int index) const { return index >= 0 && index < Count() ? panels[size_t(index)] : nullptr; }
+QLabel* TStatusPanels::Panel(int index) const {
+    return index >= 0 && index < Count() ? panels[size_t(index)] : nullptr;
+}
 
-int TStatusPanels::PanelWidth(int index) const { return index >= 0 && index < Count() ? widths[size_t(index)] : 0; }
+int TStatusPanels::PanelWidth(int index) const {
+    return index >= 0 && index < Count() ? widths[size_t(index)] : 0;
+}

@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "analysis/EventMath.h"
 #include "app/StatusPanels.h"
@@ -111,12 +112,13 @@ TfrmChild::TfrmChild(TfrmMain* owner) : QMdiSubWindow(nullptr), main(owner) {
 
     box.OnPaint = [this](TPaintControl* s) { RefBoxPaint(s); };
     box.OnMarkerPositionChanged = [this](TMarker* m, int32_t p) { RefBoxMarkerPositionChanged(m, p); };
-    box.OnViewAreaChanged = [this](int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f, int32_t g,
-                                   int32_t h) { RefBoxViewAreaChanged(a, b, c, d, e, f, g, h); };
+    box.OnViewAreaChanged = [this](int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f,
+                                   int32_t g, int32_t h) { RefBoxViewAreaChanged(a, b, c, d, e, f, g, h); };
     box.SetOnNeedValueForPosition([this](int32_t p) { return RefBoxNeedValueForPosition(p); });
     box.OnApproxLineNeedData = [this](TApproxLine* l) { RefBoxApproxLineNeedData(l); };
     box.OnClipLine = [this](TApproxLine* l, TRect r) { return RefBoxClipLine(l, r); };
-    box.SetOnRefEventMarkSelected([this](int mark, bool& canDraw) { RefBoxEventMarkSelected(mark, canDraw); });
+    box.SetOnRefEventMarkSelected(
+        [this](int mark, bool& canDraw) { RefBoxEventMarkSelected(mark, canDraw); });
 
     EventInfo = std::make_unique<TRefEventInfoDraw>(main->LenUnit.get());
     RefList = std::make_unique<TRefList>();
@@ -145,9 +147,13 @@ QSize TfrmChild::ScreenSize() {
     return screen ? screen->size() : QSize();
 }
 
-bool TfrmChild::IsActive() const { return main && main->ActiveChild() == this; }
+bool TfrmChild::IsActive() const {
+    return main && main->ActiveChild() == this;
+}
 
-TRef* TfrmChild::CurrentRef() const { return RefList->GetCount() > 0 ? RefList->GetCurrentRef() : nullptr; }
+TRef* TfrmChild::CurrentRef() const {
+    return RefList->GetCount() > 0 ? RefList->GetCurrentRef() : nullptr;
+}
 
 TSorData* TfrmChild::CurrentSorData() const {
     TRef* ref = CurrentRef();
@@ -236,14 +242,17 @@ void TfrmChild::ApplyRanges() {
 }
 
 void TfrmChild::FillRefList() {
-    TRefListBox& list = *main->lbxRefList;
-    list.Tag = RefList->Current;
-    list.clear();
-    for (const TRef* ref : RefList->Items) {
-        auto* item = new QListWidgetItem(FileNamePart(ref->FileName), &list);
-        item->setData(Qt::UserRole, uint(ref->Color));
+    // The trace list box belongs to the active window (a measurement may refresh another one).
+    if (IsActive()) {
+        TRefListBox& list = *main->lbxRefList;
+        list.Tag = RefList->Current;
+        list.clear();
+        for (const TRef* ref : RefList->Items) {
+            auto* item = new QListWidgetItem(FileNamePart(ref->FileName), &list);
+            item->setData(Qt::UserRole, uint(ref->Color));
+        }
+        list.viewport()->update();
     }
-    list.viewport()->update();
     UpdateOverview();
     UpdateStatusBar();
 }
@@ -258,7 +267,8 @@ void TfrmChild::UpdateStatusBar() {
     const TSorData* s = CurrentSorData();
     if (!s) return;
     const std::array<std::string, 8> texts = StatusBarTexts(*s, *main->LenUnit, RefBox->GetXBorderMin());
-    for (int i = 0; i < 8; ++i) StatusBar->SetText(i, QStringFromText(texts[size_t(i)].c_str()));
+    for (int i = 0; i < 8; ++i)
+        StatusBar->SetText(i, QStringFromText(texts[size_t(i)].c_str()));
 }
 
 // ---- events --------------------------------------------------------------------------------------
@@ -272,7 +282,8 @@ void TfrmChild::FillEventBar(bool rebindTable) {
         return;
     }
     EventInfo->BuildItems(ref);
-    for (const TRefEventMark& mark : BuildEventMarks(*ref->GetSorData())) bar.AddMark(mark);
+    for (const TRefEventMark& mark : BuildEventMarks(*ref->GetSorData()))
+        bar.AddMark(mark);
     if (IsActive() && rebindTable) main->SetEventsTableRef(ref, this);
     RepaintBox();
 }
@@ -304,7 +315,8 @@ void TfrmChild::SelectEvent(int index, bool keyEvent, int place) {
         const TSorBlockKeyEvents1E* e = s->KeyEvents->GetEvent(index);
         if (!e) return;
         box.SetRegime(rgDamping);
-        for (int i = 0; i < 4; ++i) markers.SetMarkerPosition(i, i);
+        for (int i = 0; i < 4; ++i)
+            markers.SetMarkerPosition(i, i);
         markers.SetMarkerPosition(4, TimeToPosition(*s, e->ML[3]));
         markers.SetMarkerPosition(3, TimeToPosition(*s, e->ML[2]));
         markers.SetMarkerPosition(2, TimeToPosition(*s, e->EPT));
@@ -325,8 +337,9 @@ void TfrmChild::SelectEvent(int index, bool keyEvent, int place) {
 // ---- shared controls of the main window ----------------------------------------------------------
 
 void TfrmChild::UpdateOverview() {
+    if (!IsActive()) return; // the thumbnail shows the active window
     TRef* ref = CurrentRef();
-    TRefOverview* overview = main ? main->SyncOverview() : nullptr;
+    TRefOverview* overview = main->SyncOverview();
     if (!ref || !overview) return;
     if (LinearView) {
         overview->DrawLinearTrace(ref);
@@ -354,7 +367,8 @@ void TfrmChild::Localize() {
 
 void TfrmChild::ApplyColors() {
     TColor table[TRefColors::kCount];
-    for (int i = 0; i < TRefColors::kCount; ++i) table[i] = TColor(main->Colors.Get(i));
+    for (int i = 0; i < TRefColors::kCount; ++i)
+        table[i] = TColor(main->Colors.Get(i));
     RefBox->UpdateMarkersColors(TRefColors::kCount, table);
     infoColour1 = table[8];
     infoColour2 = table[9];
@@ -387,15 +401,17 @@ double TfrmChild::LevelToViewValue(double v) const {
 
 void TfrmChild::RefBoxPaint(TPaintControl*) {
     const int count = RefList->GetCount();
-    if (count == 0) return;
+    if (count == 0 || !main) return;
     TMarkersBox* markers = RefBox->MarkersBox.get();
     // The current trace last, on top of the others.
     for (int i = 0; i < count; ++i)
-        if (i != RefList->Current) DrawRefTrace(RefList->GetRef(i), markers, kPositionsPerKm, kValuesPerDb, 0);
+        if (i != RefList->Current)
+            DrawRefTrace(RefList->GetRef(i), markers, kPositionsPerKm, kValuesPerDb, 0);
     const TRef* current = CurrentRef();
     DrawRefTrace(current, markers, kPositionsPerKm, kValuesPerDb, 0);
     if (main->Preferences.ShowEventInfo) {
-        if (EventInfo->GetCanvas() != markers->Canvas) EventInfo->SetCanvas(markers->Canvas, infoColour1, infoColour2);
+        if (EventInfo->GetCanvas() != markers->Canvas)
+            EventInfo->SetCanvas(markers->Canvas, infoColour1, infoColour2);
         EventInfo->Draw(markers->ClientRect(), markers->GetValueRect(), TruncToInt32(current->OffsetY),
                         markers->GetBorderRect());
     }
@@ -427,7 +443,8 @@ void TfrmChild::RefBoxMarkerPositionChanged(TMarker* Marker, int32_t UPosition) 
     in.Trace = s;
     in.Unit = main->LenUnit.get();
     in.Regime = box.GetRegime();
-    for (int i = 0; i < TRefBoxCore::kMarkersCount; ++i) in.Positions[i] = box.GetMarker(i)->GetPosition();
+    for (int i = 0; i < TRefBoxCore::kMarkersCount; ++i)
+        in.Positions[i] = box.GetMarker(i)->GetPosition();
     in.LineA = {box.ApproxLineA->Slope, box.ApproxLineA->Offset};
     in.LineB = {box.ApproxLineB->Slope, box.ApproxLineB->Offset};
     in.DeadZoneLine = {box.DeadZoneLine->Slope, box.DeadZoneLine->Offset};
@@ -435,26 +452,28 @@ void TfrmChild::RefBoxMarkerPositionChanged(TMarker* Marker, int32_t UPosition) 
     in.MovedPosition = UPosition;
     ComputeMarkerReadout(in, Readout);
     main->ShowReadout(Readout);
-    if (TRefOverview* overview = main->SyncOverview()) overview->DrawMarkers(in.Positions[1], in.Positions[3], false);
+    if (TRefOverview* overview = main->SyncOverview())
+        overview->DrawMarkers(in.Positions[1], in.Positions[3], false);
 }
 
 void TfrmChild::ViewAreaFromBox() {
     const TRefBox& b = *RefBox;
-    RefBoxViewAreaChanged(b.GetXBorderMin(), b.GetXBorderMax(), b.GetXValueMin(), b.GetXValueMax(), b.GetYBorderMin(),
-                          b.GetYBorderMax(), b.GetYValueMin(), b.GetYValueMax());
+    RefBoxViewAreaChanged(b.GetXBorderMin(), b.GetXBorderMax(), b.GetXValueMin(), b.GetXValueMax(),
+                          b.GetYBorderMin(), b.GetYBorderMax(), b.GetYValueMin(), b.GetYValueMax());
 }
 
-void TfrmChild::RefBoxViewAreaChanged(int32_t XBorderMin, int32_t XBorderMax, int32_t, int32_t, int32_t YBorderMin,
-                                      int32_t YBorderMax, int32_t YValueMin, int32_t YValueMax) {
+void TfrmChild::RefBoxViewAreaChanged(int32_t XBorderMin, int32_t XBorderMax, int32_t, int32_t,
+                                      int32_t YBorderMin, int32_t YBorderMax, int32_t YValueMin,
+                                      int32_t YValueMax) {
     const TSorData* s = CurrentSorData();
     if (!s || !HasDataPoints(*s) || !main) return;
     TLenUnit& unit = *main->LenUnit;
     const std::string div = DivText.c_str();
     lblViewAreaX->setText(QStringFromText(
         ViewAreaTextX(unit, XBorderMin, XBorderMax, RefBox->Grid->VertLines.LinesCount, div).c_str()));
-    lblViewAreaY->setText(QStringFromText(
-        ViewAreaTextY(unit, YBorderMin, YBorderMax, YValueMin, YValueMax, RefBox->Grid->HorLines.LinesCount, div)
-            .c_str()));
+    lblViewAreaY->setText(QStringFromText(ViewAreaTextY(unit, YBorderMin, YBorderMax, YValueMin, YValueMax,
+                                                        RefBox->Grid->HorLines.LinesCount, div)
+                                              .c_str()));
     if (RefBox->GetReadyForDrawing() && IsActive())
         if (TRefOverview* overview = main->SyncOverview())
             overview->DrawViewFrame(true, TRect{XBorderMin, YBorderMin, XBorderMax, YBorderMax});
@@ -482,8 +501,8 @@ int TfrmChild::RefBoxClipLine(TApproxLine* line, TRect ClipRect) {
     const TMarkersBox& markers = *RefBox->MarkersBox;
     line->Y1 = double(markers.ValueToPixel(TruncToInt32(line->ValueAt(line->Start))));
     line->Y2 = double(markers.ValueToPixel(TruncToInt32(line->ValueAt(line->End))));
-    return ClipLineToRect(&line->X1, &line->Y1, &line->X2, &line->Y2, ClipRect.Left, ClipRect.Top, ClipRect.Right,
-                          ClipRect.Bottom);
+    return ClipLineToRect(&line->X1, &line->Y1, &line->X2, &line->Y2, ClipRect.Left, ClipRect.Top,
+                          ClipRect.Right, ClipRect.Bottom);
 }
 
 void TfrmChild::RefBoxEventMarkSelected(int Mark, bool& CanDraw) {
@@ -495,7 +514,7 @@ void TfrmChild::RefBoxEventMarkSelected(int Mark, bool& CanDraw) {
     const auto& marks = RefBox->EventBar->Marks;
     if (Mark < 0 || Mark >= int(marks.size())) return;
     const TRefEventMark& m = *marks[size_t(Mark)];
-    if (main->EventsTable.ShowEventRow) main->EventsTable.ShowEventRow(m.Partner < 0, m.Number);
+    if (main->EventsTable.SelectEventRow) main->EventsTable.SelectEventRow(m.Partner < 0, m.Number);
 }
 
 // ---- form events ---------------------------------------------------------------------------------
@@ -514,9 +533,13 @@ void TfrmChild::FormActivate() {
     Activating = false;
 }
 
-void TfrmChild::FormDeactivate() { RefBox->Activate(false); }
+void TfrmChild::FormDeactivate() {
+    RefBox->Activate(false);
+}
 
-void TfrmChild::FormCloseQuery(bool& CanClose) { CanClose = CloseAllowed; }
+void TfrmChild::FormCloseQuery(bool& CanClose) {
+    CanClose = CloseAllowed;
+}
 
 void TfrmChild::FormClose() {
     if (closed) return;

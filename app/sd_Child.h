@@ -43,16 +43,16 @@ public:
 
     // ---- state ----
     std::unique_ptr<TRefEventInfoDraw> EventInfo; // the event information boxes
-    bool LinearView = false;   // the thumbnail shows the current trace in linear scale
-    bool SelectingMark = false; // the window itself selects an event mark
-    bool Activating = false;    // FormActivate runs
-    bool AddedToBatch = false;  // the current trace went into the batch list
-    TString OfText;             // language text 2500 ("of")
-    TString DivText;            // language text 2501 ("div"), per division in the view-area lines
-    bool Modified = false;      // traces or events changed since the last save
-    bool CloseAllowed = true;   // cleared while a measurement writes into the window
+    bool LinearView = false;                      // the thumbnail shows the current trace in linear scale
+    bool SelectingMark = false;                   // the window itself selects an event mark
+    bool Activating = false;                      // FormActivate runs
+    bool AddedToBatch = false;                    // the current trace went into the batch list
+    TString OfText;                               // language text 2500 ("of")
+    TString DivText;                   // language text 2501 ("div"), per division in the view-area lines
+    bool Modified = false;             // traces or events changed since the last save
+    bool CloseAllowed = true;          // cleared while a measurement writes into the window
     std::unique_ptr<TRefList> RefList; // the traces; emptied when the window closes
-    TMarkerReadout Readout;     // the value read-out as last computed
+    TMarkerReadout Readout;            // the value read-out as last computed
 
     TfrmMain* Main() const { return main; }
     // Whether this is the main window's active trace window.

@@ -9,7 +9,9 @@
 
 namespace {
 
-char CodeChar(const TString& code, int i) { return code.Length() > i ? code.c_str()[i] : '\0'; }
+char CodeChar(const TString& code, int i) {
+    return code.Length() > i ? code.c_str()[i] : '\0';
+}
 
 std::string Distance(TLenUnit& unit, double km) {
     char text[TLenUnit::kTextSize];
@@ -23,18 +25,21 @@ std::string Level(TLenUnit& unit, double dB) {
     return text;
 }
 
-template <class... A>
-std::string Format(const char* format, A... args) {
+template <class... A> std::string Format(const char* format, A... args) {
     char text[512];
     std::snprintf(text, sizeof text, format, args...);
     return text;
 }
 
 // The parts the grid lines cut the window into (at least one).
-int GridParts(int gridLines) { return gridLines >= 0 ? gridLines + 1 : 1; }
+int GridParts(int gridLines) {
+    return gridLines >= 0 ? gridLines + 1 : 1;
+}
 
 // A zoom limit that the panel can divide by.
-double UsableLimit(double v) { return std::isfinite(v) && v > 0 ? v : 1.0; }
+double UsableLimit(double v) {
+    return std::isfinite(v) && v > 0 ? v : 1.0;
+}
 
 } // namespace
 
@@ -45,11 +50,14 @@ int KeyEventMarkKind(const TSorBlockKeyEvents1E& e) {
         kind = emkReflective;
     else
         kind = e.GetLoss() < 0 ? emkGain : emkLoss;
-    if (e.IsEndEvent()) kind = c1 == 'O' ? emkEndOfPath : (c0 == '0' ? emkEndNonReflective : emkEndReflective);
+    if (e.IsEndEvent())
+        kind = c1 == 'O' ? emkEndOfPath : (c0 == '0' ? emkEndNonReflective : emkEndReflective);
     return kind;
 }
 
-int32_t TimeToPosition(const TSorData& s, double t) { return TruncToInt32(s.TimeToDistance(t) * kPositionsPerKm); }
+int32_t TimeToPosition(const TSorData& s, double t) {
+    return TruncToInt32(s.TimeToDistance(t) * kPositionsPerKm);
+}
 
 std::vector<TRefEventMark> BuildEventMarks(const TSorData& s) {
     std::vector<TRefEventMark> marks;
@@ -90,7 +98,9 @@ int FindEventMark(const std::vector<std::unique_ptr<TRefEventMark>>& marks, int 
     return -1;
 }
 
-bool HasDataPoints(const TSorData& s) { return s.GetPointCount() > 0; }
+bool HasDataPoints(const TSorData& s) {
+    return s.GetPointCount() > 0;
+}
 
 double ZoomLimitX(const TSorData& s, int screenWidth) {
     const int columns = screenWidth / 5;
@@ -130,8 +140,8 @@ std::string ViewAreaTextX(TLenUnit& unit, int32_t xBorderMin, int32_t xBorderMax
                           const std::string& divText) {
     const double step = (double(xBorderMax) - xBorderMin) * kKmPerPosition / GridParts(gridLines);
     return Format("X: [%s, %s] %s; %s %s/%s", Distance(unit, xBorderMin * kKmPerPosition).c_str(),
-                  Distance(unit, xBorderMax * kKmPerPosition).c_str(), unit.GetName(), Distance(unit, step).c_str(),
-                  unit.GetName(), divText.c_str());
+                  Distance(unit, xBorderMax * kKmPerPosition).c_str(), unit.GetName(),
+                  Distance(unit, step).c_str(), unit.GetName(), divText.c_str());
 }
 
 std::string ViewAreaTextY(TLenUnit& unit, int32_t yBorderMin, int32_t yBorderMax, int32_t yValueMin,

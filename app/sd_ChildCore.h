@@ -26,14 +26,14 @@ inline constexpr double kDbPerValue = 0.001;
 
 // Kinds of event marks (the icon of each in the event strip's image list).
 enum TEventMarkKind : int {
-    emkReflective = 0,     // reflective key event
-    emkGain = 1,           // non-reflective key event with a negative loss
-    emkLoss = 2,           // non-reflective key event with a loss of 0 or more
-    emkSectionBegin = 3,   // begin of a vendor section
-    emkSectionEnd = 4,     // end of a vendor section
+    emkReflective = 0,       // reflective key event
+    emkGain = 1,             // non-reflective key event with a negative loss
+    emkLoss = 2,             // non-reflective key event with a loss of 0 or more
+    emkSectionBegin = 3,     // begin of a vendor section
+    emkSectionEnd = 4,       // end of a vendor section
     emkEndNonReflective = 5, // end-type key event with a non-reflective code
-    emkEndReflective = 6,  // end-type key event with a reflective code
-    emkEndOfPath = 7,      // end-type key event whose code's second character is 'O'
+    emkEndReflective = 6,    // end-type key event with a reflective code
+    emkEndOfPath = 7,        // end-type key event whose code's second character is 'O'
 };
 
 // The mark kind of a key event, by its code and loss.

@@ -44,8 +44,8 @@ public:
         p->fillRect(QRect(QPoint(r.left() + 2, r.top() + 1), QPoint(r.left() + 13, r.bottom() - 1)),
                     QColor::fromRgb(TImageCanvas::ToQRgb(colour)));
         p->setPen(selected ? pal.highlightedText().color() : pal.text().color());
-        p->drawText(QRect(r.left() + 16, r.top(), r.width() - 16, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                    box->LineText(index.row()));
+        p->drawText(QRect(r.left() + 16, r.top(), r.width() - 16, r.height()),
+                    Qt::AlignLeft | Qt::AlignVCenter, box->LineText(index.row()));
     }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -85,7 +85,9 @@ class TOverviewControl : public TPaintControl {};
 
 } // namespace
 
-TfrmMain* MainForm() { return g_mainForm; }
+TfrmMain* MainForm() {
+    return g_mainForm;
+}
 
 // ---- trace list box -------------------------------------------------------------------------------
 
@@ -135,13 +137,15 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     layout->addWidget(panLeft);
     setCentralWidget(central);
     panLeft->hide();
-    connect(MdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) { SubWindowActivated(w); });
+    connect(MdiArea, &QMdiArea::subWindowActivated, this,
+            [this](QMdiSubWindow* w) { SubWindowActivated(w); });
 }
 
 TfrmMain::~TfrmMain() {
     // The trace windows go first: they reach into the objects below while they are deleted.
     const std::vector<TfrmChild*> windows = children;
-    for (TfrmChild* child : windows) delete child;
+    for (TfrmChild* child : windows)
+        delete child;
     children.clear();
     if (StringTable() == Strings.get()) SetStringTable(nullptr);
     if (g_mainForm == this) g_mainForm = nullptr;
@@ -179,7 +183,9 @@ void TfrmMain::BuildBottomPanel() {
     control->OnMouseMove = [this](TPaintControl*, TShiftState, int x, int y) {
         if (OverviewDragging) OverviewBoxMouse(x, y);
     };
-    control->OnMouseUp = [this](TPaintControl*, TMouseButton, TShiftState, int, int) { OverviewDragging = 0; };
+    control->OnMouseUp = [this](TPaintControl*, TMouseButton, TShiftState, int, int) {
+        OverviewDragging = 0;
+    };
     OverviewBox = new TPaintBoxWidget(std::move(control), panLeft);
     OverviewBox->setObjectName(QStringLiteral("OverviewBox"));
     OverviewBox->setMinimumWidth(160);
@@ -205,8 +211,10 @@ void TfrmMain::BuildBottomPanel() {
     lblRefl_cUnit = UnitLabel(panLeft, "lblRefl_cUnit");
     const std::pair<QLabel*, QLabel*> left[] = {
         {lblL1Value, lblL1Unit}, {lblL2Value, lblL2Unit}, {lblDLValue, lblDLUnit}};
-    const std::pair<QLabel*, QLabel*> right[] = {
-        {lblDBValue, lblDBUnit}, {lblDBLValue, lblDBLUnit}, {lblORL_cValue, lblORL_cUnit}, {lblRefl_cValue, lblRefl_cUnit}};
+    const std::pair<QLabel*, QLabel*> right[] = {{lblDBValue, lblDBUnit},
+                                                 {lblDBLValue, lblDBLUnit},
+                                                 {lblORL_cValue, lblORL_cUnit},
+                                                 {lblRefl_cValue, lblRefl_cUnit}};
     for (int i = 0; i < 3; ++i) {
         values->addWidget(left[i].first, i, 0);
         values->addWidget(left[i].second, i, 1);
@@ -231,7 +239,8 @@ void TfrmMain::BuildBottomPanel() {
 // ---- trace windows -------------------------------------------------------------------------------
 
 void TfrmMain::ChildCreated(TfrmChild* child) {
-    if (child && std::find(children.begin(), children.end(), child) == children.end()) children.push_back(child);
+    if (child && std::find(children.begin(), children.end(), child) == children.end())
+        children.push_back(child);
 }
 
 void TfrmMain::SubWindowActivated(QMdiSubWindow* window) {
@@ -273,9 +282,10 @@ void TfrmMain::SetEventsTableRef(TRef* ref, TfrmChild* window) {
 
 void TfrmMain::ShowReadout(const TMarkerReadout& r) {
     const std::pair<QLabel*, const std::string*> fields[] = {
-        {lblL1Value, &r.L1},  {lblL2Value, &r.L2},     {lblDLValue, &r.DL},     {lblDBValue, &r.DB},
+        {lblL1Value, &r.L1},   {lblL2Value, &r.L2},     {lblDLValue, &r.DL},      {lblDBValue, &r.DB},
         {lblDBLValue, &r.DBL}, {lblORL_cValue, &r.ORL}, {lblRefl_cValue, &r.Refl}};
-    for (const auto& [label, text] : fields) label->setText(QStringFromText(text->c_str()));
+    for (const auto& [label, text] : fields)
+        label->setText(QStringFromText(text->c_str()));
 }
 
 void TfrmMain::UpdateUnitLabels(int regime) {
@@ -298,7 +308,8 @@ void TfrmMain::UpdateUnitLabels(int regime) {
         if (unitLabelsRefreshing) break;
         unitLabelsRefreshing = true;
         const std::vector<TfrmChild*> windows = children;
-        for (size_t i = 0; i < windows.size(); ++i) windows[i]->RefreshReadouts(i == 0);
+        for (size_t i = 0; i < windows.size(); ++i)
+            windows[i]->RefreshReadouts(i == 0);
         unitLabelsRefreshing = false;
         if (EventsTable.UpdateUnitLabels) EventsTable.UpdateUnitLabels();
         break;
@@ -328,7 +339,8 @@ void TfrmMain::UpdateUnitLabels(int regime) {
         set(lblDBUnit, dB);
         set(lblDBLUnit, "ORL, " + dB);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -350,7 +362,8 @@ TRefOverview* TfrmMain::SyncOverview() {
     const TRect rect = control->ClientRect();
     // A new canvas or size only: setting it again would forget the frame and marker lines on
     // the picture, which the next drawing removes by drawing them once more.
-    if (Overview->Canvas != control->Canvas || !(Overview->Rect == rect)) Overview->SetCanvas(control->Canvas, rect);
+    if (Overview->Canvas != control->Canvas || !(Overview->Rect == rect))
+        Overview->SetCanvas(control->Canvas, rect);
     control->Canvas->Brush.Color = control->Color;
     control->Canvas->Brush.Style = bsSolid;
     return Overview.get();

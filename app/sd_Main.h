@@ -42,7 +42,7 @@ struct TEventsTableLink {
     std::function<void(TRef* ref, TfrmChild* window)> SetRef;
     // Shows the page of key events (keyEvent) or of vendor sections and selects the row of
     // event index on it.
-    std::function<void(bool keyEvent, int index)> ShowEventRow;
+    std::function<void(bool keyEvent, int index)> SelectEventRow;
     // The distance unit changed: the table refills its pages and unit labels.
     std::function<void()> UpdateUnitLabels;
 };
@@ -104,12 +104,12 @@ public:
     TRefPreferences Preferences;
 
     // ---- state the trace windows share ----
-    int32_t NoToAll = 0;          // no-to-all answer of the trace windows' save questions
-    int32_t CorrectZero = 0;      // zero-level correction during measurements
-    uint8_t SavedAsOnce = 0;      // a numbered trace has been saved under a chosen name
-    uint8_t ExcelExport = 0;      // export saved and measured traces to a workbook
+    int32_t NoToAll = 0;            // no-to-all answer of the trace windows' save questions
+    int32_t CorrectZero = 0;        // zero-level correction during measurements
+    uint8_t SavedAsOnce = 0;        // a numbered trace has been saved under a chosen name
+    uint8_t ExcelExport = 0;        // export saved and measured traces to a workbook
     TfrmChild* MeasChild = nullptr; // the trace window that receives measurements; not owned
-    int32_t OverviewDragging = 0; // the mouse button is held on the thumbnail
+    int32_t OverviewDragging = 0;   // the mouse button is held on the thumbnail
 
     // ---- trace windows ----
     // The trace windows in z-order: the active one first, then the one active before it, ...

@@ -55,12 +55,12 @@ TEST(ChildStatusBar, GroupIndexAndAveraging) {
         const char* n;
         const char* time;
     } cases[] = {
-        {146800, 0, 1, 650, 0, "n=1.46800", "Time=01:05"},  // a run limited by time: minutes, seconds
+        {146800, 0, 1, 650, 0, "n=1.46800", "Time=01:05"}, // a run limited by time: minutes, seconds
         {146800, 0, 1, 6000, 0, "n=1.46800", "Time=10:00"},
-        {146800, 0, 1, 5, 0, "n=1.46800", "Time=00:00"},     // under a second
-        {147000, 1, 0, 25, 0, "n=1.47000", "Time=2.5"},      // a fast run: seconds with a tenth
-        {147000, 1, 1, 25, 0, "n=1.47000", "Time=2.5"},      // fast wins over timed
-        {149896, 0, 0, 300, 12800, "n=1.49896", "Nav=128"},  // else the averages
+        {146800, 0, 1, 5, 0, "n=1.46800", "Time=00:00"},    // under a second
+        {147000, 1, 0, 25, 0, "n=1.47000", "Time=2.5"},     // a fast run: seconds with a tenth
+        {147000, 1, 1, 25, 0, "n=1.47000", "Time=2.5"},     // fast wins over timed
+        {149896, 0, 0, 300, 12800, "n=1.49896", "Nav=128"}, // else the averages
     };
     TLenUnit unit;
     for (const Case& c : cases) {
@@ -105,7 +105,8 @@ TEST(ChildStatusBar, RunningMeasurementAndPulseWidthAtTheLeftBorder) {
 TEST(ChildStatusBar, TraceWithoutDataPointsShowsNothing) {
     TSorData empty;
     TLenUnit unit;
-    for (const std::string& text : StatusBarTexts(empty, unit, 0)) EXPECT_EQ(text, "");
+    for (const std::string& text : StatusBarTexts(empty, unit, 0))
+        EXPECT_EQ(text, "");
 }
 
 TEST(ChildViewArea, LinesOfTheWindow) {
@@ -114,7 +115,8 @@ TEST(ChildViewArea, LinesOfTheWindow) {
     EXPECT_EQ(ViewAreaTextX(unit, 12345, 22345, 9, "div"), "X: [1.2345, 2.2345] km; 0.1000 km/div");
     // The level axis is inverted: the top of the window shows the highest level.
     EXPECT_EQ(ViewAreaTextY(unit, -46000, 0, -46000, 0, 9, "div"), "Y: [0.000, -46.000] dB; 4.600 dB/div");
-    EXPECT_EQ(ViewAreaTextY(unit, -30000, -20000, -46000, 0, 4, "div"), "Y: [-16.000, -26.000] dB; 2.000 dB/div");
+    EXPECT_EQ(ViewAreaTextY(unit, -30000, -20000, -46000, 0, 4, "div"),
+              "Y: [-16.000, -26.000] dB; 2.000 dB/div");
     unit.SetType(luM);
     EXPECT_EQ(ViewAreaTextX(unit, 0, 100000, 9, "Teil"), "X: [0, 10000] m; 1000 m/Teil");
 }
@@ -126,15 +128,15 @@ TEST(ChildEventMarks, KindsOfKeyEventsAndSectionPairs) {
         int16_t loss;
         int kind;
     } events[] = {
-        {"1F9999", 0, -1},                    // event 0: no mark
-        {"1F9999", 450, emkReflective},       // reflective, with its reflectance
-        {"0F9999", -60, emkGain},             // non-reflective with a gain
-        {"0F9999", 0, emkLoss},               // non-reflective, loss 0 counts as a loss
+        {"1F9999", 0, -1},              // event 0: no mark
+        {"1F9999", 450, emkReflective}, // reflective, with its reflectance
+        {"0F9999", -60, emkGain},       // non-reflective with a gain
+        {"0F9999", 0, emkLoss},         // non-reflective, loss 0 counts as a loss
         {"0F9999", 120, emkLoss},
         {"0E9999", 300, emkEndNonReflective}, // end of the fibre: by the code's first character
         {"1E9999", 0, emkEndReflective},
-        {"2D9999", 0, emkEndReflective},      // a saturated reflection is reflective
-        {"0O9999", 0, emkEndOfPath},          // end of the optical path whatever the first character
+        {"2D9999", 0, emkEndReflective}, // a saturated reflection is reflective
+        {"0O9999", 0, emkEndOfPath},     // end of the optical path whatever the first character
         {"1O9999", 0, emkEndOfPath},
     };
     int32_t time = 0;
@@ -179,7 +181,8 @@ TEST(ChildEventMarks, KindsOfKeyEventsAndSectionPairs) {
 
     // The marks as the strip holds them, searched by event.
     std::vector<std::unique_ptr<TRefEventMark>> held;
-    for (const TRefEventMark& m : marks) held.push_back(std::make_unique<TRefEventMark>(m));
+    for (const TRefEventMark& m : marks)
+        held.push_back(std::make_unique<TRefEventMark>(m));
     EXPECT_EQ(FindEventMark(held, 1, true), 0);
     EXPECT_EQ(FindEventMark(held, 9, true), 8);
     EXPECT_EQ(FindEventMark(held, 0, true), -1); // event 0 has no mark

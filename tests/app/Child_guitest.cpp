@@ -40,8 +40,12 @@ protected:
         main->show();
         tableWindow = new QWidget(main.get(), Qt::Window);
         main->EventsTable.Window = tableWindow;
-        main->EventsTable.SetRef = [this](TRef* ref, TfrmChild* window) { bindings.push_back({ref, window}); };
-        main->EventsTable.ShowEventRow = [this](bool keyEvent, int row) { rows.emplace_back(keyEvent, row); };
+        main->EventsTable.SetRef = [this](TRef* ref, TfrmChild* window) {
+            bindings.push_back({ref, window});
+        };
+        main->EventsTable.SelectEventRow = [this](bool keyEvent, int row) {
+            rows.emplace_back(keyEvent, row);
+        };
         main->EventsTable.UpdateUnitLabels = [this] { ++tableUnitRefreshes; };
     }
     void TearDown() override {
@@ -124,9 +128,9 @@ TEST_F(ChildWindowTest, AddedTraceShowsInTheWindowAndTheMainWindow) {
     EXPECT_EQ(box.GetRegime(), rgLength);
 
     // The view-area lines.
-    EXPECT_EQ(c->lblViewAreaX->text().toStdString(),
-              "X: [0.0000, " + Distance(c->RefList->XMax * 0.0001) + "] km; " +
-                  Distance(c->RefList->XMax * 0.0001 / 10) + " km/div");
+    EXPECT_EQ(c->lblViewAreaX->text().toStdString(), "X: [0.0000, " + Distance(c->RefList->XMax * 0.0001) +
+                                                         "] km; " + Distance(c->RefList->XMax * 0.0001 / 10) +
+                                                         " km/div");
     EXPECT_EQ(c->lblViewAreaY->text().left(4).toStdString(), "Y: [");
 
     // The read-out and its units in the main window.
@@ -150,7 +154,8 @@ TEST_F(ChildWindowTest, AddedTraceShowsInTheWindowAndTheMainWindow) {
 
 TEST_F(ChildWindowTest, NinthTraceIsRefusedAndTheWindowStaysAsItWas) {
     TfrmChild* c = NewWindow();
-    for (int i = 0; i < 8; ++i) c->AddRef(Trace(("/t/" + std::to_string(i) + ".sor").c_str(), 1000 + 200 * i));
+    for (int i = 0; i < 8; ++i)
+        c->AddRef(Trace(("/t/" + std::to_string(i) + ".sor").c_str(), 1000 + 200 * i));
     ASSERT_EQ(c->RefList->GetCount(), 8);
     const int32_t xMax = c->RefList->XMax;
     const double zoomX = c->RefBox->MaxZoomScaleX;
@@ -174,10 +179,11 @@ TEST_F(ChildWindowTest, TraceWithoutDataPoints) {
     // No zoom limit of 0: the panel divides by them.
     EXPECT_EQ(box.MaxZoomScaleX, 1.0);
     EXPECT_GT(box.MaxZoomScaleY, 0.0);
-    for (int i = 0; i < 9; ++i) EXPECT_EQ(c->StatusBar->Text(i).toStdString(), "") << i;
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(c->StatusBar->Text(i).toStdString(), "") << i;
     EXPECT_EQ(c->lblViewAreaX->text().toStdString(), "");
-    for (QLabel* l : {main->lblL1Value, main->lblL2Value, main->lblDLValue, main->lblDBValue, main->lblDBLValue,
-                      main->lblORL_cValue, main->lblRefl_cValue})
+    for (QLabel* l : {main->lblL1Value, main->lblL2Value, main->lblDLValue, main->lblDBValue,
+                      main->lblDBLValue, main->lblORL_cValue, main->lblRefl_cValue})
         EXPECT_EQ(Label(l), "");
 
     c->RefList->GetSorData(0)->SetMinLevel(0.0); // no level span either
@@ -318,7 +324,8 @@ TEST_F(ChildWindowTest, InformationBoxesStandAtTheirEventsOnThePanel) {
         const QRgb text = TImageCanvas::ToQRgb(TColor(main->Colors.Get(8)));
         int n = 0;
         for (int y = 0; y < picture.height(); ++y)
-            for (int x = 0; x < picture.width(); ++x) n += picture.pixel(x, y) == text;
+            for (int x = 0; x < picture.width(); ++x)
+                n += picture.pixel(x, y) == text;
         return n;
     };
     EXPECT_GT(infoPixels(), 10);
@@ -375,7 +382,7 @@ TEST_F(ChildWindowTest, ActivationMovesTheSharedControls) {
     EXPECT_EQ(main->lbxRefList->item(0)->text().toStdString(), "a.sor");
     EXPECT_EQ(bindings.back().Ref, refA);
     EXPECT_EQ(bindings.back().Window, a);
-    EXPECT_NE(Label(main->lblL2Value), bL2); // a shorter trace: its midpoint lies nearer
+    EXPECT_NE(Label(main->lblL2Value), bL2);        // a shorter trace: its midpoint lies nearer
     EXPECT_EQ(b->RefBox->EventBar->ActiveMark, -1); // the window active before lets its mark go
     EXPECT_EQ(TRefBox::KeyHookOwner(), a->RefBox);
 
@@ -406,7 +413,8 @@ TEST_F(ChildWindowTest, ThumbnailOfTheActiveWindow) {
         const QImage& picture = box.ImageCanvas()->Image();
         int n = 0;
         for (int y = 0; y < picture.height(); ++y)
-            for (int x = 0; x < picture.width(); ++x) n += picture.pixel(x, y) == colour;
+            for (int x = 0; x < picture.width(); ++x)
+                n += picture.pixel(x, y) == colour;
         return n;
     };
     EXPECT_GT(count(TImageCanvas::ToQRgb(ref->Color)), box.width() / 2);
@@ -568,7 +576,7 @@ TEST_F(ChildWindowTest, LanguagePreferencesAndColours) {
     EXPECT_EQ(box.ZoomScaleLargeVert, 110);
     EXPECT_EQ(box.ExtRegime, erTouchScr);
 
-    main->Colors.Set(0, RefRGB(0, 0, 255));  // left marker
+    main->Colors.Set(0, RefRGB(0, 0, 255));      // left marker
     main->Colors.Set(10, RefRGB(255, 255, 255)); // background
     c->ApplyColors();
     EXPECT_EQ(box.Color, TColor(RefRGB(255, 255, 255)));

@@ -35,10 +35,13 @@ protected:
         in.Unit = &unit;
         in.Regime = regime;
         int i = 0;
-        for (int32_t p : points) in.Positions[i++] = Position(p);
+        for (int32_t p : points)
+            in.Positions[i++] = Position(p);
         return in;
     }
-    int32_t Position(int32_t point) const { return TruncToInt32(s->PointToDistance(point) * kPositionsPerKm); }
+    int32_t Position(int32_t point) const {
+        return TruncToInt32(s->PointToDistance(point) * kPositionsPerKm);
+    }
     // The fibre's level at a point (off the reflection).
     static double Fibre(double point) { return -5.0 - kDropPerPoint * point; }
     double Time(const TMarkerReadoutInput& in, int marker) const {
@@ -62,7 +65,7 @@ TEST_F(MarkerReadoutTest, LengthRegime) {
     EXPECT_NEAR(Value(out.L1), 100 * kmPerPoint, 1e-4);
     EXPECT_NEAR(Value(out.L2), 600 * kmPerPoint, 1e-4);
     EXPECT_NEAR(Value(out.DL), 500 * kmPerPoint, 1e-4);
-    EXPECT_NEAR(Value(out.DB), Fibre(100) - Fibre(600), 0.001); // 1.000 dB
+    EXPECT_NEAR(Value(out.DB), Fibre(100) - Fibre(600), 0.001);     // 1.000 dB
     EXPECT_NEAR(Value(out.DBL), kDropPerPoint / kmPerPoint, 0.002); // dB per km
     EXPECT_FALSE(out.ORL.empty());
     EXPECT_EQ(out.Refl, ""); // the section has no peak: its highest point is its start

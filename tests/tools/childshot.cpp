@@ -27,8 +27,9 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: childshot [--size WIDTHxHEIGHT] [--regime NAME] [--event N] OUT.png FILE|gen:POINTS...\n");
+    std::fprintf(
+        stderr,
+        "usage: childshot [--size WIDTHxHEIGHT] [--regime NAME] [--event N] OUT.png FILE|gen:POINTS...\n");
     return 2;
 }
 
@@ -56,7 +57,8 @@ bool LoadTrace(TSorData& trace, const std::string& name, int generated, std::str
         }
         longtrace::Make(trace, int32_t(n));
         TSorBlockDataPoints1SF& set = *trace.DataPts->Sets->GetItem(0);
-        for (uint16_t& raw : set.DSF) raw = uint16_t(std::min(65535, raw + 1500 * generated));
+        for (uint16_t& raw : set.DSF)
+            raw = uint16_t(std::min(65535, raw + 1500 * generated));
         trace.ResetLevels();
         // Markers of each event on the fibre before and after it, and the attenuation before it,
         // as the analysis gives them.
