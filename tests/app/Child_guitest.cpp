@@ -386,8 +386,15 @@ TEST_F(ChildWindowTest, ActivationMovesTheSharedControls) {
     EXPECT_EQ(b->RefBox->EventBar->ActiveMark, -1); // the window active before lets its mark go
     EXPECT_EQ(TRefBox::KeyHookOwner(), a->RefBox);
 
-    // The inactive window's markers leave the main window alone; the active one's show there.
+    // The inactive window's markers and traces leave the main window alone; the active one's
+    // show there.
     const std::string aL2 = Label(main->lblL2Value);
+    b->AddRef(Trace("/data/b2.sor"));
+    b->FillRefList();
+    EXPECT_EQ(main->lbxRefList->count(), 1);
+    EXPECT_EQ(main->lbxRefList->item(0)->text().toStdString(), "a.sor");
+    EXPECT_EQ(bindings.back().Window, a);
+    EXPECT_EQ(Label(main->lblL2Value), aL2);
     b->RefBox->MarkersBox->SetMarkerPosition(3, b->RefBox->GetXValueMax() - 10);
     EXPECT_EQ(Label(main->lblL2Value), aL2);
     const int32_t p = a->RefBox->GetMarker(3)->GetPosition() + 100;

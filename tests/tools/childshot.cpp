@@ -22,7 +22,7 @@
 #include "app/sd_Child.h"
 #include "app/sd_Main.h"
 #include "model/SorData.h"
-#include "support/LongTrace.h"
+#include "tools/ToolTrace.h"
 
 namespace {
 
@@ -47,47 +47,25 @@ bool ParseRegime(const char* name, TRefRegime& regime) {
     return false;
 }
 
-// The trace of a source; the k-th generated trace lies k x 1.5 dB lower.
+// The trace of a source; the k-th generated trace lies k x 1.5 dB lower, with markers of each
+// event on the fibre before and after it and the attenuation before it, as the analysis gives
+// them.
 bool LoadTrace(TSorData& trace, const std::string& name, int generated, std::string& error) {
-    if (name.rfind("gen:", 0) == 0) {
-        long n = std::strtol(name.c_str() + 4, nullptr, 10);
-        if (n < 2 || n > TSorBlockDataPoints1SF::kMaxPoints) {
-            error = "the generated trace needs 2 to 1000000 points";
-            return false;
-        }
-        longtrace::Make(trace, int32_t(n));
-        TSorBlockDataPoints1SF& set = *trace.DataPts->Sets->GetItem(0);
-        for (uint16_t& raw : set.DSF)
-            raw = uint16_t(std::min(65535, raw + 1500 * generated));
-        trace.ResetLevels();
-        // Markers of each event on the fibre before and after it, and the attenuation before it,
-        // as the analysis gives them.
-        const int count = trace.KeyEvents->Events->GetCount();
-        for (int i = 1; i < count; ++i) {
-            TSorBlockKeyEvents1E& e = *trace.KeyEvents->GetEvent(i);
-            const int32_t before = e.EPT - trace.KeyEvents->GetEvent(i - 1)->EPT;
-            const int32_t after = i + 1 < count ? trace.KeyEvents->GetEvent(i + 1)->EPT - e.EPT : before;
-            e.ML[0] = e.EPT - before * 9 / 10;
-            e.ML[1] = e.EPT - before / 10;
-            e.ML[2] = e.EPT + after / 10;
-            e.ML[3] = e.EPT + after * 9 / 10;
-            ComputeLeadInAttenuation(&trace, &e);
-        }
-        return true;
-    }
-    TSorFile f(name.c_str(), "rb");
-    try {
-        trace.Read(&f);
-    } catch (const std::exception& e) {
-        error = e.what();
-        return false;
-    } catch (...) {
-        error = "impossible count in the data";
-        return false;
-    }
-    if (f.status != sfOk) {
-        error = "cannot read the trace (stream status " + std::to_string(f.status) + ")";
-        return false;
+    if (!LoadToolTrace(trace, name, error)) return false;
+    if (name.rfind("gen:", 0) != 0) return true;
+    TSorBlockDataPoints1SF& set = *trace.DataPts->Sets->GetItem(0);
+    for (uint16_t& raw : set.DSF) raw = uint16_t(std::min(65535, raw + 1500 * generated));
+    trace.ResetLevels();
+    const int count = trace.KeyEvents->Events->GetCount();
+    for (int i = 1; i < count; ++i) {
+        TSorBlockKeyEvents1E& e = *trace.KeyEvents->GetEvent(i);
+        const int32_t before = e.EPT - trace.KeyEvents->GetEvent(i - 1)->EPT;
+        const int32_t after = i + 1 < count ? trace.KeyEvents->GetEvent(i + 1)->EPT - e.EPT : before;
+        e.ML[0] = e.EPT - before * 9 / 10;
+        e.ML[1] = e.EPT - before / 10;
+        e.ML[2] = e.EPT + after / 10;
+        e.ML[3] = e.EPT + after * 9 / 10;
+        ComputeLeadInAttenuation(&trace, &e);
     }
     return true;
 }

@@ -14,7 +14,7 @@
 #include "app/RefPreferences.h"
 #include "app/sd_ChildCore.h"
 #include "model/SorData.h"
-#include "support/LongTrace.h"
+#include "tools/ToolTrace.h"
 #include "view/ImageCanvas.h"
 #include "view/RefBox.h"
 #include "view/Refdraw.h"
@@ -25,33 +25,6 @@ namespace {
 int Usage() {
     std::fprintf(stderr, "usage: viewshot FILE|gen:POINTS OUT.png [WIDTHxHEIGHT]\n");
     return 2;
-}
-
-bool LoadTrace(TSorData& trace, const std::string& name, std::string& error) {
-    if (name.rfind("gen:", 0) == 0) {
-        long n = std::strtol(name.c_str() + 4, nullptr, 10);
-        if (n < 2 || n > TSorBlockDataPoints1SF::kMaxPoints) {
-            error = "the generated trace needs 2 to 1000000 points";
-            return false;
-        }
-        longtrace::Make(trace, int32_t(n));
-        return true;
-    }
-    TSorFile f(name.c_str(), "rb");
-    try {
-        trace.Read(&f);
-    } catch (const std::exception& e) {
-        error = e.what();
-        return false;
-    } catch (...) {
-        error = "impossible count in the data";
-        return false;
-    }
-    if (f.status != sfOk) {
-        error = "cannot read the trace (stream status " + std::to_string(f.status) + ")";
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -67,7 +40,7 @@ int main(int argc, char** argv) {
 
     TRef ref(argv[1]);
     std::string error;
-    if (!LoadTrace(*ref.SorData, argv[1], error)) {
+    if (!LoadToolTrace(*ref.SorData, argv[1], error)) {
         std::fprintf(stderr, "viewshot: %s: %s\n", argv[1], error.c_str());
         return 1;
     }
