@@ -110,7 +110,8 @@ public:
     // ---- form events ----
     void FormActivate();
     void FormDeactivate();
-    // Refuses to close while a measurement writes into the window.
+    // Refuses to close while a measurement writes into the window. The question whether to
+    // save a modified window belongs with Save and SaveAs.
     void FormCloseQuery(bool& CanClose);
     void FormClose();
 

@@ -163,11 +163,12 @@ void TfrmMain::BuildBottomPanel() {
     // The trace list with its caption.
     auto* listColumn = new QVBoxLayout;
     listColumn->setSpacing(1);
-    lblRefListCaption = new QLabel(QStringLiteral("Traces"), panLeft);
+    lblRefListCaption = new QLabel(panLeft);
     lblRefListCaption->setObjectName(QStringLiteral("lblRefListCaption"));
     lbxRefList = new TRefListBox(panLeft);
     lbxRefList->setObjectName(QStringLiteral("lbxRefList"));
     lbxRefList->setFixedWidth(200);
+    LocalizeComponent(lblRefListCaption, Strings.get(), 2510); // "Traces"
     listColumn->addWidget(lblRefListCaption);
     listColumn->addWidget(lbxRefList, 1);
     row->addLayout(listColumn);

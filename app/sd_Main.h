@@ -33,8 +33,10 @@ class TRefOverview;
 class TStringResource;
 struct TMarkerReadout;
 
-// The event table window (TfrmEventsTable) as the main window and the trace windows use it. Whoever
-// creates the table window fills the link; a call left empty does nothing.
+// The event table window (TfrmEventsTable) as the main window and the trace windows use it.
+// Whoever creates the table window fills the link (SetRef: the table's SetRef with the window's
+// trace window link; SelectEventRow and UpdateUnitLabels: the table's calls of those names); a
+// call left empty does nothing.
 struct TEventsTableLink {
     // The table's window: shown and hidden by the trace windows; null while there is none.
     QWidget* Window = nullptr;
