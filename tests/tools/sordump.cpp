@@ -19,38 +19,9 @@
 #include "model/Ini.h"
 #include "model/SorData.h"
 #include "model/SorSave.h"
+#include "tools/ToolTrace.h"
 
 namespace {
-
-const char* StatusText(int status) {
-    switch (status) {
-    case sfOpenFailed: return "cannot open the file";
-    case sfReadError: return "read error or unsupported Map revision";
-    case sfEndOfData: return "unexpected end of the data";
-    case sfSeekError: return "seek error";
-    case sfTellError: return "position error";
-    default: return "read error";
-    }
-}
-
-// Reads the trace; false with a reason when it cannot be read whole.
-bool ReadTrace(TSorData& trace, const char* path, std::string& error) {
-    TSorFile f(path, "rb");
-    try {
-        trace.Read(&f);
-    } catch (const std::exception& e) {
-        error = e.what();
-        return false;
-    } catch (...) {
-        error = "impossible count in the data";
-        return false;
-    }
-    if (f.status != sfOk) {
-        error = StatusText(f.status);
-        return false;
-    }
-    return true;
-}
 
 int Usage() {
     std::fprintf(stderr, "usage: sordump [--analyse[=INI]] FILE | sordump [--analyse[=INI]] --write OUT FILE\n");
@@ -114,7 +85,7 @@ int main(int argc, char** argv) {
 
     TSorData trace;
     std::string error;
-    if (!ReadTrace(trace, in, error)) {
+    if (!ReadTraceFile(trace, in, error)) {
         std::fprintf(stderr, "sordump: %s: %s\n", in, error.c_str());
         return 1;
     }

@@ -12,8 +12,9 @@
 
 #include "app/Ref.h"
 #include "app/RefPreferences.h"
+#include "app/sd_ChildCore.h"
 #include "model/SorData.h"
-#include "support/LongTrace.h"
+#include "tools/ToolTrace.h"
 #include "view/ImageCanvas.h"
 #include "view/RefBox.h"
 #include "view/Refdraw.h"
@@ -24,71 +25,6 @@ namespace {
 int Usage() {
     std::fprintf(stderr, "usage: viewshot FILE|gen:POINTS OUT.png [WIDTHxHEIGHT]\n");
     return 2;
-}
-
-bool LoadTrace(TSorData& trace, const std::string& name, std::string& error) {
-    if (name.rfind("gen:", 0) == 0) {
-        long n = std::strtol(name.c_str() + 4, nullptr, 10);
-        if (n < 2 || n > TSorBlockDataPoints1SF::kMaxPoints) {
-            error = "the generated trace needs 2 to 1000000 points";
-            return false;
-        }
-        longtrace::Make(trace, int32_t(n));
-        return true;
-    }
-    TSorFile f(name.c_str(), "rb");
-    try {
-        trace.Read(&f);
-    } catch (const std::exception& e) {
-        error = e.what();
-        return false;
-    } catch (...) {
-        error = "impossible count in the data";
-        return false;
-    }
-    if (f.status != sfOk) {
-        error = "cannot read the trace (stream status " + std::to_string(f.status) + ")";
-        return false;
-    }
-    return true;
-}
-
-// The event marks as the trace window builds them from the trace's events.
-void FillEventBar(TRefEventBar& bar, const TSorData& s) {
-    bar.ClearEventList();
-    auto position = [&](double time) { return TruncToInt32(s.TimeToDistance(time) * 10000); };
-    for (int i = 1; i < s.KeyEvents->Events->GetCount(); ++i) {
-        const TSorBlockKeyEvents1E& e = *s.KeyEvents->GetEvent(i);
-        TRefEventMark m;
-        m.Number = i;
-        m.Position = position(e.EPT);
-        m.Value1 = e.GetLoss();
-        const char c0 = e.EC.Length() > 0 ? e.EC.c_str()[0] : '\0';
-        const char c1 = e.EC.Length() > 1 ? e.EC.c_str()[1] : '\0';
-        if (c0 != '0') {
-            m.ImageIndex = 0;
-            m.Value2 = e.GetReflectance();
-        } else {
-            m.ImageIndex = e.GetLoss() < 0 ? 1 : 2;
-        }
-        if (e.IsEndEvent()) m.ImageIndex = c1 == 'O' ? 7 : (c0 == '0' ? 5 : 6);
-        bar.AddMark(m);
-    }
-    const int n = int(bar.Marks.size());
-    for (int j = 0; j < s.QZVEvents->Events->GetCount(); ++j) {
-        const TSorBlockQZVEvents1E& e = *s.QZVEvents->Events->GetItem(j);
-        TRefEventMark begin, end;
-        begin.ImageIndex = 3;
-        end.ImageIndex = 4;
-        begin.Number = end.Number = j;
-        begin.Position = position(e.ML[0]);
-        end.Position = position(e.ML[1]);
-        begin.Value1 = end.Value1 = e.EL;
-        begin.Partner = n + 2 * j + 1;
-        end.Partner = n + 2 * j;
-        bar.AddMark(begin);
-        bar.AddMark(end);
-    }
 }
 
 } // namespace
@@ -104,7 +40,7 @@ int main(int argc, char** argv) {
 
     TRef ref(argv[1]);
     std::string error;
-    if (!LoadTrace(*ref.SorData, argv[1], error)) {
+    if (!LoadToolTrace(*ref.SorData, argv[1], error)) {
         std::fprintf(stderr, "viewshot: %s: %s\n", argv[1], error.c_str());
         return 1;
     }
@@ -112,7 +48,7 @@ int main(int argc, char** argv) {
     list.Add(&ref); // for the common ranges; taken back before the end
     const TSorData& s = *ref.SorData;
 
-    // The panel as the trace window sets it up.
+    // The panel as the trace window sets it up, its event strip filled as the window fills it.
     TRefBox box;
     box.resize(width, height);
     TRefColors colours;
@@ -150,7 +86,7 @@ int main(int argc, char** argv) {
     box.MarkersBox->SetMarkerPosition(3, int32_t((int64_t(box.GetXValueMin()) + box.GetXValueMax()) / 2));
     box.SetReadyForDrawing(true);
     box.UpdateMarkersColors(TRefColors::kCount, table);
-    FillEventBar(bar, s);
+    for (const TRefEventMark& mark : BuildEventMarks(s)) bar.AddMark(mark);
     box.Zoom(zcAll, zcAll);
     box.show();
     QApplication::processEvents();

@@ -2,34 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <cstdlib>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "model/SorSave.h"
 #include "support/SorFixtures.h"
 #include "support/TestData.h"
+#include "tools/ToolRun.h"
 
 namespace {
 
-// The tool beside this test program; its exit code.
-int Viewshot(const std::string& args, const std::string& dir) {
-    char self[4096];
-    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string p = n > 0 ? std::string(self, size_t(n)) : std::string();
-    std::string cmd = "'" + p.substr(0, p.rfind('/') + 1) + "viewshot' " + args + " 2>'" + dir + "/err'";
-    int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Pixels of the picture that are the trace's colour.
-int CountColour(const QImage& image, QRgb colour) {
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) == colour;
-    return n;
-}
+int Viewshot(const std::string& args, const std::string& dir) { return RunTool("viewshot", args, dir); }
 
 } // namespace
 

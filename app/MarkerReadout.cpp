@@ -1,0 +1,119 @@
+#include "app/MarkerReadout.h"
+
+#include "analysis/Estimators.h"
+#include "analysis/EventMath.h"
+#include "app/sd_ChildCore.h"
+#include "model/LenUnit.h"
+#include "model/SorData.h"
+#include "view/Canvas.h"
+
+namespace {
+
+class TReadout {
+public:
+    TReadout(const TMarkerReadoutInput& in) : in(in), s(*in.Trace), unit(*in.Unit) {}
+
+    double Km(int m) const { return in.Positions[m] * kKmPerPosition; }
+    double Time(int m) const { return s.DistanceToTime(Km(m)); }
+    int32_t TimeInt(int m) const { return TruncToInt32(Time(m)); }
+    double LevelAt(int m) const { return s.GetLevelAtDistance(Km(m), 1); }
+
+    std::string Dist(double km) {
+        char text[TLenUnit::kTextSize];
+        unit.FormatDistance(text, sizeof text, km, 0);
+        return text;
+    }
+    std::string Lev(double dB) {
+        char text[TLenUnit::kTextSize];
+        unit.FormatLevel(text, sizeof text, dB, 0);
+        return text;
+    }
+
+    // The reflectance of the highest point between markers 1 and 3 over the start of its rise;
+    // empty when the peak is no higher than that start.
+    std::string SectionReflectance() {
+        int32_t tp = 0;
+        s.FindMaxLevel(TimeInt(1), TimeInt(3), &tp);
+        const int32_t p = TruncToInt32(s.TimeToPoint(tp) + 0.5);
+        const int32_t p1 = TruncToInt32(s.TimeToPoint(Time(1)));
+        const int32_t r = FindRiseStart(&s, p1, p);
+        const double h = s.GetLevelAtTime(tp, 1) - s.GetLevel(r);
+        return h > 0 ? Lev(EventReflectance(&s, Time(3), h)) : std::string();
+    }
+
+    const TMarkerReadoutInput& in;
+    TSorData& s;
+    TLenUnit& unit;
+};
+
+} // namespace
+
+void ComputeMarkerReadout(const TMarkerReadoutInput& in, TMarkerReadout& out) {
+    if (!in.Trace || !in.Unit || !HasDataPoints(*in.Trace)) {
+        out.Clear();
+        return;
+    }
+    TReadout r(in);
+    TSorData* s = in.Trace;
+    if (in.MovedMarker < 0) {
+        out.L1 = r.Dist(r.Km(1));
+        out.L2 = r.Dist(r.Km(3));
+    } else if (in.MovedMarker == 1) {
+        out.L1 = r.Dist(in.MovedPosition * kKmPerPosition);
+    } else if (in.MovedMarker == 3) {
+        out.L2 = r.Dist(in.MovedPosition * kKmPerPosition);
+    }
+
+    const double d = (double(in.Positions[3]) - in.Positions[1]) * kKmPerPosition;
+    out.DL = r.Dist(d);
+    const double D = in.Unit->FromKm(d);
+    out.DB.clear();
+    out.DBL.clear();
+
+    const bool sectionValues = in.Regime != rgDamping && in.Regime != rgDeadZone;
+    if (sectionValues) {
+        out.ORL = r.Lev(ComputeOrl(s, r.Time(1), r.Time(3)));
+        out.Refl = r.SectionReflectance();
+    } else {
+        out.ORL.clear();
+        out.Refl.clear();
+    }
+
+    switch (in.Regime) {
+    case rgLength:
+    case rgApprox: {
+        const double delta =
+            in.Regime == rgLength ? r.LevelAt(1) - r.LevelAt(3) : (r.Time(1) - r.Time(3)) * in.LineA.Slope;
+        out.DB = r.Lev(delta);
+        if (D != 0) out.DBL = r.Lev(delta / d); // dB per km
+        break;
+    }
+    case rgORL:
+        out.DB = r.Lev(r.LevelAt(1) - r.LevelAt(3));
+        out.DBL = out.ORL;
+        break;
+    case rgDamping: {
+        // The step between lines A and B at marker 2.
+        const double delta =
+            r.Time(2) * (in.LineA.Slope - in.LineB.Slope) + in.LineA.Offset - in.LineB.Offset;
+        out.DB = r.Lev(delta);
+        out.DBL = r.Dist(r.Km(2));
+        break;
+    }
+    case rgReflection: {
+        const double h = r.LevelAt(3) - r.LevelAt(1);
+        if (h > 0) out.DB = r.Lev(EventReflectance(s, r.Time(3), h));
+        out.DBL = out.L1;
+        break;
+    }
+    case rgDeadZone: {
+        // The height of the trace at marker 0 above the dead-zone line.
+        const double delta = r.LevelAt(0) - (in.DeadZoneLine.Slope * r.Time(0) + in.DeadZoneLine.Offset);
+        out.DB = r.Lev(delta);
+        out.DBL = r.Dist(r.Km(0));
+        break;
+    }
+    default:
+        break;
+    }
+}

@@ -1,0 +1,52 @@
+// The marker read-out without widgets: what lies between the markers of a trace window, as the
+// seven texts of the main window's value panel (distances of markers 1 and 3 and between them,
+// two values that depend on the panel's regime, the optical return loss and the reflectance of
+// the section's highest peak). The trace window gathers the markers and line fits of its panel,
+// calls ComputeMarkerReadout and writes the texts into the labels.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "view/RefBoxCore.h"
+
+class TLenUnit;
+class TSorData;
+
+// The texts of the value panel (code page 1251), in the order of its labels.
+struct TMarkerReadout {
+    std::string L1;   // lblL1Value: distance of marker 1
+    std::string L2;   // lblL2Value: distance of marker 3
+    std::string DL;   // lblDLValue: from marker 1 to marker 3
+    std::string DB;   // lblDBValue: first regime value
+    std::string DBL;  // lblDBLValue: second regime value
+    std::string ORL;  // lblORL_cValue: optical return loss of the section
+    std::string Refl; // lblRefl_cValue: reflectance of the section's peak
+
+    void Clear() { *this = TMarkerReadout(); }
+    bool operator==(const TMarkerReadout&) const = default;
+};
+
+// A level fit of an approximation line: level (dB) = Slope x time + Offset.
+struct TLineFit {
+    double Slope = 0.0;
+    double Offset = 0.0;
+};
+
+// What the read-out looks at.
+struct TMarkerReadoutInput {
+    TSorData* Trace = nullptr;
+    TLenUnit* Unit = nullptr;
+    TRefRegime Regime = rgLength;
+    int32_t Positions[5] = {0, 0, 0, 0, 0}; // markers 0 .. 4
+    TLineFit LineA, LineB, DeadZoneLine;    // the panel's lines A, B and C
+    // The marker that moved (its index in the panel) and its new position; -1 for a full
+    // refresh. Only markers 1 and 3 change L1 and L2, and only when one of them moved or for a
+    // full refresh.
+    int MovedMarker = -1;
+    int32_t MovedPosition = 0;
+};
+
+// Updates the texts for the input: L1 and L2 as said above, every other text recomputed. A
+// trace without data points (or no trace or unit) empties all seven.
+void ComputeMarkerReadout(const TMarkerReadoutInput& in, TMarkerReadout& out);

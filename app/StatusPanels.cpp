@@ -1,0 +1,49 @@
+#include "app/StatusPanels.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+TStatusPanels::TStatusPanels(std::initializer_list<int> panelWidths, QWidget* parent)
+    : QWidget(parent), widths(panelWidths) {
+    // The widths are those of a small sans-serif font of 8 points.
+    QFont small = font();
+    small.setFamily(QStringLiteral("Arial"));
+    small.setPointSize(8);
+    setFont(small);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 2, 0, 0);
+    layout->setSpacing(2);
+    for (size_t i = 0; i < widths.size(); ++i) {
+        auto* panel = new QLabel(this);
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        panel->setTextFormat(Qt::PlainText);
+        panel->setContentsMargins(2, 0, 2, 0);
+        panel->setMinimumWidth(0);
+        if (i + 1 < widths.size()) {
+            panel->setFixedWidth(widths[i]);
+            layout->addWidget(panel);
+        } else {
+            layout->addWidget(panel, 1);
+        }
+        panels.push_back(panel);
+    }
+    // Panels that do not fit a narrow window are cut off at its edge instead of widening it.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    setFixedHeight(fontMetrics().height() + 8);
+}
+
+QString TStatusPanels::Text(int index) const {
+    return index >= 0 && index < Count() ? panels[size_t(index)]->text() : QString();
+}
+
+void TStatusPanels::SetText(int index, const QString& text) {
+    if (index >= 0 && index < Count()) panels[size_t(index)]->setText(text);
+}
+
+QLabel* TStatusPanels::Panel(int index) const {
+    return index >= 0 && index < Count() ? panels[size_t(index)] : nullptr;
+}
+
+int TStatusPanels::PanelWidth(int index) const {
+    return index >= 0 && index < Count() ? widths[size_t(index)] : 0;
+}

@@ -1,0 +1,617 @@
+// The trace window in the main window (offscreen): adding traces, the status bar, the event
+// strip and the event table binding, the read-out in the main window's labels, activation and
+// closing, the event information boxes on the panel, and traces without data points.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QPointer>
+#include <algorithm>
+#include <cstring>
+
+#include "analysis/Refbatch.h"
+#include "app/StatusPanels.h"
+#include "app/StringResource.h"
+#include "app/sd_Child.h"
+#include "app/sd_ChildCore.h"
+#include "app/sd_Main.h"
+#include "model/LenUnit.h"
+#include "support/SorFixtures.h"
+#include "view/ImageCanvas.h"
+#include "view/PaintBoxWidget.h"
+#include "view/Refoview.h"
+
+namespace {
+
+struct TBinding {
+    TRef* Ref;
+    TfrmChild* Window;
+};
+
+class ChildWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::copy(std::begin(RefColors), std::end(RefColors), palette);
+        main = std::make_unique<TfrmMain>();
+        main->resize(1000, 760);
+        main->panLeft->show();
+        main->show();
+        tableWindow = new QWidget(main.get(), Qt::Window);
+        main->EventsTable.Window = tableWindow;
+        main->EventsTable.SetRef = [this](TRef* ref, TfrmChild* window) {
+            bindings.push_back({ref, window});
+        };
+        main->EventsTable.SelectEventRow = [this](bool keyEvent, int row) {
+            rows.emplace_back(keyEvent, row);
+        };
+        main->EventsTable.UpdateUnitLabels = [this] { ++tableUnitRefreshes; };
+    }
+    void TearDown() override {
+        main.reset();
+        std::copy(std::begin(palette), std::end(palette), RefColors); // deletions rotate it
+    }
+
+    // A trace of the fixtures: 3000 points 1 ns apart, key events at 0, a third (reflective,
+    // with its markers) and nine tenths (the end), one vendor section between the last two.
+    static TRef* Trace(const char* path, int32_t points = 3000) {
+        auto* ref = new TRef(path);
+        sorfix::MakeTrace(*ref->SorData, points, false);
+        TSorBlockKeyEvents1E& e = *ref->SorData->KeyEvents->GetEvent(1);
+        e.ML[0] = e.EPT - 6000;
+        e.ML[1] = e.EPT - 1000;
+        e.ML[2] = e.EPT + 1000;
+        e.ML[3] = e.EPT + 6000;
+        return ref;
+    }
+    TfrmChild* NewWindow(TRef* ref = nullptr) {
+        auto* child = new TfrmChild(main.get());
+        if (ref) child->AddRef(ref);
+        return child;
+    }
+    static int32_t Position(const TSorData& s, double time) { return TimeToPosition(s, time); }
+    static void Flush() {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    std::string Label(QLabel* label) const { return label->text().toStdString(); }
+    std::string Distance(double km) const {
+        char text[TLenUnit::kTextSize];
+        main->LenUnit->FormatDistance(text, sizeof text, km, 0);
+        return text;
+    }
+
+    TColor palette[kRefListCapacity];
+    std::unique_ptr<TfrmMain> main;
+    QWidget* tableWindow = nullptr;
+    std::vector<TBinding> bindings;
+    std::vector<std::pair<bool, int>> rows;
+    int tableUnitRefreshes = 0;
+};
+
+} // namespace
+
+TEST_F(ChildWindowTest, AddedTraceShowsInTheWindowAndTheMainWindow) {
+    TRef* ref = Trace("/data/line_1550.sor");
+    TfrmChild* c = NewWindow(ref);
+    ASSERT_EQ(main->ActiveChild(), c);
+    ASSERT_EQ(c->RefList->GetCount(), 1);
+    const TSorData& s = *ref->SorData;
+
+    // The trace list: its file name with its colour, "^" before the current trace.
+    ASSERT_EQ(main->lbxRefList->count(), 1);
+    EXPECT_EQ(main->lbxRefList->item(0)->text().toStdString(), "line_1550.sor");
+    EXPECT_EQ(main->lbxRefList->LineText(0).toStdString(), "^line_1550.sor");
+    EXPECT_EQ(main->lbxRefList->Tag, 0);
+    EXPECT_EQ(main->lbxRefList->item(0)->data(Qt::UserRole).toUInt(), ref->Color);
+
+    // The status bar of the window.
+    EXPECT_EQ(c->StatusBar->Count(), 9);
+    EXPECT_EQ(c->StatusBar->Text(0).toStdString(), "SM-1550");
+    EXPECT_EQ(c->StatusBar->Text(1).toStdString(), "n=1.46800");
+    EXPECT_EQ(c->StatusBar->Text(3).toStdString(), "Tp=1000 ");
+    EXPECT_EQ(c->StatusBar->Text(4).toStdString(), "Nav=30");
+    EXPECT_EQ(c->StatusBar->Text(5).toStdString(), "L1=0.0000 km");
+    EXPECT_EQ(c->StatusBar->Text(8).toStdString(), "");
+
+    // Ranges, markers and zoom limits of the panel.
+    TRefBox& box = *c->RefBox;
+    EXPECT_EQ(box.GetXValueMin(), c->RefList->XMin);
+    EXPECT_EQ(box.GetXValueMax(), c->RefList->XMax);
+    EXPECT_EQ(box.GetYValueMin(), c->RefList->YMin);
+    EXPECT_EQ(box.GetMarker(1)->GetPosition(), box.GetXValueMin());
+    EXPECT_EQ(box.GetMarker(3)->GetPosition(), (box.GetXValueMin() + box.GetXValueMax()) / 2);
+    EXPECT_GT(box.MaxZoomScaleX, 0);
+    EXPECT_GT(box.MaxZoomScaleY, 0);
+    EXPECT_TRUE(box.GetReadyForDrawing());
+    EXPECT_EQ(box.GetRegime(), rgLength);
+
+    // The view-area lines.
+    EXPECT_EQ(c->lblViewAreaX->text().toStdString(), "X: [0.0000, " + Distance(c->RefList->XMax * 0.0001) +
+                                                         "] km; " + Distance(c->RefList->XMax * 0.0001 / 10) +
+                                                         " km/div");
+    EXPECT_EQ(c->lblViewAreaY->text().left(4).toStdString(), "Y: [");
+
+    // The read-out and its units in the main window.
+    EXPECT_EQ(Label(main->lblL1Value), "0.0000");
+    EXPECT_EQ(Label(main->lblL2Value), Distance(box.GetMarker(3)->GetPosition() * 0.0001));
+    EXPECT_EQ(Label(main->lblDLValue), Label(main->lblL2Value));
+    EXPECT_FALSE(Label(main->lblDBValue).empty());
+    EXPECT_FALSE(Label(main->lblORL_cValue).empty());
+    EXPECT_EQ(Label(main->lblL1Unit), "L, km");
+    EXPECT_EQ(Label(main->lblDBUnit), "dB");
+    EXPECT_EQ(Label(main->lblDBLUnit), "dB/km");
+
+    // The event strip: the key events after the first and the section's two ends; the event
+    // table shows the trace.
+    EXPECT_EQ(box.EventBar->Marks.size(), BuildEventMarks(s).size());
+    EXPECT_EQ(box.EventBar->Marks.size(), 4u);
+    ASSERT_FALSE(bindings.empty());
+    EXPECT_EQ(bindings.back().Ref, ref);
+    EXPECT_EQ(bindings.back().Window, c);
+}
+
+TEST_F(ChildWindowTest, NinthTraceIsRefusedAndTheWindowStaysAsItWas) {
+    TfrmChild* c = NewWindow();
+    for (int i = 0; i < 8; ++i)
+        c->AddRef(Trace(("/t/" + std::to_string(i) + ".sor").c_str(), 1000 + 200 * i));
+    ASSERT_EQ(c->RefList->GetCount(), 8);
+    const int32_t xMax = c->RefList->XMax;
+    const double zoomX = c->RefBox->MaxZoomScaleX;
+    c->AddRef(Trace("/t/ninth.sor", 9000)); // deleted by the window
+    EXPECT_EQ(c->RefList->GetCount(), 8);
+    EXPECT_EQ(c->RefList->XMax, xMax);
+    EXPECT_EQ(c->RefBox->MaxZoomScaleX, zoomX);
+    ASSERT_EQ(main->lbxRefList->count(), 8);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(main->lbxRefList->item(i)->text().toStdString(), std::to_string(i) + ".sor");
+        EXPECT_EQ(main->lbxRefList->item(i)->data(Qt::UserRole).toUInt(), c->RefList->GetRef(i)->Color);
+    }
+    // The range is that of the first trace; later traces only get their offsets.
+    EXPECT_EQ(c->RefBox->GetXValueMax(), TruncToInt32(c->RefList->GetSorData(0)->GetEndDistance() * 10000));
+}
+
+TEST_F(ChildWindowTest, TraceWithoutDataPoints) {
+    TfrmChild* c = NewWindow(new TRef("/data/empty.sor"));
+    ASSERT_EQ(c->RefList->GetCount(), 1);
+    TRefBox& box = *c->RefBox;
+    // No zoom limit of 0: the panel divides by them.
+    EXPECT_EQ(box.MaxZoomScaleX, 1.0);
+    EXPECT_GT(box.MaxZoomScaleY, 0.0);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(c->StatusBar->Text(i).toStdString(), "") << i;
+    EXPECT_EQ(c->lblViewAreaX->text().toStdString(), "");
+    for (QLabel* l : {main->lblL1Value, main->lblL2Value, main->lblDLValue, main->lblDBValue,
+                      main->lblDBLValue, main->lblORL_cValue, main->lblRefl_cValue})
+        EXPECT_EQ(Label(l), "");
+
+    c->RefList->GetSorData(0)->SetMinLevel(0.0); // no level span either
+    c->ResetView(true);
+    c->ResetView(false);
+    EXPECT_EQ(box.MaxZoomScaleX, 1.0);
+    EXPECT_EQ(box.MaxZoomScaleY, 1.0);
+    EXPECT_LE(box.GetXBorderMin(), box.GetXBorderMax());
+    box.Zoom(zcInLarge, zcInLarge);
+    box.SurfaceWidget()->PaintControlNow();
+    c->RefBoxMarkerPositionChanged(box.GetMarker(3), 5);
+    EXPECT_EQ(Label(main->lblL2Value), "");
+
+    // A trace that gets its points later (a measurement's first result) shows normally.
+    sorfix::MakeTrace(*c->RefList->GetSorData(0), 2000, false);
+    c->ResetView(true);
+    EXPECT_GT(box.MaxZoomScaleX, 1.0);
+    EXPECT_EQ(c->StatusBar->Text(1).toStdString(), "n=1.46800");
+    EXPECT_EQ(Label(main->lblL1Value), "0.0000");
+}
+
+TEST_F(ChildWindowTest, StatusBarPanelsOfTheRun) {
+    struct Case {
+        int fast, timed;
+        uint16_t at;
+        const char* text;
+    } cases[] = {{0, 1, 650, "Time=01:05"}, {1, 0, 25, "Time=2.5"}, {0, 0, 300, "Nav=30"}};
+    TRef* ref = Trace("/data/run.sor");
+    TfrmChild* c = NewWindow(ref);
+    for (const Case& k : cases) {
+        ref->SorData->QZVParams->SetFast(k.fast);
+        ref->SorData->QZVParams->SetTime(k.timed);
+        ref->SorData->FxdParams->AT = k.at;
+        c->UpdateStatusBar();
+        EXPECT_EQ(c->StatusBar->Text(4).toStdString(), k.text);
+    }
+}
+
+TEST_F(ChildWindowTest, EventMarksSelectionAndMarkerPlacement) {
+    TRef* ref = Trace("/data/events.sor");
+    TfrmChild* c = NewWindow(ref);
+    const TSorData& s = *ref->SorData;
+    TRefBox& box = *c->RefBox;
+    TRefEventBar& bar = *box.EventBar;
+
+    // A key event: its mark is selected, the damping regime shows its five markers.
+    const TSorBlockKeyEvents1E& e = *s.KeyEvents->GetEvent(1);
+    c->SelectEvent(1, true, 1);
+    EXPECT_EQ(bar.ActiveMark, 0);
+    EXPECT_EQ(box.GetRegime(), rgDamping);
+    EXPECT_EQ(box.GetMarker(0)->GetPosition(), Position(s, e.ML[0]));
+    EXPECT_EQ(box.GetMarker(1)->GetPosition(), Position(s, e.ML[1]));
+    EXPECT_EQ(box.GetMarker(2)->GetPosition(), Position(s, e.EPT));
+    EXPECT_EQ(box.GetMarker(3)->GetPosition(), Position(s, e.ML[2]));
+    EXPECT_EQ(box.GetMarker(4)->GetPosition(), Position(s, e.ML[3]));
+    EXPECT_EQ(Label(main->lblDBUnit), "Spl, dB"); // the read-out follows the regime
+    EXPECT_EQ(Label(main->lblDBLValue), Distance(Position(s, e.EPT) * 0.0001));
+    EXPECT_TRUE(rows.empty()); // the window's own selection does not go back to the table
+
+    // Place 0 selects only; a negative index deselects.
+    box.SetRegime(rgLength);
+    c->SelectEvent(2, true, 0);
+    EXPECT_EQ(bar.ActiveMark, 1);
+    EXPECT_EQ(box.GetRegime(), rgLength);
+    c->SelectEvent(-1, false, 0);
+    EXPECT_EQ(bar.ActiveMark, -1);
+
+    // Event 0 has no mark; placed from the table (place -1) it still gets the markers.
+    c->SelectEvent(0, true, -1);
+    EXPECT_EQ(bar.ActiveMark, -1);
+    EXPECT_EQ(box.GetRegime(), rgDamping);
+    // An event without a mark that is not event 0 places nothing.
+    box.SetRegime(rgLength);
+    c->SelectEvent(7, true, 1);
+    EXPECT_EQ(box.GetRegime(), rgLength);
+
+    // A vendor section: the approximation regime unless its code starts with '2', markers 1
+    // and 3 on its ends.
+    const TSorBlockQZVEvents1E& section = *s.QZVEvents->Events->GetItem(0);
+    s.QZVEvents->Events->GetItem(0)->EC = "DU9999";
+    c->SelectEvent(0, false, 1);
+    EXPECT_EQ(bar.ActiveMark, 2);
+    EXPECT_EQ(box.GetRegime(), rgApprox);
+    EXPECT_EQ(box.GetMarker(1)->GetPosition(), Position(s, section.ML[0]));
+    EXPECT_EQ(box.GetMarker(3)->GetPosition(), Position(s, section.ML[1]));
+    s.QZVEvents->Events->GetItem(0)->EC = "2U9999";
+    c->SelectEvent(0, false, 1);
+    EXPECT_EQ(box.GetRegime(), rgLength);
+
+    // A click on a mark shows its row in the event table: key event 1, then section 0.
+    bar.SetActiveMark(0);
+    bar.SetActiveMark(3);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], std::make_pair(true, 1));
+    EXPECT_EQ(rows[1], std::make_pair(false, 0));
+    EXPECT_EQ(bar.ActiveMark, 3);
+
+    // Only the active window takes a click on its marks.
+    TfrmChild* other = NewWindow(Trace("/data/other.sor"));
+    ASSERT_EQ(main->ActiveChild(), other);
+    rows.clear();
+    c->RefBox->EventBar->SetActiveMark(0);
+    EXPECT_EQ(c->RefBox->EventBar->ActiveMark, -1);
+    EXPECT_TRUE(rows.empty());
+}
+
+TEST_F(ChildWindowTest, InformationBoxesStandAtTheirEventsOnThePanel) {
+    main->resize(1200, 900);
+    TRef* ref = Trace("/data/info.sor");
+    TfrmChild* c = NewWindow(ref);
+    c->showMaximized();
+    QApplication::processEvents();
+    TRefBox& box = *c->RefBox;
+    TMarkersBox& surface = *box.MarkersBox;
+    auto check = [&] {
+        box.SurfaceWidget()->PaintControlNow();
+        int events = 0, visible = 0;
+        for (const TEventInfoItem& item : c->EventInfo->GetItems()) {
+            const double x = double(surface.PositionToPixel(item.X));
+            const double y = double(surface.ValueToPixel(TruncToInt32(c->LevelToViewValue(item.Y))));
+            if (x < 0 || x > surface.ClientWidth) continue;
+            EXPECT_NEAR(item.PixelX, x, 1.0) << item.Kind;
+            EXPECT_NEAR(item.PixelY, y, 1.0) << item.Kind;
+            events += item.Kind == eikEvent;
+            visible += item.Visible;
+        }
+        return std::make_pair(events, visible);
+    };
+    auto [events, visible] = check();
+    EXPECT_EQ(events, 2); // the reflection and the end
+    EXPECT_GT(visible, 0);
+    // The boxes follow the window.
+    box.Zoom(zcInLarge, zcInLarge);
+    check();
+    // The boxes are on the surface in the colour of the events.
+    auto infoPixels = [&] {
+        const QImage& picture = box.SurfaceWidget()->ImageCanvas()->Image();
+        const QRgb text = TImageCanvas::ToQRgb(TColor(main->Colors.Get(8)));
+        int n = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                n += picture.pixel(x, y) == text;
+        return n;
+    };
+    EXPECT_GT(infoPixels(), 10);
+
+    // Switched off in the preferences, no box is drawn.
+    main->Preferences.ShowEventInfo = 0;
+    c->FillEventBar(false);
+    c->RepaintBox();
+    box.SurfaceWidget()->PaintControlNow();
+    for (const TEventInfoItem& item : c->EventInfo->GetItems()) {
+        EXPECT_EQ(item.PixelX, 0);
+        EXPECT_EQ(item.Visible, 0);
+    }
+    EXPECT_EQ(infoPixels(), 0);
+}
+
+TEST_F(ChildWindowTest, CurrentTraceIsPaintedOverTheOthers) {
+    TRef* first = Trace("/data/a.sor");
+    TfrmChild* c = NewWindow(first);
+    TRef* second = Trace("/data/b.sor"); // the same points
+    c->AddRef(second);
+    TRefBox& box = *c->RefBox;
+    auto colourAt = [&](int column) {
+        box.SurfaceWidget()->PaintControlNow();
+        const QImage& picture = box.SurfaceWidget()->ImageCanvas()->Image();
+        for (int y = 0; y < picture.height(); ++y) {
+            const QRgb p = picture.pixel(column, y);
+            if (p == TImageCanvas::ToQRgb(first->Color) || p == TImageCanvas::ToQRgb(second->Color)) return p;
+        }
+        return QRgb(0);
+    };
+    const int column = box.MarkersBox->ClientWidth / 4;
+    EXPECT_EQ(colourAt(column), TImageCanvas::ToQRgb(first->Color));
+    c->RefList->Current = 1;
+    c->RepaintBox();
+    EXPECT_EQ(colourAt(column), TImageCanvas::ToQRgb(second->Color));
+}
+
+TEST_F(ChildWindowTest, ActivationMovesTheSharedControls) {
+    TRef* refA = Trace("/data/a.sor", 2000);
+    TfrmChild* a = NewWindow(refA);
+    TRef* refB = Trace("/data/b.sor", 3000);
+    TfrmChild* b = NewWindow(refB);
+    ASSERT_EQ(main->ActiveChild(), b);
+    EXPECT_EQ(main->lbxRefList->item(0)->text().toStdString(), "b.sor");
+    EXPECT_EQ(bindings.back().Window, b);
+    const std::string bL2 = Label(main->lblL2Value);
+    b->RefBox->EventBar->SetActiveMark(0);
+    ASSERT_EQ(b->RefBox->EventBar->ActiveMark, 0);
+
+    main->MdiArea->setActiveSubWindow(a);
+    ASSERT_EQ(main->ActiveChild(), a);
+    EXPECT_EQ(main->Children(), (std::vector<TfrmChild*>{a, b}));
+    EXPECT_EQ(main->lbxRefList->item(0)->text().toStdString(), "a.sor");
+    EXPECT_EQ(bindings.back().Ref, refA);
+    EXPECT_EQ(bindings.back().Window, a);
+    EXPECT_NE(Label(main->lblL2Value), bL2);        // a shorter trace: its midpoint lies nearer
+    EXPECT_EQ(b->RefBox->EventBar->ActiveMark, -1); // the window active before lets its mark go
+    EXPECT_EQ(TRefBox::KeyHookOwner(), a->RefBox);
+
+    // The inactive window's markers and traces leave the main window alone; the active one's
+    // show there.
+    const std::string aL2 = Label(main->lblL2Value);
+    b->AddRef(Trace("/data/b2.sor"));
+    b->FillRefList();
+    EXPECT_EQ(main->lbxRefList->count(), 1);
+    EXPECT_EQ(main->lbxRefList->item(0)->text().toStdString(), "a.sor");
+    EXPECT_EQ(bindings.back().Window, a);
+    EXPECT_EQ(Label(main->lblL2Value), aL2);
+    b->RefBox->MarkersBox->SetMarkerPosition(3, b->RefBox->GetXValueMax() - 10);
+    EXPECT_EQ(Label(main->lblL2Value), aL2);
+    const int32_t p = a->RefBox->GetMarker(3)->GetPosition() + 100;
+    a->RefBox->MarkersBox->SetMarkerPosition(3, p);
+    EXPECT_EQ(Label(main->lblL2Value), Distance(p * 0.0001));
+    EXPECT_EQ(Label(main->lblDLValue), Distance((p - a->RefBox->GetMarker(1)->GetPosition()) * 0.0001));
+    // Marker 0 moved: neither distance changes.
+    a->RefBox->SetRegime(rgDamping);
+    a->RefreshReadouts(true);
+    const std::string l1 = Label(main->lblL1Value), l2 = Label(main->lblL2Value);
+    a->RefBox->MarkersBox->ShiftMarker(0, -20);
+    EXPECT_EQ(Label(main->lblL1Value), l1);
+    EXPECT_EQ(Label(main->lblL2Value), l2);
+}
+
+TEST_F(ChildWindowTest, ThumbnailOfTheActiveWindow) {
+    TRef* ref = Trace("/data/a.sor");
+    TfrmChild* c = NewWindow(ref);
+    TPaintBoxWidget& box = *main->OverviewBox;
+    box.Invalidate();
+    box.PaintControlNow();
+    auto count = [&](QRgb colour) {
+        const QImage& picture = box.ImageCanvas()->Image();
+        int n = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                n += picture.pixel(x, y) == colour;
+        return n;
+    };
+    EXPECT_GT(count(TImageCanvas::ToQRgb(ref->Color)), box.width() / 2);
+    EXPECT_FALSE(main->Overview->LinearMode);
+    c->LinearView = true;
+    c->UpdateOverview();
+    EXPECT_TRUE(main->Overview->LinearMode);
+}
+
+TEST_F(ChildWindowTest, ClosingWindows) {
+    TfrmChild* a = NewWindow(Trace("/data/a.sor"));
+    TfrmChild* b = NewWindow(Trace("/data/b.sor"));
+    QPointer<TfrmChild> pa(a), pb(b);
+
+    // A measurement writing into the window keeps it open.
+    b->CloseAllowed = false;
+    EXPECT_FALSE(b->close());
+    Flush();
+    ASSERT_TRUE(pb);
+    b->CloseAllowed = true;
+
+    // The window that receives measurements and the event table let go of a closed window.
+    main->MeasChild = b;
+    main->NoToAll = 1;
+    tableWindow->show();
+    EXPECT_TRUE(b->close());
+    EXPECT_EQ(main->MeasChild, nullptr);
+    EXPECT_EQ(main->NoToAll, 0);
+    Flush();
+    EXPECT_FALSE(pb);
+    ASSERT_EQ(main->ActiveChild(), a); // the window active before takes over
+    EXPECT_EQ(bindings.back().Window, a);
+    EXPECT_TRUE(main->panLeft->isVisible());
+    EXPECT_TRUE(tableWindow->isVisible());
+
+    // The last window hides the bottom panel and the event table and unbinds it.
+    EXPECT_TRUE(a->close());
+    Flush();
+    EXPECT_FALSE(pa);
+    EXPECT_EQ(main->ChildCount(), 0);
+    EXPECT_EQ(main->ActiveChild(), nullptr);
+    EXPECT_FALSE(main->panLeft->isVisible());
+    EXPECT_FALSE(tableWindow->isVisible());
+    EXPECT_EQ(bindings.back().Ref, nullptr);
+    EXPECT_EQ(bindings.back().Window, nullptr);
+    EXPECT_EQ(main->EventsTableRef(), nullptr);
+}
+
+TEST_F(ChildWindowTest, RemovingATraceUnbindsTheTableBeforeItIsFreed) {
+    TfrmChild* c = NewWindow(Trace("/data/a.sor"));
+    TRef* second = Trace("/data/b.sor");
+    c->AddRef(second);
+    c->RefList->Current = 1;
+    c->FillEventBar(true);
+    ASSERT_EQ(main->EventsTableRef(), second);
+
+    std::unique_ptr<TRef> removed = c->RemoveRef(1);
+    ASSERT_EQ(removed.get(), second); // still alive here, and no longer shown
+    EXPECT_EQ(main->EventsTableRef(), nullptr);
+    EXPECT_EQ(bindings.back().Ref, nullptr);
+    EXPECT_EQ(c->RefList->GetCount(), 1);
+    EXPECT_EQ(c->RefList->Current, 0);
+    removed.reset();
+
+    EXPECT_EQ(c->RemoveRef(0), nullptr); // the window's own trace stays
+    EXPECT_EQ(c->RemoveRef(3), nullptr);
+    EXPECT_EQ(c->RefList->GetCount(), 1);
+}
+
+TEST_F(ChildWindowTest, AutomaticBatchModeAddsTheFirstTraceOnce) {
+    main->Preferences.Add2BatchMode = 1103;
+    TfrmChild* c = NewWindow(Trace("/data/a.sor"));
+    EXPECT_TRUE(c->AddedToBatch);
+    ASSERT_EQ(main->BatchList->GetCount(), 1);
+    EXPECT_EQ(main->BatchList->GetItem(0)->GetFieldCount(), TBatchData::kDefaultFieldCount);
+    EXPECT_EQ(main->BatchList->GetItem(0)->GetRef()->FileName, TString("/data/a.sor"));
+    c->AddRef(Trace("/data/b.sor"));
+    EXPECT_EQ(main->BatchList->GetCount(), 1);
+
+    main->Preferences.Add2BatchMode = 1104; // by command: nothing when traces are added
+    TfrmChild* d = NewWindow(Trace("/data/c.sor"));
+    EXPECT_FALSE(d->AddedToBatch);
+    EXPECT_EQ(main->BatchList->GetCount(), 1);
+}
+
+TEST_F(ChildWindowTest, UnitLabelsByRegimeAndDistanceUnit) {
+    TfrmChild* c = NewWindow(Trace("/data/a.sor"));
+    struct Case {
+        TRefRegime regime;
+        const char *db, *dbl, *orl, *refl;
+    } cases[] = {
+        {rgLength, "dB", "dB/km", "ORL, dB", "Refl, dB"},
+        {rgApprox, "dB", "dB/km", "ORL, dB", "Refl, dB"},
+        {rgDamping, "Spl, dB", "Spl, km", "", ""},
+        {rgReflection, "Refl, dB", "Refl, km", "ORL, dB", "Refl, dB"},
+        {rgDeadZone, "DZ, dB", "DZ, km", "", ""},
+        {rgORL, "dB", "ORL, dB", "ORL, dB", "Refl, dB"},
+    };
+    for (const Case& k : cases) {
+        c->RefBox->SetRegime(k.regime);
+        c->RefreshReadouts(true);
+        SCOPED_TRACE(int(k.regime));
+        EXPECT_EQ(Label(main->lblDBUnit), k.db);
+        EXPECT_EQ(Label(main->lblDBLUnit), k.dbl);
+        EXPECT_EQ(Label(main->lblORL_cUnit), k.orl);
+        EXPECT_EQ(Label(main->lblRefl_cUnit), k.refl);
+    }
+
+    // A change of the preferred unit: every label and read-out in metres, the event table told.
+    c->RefBox->SetRegime(rgLength);
+    main->Preferences.DistanceUnit = luM;
+    main->UpdateUnitLabels(0);
+    EXPECT_EQ(Label(main->lblL1Unit), "L, m");
+    EXPECT_EQ(Label(main->lblL2Unit), "R, m");
+    EXPECT_EQ(Label(main->lblDLUnit), "R - L, m");
+    EXPECT_EQ(Label(main->lblDBLUnit), "dB/km"); // the active window's regime
+    EXPECT_EQ(Label(main->lblL2Value).find('.'), std::string::npos);
+    EXPECT_FALSE(Label(main->lblL2Value).empty());
+    EXPECT_EQ(tableUnitRefreshes, 1);
+    c->RefreshReadouts(false); // as the preferences dialog does next
+    EXPECT_NE(c->lblViewAreaX->text().indexOf(QStringLiteral("] m;")), -1);
+
+    // A window without a regime does not lead back into the refresh.
+    c->RefBox->SetRegime(rgNone);
+    main->UpdateUnitLabels(0);
+    EXPECT_EQ(tableUnitRefreshes, 2);
+}
+
+TEST_F(ChildWindowTest, LanguagePreferencesAndColours) {
+    TfrmChild* c = NewWindow(Trace("/data/a.sor"));
+    main->Strings->Set(2501, "Teil");
+    c->Localize();
+    EXPECT_EQ(c->DivText, TString("Teil"));
+    EXPECT_TRUE(c->lblViewAreaX->text().endsWith(QStringLiteral(" km/Teil")));
+    EXPECT_TRUE(c->lblViewAreaY->text().endsWith(QStringLiteral(" dB/Teil")));
+
+    TRefPreferences& p = main->Preferences;
+    p.AutoScrollV = 1;
+    p.ShowEventBar = 1;
+    p.ShowGrid = 0;
+    p.MarkerSpeedLo = 50;
+    p.MarkerSpeedHi = 20;
+    p.AccelDelay = 7;
+    p.ZoomMode = zmRight;
+    p.ZoomHorzValue = 1000;
+    p.ZoomVertValue = 110;
+    p.MoveOnClick = 0;
+    c->ApplyPreferences();
+    const TRefBox& box = *c->RefBox;
+    EXPECT_TRUE(box.AutoScrollV);
+    EXPECT_TRUE(box.EventBar->Visible);
+    EXPECT_FALSE(box.Grid->HorLines.Visible);
+    EXPECT_FALSE(box.Grid->VertLines.Visible);
+    EXPECT_DOUBLE_EQ(box.MarkerMoveSpeedLo, 0.5);
+    EXPECT_DOUBLE_EQ(box.MarkerMoveSpeedHi, 2.0);
+    EXPECT_EQ(box.MarkerAccelDelay, 7);
+    EXPECT_EQ(box.ZoomMode, zmRight);
+    EXPECT_EQ(box.ZoomScaleLargeHorz, 1000);
+    EXPECT_EQ(box.ZoomScaleLargeVert, 110);
+    EXPECT_EQ(box.ExtRegime, erTouchScr);
+
+    main->Colors.Set(0, RefRGB(0, 0, 255));      // left marker
+    main->Colors.Set(10, RefRGB(255, 255, 255)); // background
+    c->ApplyColors();
+    EXPECT_EQ(box.Color, TColor(RefRGB(255, 255, 255)));
+    EXPECT_EQ(box.GetMarker(1)->Pen.Color, TColor(RefRGB(0, 0, 255)) ^ 0xFFFFFFu);
+}
+
+TEST_F(ChildWindowTest, ResetViewFollowsAGrowingTrace) {
+    TRef* ref = Trace("/data/meas.sor", 1000);
+    TfrmChild* c = NewWindow(ref);
+    TRefBox& box = *c->RefBox;
+    const int32_t shortEnd = box.GetXValueMax();
+    sorfix::MakeTrace(*ref->SorData, 4000, false);
+
+    // Later results keep the window where the user put it.
+    box.Zoom(zcInLarge, zcNone);
+    const int32_t left = box.GetXBorderMin(), right = box.GetXBorderMax();
+    c->ResetView(false);
+    EXPECT_EQ(box.GetXValueMax(), shortEnd); // ranges change only with a full reset
+    EXPECT_EQ(box.GetXBorderMin(), left);
+    EXPECT_EQ(box.GetXBorderMax(), right);
+
+    // The first result of a run resets ranges, markers and zoom.
+    c->ResetView(true);
+    EXPECT_EQ(box.GetXValueMax(), c->RefList->XMax);
+    EXPECT_GT(box.GetXValueMax(), shortEnd);
+    EXPECT_EQ(box.GetXBorderMin(), box.GetXValueMin());
+    EXPECT_EQ(box.GetXBorderMax(), box.GetXValueMax());
+    EXPECT_EQ(box.GetMarker(1)->GetPosition(), box.GetXValueMin());
+    EXPECT_EQ(box.GetMarker(3)->GetPosition(), (box.GetXValueMin() + box.GetXValueMax()) / 2);
+    EXPECT_EQ(c->StatusBar->Text(6).toStdString(), "L2=" + Distance(ref->SorData->GetEndDistance()) + " km");
+}

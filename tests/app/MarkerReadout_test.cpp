@@ -1,0 +1,205 @@
+// The marker read-out of each regime on a trace whose values are known: a fibre falling 0.002 dB
+// per point (about 0.2 dB/km) from -5 dB, with a reflection 10 points wide at point 1000.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "analysis/EventMath.h"
+#include "analysis/TraceBuilder.h"
+#include "app/MarkerReadout.h"
+#include "app/sd_ChildCore.h"
+#include "model/LenUnit.h"
+
+namespace {
+
+constexpr double kDropPerPoint = 0.002;
+constexpr int32_t kPeak = 1000;
+constexpr double kPeakLevel = -1.0;
+
+class MarkerReadoutTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        s = TTraceBuilder()
+                .Segment(2000, 500.0)
+                .GroupIndex(1.5)
+                .Fibre(2000, -5.0, kDropPerPoint)
+                .Peak(kPeak, 10, kPeakLevel)
+                .Build();
+        kmPerPoint = s->PointToDistance(1) - s->PointToDistance(0);
+    }
+
+    // Markers 0 to 4 at these points.
+    TMarkerReadoutInput Input(TRefRegime regime, std::initializer_list<int32_t> points) {
+        TMarkerReadoutInput in;
+        in.Trace = s.get();
+        in.Unit = &unit;
+        in.Regime = regime;
+        int i = 0;
+        for (int32_t p : points)
+            in.Positions[i++] = Position(p);
+        return in;
+    }
+    int32_t Position(int32_t point) const {
+        return TruncToInt32(s->PointToDistance(point) * kPositionsPerKm);
+    }
+    // The fibre's level at a point (off the reflection).
+    static double Fibre(double point) { return -5.0 - kDropPerPoint * point; }
+    double Time(const TMarkerReadoutInput& in, int marker) const {
+        return s->DistanceToTime(in.Positions[marker] * kKmPerPosition);
+    }
+    static double Value(const std::string& text) {
+        EXPECT_FALSE(text.empty());
+        return text.empty() ? 0.0 : std::stod(text);
+    }
+
+    std::unique_ptr<TSorData> s;
+    TLenUnit unit;
+    double kmPerPoint = 0;
+};
+
+} // namespace
+
+TEST_F(MarkerReadoutTest, LengthRegime) {
+    TMarkerReadout out;
+    ComputeMarkerReadout(Input(rgLength, {0, 100, 0, 600, 0}), out);
+    EXPECT_NEAR(Value(out.L1), 100 * kmPerPoint, 1e-4);
+    EXPECT_NEAR(Value(out.L2), 600 * kmPerPoint, 1e-4);
+    EXPECT_NEAR(Value(out.DL), 500 * kmPerPoint, 1e-4);
+    EXPECT_NEAR(Value(out.DB), Fibre(100) - Fibre(600), 0.001);     // 1.000 dB
+    EXPECT_NEAR(Value(out.DBL), kDropPerPoint / kmPerPoint, 0.002); // dB per km
+    EXPECT_FALSE(out.ORL.empty());
+    EXPECT_EQ(out.Refl, ""); // the section has no peak: its highest point is its start
+}
+
+TEST_F(MarkerReadoutTest, PerKilometreValueFollowsKilometresInAnyUnit) {
+    unit.SetType(luM);
+    TMarkerReadout out;
+    ComputeMarkerReadout(Input(rgLength, {0, 100, 0, 600, 0}), out);
+    EXPECT_NEAR(Value(out.DL), 500 * kmPerPoint * 1000, 1.0); // metres, no decimals
+    EXPECT_EQ(out.DL.find('.'), std::string::npos);
+    EXPECT_NEAR(Value(out.DBL), kDropPerPoint / kmPerPoint, 0.002);
+}
+
+TEST_F(MarkerReadoutTest, ApproximationRegimeUsesTheLineSlope) {
+    TMarkerReadoutInput in = Input(rgApprox, {0, 200, 0, 700, 0});
+    in.LineA = {-kDropPerPoint / 500.0, -5.0}; // the fibre's slope per time unit
+    TMarkerReadout out;
+    ComputeMarkerReadout(in, out);
+    EXPECT_NEAR(Value(out.DB), 500 * kDropPerPoint, 0.001);
+    EXPECT_NEAR(Value(out.DBL), kDropPerPoint / kmPerPoint, 0.002);
+    in.LineA.Slope = 0; // a flat line: no loss
+    ComputeMarkerReadout(in, out);
+    EXPECT_EQ(Value(out.DB), 0.0);
+}
+
+TEST_F(MarkerReadoutTest, DampingRegimeGivesTheStepBetweenTheLinesAtMarkerTwo) {
+    TMarkerReadoutInput in = Input(rgDamping, {100, 200, 300, 400, 500});
+    in.LineA = {0.0, -5.0};
+    in.LineB = {0.0, -5.5};
+    TMarkerReadout out;
+    ComputeMarkerReadout(in, out);
+    EXPECT_EQ(out.DB, "0.500");
+    EXPECT_NEAR(Value(out.DBL), 300 * kmPerPoint, 1e-4); // the distance of marker 2
+    EXPECT_EQ(out.ORL, "");
+    EXPECT_EQ(out.Refl, "");
+    // Sloped lines: the step is taken at marker 2's time.
+    in.LineA = {-1e-5, -4.0};
+    in.LineB = {-2e-5, -4.0};
+    ComputeMarkerReadout(in, out);
+    EXPECT_NEAR(Value(out.DB), Time(in, 2) * 1e-5, 0.001);
+}
+
+TEST_F(MarkerReadoutTest, DeadZoneRegimeGivesTheHeightAboveTheLineAtMarkerZero) {
+    TMarkerReadoutInput in = Input(rgDeadZone, {150, 400, 0, 900, 0});
+    in.DeadZoneLine = {0.0, Fibre(150) - 0.3};
+    TMarkerReadout out;
+    ComputeMarkerReadout(in, out);
+    EXPECT_NEAR(Value(out.DB), 0.3, 0.001);
+    EXPECT_NEAR(Value(out.DBL), 150 * kmPerPoint, 1e-4);
+    EXPECT_EQ(out.ORL, "");
+    EXPECT_EQ(out.Refl, "");
+}
+
+TEST_F(MarkerReadoutTest, ReflectionRegime) {
+    TMarkerReadoutInput in = Input(rgReflection, {0, 990, 0, kPeak + 5, 0});
+    TMarkerReadout out;
+    ComputeMarkerReadout(in, out);
+    const double h = kPeakLevel - Fibre(990);
+    EXPECT_NEAR(Value(out.DB), EventReflectance(s.get(), Time(in, 3), h), 0.01);
+    EXPECT_EQ(out.DBL, out.L1);
+
+    // Marker 3 no higher than marker 1: no reflectance; the second value still shows L1.
+    in = Input(rgReflection, {0, 990, 0, 1500, 0});
+    ComputeMarkerReadout(in, out);
+    EXPECT_EQ(out.DB, "");
+    EXPECT_EQ(out.DBL, out.L1);
+    EXPECT_FALSE(out.DBL.empty());
+}
+
+TEST_F(MarkerReadoutTest, OrlRegimeAndRegimesWithoutValues) {
+    TMarkerReadout out;
+    ComputeMarkerReadout(Input(rgORL, {0, 100, 0, 600, 0}), out);
+    EXPECT_NEAR(Value(out.DB), Fibre(100) - Fibre(600), 0.001);
+    EXPECT_EQ(out.DBL, out.ORL);
+    EXPECT_FALSE(out.ORL.empty());
+    for (TRefRegime r : {rgNone, rgLandmark, rgElLog}) {
+        ComputeMarkerReadout(Input(r, {0, 100, 0, 600, 0}), out);
+        EXPECT_EQ(out.DB, "");
+        EXPECT_EQ(out.DBL, "");
+        EXPECT_FALSE(out.ORL.empty()); // the section values stay
+    }
+}
+
+TEST_F(MarkerReadoutTest, SectionReflectanceOfItsHighestPeak) {
+    TMarkerReadoutInput in = Input(rgLength, {0, 900, 0, 1100, 0});
+    TMarkerReadout out;
+    ComputeMarkerReadout(in, out);
+    // The rise starts on the fibre just before the peak.
+    EXPECT_NEAR(Value(out.Refl), EventReflectance(s.get(), Time(in, 3), kPeakLevel - Fibre(kPeak - 1)), 0.02);
+}
+
+TEST_F(MarkerReadoutTest, OnlyMarkersOneAndThreeChangeTheirDistances) {
+    TMarkerReadout out;
+    out.L1 = "kept 1";
+    out.L2 = "kept 3";
+    for (int marker : {0, 2, 4}) {
+        TMarkerReadoutInput in = Input(rgLength, {50, 100, 0, 600, 0});
+        in.MovedMarker = marker;
+        in.MovedPosition = 1;
+        ComputeMarkerReadout(in, out);
+        EXPECT_EQ(out.L1, "kept 1");
+        EXPECT_EQ(out.L2, "kept 3");
+        EXPECT_NEAR(Value(out.DL), 500 * kmPerPoint, 1e-4); // everything else is recomputed
+    }
+    TMarkerReadoutInput in = Input(rgLength, {0, 100, 0, 600, 0});
+    in.MovedMarker = 1;
+    in.MovedPosition = 12345;
+    ComputeMarkerReadout(in, out);
+    EXPECT_EQ(out.L1, "1.2345");
+    EXPECT_EQ(out.L2, "kept 3");
+    in.MovedMarker = 3;
+    in.MovedPosition = 54321;
+    ComputeMarkerReadout(in, out);
+    EXPECT_EQ(out.L2, "5.4321");
+}
+
+TEST_F(MarkerReadoutTest, MarkersAtOnePosition) {
+    for (TRefRegime r : {rgLength, rgApprox}) {
+        TMarkerReadout out;
+        ComputeMarkerReadout(Input(r, {0, 300, 0, 300, 0}), out);
+        EXPECT_EQ(out.DL, "0.0000");
+        EXPECT_EQ(out.DB, "0.000");
+        EXPECT_EQ(out.DBL, ""); // no per-kilometre value over no distance
+    }
+}
+
+TEST_F(MarkerReadoutTest, TraceWithoutDataPointsEmptiesEverything) {
+    TMarkerReadout out;
+    ComputeMarkerReadout(Input(rgLength, {0, 100, 0, 600, 0}), out);
+    ASSERT_FALSE(out.DL.empty());
+    TSorData empty;
+    TMarkerReadoutInput in = Input(rgLength, {0, 100, 0, 600, 0});
+    in.Trace = &empty;
+    ComputeMarkerReadout(in, out);
+    EXPECT_EQ(out, TMarkerReadout());
+}

@@ -1,0 +1,28 @@
+// Running a tool built beside the test program, and counting colours of the pictures it makes.
+#pragma once
+
+#include <QImage>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// Runs the tool of that name from the test program's folder with the arguments (already quoted
+// for the shell), its error output into dir/err; returns its exit code.
+inline int RunTool(const std::string& tool, const std::string& args, const std::string& dir) {
+    char self[4096];
+    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string p = n > 0 ? std::string(self, size_t(n)) : std::string();
+    std::string cmd = "'" + p.substr(0, p.rfind('/') + 1) + tool + "' " + args + " 2>'" + dir + "/err'";
+    int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Pixels of the picture in exactly that colour.
+inline int CountColour(const QImage& image, QRgb colour) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += image.pixel(x, y) == colour;
+    return n;
+}

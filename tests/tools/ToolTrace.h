@@ -1,0 +1,55 @@
+// How the command-line tools read their traces: a SOR file whole, or a generated long-haul
+// trace for the picture tools.
+#pragma once
+
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include "model/SorData.h"
+#include "support/LongTrace.h"
+
+inline const char* TraceStatusText(int status) {
+    switch (status) {
+    case sfOpenFailed: return "cannot open the file";
+    case sfReadError: return "read error or unsupported Map revision";
+    case sfEndOfData: return "unexpected end of the data";
+    case sfSeekError: return "seek error";
+    case sfTellError: return "position error";
+    default: return "read error";
+    }
+}
+
+// Reads the trace; false with a reason when it cannot be read whole.
+inline bool ReadTraceFile(TSorData& trace, const char* path, std::string& error) {
+    TSorFile f(path, "rb");
+    try {
+        trace.Read(&f);
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    } catch (...) {
+        error = "impossible count in the data";
+        return false;
+    }
+    if (f.status != sfOk) {
+        error = TraceStatusText(f.status);
+        return false;
+    }
+    return true;
+}
+
+// A trace of a picture tool: "gen:N" a generated long-haul trace of N points, anything else a
+// SOR file.
+inline bool LoadToolTrace(TSorData& trace, const std::string& name, std::string& error) {
+    if (name.rfind("gen:", 0) == 0) {
+        long n = std::strtol(name.c_str() + 4, nullptr, 10);
+        if (n < 2 || n > TSorBlockDataPoints1SF::kMaxPoints) {
+            error = "the generated trace needs 2 to 1000000 points";
+            return false;
+        }
+        longtrace::Make(trace, int32_t(n));
+        return true;
+    }
+    return ReadTraceFile(trace, name.c_str(), error);
+}
