@@ -46,7 +46,8 @@ test-sanitize: deps
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
-# Each libFuzzer target of tests/fuzz for FUZZ_SECONDS, from its seed corpus: the generated
+# Each libFuzzer target of tests/fuzz, from its seed corpus (the SOR reader for FUZZ_SECONDS,
+# the smaller text readers for a third of it): the generated
 # seeds in $(FUZZ_BUILD)/seeds/<name> and the committed ones in tests/fuzz/seeds/<name>; the
 # SOR reader also starts from the sample traces beside the repository when they are there.
 fuzz: deps
@@ -60,8 +61,9 @@ fuzz: deps
 	    if [ -d "$$d" ]; then seeds="$$seeds $$d"; fi; \
 	  done; \
 	  if [ $$name = sor_fuzzer ] && [ -d ../shared/data/sor ]; then seeds="$$seeds ../shared/data/sor"; fi; \
-	  echo "== $$name ($(FUZZ_SECONDS) s)"; \
-	  $$f -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
+	  secs=$(FUZZ_SECONDS); [ $$name = sor_fuzzer ] || secs=$$(( (secs + 2) / 3 )); \
+	  echo "== $$name ($$secs s)"; \
+	  $$f -max_total_time=$$secs -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
 	    $(FUZZ_BUILD)/corpus/$$name $$seeds; \
 	done
 
