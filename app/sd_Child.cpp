@@ -11,10 +11,13 @@
 #include <algorithm>
 
 #include "analysis/EventMath.h"
+#include "app/ChildSave.h"
+#include "app/ModalResult.h"
 #include "app/StatusPanels.h"
 #include "app/StringResource.h"
 #include "app/Vcl_util.h"
 #include "app/sd_ChildCore.h"
+#include "app/sd_ClsC.h"
 #include "app/sd_Main.h"
 #include "model/LenUnit.h"
 #include "model/SorData.h"
@@ -26,10 +29,10 @@ namespace {
 
 // A colour that no drawing uses (the event strip keeps it for its unused mark colour).
 constexpr TColor clNone = 0x1FFFFFFF;
-// The batch list takes every trace a window shows first.
-constexpr int kAdd2BatchAutomatic = 1103;
+// "\nData not saved. Save?"
+constexpr int kTextNotSaved = 3502;
 
-QString FileNamePart(const TString& path) {
+QString ListName(const TString& path) {
     QString name = QStringFromText(path);
     const int slash = int(std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\'))));
     return slash >= 0 ? name.mid(slash + 1) : name;
@@ -186,7 +189,7 @@ void TfrmChild::AddRef(TRef* ref) {
         RefList->UpdateRanges(true);
         ApplyRanges();
     }
-    if (!AddedToBatch && main->Preferences.Add2BatchMode == kAdd2BatchAutomatic && CurrentRef()) {
+    if (!AddedToBatch && main->Preferences.Add2BatchMode == abmAutomatic && CurrentRef()) {
         main->AddToBatch(CurrentRef(), nullptr);
         AddedToBatch = true;
     }
@@ -248,7 +251,7 @@ void TfrmChild::FillRefList() {
         list.Tag = RefList->Current;
         list.clear();
         for (const TRef* ref : RefList->Items) {
-            auto* item = new QListWidgetItem(FileNamePart(ref->FileName), &list);
+            auto* item = new QListWidgetItem(ListName(ref->FileName), &list);
             item->setData(Qt::UserRole, uint(ref->Color));
         }
         list.viewport()->update();
@@ -337,18 +340,7 @@ void TfrmChild::SelectEvent(int index, bool keyEvent, int place) {
 // ---- shared controls of the main window ----------------------------------------------------------
 
 void TfrmChild::UpdateOverview() {
-    if (!IsActive()) return; // the thumbnail shows the active window
-    TRef* ref = CurrentRef();
-    TRefOverview* overview = main->SyncOverview();
-    if (!ref || !overview) return;
-    if (LinearView) {
-        overview->DrawLinearTrace(ref);
-        return;
-    }
-    const TMarkersBox& markers = *RefBox->MarkersBox;
-    const TRect values = markers.GetValueRect(), window = markers.GetBorderRect();
-    overview->DrawTrace(ref, &values, &window, kPositionsPerKm, kValuesPerDb, 0, true, true, true);
-    overview->DrawMarkers(RefBox->GetMarker(1)->GetPosition(), RefBox->GetMarker(3)->GetPosition(), true);
+    DrawOverview(LinearView); // the thumbnail shows the active window
 }
 
 void TfrmChild::RefreshReadouts(bool regimeChanged) {
@@ -538,7 +530,26 @@ void TfrmChild::FormDeactivate() {
 }
 
 void TfrmChild::FormCloseQuery(bool& CanClose) {
-    CanClose = CloseAllowed;
+    if (!main) {
+        CanClose = CloseAllowed;
+        return;
+    }
+    bool asked = false;
+    const auto ask = [this, &asked] {
+        asked = true;
+        RefBox->Activate(false);
+        TfrmCloseConfirm* question = CloseConfirm();
+        question->SetTexts(windowTitle(), QStringFromText(main->Strings->Get(kTextNotSaved)));
+        return question->Execute();
+    };
+    const auto save = [this] {
+        if (TRef* first = RefList->GetCount() > 0 ? RefList->GetRef(0) : nullptr; first && first->NotSaved)
+            SaveAs();
+        else
+            Save(true);
+    };
+    CanClose = ChildCloseQuery(CloseAllowed, main->Preferences.RemindSave != 0, main->NoToAll, Modified, ask, save);
+    if (asked) RestoreKeys();
 }
 
 void TfrmChild::FormClose() {

@@ -5,25 +5,35 @@
 // its own, and while it is the active window fills the main window's trace list, value
 // read-out, unit labels and thumbnail and binds the event table to its current trace.
 //
-// The arithmetic lives in sd_ChildCore (status bar, view-area lines, event marks, zoom limits)
-// and MarkerReadout (the read-out); this class wires it to the widgets.
+// The arithmetic lives in sd_ChildCore (status bar, view-area lines, event marks, zoom limits),
+// MarkerReadout (the read-out), ChildCommands (the trace commands' rules) and ChildSave (saving
+// and the close question); this class wires them to the widgets.
+//
+// The main window forwards its trace commands by tag: DoAction executes one, UpdateActionState
+// enables and checks an action for this window (both also take any action type with a Tag).
 #pragma once
 
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "analysis/Eventinf.h"
+#include "app/ChildCommands.h"
 #include "app/MarkerReadout.h"
 #include "app/Ref.h"
 #include "model/SorString.h"
 #include "view/RefBox.h"
 
+class QAction;
 class QFrame;
 class QLabel;
 class TfrmMain;
 class TStatusPanels;
+struct TChildSaveContext;
+struct TWindowLine;
 
 class TfrmChild : public QMdiSubWindow {
 public:
@@ -53,6 +63,9 @@ public:
     bool CloseAllowed = true;          // cleared while a measurement writes into the window
     std::unique_ptr<TRefList> RefList; // the traces; emptied when the window closes
     TMarkerReadout Readout;            // the value read-out as last computed
+    // The file of the user's warning limits read after an analysis; empty: "ThresH.ini" in the
+    // executable's folder.
+    std::string UserThresholdsFile;
 
     TfrmMain* Main() const { return main; }
     // Whether this is the main window's active trace window.
@@ -96,6 +109,40 @@ public:
     // Repaints the panel.
     void RepaintBox();
 
+    // ---- trace commands ----
+    // Executes the command of the tag for this window (see ChildCommands for the tags).
+    void DoAction(int tag);
+    template <class TActionT> void DoAction(TActionT* action) {
+        if (action) DoAction(action->Tag);
+    }
+    // What the enabling rules see of this window, and the state of the tag's actions.
+    TChildCommandState CommandState() const;
+    TChildActionState ActionState(int tag) const;
+    // Sets the action's Enabled (and Checked for the tags that check) for this window.
+    void UpdateActionState(QAction* action, int tag);
+    template <class TActionT> void UpdateActionState(TActionT* action) {
+        if (action) UpdateActionState(action, action->Tag);
+    }
+    // The command bodies.
+    void InsertEvent();  // an event at the markers of the regime
+    void DeleteEvents(); // the events between markers 1 and 3
+    void PasteRef();     // the main window's buffer as a comparison trace
+    void DeleteRef();    // the current comparison trace
+    void SelectRef();    // the trace of the main window's trace list box's selected line
+    void ZoomByTag(int tag);
+    // After an analysis: the event table is shown when an event exceeds the user's limits.
+    void CheckUserThresholds();
+    // The device's count of failed block checksums (service 11); 0 while no device is
+    // connected.
+    int TransmitFaults() const;
+
+    // ---- saving ----
+    // Writes the window's own traces under their names (ask: offer revision 2.00 for an older
+    // trace). A failed write is reported and leaves the window modified.
+    void Save(bool ask);
+    // Asks for a name (save dialog or structured save-as) and saves under it.
+    void SaveAs();
+
     // ---- handlers of the panel's events ----
     void RefBoxPaint(TPaintControl* Sender);
     // The marker read-out into the main window (Marker null: a full refresh).
@@ -110,8 +157,8 @@ public:
     // ---- form events ----
     void FormActivate();
     void FormDeactivate();
-    // Refuses to close while a measurement writes into the window. The question whether to
-    // save a modified window belongs with Save and SaveAs.
+    // Refuses to close while a measurement writes into the window; asks whether to save a
+    // modified window (yes, no, no to all, cancel) when the preferences say so.
     void FormCloseQuery(bool& CanClose);
     void FormClose();
 
@@ -119,6 +166,17 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Runs the command of a tag inside DoAction's frame; true when the frame ends at once (the
+    // window closed, or the event table was just shown).
+    bool RunCommand(int tag);
+    TChildSaveContext SaveContext();
+    // The thumbnail of the current trace with its view frame and marker lines.
+    void DrawOverview(bool linear);
+    // The panel takes the keyboard again unless the event table window is active (only the
+    // active window's panel holds the keyboard).
+    void RestoreKeys();
+    // Copies the current trace into the main window's buffer (or template slot) and names it.
+    void CopyToSlot(TRef* slot, QLabel* label);
     void ViewAreaFromBox();
     void PlaceMainMarkers();
     // The screen the zoom limits are computed for.
@@ -129,3 +187,10 @@ private:
     bool readoutRegimeSwitch = false;
     bool closed = false;
 };
+
+// One line per trace window (the file name of its first trace), in the order given; except is
+// left out. The window list and the window paste dialogs show these.
+std::vector<TWindowLine> TraceWindowLines(const std::vector<TfrmChild*>& windows, const TfrmChild* except = nullptr);
+// The window list over the main window's trace windows (command 804): the chosen window is
+// activated.
+void ShowWindowList(TfrmMain* main);

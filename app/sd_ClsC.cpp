@@ -1,6 +1,7 @@
 #include "app/sd_ClsC.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -59,3 +60,25 @@ void TfrmCloseConfirm::Localize() {
 }
 
 void TfrmCloseConfirm::reject() { done(mrCancel); }
+
+namespace {
+
+QPointer<TfrmCloseConfirm> g_closeConfirm;
+
+void DeleteCloseConfirm() {
+    delete g_closeConfirm.data();
+}
+
+} // namespace
+
+TfrmCloseConfirm* CloseConfirm() {
+    static bool deletedWithApplication = false;
+    if (!g_closeConfirm) {
+        g_closeConfirm = new TfrmCloseConfirm(nullptr);
+        if (!deletedWithApplication) {
+            deletedWithApplication = true;
+            qAddPostRoutine(DeleteCloseConfirm);
+        }
+    }
+    return g_closeConfirm.data();
+}

@@ -29,3 +29,7 @@ public:
     QPushButton* btnNoToAll = nullptr;
     QPushButton* btnCancel = nullptr;
 };
+
+// The program's one close question: made at its first use (the program's start makes it) and
+// deleted with the application.
+TfrmCloseConfirm* CloseConfirm();

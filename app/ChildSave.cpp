@@ -1,0 +1,97 @@
+#include "app/ChildSave.h"
+
+#include "analysis/EvTblCore.h"
+#include "app/ChildCommands.h"
+#include "app/DialogTexts.h"
+#include "app/ModalResult.h"
+#include "app/Ref.h"
+#include "app/RefPreferences.h"
+#include "host/ModuleFiles.h"
+#include "host/Prompter.h"
+#include "model/SorData.h"
+
+namespace {
+
+// "This file has a previous version of Bellcore format. ..."
+constexpr int kTextOldRevision = 3503;
+
+} // namespace
+
+int SaveAsRevision(int filterIndex) {
+    switch (filterIndex) {
+    case 1: return 200;
+    case 2: return 110;
+    case 3: return 100;
+    default: return 0;
+    }
+}
+
+TSaveOutcome SaveWindowTraces(TChildSaveContext& c, bool ask) {
+    if (!c.List || !c.Files || c.List->GetCount() == 0) return soCancelled;
+    TRefList& list = *c.List;
+    TRef* first = list.GetRef(0);
+    if (ask && first->SorData->Revision < 200) {
+        const int answer =
+            Prompter().MessageBox(DialogTextUtf8(kTextOldRevision), c.Caption, piQuestion, pbYesNoCancel);
+        if (answer != prYes && answer != prNo) return soCancelled;
+        if (answer == prYes) first->SorData->Revision = 200;
+    }
+    bool written;
+    if (list.GetOwnCount() <= 1) {
+        written = c.Files->Write(first);
+        if (written) first->NotSaved = 0;
+    } else {
+        // The own traces only: a comparison copy stands for another window's file.
+        written = c.Files->WriteRefList(&list, true);
+    }
+    if (!written) return soFailed;
+    if (c.Modified) *c.Modified = false;
+    return soSaved;
+}
+
+TSaveOutcome SaveWindowTracesAs(TChildSaveContext& c) {
+    if (!c.List || !c.Files || !c.Preferences || c.List->GetCount() == 0) return soCancelled;
+    TRefList& list = *c.List;
+    TModuleFiles& files = *c.Files;
+    const TRefPreferences& p = *c.Preferences;
+    TRef* first = list.GetRef(0);
+    const bool group = list.GetOwnCount() > 1;
+
+    std::string name = first->FileName.c_str();
+    std::string previous = name;
+    if (group) {
+        TModuleFiles::StripNumberSuffix(name);
+        TModuleFiles::StripNumberSuffix(previous);
+    }
+    if (p.FileAutonumbering && first->NotSaved && c.SavedAsOnce && *c.SavedAsOnce) {
+        files.NextNumberedName(previous, -2);
+        files.NextNumberedName(name, 0);
+    }
+    const bool structured = p.SaveAsEx && (!p.SaveAsExNewOnly || first->NotSaved);
+    const int chosen = files.ExecuteSaveDialog(name, structured);
+    if (chosen == 0) {
+        files.NextNumberedName(previous, -1);
+        return soCancelled;
+    }
+    if (const int revision = SaveAsRevision(chosen)) first->SorData->Revision = int16_t(revision);
+    if (c.SavedAsOnce) *c.SavedAsOnce = 1;
+    first->FileName = name.c_str();
+    c.Caption = FileNamePart(name);
+    if (c.SetCaption) c.SetCaption(c.Caption);
+    if (group) files.WriteLinkedGroup(&list, name, true);
+    return SaveWindowTraces(c, false);
+}
+
+bool ChildCloseQuery(bool closeAllowed, bool remindSave, int32_t& noToAll, const bool& modified,
+                     const std::function<int()>& ask, const std::function<void()>& save) {
+    if (!closeAllowed) return false;
+    if (!remindSave || noToAll || !modified) return true;
+    switch (ask ? ask() : mrCancel) {
+    case mrYes:
+        if (save) save();
+        return !modified; // cancelled or failed: the window stays open
+    case mrNoToAll: noToAll = 1; return true;
+    case mrNo: return true;
+    default: return false;
+    }
+}

@@ -1,0 +1,473 @@
+// The trace window's commands (DoAction, UpdateActionState and their bodies), saving, and the
+// window list and window paste over the trace windows.
+#include <QAction>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QPointer>
+#include <algorithm>
+
+#include "analysis/EvTblCore.h"
+#include "analysis/EventEdit.h"
+#include "analysis/SorFilter.h"
+#include "analysis/Thresholds.h"
+#include "analysis/sd_BC.h"
+#include "analysis/sd_Base.h"
+#include "analysis/sd_RI.h"
+#include "analysis/sd_TH.h"
+#include "app/ChildSave.h"
+#include "app/DialogTexts.h"
+#include "app/ModalResult.h"
+#include "app/Ref.h"
+#include "app/StringResource.h"
+#include "app/sd_Child.h"
+#include "app/sd_ChildCore.h"
+#include "app/sd_Main.h"
+#include "app/sd_Shift.h"
+#include "app/sd_WList.h"
+#include "app/sd_WPast.h"
+#include "host/AutoData.h"
+#include "host/ModuleApi.h"
+#include "host/Modules.h"
+#include "host/Prompter.h"
+#include "model/SorData.h"
+#include "platform/ExeDir.h"
+#include "view/PaintBoxWidget.h"
+#include "view/Refoview.h"
+
+namespace {
+
+// "Find transmit fault", the caption of the device's count of failed blocks.
+constexpr int kTextTransmitFault = 3504;
+
+// A path as the file system names it (the program keeps paths as bytes).
+QString PathText(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+// The window paste dialog's commands, carried out by the window W it was opened for.
+class TChildPasteTarget : public TWndPastTarget {
+public:
+    TChildPasteTarget(TfrmChild* window, TfrmMain* main) : w(window), main(main) {}
+
+    void CopyTrace(TfrmChild* window) override {
+        if (window) window->DoAction(ctCmpRefCopy);
+    }
+    bool CanPaste() override { return w->ActionState(ctCmpRefPaste).Enabled; }
+    void PasteTrace() override { w->DoAction(ctCmpRefPaste); }
+    std::vector<std::string> ComparisonNames() override {
+        std::vector<std::string> names;
+        for (int i = 1; i < w->RefList->GetCount(); ++i)
+            names.push_back(w->RefList->GetRef(i)->FileName.c_str());
+        return names;
+    }
+    void DeleteComparison(int index) override {
+        main->lbxRefList->setCurrentRow(index);
+        w->DoAction(ctCmpRefSelect);
+        w->DoAction(ctCmpRefDelete);
+    }
+    void DeactivateKeys() override { w->RefBox->Activate(false); }
+
+private:
+    TfrmChild* w;
+    TfrmMain* main;
+};
+
+} // namespace
+
+// ---- enabling ------------------------------------------------------------------------------------
+
+TChildCommandState TfrmChild::CommandState() const {
+    TChildCommandState st;
+    st.TraceCount = RefList->GetCount();
+    st.CurrentIndex = RefList->Current;
+    st.Regime = RefBox->GetRegime();
+    for (int i = 0; i < st.TraceCount; ++i)
+        if (RefList->GetSorData(i)->Progress.Mode != 0) {
+            st.Measuring = true;
+            if (i == RefList->Current) st.CurrentMeasuring = true;
+        }
+    if (const TSorData* s = CurrentSorData()) st.Smoothed = s->QZVParams->IsFiltered() != 0;
+    if (main) {
+        st.BufferEmpty = main->BufferRef->Empty != 0;
+        st.TemplateEmpty = main->TemplateRef->Empty != 0;
+        st.TableVisible = main->EventsTable.Window && main->EventsTable.Window->isVisible();
+        st.AnalysisLoaded = main->Modules->Dll && main->Modules->Dll->AutoModule.IsLoaded();
+    }
+    st.Box = RefBox;
+    return st;
+}
+
+TChildActionState TfrmChild::ActionState(int tag) const {
+    return ChildActionState(tag, CommandState());
+}
+
+void TfrmChild::UpdateActionState(QAction* action, int tag) {
+    if (!action) return;
+    const TChildActionState state = ActionState(tag);
+    action->setEnabled(state.Enabled);
+    if (state.HasChecked) action->setChecked(state.Checked);
+}
+
+// ---- the commands --------------------------------------------------------------------------------
+
+void TfrmChild::RestoreKeys() {
+    if (!main || !RefBox) return;
+    QWidget* table = main->EventsTable.Window;
+    if (table && table->isActiveWindow()) return;
+    if (IsActive()) RefBox->Activate(true);
+}
+
+void TfrmChild::DoAction(int tag) {
+    if (IsZoomTag(tag)) {
+        ZoomByTag(tag); // the panel repaints itself
+        return;
+    }
+    if (!main) return;
+    RefBox->Activate(false);
+    const QPointer<TfrmChild> self(this);
+    const bool ended = RunCommand(tag);
+    if (ended || !self) return;
+    RepaintBox();
+    RestoreKeys();
+}
+
+bool TfrmChild::RunCommand(int tag) {
+    TRefBox& box = *RefBox;
+    TRef* ref = CurrentRef();
+    TSorData* s = ref ? ref->GetSorData() : nullptr;
+    TRef* first = RefList->GetCount() > 0 ? RefList->GetRef(0) : nullptr;
+    switch (tag) {
+    case ctFileClose:
+        close();
+        return true;
+    case ctFileSave:
+        if (first && first->NotSaved)
+            SaveAs();
+        else
+            Save(true);
+        break;
+    case ctFileSaveAs: SaveAs(); break;
+    case ctFilePreview:
+    case ctFilePrint:
+        // The report builder (TModulePrint::PrintReport with the list, the panel's value and
+        // border rectangles, mode 0 preview or 1 print) is not part of the program yet.
+        break;
+    case ctModeLength:
+    case ctModeApprox:
+    case ctModeDamping:
+    case ctModeReflection:
+    case ctModeORL:
+    case ctModeDeadZone: {
+        static const struct {
+            int tag;
+            TRefRegime regime;
+        } regimes[] = {{ctModeLength, rgLength},         {ctModeApprox, rgApprox}, {ctModeDamping, rgDamping},
+                       {ctModeReflection, rgReflection}, {ctModeORL, rgORL},       {ctModeDeadZone, rgDeadZone}};
+        for (const auto& r : regimes)
+            if (r.tag == tag) box.SetRegime(r.regime);
+        RefreshReadouts(true);
+        break;
+    }
+    case ctModeRefractiveIndex:
+    case ctModeBackscatter:
+    case ctModeBaseRef:
+    case ctModeThresholds: {
+        if (!first) break;
+        // The dialogs work on the first trace; only the thresholds dialog's answer counts here
+        // (the others mark the window modified through its link when they change the trace).
+        const TTraceWindowLink link = MakeTraceWindowLink(this, main->LenUnit.get());
+        if (tag == ctModeRefractiveIndex) {
+            TfrmRI(this, first, link).exec();
+        } else if (tag == ctModeBackscatter) {
+            TfrmBC(this, first, link).exec();
+        } else if (tag == ctModeBaseRef) {
+            TfrmBase(this, first).exec();
+        } else if (TfrmTH(this, first, link).exec() == mrOk) {
+            Modified = true;
+        }
+        break;
+    }
+    case ctModeInfo:
+        if (ref && main->Modules->RunInfo(ref, QCoreApplication::instance(), RefList->Current != 0)) Modified = true;
+        break;
+    case ctModeInsertEvent: InsertEvent(); break;
+    case ctModeDeleteEvents: DeleteEvents(); break;
+    case ctModeAnalyse: {
+        if (!s) break;
+        TAutoData request;
+        request.Trace = s;
+        if (main->Modules->RunAuto(acAnalyse, &request, 0) != 0) {
+            Modified = true;
+            FillEventBar(true);
+        }
+        CheckUserThresholds();
+        break;
+    }
+    case ctModeTable:
+        if (QWidget* table = main->EventsTable.Window) {
+            table->setVisible(!table->isVisible());
+            if (table->isVisible()) return true;
+        }
+        break;
+    case ctModeFilter: {
+        if (!s) break;
+        TSorFilter filter(s);
+        filter.Apply(s->QZVParams->IsFiltered() ? 0 : 5);
+        if (IsActive()) UpdateOverview();
+        // Through no regime and back: the approximation lines are fitted again.
+        const TRefRegime regime = box.GetRegime();
+        box.SetRegime(rgNone);
+        box.SetRegime(regime);
+        RefreshReadouts(true);
+        break;
+    }
+    case ctModeAveraging:
+        if (const int n = TransmitFaults(); n >= 1)
+            Prompter().MessageBox(TransmitFaultsText(n), DialogTextUtf8(kTextTransmitFault), piNone, pbOk);
+        // The averaging statistics window (TfrmAVR) is not part of the program yet.
+        break;
+    case ctModeLinearView:
+        LinearView = !LinearView;
+        FormActivate();
+        if (TRefOverview* overview = main->SyncOverview())
+            overview->DrawViewFrame(true, box.MarkersBox->GetBorderRect());
+        break;
+    case ctModeTransmitFaults:
+        Prompter().MessageBox(TransmitFaultsText(TransmitFaults()), DialogTextUtf8(kTextTransmitFault), piNone, pbOk);
+        break;
+    case ctMaxDb:
+        if (first) {
+            ToggleLevelRange(*first->GetSorData());
+            ResetView(true);
+        }
+        break;
+    case ctCorrectZero:
+        main->CorrectZero = main->CorrectZero ? 0 : 1;
+        Prompter().MessageBox(CorrectZeroText(main->CorrectZero != 0), "!", piNone, pbOk);
+        break;
+    case ctCmpRefCopy: CopyToSlot(main->BufferRef.get(), main->lblRefBufferName); break;
+    case ctCmpRefPaste: PasteRef(); break;
+    case ctCmpRefDelete: DeleteRef(); break;
+    case ctCmpTemplateCopy: CopyToSlot(main->TemplateRef.get(), main->lblRefTemplateName); break;
+    case ctCmpTemplateApply: {
+        TRef* slot = main->TemplateRef.get();
+        if (!s || slot->Empty) break;
+        CopyEventsFrom(s, slot->GetSorData());
+        if (main->Preferences.CopyDescript) s->AssignInfo(*slot->GetSorData(), 0);
+        FillEventBar(true);
+        Modified = true;
+        break;
+    }
+    case ctCmpTemplateClear:
+        main->TemplateRef->Empty = 1;
+        main->lblRefTemplateName->setText(QString());
+        main->lblRefTemplateName->setToolTip(QString());
+        break;
+    case ctCmpRefShift:
+        if (ref) {
+            TfrmRefShift dialog(this, ref, RefBox);
+            dialog.exec();
+        }
+        break;
+    case ctCmpRefSelect:
+        SelectRef();
+        FillEventBar(true);
+        break;
+    case ctCmpClipboardCopy:
+        if (TPaintBoxWidget* surface = box.SurfaceWidget(); surface && surface->ImageCanvas()) {
+            const QImage picture = surface->ImageCanvas()->Image().copy();
+            if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setImage(picture);
+        }
+        break;
+    case ctCmpWndPaste: {
+        TChildPasteTarget target(this, main);
+        std::vector<std::string> names = target.ComparisonNames();
+        TfrmWndPast dialog(this, TraceWindowLines(main->Children(), this), names, &target);
+        dialog.exec();
+        break;
+    }
+    case ctBatchAdd:
+        switch (main->Preferences.Add2BatchMode) {
+        case abmPlain:
+            if (ref) main->AddToBatch(ref, nullptr);
+            AddedToBatch = true;
+            break;
+        case abmWithData:
+            // The fibre data dialog (TfrmAddData) is not part of the program yet: as when it is
+            // cancelled, nothing is added.
+            AddedToBatch = true;
+            break;
+        default: break; // automatic: the window added its trace when it showed it
+        }
+        break;
+    default:
+        break; // forwarded without a command (104, the touch-panel tags)
+    }
+    return false;
+}
+
+int TfrmChild::TransmitFaults() const {
+    // The device object's service 11 (dsBadBlocks) answers 0 without a connected device; the
+    // device object is not part of the program yet.
+    return 0;
+}
+
+void TfrmChild::CopyToSlot(TRef* slot, QLabel* label) {
+    TRef* ref = CurrentRef();
+    if (!ref || !slot) return;
+    slot->Assign(*ref);
+    const std::string path = ref->FileName.c_str();
+    if (label) {
+        label->setText(PathText(FileNamePart(path)));
+        label->setToolTip(PathText(path));
+    }
+}
+
+void TfrmChild::ZoomByTag(int tag) {
+    const auto [x, y] = ZoomCommandsOfTag(tag);
+    if (x == zcNone && y == zcNone) return;
+    RefBox->Zoom(x, y);
+}
+
+void TfrmChild::InsertEvent() {
+    TSorData* s = CurrentSorData();
+    if (!s) return;
+    int32_t positions[TRefBoxCore::kMarkersCount];
+    for (int i = 0; i < TRefBoxCore::kMarkersCount; ++i)
+        positions[i] = RefBox->GetMarker(i)->GetPosition();
+    InsertEventAtMarkers(s, RefBox->GetRegime(), positions);
+    FillEventBar(true);
+    RefBoxMarkerPositionChanged(nullptr, 0);
+    Modified = true;
+}
+
+void TfrmChild::DeleteEvents() {
+    TSorData* s = CurrentSorData();
+    if (!s) return;
+    DeleteEventsBetween(s, RefBox->GetMarker(1)->GetPosition(), RefBox->GetMarker(3)->GetPosition());
+    FillEventBar(true);
+    RefBoxMarkerPositionChanged(nullptr, 0);
+    Modified = true;
+}
+
+void TfrmChild::PasteRef() {
+    const TRef* buffer = main ? main->BufferRef.get() : nullptr;
+    if (!buffer || buffer->Empty || !RefList->CanAdd()) return;
+    auto ref = std::make_unique<TRef>();
+    ref->Assign(*buffer);
+    ref->Pasted = 1;
+    if (!RefList->Add(ref.get())) return; // deleted with ref
+    ref.release();
+    FillRefList();
+}
+
+void TfrmChild::DeleteRef() {
+    if (RefList->Current == 0) return;
+    RemoveRef(RefList->Current); // freed here, after the event table let go of it
+    const TRefRegime regime = RefBox->GetRegime();
+    RefBox->SetRegime(rgNone);
+    RefBox->SetRegime(regime);
+    FillRefList();
+    FillEventBar(true);
+}
+
+void TfrmChild::SelectRef() {
+    // The trace list box shows the active window's traces.
+    if (!main || !IsActive()) return;
+    TRefListBox& list = *main->lbxRefList;
+    const int row = list.currentRow();
+    if (row < 0 || row >= RefList->GetCount()) return;
+    RefList->Current = row;
+    list.Tag = row;
+    list.viewport()->update();
+    DrawOverview(false);
+    UpdateStatusBar();
+    TRefBox& box = *RefBox;
+    if (box.GetRegime() == rgDamping) {
+        RefBoxApproxLineNeedData(box.ApproxLineA.get());
+        RefBoxApproxLineNeedData(box.ApproxLineB.get());
+    } else if (box.GetRegime() == rgApprox) {
+        RefBoxApproxLineNeedData(box.ApproxLineA.get());
+    }
+    FillEventBar(true);
+    RefBoxMarkerPositionChanged(nullptr, 0);
+}
+
+void TfrmChild::DrawOverview(bool linear) {
+    if (!main || !IsActive()) return;
+    TRef* ref = CurrentRef();
+    TRefOverview* overview = main->SyncOverview();
+    if (!ref || !overview) return;
+    if (linear) {
+        overview->DrawLinearTrace(ref);
+        return;
+    }
+    const TMarkersBox& markers = *RefBox->MarkersBox;
+    const TRect values = markers.GetValueRect(), window = markers.GetBorderRect();
+    overview->DrawTrace(ref, &values, &window, kPositionsPerKm, kValuesPerDb, 0, true, true, true);
+    overview->DrawMarkers(RefBox->GetMarker(1)->GetPosition(), RefBox->GetMarker(3)->GetPosition(), true);
+}
+
+void TfrmChild::CheckUserThresholds() {
+    const TSorData* s = CurrentSorData();
+    if (!s || !main) return;
+    const std::string file = UserThresholdsFile.empty() ? ExecutableDir() + "ThresH.ini" : UserThresholdsFile;
+    TTHU limits(file.c_str());
+    limits.ReadWrite("UserTH", "r");
+    if (ExceedsUserThresholds(*s, limits) && main->EventsTable.Window) main->EventsTable.Window->show();
+}
+
+// ---- saving --------------------------------------------------------------------------------------
+
+TChildSaveContext TfrmChild::SaveContext() {
+    TChildSaveContext c;
+    c.List = RefList.get();
+    c.Files = main ? main->Modules->Files.get() : nullptr;
+    c.Preferences = main ? &main->Preferences : nullptr;
+    c.SavedAsOnce = main ? &main->SavedAsOnce : nullptr;
+    c.Modified = &Modified;
+    c.Caption = windowTitle().toStdString();
+    c.SetCaption = [this](const std::string& caption) { setWindowTitle(PathText(caption)); };
+    return c;
+}
+
+void TfrmChild::Save(bool ask) {
+    TChildSaveContext c = SaveContext();
+    SaveWindowTraces(c, ask);
+}
+
+void TfrmChild::SaveAs() {
+    TChildSaveContext c = SaveContext();
+    if (SaveWindowTracesAs(c) != soCancelled) FillRefList();
+}
+
+// ---- window lists --------------------------------------------------------------------------------
+
+std::vector<TWindowLine> TraceWindowLines(const std::vector<TfrmChild*>& windows, const TfrmChild* except) {
+    std::vector<TWindowLine> lines;
+    for (TfrmChild* w : windows) {
+        if (!w || w == except) continue;
+        TWindowLine line;
+        line.Window = w;
+        if (w->RefList->GetCount() > 0) line.Text = w->RefList->GetRef(0)->FileName.c_str();
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+void ShowWindowList(TfrmMain* main) {
+    if (!main) return;
+    TfrmWndList dialog(main, TraceWindowLines(main->Children()));
+    if (dialog.exec() != mrOk) return;
+    TfrmChild* chosen = dialog.SelectedWindow();
+    // The window may have closed while the list was open.
+    const std::vector<TfrmChild*> windows = main->Children();
+    if (!chosen || std::find(windows.begin(), windows.end(), chosen) == windows.end()) return;
+    main->MdiArea->setActiveSubWindow(chosen);
+    main->ChildActivated(chosen);
+}

@@ -1,0 +1,381 @@
+// Saving a trace window's traces without widgets: the revision question, own traces against
+// pasted comparison copies, failed writes, the save-as revisions by filter, numbered names,
+// linked groups, the structured save-as choice, and the close question's answers.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "app/ChildSave.h"
+#include "app/ModalResult.h"
+#include "app/Ref.h"
+#include "app/RefPreferences.h"
+#include "host/ModuleFiles.h"
+#include "host/Prompter.h"
+#include "model/SorData.h"
+#include "model/SorSave.h"
+#include "support/SorFixtures.h"
+#include "support/TestData.h"
+
+namespace {
+
+// Answers every box from a queue (OK when it is empty) and keeps them.
+class TAnsweringPrompter : public TPrompter {
+public:
+    TAnsweringPrompter() { SetPrompter(this); }
+    ~TAnsweringPrompter() override { SetPrompter(nullptr); }
+    int MessageBox(const std::string& text, const std::string& caption, TPromptIcon, TPromptButtons buttons) override {
+        Texts.push_back(text);
+        Captions.push_back(caption);
+        Buttons.push_back(buttons);
+        if (Answers.empty()) return prOk;
+        const int a = Answers.front();
+        Answers.pop_front();
+        return a;
+    }
+    std::deque<int> Answers;
+    std::vector<std::string> Texts, Captions;
+    std::vector<TPromptButtons> Buttons;
+};
+
+// The save dialogs as a user answers them: each run is recorded with the name it opened on;
+// the answer is a filter index (0 cancels) and, when set, a name typed in place of that one.
+// Like the real save dialog it remembers the name it saved under.
+class TAnsweringDialogs : public TModuleFileDialogs {
+public:
+    int ExecuteSaveDialog(std::string& name, bool structured) override {
+        Opened.push_back(name);
+        Structured.push_back(structured);
+        if (Answer == 0) return 0;
+        if (!Typed.empty()) name = Typed;
+        if (!structured) SetSaveFileName(name);
+        return Answer;
+    }
+    int Answer = 1;
+    std::string Typed;
+    std::vector<std::string> Opened;
+    std::vector<bool> Structured;
+};
+
+int16_t FileRevision(const std::string& path) {
+    TSorData t;
+    TSorFile f(path.c_str(), "rb");
+    t.Read(&f);
+    return f.status == sfOk ? t.Revision : -1;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+class ChildSaveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = ScratchDir("childsave") + "/";
+        files.Init(&dialogs);
+        prefs.SetDefaults();
+        prefs.FileAutonumbering = 0;
+        prefs.SaveAsEx = 0;
+        c.List = &list;
+        c.Files = &files;
+        c.Preferences = &prefs;
+        c.SavedAsOnce = &savedAsOnce;
+        c.Modified = &modified;
+        c.Caption = "window";
+        c.SetCaption = [this](const std::string& caption) { captions.push_back(caption); };
+    }
+    // A trace of the fixtures named path, in the window's list.
+    TRef* Add(const std::string& path, int16_t revision = 200, int16_t wavelength = 1550, int pasted = 0) {
+        auto* ref = new TRef(path.c_str());
+        sorfix::MakeTrace(*ref->SorData, 1500, false);
+        ref->SorData->Revision = revision;
+        ref->SorData->GenParams->NW = wavelength;
+        ref->Pasted = pasted;
+        EXPECT_EQ(list.Add(ref), 1);
+        return ref;
+    }
+
+    std::string dir;
+    TModuleFiles files{nullptr};
+    TAnsweringDialogs dialogs;
+    TAnsweringPrompter prompter;
+    TRefPreferences prefs;
+    TRefList list;
+    uint8_t savedAsOnce = 0;
+    bool modified = true;
+    TChildSaveContext c;
+    std::vector<std::string> captions;
+};
+
+} // namespace
+
+TEST_F(ChildSaveTest, OlderRevisionQuestion) {
+    struct Case {
+        int answer;
+        TSaveOutcome outcome;
+        int16_t written; // -1: nothing written
+    } cases[] = {{prYes, soSaved, 200}, {prNo, soSaved, 110}, {prCancel, soCancelled, -1}};
+    int n = 0;
+    for (const Case& k : cases) {
+        const std::string path = dir + "old" + std::to_string(n++) + ".sor";
+        TRefList own;
+        c.List = &own;
+        auto* ref = new TRef(path.c_str());
+        sorfix::MakeTrace(*ref->SorData, 1500, false);
+        ref->SorData->Revision = 110;
+        own.Add(ref);
+        modified = true;
+        prompter.Answers = {k.answer};
+        prompter.Texts.clear();
+        EXPECT_EQ(SaveWindowTraces(c, true), k.outcome);
+        ASSERT_EQ(prompter.Texts.size(), 1u);
+        EXPECT_EQ(prompter.Texts[0].rfind("This file has a previous version of Bellcore format.", 0), 0u);
+        EXPECT_EQ(prompter.Captions[0], "window");
+        EXPECT_EQ(prompter.Buttons[0], pbYesNoCancel);
+        EXPECT_EQ(FileRevision(path), k.written);
+        EXPECT_EQ(modified, k.outcome != soSaved);
+    }
+    // Without ask, and for a trace of revision 2.00, there is no question.
+    c.List = &list;
+    prompter.Texts.clear();
+    TRef* ref = Add(dir + "new.sor", 110);
+    EXPECT_EQ(SaveWindowTraces(c, false), soSaved);
+    EXPECT_EQ(FileRevision(dir + "new.sor"), 110);
+    ref->SorData->Revision = 200;
+    EXPECT_EQ(SaveWindowTraces(c, true), soSaved);
+    EXPECT_TRUE(prompter.Texts.empty());
+}
+
+TEST_F(ChildSaveTest, ComparisonCopiesAreNeverWrittenOverTheirSources) {
+    // A comparison copy pasted from another window's file, changed here since.
+    const std::string source = dir + "other.sor";
+    TSorData other;
+    sorfix::MakeTrace(other, 1500, false);
+    ASSERT_TRUE(WriteSorFile(other, source.c_str()));
+    const std::vector<unsigned char> sourceBytes = ReadFileBytes(source);
+
+    for (int own : {1, 2}) {
+        TRefList window;
+        c.List = &window;
+        for (int i = 0; i < own; ++i) {
+            auto* ref = new TRef((dir + "own" + std::to_string(own) + "_" + std::to_string(i) + ".sor").c_str());
+            sorfix::MakeTrace(*ref->SorData, 1500, false);
+            ref->NotSaved = 1;
+            window.Add(ref);
+        }
+        auto* copy = new TRef(source.c_str());
+        sorfix::MakeTrace(*copy->SorData, 900, false);
+        copy->Pasted = 1;
+        copy->NotSaved = 1;
+        window.Add(copy);
+        modified = true;
+        EXPECT_EQ(SaveWindowTraces(c, true), soSaved) << own;
+        EXPECT_FALSE(modified);
+        EXPECT_EQ(ReadFileBytes(source), sourceBytes) << own;
+        EXPECT_EQ(copy->NotSaved, 1);
+        for (int i = 0; i < own; ++i) {
+            EXPECT_TRUE(Exists(window.GetRef(i)->FileName.c_str()));
+            EXPECT_EQ(window.GetRef(i)->NotSaved, 0);
+        }
+    }
+}
+
+TEST_F(ChildSaveTest, FailedWriteIsReportedAndKeepsTheChanges) {
+    // The folder of the file is a file: nothing can be written there.
+    ASSERT_TRUE(WriteFileBytes(dir + "blocker", {1, 2, 3}));
+    TRef* ref = Add(dir + "blocker/trace.sor");
+    ref->NotSaved = 1;
+    EXPECT_EQ(SaveWindowTraces(c, true), soFailed);
+    EXPECT_TRUE(modified);
+    EXPECT_EQ(ref->NotSaved, 1);
+    ASSERT_EQ(prompter.Texts.size(), 1u);
+    EXPECT_EQ(prompter.Texts[0], "Error writing file.");
+
+    // Two own traces, one of which cannot be written: the window stays modified, the one
+    // written is saved.
+    TRef* good = Add(dir + "good.sor");
+    good->NotSaved = 1;
+    EXPECT_EQ(SaveWindowTraces(c, false), soFailed);
+    EXPECT_TRUE(modified);
+    EXPECT_EQ(good->NotSaved, 0);
+    EXPECT_EQ(ref->NotSaved, 1);
+}
+
+TEST_F(ChildSaveTest, SaveAsRevisionsByFilter) {
+    const int16_t expected[] = {200, 110, 100};
+    for (int filter = 1; filter <= 3; ++filter) {
+        TRefList window;
+        c.List = &window;
+        auto* ref = new TRef((dir + "start.sor").c_str());
+        sorfix::MakeTrace(*ref->SorData, 1500, false);
+        ref->SorData->Revision = filter == 1 ? 100 : 200;
+        window.Add(ref);
+        dialogs.Answer = filter;
+        dialogs.Typed = dir + "rev" + std::to_string(filter) + ".sor";
+        modified = true;
+        captions.clear();
+        EXPECT_EQ(SaveWindowTracesAs(c), soSaved);
+        EXPECT_EQ(FileRevision(dialogs.Typed), expected[filter - 1]);
+        EXPECT_EQ(std::string(ref->FileName.c_str()), dialogs.Typed);
+        EXPECT_EQ(captions, std::vector<std::string>{"rev" + std::to_string(filter) + ".sor"});
+        EXPECT_FALSE(modified);
+        EXPECT_EQ(savedAsOnce, 1);
+    }
+    EXPECT_EQ(SaveAsRevision(4), 0); // a format module's line keeps the trace's revision
+    // No revision question after a choice of format.
+    EXPECT_TRUE(prompter.Texts.empty());
+}
+
+TEST_F(ChildSaveTest, CancelledSaveAsChangesNothing) {
+    TRef* ref = Add(dir + "kept.sor", 110);
+    ref->NotSaved = 1;
+    dialogs.Answer = 0;
+    dialogs.SetSaveFileName(dir + "elsewhere.sor");
+    EXPECT_EQ(SaveWindowTracesAs(c), soCancelled);
+    EXPECT_EQ(std::string(ref->FileName.c_str()), dir + "kept.sor");
+    EXPECT_EQ(ref->SorData->Revision, 110);
+    EXPECT_TRUE(modified);
+    EXPECT_EQ(savedAsOnce, 0);
+    EXPECT_FALSE(Exists(dir + "kept.sor"));
+    EXPECT_TRUE(captions.empty());
+    // The save dialog's name goes back to the trace's.
+    EXPECT_EQ(dialogs.GetSaveFileName(), dir + "kept.sor");
+}
+
+TEST_F(ChildSaveTest, NewTracesGetNumberedNamesAfterTheFirstNamedSave) {
+    prefs.FileAutonumbering = 1;
+    dialogs.Answer = 1;
+    auto saveNew = [&](const std::string& typed) {
+        TRefList window;
+        c.List = &window;
+        auto* ref = new TRef((dir + "meas01.sor").c_str());
+        sorfix::MakeTrace(*ref->SorData, 1500, false);
+        ref->NotSaved = 1;
+        window.Add(ref);
+        dialogs.Typed = typed;
+        EXPECT_EQ(SaveWindowTracesAs(c), soSaved);
+        EXPECT_EQ(ref->NotSaved, 0);
+        return std::string(ref->FileName.c_str());
+    };
+    // The first save of the run takes the trace's own name into the dialog.
+    EXPECT_EQ(saveNew(dir + "x.sor"), dir + "x.sor");
+    EXPECT_EQ(dialogs.Opened.back(), dir + "meas01.sor");
+    // Then each new trace is offered the next number after the last name saved.
+    EXPECT_EQ(saveNew(""), dir + "x_01.sor");
+    EXPECT_EQ(dialogs.Opened.back(), dir + "x_01.sor");
+    dialogs.SetSaveFileName(dir + "x_07.sor");
+    EXPECT_EQ(saveNew(""), dir + "x_08.sor");
+    EXPECT_EQ(saveNew(""), dir + "x_09.sor");
+    for (const char* name : {"x.sor", "x_01.sor", "x_08.sor", "x_09.sor"})
+        EXPECT_TRUE(Exists(dir + name)) << name;
+
+    // A trace that has a file keeps its own name in the dialog.
+    c.List = &list;
+    TRef* saved = Add(dir + "saved.sor");
+    dialogs.Typed.clear();
+    EXPECT_EQ(SaveWindowTracesAs(c), soSaved);
+    EXPECT_EQ(dialogs.Opened.back(), dir + "saved.sor");
+    EXPECT_EQ(std::string(saved->FileName.c_str()), dir + "saved.sor");
+
+    // Cancelled: the dialog forgets the numbered name it was offered.
+    dialogs.SetSaveFileName(dir + "x_09.sor");
+    TRefList window;
+    c.List = &window;
+    auto* ref = new TRef((dir + "meas02.sor").c_str());
+    sorfix::MakeTrace(*ref->SorData, 1500, false);
+    ref->NotSaved = 1;
+    window.Add(ref);
+    dialogs.Answer = 0;
+    EXPECT_EQ(SaveWindowTracesAs(c), soCancelled);
+    EXPECT_EQ(dialogs.Opened.back(), dir + "x_10.sor");
+    EXPECT_EQ(dialogs.GetSaveFileName(), dir + "x_09.sor");
+}
+
+TEST_F(ChildSaveTest, StructuredSaveAsForNewTracesOrAll) {
+    TRef* ref = Add(dir + "s.sor");
+    dialogs.Answer = 0;
+    struct Case {
+        int saveAsEx, newOnly, notSaved;
+        bool structured;
+    } cases[] = {{0, 0, 1, false}, {1, 0, 0, true}, {1, 1, 0, false}, {1, 1, 1, true}};
+    for (const Case& k : cases) {
+        prefs.SaveAsEx = k.saveAsEx;
+        prefs.SaveAsExNewOnly = k.newOnly;
+        ref->NotSaved = k.notSaved;
+        SaveWindowTracesAs(c);
+        EXPECT_EQ(dialogs.Structured.back(), k.structured);
+    }
+    // The structured dialog's OK saves at revision 2.00.
+    prefs.SaveAsEx = 1;
+    prefs.SaveAsExNewOnly = 0;
+    ref->SorData->Revision = 100;
+    dialogs.Answer = 1;
+    dialogs.Typed = dir + "a/b/composed.sor";
+    EXPECT_EQ(SaveWindowTracesAs(c), soSaved);
+    EXPECT_EQ(FileRevision(dir + "a/b/composed.sor"), 200);
+}
+
+TEST_F(ChildSaveTest, SeveralOwnTracesAreSavedAsALinkedGroup) {
+    Add(dir + "span_1310.sor", 200, 1310);
+    Add(dir + "span_1550.sor", 200, 1550);
+    Add(dir + "compare.sor", 200, 1625, 1);
+    dialogs.Answer = 1;
+    EXPECT_EQ(SaveWindowTracesAs(c), soSaved);
+    // The dialog opened on the group's name without its wavelength.
+    EXPECT_EQ(dialogs.Opened.back(), dir + "span.sor");
+    EXPECT_TRUE(Exists(dir + "span_1310.sor"));
+    EXPECT_TRUE(Exists(dir + "span_1550.sor"));
+    EXPECT_FALSE(Exists(dir + "compare.sor"));
+    EXPECT_FALSE(Exists(dir + "span.sor"));
+    TSorData member;
+    TSorFile f((dir + "span_1310.sor").c_str(), "rb");
+    member.Read(&f);
+    ASSERT_EQ(f.status, sfOk);
+    EXPECT_EQ(std::string(member.QZVParams->Names[0].c_str()), dir + "span_1550.sor");
+    EXPECT_FALSE(modified);
+}
+
+TEST(ChildCloseQuery, AnswersOfTheQuestion) {
+    struct Case {
+        const char* what;
+        bool allowed, remind, modified;
+        int32_t noToAll;
+        int answer;       // -1: not asked
+        bool saveClears;  // the save leaves the window unmodified
+        bool canClose;
+        int32_t noToAllAfter;
+        int saves;
+    } cases[] = {
+        {"a measurement writes into it", false, true, true, 0, -1, true, false, 0, 0},
+        {"not modified", true, true, false, 0, -1, true, true, 0, 0},
+        {"no reminder", true, false, true, 0, -1, true, true, 0, 0},
+        {"after no to all", true, true, true, 1, -1, true, true, 1, 0},
+        {"yes, saved", true, true, true, 0, mrYes, true, true, 0, 1},
+        {"yes, save cancelled or failed", true, true, true, 0, mrYes, false, false, 0, 1},
+        {"no", true, true, true, 0, mrNo, true, true, 0, 0},
+        {"no to all", true, true, true, 0, mrNoToAll, true, true, 1, 0},
+        {"cancel", true, true, true, 0, mrCancel, true, false, 0, 0},
+    };
+    for (const Case& k : cases) {
+        bool modified = k.modified;
+        int32_t noToAll = k.noToAll;
+        int asked = 0, saves = 0;
+        const bool canClose = ChildCloseQuery(
+            k.allowed, k.remind, noToAll, modified,
+            [&] {
+                ++asked;
+                return k.answer;
+            },
+            [&] {
+                ++saves;
+                if (k.saveClears) modified = false;
+            });
+        EXPECT_EQ(canClose, k.canClose) << k.what;
+        EXPECT_EQ(asked, k.answer < 0 ? 0 : 1) << k.what;
+        EXPECT_EQ(noToAll, k.noToAllAfter) << k.what;
+        EXPECT_EQ(saves, k.saves) << k.what;
+    }
+}
