@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -562,7 +563,9 @@ void TfrmChild::FormClose() {
             main->SetEventsTableRef(nullptr, nullptr);
             if (main->EventsTable.Window) main->EventsTable.Window->hide();
         }
-        main->NoToAll = 0;
+        // A no-to-all answer holds for the windows that close in the same run (the main window
+        // asks them all, then closes them one by one) and ends when the program is idle again.
+        QTimer::singleShot(0, main.data(), [m = main.data()] { m->NoToAll = 0; });
         // Whatever else shows this window's traces lets go of them before they are freed.
         main->ChildClosed(this);
     }

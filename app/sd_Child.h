@@ -63,8 +63,8 @@ public:
     bool CloseAllowed = true;          // cleared while a measurement writes into the window
     std::unique_ptr<TRefList> RefList; // the traces; emptied when the window closes
     TMarkerReadout Readout;            // the value read-out as last computed
-    // The file of the user's warning limits read after an analysis; empty: "ThresH.ini" in the
-    // executable's folder.
+    // The file of the user's warning limits (the thresholds dialog writes them, the check after
+    // an analysis reads them); empty: "ThresH.ini" in the executable's folder.
     std::string UserThresholdsFile;
 
     TfrmMain* Main() const { return main; }

@@ -187,7 +187,7 @@ bool TfrmChild::RunCommand(int tag) {
             TfrmBC(this, first, link).exec();
         } else if (tag == ctModeBaseRef) {
             TfrmBase(this, first).exec();
-        } else if (TfrmTH(this, first, link).exec() == mrOk) {
+        } else if (TfrmTH(this, first, link, UserThresholdsFile).exec() == mrOk) {
             Modified = true;
         }
         break;

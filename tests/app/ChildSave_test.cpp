@@ -3,7 +3,6 @@
 // linked groups, the structured save-as choice, and the close question's answers.
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -18,46 +17,9 @@
 #include "model/SorSave.h"
 #include "support/SorFixtures.h"
 #include "support/TestData.h"
+#include "tests/app/SaveAnswers.h"
 
 namespace {
-
-// Answers every box from a queue (OK when it is empty) and keeps them.
-class TAnsweringPrompter : public TPrompter {
-public:
-    TAnsweringPrompter() { SetPrompter(this); }
-    ~TAnsweringPrompter() override { SetPrompter(nullptr); }
-    int MessageBox(const std::string& text, const std::string& caption, TPromptIcon, TPromptButtons buttons) override {
-        Texts.push_back(text);
-        Captions.push_back(caption);
-        Buttons.push_back(buttons);
-        if (Answers.empty()) return prOk;
-        const int a = Answers.front();
-        Answers.pop_front();
-        return a;
-    }
-    std::deque<int> Answers;
-    std::vector<std::string> Texts, Captions;
-    std::vector<TPromptButtons> Buttons;
-};
-
-// The save dialogs as a user answers them: each run is recorded with the name it opened on;
-// the answer is a filter index (0 cancels) and, when set, a name typed in place of that one.
-// Like the real save dialog it remembers the name it saved under.
-class TAnsweringDialogs : public TModuleFileDialogs {
-public:
-    int ExecuteSaveDialog(std::string& name, bool structured) override {
-        Opened.push_back(name);
-        Structured.push_back(structured);
-        if (Answer == 0) return 0;
-        if (!Typed.empty()) name = Typed;
-        if (!structured) SetSaveFileName(name);
-        return Answer;
-    }
-    int Answer = 1;
-    std::string Typed;
-    std::vector<std::string> Opened;
-    std::vector<bool> Structured;
-};
 
 int16_t FileRevision(const std::string& path) {
     TSorData t;

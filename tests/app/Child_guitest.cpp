@@ -449,8 +449,9 @@ TEST_F(ChildWindowTest, ClosingWindows) {
     tableWindow->show();
     EXPECT_TRUE(b->close());
     EXPECT_EQ(main->MeasChild, nullptr);
-    EXPECT_EQ(main->NoToAll, 0);
+    EXPECT_EQ(main->NoToAll, 1); // the other windows closing in the same run are not asked
     Flush();
+    EXPECT_EQ(main->NoToAll, 0);
     EXPECT_FALSE(pb);
     ASSERT_EQ(main->ActiveChild(), a); // the window active before takes over
     EXPECT_EQ(bindings.back().Window, a);
