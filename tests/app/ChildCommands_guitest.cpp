@@ -38,9 +38,12 @@
 #include "app/sd_Shift.h"
 #include "app/sd_WList.h"
 #include "app/sd_WPast.h"
+#include "host/ModuleApi.h"
+#include "host/ModuleDll.h"
 #include "host/Modules.h"
 #include "model/SorData.h"
 #include "model/SorSave.h"
+#include "platform/ExeDir.h"
 #include "support/LongTrace.h"
 #include "support/SorFixtures.h"
 #include "support/TestData.h"
@@ -466,6 +469,31 @@ TEST_F(ChildCommandsTest, AnalysisAndTheUserLimits) {
     EXPECT_TRUE(c->Modified);
     EXPECT_GE(ref->SorData->KeyEvents->Events->GetCount(), 3); // the front, events and the end
     EXPECT_TRUE(table->isVisible());
+}
+
+TEST_F(ChildCommandsTest, TraceInformationIsReadOnlyForComparisonTraces) {
+    TRef* ref = Trace(dir + "i.sor");
+    TfrmChild* c = NewWindow(ref);
+    c->DoAction(ctModeInfo); // no information library: nothing happens
+    EXPECT_FALSE(c->Modified);
+    if (!Exists(ExecutableDir() + "fake_info.so"))
+        GTEST_SKIP() << "fake_info.so is not built";
+    ASSERT_TRUE(main->Modules->Dll->LoadInfo("fake_info.so"));
+    auto lastCommand = BindExport<int (*)()>(main->Modules->Dll->InfoModule, "FakeInfoLastCommand");
+    ASSERT_NE(lastCommand, nullptr);
+
+    c->DoAction(ctModeInfo);
+    EXPECT_EQ(lastCommand(), icEdit);
+    EXPECT_TRUE(c->Modified);
+    EXPECT_EQ(std::string(ref->SorData->GenParams->CID.c_str()), "edited");
+
+    c->Modified = false;
+    c->DoAction(ctCmpRefCopy);
+    c->DoAction(ctCmpRefPaste);
+    main->lbxRefList->setCurrentRow(1);
+    c->DoAction(ctCmpRefSelect);
+    c->DoAction(ctModeInfo);
+    EXPECT_EQ(lastCommand(), icView);
 }
 
 TEST_F(ChildCommandsTest, EventDialogsAndTheVerticalShift) {
