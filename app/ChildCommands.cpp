@@ -36,6 +36,15 @@ bool CanZoom(int tag, const TChildCommandState& state) {
     return state.Box->CanDoZoom(x, y);
 }
 
+// The pair of a zoom tag: 601..605 the five steps horizontally, 606..610 vertically, 611 all
+// in both.
+std::pair<TZoomCommand, TZoomCommand> ZoomPair(int tag, const TZoomCommand (&steps)[5]) {
+    if (tag >= 601 && tag <= 605) return {steps[tag - 601], zcNone};
+    if (tag >= 606 && tag <= 610) return {zcNone, steps[tag - 606]};
+    if (tag == 611) return {zcAll, zcAll};
+    return {zcNone, zcNone};
+}
+
 // The first table: what stays available while a measurement fills a trace of the window.
 TChildActionState FirstTable(int tag, const TChildCommandState& state) {
     switch (tag) {
@@ -66,19 +75,13 @@ TChildActionState FirstTable(int tag, const TChildCommandState& state) {
 
 std::pair<TZoomCommand, TZoomCommand> ZoomCommandsOfTag(int tag) {
     static const TZoomCommand steps[5] = {zcInLarge, zcInSmall, zcOutSmall, zcOutLarge, zcAll};
-    if (tag >= 601 && tag <= 605) return {steps[tag - 601], zcNone};
-    if (tag >= 606 && tag <= 610) return {zcNone, steps[tag - 606]};
-    if (tag == 611) return {zcAll, zcAll};
-    return {zcNone, zcNone};
+    return ZoomPair(tag, steps);
 }
 
 std::pair<TZoomCommand, TZoomCommand> ZoomCheckOfTag(int tag) {
     // In-steps are checked with the small step, out-steps with the large one.
     static const TZoomCommand checks[5] = {zcInSmall, zcInSmall, zcOutLarge, zcOutLarge, zcAll};
-    if (tag >= 601 && tag <= 605) return {checks[tag - 601], zcNone};
-    if (tag >= 606 && tag <= 610) return {zcNone, checks[tag - 606]};
-    if (tag == 611) return {zcAll, zcAll};
-    return {zcNone, zcNone};
+    return ZoomPair(tag, checks);
 }
 
 TChildActionState ChildActionState(int tag, const TChildCommandState& state) {

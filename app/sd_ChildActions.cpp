@@ -144,6 +144,9 @@ bool TfrmChild::RunCommand(int tag) {
     switch (tag) {
     case ctFileClose:
         close();
+        // A window that stayed open (its close was refused or cancelled) takes the keyboard
+        // again; a closed one is gone soon.
+        if (!closed) RestoreKeys();
         return true;
     case ctFileSave:
         if (first && first->NotSaved)
@@ -439,6 +442,8 @@ TChildSaveContext TfrmChild::SaveContext() {
 void TfrmChild::Save(bool ask) {
     TChildSaveContext c = SaveContext();
     SaveWindowTraces(c, ask);
+    // With the main window's ExcelExport set, the saved trace would also go to a workbook named
+    // after its file; the spreadsheet export is not part of the program yet.
 }
 
 void TfrmChild::SaveAs() {

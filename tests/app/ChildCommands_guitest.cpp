@@ -731,8 +731,11 @@ TEST_F(ChildCommandsTest, CloseQuestionPaths) {
     c->CloseAllowed = false;
     {
         TCloseAnswers answers({mrNo});
-        EXPECT_FALSE(c->close());
+        c->DoAction(ctFileClose);
+        Flush();
+        EXPECT_EQ(main->ChildCount(), 1);
         EXPECT_EQ(answers.Asked, 0);
+        EXPECT_EQ(TRefBox::KeyHookOwner(), c->RefBox); // the window that stayed takes the keys again
     }
     c->CloseAllowed = true;
     c->Modified = false;

@@ -51,12 +51,24 @@ protected:
     }
     // A trace of the fixtures named path, in the window's list.
     TRef* Add(const std::string& path, int16_t revision = 200, int16_t wavelength = 1550, int pasted = 0) {
+        return AddTo(list, path, revision, wavelength, pasted);
+    }
+    // The same in another list, which becomes the window's.
+    TRef* AddTo(TRefList& window, const std::string& path, int16_t revision = 200, int16_t wavelength = 1550,
+                int pasted = 0) {
         auto* ref = new TRef(path.c_str());
         sorfix::MakeTrace(*ref->SorData, 1500, false);
         ref->SorData->Revision = revision;
         ref->SorData->GenParams->NW = wavelength;
         ref->Pasted = pasted;
-        EXPECT_EQ(list.Add(ref), 1);
+        EXPECT_EQ(window.Add(ref), 1);
+        c.List = &window;
+        return ref;
+    }
+    // A new trace (never saved) alone in a window.
+    TRef* NewTrace(TRefList& window, const std::string& path) {
+        TRef* ref = AddTo(window, path);
+        ref->NotSaved = 1;
         return ref;
     }
 
@@ -84,11 +96,7 @@ TEST_F(ChildSaveTest, OlderRevisionQuestion) {
     for (const Case& k : cases) {
         const std::string path = dir + "old" + std::to_string(n++) + ".sor";
         TRefList own;
-        c.List = &own;
-        auto* ref = new TRef(path.c_str());
-        sorfix::MakeTrace(*ref->SorData, 1500, false);
-        ref->SorData->Revision = 110;
-        own.Add(ref);
+        AddTo(own, path, 110);
         modified = true;
         prompter.Answers = {k.answer};
         prompter.Texts.clear();
@@ -121,18 +129,11 @@ TEST_F(ChildSaveTest, ComparisonCopiesAreNeverWrittenOverTheirSources) {
 
     for (int own : {1, 2}) {
         TRefList window;
-        c.List = &window;
-        for (int i = 0; i < own; ++i) {
-            auto* ref = new TRef((dir + "own" + std::to_string(own) + "_" + std::to_string(i) + ".sor").c_str());
-            sorfix::MakeTrace(*ref->SorData, 1500, false);
-            ref->NotSaved = 1;
-            window.Add(ref);
-        }
-        auto* copy = new TRef(source.c_str());
-        sorfix::MakeTrace(*copy->SorData, 900, false);
-        copy->Pasted = 1;
+        for (int i = 0; i < own; ++i)
+            NewTrace(window, dir + "own" + std::to_string(own) + "_" + std::to_string(i) + ".sor");
+        TRef* copy = AddTo(window, source, 200, 1550, 1);
+        copy->SorData->GenParams->CID = "changed here";
         copy->NotSaved = 1;
-        window.Add(copy);
         modified = true;
         EXPECT_EQ(SaveWindowTraces(c, true), soSaved) << own;
         EXPECT_FALSE(modified);
@@ -170,11 +171,7 @@ TEST_F(ChildSaveTest, SaveAsRevisionsByFilter) {
     const int16_t expected[] = {200, 110, 100};
     for (int filter = 1; filter <= 3; ++filter) {
         TRefList window;
-        c.List = &window;
-        auto* ref = new TRef((dir + "start.sor").c_str());
-        sorfix::MakeTrace(*ref->SorData, 1500, false);
-        ref->SorData->Revision = filter == 1 ? 100 : 200;
-        window.Add(ref);
+        TRef* ref = AddTo(window, dir + "start.sor", filter == 1 ? 100 : 200);
         dialogs.Answer = filter;
         dialogs.Typed = dir + "rev" + std::to_string(filter) + ".sor";
         modified = true;
@@ -212,11 +209,7 @@ TEST_F(ChildSaveTest, NewTracesGetNumberedNamesAfterTheFirstNamedSave) {
     dialogs.Answer = 1;
     auto saveNew = [&](const std::string& typed) {
         TRefList window;
-        c.List = &window;
-        auto* ref = new TRef((dir + "meas01.sor").c_str());
-        sorfix::MakeTrace(*ref->SorData, 1500, false);
-        ref->NotSaved = 1;
-        window.Add(ref);
+        TRef* ref = NewTrace(window, dir + "meas01.sor");
         dialogs.Typed = typed;
         EXPECT_EQ(SaveWindowTracesAs(c), soSaved);
         EXPECT_EQ(ref->NotSaved, 0);
@@ -245,11 +238,7 @@ TEST_F(ChildSaveTest, NewTracesGetNumberedNamesAfterTheFirstNamedSave) {
     // Cancelled: the dialog forgets the numbered name it was offered.
     dialogs.SetSaveFileName(dir + "x_09.sor");
     TRefList window;
-    c.List = &window;
-    auto* ref = new TRef((dir + "meas02.sor").c_str());
-    sorfix::MakeTrace(*ref->SorData, 1500, false);
-    ref->NotSaved = 1;
-    window.Add(ref);
+    NewTrace(window, dir + "meas02.sor");
     dialogs.Answer = 0;
     EXPECT_EQ(SaveWindowTracesAs(c), soCancelled);
     EXPECT_EQ(dialogs.Opened.back(), dir + "x_10.sor");
