@@ -1,6 +1,7 @@
 #include "model/SorDataPts.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <memory>
 
@@ -27,7 +28,15 @@ void WriteZeroValues(TSorFile* f, uint64_t n) {
     }
 }
 
+// Counts every change of a set's size anywhere (sets are made, resized, read, copied or
+// deleted); a block's table of set ends is valid only for the count it was built at.
+std::atomic<uint64_t> g_setLayoutVersion{1};
+void SetLayoutChanged() { g_setLayoutVersion.fetch_add(1, std::memory_order_relaxed); }
+
 } // namespace
+
+TSorBlockDataPoints1SF::TSorBlockDataPoints1SF() { SetLayoutChanged(); }
+TSorBlockDataPoints1SF::~TSorBlockDataPoints1SF() { SetLayoutChanged(); }
 
 void TSorBlockDataPoints1SF::Assign(const TSorBlockDataPoints1SF& other) {
     if (this == &other) return;
@@ -35,11 +44,13 @@ void TSorBlockDataPoints1SF::Assign(const TSorBlockDataPoints1SF& other) {
     TPS = other.TPS;
     SF = other.SF;
     DSF = other.DSF;
+    SetLayoutChanged();
 }
 
 void TSorBlockDataPoints1SF::SetTPS(int32_t n) {
     TPS = std::max<int32_t>(n, 0);
     DSF.resize(size_t(TPS), 0);
+    SetLayoutChanged();
 }
 
 void TSorBlockDataPoints1SF::Read(TSorFile* f) {
@@ -58,6 +69,7 @@ void TSorBlockDataPoints1SF::Read(TSorFile* f) {
     if (!CountFits(f, n, 2, btDataPoints, "TPS")) ThrowBadCount();
     TPS = n;
     SF = sf;
+    SetLayoutChanged();
     DSF.assign(size_t(n), 0); // values beyond a short read stay 0
     f->ReadBytes(DSF.data(), uint64_t(n) * 2);
 }
@@ -203,17 +215,28 @@ void TSorBlockDataPoints::Dump(FILE* out) {
 }
 
 const TSorBlockDataPoints1SF* TSorBlockDataPoints::Locate(int32_t i, int32_t& j) const {
-    int64_t base = 0;
-    for (int k = 0; k < Sets->GetCount(); ++k) {
-        const TSorBlockDataPoints1SF* s = Sets->GetItem(k);
-        int64_t end = base + std::max<int32_t>(s->TPS, 0);
-        if (i < end) {
-            j = int32_t(i - base);
+    const int count = Sets->GetCount();
+    if (count == 1) { // the common case: one set holds every point
+        const TSorBlockDataPoints1SF* s = Sets->GetItem(0);
+        if (i >= 0 && i < s->TPS) {
+            j = i;
             return s;
         }
-        base = end;
+        return nullptr;
     }
-    return nullptr;
+    const uint64_t version = g_setLayoutVersion.load(std::memory_order_relaxed);
+    if (setEndsVersion != version || setEnds.size() != size_t(count)) {
+        setEnds.resize(size_t(count));
+        int64_t end = 0;
+        for (int k = 0; k < count; ++k) setEnds[size_t(k)] = end += std::max<int32_t>(Sets->GetItem(k)->TPS, 0);
+        setEndsVersion = version;
+    }
+    // The first set that ends after point i holds it (empty sets end where the one before did).
+    auto it = std::upper_bound(setEnds.begin(), setEnds.end(), int64_t(i));
+    if (i < 0 || it == setEnds.end()) return nullptr;
+    const size_t k = size_t(it - setEnds.begin());
+    j = int32_t(i - (k == 0 ? 0 : setEnds[k - 1]));
+    return Sets->GetItem(int(k));
 }
 
 double TSorBlockDataPoints::GetValue(int32_t i) const {

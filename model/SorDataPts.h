@@ -13,7 +13,8 @@ public:
     // The largest set a file may hold.
     static constexpr int32_t kMaxPoints = 1000000;
 
-    TSorBlockDataPoints1SF() = default;
+    TSorBlockDataPoints1SF();
+    ~TSorBlockDataPoints1SF() override;
     void Assign(const TSorBlockDataPoints1SF& other);
 
     int IsEmpty() override { return TPS == 0; }
@@ -28,6 +29,7 @@ public:
     // Level in dB of raw value j of the set: -raw / SF (0 when SF is 0).
     double Level(int32_t j) const { return SF == 0 ? 0.0 : -double(DSF[size_t(j)]) / SF; }
 
+    // Changed by SetTPS, Read and Assign only (the block finds its points through it).
     int32_t TPS = 0;           // number of points in this set
     int16_t SF = 1000;         // scale factor
     std::vector<uint16_t> DSF; // the raw values, TPS of them
@@ -74,4 +76,10 @@ public:
 private:
     // The set holding point i and the index of the point in it; null beyond the sets.
     const TSorBlockDataPoints1SF* Locate(int32_t i, int32_t& j) const;
+
+    // Where each set ends (points before it plus its own), rebuilt when any set's size or the
+    // set list changed, so that finding the set of a point is a bisection however many sets a
+    // file holds.
+    mutable std::vector<int64_t> setEnds;
+    mutable uint64_t setEndsVersion = 0;
 };

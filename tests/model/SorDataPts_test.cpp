@@ -333,3 +333,35 @@ TEST(TSorBlockDataPoints, DumpAndAssign) {
     EXPECT_EQ(copy.GetValue(11), -0.011);
     EXPECT_EQ(copy.GetValue(12), -500.0);
 }
+
+TEST(TSorBlockDataPoints, PointsOfManySetsAreFoundAfterEveryChange) {
+    // Many small sets, some empty: every point is found in its own set, also after a set in
+    // the middle is resized and after sets are added or removed.
+    TSorBlockDataPoints d;
+    std::vector<int32_t> sizes;
+    for (int k = 0; k < 300; ++k) sizes.push_back(k % 7 == 3 ? 0 : 1 + k % 5);
+    for (int32_t n : sizes) d.AddSet(n, 1000);
+    auto check = [&](const char* when) {
+        int32_t base = 0, total = 0;
+        for (int k = 0; k < d.Sets->GetCount(); ++k) {
+            TSorBlockDataPoints1SF* s = d.Sets->GetItem(k);
+            for (int32_t j = 0; j < s->TPS; ++j) s->DSF[size_t(j)] = uint16_t(k * 10 + j);
+            total += s->TPS;
+        }
+        d.TNDP = total;
+        for (int k = 0; k < d.Sets->GetCount(); ++k) {
+            TSorBlockDataPoints1SF* s = d.Sets->GetItem(k);
+            for (int32_t j = 0; j < s->TPS; ++j)
+                ASSERT_DOUBLE_EQ(d.GetValue(base + j), -(k * 10 + j) / 1000.0) << when << " set " << k;
+            base += s->TPS;
+        }
+        EXPECT_EQ(d.GetValue(total), TSorBlockDataPoints::kNoLevel) << when;
+    };
+    check("built");
+    d.Sets->GetItem(150)->SetTPS(9);
+    check("resized");
+    d.Sets->Delete(10);
+    check("removed");
+    d.AddSet(4, 1000);
+    check("added");
+}
