@@ -1,0 +1,137 @@
+#include "app/MainStartup.h"
+
+#include <unistd.h>
+
+#include "app/DialogTexts.h"
+#include "host/Prompter.h"
+#include "model/Ini.h"
+#include "model/LogFile.h"
+
+void TMainState::ClearRunState() {
+    CommandLine.Clear();
+    SeriesCount = 0;
+    MeasNumber = 0;
+    StopRequested = 0;
+    AutoStart = 0;
+    Connected = 0;
+    Measuring = 0;
+    NoToAll = 0;
+    CorrectZero = 0;
+    SavedAsOnce = 0;
+}
+
+// ---- process-wide objects ----------------------------------------------------------------------
+
+const char* MainObjectName(TMainObject object) {
+    static const char* const names[kMainObjectCount] = {
+        "string table", "overview", "buffer trace", "template trace", "log", "distance unit",
+        "thresholds", "device", "module host", "parameter tables", "event table", "batch list"};
+    return object >= 0 && object < kMainObjectCount ? names[object] : "";
+}
+
+const TMainObject kMainObjectDeleteOrder[kMainObjectCount] = {
+    moBatchList, moParameters, moEventsTable, moDevice, moThresholds, moLenUnit,
+    moLog,       moModules,    moBufferRef,   moTemplateRef, moOverview, moStringTable};
+
+void TMainLifetime::Bind(TMainObject object, TStep make, TStep remove) {
+    create[object] = std::move(make);
+    destroy[object] = std::move(remove);
+}
+
+void TMainLifetime::Create(TMainObject object) {
+    if (created[object]) return;
+    if (create[object]) create[object]();
+    created[object] = true;
+    History.push_back({object, true});
+}
+
+void TMainLifetime::DeleteAll() {
+    for (TMainObject object : kMainObjectDeleteOrder) {
+        if (!created[object]) continue;
+        created[object] = false;
+        if (destroy[object]) destroy[object]();
+        History.push_back({object, false});
+    }
+}
+
+// ---- Vantrel.ini ---------------------------------------------------------------------------------
+
+TMainSettings ReadMainSettings(const std::string& iniPath) {
+    TMainSettings settings;
+    TIni ini(iniPath.c_str());
+    ini.Load(); // a file that cannot be read leaves every key at its default
+    settings.LogLevel = ini.ReadInteger("common", "loglevel", 0);
+    settings.AutoModule = ini.ReadString("modules", "auto", "");
+    settings.InfoModule = ini.ReadString("modules", "info", "");
+    settings.Excel = ini.ReadInteger("common", "excel", 0);
+    return settings; // the object goes without being saved
+}
+
+// ---- reports ---------------------------------------------------------------------------------------
+
+int ReportSettingsSave(int result, const std::string& path) {
+    if (result == iniSaveOk) return result;
+    std::string text = result == iniSaveDenied ? DialogTextUtf8(3103) : path + " - " + DialogTextUtf8(3102);
+    LogError('M', "error writing settings file:", path.c_str());
+    Prompter().MessageBox(text, DialogTextUtf8(3001), piError, pbOk);
+    return result;
+}
+
+// ---- first activation --------------------------------------------------------------------------
+
+namespace {
+
+// A "-n" or "-p" value into the settings file; false when it was refused (and so not written).
+bool WriteCommandLineSetting(const std::string& iniPath, const char* key, const std::string& value) {
+    int result = WriteHardwareSetting(iniPath, key, value.c_str());
+    if (result == kSettingRefused) {
+        LogError('M', "command line value refused:", value.c_str());
+        return false;
+    }
+    ReportSettingsSave(result, iniPath);
+    return true;
+}
+
+} // namespace
+
+void RunFirstActivation(TMainState& state, const std::vector<std::string>& tokens, const std::string& iniPath,
+                        const TFirstActivationCalls& calls) {
+    if (state.FirstActivation != 1) return;
+    state.FirstActivation = 0;
+    TRefPreferences& prefs = state.Preferences;
+
+    for (size_t i = 1; i < tokens.size(); ++i) {
+        TCommandLineStep step = state.CommandLine.Take(tokens[i].c_str());
+        switch (step.Effect) {
+        case cePortName:
+            if (WriteCommandLineSetting(iniPath, "port_name", step.Text)) prefs.CheckDevice = 1;
+            break;
+        case cePortSpeed: WriteCommandLineSetting(iniPath, "port_speed", step.Text); break;
+        case ceCaption:
+            if (calls.SetCaption) calls.SetCaption(step.Text);
+            break;
+        case ceAutoStart: state.AutoStart = 1; break;
+        case ceOpenFile:
+            if (calls.OpenFile) calls.OpenFile(step.Text);
+            break;
+        case ceNone: break;
+        }
+    }
+
+    if (prefs.KeepPosSize && calls.RestorePlacement) calls.RestorePlacement();
+    if (prefs.KeepWorkDir && prefs.WorkDir.Length() > 0 && chdir(prefs.WorkDir.c_str()) != 0)
+        LogWarning('M', "working folder not found:", prefs.WorkDir.c_str());
+    if (prefs.RegExtOnStart && calls.RegisterFileTypes) calls.RegisterFileTypes();
+    if (calls.SetSaveAsExSetup) calls.SetSaveAsExSetup(prefs.SaveAsExSetupFile.c_str());
+    if (prefs.EnableFilesDrop && calls.AcceptDroppedFiles) calls.AcceptDroppedFiles();
+    if (state.AutoStart && calls.Minimize) calls.Minimize();
+
+    state.ConnectTried = 0;
+    if (prefs.CheckDevice || state.AutoStart) {
+        if (calls.ConnectDevice) calls.ConnectDevice();
+        state.ConnectTried = 1;
+    }
+    if (state.AutoStart && calls.StartAveragedMeasurement) calls.StartAveragedMeasurement();
+
+    if (calls.StateChanged) calls.StateChanged(0);
+}
