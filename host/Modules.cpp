@@ -1,6 +1,7 @@
 #include "host/Modules.h"
 
 #include "app/Ref.h"
+#include "host/FileTypes.h"
 #include "model/LogFile.h"
 #include "model/SorData.h"
 
@@ -13,6 +14,16 @@ TModules::~TModules() {
 
 void TModules::ApplyLanguage() {
     if (Files) Files->BuildFilters();
+}
+
+void TModules::RegisterFileTypes(int, int) {
+    TFileTypeRegistration registration;
+    registration.DataHome = XdgDataHome();
+    const std::string dir = Dll ? Dll->ExeDir : std::string();
+    registration.Program = dir + "Vantrel";
+    registration.Viewer = dir + "Melidra";
+    std::string error;
+    if (!RegisterTraceFileTypes(registration, &error)) LogError('M', "error registering extensions.", error.c_str());
 }
 
 int TModules::RunAuto(int command, TAutoData* data, int value) {

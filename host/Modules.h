@@ -51,6 +51,13 @@ public:
     // from the language table).
     void ApplyLanguage();
 
+    // Registers the ".sor" and ".ref" file types for the user: desktop entries that open them
+    // with the program in the executable's folder (and a ".sor" file's information with the
+    // viewer Melidra there), MIME types and icons under $XDG_DATA_HOME. Both arguments are not
+    // looked at. A failure is logged "error registering extensions." (source 'M') and nothing
+    // more.
+    void RegisterFileTypes(int, int);
+
     // The busy cursor of RunAuto (not owned; null for none).
     void SetBusyCursor(TBusyCursor* cursor) { BusyCursor = cursor; }
 
