@@ -1,0 +1,151 @@
+#include "app/MainActionList.h"
+
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "app/MainImages.h"
+#include "app/StringResource.h"
+#include "app/Vcl_util.h"
+
+namespace {
+
+QList<QKeySequence> ShortcutsOf(const char* text) {
+    if (!text || !*text) return {};
+    QKeySequence key = QKeySequence::fromString(QString::fromLatin1(text), QKeySequence::PortableText);
+    // The main Enter key and the one of the number pad do the same.
+    if (key == QKeySequence(Qt::Key_Return)) return {key, QKeySequence(Qt::Key_Enter)};
+    if (key == QKeySequence(Qt::CTRL | Qt::Key_Return)) return {key, QKeySequence(Qt::CTRL | Qt::Key_Enter)};
+    return {key};
+}
+
+} // namespace
+
+TAction::TAction(const TMainActionDef* def, QObject* parent) : QAction(parent), Tag(def ? def->Tag : 0), Def(def) {
+    if (!def) return;
+    setObjectName(QString::fromLatin1(def->Name));
+    setText(QString::fromUtf8(def->Caption));
+    setShortcuts(ShortcutsOf(def->Shortcut));
+    setCheckable((def->Flags & afCheckable) != 0);
+    SetImage(def->Image);
+}
+
+TAction::TAction(int tag, QObject* parent) : QAction(parent), Tag(tag) {}
+
+void TAction::SetImage(TMainImage image) {
+    if (image == Image) return;
+    Image = image;
+    setIcon(MainImageIcon(image));
+}
+
+int ActionTag(const QAction* action) {
+    auto* a = dynamic_cast<const TAction*>(action);
+    return a ? a->Tag : 0;
+}
+
+TMainActionList::TMainActionList(QMainWindow* owner) : window(owner) {
+    for (int i = 0; i < kMainActionCount; ++i) {
+        auto* a = new TAction(&kMainActions[i], window);
+        Actions.push_back(a);
+        byName[kMainActions[i].Name] = a;
+        window->addAction(a);
+    }
+
+    // Every menu first (submenus are referred to by name), then their items.
+    for (const TMenuDef& m : kMainMenus) {
+        auto* menu = new QMenu(window);
+        menu->setObjectName(QString::fromLatin1(m.Name));
+        Menus[m.Name] = menu;
+    }
+    for (const TMenuDef& m : kMainMenus) {
+        QMenu* menu = Menus[m.Name];
+        for (const TMenuItemDef& item : m.Items) {
+            if (item.Submenu) {
+                menu->addMenu(Menus[item.Submenu]);
+            } else if (item.Action) {
+                TAction* a = Find(item.Action);
+                if (a && !(a->Def->Flags & afHiddenItem)) menu->addAction(a);
+            } else {
+                menu->addSeparator();
+            }
+        }
+    }
+    for (int i = 0; i < kMainControlTextCount; ++i) {
+        auto it = Menus.find(kMainControlTexts[i].Name);
+        if (it != Menus.end()) it->second->setTitle(QString::fromUtf8(kMainControlTexts[i].Caption));
+    }
+    MenuBar = window->menuBar();
+    for (const std::string& name : kMenuBarOrder) {
+        QMenu* menu = Menus[name];
+        MenuBar->addMenu(menu);
+        if (FindMainMenu(name)->Hidden) menu->menuAction()->setVisible(false);
+    }
+
+    auto makeBar = [this](const char* name, const std::vector<TToolButtonDef>& buttons) {
+        auto* bar = new QToolBar(window);
+        bar->setObjectName(QString::fromLatin1(name));
+        bar->setMovable(false);
+        bar->setFloatable(false);
+        bar->setIconSize(QSize(24, 24));
+        bar->toggleViewAction()->setVisible(false);
+        for (const TToolButtonDef& b : buttons) {
+            if (!b.Action) {
+                bar->addSeparator();
+                continue;
+            }
+            TAction* a = Find(b.Action);
+            if (!a || (a->Def->Flags & afHiddenItem)) continue;
+            bar->addAction(a);
+            if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a))) {
+                button->setObjectName(QString::fromLatin1(b.Name));
+                ToolButtons[b.Name] = button;
+            }
+        }
+        window->addToolBar(Qt::TopToolBarArea, bar);
+        return bar;
+    };
+    ToolBarSmall = makeBar("ToolBarSmall", kToolBarSmall);
+    ToolBar = makeBar("ToolBar", kToolBarFull);
+    // The zoom step popups hang on the zoom-in buttons of their direction.
+    const std::pair<const char*, const char*> popups[] = {{"tbtnZoomXIn", "pmnZoomXSelect"},
+                                                          {"tbtnZoomYIn", "pmnZoomYSelect"}};
+    for (const auto& [button, popup] : popups) {
+        auto it = ToolButtons.find(button);
+        if (it == ToolButtons.end()) continue;
+        it->second->setMenu(Menus[popup]);
+        it->second->setPopupMode(QToolButton::MenuButtonPopup);
+    }
+}
+
+TAction* TMainActionList::Find(const std::string& name) const {
+    auto it = byName.find(name);
+    return it == byName.end() ? nullptr : it->second;
+}
+
+TAction* TMainActionList::FindByTag(int tag) const {
+    for (TAction* a : Actions)
+        if (a->Tag == tag) return a;
+    return nullptr;
+}
+
+void TMainActionList::Localize(TStringResource* table) {
+    if (!table) return;
+    for (int i = 0; i < kMainControlTextCount; ++i) {
+        const TMainControlText& t = kMainControlTexts[i];
+        auto it = Menus.find(t.Name);
+        QObject* control = it != Menus.end() ? static_cast<QObject*>(it->second)
+                                             : window->findChild<QObject*>(QString::fromLatin1(t.Name));
+        if (control) LocalizeComponent(control, table, t.CaptionId);
+    }
+    for (TAction* a : Actions)
+        if (a->Def->CaptionId) LocalizeComponent(a, table, a->Def->CaptionId);
+    const TString font = table->GetFontName(), charset = table->GetCharset();
+    for (TAction* a : Actions) {
+        if (a->Def->HintId)
+            LocalizeHint(a, table, a->Def->HintId);
+        else if (a->Def->FixedHint)
+            LocalizeHintText(a, font.c_str(), charset.c_str(), a->Def->FixedHint);
+    }
+}
