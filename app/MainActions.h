@@ -71,6 +71,7 @@ enum TMainImage : int {
     imPort, imColors, imPreferences, imCascade, imTile, imArrange, imWindowList, imHelp, imAbout,
     imMonitor, imAddBatch,
     imMeasuring, // the measurement activity picture of the status bar
+    imProgram,   // the program's own picture (window icon)
     kMainImageCount
 };
 

@@ -408,6 +408,12 @@ void Draw(TPicture& d, TMainImage image) {
         p.drawRoundedRect(QRectF(1, 3, 22, 18), 2, 2);
         d.Trace(3, 6, 18, 12, QColor(90, 240, 110));
         break;
+    case imProgram:
+        d.Pen(QColor(58, 74, 102), 1.6);
+        d.Brush(QColor(244, 241, 218));
+        p.drawRoundedRect(QRectF(1.5, 1.5, 21, 21), 3, 3);
+        d.Trace(3.5, 4, 17, 16, QColor(31, 79, 160));
+        break;
     case imNone:
     case kMainImageCount: break;
     }

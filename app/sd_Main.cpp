@@ -10,7 +10,27 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QFile>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTimer>
+#include <climits>
+#include <unistd.h>
+
 #include "analysis/Refbatch.h"
+#include "analysis/Thresholds.h"
+#include "analysis/sd_EvTbl.h"
+#include "app/DialogTexts.h"
+#include "app/FileDialogs.h"
+#include "app/MainActionList.h"
+#include "app/MainImages.h"
+#include "host/Prompter.h"
+#include "host/QtBusyCursor.h"
+#include "model/LogFile.h"
+#include "view/PrgrsBar.h"
 #include "app/MarkerReadout.h"
 #include "app/Ref.h"
 #include "app/StringResource.h"
@@ -104,26 +124,21 @@ QString TRefListBox::LineText(int row) const {
 
 // ---- the window ----------------------------------------------------------------------------------
 
-TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
+TfrmMain::TfrmMain(QWidget* parent) : TfrmMain(parent, ExecutableDir()) {}
+
+TfrmMain::TfrmMain(QWidget* parent, const std::string& appDir) : QMainWindow(parent), AppDir(appDir) {
+    if (!AppDir.empty() && AppDir.back() != '/') AppDir += '/';
     g_mainForm = this;
+    Construct();
+}
+
+void TfrmMain::Construct() {
+    // The form: MDI area, bottom panel, actions with their menus and tool bars, status bar.
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Qirel"));
     resize(855, 690);
-
-    Strings = std::make_unique<TStringResource>();
-    LoadLanguage(*Strings, "", ExecutableDir(), nullptr); // the built-in English texts
-    SetStringTable(Strings.get());
-
-    Overview = std::make_unique<TRefOverview>();
-    BufferRef = std::make_unique<TRef>();
-    BufferRef->Empty = 1;
-    TemplateRef = std::make_unique<TRef>();
-    TemplateRef->Empty = 1;
-    LenUnit = std::make_unique<TLenUnit>();
-    LenUnit->LoadNames(Strings.get());
-    Modules = std::make_unique<TModules>();
-    BatchList = std::make_unique<TBatchDataList>(Modules.get());
-
+    FirstActivation = 0;
+    UseCNumericLocale();
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -132,6 +147,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     MdiArea->setObjectName(QStringLiteral("MdiArea"));
     // A closed window hands over to the one active before it, as in z-order.
     MdiArea->setActivationOrder(QMdiArea::ActivationHistoryOrder);
+    MdiArea->setBackground(QColor(128, 128, 128));
     layout->addWidget(MdiArea, 1);
     BuildBottomPanel();
     layout->addWidget(panLeft);
@@ -139,16 +155,208 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) {
     panLeft->hide();
     connect(MdiArea, &QMdiArea::subWindowActivated, this,
             [this](QMdiSubWindow* w) { SubWindowActivated(w); });
+    ActionList = std::make_unique<TMainActionList>(this);
+    BuildStatusBar();
+    ConnectActions();
+
+    // The process-wide objects, in their order.
+    BindLifetime();
+    for (TMainObject o : {moStringTable, moOverview, moBufferRef, moTemplateRef, moLog, moLenUnit, moThresholds,
+                          moDevice, moModules})
+        Lifetime.Create(o);
+    MeasChild = nullptr;
+    Lifetime.Create(moParameters);
+    const std::string userIni = AppFile("ref_user.ini");
+    LoadColors(Colors, userIni.c_str());
+    Preferences.Load(userIni.c_str());
+    Lifetime.Create(moEventsTable);
+    Lifetime.Create(moBatchList);
+    ClearRunState();
+
+    // Vantrel.ini: the log level and the two libraries. Without the analysis library the first
+    // activation does not happen.
+    const TMainSettings settings = ReadMainSettings(AppFile("Vantrel.ini"));
+    FirstActivation = 1;
+    Log->SetLevel(settings.LogLevel);
+    if (!Modules->Dll->LoadAuto(settings.AutoModule)) {
+        Connected = 0;
+        ConnectTried = 1;
+        FirstActivation = 0;
+    }
+    Modules->Dll->LoadInfo(settings.InfoModule);
+    Modules->Files->Init(FileDialogs.get());
+    // No utility modules are listed in this build: the utilities menu has nothing to offer.
+    ActionList->Menus["mnUtil"]->menuAction()->setEnabled(!ActionList->Menus["mnUtil"]->isEmpty());
+
+    ApplyLanguage();
+    ShowFullToolbar(false);
+    ExcelExport = settings.Excel != 0;
+
+    // The command line as one text, read at the first activation.
+    std::vector<QByteArray> args;
+    for (const QString& a : QCoreApplication::arguments()) args.push_back(QFile::encodeName(a));
+    std::vector<const char*> argv;
+    for (const QByteArray& a : args) argv.push_back(a.constData());
+    ProcessCommandLine = CommandLineText(int(argv.size()), argv.data());
+
+    // The idle-time refresh of the actions.
+    idleTimer = new QTimer(this);
+    idleTimer->setInterval(150);
+    connect(idleTimer, &QTimer::timeout, this, [this] { UpdateActions(); });
+    idleTimer->start();
+    UpdateActions();
+}
+
+void TfrmMain::BindLifetime() {
+    Lifetime.Bind(moStringTable,
+                  [this] {
+                      Strings = std::make_unique<TStringResource>();
+                      SetStringTable(Strings.get());
+                  },
+                  [this] {
+                      if (StringTable() == Strings.get()) SetStringTable(nullptr);
+                      Strings.reset();
+                  });
+    Lifetime.Bind(moOverview, [this] { Overview = std::make_unique<TRefOverview>(); }, [this] { Overview.reset(); });
+    Lifetime.Bind(moBufferRef,
+                  [this] {
+                      BufferRef = std::make_unique<TRef>();
+                      BufferRef->Empty = 1;
+                  },
+                  [this] { BufferRef.reset(); });
+    Lifetime.Bind(moTemplateRef,
+                  [this] {
+                      TemplateRef = std::make_unique<TRef>();
+                      TemplateRef->Empty = 1;
+                  },
+                  [this] { TemplateRef.reset(); });
+    Lifetime.Bind(moLog,
+                  [this] {
+                      Log = std::make_unique<TLogFile>(AppFile("Vantrel.log").c_str());
+                      SetModelLog(Log.get());
+                  },
+                  [this] {
+                      if (ModelLog() == Log.get()) SetModelLog(nullptr);
+                      Log.reset();
+                  });
+    Lifetime.Bind(moLenUnit, [this] { LenUnit = std::make_unique<TLenUnit>(); }, [this] { LenUnit.reset(); });
+    Lifetime.Bind(moThresholds, [this] { Thresholds = std::make_unique<TTH>(AppFile("ThresH.ini").c_str()); },
+                  [this] { Thresholds.reset(); });
+    // The device object (moDevice) and the parameter tables (moParameters) are not part of this
+    // build; they keep their places in the order.
+    Lifetime.Bind(moModules,
+                  [this] {
+                      Modules = std::make_unique<TModules>();
+                      Modules->Dll->ExeDir = AppDir;
+                      Modules->Files->ExeDir = AppDir;
+                      busyCursor = std::make_unique<TQtBusyCursor>();
+                      Modules->SetBusyCursor(busyCursor.get());
+                      FileDialogs = std::make_unique<TFileDialogs>(Modules->Files.get(), Modules.get(), this);
+                      FileDialogs->LenUnit = LenUnit.get();
+                  },
+                  [this] {
+                      // The dialogs go with the host whose file holder uses them.
+                      Modules.reset();
+                      FileDialogs.reset();
+                  });
+    Lifetime.Bind(moEventsTable,
+                  [this] {
+                      EventsTableForm = new TfrmEventsTable(this, LenUnit.get());
+                      EventsTableForm->pgcEvents->setCurrentWidget(EventsTableForm->tbsEventsSOR);
+                      BindEventsTable();
+                  },
+                  [this] {
+                      SetEventsTableRef(nullptr, nullptr);
+                      EventsTable = TEventsTableLink();
+                      delete EventsTableForm;
+                      EventsTableForm = nullptr;
+                  });
+    Lifetime.Bind(moBatchList, [this] { BatchList = std::make_unique<TBatchDataList>(Modules.get()); },
+                  [this] { BatchList.reset(); });
+}
+
+void TfrmMain::BindEventsTable() {
+    EventsTable.Window = EventsTableForm;
+    EventsTable.SetRef = [this](TRef* ref, TfrmChild* window) {
+        if (!EventsTableForm) return;
+        TTraceWindowLink link;
+        if (ref && window) {
+            link.RefBox = window->RefBox;
+            link.LenUnit = LenUnit.get();
+            link.EventsChanged = [window] { window->EventsChanged(); };
+            link.SelectEvent = [window](int index, bool keyEvent, int place) {
+                window->SelectEvent(index, keyEvent, place);
+            };
+            link.ResetView = [window](bool full) { window->ResetView(full); };
+            link.Reactivate = [window] { window->FormActivate(); };
+            link.MarkersChanged = [window] { window->RefBoxMarkerPositionChanged(nullptr, 0); };
+            link.SetModified = [window] { window->Modified = true; };
+        }
+        EventsTableForm->SetRef(ref, ref ? window : nullptr, link);
+    };
+    EventsTable.SelectEventRow = [this](bool keyEvent, int row) {
+        if (EventsTableForm) EventsTableForm->SelectEventRow(keyEvent, row);
+    };
+    EventsTable.UpdateUnitLabels = [this] {
+        if (EventsTableForm) EventsTableForm->UpdateUnitLabels();
+    };
 }
 
 TfrmMain::~TfrmMain() {
+    if (idleTimer) idleTimer->stop();
     // The trace windows go first: they reach into the objects below while they are deleted.
     const std::vector<TfrmChild*> windows = children;
     for (TfrmChild* child : windows)
         delete child;
     children.clear();
-    if (StringTable() == Strings.get()) SetStringTable(nullptr);
+    Lifetime.DeleteAll();
     if (g_mainForm == this) g_mainForm = nullptr;
+}
+
+void TfrmMain::BuildStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar"));
+    auto panel = [bar](int width) {
+        auto* frame = new QFrame(bar);
+        frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        frame->setFixedWidth(width);
+        return frame;
+    };
+    StatusDevice = new QLabel(bar);
+    StatusDevice->setObjectName(QStringLiteral("StatusDevice"));
+    StatusDevice->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    StatusDevice->setFixedWidth(300);
+    StatusDevice->setTextFormat(Qt::PlainText);
+    bar->addWidget(StatusDevice);
+
+    // The measurement picture inside panel 1, hidden until a measurement runs.
+    QFrame* panel1 = panel(21);
+    MeasImage = new QLabel(panel1);
+    MeasImage->setObjectName(QStringLiteral("MeasImage"));
+    MeasImage->setGeometry(2, 2, 17, 17);
+    MeasImage->setPixmap(MainImagePixmap(imMeasuring, 16));
+    MeasImage->hide();
+    bar->addWidget(panel1);
+
+    // The progress bar inside panel 2: 0..100, at 10, no text, bold, hidden.
+    QFrame* panel2 = panel(75);
+    auto progress = std::make_unique<TQProgressBar>();
+    ProgressBar = progress.get();
+    ProgressBar->SetMin(0);
+    ProgressBar->SetMax(100);
+    ProgressBar->SetPosition(10);
+    ProgressBar->SetShowText(false);
+    ProgressBar->Font.Style = fsBold;
+    ProgressBox = new TPaintBoxWidget(std::move(progress), panel2);
+    ProgressBox->setObjectName(QStringLiteral("ProgressBar"));
+    ProgressBox->setGeometry(2, 2, 71, 16);
+    ProgressBox->hide();
+    bar->addWidget(panel2);
+
+    StatusHint = new QLabel(bar);
+    StatusHint->setObjectName(QStringLiteral("StatusHint"));
+    StatusHint->setTextFormat(Qt::PlainText);
+    bar->addWidget(StatusHint, 1);
 }
 
 void TfrmMain::BuildBottomPanel() {
@@ -168,7 +376,6 @@ void TfrmMain::BuildBottomPanel() {
     lbxRefList = new TRefListBox(panLeft);
     lbxRefList->setObjectName(QStringLiteral("lbxRefList"));
     lbxRefList->setFixedWidth(200);
-    LocalizeComponent(lblRefListCaption, Strings.get(), 2510); // "Traces"
     listColumn->addWidget(lblRefListCaption);
     listColumn->addWidget(lbxRefList, 1);
     row->addLayout(listColumn);
@@ -229,12 +436,20 @@ void TfrmMain::BuildBottomPanel() {
     lblRefBufferName->setObjectName(QStringLiteral("lblRefBufferName"));
     lblRefTemplateName = new QLabel(panLeft);
     lblRefTemplateName->setObjectName(QStringLiteral("lblRefTemplateName"));
-    auto* slotNames = new QHBoxLayout;
-    slotNames->addWidget(lblRefBufferName);
-    slotNames->addWidget(lblRefTemplateName);
-    values->addLayout(slotNames, 3, 0, 1, 2);
+    lblBuffer = new QLabel(QStringLiteral("Buffer:"), panLeft);
+    lblBuffer->setObjectName(QStringLiteral("lblBuffer"));
+    lblTemplate = new QLabel(QStringLiteral("Template:"), panLeft);
+    lblTemplate->setObjectName(QStringLiteral("lblTemplate"));
+    auto* slotNames = new QGridLayout;
+    slotNames->setHorizontalSpacing(4);
+    slotNames->setVerticalSpacing(0);
+    slotNames->addWidget(lblBuffer, 0, 0);
+    slotNames->addWidget(lblRefBufferName, 0, 1);
+    slotNames->addWidget(lblTemplate, 1, 0);
+    slotNames->addWidget(lblRefTemplateName, 1, 1);
+    slotNames->setColumnStretch(1, 1);
+    values->addLayout(slotNames, 3, 0, 2, 2);
     row->addLayout(values);
-    UpdateUnitLabels(0);
 }
 
 // ---- trace windows -------------------------------------------------------------------------------
@@ -267,6 +482,8 @@ void TfrmMain::ChildClosed(TfrmChild* child) {
     if (active == child) active = nullptr;
     if (MeasChild == child) MeasChild = nullptr;
     if (tableWindow == child) SetEventsTableRef(nullptr, nullptr);
+    // The last trace window gives the small tool bar back.
+    if (children.empty() && ActionList && !closed) ShowFullToolbar(false);
 }
 
 void TfrmMain::SetRefBoxKeys(bool on) {
@@ -290,6 +507,7 @@ void TfrmMain::ShowReadout(const TMarkerReadout& r) {
 }
 
 void TfrmMain::UpdateUnitLabels(int regime) {
+    if (!Strings || !LenUnit) return; // closed
     const TString font = Strings->GetFontName(), charset = Strings->GetCharset();
     auto set = [&](QLabel* label, const std::string& text) {
         LocalizeComponentText(label, font.c_str(), charset.c_str(), text.c_str());
@@ -371,6 +589,7 @@ TRefOverview* TfrmMain::SyncOverview() {
 }
 
 void TfrmMain::OverviewBoxPaint(TPaintControl* sender) {
+    if (!Overview) return; // closed
     // The picture has just been cleared: what was on it is gone.
     Overview->SetCanvas(sender->Canvas, sender->ClientRect());
     if (TfrmChild* child = ActiveChild()) child->UpdateOverview();
@@ -382,3 +601,186 @@ void TfrmMain::OverviewBoxMouse(int x, int y) {
     if (!child || control->ClientWidth <= 0 || control->ClientHeight <= 0) return;
     child->RefBox->SetViewCenter(double(x) / control->ClientWidth, double(y) / control->ClientHeight);
 }
+
+// ---- texts ---------------------------------------------------------------------------------------
+
+void TfrmMain::ApplyLanguage() {
+    if (!Strings) return;
+    LocalizeComponentText(this, Strings->GetFontName().c_str(), Strings->GetCharset().c_str(), "Qirel");
+    TString failed;
+    if (LoadLanguage(*Strings, Preferences.LanguageFile.c_str(), AppDir, &failed) != 0)
+        Prompter().MessageBox("Error loading resource file", TextToUtf8(failed), piError, pbOk);
+    HelpFile = AppDir + Strings->Get(5).c_str();
+    TraceNameFormat = Strings->Get(2520);
+    QFont font = this->font();
+    if (Strings->GetFontName().Length() > 0) font.setFamily(QStringFromText(Strings->GetFontName()));
+    setFont(font);
+    StateChanged(0);
+    ActionList->Localize(Strings.get());
+    ShowFullToolbar(FullToolbarShown());
+    Modules->ApplyLanguage();
+    for (TfrmChild* child : children) child->Localize();
+    if (EventsTableForm) EventsTableForm->Localize();
+    LenUnit->LoadNames(Strings.get());
+    UpdateUnitLabels(0);
+}
+
+// ---- life cycle ------------------------------------------------------------------------------------
+
+void TfrmMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // The first activation runs once the window is on the screen and the event loop runs.
+    if (FirstActivation == 1) QTimer::singleShot(0, this, [this] { FormActivate(); });
+}
+
+void TfrmMain::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+}
+
+void TfrmMain::FormActivate() {
+    if (FirstActivation != 1 || closed) return;
+    TFirstActivationCalls calls;
+    calls.SetCaption = [this](const std::string& caption) {
+        LocalizeComponentText(this, Strings->GetFontName().c_str(), Strings->GetCharset().c_str(), caption.c_str());
+    };
+    calls.OpenFile = [this](const std::string& file) { OpenFile(file); };
+    calls.RestorePlacement = [this] { RestorePlacement(); };
+    calls.RegisterFileTypes = [this] { Modules->RegisterFileTypes(0, 0); };
+    calls.SetSaveAsExSetup = [this](const std::string& file) { Modules->Files->SetSaveAsExSetup(file); };
+    calls.AcceptDroppedFiles = [this] { setAcceptDrops(true); };
+    calls.Minimize = [this] { showMinimized(); };
+    calls.ConnectDevice = [this] { return ConnectDevice(); };
+    calls.StartAveragedMeasurement = [this] { ActionExecute(ActionList->Find("actMeasAverStart")); };
+    calls.StateChanged = [this](int reason) { StateChanged(reason); };
+    RunFirstActivation(*this, CommandLineTokens(ProcessCommandLine), AppFile("Vantrel.ini"), calls);
+    UpdateActions();
+}
+
+namespace {
+
+// A window's placement into five values: maximised flag, left, top, width, height; a maximised
+// window keeps the other four.
+void StoreWindowPlacement(const QWidget* w, int32_t* placement) {
+    if (w->isMaximized()) {
+        placement[0] = 1;
+        return;
+    }
+    placement[0] = 0;
+    placement[1] = w->pos().x();
+    placement[2] = w->pos().y();
+    placement[3] = w->width();
+    placement[4] = w->height();
+}
+
+void RestoreWindowPlacement(QWidget* w, const int32_t* placement) {
+    if (placement[0]) {
+        w->showMaximized();
+        return;
+    }
+    w->showNormal();
+    w->move(placement[1], placement[2]);
+    if (placement[3] > 0 && placement[4] > 0) w->resize(placement[3], placement[4]);
+}
+
+} // namespace
+
+void TfrmMain::RestorePlacement() {
+    RestoreWindowPlacement(this, Preferences.WPS);
+    if (!EventsTableForm) return;
+    // The event table keeps its visibility; its placement comes back and is stored again.
+    const bool visible = EventsTableForm->isVisible();
+    if (Preferences.EPS[0]) {
+        EventsTableForm->setWindowState(EventsTableForm->windowState() | Qt::WindowMaximized);
+    } else {
+        EventsTableForm->move(Preferences.EPS[1], Preferences.EPS[2]);
+        if (Preferences.EPS[3] > 0 && Preferences.EPS[4] > 0)
+            EventsTableForm->resize(Preferences.EPS[3], Preferences.EPS[4]);
+    }
+    if (!visible) EventsTableForm->hide();
+    StoreWindowPlacement(EventsTableForm, Preferences.EPS);
+}
+
+void TfrmMain::StorePlacement() {
+    StoreWindowPlacement(this, Preferences.WPS);
+    if (EventsTableForm) StoreWindowPlacement(EventsTableForm, Preferences.EPS);
+}
+
+bool TfrmMain::FormCloseQuery() {
+    if (Preferences.ConfirmExit) {
+        const int answer = Prompter().MessageBox(DialogTextUtf8(3501), "?", piQuestion, pbYesNo);
+        if (answer != prYes) return false;
+    }
+    if (EventsTableForm) EventsTableForm->hide();
+    return true;
+}
+
+bool TfrmMain::QueryClose() {
+    // Every trace window is asked before any closes, the active one first; a refused exit
+    // forgets a "no to all" given on the way.
+    const std::vector<TfrmChild*> windows = children;
+    for (TfrmChild* child : windows) {
+        bool canClose = true;
+        child->FormCloseQuery(canClose);
+        if (!canClose) {
+            NoToAll = 0;
+            return false;
+        }
+    }
+    if (!FormCloseQuery()) {
+        NoToAll = 0;
+        return false;
+    }
+    return true;
+}
+
+void TfrmMain::FormClose() {
+    if (closed) return;
+    if (Preferences.KeepPosSize && !AutoStart) StorePlacement();
+    if (Preferences.KeepWorkDir) {
+        char cwd[PATH_MAX];
+        if (getcwd(cwd, sizeof cwd)) Preferences.WorkDir = cwd;
+    }
+    const std::string userIni = AppFile("ref_user.ini");
+    ReportSettingsSave(Preferences.Save(userIni.c_str()), userIni);
+    closed = true;
+    if (idleTimer) idleTimer->stop();
+    // The trace windows close without asking again (they were asked), then the objects go.
+    SetEventsTableRef(nullptr, nullptr);
+    const std::vector<TfrmChild*> windows = children;
+    for (TfrmChild* child : windows)
+        delete child;
+    children.clear();
+    active = nullptr;
+    Lifetime.DeleteAll();
+}
+
+void TfrmMain::AutoFinish() {
+    FormClose();
+    hide();
+    QCoreApplication::quit();
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    if (closed) {
+        event->accept();
+        return;
+    }
+    if (!QueryClose()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+bool TfrmMain::event(QEvent* event) {
+    // The application's hints go to the last panel of the status bar.
+    if (event->type() == QEvent::StatusTip) {
+        if (StatusHint) StatusHint->setText(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void TfrmMain::StateChanged(int) {}

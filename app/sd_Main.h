@@ -1,12 +1,16 @@
-// The main window: the MDI frame in which the trace windows (TfrmChild) live, with the
-// process-wide objects the trace windows use (language table, distance unit, module host,
-// batch list, trace buffer and template slot, preferences and colours) and the controls they
-// fill while they are active: the trace list box, the whole-trace thumbnail and the value
-// read-out with its unit labels on the bottom panel.
+// The main window: the MDI frame in which the trace windows (TfrmChild) live. It owns the
+// process-wide objects (language table, thumbnail, trace buffer and template slot, log,
+// distance unit, analysis thresholds, module host, event table window, batch list), reads
+// Vantrel.ini and loads the analysis and information libraries when it is made, does the
+// one-time work of its first activation (command line, placements, working folder, file
+// types, dropped files, connection), holds every command of the program as an action with a
+// numeric tag, forwards the trace commands to the active trace window, and on closing asks the
+// trace windows, stores its placement and the preferences and deletes its objects in order.
 //
-// Only the active trace window writes to the shared controls. The main window keeps the trace
-// windows in z-order (the active one first) and runs their activation handlers when the MDI area
-// activates another one.
+// Only the active trace window writes to the shared controls: the trace list box, the value
+// read-out with its unit labels and the whole-trace thumbnail on the bottom panel. The main
+// window keeps the trace windows in z-order (the active one first) and runs their activation
+// handlers when the MDI area activates another one.
 #pragma once
 
 #include <QListWidget>
@@ -14,15 +18,27 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "app/MainStartup.h"
+#include "app/MainState.h"
 #include "app/RefPreferences.h"
 #include "model/SorString.h"
 
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
+class QTimer;
+class TAction;
 class TBatchDataList;
+class TFileDialogs;
+class TfrmEventsTable;
+class TLogFile;
+class TMainActionList;
+class TQProgressBar;
+class TQtBusyCursor;
+class TTH;
 class TfrmChild;
 class TLenUnit;
 class TModules;
@@ -60,15 +76,23 @@ public:
     QString LineText(int row) const;
 };
 
-class TfrmMain : public QMainWindow {
+class TfrmMain : public QMainWindow, public TMainState {
 public:
-    // Builds the window and the process-wide objects: the language table with the built-in
-    // English texts (published as StringTable()), the thumbnail, the trace buffer and template
-    // slot (both Empty), the distance unit, the module host (nothing loaded), the batch list,
-    // default preferences and colours. Reads no file.
+    // Builds the window, its actions, menus, tool bars, bottom panel and status bar, then the
+    // process-wide objects in order (language table, thumbnail, buffer and template traces, log
+    // "Vantrel.log", distance unit, thresholds of "ThresH.ini", module host, colours and
+    // preferences of "ref_user.ini", event table window, batch list), reads Vantrel.ini (log
+    // level, the analysis and information libraries, the file formats, the spreadsheet flag)
+    // and applies the language. appDir is the folder of the settings, language files and
+    // libraries (the executable's folder; tests give their own). When the analysis library
+    // cannot be loaded the first activation is dropped.
     explicit TfrmMain(QWidget* parent = nullptr);
-    // Deletes the trace windows first (their traces go with them), then the objects.
+    TfrmMain(QWidget* parent, const std::string& appDir);
+    // Deletes the trace windows, then (unless the window was closed, which deleted them) the
+    // process-wide objects in the close order.
     ~TfrmMain() override;
+
+    std::string AppDir; // with its trailing '/'
 
     // ---- controls ----
     QMdiArea* MdiArea = nullptr;
@@ -92,26 +116,38 @@ public:
     QLabel* lblDBLUnit = nullptr;
     QLabel* lblORL_cUnit = nullptr;
     QLabel* lblRefl_cUnit = nullptr;
+    QLabel* lblBuffer = nullptr;   // "Buffer:"
+    QLabel* lblTemplate = nullptr; // "Template:"
+    // The status bar's four panels: device text, measurement picture, progress bar, hint.
+    QLabel* StatusDevice = nullptr;
+    QLabel* MeasImage = nullptr;
+    TPaintBoxWidget* ProgressBox = nullptr;
+    TQProgressBar* ProgressBar = nullptr; // drawn in ProgressBox
+    QLabel* StatusHint = nullptr;
+    // Every command as an action with its tag; the menus and the two tool bars.
+    std::unique_ptr<TMainActionList> ActionList;
 
     // ---- process-wide objects (owned) ----
     std::unique_ptr<TStringResource> Strings;
     std::unique_ptr<TRefOverview> Overview; // draws into OverviewBox
     std::unique_ptr<TRef> BufferRef;        // copy and paste between trace windows
     std::unique_ptr<TRef> TemplateRef;      // the template slot
+    std::unique_ptr<TLogFile> Log;          // "Vantrel.log", published as ModelLog()
     std::unique_ptr<TLenUnit> LenUnit;
+    std::unique_ptr<TTH> Thresholds;        // "ThresH.ini"; lent to the device object
     std::unique_ptr<TModules> Modules;
+    std::unique_ptr<TFileDialogs> FileDialogs; // the module host's trace file dialogs
+    TfrmEventsTable* EventsTableForm = nullptr; // owned; a window of its own
     std::unique_ptr<TBatchDataList> BatchList;
     TEventsTableLink EventsTable;
-    TRefColors Colors;
-    TRefPreferences Preferences;
+    // Makes and deletes the objects above in their order; its history tells what happened.
+    TMainLifetime Lifetime;
 
-    // ---- state the trace windows share ----
-    int32_t NoToAll = 0;            // no-to-all answer of the trace windows' save questions
-    int32_t CorrectZero = 0;        // zero-level correction during measurements
-    uint8_t SavedAsOnce = 0;        // a numbered trace has been saved under a chosen name
-    uint8_t ExcelExport = 0;        // export saved and measured traces to a workbook
-    TfrmChild* MeasChild = nullptr; // the trace window that receives measurements; not owned
-    int32_t OverviewDragging = 0;   // the mouse button is held on the thumbnail
+    // The process's command line as one text (from the program's arguments); read at the first
+    // activation.
+    std::string ProcessCommandLine;
+    // The help file: the program's folder + text 5 (empty by default: no help).
+    std::string HelpFile;
 
     // ---- trace windows ----
     // The trace windows in z-order: the active one first, then the one active before it, ...
@@ -142,6 +178,89 @@ public:
     // before the box has a canvas.
     TRefOverview* SyncOverview();
 
+    // ---- actions (sd_MainActions.cpp) ----
+    // Runs the action's handler (a proxy goes to the active trace window), then refreshes the
+    // state of every action.
+    void ActionExecute(TAction* action);
+    // Enables and checks every action by its update rule (also run by a short timer, as idle
+    // time would).
+    void UpdateActions();
+    void ChildActionProxyExecute(TAction* action);
+    void ChildActionProxyUpdate(TAction* action);
+    // The full tool bar with the Mode, Compare, Zoom and Window menus (true), or the small one
+    // without them (false).
+    void ShowFullToolbar(bool full);
+    bool FullToolbarShown() const;
+    void FileOpen();
+    void FilePrintSetup();
+    void FileExit();
+    void ZoomSelectExecute(TAction* action);
+    void CmpRefListUpDown(TAction* action);
+    void Window(TAction* action);
+    void HelpExecute();
+    void HelpAbout();
+    void SetupPort();
+    void SetupColors();
+    void SetupPreferences();
+    void actBatchExecute(TAction* action);
+    void actBatchAddModeExecute(TAction* action);
+    // Measurement commands. The device object and the measurement thread are not part of this
+    // build: the commands keep their enabling rules and state and start nothing.
+    void MeasStart(TAction* sender);
+    void MeasStop();
+    void MeasStopQuick();
+    void MeasSetup();
+    void MeasProxy(TAction* sender);
+    void MeasProxyUpdate(TAction* sender);
+    // 1 connected, 0 not.
+    int ConnectDevice();
+    // Whether the running measurement is fast (repeated): the device object's averaging flag.
+    bool MeasRunIsFast() const { return false; }
+    // A hook with an empty body: 0 at start-up and after a language change, 1 after a
+    // connection, 2 after an accepted measurement set-up.
+    void StateChanged(int reason);
+    // After the preferences dialog ended with OK: takes the preferences over, applies the
+    // language and the units, lets every trace window refresh and take them, gives the
+    // structured save-as its setup file and accepts dropped files when asked.
+    void TakePreferences(const TRefPreferences& preferences);
+    // After the colours dialog ended with OK: takes them over; every trace window applies them.
+    void TakeColors(const TRefColors& colors);
+
+    // ---- texts (sd_Main.cpp) ----
+    // Reloads the language table (built-in English, then the language of the preferences) and
+    // gives every caption and hint of the window, the trace windows, the event table, the
+    // module host's filters and the distance unit's names the new texts.
+    void ApplyLanguage();
+
+    // ---- files (sd_MainFiles.cpp) ----
+    // Reads the trace file into a new trace window; when the trace lists linked files and the
+    // user agrees, they open into the same window. A failure is reported by the reader.
+    void OpenFile(const std::string& name);
+    // A new trace window captioned with the name's file part; the first one shows the bottom
+    // panel and the full tool bar (and is maximised when the preferences say so).
+    TfrmChild* NewChild(const std::string& name);
+    // Opens every dropped file in order.
+    void DropFiles(const std::vector<std::string>& files);
+
+    // ---- life cycle (sd_Main.cpp) ----
+    // The one-time work of the first activation (does nothing after it).
+    void FormActivate();
+    // The main window's own close question (ConfirmExit): true allows closing.
+    bool FormCloseQuery();
+    // Every trace window's close query, then the main window's: true when all allow closing.
+    // A refused exit clears NoToAll.
+    bool QueryClose();
+    // Stores the placements and the working folder (as the preferences ask), saves the
+    // preferences (a failed save is reported), closes the trace windows and deletes the
+    // process-wide objects in the close order. Once.
+    void FormClose();
+    // The end of an automatic run ("/AUTO"): the close without questions, then the program
+    // ends.
+    void AutoFinish();
+    bool Closed() const { return closed; }
+    // The path of a file next to the program.
+    std::string AppFile(const char* name) const { return AppDir + name; }
+
     // ---- calls of the trace windows ----
     void ChildCreated(TfrmChild* child);
     // The MDI area activated a window: the previous one's deactivation, then its activation.
@@ -150,8 +269,24 @@ public:
     // the event table.
     void ChildClosed(TfrmChild* child);
 
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void Construct();
+    void BindLifetime();
+    void BuildStatusBar();
     void BuildBottomPanel();
+    void ConnectActions();
+    void RestorePlacement();
+    void StorePlacement();
+    void BindEventsTable();
     void SubWindowActivated(QMdiSubWindow* window);
     void OverviewBoxPaint(TPaintControl* sender);
     void OverviewBoxMouse(int x, int y);
@@ -161,6 +296,10 @@ private:
     TRef* tableRef = nullptr;
     TfrmChild* tableWindow = nullptr;
     bool unitLabelsRefreshing = false;
+    bool closed = false;
+    bool updating = false;
+    QTimer* idleTimer = nullptr;
+    std::unique_ptr<TQtBusyCursor> busyCursor;
 };
 
 // The main window while it exists (set by its constructor, cleared by its destructor).

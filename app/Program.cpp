@@ -1,0 +1,29 @@
+#include "app/Program.h"
+
+#include <QApplication>
+
+#include "app/MainImages.h"
+#include "app/QtPrompter.h"
+#include "app/sd_ClsC.h"
+#include "app/sd_Main.h"
+#include "platform/ExeDir.h"
+
+void PrepareApplication(QApplication& app) {
+    UseCNumericLocale();
+    app.setApplicationName(QStringLiteral("Qirel"));
+    app.setWindowIcon(MainImageIcon(imProgram));
+}
+
+TProgram::TProgram(const std::string& appDir) {
+    // Boxes shown while the main window is made (a language file that cannot be read) are real
+    // boxes already.
+    prompter = std::make_unique<TQtPrompter>(nullptr);
+    SetPrompter(prompter.get());
+    main = std::make_unique<TfrmMain>(nullptr, appDir.empty() ? ExecutableDir() : appDir);
+    CloseConfirm();
+}
+
+TProgram::~TProgram() {
+    if (&Prompter() == prompter.get()) SetPrompter(nullptr);
+    main.reset();
+}

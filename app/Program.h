@@ -1,0 +1,32 @@
+// The program as its entry builds it: the application's title and number format, the main
+// window and the close question of the trace windows. The program's main() and the test tools
+// that picture the program build it the same way.
+#pragma once
+
+#include <memory>
+#include <string>
+
+class QApplication;
+class TfrmMain;
+class TQtPrompter;
+
+// Right after the application object is made: numbers with '.' whatever the user's locale, the
+// application's title "Qirel".
+void PrepareApplication(QApplication& app);
+
+class TProgram {
+public:
+    // The main window (settings, language files and libraries in appDir; empty: the
+    // executable's folder), then the close question of the trace windows (CloseConfirm());
+    // message boxes of the program's units are shown as real boxes.
+    explicit TProgram(const std::string& appDir = std::string());
+    ~TProgram();
+    TProgram(const TProgram&) = delete;
+    TProgram& operator=(const TProgram&) = delete;
+
+    TfrmMain* Main() const { return main.get(); }
+
+private:
+    std::unique_ptr<TQtPrompter> prompter;
+    std::unique_ptr<TfrmMain> main;
+};

@@ -1,0 +1,367 @@
+// The main window's commands: the dispatch of every action by its handler, the forwarding of the
+// trace commands to the active trace window, the update rules, and the window's own commands.
+#include <QDesktopServices>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QToolBar>
+#include <QUrl>
+
+#include "analysis/Refbatch.h"
+#include "app/MainActionList.h"
+#include "app/ModalResult.h"
+#include "app/TraceCommands.h"
+#include "app/TraceFileNames.h"
+#include "app/sd_Child.h"
+#include "app/sd_Main.h"
+#include "app/sd_WList.h"
+#include "host/Modules.h"
+#include "host/Prompter.h"
+
+namespace {
+
+// The trace window that executes and enables the trace commands; null when the window offers
+// none.
+TTraceCommandTarget* CommandsOf(TfrmChild* child) { return dynamic_cast<TTraceCommandTarget*>(child); }
+
+// A proxy takes the look and the tag of the command it imitates. The shortcut stays with the
+// command itself: one key on two actions of a window would start neither.
+void CopyAction(const TAction* source, TAction* proxy) {
+    proxy->setText(source->text());
+    proxy->setEnabled(source->isEnabled());
+    proxy->setCheckable(source->isCheckable());
+    proxy->setChecked(source->isChecked());
+    proxy->setToolTip(source->toolTip());
+    proxy->setStatusTip(source->statusTip());
+    proxy->SetImage(source->Image);
+    proxy->setVisible(source->isVisible());
+    proxy->Tag = source->Tag;
+}
+
+QList<QKeySequence> EnterKeys() { return {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}; }
+
+} // namespace
+
+void TfrmMain::ConnectActions() {
+    for (TAction* a : ActionList->Actions)
+        connect(a, &QAction::triggered, this, [this, a] { ActionExecute(a); });
+    // The window menu lists the trace windows after its commands, the active one checked.
+    QMenu* windowMenu = ActionList->Menus["mnWindow"];
+    connect(windowMenu, &QMenu::aboutToShow, this, [this, windowMenu] {
+        for (QAction* a : windowMenu->actions())
+            if (a->property("windowItem").toBool()) {
+                windowMenu->removeAction(a);
+                a->deleteLater();
+            }
+        const QList<QMdiSubWindow*> windows = MdiArea->subWindowList();
+        if (windows.isEmpty()) return;
+        QAction* separator = windowMenu->addSeparator();
+        separator->setProperty("windowItem", true);
+        int number = 0;
+        for (QMdiSubWindow* w : windows) {
+            QAction* item = windowMenu->addAction(QStringLiteral("&%1 %2").arg(++number).arg(w->windowTitle()));
+            item->setProperty("windowItem", true);
+            item->setCheckable(true);
+            item->setChecked(w == MdiArea->activeSubWindow());
+            connect(item, &QAction::triggered, this, [this, w] {
+                if (w->isMinimized()) w->showNormal();
+                MdiArea->setActiveSubWindow(w);
+            });
+        }
+    });
+    // Space and a double click on the trace list select that trace.
+    connect(lbxRefList, &QListWidget::itemDoubleClicked, this,
+            [this] { ActionExecute(ActionList->Find("actCmpRefSelect")); });
+    lbxRefList->installEventFilter(this);
+}
+
+void TfrmMain::ActionExecute(TAction* action) {
+    if (!action || closed) return;
+    const TActionHandler handler = action->Def ? action->Def->Handler : ahProxy;
+    switch (handler) {
+    case ahProxy:
+    case ahProxyNoUpdate: ChildActionProxyExecute(action); break;
+    case ahFileOpen: FileOpen(); break;
+    case ahFilePrintSetup: FilePrintSetup(); break;
+    case ahFileExit: FileExit(); break;
+    case ahZoomXSelect:
+    case ahZoomYSelect: ZoomSelectExecute(action); break;
+    case ahMeasStart: MeasStart(action); break;
+    case ahMeasStop: MeasStop(); break;
+    case ahMeasSetup: MeasSetup(); break;
+    case ahMeasProxy: MeasProxy(action); break;
+    case ahMeasQuickStop: MeasStopQuick(); break;
+    case ahCmpRefListUpDown: CmpRefListUpDown(action); break;
+    case ahSetupPort: SetupPort(); break;
+    case ahSetupColors: SetupColors(); break;
+    case ahSetupPreferences: SetupPreferences(); break;
+    case ahWindow: Window(action); break;
+    case ahHelp: HelpExecute(); break;
+    case ahNone: break;
+    case ahHelpAbout: HelpAbout(); break;
+    case ahBatch: actBatchExecute(action); break;
+    case ahBatchAddMode: actBatchAddModeExecute(action); break;
+    }
+    UpdateActions();
+}
+
+void TfrmMain::UpdateActions() {
+    if (closed || updating || !ActionList) return;
+    updating = true;
+    TMainActionContext context;
+    context.ChildCount = ChildCount();
+    context.Connected = Connected != 0;
+    context.Measuring = Measuring != 0;
+    context.FastRun = MeasRunIsFast();
+    context.ZoomHorzValue = Preferences.ZoomHorzValue;
+    context.ZoomVertValue = Preferences.ZoomVertValue;
+    context.Add2BatchMode = Preferences.Add2BatchMode;
+    context.BatchCount = BatchList ? BatchList->GetCount() : 0;
+    for (TAction* a : ActionList->Actions) {
+        switch (a->Def->Update) {
+        case auProxy: ChildActionProxyUpdate(a); break;
+        case auMeasProxy: MeasProxyUpdate(a); break;
+        default: {
+            TActionState state{a->isEnabled(), a->isChecked()};
+            MainActionUpdate(*a->Def, context, state);
+            a->setEnabled(state.Enabled);
+            if (a->isCheckable()) a->setChecked(state.Checked);
+        }
+        }
+    }
+    updating = false;
+}
+
+void TfrmMain::ChildActionProxyExecute(TAction* action) {
+    if (ChildCount() == 0) return;
+    TfrmChild* child = ActiveChild() ? ActiveChild() : children.front();
+    if (TTraceCommandTarget* target = CommandsOf(child)) {
+        try {
+            target->DoAction(action);
+        } catch (...) {
+            // A failed command simply has no effect.
+        }
+    }
+}
+
+void TfrmMain::ChildActionProxyUpdate(TAction* action) {
+    TTraceCommandTarget* target = nullptr;
+    if (ChildCount() > 0) target = CommandsOf(ActiveChild() ? ActiveChild() : children.front());
+    if (!target) {
+        action->setEnabled(false);
+        return;
+    }
+    try {
+        target->UpdateActionState(action);
+    } catch (...) {
+    }
+}
+
+void TfrmMain::ShowFullToolbar(bool full) {
+    ActionList->ToolBar->setVisible(full);
+    ActionList->ToolBarSmall->setVisible(!full);
+    for (const char* menu : {"mnMode", "mnCmp", "mnZoom", "mnWindow"})
+        ActionList->Menus[menu]->menuAction()->setVisible(full);
+}
+
+bool TfrmMain::FullToolbarShown() const { return ActionList->Menus.at("mnWindow")->menuAction()->isVisible(); }
+
+// ---- files ---------------------------------------------------------------------------------------
+
+void TfrmMain::FileOpen() {
+    SetRefBoxKeys(false);
+    std::string name;
+    if (Modules->Files->ExecuteOpenDialog(name) > 0) OpenFile(name);
+    SetRefBoxKeys(true);
+}
+
+void TfrmMain::FilePrintSetup() {
+    // The printer set-up belongs to the report builder, which is not part of this build.
+}
+
+void TfrmMain::FileExit() { close(); }
+
+// ---- zoom steps, trace list, windows, help ---------------------------------------------------------
+
+void TfrmMain::ZoomSelectExecute(TAction* action) {
+    const bool horizontal = action->Def->Handler == ahZoomXSelect;
+    (horizontal ? Preferences.ZoomHorzValue : Preferences.ZoomVertValue) = action->Tag;
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        TRefBox* box = (*it)->RefBox;
+        if (horizontal)
+            box->ZoomScaleLargeHorz = action->Tag;
+        else
+            box->ZoomScaleLargeVert = action->Tag;
+    }
+}
+
+void TfrmMain::CmpRefListUpDown(TAction* action) {
+    const int row = lbxRefList->currentRow();
+    if (action->Tag == 510 && row > 0) lbxRefList->setCurrentRow(row - 1);
+    if (action->Tag == 511 && row + 1 < lbxRefList->count()) lbxRefList->setCurrentRow(row + 1);
+}
+
+void TfrmMain::Window(TAction* action) {
+    switch (action->Tag) {
+    case 801: MdiArea->cascadeSubWindows(); break;
+    case 802: MdiArea->tileSubWindows(); break;
+    case 803: {
+        // The minimised windows in a row along the bottom of the area.
+        int x = 0;
+        const int bottom = MdiArea->viewport()->height();
+        for (QMdiSubWindow* w : MdiArea->subWindowList()) {
+            if (!w->isMinimized()) continue;
+            w->move(x, bottom - w->height());
+            x += w->width();
+        }
+        break;
+    }
+    case 804: {
+        if (children.empty()) break;
+        SetRefBoxKeys(false);
+        std::vector<TWindowLine> lines;
+        for (TfrmChild* child : children) {
+            TWindowLine line;
+            line.Window = child;
+            line.Text = child->RefList->GetCount() > 0 ? child->RefList->GetRef(0)->FileName.c_str()
+                                                       : QFile::encodeName(child->windowTitle()).toStdString();
+            lines.push_back(line);
+        }
+        TfrmWndList dialog(this, lines);
+        if (dialog.exec() == mrOk) {
+            if (TfrmChild* chosen = dialog.SelectedWindow()) {
+                if (chosen->isMinimized()) chosen->showNormal();
+                MdiArea->setActiveSubWindow(chosen);
+            }
+        }
+        SetRefBoxKeys(true);
+        break;
+    }
+    default: break;
+    }
+}
+
+void TfrmMain::HelpExecute() {
+    // The help file is the program's folder + text 5; built in, text 5 is empty: no help.
+    if (FilePartOf(HelpFile).empty()) return;
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(HelpFile.c_str())));
+}
+
+void TfrmMain::HelpAbout() {
+    // The about box is not part of this build.
+}
+
+// ---- set-up ----------------------------------------------------------------------------------------
+
+void TfrmMain::SetupPort() {
+    // The port dialog belongs to the instrument control, which is not part of this build.
+}
+
+void TfrmMain::SetupColors() {
+    // The colours dialog is not part of this build; TakeColors takes its result.
+}
+
+void TfrmMain::SetupPreferences() {
+    // The preferences dialog is not part of this build; TakePreferences takes its result.
+}
+
+void TfrmMain::TakePreferences(const TRefPreferences& preferences) {
+    Preferences.Assign(preferences);
+    ApplyLanguage();
+    UpdateUnitLabels(0);
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        (*it)->RefreshReadouts(false);
+        (*it)->ApplyPreferences();
+    }
+    Modules->Files->SetSaveAsExSetup(Preferences.SaveAsExSetupFile.c_str());
+    if (Preferences.EnableFilesDrop) setAcceptDrops(true);
+}
+
+void TfrmMain::TakeColors(const TRefColors& colors) {
+    Colors.Assign(colors);
+    for (auto it = children.rbegin(); it != children.rend(); ++it) (*it)->ApplyColors();
+}
+
+// ---- batch -------------------------------------------------------------------------------------------
+
+void TfrmMain::actBatchExecute(TAction* action) {
+    if (action->Tag != 1107) return; // reports and the batch list dialog are not part of this build
+    const int answer = Prompter().MessageBox(
+        "\u0414\u043e\u0431\u0430\u0432\u0438\u0442\u044c \u0432\u0441\u0435 \u043e\u0442\u043a\u0440\u044b\u0442\u044b"
+        "\u0435 \u0444\u0430\u0439\u043b\u044b \u0432 \u0441\u043f\u0438\u0441\u043e\u043a?",
+        "?", piQuestion, pbYesNo);
+    if (answer != prYes) return;
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        TRef* ref = (*it)->CurrentRef();
+        if (!ref) continue;
+        auto entry = std::make_unique<TBatchData>(Modules.get());
+        entry->SetRef(ref, 0);
+        entry->SetFields(nullptr);
+        BatchList->Add(entry.release());
+    }
+}
+
+void TfrmMain::actBatchAddModeExecute(TAction* action) { Preferences.Add2BatchMode = action->Tag; }
+
+// ---- measurement ------------------------------------------------------------------------------------
+
+void TfrmMain::MeasStart(TAction*) {
+    // Starting a run needs the device object and the measurement thread (not part of this build).
+}
+
+void TfrmMain::MeasStop() {}
+
+void TfrmMain::MeasStopQuick() {}
+
+void TfrmMain::MeasSetup() {
+    if (!Connected && !ConnectTried) ConnectDevice();
+    // Without a device object there is nothing to set up.
+}
+
+int TfrmMain::ConnectDevice() {
+    // The device object is not part of this build: no connection is made.
+    return Connected;
+}
+
+void TfrmMain::MeasProxy(TAction* sender) {
+    bool resetSeries = false;
+    // The parameter tables' flFast is 0 without a connected device.
+    const TMeasProxyCommand command = MeasProxyCommand(sender->Tag, Measuring != 0, MeasRunIsFast(), false, &resetSeries);
+    if (resetSeries) SeriesCount = 0;
+    switch (command) {
+    case mpStop: MeasStop(); break;
+    case mpStartAveraged: MeasStart(ActionList->Find("actMeasAverStart")); break;
+    case mpStartFast: MeasStart(ActionList->Find("actMeasFastStart")); break;
+    }
+}
+
+void TfrmMain::MeasProxyUpdate(TAction* sender) {
+    TMainActionContext context;
+    context.Connected = Connected != 0;
+    context.Measuring = Measuring != 0;
+    context.FastRun = MeasRunIsFast();
+    TAction* aver = ActionList->Find("actMeasAverStart");
+    TAction* fast = ActionList->Find("actMeasFastStart");
+    TAction* stop = ActionList->Find("actMeasStop");
+    for (TAction* a : {aver, fast, stop}) {
+        TActionState state{a->isEnabled(), a->isChecked()};
+        MainActionUpdate(*a->Def, context, state);
+        a->setEnabled(state.Enabled);
+    }
+    const TMeasProxyLook look = MeasProxyLook(context.Measuring, context.FastRun);
+    if (sender->Def->Tag == 1015) {
+        sender->setToolTip(QString::fromLatin1(look.StartHint));
+        sender->setStatusTip(QString::fromLatin1(look.StartHint));
+        return;
+    }
+    if (look.EnterHolder == 200 && aver->shortcuts().isEmpty()) {
+        fast->setShortcuts({});
+        aver->setShortcuts(EnterKeys());
+    } else if (look.EnterHolder == 201 && fast->shortcuts().isEmpty()) {
+        aver->setShortcuts({});
+        fast->setShortcuts(EnterKeys());
+    }
+    const int source = sender->Def->Tag == 210 ? look.Proxy1Source : look.Proxy2Source;
+    CopyAction(source == 200 ? aver : source == 201 ? fast : stop, sender);
+}

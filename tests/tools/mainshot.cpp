@@ -1,0 +1,112 @@
+// mainshot OUT.png [--dir DIR] [--size WxH] [--wait MS] [--] [PROGRAM ARGUMENTS...]: builds the
+// program as its entry does (application title and numbers, main window, close question) with
+// its settings and libraries in DIR (default: the folder of the built program), hands it the
+// program arguments as its command line, shows it, lets the first activation run (trace files
+// on the command line open), and writes a picture of the main window, with the event table
+// beside it when that is shown, into OUT.png. Message boxes are answered Yes/OK and printed.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QSaveFile>
+#include <QThread>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "analysis/sd_EvTbl.h"
+#include "app/CommandLine.h"
+#include "app/Program.h"
+#include "app/sd_Main.h"
+#include "host/Prompter.h"
+
+#ifndef MAINSHOT_PROGRAM_DIR
+#define MAINSHOT_PROGRAM_DIR ""
+#endif
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr, "usage: mainshot OUT.png [--dir DIR] [--size WxH] [--wait MS] [--] [ARGUMENTS...]\n");
+    return 2;
+}
+
+class TAnsweringPrompter : public TPrompter {
+public:
+    int MessageBox(const std::string& text, const std::string& caption, TPromptIcon, TPromptButtons buttons) override {
+        std::fprintf(stderr, "mainshot: box \"%s\": %s\n", caption.c_str(), text.c_str());
+        return buttons == pbYesNo || buttons == pbYesNoCancel ? prYes : prOk;
+    }
+};
+
+void Pump(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return Usage();
+    const char* out = argv[1];
+    std::string dir = MAINSHOT_PROGRAM_DIR;
+    int width = 1100, height = 760, wait = 300;
+    std::vector<const char*> programArgs = {"Vantrel"};
+    bool options = true;
+    for (int i = 2; i < argc; ++i) {
+        if (options && std::strcmp(argv[i], "--") == 0) {
+            options = false;
+        } else if (options && std::strcmp(argv[i], "--dir") == 0 && i + 1 < argc) {
+            dir = argv[++i];
+        } else if (options && std::strcmp(argv[i], "--size") == 0 && i + 1 < argc) {
+            if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 200 || height < 150) return Usage();
+        } else if (options && std::strcmp(argv[i], "--wait") == 0 && i + 1 < argc) {
+            wait = std::atoi(argv[++i]);
+        } else {
+            programArgs.push_back(argv[i]);
+        }
+    }
+
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
+    PrepareApplication(app);
+    TProgram program(dir);
+    TAnsweringPrompter prompter;
+    SetPrompter(&prompter);
+    TfrmMain* main = program.Main();
+    main->ProcessCommandLine = CommandLineText(int(programArgs.size()), programArgs.data());
+    main->Preferences.KeepPosSize = 0; // the picture has the size asked for
+    main->resize(width, height);
+    main->show();
+    QElapsedTimer t;
+    t.start();
+    while (main->FirstActivation == 1 && t.elapsed() < 10000) Pump(20);
+    Pump(wait);
+
+    QImage shot = main->grab().toImage();
+    if (main->EventsTableForm && main->EventsTableForm->isVisible()) {
+        QImage table = main->EventsTableForm->grab().toImage();
+        QImage both(shot.width() + table.width() + 8, std::max(shot.height(), table.height()), QImage::Format_RGB32);
+        both.fill(Qt::white);
+        QPainter p(&both);
+        p.drawImage(0, 0, shot);
+        p.drawImage(shot.width() + 8, 0, table);
+        p.end();
+        shot = both;
+    }
+    SetPrompter(nullptr);
+    QSaveFile file(QString::fromLocal8Bit(out));
+    if (!file.open(QIODevice::WriteOnly) || !shot.save(&file, "PNG") || !file.commit()) {
+        std::fprintf(stderr, "mainshot: cannot write %s\n", out);
+        return 1;
+    }
+    std::printf("%s: %dx%d, %d trace window(s)\n", out, shot.width(), shot.height(), main->ChildCount());
+    return 0;
+}
