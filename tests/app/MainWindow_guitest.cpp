@@ -1,0 +1,590 @@
+// The main window (offscreen) in a folder of its own: the process-wide objects made and deleted
+// in order, the first activation with its command line, the actions with and without trace
+// windows, the measurement proxies, the language switch, opening traces and linked groups,
+// dropped files, and closing.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMimeData>
+#include <QToolBar>
+#include <QUrl>
+#include <deque>
+#include <set>
+#include <sys/stat.h>
+
+#include "analysis/Refbatch.h"
+#include "analysis/sd_EvTbl.h"
+#include "app/MainActionList.h"
+#include "app/StringResource.h"
+#include "app/TraceCommands.h"
+#include "app/sd_Child.h"
+#include "app/sd_Main.h"
+#include "host/Modules.h"
+#include "host/Prompter.h"
+#include "model/Ini.h"
+#include "model/LenUnit.h"
+#include "model/LogFile.h"
+#include "model/SorSave.h"
+#include "support/SorFixtures.h"
+#include "support/TestData.h"
+
+namespace {
+
+// Answers the boxes from a queue (Yes, then No ... as given; OK/No when the queue is empty)
+// and keeps "caption|text" of each.
+class TAnswers : public TPrompter {
+public:
+    TAnswers() { SetPrompter(this); }
+    ~TAnswers() override { SetPrompter(nullptr); }
+    int MessageBox(const std::string& text, const std::string& caption, TPromptIcon, TPromptButtons buttons) override {
+        Boxes.push_back(caption + "|" + text);
+        if (!Queue.empty()) {
+            int a = Queue.front();
+            Queue.pop_front();
+            return a;
+        }
+        return buttons == pbOk ? prOk : prNo;
+    }
+    std::deque<int> Queue;
+    std::vector<std::string> Boxes;
+};
+
+// A trace window that executes and enables the trace commands the way a test wants.
+class TCommandWindow : public TfrmChild, public TTraceCommandTarget {
+public:
+    using TfrmChild::TfrmChild;
+    void DoAction(TAction* action) override {
+        Done.push_back(action->Tag);
+        if (action->Tag == 103) throw std::runtime_error("save failed");
+    }
+    void UpdateActionState(TAction* action) override {
+        if (action->Tag == 107) throw 1; // an exception here is dropped as well
+        action->setEnabled(Enabled.count(action->Tag) != 0);
+    }
+    std::vector<int> Done;
+    std::set<int> Enabled;
+};
+
+void Pump(int ms = 30) {
+    QElapsedTimer t;
+    t.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    } while (t.elapsed() < ms);
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+    ASSERT_TRUE(WriteFileBytes(path, std::vector<unsigned char>(text.begin(), text.end())));
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::copy(std::begin(RefColors), std::end(RefColors), palette);
+        dir = ScratchDir(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "/";
+        WriteText(dir + "Vantrel.ini", "[common]\nloglevel=7\n[modules]\nauto=" + TestBinDir() + "/automat.so\n");
+        // No placement from an earlier run; new windows not maximised.
+        WriteText(dir + "ref_user.ini", "[preferences]\nDistanceUnit=km\nKeepPosSize=0\nMaximizeNew=0\nKeepWorkDir=0\n");
+    }
+    void TearDown() override {
+        main.reset();
+        std::copy(std::begin(palette), std::end(palette), RefColors);
+    }
+    TfrmMain* Make() {
+        main = std::make_unique<TfrmMain>(nullptr, dir);
+        main->ProcessCommandLine = "Vantrel";
+        main->resize(1000, 760);
+        return main.get();
+    }
+    // Shows the window and lets its first activation run.
+    void ShowAndActivate() {
+        main->show();
+        QElapsedTimer t;
+        t.start();
+        while (main->FirstActivation == 1 && t.elapsed() < 5000) Pump(10);
+        Pump();
+    }
+    // A trace file of the fixtures at path with nominal wavelength nw.
+    std::string Trace(const std::string& name, int nw = 1550, const std::vector<std::string>& linked = {}) {
+        TSorData t;
+        sorfix::MakeTrace(t, 1500, false);
+        t.GenParams->NW = int16_t(nw);
+        if (!linked.empty()) {
+            t.QZVParams->SetTNWL(int(linked.size()));
+            for (size_t i = 0; i < linked.size(); ++i) {
+                t.QZVParams->Names[i] = linked[i].c_str();
+                t.QZVParams->WideNames[i] = NarrowToWide(TString(linked[i].c_str()));
+            }
+        }
+        std::string path = dir + name;
+        EXPECT_TRUE(WriteSorFile(t, path.c_str()));
+        return path;
+    }
+    TAction* Action(const char* name) const { return main->ActionList->Find(name); }
+    QMenu* Menu(const char* name) const { return main->ActionList->Menus.at(name); }
+    std::vector<std::string> WindowTitles() const {
+        std::vector<std::string> titles;
+        for (QMdiSubWindow* w : main->MdiArea->subWindowList(QMdiArea::CreationOrder))
+            titles.push_back(w->windowTitle().toStdString());
+        return titles;
+    }
+
+    TColor palette[kRefListCapacity];
+    std::string dir;
+    std::unique_ptr<TfrmMain> main;
+};
+
+std::vector<TMainObject> Made(const TMainLifetime& life, bool created) {
+    std::vector<TMainObject> out;
+    for (const auto& e : life.History)
+        if (e.Created == created) out.push_back(e.Object);
+    return out;
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, ObjectsAreMadeInOrderAndDeletedInTheCloseOrder) {
+    TAnswers answers;
+    Make();
+    std::vector<TMainObject> order;
+    for (int i = 0; i < kMainObjectCount; ++i) order.push_back(TMainObject(i));
+    EXPECT_EQ(Made(main->Lifetime, true), order);
+    EXPECT_TRUE(Made(main->Lifetime, false).empty());
+    EXPECT_EQ(StringTable(), main->Strings.get());
+    EXPECT_EQ(ModelLog(), main->Log.get());
+    ASSERT_NE(main->EventsTableForm, nullptr);
+    EXPECT_EQ(main->EventsTable.Window, main->EventsTableForm);
+    EXPECT_EQ(main->BufferRef->Empty, 1);
+    EXPECT_EQ(main->TemplateRef->Empty, 1);
+    EXPECT_TRUE(main->Modules->Dll->AutoModule.IsLoaded());
+    EXPECT_EQ(main->FirstActivation, 1);
+    EXPECT_STREQ(main->TraceNameFormat.c_str(), "meas%02d.sor");
+    EXPECT_EQ(main->windowTitle().toStdString(), "Qirel");
+    // Vantrel.ini is only read.
+    EXPECT_EQ(ReadFileText(dir + "Vantrel.ini").find("excel"), std::string::npos);
+
+    ShowAndActivate();
+    main->close();
+    ASSERT_TRUE(main->Closed());
+    EXPECT_EQ(Made(main->Lifetime, false),
+              (std::vector<TMainObject>(std::begin(kMainObjectDeleteOrder), std::end(kMainObjectDeleteOrder))));
+    EXPECT_EQ(ModelLog(), nullptr);
+    EXPECT_EQ(StringTable(), nullptr);
+    EXPECT_EQ(main->Modules, nullptr);
+    EXPECT_EQ(main->EventsTableForm, nullptr);
+    EXPECT_NE(ReadFileText(dir + "Vantrel.log").find("module loaded:"), std::string::npos);
+    // The preferences were saved at the close, every key of them.
+    EXPECT_NE(ReadFileText(dir + "ref_user.ini").find("Add2BatchMode=1104"), std::string::npos);
+    EXPECT_TRUE(answers.Boxes.empty());
+}
+
+TEST_F(MainWindowTest, WithoutTheAnalysisLibraryNothingOfTheFirstActivationHappens) {
+    WriteText(dir + "Vantrel.ini", "[modules]\nauto=no-such-library.so\n");
+    std::string trace = Trace("a.sor");
+    Make();
+    EXPECT_EQ(main->FirstActivation, 0);
+    EXPECT_EQ(main->ConnectTried, 1);
+    main->ProcessCommandLine = "Vantrel -h Lab " + trace;
+    ShowAndActivate();
+    EXPECT_EQ(main->ChildCount(), 0);
+    EXPECT_EQ(main->windowTitle().toStdString(), "Qirel");
+    EXPECT_FALSE(main->acceptDrops());
+}
+
+TEST_F(MainWindowTest, CommandLineAtTheFirstActivation) {
+    TAnswers answers;
+    std::string trace = Trace("first.sor");
+    Make();
+    main->ProcessCommandLine = "/opt/Vantrel -n 10.0.0.5 -p 4001 -h Lab " + trace + " /auto";
+    ShowAndActivate();
+    EXPECT_EQ(main->FirstActivation, 0);
+    EXPECT_EQ(main->windowTitle().toStdString(), "OTDR Lab");
+    TIni ini((dir + "Vantrel.ini").c_str());
+    ASSERT_EQ(ini.Load(), 0);
+    EXPECT_STREQ(ini.ReadString("hardware", "port_type", ""), "tcpS");
+    EXPECT_STREQ(ini.ReadString("hardware", "port_name", ""), "10.0.0.5");
+    EXPECT_STREQ(ini.ReadString("hardware", "port_speed", ""), "4001");
+    EXPECT_EQ(main->Preferences.CheckDevice, 1);
+    EXPECT_EQ(main->ConnectTried, 1);
+    EXPECT_EQ(main->AutoStart, 0);
+    // The trace opened; "/auto" is a file name, which cannot be read.
+    EXPECT_EQ(WindowTitles(), std::vector<std::string>{"first.sor"});
+    ASSERT_EQ(answers.Boxes.size(), 1u);
+    EXPECT_EQ(answers.Boxes[0], "/auto|Error reading file.");
+    EXPECT_TRUE(main->acceptDrops());
+    EXPECT_TRUE(main->panLeft->isVisible());
+    EXPECT_TRUE(main->ActionList->ToolBar->isVisible());
+    EXPECT_FALSE(main->ActionList->ToolBarSmall->isVisible());
+    // Later activations do nothing.
+    main->FirstActivation = 0;
+    main->FormActivate();
+    EXPECT_EQ(main->ChildCount(), 1);
+}
+
+TEST_F(MainWindowTest, ActionsWithoutAndWithTraceWindows) {
+    Make();
+    ShowAndActivate();
+    main->UpdateActions();
+    for (TAction* a : main->ActionList->Actions)
+        if (a->Def->Update == auProxy) { EXPECT_FALSE(a->isEnabled()) << a->Def->Name; }
+    for (const char* usable : {"actFileOpen", "actFileExit", "actMeasSetup", "actSetupPreferences", "actWindowCascade",
+                               "actWindowList", "actHelpHelp", "actHelpAbout", "actCmpRefSelect", "actModeAVR"})
+        EXPECT_TRUE(Action(usable)->isEnabled()) << usable;
+    EXPECT_FALSE(Action("actHelpContents")->isEnabled());
+    EXPECT_FALSE(Action("actMeasAverStart")->isEnabled()); // no connection
+    EXPECT_FALSE(Action("actBatchAddAll")->isEnabled());
+
+    // A window that offers the trace commands decides them; every copy of a tag goes to it.
+    auto* w = new TCommandWindow(main.get());
+    w->Enabled = {102, 401, 611};
+    main->UpdateActions();
+    EXPECT_TRUE(Action("actFileClose")->isEnabled());
+    EXPECT_TRUE(Action("actModeP")->isEnabled());
+    EXPECT_TRUE(Action("actModePI")->isEnabled());
+    EXPECT_TRUE(Action("actZoomOffI")->isEnabled());
+    EXPECT_FALSE(Action("actFileSave")->isEnabled());
+    EXPECT_TRUE(Action("actBatchAddAll")->isEnabled());
+    Action("actModePI")->trigger();
+    Action("actModeP")->trigger();
+    Action("actCmpRefSelect")->trigger(); // forwarded without an update rule
+    main->ActionExecute(Action("actFileSave")); // the window's exception is dropped
+    EXPECT_EQ(w->Done, (std::vector<int>{401, 401, 508, 103}));
+}
+
+TEST_F(MainWindowTest, MeasurementProxiesTakeTheLookOfTheirCommand) {
+    Make();
+    main->UpdateActions();
+    TAction* proxy1 = Action("actMeasProxy1");
+    TAction* proxy2 = Action("actMeasProxy2");
+    EXPECT_EQ(proxy1->Tag, 200);
+    EXPECT_EQ(proxy1->text(), Action("actMeasAverStart")->text());
+    EXPECT_EQ(proxy2->Tag, 201);
+    EXPECT_FALSE(proxy1->isEnabled());
+    EXPECT_TRUE(proxy1->shortcuts().isEmpty());
+    EXPECT_EQ(Action("actMeasFastStart")->shortcut(), QKeySequence(Qt::Key_Return));
+    EXPECT_EQ(Action("actStart")->toolTip().toStdString(), "Start");
+
+    main->Connected = 1;
+    main->UpdateActions();
+    EXPECT_TRUE(proxy1->isEnabled());
+    EXPECT_TRUE(proxy2->isEnabled());
+
+    main->Measuring = 1; // an averaged run
+    main->UpdateActions();
+    EXPECT_EQ(proxy1->Tag, 202);
+    EXPECT_EQ(proxy1->text(), Action("actMeasStop")->text());
+    EXPECT_TRUE(proxy1->isEnabled());
+    EXPECT_EQ(proxy2->Tag, 201);
+    EXPECT_FALSE(proxy2->isEnabled());
+    EXPECT_EQ(Action("actStart")->toolTip().toStdString(), "Stop");
+    EXPECT_FALSE(Action("actMeasAverStart")->isEnabled());
+    EXPECT_TRUE(Action("actMeasStop")->isEnabled());
+    proxy1->trigger(); // a stop: nothing to stop in this build, nothing breaks
+    main->Measuring = 0;
+    main->UpdateActions();
+    EXPECT_EQ(proxy1->Tag, 200);
+}
+
+TEST_F(MainWindowTest, ZoomStepsReachEveryTraceWindow) {
+    Make();
+    auto* a = new TfrmChild(main.get());
+    auto* b = new TfrmChild(main.get());
+    Action("actZoomXSelect4")->trigger();
+    EXPECT_EQ(main->Preferences.ZoomHorzValue, 500);
+    EXPECT_EQ(main->Preferences.ZoomVertValue, 200);
+    EXPECT_EQ(a->RefBox->ZoomScaleLargeHorz, 500);
+    EXPECT_EQ(b->RefBox->ZoomScaleLargeHorz, 500);
+    for (const char* name : {"actZoomXSelect1", "actZoomXSelect2", "actZoomXSelect3", "actZoomXSelect4", "actZoomXSelect5"})
+        EXPECT_EQ(Action(name)->isChecked(), std::string(name) == "actZoomXSelect4") << name;
+    // The popup of the horizontal zoom-in button shows the same items.
+    EXPECT_TRUE(Menu("pmnZoomXSelect")->actions().contains(Action("actZoomXSelect4")));
+    EXPECT_TRUE(Action("actZoomYSelect3")->isChecked());
+    Action("actZoomYSelect1")->trigger();
+    EXPECT_EQ(a->RefBox->ZoomScaleLargeVert, 110);
+    EXPECT_FALSE(Action("actZoomYSelect3")->isChecked());
+}
+
+TEST_F(MainWindowTest, LanguageSwitchRetextsEveryCaptionAndComesBack) {
+    TAnswers answers;
+    Make();
+    new TfrmChild(main.get());
+    main->ShowFullToolbar(true);
+
+    // A language of our own: every text id of the window gets "L" and its number.
+    std::set<int> ids = {2500, 2501};
+    for (int i = 0; i < kMainControlTextCount; ++i) ids.insert(kMainControlTexts[i].CaptionId);
+    for (int i = 0; i < kMainActionCount; ++i) {
+        if (kMainActions[i].CaptionId) ids.insert(kMainActions[i].CaptionId);
+        if (kMainActions[i].HintId) ids.insert(kMainActions[i].HintId);
+    }
+    std::string lng = "version=1\ncharset=1251\nfontname=Liberation Serif\n[texts]\n2001=kmL\n2520=m%02d.sor\n";
+    for (int id : ids) lng += std::to_string(id) + "=L" + std::to_string(id) + "\n";
+    WriteText(dir + "own.lng", lng);
+
+    TRefPreferences p;
+    p.Assign(main->Preferences);
+    p.LanguageFile = "own";
+    main->TakePreferences(p);
+    EXPECT_TRUE(answers.Boxes.empty());
+    auto L = [](int id) { return "L" + std::to_string(id); };
+    for (int i = 0; i < kMainControlTextCount; ++i) {
+        const TMainControlText& t = kMainControlTexts[i];
+        auto menu = main->ActionList->Menus.find(t.Name);
+        std::string text = menu != main->ActionList->Menus.end()
+                               ? menu->second->title().toStdString()
+                               : main->findChild<QLabel*>(QString::fromLatin1(t.Name))->text().toStdString();
+        EXPECT_EQ(text, L(t.CaptionId)) << t.Name;
+    }
+    for (TAction* a : main->ActionList->Actions) {
+        if (a->Def->CaptionId) { EXPECT_EQ(a->text().toStdString(), L(a->Def->CaptionId)) << a->Def->Name; }
+        if (a->Def->HintId) { EXPECT_EQ(a->toolTip().toStdString(), L(a->Def->HintId)) << a->Def->Name; }
+        if (a->Def->FixedHint && a->Def->Tag != 1015) {
+            EXPECT_EQ(a->toolTip().toStdString(), a->Def->FixedHint) << a->Def->Name;
+        }
+    }
+    EXPECT_EQ(main->windowTitle().toStdString(), "Qirel");
+    EXPECT_EQ(main->font().family().toStdString(), "Liberation Serif");
+    EXPECT_STREQ(main->TraceNameFormat.c_str(), "m%02d.sor");
+    EXPECT_TRUE(main->FullToolbarShown());
+    EXPECT_TRUE(main->ActionList->ToolBar->isVisibleTo(main.get()));
+    EXPECT_STREQ(main->Children().front()->DivText.c_str(), "L2501");
+    EXPECT_STREQ(main->LenUnit->GetName(), "kmL");
+    EXPECT_EQ(main->lblL1Unit->text().toStdString(), "L, kmL");
+
+    // A language that is not there: the message, then the English texts.
+    p.LanguageFile = "de";
+    main->TakePreferences(p);
+    ASSERT_EQ(answers.Boxes.size(), 1u);
+    EXPECT_EQ(answers.Boxes[0], dir + "de.lng|Error loading resource file");
+    EXPECT_EQ(Menu("mnFile")->title().toStdString(), "&File");
+    EXPECT_EQ(Action("actFileOpen")->toolTip().toStdString(), "Open Existing Trace");
+    EXPECT_STREQ(main->LenUnit->GetName(), "km");
+}
+
+TEST_F(MainWindowTest, OpeningALinkedGroup) {
+    TAnswers answers;
+    Make();
+    // Three traces saved as one group of linked files, each naming the two others.
+    {
+        TRefList list;
+        for (int nw : {1310, 1550, 1625}) {
+            auto* ref = new TRef((dir + "group.sor").c_str());
+            sorfix::MakeTrace(*ref->SorData, 1500, false);
+            ref->SorData->GenParams->NW = int16_t(nw);
+            ASSERT_EQ(list.Add(ref), 1);
+        }
+        ASSERT_TRUE(main->Modules->Files->WriteLinkedGroup(&list, dir + "group.sor", true));
+    }
+    answers.Queue = {prYes};
+    main->OpenFile("\"" + dir + "group_1310.sor\"");
+    ASSERT_EQ(main->ChildCount(), 1);
+    TfrmChild* w = main->ActiveChild();
+    EXPECT_EQ(w->windowTitle().toStdString(), "group_1310.sor");
+    ASSERT_EQ(w->RefList->GetCount(), 3);
+    EXPECT_STREQ(w->RefList->GetRef(1)->FileName.c_str(), (dir + "group_1550.sor").c_str());
+    EXPECT_STREQ(w->RefList->GetRef(2)->FileName.c_str(), (dir + "group_1625.sor").c_str());
+    EXPECT_EQ(answers.Boxes, std::vector<std::string>{"group_1310.sor|Open with linked files"});
+
+    // No opens only the chosen trace.
+    main->OpenFile(dir + "group_1550.sor");
+    ASSERT_EQ(main->ChildCount(), 2);
+    EXPECT_EQ(main->ActiveChild()->RefList->GetCount(), 1);
+
+    // A member named by a Windows path is looked for in the trace's folder; names that are too
+    // short, missing, or not regular files are passed over.
+    ASSERT_EQ(mkdir((dir + "folder.sor").c_str(), 0755), 0);
+    std::string mixed = Trace("mixed.sor", 1310,
+                              {"C:\\OTDR\\traces\\group_1625.sor", "a.so", dir + "missing.sor", dir + "folder.sor",
+                               "/dev/null", "D:group_1550.sor"});
+    answers.Queue = {prYes};
+    main->OpenFile(mixed);
+    ASSERT_EQ(main->ChildCount(), 3);
+    w = main->ActiveChild();
+    ASSERT_EQ(w->RefList->GetCount(), 3);
+    EXPECT_STREQ(w->RefList->GetRef(1)->FileName.c_str(), (dir + "group_1625.sor").c_str());
+    EXPECT_STREQ(w->RefList->GetRef(2)->FileName.c_str(), (dir + "group_1550.sor").c_str());
+
+    // Nine further members: the window takes eight traces, the rest are read and let go.
+    std::vector<std::string> nine;
+    for (int i = 0; i < 9; ++i) nine.push_back(Trace("m" + std::to_string(i) + ".sor"));
+    answers.Queue = {prYes};
+    main->OpenFile(Trace("nine.sor", 1550, nine));
+    EXPECT_EQ(main->ActiveChild()->RefList->GetCount(), 8);
+
+    // A file that cannot be read opens no window.
+    answers.Boxes.clear();
+    WriteText(dir + "broken.sor", "not a trace");
+    main->OpenFile(dir + "broken.sor");
+    EXPECT_EQ(main->ChildCount(), 4);
+    EXPECT_EQ(answers.Boxes, std::vector<std::string>{dir + "broken.sor|Error reading file."});
+}
+
+TEST_F(MainWindowTest, FirstWindowBringsThePanelAndTheFullToolBarAndTheLastTakesThemAway) {
+    Make();
+    main->show();
+    EXPECT_FALSE(main->panLeft->isVisible());
+    EXPECT_TRUE(main->ActionList->ToolBarSmall->isVisible());
+    EXPECT_FALSE(main->ActionList->ToolBar->isVisible());
+    EXPECT_FALSE(Menu("mnMode")->menuAction()->isVisible());
+    EXPECT_FALSE(Menu("mnBatchProcess")->menuAction()->isVisible());
+    EXPECT_TRUE(Menu("mnFile")->menuAction()->isVisible());
+
+    main->Preferences.MaximizeNew = 1;
+    main->OpenFile(Trace("one.sor"));
+    TfrmChild* first = main->ActiveChild();
+    EXPECT_TRUE(first->isMaximized());
+    EXPECT_TRUE(main->panLeft->isVisible());
+    EXPECT_TRUE(main->ActionList->ToolBar->isVisible());
+    EXPECT_TRUE(Menu("mnWindow")->menuAction()->isVisible());
+    main->OpenFile(Trace("two.sor"));
+    EXPECT_EQ(main->ChildCount(), 2);
+
+    for (TfrmChild* c : main->Children()) c->close();
+    Pump();
+    EXPECT_EQ(main->ChildCount(), 0);
+    EXPECT_FALSE(main->panLeft->isVisible());
+    EXPECT_TRUE(main->ActionList->ToolBarSmall->isVisible());
+    EXPECT_FALSE(main->ActionList->ToolBar->isVisible());
+    EXPECT_FALSE(Menu("mnZoom")->menuAction()->isVisible());
+}
+
+TEST_F(MainWindowTest, DroppedFilesOpenInOrderWhenThePreferencesAcceptThem) {
+    TAnswers answers;
+    std::vector<std::string> files = {Trace("d1.sor"), Trace("d2.sor"), Trace("d3.sor")};
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const std::string& f : files) urls << QUrl::fromLocalFile(QString::fromStdString(f));
+    data.setUrls(urls);
+    // The event as the window system hands it to the window that takes drops.
+    auto dropOn = [&](TfrmMain* window) {
+        QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        drop.ignore();
+        static_cast<QObject*>(window)->event(&drop);
+        return drop.isAccepted();
+    };
+
+    WriteText(dir + "ref_user.ini", "[preferences]\nKeepPosSize=0\nEnableFilesDrop=0\n");
+    Make();
+    ShowAndActivate();
+    EXPECT_FALSE(main->acceptDrops());
+
+    WriteText(dir + "ref_user.ini", "[preferences]\nKeepPosSize=0\nMaximizeNew=0\n");
+    Make();
+    ShowAndActivate();
+    EXPECT_TRUE(main->acceptDrops());
+    EXPECT_TRUE(dropOn(main.get()));
+    EXPECT_EQ(WindowTitles(), (std::vector<std::string>{"d1.sor", "d2.sor", "d3.sor"}));
+    ASSERT_NE(main->ActiveChild(), nullptr);
+    EXPECT_EQ(main->ActiveChild()->windowTitle().toStdString(), "d3.sor");
+    EXPECT_TRUE(answers.Boxes.empty());
+}
+
+TEST_F(MainWindowTest, TraceListAndWindowCommands) {
+    TAnswers answers;
+    Make();
+    main->show();
+    main->OpenFile(Trace("list.sor", 1310, {Trace("list2.sor"), Trace("list3.sor")}));
+    ASSERT_EQ(main->lbxRefList->count(), 1); // No: only the trace itself
+    answers.Queue = {prYes};
+    main->OpenFile(dir + "list.sor");
+    ASSERT_EQ(main->lbxRefList->count(), 3);
+    main->lbxRefList->setCurrentRow(0);
+    Action("actCmpRefListUp")->trigger();
+    EXPECT_EQ(main->lbxRefList->currentRow(), 0);
+    Action("actCmpRefListDown")->trigger();
+    Action("actCmpRefListDown")->trigger();
+    Action("actCmpRefListDown")->trigger();
+    EXPECT_EQ(main->lbxRefList->currentRow(), 2);
+
+    Action("actWindowTile")->trigger();
+    Action("actWindowCascade")->trigger();
+    EXPECT_EQ(main->ChildCount(), 2);
+
+    // Add all open traces to the batch list: asked first, the last window first.
+    answers.Queue = {prNo};
+    Action("actBatchAddAll")->trigger();
+    EXPECT_EQ(main->BatchList->GetCount(), 0);
+    answers.Queue = {prYes};
+    Action("actBatchAddAll")->trigger();
+    ASSERT_EQ(main->BatchList->GetCount(), 2);
+    EXPECT_TRUE(Action("actBatchPreview")->isEnabled());
+    Action("actBatchAddMode3")->trigger();
+    EXPECT_EQ(main->Preferences.Add2BatchMode, 1105);
+    EXPECT_TRUE(Action("actBatchAddMode3")->isChecked());
+    EXPECT_FALSE(Action("actBatchAddMode2")->isChecked());
+}
+
+TEST_F(MainWindowTest, ClosingAsksEveryWindowBeforeAnyCloses) {
+    TAnswers answers;
+    Make();
+    ShowAndActivate();
+    main->OpenFile(Trace("c1.sor"));
+    main->OpenFile(Trace("c2.sor"));
+    // A window that may not close (a measurement writes into it) keeps every window open, and
+    // a "no to all" given on the way is forgotten.
+    main->Children().back()->CloseAllowed = false;
+    main->NoToAll = 1;
+    EXPECT_FALSE(main->close());
+    EXPECT_FALSE(main->Closed());
+    EXPECT_EQ(main->ChildCount(), 2);
+    EXPECT_EQ(main->NoToAll, 0);
+    main->Children().back()->CloseAllowed = true;
+
+    // The exit question: No keeps everything.
+    main->Preferences.ConfirmExit = 1;
+    main->NoToAll = 1;
+    answers.Queue = {prNo};
+    EXPECT_FALSE(main->close());
+    EXPECT_EQ(main->ChildCount(), 2);
+    EXPECT_EQ(main->NoToAll, 0);
+    EXPECT_EQ(answers.Boxes.back(), "?|Exit program?");
+
+    // Yes closes the windows, stores the placement and the preferences, deletes the objects.
+    main->Preferences.KeepPosSize = 1;
+    main->move(30, 40);
+    answers.Queue = {prYes};
+    EXPECT_TRUE(main->close());
+    EXPECT_TRUE(main->Closed());
+    EXPECT_EQ(main->ChildCount(), 0);
+    TRefPreferences saved;
+    ASSERT_TRUE(saved.Load((dir + "ref_user.ini").c_str()));
+    EXPECT_EQ(saved.ConfirmExit, 1);
+    EXPECT_EQ(saved.WPS[0], 0);
+    EXPECT_EQ(saved.WPS[3], main->width());
+}
+
+TEST_F(MainWindowTest, AutomaticRunEndsThroughTheCloseOrderWithoutStoringThePlacement) {
+    TAnswers answers;
+    Make();
+    main->AutoStart = 1;
+    main->Preferences.KeepPosSize = 1;
+    main->Preferences.WPS[1] = 77;
+    new TfrmChild(main.get());
+    main->AutoFinish();
+    EXPECT_TRUE(main->Closed());
+    EXPECT_TRUE(answers.Boxes.empty()); // no question
+    std::vector<TMainObject> deleted = Made(main->Lifetime, false);
+    auto at = [&](TMainObject o) { return std::find(deleted.begin(), deleted.end(), o) - deleted.begin(); };
+    EXPECT_LT(at(moDevice), at(moModules));
+    TRefPreferences saved;
+    ASSERT_TRUE(saved.Load((dir + "ref_user.ini").c_str()));
+    EXPECT_EQ(saved.WPS[1], 77);
+}
+
+TEST_F(MainWindowTest, PreferencesThatCannotBeSavedAreReported) {
+    TAnswers answers;
+    Make();
+    ASSERT_EQ(remove((dir + "ref_user.ini").c_str()), 0);
+    ASSERT_EQ(mkdir((dir + "ref_user.ini").c_str(), 0755), 0);
+    main->FormClose();
+    ASSERT_EQ(answers.Boxes.size(), 1u);
+    EXPECT_EQ(answers.Boxes[0], "Error!|" + dir + "ref_user.ini - Error writing file.");
+}
