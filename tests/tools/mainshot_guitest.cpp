@@ -1,0 +1,98 @@
+// The program with a trace on its command line: pictured by mainshot offscreen and under a
+// virtual X server (when xvfb-run is installed), and the real program started both ways.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cstdlib>
+#include <string>
+
+#include "model/SorSave.h"
+#include "support/SorFixtures.h"
+#include "support/TestData.h"
+#include "tools/ToolRun.h"
+
+namespace {
+
+std::string ToolDir() {
+    char self[4096];
+    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string p = n > 0 ? std::string(self, size_t(n)) : std::string();
+    return p.substr(0, p.rfind('/') + 1);
+}
+
+bool HaveXvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
+
+int Shell(const std::string& command) {
+    int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A folder with the program's settings (the analysis library of the build) and a trace of the
+// fixtures with its events.
+struct TProgramFolder {
+    TProgramFolder(const char* name) : dir(ScratchDir(name)) {
+        std::string ini = "[modules]\nauto=" + TestBinDir() + "/automat.so\n";
+        WriteFileBytes(dir + "/Vantrel.ini", std::vector<unsigned char>(ini.begin(), ini.end()));
+        std::string prefs = "[preferences]\nDistanceUnit=km\nKeepPosSize=0\nKeepWorkDir=0\n";
+        WriteFileBytes(dir + "/ref_user.ini", std::vector<unsigned char>(prefs.begin(), prefs.end()));
+        TSorData t;
+        sorfix::MakeTrace(t, 6000, false);
+        trace = dir + "/line 7.sor";
+        WriteSorFile(t, trace.c_str());
+    }
+    std::string dir, trace;
+};
+
+// Pixels near the olive of the event information texts (drawn smoothed).
+int CountOlive(const QImage& image) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            QRgb c = image.pixel(x, y);
+            n += std::abs(qRed(c) - 128) < 30 && std::abs(qGreen(c) - 128) < 30 && qBlue(c) < 50;
+        }
+    return n;
+}
+
+// The picture shows the trace (navy) with the texts of its events (olive).
+void ExpectTraceWindow(const std::string& png) {
+    QImage shot(QString::fromStdString(png));
+    ASSERT_FALSE(shot.isNull()) << png;
+    EXPECT_EQ(shot.width(), 1000);
+    EXPECT_EQ(shot.height(), 700);
+    EXPECT_GT(CountColour(shot, qRgb(0, 0, 0x80)), 1500);
+    EXPECT_GT(CountOlive(shot), 100);
+}
+
+} // namespace
+
+TEST(Mainshot, ProgramShowsTheTraceOfItsCommandLine) {
+    TProgramFolder f("mainshot");
+    const std::string args = "'" + f.dir + "/shot.png' --dir '" + f.dir + "/' --size 1000x700 -- '" + f.trace + "'";
+    ASSERT_EQ(RunTool("mainshot", args + " >'" + f.dir + "/out'", f.dir), 0) << ReadFileText(f.dir + "/err");
+    EXPECT_NE(ReadFileText(f.dir + "/out").find("1 trace window(s)"), std::string::npos) << ReadFileText(f.dir + "/out");
+    ExpectTraceWindow(f.dir + "/shot.png");
+}
+
+TEST(Mainshot, ProgramShowsTheTraceUnderAVirtualXServer) {
+    if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    TProgramFolder f("mainshot_x");
+    const std::string cmd = "QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1280x1024x24' '" + ToolDir() +
+                            "mainshot' '" + f.dir + "/shot.png' --dir '" + f.dir + "/' --size 1000x700 -- '" +
+                            f.trace + "' >'" + f.dir + "/out' 2>'" + f.dir + "/err'";
+    ASSERT_EQ(Shell(cmd), 0) << ReadFileText(f.dir + "/err");
+    EXPECT_NE(ReadFileText(f.dir + "/out").find("1 trace window(s)"), std::string::npos);
+    ExpectTraceWindow(f.dir + "/shot.png");
+}
+
+// The program itself keeps running with the trace open until it is stopped (timeout ends it
+// with 124); a crash at start would end it otherwise.
+TEST(Mainshot, ProgramRunsOffscreenAndUnderAVirtualXServer) {
+    TProgramFolder f("program_run");
+    const std::string program = "'" + TestBinDir() + "/Vantrel' '" + f.trace + "'";
+    EXPECT_EQ(Shell("QT_QPA_PLATFORM=offscreen timeout 3 " + program + " 2>'" + f.dir + "/err'"), 124)
+        << ReadFileText(f.dir + "/err");
+    if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
+    EXPECT_EQ(Shell("QT_QPA_PLATFORM=xcb xvfb-run -a timeout 3 " + program + " 2>'" + f.dir + "/err'"), 124)
+        << ReadFileText(f.dir + "/err");
+}
