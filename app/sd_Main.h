@@ -185,8 +185,13 @@ public:
     // Enables and checks every action by its update rule (also run by a short timer, as idle
     // time would).
     void UpdateActions();
+    // A trace command goes to the active trace window (TfrmChild::DoAction and
+    // UpdateActionState); without one it does nothing and is disabled. What the window raises
+    // is dropped.
     void ChildActionProxyExecute(TAction* action);
     void ChildActionProxyUpdate(TAction* action);
+    // The trace window the trace commands go to: the active one; null without trace windows.
+    TfrmChild* CommandWindow() const;
     // The full tool bar with the Mode, Compare, Zoom and Window menus (true), or the small one
     // without them (false).
     void ShowFullToolbar(bool full);

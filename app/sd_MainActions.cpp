@@ -1,6 +1,7 @@
 // The main window's commands: the dispatch of every action by its handler, the forwarding of the
 // trace commands to the active trace window, the update rules, and the window's own commands.
 #include <QDesktopServices>
+#include <algorithm>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -11,7 +12,6 @@
 #include "analysis/Refbatch.h"
 #include "app/MainActionList.h"
 #include "app/ModalResult.h"
-#include "app/TraceCommands.h"
 #include "app/TraceFileNames.h"
 #include "app/sd_Child.h"
 #include "app/sd_Main.h"
@@ -20,10 +20,6 @@
 #include "host/Prompter.h"
 
 namespace {
-
-// The trace window that executes and enables the trace commands; null when the window offers
-// none.
-TTraceCommandTarget* CommandsOf(TfrmChild* child) { return dynamic_cast<TTraceCommandTarget*>(child); }
 
 // A proxy takes the look and the tag of the command it imitates. The shortcut stays with the
 // command itself: one key on two actions of a window would start neither.
@@ -133,27 +129,29 @@ void TfrmMain::UpdateActions() {
     updating = false;
 }
 
+TfrmChild* TfrmMain::CommandWindow() const {
+    if (children.empty()) return nullptr;
+    return active ? active : children.front();
+}
+
 void TfrmMain::ChildActionProxyExecute(TAction* action) {
-    if (ChildCount() == 0) return;
-    TfrmChild* child = ActiveChild() ? ActiveChild() : children.front();
-    if (TTraceCommandTarget* target = CommandsOf(child)) {
-        try {
-            target->DoAction(action);
-        } catch (...) {
-            // A failed command simply has no effect.
-        }
+    TfrmChild* child = CommandWindow();
+    if (!child) return;
+    try {
+        child->DoAction(action);
+    } catch (...) {
+        // A failed command simply has no effect.
     }
 }
 
 void TfrmMain::ChildActionProxyUpdate(TAction* action) {
-    TTraceCommandTarget* target = nullptr;
-    if (ChildCount() > 0) target = CommandsOf(ActiveChild() ? ActiveChild() : children.front());
-    if (!target) {
+    TfrmChild* child = CommandWindow();
+    if (!child) {
         action->setEnabled(false);
         return;
     }
     try {
-        target->UpdateActionState(action);
+        child->UpdateActionState(action);
     } catch (...) {
     }
 }
@@ -220,19 +218,14 @@ void TfrmMain::Window(TAction* action) {
     case 804: {
         if (children.empty()) break;
         SetRefBoxKeys(false);
-        std::vector<TWindowLine> lines;
-        for (TfrmChild* child : children) {
-            TWindowLine line;
-            line.Window = child;
-            line.Text = child->RefList->GetCount() > 0 ? child->RefList->GetRef(0)->FileName.c_str()
-                                                       : QFile::encodeName(child->windowTitle()).toStdString();
-            lines.push_back(line);
-        }
-        TfrmWndList dialog(this, lines);
+        TfrmWndList dialog(this, TraceWindowLines(children));
         if (dialog.exec() == mrOk) {
-            if (TfrmChild* chosen = dialog.SelectedWindow()) {
+            // The chosen window comes to the front, not minimised; it may have closed meanwhile.
+            TfrmChild* chosen = dialog.SelectedWindow();
+            if (chosen && std::find(children.begin(), children.end(), chosen) != children.end()) {
                 if (chosen->isMinimized()) chosen->showNormal();
                 MdiArea->setActiveSubWindow(chosen);
+                ChildActivated(chosen);
             }
         }
         SetRefBoxKeys(true);

@@ -13,6 +13,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 #include <deque>
@@ -22,8 +24,9 @@
 #include "analysis/Refbatch.h"
 #include "analysis/sd_EvTbl.h"
 #include "app/MainActionList.h"
+#include "app/ModalResult.h"
 #include "app/StringResource.h"
-#include "app/TraceCommands.h"
+#include "app/sd_ClsC.h"
 #include "app/sd_Child.h"
 #include "app/sd_Main.h"
 #include "host/Modules.h"
@@ -56,20 +59,28 @@ public:
     std::vector<std::string> Boxes;
 };
 
-// A trace window that executes and enables the trace commands the way a test wants.
-class TCommandWindow : public TfrmChild, public TTraceCommandTarget {
+// Answers the trace windows' close questions from a list while it lives and counts them.
+class TCloseQuestions {
 public:
-    using TfrmChild::TfrmChild;
-    void DoAction(TAction* action) override {
-        Done.push_back(action->Tag);
-        if (action->Tag == 103) throw std::runtime_error("save failed");
+    explicit TCloseQuestions(std::deque<int> list) : answers(std::move(list)) {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto* d = dynamic_cast<TfrmCloseConfirm*>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible()) return;
+            Captions.push_back(d->windowTitle().toStdString());
+            int a = mrCancel;
+            if (!answers.empty()) {
+                a = answers.front();
+                answers.pop_front();
+            }
+            d->done(a);
+        });
+        timer.start(2);
     }
-    void UpdateActionState(TAction* action) override {
-        if (action->Tag == 107) throw 1; // an exception here is dropped as well
-        action->setEnabled(Enabled.count(action->Tag) != 0);
-    }
-    std::vector<int> Done;
-    std::set<int> Enabled;
+    std::vector<std::string> Captions;
+
+private:
+    std::deque<int> answers;
+    QTimer timer;
 };
 
 void Pump(int ms = 30) {
@@ -242,21 +253,35 @@ TEST_F(MainWindowTest, ActionsWithoutAndWithTraceWindows) {
     EXPECT_FALSE(Action("actMeasAverStart")->isEnabled()); // no connection
     EXPECT_FALSE(Action("actBatchAddAll")->isEnabled());
 
-    // A window that offers the trace commands decides them; every copy of a tag goes to it.
-    auto* w = new TCommandWindow(main.get());
-    w->Enabled = {102, 401, 611};
+    // The active trace window decides the trace commands; every copy of a tag does the same.
+    main->OpenFile(Trace("w.sor"));
+    TfrmChild* w = main->ActiveChild();
+    ASSERT_NE(w, nullptr);
     main->UpdateActions();
-    EXPECT_TRUE(Action("actFileClose")->isEnabled());
-    EXPECT_TRUE(Action("actModeP")->isEnabled());
-    EXPECT_TRUE(Action("actModePI")->isEnabled());
-    EXPECT_TRUE(Action("actZoomOffI")->isEnabled());
-    EXPECT_FALSE(Action("actFileSave")->isEnabled());
-    EXPECT_TRUE(Action("actBatchAddAll")->isEnabled());
-    Action("actModePI")->trigger();
-    Action("actModeP")->trigger();
-    Action("actCmpRefSelect")->trigger(); // forwarded without an update rule
-    main->ActionExecute(Action("actFileSave")); // the window's exception is dropped
-    EXPECT_EQ(w->Done, (std::vector<int>{401, 401, 508, 103}));
+    for (const char* on : {"actFileClose", "actFileSave", "actFileSaveAs", "actSaveAs", "actModeP", "actModePI",
+                           "actCmpRefCopy", "actCmpRefCopyI", "actBatchAddAll"})
+        EXPECT_TRUE(Action(on)->isEnabled()) << on;
+    for (const char* off : {"actCmpRefPaste", "actCmpRefPasteI", "actCmpRefDelete", "actCmpTemplateClear", "actZoom"})
+        EXPECT_FALSE(Action(off)->isEnabled()) << off;
+    EXPECT_TRUE(Action("actModeP")->isChecked());
+    EXPECT_TRUE(Action("actModePI")->isChecked());
+    EXPECT_FALSE(Action("actModeD")->isChecked());
+
+    Action("actModeDI")->trigger(); // the touch-panel copy of 402: the same command
+    EXPECT_TRUE(Action("actModeD")->isChecked());
+    EXPECT_FALSE(Action("actModeP")->isChecked());
+    Action("actCmpRefCopy")->trigger();
+    EXPECT_EQ(main->BufferRef->Empty, 0);
+    EXPECT_EQ(main->lblRefBufferName->text().toStdString(), "w.sor");
+    EXPECT_TRUE(Action("actCmpRefPaste")->isEnabled());
+    Action("actCmpRefPasteI")->trigger();
+    EXPECT_EQ(w->RefList->GetCount(), 2);
+
+    // What the window raises while it runs or enables a command is dropped.
+    w->RefList->Current = 7;
+    EXPECT_NO_THROW(main->ActionExecute(Action("actCmpTemplateCopy")));
+    EXPECT_NO_THROW(main->UpdateActions());
+    w->RefList->Current = 0;
 }
 
 TEST_F(MainWindowTest, MeasurementProxiesTakeTheLookOfTheirCommand) {
@@ -559,6 +584,35 @@ TEST_F(MainWindowTest, ClosingAsksEveryWindowBeforeAnyCloses) {
     EXPECT_EQ(saved.ConfirmExit, 1);
     EXPECT_EQ(saved.WPS[0], 0);
     EXPECT_EQ(saved.WPS[3], main->width());
+}
+
+TEST_F(MainWindowTest, ClosingAsksEveryModifiedWindowBeforeAnyCloses) {
+    TAnswers answers;
+    Make();
+    ShowAndActivate();
+    std::vector<QPointer<TfrmChild>> windows;
+    for (const char* name : {"q1.sor", "q2.sor", "q3.sor"}) {
+        main->OpenFile(Trace(name));
+        main->ActiveChild()->Modified = true;
+        windows.emplace_back(main->ActiveChild());
+    }
+    // No for the active window, Cancel for the next: nothing closes, and the third is not asked.
+    {
+        TCloseQuestions questions({mrNo, mrCancel});
+        EXPECT_FALSE(main->close());
+        EXPECT_EQ(questions.Captions, (std::vector<std::string>{"q3.sor", "q2.sor"}));
+    }
+    EXPECT_EQ(main->ChildCount(), 3);
+    for (const QPointer<TfrmChild>& w : windows) EXPECT_FALSE(w.isNull());
+
+    // "No to all" on the first: no more questions, and everything closes unsaved.
+    {
+        TCloseQuestions questions({mrNoToAll});
+        EXPECT_TRUE(main->close());
+        EXPECT_EQ(questions.Captions, std::vector<std::string>{"q3.sor"});
+    }
+    EXPECT_TRUE(main->Closed());
+    for (const QPointer<TfrmChild>& w : windows) EXPECT_TRUE(w.isNull());
 }
 
 TEST_F(MainWindowTest, AutomaticRunEndsThroughTheCloseOrderWithoutStoringThePlacement) {
