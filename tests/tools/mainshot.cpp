@@ -1,9 +1,10 @@
-// mainshot OUT.png [--dir DIR] [--size WxH] [--wait MS] [--] [PROGRAM ARGUMENTS...]: builds the
-// program as its entry does (application title and numbers, main window, close question) with
-// its settings and libraries in DIR (default: the folder of the built program), hands it the
-// program arguments as its command line, shows it, lets the first activation run (trace files
-// on the command line open), and writes a picture of the main window, with the event table
-// beside it when that is shown, into OUT.png. Message boxes are answered Yes/OK and printed.
+// mainshot OUT.png [--dir DIR] [--size WxH] [--wait MS] [--action NAME]... [--] [ARGUMENTS...]:
+// builds the program as its entry does (application title and numbers, main window, close
+// question) with its settings and libraries in DIR (default: the folder of the built program),
+// hands it the program arguments as its command line, shows it, lets the first activation run
+// (trace files on the command line open), runs the named actions in order (actModeTable shows
+// the event table), and writes a picture of the main window, with the event table beside it
+// when that is shown, into OUT.png. Message boxes are answered Yes/OK and printed.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -18,6 +19,7 @@
 
 #include "analysis/sd_EvTbl.h"
 #include "app/CommandLine.h"
+#include "app/MainActionList.h"
 #include "app/Program.h"
 #include "app/sd_Main.h"
 #include "host/Prompter.h"
@@ -29,7 +31,8 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: mainshot OUT.png [--dir DIR] [--size WxH] [--wait MS] [--] [ARGUMENTS...]\n");
+    std::fprintf(stderr,
+                 "usage: mainshot OUT.png [--dir DIR] [--size WxH] [--wait MS] [--action NAME]... [--] [ARGUMENTS...]\n");
     return 2;
 }
 
@@ -58,6 +61,7 @@ int main(int argc, char** argv) {
     std::string dir = MAINSHOT_PROGRAM_DIR;
     int width = 1100, height = 760, wait = 300;
     std::vector<const char*> programArgs = {"Vantrel"};
+    std::vector<std::string> actions;
     bool options = true;
     for (int i = 2; i < argc; ++i) {
         if (options && std::strcmp(argv[i], "--") == 0) {
@@ -66,6 +70,8 @@ int main(int argc, char** argv) {
             dir = argv[++i];
         } else if (options && std::strcmp(argv[i], "--size") == 0 && i + 1 < argc) {
             if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 200 || height < 150) return Usage();
+        } else if (options && std::strcmp(argv[i], "--action") == 0 && i + 1 < argc) {
+            actions.push_back(argv[++i]);
         } else if (options && std::strcmp(argv[i], "--wait") == 0 && i + 1 < argc) {
             wait = std::atoi(argv[++i]);
         } else {
@@ -88,6 +94,15 @@ int main(int argc, char** argv) {
     QElapsedTimer t;
     t.start();
     while (main->FirstActivation == 1 && t.elapsed() < 10000) Pump(20);
+    for (const std::string& name : actions) {
+        TAction* action = main->ActionList->Find(name);
+        if (!action) {
+            std::fprintf(stderr, "mainshot: no action %s\n", name.c_str());
+            return 2;
+        }
+        main->ActionExecute(action);
+        Pump(50);
+    }
     Pump(wait);
 
     QImage shot = main->grab().toImage();

@@ -72,6 +72,14 @@ TEST(Mainshot, ProgramShowsTheTraceOfItsCommandLine) {
     ASSERT_EQ(RunTool("mainshot", args + " >'" + f.dir + "/out'", f.dir), 0) << ReadFileText(f.dir + "/err");
     EXPECT_NE(ReadFileText(f.dir + "/out").find("1 trace window(s)"), std::string::npos) << ReadFileText(f.dir + "/out");
     ExpectTraceWindow(f.dir + "/shot.png");
+
+    // The event table command shows the table of the trace's events beside the window.
+    const std::string table = "'" + f.dir + "/table.png' --dir '" + f.dir + "/' --size 1000x700 --action actModeTable -- '" +
+                              f.trace + "'";
+    ASSERT_EQ(RunTool("mainshot", table + " >'" + f.dir + "/out'", f.dir), 0) << ReadFileText(f.dir + "/err");
+    QImage withTable(QString::fromStdString(f.dir + "/table.png"));
+    EXPECT_GT(withTable.width(), 1000 + 200);
+    EXPECT_EQ(RunTool("mainshot", "'" + f.dir + "/x.png' --action actNothing", f.dir), 2);
 }
 
 TEST(Mainshot, ProgramShowsTheTraceUnderAVirtualXServer) {
