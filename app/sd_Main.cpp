@@ -1,22 +1,21 @@
 #include "app/sd_Main.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPainter>
-#include <QStyledItemDelegate>
-#include <QVBoxLayout>
-#include <algorithm>
-
-#include <QCloseEvent>
-#include <QCoreApplication>
 #include <QMenu>
-#include <QFile>
+#include <QPainter>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QStyledItemDelegate>
 #include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
 #include <climits>
 #include <unistd.h>
 
@@ -27,20 +26,20 @@
 #include "app/FileDialogs.h"
 #include "app/MainActionList.h"
 #include "app/MainImages.h"
-#include "host/Prompter.h"
-#include "host/QtBusyCursor.h"
-#include "model/LogFile.h"
-#include "view/PrgrsBar.h"
 #include "app/MarkerReadout.h"
 #include "app/Ref.h"
 #include "app/StringResource.h"
 #include "app/Vcl_util.h"
 #include "app/sd_Child.h"
 #include "host/Modules.h"
+#include "host/Prompter.h"
+#include "host/QtBusyCursor.h"
 #include "model/LenUnit.h"
+#include "model/LogFile.h"
 #include "platform/ExeDir.h"
 #include "view/ImageCanvas.h"
 #include "view/PaintBoxWidget.h"
+#include "view/PrgrsBar.h"
 #include "view/Refoview.h"
 
 namespace {
