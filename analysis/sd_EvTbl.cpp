@@ -19,6 +19,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <vector>
 
 #include "analysis/EvForms.h"
 #include "app/FormLocalize.h"
@@ -62,11 +63,18 @@ QFrame* MakeHeader(QWidget* parent, std::initializer_list<int> widths, std::init
     int c = 0;
     for (int w : widths) layout->setColumnMinimumWidth(c++, w);
     layout->setColumnStretch(c, 1);
-    auto addRow = [panel, layout](std::initializer_list<QLabel*> labels, int row) {
+    const std::vector<int> columnWidths(widths);
+    // Each title keeps to its column (wrapping when the font is wider than the column), so the
+    // titles stand over their columns whatever font the system has.
+    auto addRow = [panel, layout, &columnWidths](std::initializer_list<QLabel*> labels, int row) {
         int column = 0;
         for (QLabel* label : labels) {
             if (label) {
                 label->setParent(panel);
+                if (size_t(column) < columnWidths.size()) {
+                    label->setFixedWidth(columnWidths[size_t(column)]);
+                    label->setWordWrap(true);
+                }
                 layout->addWidget(label, row, column);
             }
             ++column;
