@@ -3,9 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <string>
 
+#include "model/Saturate.h"
 #include "model/TextSource.h"
 
 namespace {
@@ -35,14 +35,6 @@ std::string Fixed(double v, int decimals) {
     char buf[400];
     auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
     return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string();
-}
-
-// A double that becomes an int saturates; NaN gives 0.
-int SaturatedInt(double v) {
-    if (std::isnan(v)) return 0;
-    if (v >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-    if (v <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
-    return int(v);
 }
 
 std::string Decimal(int v) {
@@ -149,11 +141,11 @@ int TLenUnit::FormatRounded(char* buffer, size_t size, double v) { return Format
 int TLenUnit::FormatRoundedEx(char* buffer, size_t size, double v, double m, int trim) {
     std::string text;
     if (m + 50 >= 1000)
-        text = Decimal(SaturatedInt(100.0 * std::trunc(v * 0.01 + 0.5)));
+        text = Decimal(SaturateCast<int>(100.0 * std::trunc(v * 0.01 + 0.5)));
     else if (m + 5 >= 100)
-        text = Decimal(SaturatedInt(10.0 * std::trunc(v * 0.1 + 0.5)));
+        text = Decimal(SaturateCast<int>(10.0 * std::trunc(v * 0.1 + 0.5)));
     else if (m + 0.5 >= 10)
-        text = Decimal(SaturatedInt(std::trunc(v + 0.5)));
+        text = Decimal(SaturateCast<int>(std::trunc(v + 0.5)));
     else if (m + 0.05 >= 1)
         text = Fixed(v, 1);
     else if (m + 0.005 >= 0.1)

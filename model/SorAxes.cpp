@@ -5,18 +5,10 @@
 #include <cmath>
 #include <cstdint>
 
+#include "model/Saturate.h"
 #include "model/SorData.h"
 
 namespace {
-
-// The integer part of a point index or time, held to 32 bits; NaN gives 0.
-int32_t ToInt32(double v) {
-    if (std::isnan(v)) return 0;
-    double t = std::trunc(v);
-    if (t <= double(INT32_MIN)) return INT32_MIN;
-    if (t >= double(INT32_MAX)) return INT32_MAX;
-    return int32_t(t);
-}
 
 double UsableGroupIndex(double n) { return n > 0 && std::isfinite(n) ? n : 1.0; }
 
@@ -46,7 +38,7 @@ double TSorData::GetNormalizedLevel(int32_t i) const { return QZVParams->Normali
 
 double TSorData::GetLevelAtTime(double t, short interpolate) const {
     double p = FxdParams->TimeToPoint(t); // file time: no user offset
-    int32_t c = ToInt32(p);
+    int32_t c = SaturateCast<int32_t>(p);
     if (!interpolate) return GetLevel(c);
     int32_t next = c == INT32_MAX ? c : c + 1;
     return (double(c) + 1 - p) * GetLevel(c) + (p - double(c)) * GetLevel(next);
@@ -81,17 +73,17 @@ double TSorData::GetStartDistance() const { return TimeToDistance(GetStartTime()
 double TSorData::GetEndDistance() const { return TimeToDistance(GetEndTime()); }
 
 double TSorData::FindMaxLevel(int32_t t1, int32_t t2, int32_t* tMax) const {
-    int32_t from = ToInt32(TimeToPoint(t1));
-    int32_t to = ToInt32(TimeToPoint(t2));
+    int32_t from = SaturateCast<int32_t>(TimeToPoint(t1));
+    int32_t to = SaturateCast<int32_t>(TimeToPoint(t2));
     double min = 0, max = 0;
     int32_t minIndex = 0, maxIndex = 0;
     DataPts->GetMinMax(min, max, from, to, minIndex, maxIndex);
-    if (tMax) *tMax = ToInt32(PointToTime(maxIndex));
+    if (tMax) *tMax = SaturateCast<int32_t>(PointToTime(maxIndex));
     return max;
 }
 
 double TSorData::GetPulseWidthAtTime(double t) const {
-    int k = FxdParams->GetSegmentOfPoint(ToInt32(TimeToPoint(t)));
+    int k = FxdParams->GetSegmentOfPoint(SaturateCast<int32_t>(TimeToPoint(t)));
     double w = k >= 0 && size_t(k) < FxdParams->PWU.size() ? FxdParams->PWU[size_t(k)] : 0;
     if (k == 0 && QZVParams->ATP0 != 0 && w <= 12000) return ScaleByFifth(QZVParams->ATP0);
     return w;

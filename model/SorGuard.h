@@ -3,22 +3,13 @@
 // integer fields with saturation.
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <limits>
 
 #include "model/LogFile.h"
+#include "model/Saturate.h"
 #include "model/SorBlock.h"
 #include "model/SorFile.h"
-
-// v truncated toward zero and clipped to the range of T; NaN gives 0.
-template <class T> T SaturateCast(long double v) {
-    if (std::isnan(v)) return T(0);
-    if (v <= static_cast<long double>(std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
-    if (v >= static_cast<long double>(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
-    return static_cast<T>(v);
-}
 
 // True when count items of at least itemBytes bytes each can still be read from f. A negative
 // count, or one that the remaining bytes cannot hold, fails the block being read: an error

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "libs/automat/AutoMath.h"
+#include "model/Saturate.h"
 #include "model/SorAxes.h"
 #include "model/SorData.h"
 
@@ -17,21 +17,11 @@ int64_t TruncIndex(double v) {
     return int64_t(std::clamp(std::trunc(v), -kLimit, kLimit));
 }
 
-int32_t TruncInt(double v) {
-    if (std::isnan(v)) return 0;
-    double t = std::trunc(v);
-    if (t <= double(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
-    if (t >= double(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-    return int32_t(t);
-}
-
-int32_t CeilInt(double v) { return std::isnan(v) ? 0 : TruncInt(std::ceil(v)); }
+int32_t CeilInt(double v) { return SaturateCast<int32_t>(std::ceil(v)); }
 
 namespace {
 
-int32_t ToPoint32(int64_t i) {
-    return int32_t(std::clamp<int64_t>(i, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
+int32_t ToPoint32(int64_t i) { return SaturateCast<int32_t>(i); }
 
 TTraceFault Check(const TSorData* t) {
     if (!t || !t->GenParams || !t->FxdParams || !t->DataPts || !t->DataPts->Sets || !t->QZVParams)

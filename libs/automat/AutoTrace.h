@@ -134,8 +134,6 @@ private:
 
 // The integer part of v held to the range of int64 point arithmetic; NaN gives 0.
 int64_t TruncIndex(double v);
-// The integer part of v held to int32; NaN gives 0.
-int32_t TruncInt(double v);
 // ceil(v) held to int32; NaN gives 0.
 int32_t CeilInt(double v);
 

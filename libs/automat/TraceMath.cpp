@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/Saturate.h"
 #include "model/SorAxes.h"
 #include "model/SorData.h"
 
@@ -88,7 +89,7 @@ double ReflectanceCorrectionRatio(double P, double s, double T) {
 
 double ReflectanceCorrection(const TAutoTrace& t, double time) {
     double P = t.FxdPulseWidthAtTime(time);
-    int k = t.Fxd()->GetSegmentOfPoint(TruncInt(t.TimeToPoint(time)));
+    int k = t.Fxd()->GetSegmentOfPoint(SaturateCast<int32_t>(t.TimeToPoint(time)));
     double T = ScaleByFifth(t.SampleTime(k));
     double s = ScaleByFive(t.CachedStartSlope());
     return RatioToDb(ReflectanceCorrectionRatio(P, s, T));
