@@ -4,12 +4,6 @@
 
 #include "model/SorError.h"
 
-namespace {
-
-constexpr const char* kDashLine = "//-------------------------------------------\n";
-
-} // namespace
-
 // ---- TShortThreshold
 
 TShortThreshold::TShortThreshold(const TShortThreshold& other)
@@ -38,11 +32,11 @@ void TShortThreshold::Write(TSorFile* f) {
 }
 
 void TShortThreshold::Dump(FILE* out) {
-    std::fprintf(out, "%s// TShortThreshold \n", kDashLine);
+    std::fprintf(out, "%s// TShortThreshold \n", kDumpRecordLine);
     std::fprintf(out, "Absolute=%hu\t", static_cast<unsigned short>(Absolute));
     std::fprintf(out, "AbsoluteThreshold=%hu\t", static_cast<unsigned short>(AbsoluteThreshold));
     std::fprintf(out, "RelativeThreshold=%hu\t", static_cast<unsigned short>(RelativeThreshold));
-    std::fprintf(out, "%s", kDashLine);
+    std::fprintf(out, "%s", kDumpRecordLine);
 }
 
 // ---- TThresholdsRFTSSet
@@ -71,10 +65,10 @@ void TThresholdsRFTSSet::Write(TSorFile* f) {
 }
 
 void TThresholdsRFTSSet::Dump(FILE* out) {
-    std::fprintf(out, "%s// TThresholdsRFTSSet \n", kDashLine);
+    std::fprintf(out, "%s// TThresholdsRFTSSet \n", kDumpRecordLine);
     std::fprintf(out, "Enabled=%hu\t", Enabled);
     for (TShortThreshold& t : Thresholds) t.Dump(out);
-    std::fprintf(out, "%s", kDashLine);
+    std::fprintf(out, "%s", kDumpRecordLine);
 }
 
 // ---- TRFTSLevel
@@ -135,14 +129,14 @@ void TRFTSLevel::Write(TSorFile* f) {
 }
 
 void TRFTSLevel::Dump(FILE* out) {
-    std::fprintf(out, "%s// TRFTSLevel \n", kDashLine);
+    std::fprintf(out, "%s// TRFTSLevel \n", kDumpRecordLine);
     std::fprintf(out, "Enabled=%hu\t", Enabled);
     std::fprintf(out, "LevelName='%s'\n", LevelName.c_str());
     OwnSet.Dump(out);
     std::fprintf(out, "TNTS=%hu\t", TNTS);
     for (int i = 0; i < EventSets->GetCount(); ++i) EventSets->GetItem(i)->Dump(out);
     ExtraThreshold.Dump(out);
-    std::fprintf(out, "%s", kDashLine);
+    std::fprintf(out, "%s", kDumpRecordLine);
 }
 
 TThresholdsRFTSSet* TRFTSLevel::InsertThresholdSet(TThresholdsRFTSSet* set, int index) {
@@ -179,9 +173,9 @@ void TRFTSUniversalParameter::Write(TSorFile* f) {
 }
 
 void TRFTSUniversalParameter::Dump(FILE* out) {
-    std::fprintf(out, "%s// TRFTSUniversalParameter \n", kDashLine);
+    std::fprintf(out, "%s// TRFTSUniversalParameter \n", kDumpRecordLine);
     std::fprintf(out, "Name=%s\t", Name.c_str());
     std::fprintf(out, "Value=%ld\t", long(Value));
     std::fprintf(out, "Scale=%hu\t", Scale);
-    std::fprintf(out, "%s", kDashLine);
+    std::fprintf(out, "%s", kDumpRecordLine);
 }

@@ -66,10 +66,6 @@ void TSorBlock::Write(TSorFile*) {}
 void TSorBlock::Dump(FILE*) {}
 
 void TSorBlock::DumpBanner(FILE* out, const char* title, char fill) {
-    char line[48];
-    line[0] = '/';
-    line[1] = '/';
-    for (int i = 2; i < 45; ++i) line[i] = fill;
-    line[45] = 0;
-    std::fprintf(out, "%s\n// %s \n%s\n", line, title, line);
+    const char* line = fill == '-' ? kDumpRecordLine : kDumpBlockLine;
+    std::fprintf(out, "%s// %s \n%s", line, title, line);
 }

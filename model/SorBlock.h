@@ -40,6 +40,10 @@ enum TSorBlockType : int {
 // The revision every top-level block class reads (by hundreds) and the Map accepts exactly.
 constexpr uint16_t kSorSupportedRevision = 209;
 
+// The rule lines of a text dump: between records, and around blocks.
+inline constexpr char kDumpRecordLine[] = "//-------------------------------------------\n";
+inline constexpr char kDumpBlockLine[] = "//===========================================\n";
+
 // Name of a block type for log lines; "?" for codes without one.
 const char* BlockTypeName(int type);
 
@@ -69,7 +73,8 @@ public:
     TString id;
 
 protected:
-    // The three banner lines of a block dump ('=' for blocks, '-' for records).
+    // The three banner lines of a block dump: the title between two rule lines ('=' for
+    // blocks, '-' for records).
     static void DumpBanner(FILE* out, const char* title, char fill = '=');
 };
 

@@ -16,8 +16,6 @@ namespace {
 // Bytes of a set in the file before its values: TPS (long) and SF (short).
 constexpr uint64_t kSetHeaderBytes = 6;
 
-void DashLine(FILE* out) { std::fputs("//-------------------------------------------\n", out); }
-
 // Writes n zero values (a set whose value array is shorter than its TPS).
 void WriteZeroValues(TSorFile* f, uint64_t n) {
     static const uint16_t zeros[512] = {};
@@ -85,7 +83,7 @@ void TSorBlockDataPoints1SF::Write(TSorFile* f) {
 }
 
 void TSorBlockDataPoints1SF::Dump(FILE* out) {
-    DashLine(out);
+    std::fputs(kDumpRecordLine, out);
     std::fprintf(out, "TPS = %ld\n", long(TPS));
     std::fprintf(out, "SF  = %hd\n", SF);
     // "%hu\t" per value, a line break before every tenth one starting with the first; the
@@ -208,7 +206,7 @@ void TSorBlockDataPoints::Dump(FILE* out) {
     std::fprintf(out, "TSF  = %hd\n", TSF);
     if (TNDP <= 0) return;
     for (int k = 1; k <= TSF && k <= Sets->GetCount(); ++k) {
-        DashLine(out);
+        std::fputs(kDumpRecordLine, out);
         std::fprintf(out, "// data block #%d \n", k);
         Sets->GetItem(k - 1)->Dump(out);
     }

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr const char* kDashLine = "//-------------------------------------------\n";
-constexpr const char* kEqualsLine = "//===========================================\n";
 // Bytes of the smallest record: three empty texts and DataSize.
 constexpr uint64_t kMinRecordBytes = 3 + 4;
 
@@ -196,7 +194,7 @@ void TEmbData1E::Write(TSorFile* f) {
 void TEmbData1E::Dump(FILE* out) {
     ThrowIfNull(out);
     CalcDataSize();
-    std::fputs(kDashLine, out);
+    std::fputs(kDumpRecordLine, out);
     std::fputs("// TEmbData1E \n", out);
     std::fprintf(out, "ID='%s'\t", ID.c_str());
     std::fprintf(out, "Comment='%s'\t", Comment.c_str());
@@ -215,7 +213,7 @@ void TEmbData1E::Dump(FILE* out) {
     case pkNone: std::fputs("NULL", out); break;
     }
     std::fputs("}", out);
-    std::fputs(kDashLine, out);
+    std::fputs(kDumpRecordLine, out);
 }
 
 // ---- TSorBlockEmbData
@@ -302,10 +300,10 @@ void TSorBlockEmbData::Write(TSorFile* f) {
 
 void TSorBlockEmbData::Dump(FILE* out) {
     ThrowIfNull(out);
-    std::fputs(kEqualsLine, out);
+    std::fputs(kDumpBlockLine, out);
     std::fputs("// TSorBlockEmbData \n", out);
     std::fprintf(out, "BID='%s'\t", id.c_str());
     std::fprintf(out, "TNED=%hu\t", TNED);
     for (int i = 0; i < Records->GetCount(); ++i) Records->GetItem(i)->Dump(out);
-    std::fputs(kEqualsLine, out);
+    std::fputs(kDumpBlockLine, out);
 }

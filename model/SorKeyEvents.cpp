@@ -10,8 +10,6 @@ namespace {
 // five markers from revision 200 on.
 uint64_t MinEventBytes(uint16_t rev) { return 2 + 4 + 2 + 2 + 4 + 6 + 2 + 1 + (rev >= 200 ? 20 : 0); }
 
-void DashLine(FILE* out) { std::fputs("//-------------------------------------------\n", out); }
-
 } // namespace
 
 TSorBlockKeyEvents1E::TSorBlockKeyEvents1E() : EC("0F9999"), LMT("2P"), CMT(" ") { revision = kSorSupportedRevision; }
@@ -59,7 +57,7 @@ void TSorBlockKeyEvents1E::Write(TSorFile* f) {
 }
 
 void TSorBlockKeyEvents1E::Dump(FILE* out) {
-    DashLine(out);
+    std::fputs(kDumpRecordLine, out);
     std::fprintf(out, "EN  = %hd\n", EN);
     std::fprintf(out, "EPT = %ld\n", long(EPT));
     std::fprintf(out, "ACI = %hd\n", ACI);
@@ -69,7 +67,7 @@ void TSorBlockKeyEvents1E::Dump(FILE* out) {
     std::fprintf(out, "LMT = '%s'\n", LMT.c_str());
     std::fprintf(out, "CMT = '%s'\n", CMT.c_str());
     for (int i = 0; i < 5; ++i) std::fprintf(out, "ML%d = %ld\n", i, long(ML[i]));
-    DashLine(out);
+    std::fputs(kDumpRecordLine, out);
 }
 
 void TSorBlockKeyEvents1E::SetACI(double v) { ACI = SaturateCast<int16_t>(v * 1000); }
@@ -155,7 +153,7 @@ void TSorBlockKeyEvents::Dump(FILE* out) {
     DumpBanner(out, "KeyEvents");
     std::fprintf(out, "BID   = '%s'\n", id.c_str());
     std::fprintf(out, "TNKE  = %hd\n", TNKE);
-    DashLine(out);
+    std::fputs(kDumpRecordLine, out);
     for (int k = 1; k <= TNKE && k <= Events->GetCount(); ++k) {
         std::fprintf(out, "// event #%d \n", k);
         Events->GetItem(k - 1)->Dump(out);

@@ -55,7 +55,7 @@ void TSorBlockLinkParamLandmark::Write(TSorFile* f) {
 }
 
 void TSorBlockLinkParamLandmark::Dump(FILE* out) {
-    std::fprintf(out, "//-------------------------------------------\n");
+    std::fputs(kDumpRecordLine, out);
     std::fprintf(out, "LMN  = %hd\n", LMN);
     std::fprintf(out, "LMC  = '%s'\n", LMC.c_str());
     std::fprintf(out, "LML  = %ld\n", long(LML));
@@ -129,7 +129,7 @@ void TSorBlockLinkParameters::Dump(FILE* out) {
     std::fprintf(out, "BID = '%s'\n", id.c_str());
     std::fprintf(out, "TNL = %hd\n", TNL);
     for (int i = 0; i < Landmarks->GetCount(); ++i) {
-        std::fprintf(out, "//-------------------------------------------\n");
+        std::fputs(kDumpRecordLine, out);
         std::fprintf(out, "// Landmark #%d\n", i);
         Landmarks->GetItem(i)->Dump(out);
     }

@@ -7,7 +7,6 @@ namespace {
 // comment's terminator; dCT and dLT add 4 from revision 201 on.
 constexpr uint64_t kSectionBytes = 2 + 2 + 6 + 2 + 3 * 4 + 1;
 constexpr uint64_t kSectionBytes201 = kSectionBytes + 4;
-const char kRecordLine[] = "//-------------------------------------------\n";
 } // namespace
 
 TSorBlockQZVEvents1E::TSorBlockQZVEvents1E()
@@ -55,7 +54,7 @@ void TSorBlockQZVEvents1E::Write(TSorFile* f) {
 }
 
 void TSorBlockQZVEvents1E::Dump(FILE* out) {
-    std::fputs(kRecordLine, out);
+    std::fputs(kDumpRecordLine, out);
     std::fprintf(out, "EN  = %hd\n", EN);
     std::fprintf(out, "EL  = %hd\n", EL);
     std::fprintf(out, "EC  = '%s'\n", EC.c_str());
@@ -65,7 +64,7 @@ void TSorBlockQZVEvents1E::Dump(FILE* out) {
     // The unsigned values print as signed 16-bit numbers.
     std::fprintf(out, "dCT  = %hd\n", int16_t(dCT));
     std::fprintf(out, "dLT  = %hd\n", int16_t(dLT));
-    std::fputs(kRecordLine, out);
+    std::fputs(kDumpRecordLine, out);
 }
 
 TSorBlockQZVEvents::TSorBlockQZVEvents() : Events(new TArraySB_EE) {
@@ -125,7 +124,7 @@ void TSorBlockQZVEvents::Dump(FILE* out) {
     DumpBanner(out, "QZVEvents");
     std::fprintf(out, "BID  = '%s'\n", id.c_str());
     std::fprintf(out, "TNE  = %hd\n", TNE);
-    std::fputs(kRecordLine, out);
+    std::fputs(kDumpRecordLine, out);
     for (int i = 0; i < Events->GetCount(); ++i) {
         std::fprintf(out, "// event #%d \n", i + 1);
         Events->GetItem(i)->Dump(out);

@@ -8,8 +8,6 @@
 
 namespace {
 
-const char kBannerLine[] = "//===========================================\n";
-
 // Slope of the linear part of the level scale: 5 log10(2) / 2, where it meets the logarithm
 // at 2, and its inverse.
 constexpr double kKneeSlope = 0.7525749891599530;
@@ -440,13 +438,13 @@ void TSorBlockQZVParameters::Dump(FILE* out) {
     std::fprintf(out, "dOwt1 = %hd\n", dOwt1);
     std::fprintf(out, "ATP0(nS) = %.1f\n", ATP0 * 0.2);
 
-    std::fputs(kBannerLine, out);
+    std::fputs(kDumpBlockLine, out);
     std::fprintf(out, "TGI  = %hd\n", TGI);
     std::fputs("GIU  = ", out);
     for (const auto& g : GI) std::fprintf(out, "%ld, ", long(g.GIU));
     std::fputs("NPGI  = ", out);
     for (const auto& g : GI) std::fprintf(out, "%ld, ", long(g.NPGI));
-    std::fprintf(out, "\n%s", kBannerLine);
+    std::fprintf(out, "\n%s", kDumpBlockLine);
 
     std::fprintf(out, "TMM  = %d\n", int(TMM));
     std::fputs("NPMM  = ", out);
@@ -467,7 +465,7 @@ void TSorBlockQZVParameters::Dump(FILE* out) {
     for (const auto& m : MM) std::fprintf(out, "%d, ", int(m.SUMC));
     std::fputs("\nTAKT  = ", out);
     for (const auto& m : MM) std::fprintf(out, "%d, ", int(m.TAKT));
-    std::fprintf(out, "\n%s", kBannerLine);
+    std::fprintf(out, "\n%s", kDumpBlockLine);
 
     // Unsigned 16-bit fields printed with "%hd" appear as signed values.
     std::fprintf(out, "MAX  = %ld\n", long(MAX));
@@ -475,12 +473,12 @@ void TSorBlockQZVParameters::Dump(FILE* out) {
     std::fprintf(out, "TMC  = %hd\n", TMC);
     std::fputs("MC  = ", out);
     for (int16_t w : MC) std::fprintf(out, "%hd, ", w);
-    std::fprintf(out, "\n%s", kBannerLine);
+    std::fprintf(out, "\n%s", kDumpBlockLine);
 
     std::fprintf(out, "NT  = %hd\n", int16_t(NT));
     std::fprintf(out, "CT  = %hd\n", int16_t(CT));
     std::fprintf(out, "BT  = %hd\n", int16_t(BT));
-    std::fputs(kBannerLine, out);
+    std::fputs(kDumpBlockLine, out);
 
     std::fprintf(out, "TNL  = %hd\n", int16_t(TNL));
     std::fprintf(out, "SNL  = %hd\n", int16_t(SNL));
@@ -490,7 +488,7 @@ void TSorBlockQZVParameters::Dump(FILE* out) {
     for (const auto& s : NAVRSNR) std::fprintf(out, "%d:%d, ", int(s.NAVR), int(s.SNR));
     std::fprintf(out, "LFPO = %hd\n", int16_t(LFPO));
     std::fprintf(out, "\nCOMM = '%s'\n", COMM.c_str());
-    std::fputs(kBannerLine, out);
+    std::fputs(kDumpBlockLine, out);
 
     std::fprintf(out, "QXFL = %d\n", int(QXFL));
     std::fprintf(out, "TQX  = %d\n", int(TQX));
@@ -499,7 +497,7 @@ void TSorBlockQZVParameters::Dump(FILE* out) {
         std::fprintf(out, "%d:", int(q.TypeEvent));
         std::fprintf(out, "%d, ", int(q.PosInPoint));
     }
-    std::fprintf(out, "\n%s", kBannerLine);
+    std::fprintf(out, "\n%s", kDumpBlockLine);
 
     std::fprintf(out, "TNWL  = %d\n", int(TNWL));
     for (const auto& n : Names) std::fprintf(out, "%s:\n", n.c_str());

@@ -6,9 +6,6 @@
 
 namespace {
 
-constexpr const char* kDashLine = "//-------------------------------------------\n";
-constexpr const char* kEqualsLine = "//===========================================\n";
-
 // Sets or clears one bit of a flag word; returns the argument.
 int SetBit(uint16_t& flags, uint16_t bit, int on) {
     flags = on ? uint16_t(flags | bit) : uint16_t(flags & ~bit);
@@ -47,10 +44,10 @@ void TShortDeviation::Write(TSorFile* f) {
 }
 
 void TShortDeviation::Dump(FILE* out) {
-    std::fprintf(out, "%s// TShortDeviation \n", kDashLine);
+    std::fprintf(out, "%s// TShortDeviation \n", kDumpRecordLine);
     std::fprintf(out, "Flags=%hu\t", Flags);
     std::fprintf(out, "Deviation=%hu\t", Deviation);
-    std::fprintf(out, "%s", kDashLine);
+    std::fprintf(out, "%s", kDumpRecordLine);
 }
 
 // ---- TSorBlockRFTSEvents1E
@@ -78,11 +75,11 @@ void TSorBlockRFTSEvents1E::Write(TSorFile* f) {
 }
 
 void TSorBlockRFTSEvents1E::Dump(FILE* out) {
-    std::fprintf(out, "%s// TSorBlockRFTSEvents1E \n", kDashLine);
+    std::fprintf(out, "%s// TSorBlockRFTSEvents1E \n", kDumpRecordLine);
     for (TShortDeviation& d : Deviations) d.Dump(out);
     std::fprintf(out, "Flags=%hu(Base=%s;Fail=%s)\t", Flags, IsBase() ? "true" : "false",
                  IsFail() ? "true" : "false");
-    std::fprintf(out, "%s", kDashLine);
+    std::fprintf(out, "%s", kDumpRecordLine);
 }
 
 // ---- TSorBlockRFTSEvents
@@ -177,7 +174,7 @@ void TSorBlockRFTSEvents::Write(TSorFile* f) {
 }
 
 void TSorBlockRFTSEvents::Dump(FILE* out) {
-    std::fprintf(out, "%s// TSorBlockRFTSEvents \n", kEqualsLine);
+    std::fprintf(out, "%s// TSorBlockRFTSEvents \n", kDumpBlockLine);
     std::fprintf(out, "BID='%s'\n", id.c_str());
     std::fprintf(out, "BaseSorName=%s\t", BaseSorName.c_str());
     std::fprintf(out, "LevelName=%s\t", LevelName.c_str());
@@ -187,7 +184,7 @@ void TSorBlockRFTSEvents::Dump(FILE* out) {
     for (int i = 0; i < Events->GetCount(); ++i) Events->GetItem(i)->Dump(out);
     SummaryDeviation.Dump(out);
     std::fprintf(out, "MonitorResult=%ld\t", long(MonitorResult));
-    std::fprintf(out, "%s", kEqualsLine);
+    std::fprintf(out, "%s", kDumpBlockLine);
 }
 
 void TSorBlockRFTSEvents::ClearEvents() {

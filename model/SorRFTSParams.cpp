@@ -4,12 +4,6 @@
 
 #include "model/SorError.h"
 
-namespace {
-
-constexpr const char* kEqualsLine = "//===========================================\n";
-
-} // namespace
-
 TSorBlockRFTSParameters::TSorBlockRFTSParameters()
     : Levels(new TArray_TRFTSLevel), UniversalParameters(new TArray_TRFTSUniversalParameter) {
     revision = kSorSupportedRevision;
@@ -118,14 +112,14 @@ void TSorBlockRFTSParameters::Write(TSorFile* f) {
 }
 
 void TSorBlockRFTSParameters::Dump(FILE* out) {
-    std::fprintf(out, "%s// TSorBlockRFTSParameters \n", kEqualsLine);
+    std::fprintf(out, "%s// TSorBlockRFTSParameters \n", kDumpBlockLine);
     std::fprintf(out, "BID='%s'\n", id.c_str());
     BlockSet.Dump(out);
     std::fprintf(out, "ActiveLevel=%hu\t", static_cast<unsigned short>(ActiveLevel));
     std::fprintf(out, "TNL=%hu\t", TNL);
     for (int i = 0; i < Levels->GetCount(); ++i) Levels->GetItem(i)->Dump(out);
     for (int i = 0; i < UniversalParameters->GetCount(); ++i) UniversalParameters->GetItem(i)->Dump(out);
-    std::fprintf(out, "%s", kEqualsLine);
+    std::fprintf(out, "%s", kDumpBlockLine);
 }
 
 void TSorBlockRFTSParameters::ClearLevels() {
