@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/SorDataPts.h"
+
 class TSorData;
 class TSorBlockFixedParameters;
 class TSorBlockQZVParameters;
@@ -28,8 +30,8 @@ enum TTraceFault : int {
     tfGroupIndex,     // a group index of 0 or less
 };
 
-// Level of a point outside the data (the trace model's value).
-inline constexpr double kNoLevel = -65.5;
+// Level of a point outside the data: the trace model's.
+inline constexpr double kNoLevel = TSorBlockDataPoints::kNoLevel;
 
 class TAutoTrace {
 public:
