@@ -3,12 +3,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "model/FileWrite.h"
 #include "model/Ini.h"
 
 extern char** environ;
@@ -26,26 +26,9 @@ bool MakeFolders(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The text into path through a temporary file in the same folder, renamed over the target only
-// when all of it was written.
-bool WriteWholeFile(const std::string& path, const std::string& text) {
-    std::string temp = path + ".XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    int fd = ::mkstemp(name.data());
-    if (fd < 0) return false;
-    bool ok = ::fchmod(fd, 0644) == 0;
-    for (size_t done = 0; ok && done < text.size();) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += size_t(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(name.data(), path.c_str()) == 0;
-    if (!ok) ::unlink(name.data());
-    return ok;
+// The text into path, whole or not at all.
+bool WriteTextFile(const std::string& path, const std::string& text) {
+    return WriteWholeFile(path, text.data(), text.size()) == 0;
 }
 
 bool WriteDesktopEntry(const std::string& path, const std::vector<std::pair<const char*, std::string>>& keys) {
@@ -130,11 +113,11 @@ bool RegisterTraceFileTypes(const TFileTypeRegistration& r, std::string* error) 
     for (const std::string& folder : {mime + "/packages", apps, icons + "/apps", icons + "/mimetypes"})
         if (!MakeFolders(folder)) return fail("cannot make the folder " + folder);
 
-    if (!WriteWholeFile(mime + "/packages/vantrel.xml", kMimePackage))
+    if (!WriteTextFile(mime + "/packages/vantrel.xml", kMimePackage))
         return fail("cannot write " + mime + "/packages/vantrel.xml");
     for (const std::string& icon : {icons + "/apps/vantrel.svg", icons + "/mimetypes/application-x-vantrel-sor.svg",
                                     icons + "/mimetypes/application-x-vantrel-ref.svg"})
-        if (!WriteWholeFile(icon, kIcon)) return fail("cannot write " + icon);
+        if (!WriteTextFile(icon, kIcon)) return fail("cannot write " + icon);
 
     const std::string types = std::string(kSorMimeType) + ";" + kRefMimeType + ";";
     if (!WriteDesktopEntry(apps + "/vantrel.desktop", {{"Type", "Application"},

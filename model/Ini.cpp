@@ -7,12 +7,13 @@
 #include <cstring>
 #include <fcntl.h>
 #include <locale.h>
-#include <random>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
+
+#include "model/FileWrite.h"
 
 namespace {
 
@@ -33,12 +34,6 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' ||
 locale_t CLocale() {
     static locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
     return c;
-}
-
-TIniSaveFault g_saveFault = nullptr;
-
-int InjectedFault(const char* step, const std::string& path) {
-    return g_saveFault ? g_saveFault(step, path.c_str()) : 0;
 }
 
 int SaveCodeOf(int err) {
@@ -463,87 +458,10 @@ std::string TIni::SaveToString() const {
     return out;
 }
 
-namespace {
-
-// Where a save really goes: the file a symbolic link points to, so that the link stays.
-std::string SaveTarget(const std::string& path) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            std::string r(real);
-            std::free(real);
-            return r;
-        }
-    }
-    return path;
-}
-
-// A new file beside the target, created exclusively; -1 with errno set when none can be made.
-int CreateTemporary(const std::string& target, std::string& tempPath) {
-    size_t slash = target.rfind('/');
-    std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    static std::minstd_rand rng(std::random_device{}());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = dir + "." + base + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(rng() % 1000000);
-        int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
-int WriteAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        done += size_t(n);
-    }
-    return 0;
-}
-
-} // namespace
-
-void SetIniSaveFault(TIniSaveFault fault) { g_saveFault = fault; }
+void SetIniSaveFault(TIniSaveFault fault) { SetFileWriteFault(fault); }
 
 int TIni::Save(const char* path) {
-    std::string target = SaveTarget(path ? path : FileName);
-    if (target.empty()) return iniSaveFailed;
-
-    struct stat old;
-    bool exists = ::stat(target.c_str(), &old) == 0;
-    if (exists && !S_ISREG(old.st_mode)) return iniSaveFailed;
-
-    std::string text = SaveToString();
-    std::string temp;
-    int err = InjectedFault("create", target);
-    int fd = -1;
-    if (!err) {
-        fd = CreateTemporary(target, temp);
-        if (fd < 0) err = errno;
-    }
-    if (err) return SaveCodeOf(err);
-
-    if (exists) {
-        // The new file takes the old one's owner and mode, made readable and writable for the
-        // owner (a read-only file is written like the platform's read-only attribute cleared).
-        // Both are best effort: without the right to give the file away it stays ours.
-        if (::fchown(fd, old.st_uid, old.st_gid) != 0) errno = 0;
-        if (::fchmod(fd, (old.st_mode & 07777) | S_IRUSR | S_IWUSR) != 0) errno = 0;
-    }
-    err = InjectedFault("write", target);
-    if (!err) err = WriteAll(fd, text);
-    if (!err && ::fsync(fd) != 0) err = errno;
-    if (::close(fd) != 0 && !err) err = errno;
-    if (!err) err = InjectedFault("rename", target);
-    if (!err && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
-    if (err) {
-        ::unlink(temp.c_str());
-        return SaveCodeOf(err);
-    }
-    return iniSaveOk;
+    const std::string text = SaveToString();
+    int err = WriteWholeFile(path ? path : FileName, text.data(), text.size(), rmOwnerWritable);
+    return err ? SaveCodeOf(err) : iniSaveOk;
 }

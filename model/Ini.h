@@ -137,9 +137,10 @@ public:
     // the caller reports instead of writing over a file that exists but could not be read.
     int LoadForUpdate(const char* path = nullptr);
 
-    // Writes the file at path (FileName when null) through a temporary file in the same
-    // folder that is renamed over the target only when every byte reached it; a failure
-    // leaves the old file as it was. Returns a TIniSaveResult.
+    // Writes the file at path (FileName when null) whole or not at all (WriteWholeFile: a
+    // temporary file in the same folder renamed over the target only when every byte reached
+    // it; a read-only file is written like one whose read-only attribute was cleared); a
+    // failure leaves the old file as it was. Returns a TIniSaveResult.
     int Save(const char* path = nullptr);
     // The text that Save writes.
     std::string SaveToString() const;
@@ -152,8 +153,9 @@ private:
     int loadError = 0;
 };
 
-// Test seam of TIni::Save: when set, called before each step ("create", "write", "rename")
-// with the target path; a nonzero result makes that step fail with that errno value.
+// Test seam of TIni::Save (SetFileWriteFault: it applies to every whole-file write): when set,
+// called before each step ("create", "write", "rename") with the target path; a nonzero result
+// makes that step fail with that errno value.
 using TIniSaveFault = int (*)(const char* step, const char* path);
 void SetIniSaveFault(TIniSaveFault fault);
 

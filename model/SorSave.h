@@ -3,9 +3,9 @@
 
 class TSorData;
 
-// Writes the trace (TSorData::Write, at its own revision) to a temporary file in the folder of
-// path and renames it over path only when every write, the flush to the disk and the close
-// succeeded; the new file keeps the permissions of the file it replaces. A path that is a
-// symbolic link saves into the file it names. On failure the error is logged (source 'D'), the
-// temporary file is removed, the old file stays as it was and the result is false.
+// Writes the trace (TSorData::Write, at its own revision) through WriteWholeFile: a temporary
+// file in the folder of path, renamed over path only when every write, the flush to the disk
+// and the close succeeded; the new file keeps the permissions of the file it replaces. A path
+// that is a symbolic link saves into the file it names. On failure the error is logged (source
+// 'D'), the temporary file is removed, the old file stays as it was and the result is false.
 bool WriteSorFile(TSorData& trace, const char* path);

@@ -1,0 +1,30 @@
+// Writing a file whole or not at all, as every file the program writes is written: the bytes go
+// to a new file in the target's folder, which is renamed over the target only when every write,
+// the flush to the disk and the close succeeded. A failure removes the new file and leaves the
+// old one as it was.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// The permissions of a file that replaces an existing one.
+enum TReplaceMode : int {
+    rmKeepMode = 0,      // the old file's, unchanged
+    rmOwnerWritable = 1, // the old file's with read and write for the owner (a read-only settings
+                         // file is written like one whose read-only attribute was cleared)
+};
+
+// Writes size bytes to path. A path that is a symbolic link writes the file it names (the link
+// stays a link); a target that exists and is not a regular file is refused. A new file gets
+// 0666 less the process's file-creation mask; a file that replaces another takes that one's
+// owner and group as far as the process may give them, and its permissions as mode says (both
+// best effort: a file system without them, like a FAT memory stick, still gets the file).
+// Returns 0, or the errno value of the step that failed; *failedStep (when given) then says in
+// words what failed.
+int WriteWholeFile(const std::string& path, const void* bytes, size_t size, TReplaceMode mode = rmKeepMode,
+                   const char** failedStep = nullptr);
+
+// Test seam of WriteWholeFile: when set, called before each step ("create", "write", "rename")
+// with the target path; a nonzero result makes that step fail with that errno value.
+using TFileWriteFault = int (*)(const char* step, const char* path);
+void SetFileWriteFault(TFileWriteFault fault);
