@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <sys/types.h>
+#include <vector>
 
 namespace {
 
@@ -148,31 +149,49 @@ void TSorFile::WriteFixedChars(const void* bytes, uint64_t n) {
     WriteRaw(bytes, n);
 }
 
+bool TSorFile::DiskReadable() {
+    if (!file) {
+        status = sfReadError;
+        return false;
+    }
+    if (std::feof(file)) {
+        status = sfEndOfData;
+        return false;
+    }
+    return true;
+}
+
+size_t TSorFile::DiskRead(void* dest, uint64_t n) {
+    size_t got = std::fread(dest, 1, n, file);
+    if (std::ferror(file)) {
+        status = sfReadError;
+        std::clearerr(file);
+    }
+    return got;
+}
+
+uint64_t TSorFile::MemoryTake(uint64_t n) {
+    uint64_t left = position < size ? size - position : 0;
+    if (left < n) {
+        n = left;
+        status = sfEndOfData;
+    }
+    return n;
+}
+
 void TSorFile::ReadNumber(void* dest, uint32_t n) {
     switch (mode) {
-    case mdDisk:
-        if (!file) {
-            status = sfReadError;
-            return;
-        }
-        if (std::feof(file)) {
-            status = sfEndOfData;
-            return;
-        }
-        {
-            // A short read stores the bytes that came; the end-of-file indicator it sets makes
-            // the next read report the end of the data.
-            uint8_t tmp[4];
-            std::memcpy(tmp, dest, n);
-            size_t got = std::fread(tmp, 1, n, file);
-            std::memcpy(dest, tmp, got);
-        }
-        if (std::ferror(file)) {
-            status = sfReadError;
-            std::clearerr(file);
-        }
+    case mdDisk: {
+        if (!DiskReadable()) return;
+        // A short read stores the bytes that came; the end-of-file indicator it sets makes the
+        // next read report the end of the data.
+        uint8_t tmp[4];
+        std::memcpy(tmp, dest, n);
+        size_t got = DiskRead(tmp, n);
+        std::memcpy(dest, tmp, got);
         crcObject.Update(crc, dest, n);
         break;
+    }
     case mdMemory:
         if (position > size || n > size - position) {
             status = sfEndOfData;
@@ -259,68 +278,34 @@ void TSorFile::ReadWideString(TwString& s) {
 
 void TSorFile::ReadFixedString(TString& s, uint32_t n) {
     if (n == 0 || mode == mdCount) return;
-    char* tmp = new char[size_t(n) + 1]();
-    uint32_t taken = n;
+    if (mode == mdDisk && !DiskReadable()) {
+        s.Assign("");
+        return;
+    }
+    std::vector<char> tmp(size_t(n) + 1, 0); // zero beyond a short read, and a terminator
+    uint64_t taken = n;
     if (mode == mdDisk) {
-        if (!file) {
-            status = sfReadError;
-            s.Assign("");
-            delete[] tmp;
-            return;
-        }
-        if (std::feof(file)) {
-            status = sfEndOfData;
-            s.Assign("");
-            delete[] tmp;
-            return;
-        }
-        (void)std::fread(tmp, 1, n, file);
-        if (std::ferror(file)) {
-            status = sfReadError;
-            std::clearerr(file);
-        }
+        (void)DiskRead(tmp.data(), n);
     } else {
-        uint64_t left = position < size ? size - position : 0;
-        if (left < n) {
-            taken = uint32_t(left);
-            status = sfEndOfData;
-        }
-        if (taken) std::memcpy(tmp, buffer + position, taken);
+        taken = MemoryTake(n);
+        if (taken) std::memcpy(tmp.data(), buffer + position, taken);
         position += taken;
     }
-    tmp[n] = 0;
-    s.Assign(tmp); // up to the first NUL
-    crcObject.Update(crc, tmp, taken);
-    delete[] tmp;
+    s.Assign(tmp.data()); // up to the first NUL
+    crcObject.Update(crc, tmp.data(), taken);
 }
 
 void TSorFile::ReadBytes(void* dest, uint64_t n) {
     if (n == 0 || mode == mdCount) return;
     if (mode == mdDisk) {
-        if (!file) {
-            status = sfReadError;
-            return;
-        }
-        if (std::feof(file)) {
-            status = sfEndOfData;
-            return;
-        }
-        (void)std::fread(dest, 1, n, file);
-        if (std::ferror(file)) {
-            status = sfReadError;
-            std::clearerr(file);
-        }
-        crcObject.Update(crc, dest, n);
+        if (!DiskReadable()) return;
+        (void)DiskRead(dest, n);
     } else {
-        uint64_t left = position < size ? size - position : 0;
-        if (left < n) {
-            n = left;
-            status = sfEndOfData;
-        }
+        n = MemoryTake(n);
         if (n) std::memcpy(dest, buffer + position, n);
         position += n;
-        crcObject.Update(crc, dest, n);
     }
+    crcObject.Update(crc, dest, n);
 }
 
 void TSorFile::Seek(uint64_t offset) {

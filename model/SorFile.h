@@ -98,6 +98,14 @@ private:
     void ReadNumber(void* dest, uint32_t n);
     // Reads one byte/unit for the string readers; false at the end of the data.
     bool ReadUnit(void* dest, uint32_t n);
+    // Disk mode: false, with the status set, when nothing can be read (no file: 2; an earlier
+    // read reached the end: 3).
+    bool DiskReadable();
+    // Disk mode: reads up to n bytes, the count read; a read error sets status 2.
+    size_t DiskRead(void* dest, uint64_t n);
+    // Memory mode: how many of n bytes can be taken from the position (fewer, with status 3,
+    // at the end of the buffer).
+    uint64_t MemoryTake(uint64_t n);
 
     uint64_t capacity = 0; // bytes allocated for the memory buffer (at least size)
     uint64_t fileSize = 0;
