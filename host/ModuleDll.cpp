@@ -27,10 +27,7 @@ TModuleDll::~TModuleDll() {
     MeasureModule.Free();
 }
 
-std::string TModuleDll::FullName(const std::string& name) const {
-    if (!name.empty() && name[0] == '/') return name;
-    return ExeDir + name;
-}
+std::string TModuleDll::FullName(const std::string& name) const { return ResolveInFolder(ExeDir, name); }
 
 bool TModuleDll::LoadModule(TDynamicLibrary& slot, const std::string& name, bool callInit) {
     slot.Free();

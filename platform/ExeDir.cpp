@@ -13,9 +13,11 @@ std::string ExecutableDir() {
     return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
 }
 
-std::string ResolveNextToExecutable(const std::string& name) {
+std::string ResolveInFolder(const std::string& folder, const std::string& name) {
     if (!name.empty() && name[0] == '/') return name;
-    return ExecutableDir() + name;
+    return folder + name;
 }
+
+std::string ResolveNextToExecutable(const std::string& name) { return ResolveInFolder(ExecutableDir(), name); }
 
 void UseCNumericLocale() { std::setlocale(LC_NUMERIC, "C"); }
