@@ -6,7 +6,6 @@
 #include "libs/automat/TraceMath.h"
 #include "model/SorAxes.h"
 #include "model/SorData.h"
-#include "model/SorGuard.h"
 
 namespace automat {
 
@@ -102,8 +101,7 @@ double EstimateNoiseFloor(const TAutoTrace& t) {
     double m1 = t.FindMaxLevel(TruncIndex(0.95 * T), TruncIndex(T), nullptr);
     double m2 = t.FindMaxLevel(TruncIndex(0.9 * T), TruncIndex(0.95 * T), nullptr);
     nf = std::min(m1, m2);
-    TSorBlockFixedParameters* f = t.Fxd();
-    f->NF = SaturateCast<uint16_t>(-nf * f->NFSF);
+    t.Fxd()->SetNF(nf);
     return nf;
 }
 
