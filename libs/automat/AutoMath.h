@@ -13,7 +13,9 @@ namespace automat {
 
 // Mean level of the points start .. start + count - 1 (points outside the data read -65.5);
 // 0 when count <= 0. linear 0: the mean of the stretched levels; nonzero: the mean of the linear
-// levels turned back into a stretched level.
+// levels turned back into a stretched level. The program's AverageLevel computes the same; this
+// one sums long runs from the view's running sums, as the step detector asks for a fresh mean
+// at every point near the noise floor.
 double AverageLevel(const TAutoTrace& t, int64_t start, int64_t count, int linear);
 
 // The least-squares line through the levels between two trace times, evaluated at both.
@@ -42,11 +44,14 @@ double PulseLengthKm(double width, double groupIndex);
 
 // Noise floor (dB): the vendor parameters' value when it lies in [-65, -5), otherwise the lower
 // of the highest levels of the last and the second-last twentieth of the trace, which is then
-// stored as the FxdParams noise floor.
+// stored as the FxdParams noise floor. The program's estimate (analysis/Estimators) differs on
+// purpose: it also looks at the tenth before them and chooses among the three maxima.
 double EstimateNoiseFloor(const TAutoTrace& t);
 // Fall of the trace right after its start in dB per trace time unit: from the bandwidths
 // stored with the trace, else measured on the falling edge of the launch pulse; 1000 dB/km
-// when nothing can be measured.
+// when nothing can be measured. The program's estimate with two differences on purpose: the
+// noise floor is this library's, and in the last fallback the steepest slope is taken also
+// over a stretch of 2 points or fewer, where the program gives 1000 dB/km.
 double EstimateStartSlope(const TAutoTrace& t);
 
 } // namespace automat

@@ -2,6 +2,13 @@
 // least-squares line, event reflectance with its correction, and the level searches along the
 // trace. All read the trace through a checked view; points are data-point indices, times trace
 // time units, levels dB.
+//
+// Why the library keeps these beside the program's versions (analysis/EventMath, Estimators),
+// which it also compiles: those take a TSorData and 32-bit points and read each level through
+// the data points block; the detection runs these over the trace many times on 64-bit point
+// arithmetic, so they read the levels that the view holds in one array. The two pure formulas
+// also differ on purpose where the program's have no finite answer: a pulse width or a sample
+// time that is not positive gives the backscatter coefficient or no correction here.
 #pragma once
 
 #include <cstdint>
@@ -19,10 +26,11 @@ void LeastSquaresLine(const TAutoTrace& t, double fromTime, double toTime, doubl
 
 // Reflectance (dB) of a peak H dB high with a pulse of pw ns and a backscatter coefficient bc
 // dB: 10 log10((10^(0.2 H) - 1) pw) + bc, H taken as 0.001 when not positive. bc for a pulse
-// width that is not positive.
+// width that is not positive (the program's version takes the logarithm of it).
 double ReflectanceFromHeight(double H, double pw, double bc);
 // Power ratio of the correction of a peak measured with a pulse of P ns on a trace falling s dB
-// per ns and sampled every T ns; 0 when P or T is not positive.
+// per ns and sampled every T ns; 0 when P or T is not positive (the program's version gives the
+// limit for T -> 0 there).
 double ReflectanceCorrectionRatio(double P, double s, double T);
 // dB to subtract from a peak height at time t.
 double ReflectanceCorrection(const TAutoTrace& t, double time);
