@@ -24,7 +24,8 @@ public:
     void Write(TSorFile* f) override;
     void Dump(FILE* out) override;
 
-    // TPS := n (held to 0 .. kMaxPoints); DSF keeps its first values, new ones are 0.
+    // TPS := n (0 for a negative n); DSF keeps its first values, new ones are 0. A set of more
+    // than kMaxPoints points is not read back: longer runs go into several sets.
     void SetTPS(int32_t n);
     // Level in dB of raw value j of the set: -raw / SF (0 when SF is 0).
     double Level(int32_t j) const { return SF == 0 ? 0.0 : -double(DSF[size_t(j)]) / SF; }
