@@ -1,5 +1,6 @@
 #include "model/SorEmbData.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -23,6 +24,9 @@ constexpr uint64_t kMinRecordBytes = 3 + 4;
 }
 
 int32_t ClampSize(int64_t n) { return n > INT32_MAX ? INT32_MAX : n < 0 ? 0 : int32_t(n); }
+
+// The records a block counts and writes: TNED is 16 bits.
+uint16_t RecordCount(const TArray_TEmbData1E* records) { return uint16_t(std::min(records->GetCount(), 65535)); }
 
 } // namespace
 
@@ -233,7 +237,7 @@ void TSorBlockEmbData::Clear() {
 TEmbData1E* TSorBlockEmbData::AddRecord(TEmbData1E* record) {
     if (!record) return nullptr;
     Records->Add(record);
-    TNED = uint16_t(Records->GetCount() > 65535 ? 65535 : Records->GetCount());
+    TNED = RecordCount(Records);
     return record;
 }
 
@@ -253,7 +257,7 @@ void TSorBlockEmbData::Assign(const TSorBlockEmbData* source) {
     revision = source->revision;
     delete Records; // the source may go with it
     Records = copies;
-    TNED = uint16_t(Records->GetCount() > 65535 ? 65535 : Records->GetCount());
+    TNED = RecordCount(Records);
 }
 
 void TSorBlockEmbData::Read(TSorFile* f) {
@@ -292,10 +296,9 @@ void TSorBlockEmbData::Read(TSorFile* f) {
 void TSorBlockEmbData::Write(TSorFile* f) {
     ThrowIfNull(f);
     if (revision >= 200) f->WriteString(id);
-    int count = Records->GetCount() > 65535 ? 65535 : Records->GetCount();
-    TNED = uint16_t(count);
+    TNED = RecordCount(Records);
     f->WriteWord(&TNED);
-    for (int i = 0; i < count; ++i) Records->GetItem(i)->Write(f);
+    for (int i = 0; i < TNED; ++i) Records->GetItem(i)->Write(f);
 }
 
 void TSorBlockEmbData::Dump(FILE* out) {
