@@ -26,15 +26,19 @@ std::string WriteTarget(const std::string& path) {
     return path;
 }
 
-// A new file beside the target, created exclusively (0666 less the file-creation mask); -1 with
-// errno set when none can be made.
+// A new file beside the target, created exclusively (0666 less the file-creation mask), named
+// after it; -1 with errno set when none can be made.
 int CreateTemporary(const std::string& target, std::string& tempPath) {
     size_t slash = target.rfind('/');
     std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     static std::minstd_rand rng(std::random_device{}());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = dir + "." + base + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(rng() % 1000000);
+        const std::string suffix = ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(rng() % 1000000);
+        // The longest name a folder holds is 255 bytes: a target's name of any valid length
+        // leaves room for the dot and the suffix.
+        const std::string name = "." + base.substr(0, 255 - 1 - suffix.size()) + suffix;
+        tempPath = dir + name;
         int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
     }

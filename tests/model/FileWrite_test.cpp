@@ -53,6 +53,16 @@ TEST(WriteWholeFile, ReplacedFilesKeepOrOpenTheirPermissions) {
     EXPECT_EQ(FilesIn(dir), std::vector<std::string>({"a.txt"}));
 }
 
+// A file name of the longest length a folder takes still leaves room for the temporary file.
+TEST(WriteWholeFile, TheLongestFileName) {
+    const std::string dir = ScratchDir("filewrite-long");
+    const std::string path = dir + "/" + std::string(251, 'n') + ".sor";
+    ASSERT_EQ(Write(path, "one"), 0);
+    ASSERT_EQ(Write(path, "two"), 0);
+    EXPECT_EQ(ReadFileText(path), "two");
+    EXPECT_EQ(FilesIn(dir).size(), 1u);
+}
+
 // A folder, a named pipe or nothing at all is not a file to replace: nothing changes there.
 TEST(WriteWholeFile, RefusesWhatIsNotARegularFile) {
     const std::string dir = ScratchDir("filewrite-refuse");
