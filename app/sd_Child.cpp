@@ -1,6 +1,7 @@
 #include "app/sd_Child.h"
 
 #include <QCloseEvent>
+#include <QFile>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include "app/ModalResult.h"
 #include "app/StatusPanels.h"
 #include "app/StringResource.h"
+#include "app/TraceFileNames.h"
 #include "app/Vcl_util.h"
 #include "app/sd_ChildCore.h"
 #include "app/sd_ClsC.h"
@@ -33,10 +35,9 @@ constexpr TColor clNone = 0x1FFFFFFF;
 // "\nData not saved. Save?"
 constexpr int kTextNotSaved = 3502;
 
+// The file part of a trace's path as the file system names it (paths are kept as bytes).
 QString ListName(const TString& path) {
-    QString name = QStringFromText(path);
-    const int slash = int(std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\'))));
-    return slash >= 0 ? name.mid(slash + 1) : name;
+    return QFile::decodeName(FilePartOf(path.c_str()).c_str());
 }
 
 } // namespace

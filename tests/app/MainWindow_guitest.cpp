@@ -547,6 +547,19 @@ TEST_F(MainWindowTest, TraceListAndWindowCommands) {
     EXPECT_FALSE(Action("actBatchAddMode2")->isChecked());
 }
 
+TEST_F(MainWindowTest, ATraceFileNamedBeyondAsciiKeepsItsNameInTheCaptionAndTheTraceList) {
+    Make();
+    main->show();
+    // File names are bytes in the user's (UTF-8) encoding, not language-table texts.
+    const QString name = QString::fromUtf8("\u0442\u0440\u0430\u0441\u0441\u0430 \u2116 1.sor");
+    main->OpenFile(Trace(name.toStdString()));
+    ASSERT_EQ(main->ChildCount(), 1);
+    EXPECT_EQ(main->ActiveChild()->windowTitle(), name);
+    ASSERT_EQ(main->lbxRefList->count(), 1);
+    EXPECT_EQ(main->lbxRefList->item(0)->text(), name);
+    EXPECT_EQ(main->lbxRefList->LineText(0), QStringLiteral("^") + name);
+}
+
 TEST_F(MainWindowTest, ClosingAsksEveryWindowBeforeAnyCloses) {
     TAnswers answers;
     Make();
