@@ -3,6 +3,7 @@
 #include "analysis/EvTblCore.h"
 #include "app/ChildCommands.h"
 #include "app/DialogTexts.h"
+#include "app/FileFilters.h"
 #include "app/ModalResult.h"
 #include "app/Ref.h"
 #include "app/RefPreferences.h"
@@ -16,15 +17,6 @@ namespace {
 constexpr int kTextOldRevision = 3503;
 
 } // namespace
-
-int SaveAsRevision(int filterIndex) {
-    switch (filterIndex) {
-    case 1: return 200;
-    case 2: return 110;
-    case 3: return 100;
-    default: return 0;
-    }
-}
 
 TSaveOutcome SaveWindowTraces(TChildSaveContext& c, bool ask) {
     if (!c.List || !c.Files || c.List->GetCount() == 0) return soCancelled;
@@ -73,7 +65,7 @@ TSaveOutcome SaveWindowTracesAs(TChildSaveContext& c) {
         files.NextNumberedName(previous, -1);
         return soCancelled;
     }
-    if (const int revision = SaveAsRevision(chosen)) first->SorData->Revision = int16_t(revision);
+    if (const int revision = SaveFilterRevision(chosen)) first->SorData->Revision = int16_t(revision);
     if (c.SavedAsOnce) *c.SavedAsOnce = 1;
     first->FileName = name.c_str();
     c.Caption = FileNamePart(name);

@@ -32,9 +32,6 @@ enum TSaveOutcome : int {
     soFailed,        // a write failed (reported by the file services); the window stays modified
 };
 
-// The revisions the save dialog's filter lines 1, 2 and 3 stand for.
-int SaveAsRevision(int filterIndex);
-
 // Save: when ask and trace 0's revision is below 200, the prompter asks text 3503 (Yes/No/
 // Cancel, the window's caption as caption): Cancel writes nothing, Yes makes it 200. Then with
 // at most one own trace trace 0 is written; with more, every own trace (never the pasted
@@ -47,8 +44,9 @@ TSaveOutcome SaveWindowTraces(TChildSaveContext& c, bool ask);
 // save gets the next numbered name after the save dialog's last one. The structured save-as is
 // used when SaveAsEx is on (for new traces only under SaveAsExNewOnly). Cancelled: the save
 // dialog's name goes back and nothing changes. Otherwise filter lines 1..3 (and the structured
-// dialog) set trace 0's revision 200, 110, 100; trace 0 takes the name and the window its file
-// name part; several own traces are written as a linked group; then Save without the question.
+// dialog) set trace 0's revision 200, 110, 100 (SaveFilterRevision); trace 0 takes the name and
+// the window its file name part; several own traces are written as a linked group; then Save
+// without the question.
 TSaveOutcome SaveWindowTracesAs(TChildSaveContext& c);
 
 // The close question of a window, as FormCloseQuery asks it. Not allowed to close (a

@@ -183,7 +183,6 @@ TEST_F(ChildSaveTest, SaveAsRevisionsByFilter) {
         EXPECT_FALSE(modified);
         EXPECT_EQ(savedAsOnce, 1);
     }
-    EXPECT_EQ(SaveAsRevision(4), 0); // a format module's line keeps the trace's revision
     // No revision question after a choice of format.
     EXPECT_TRUE(prompter.Texts.empty());
 }
