@@ -1,12 +1,11 @@
 #include "app/ChildSave.h"
 
-#include "analysis/EvTblCore.h"
-#include "app/ChildCommands.h"
 #include "app/DialogTexts.h"
 #include "app/FileFilters.h"
 #include "app/ModalResult.h"
 #include "app/Ref.h"
 #include "app/RefPreferences.h"
+#include "app/TraceFileNames.h"
 #include "host/ModuleFiles.h"
 #include "host/Prompter.h"
 #include "model/SorData.h"
@@ -68,7 +67,7 @@ TSaveOutcome SaveWindowTracesAs(TChildSaveContext& c) {
     if (const int revision = SaveFilterRevision(chosen)) first->SorData->Revision = int16_t(revision);
     if (c.SavedAsOnce) *c.SavedAsOnce = 1;
     first->FileName = name.c_str();
-    c.Caption = FileNamePart(name);
+    c.Caption = FilePartOf(name);
     if (c.SetCaption) c.SetCaption(c.Caption);
     if (group) files.WriteLinkedGroup(&list, name, true);
     return SaveWindowTraces(c, false);

@@ -11,7 +11,6 @@
 #include <QPointer>
 #include <algorithm>
 
-#include "analysis/EvTblCore.h"
 #include "analysis/EventEdit.h"
 #include "analysis/SorFilter.h"
 #include "analysis/Thresholds.h"
@@ -24,6 +23,7 @@
 #include "app/ModalResult.h"
 #include "app/Ref.h"
 #include "app/StringResource.h"
+#include "app/TraceFileNames.h"
 #include "app/sd_Child.h"
 #include "app/sd_ChildCore.h"
 #include "app/sd_Main.h"
@@ -326,7 +326,7 @@ void TfrmChild::CopyToSlot(TRef* slot, QLabel* label) {
     slot->Assign(*ref);
     const std::string path = ref->FileName.c_str();
     if (label) {
-        label->setText(PathText(FileNamePart(path)));
+        label->setText(PathText(FilePartOf(path)));
         label->setToolTip(PathText(path));
     }
 }

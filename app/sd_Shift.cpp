@@ -8,6 +8,7 @@
 #include "app/FormLocalize.h"
 #include "app/ModalResult.h"
 #include "app/Ref.h"
+#include "app/TraceFileNames.h"
 #include "view/MrkrsBox.h"
 #include "view/RefBoxCore.h"
 
@@ -78,10 +79,7 @@ void TfrmRefShift::Build() {
     LocalizeById(btnOk, 1000);
 
     // The caption is the file name part of the trace's file.
-    if (Core.Ref) {
-        QString path = QFile::decodeName(Core.Ref->FileName.c_str());
-        setWindowTitle(path.mid(path.lastIndexOf('/') + 1));
-    }
+    if (Core.Ref) setWindowTitle(QFile::decodeName(FilePartOf(Core.Ref->FileName.c_str()).c_str()));
 
     connect(btnUp, &QToolButton::clicked, this, [this] { UpDownShift(true); });
     connect(btnDown, &QToolButton::clicked, this, [this] { UpDownShift(false); });
