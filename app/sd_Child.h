@@ -191,6 +191,7 @@ private:
 // One line per trace window (the file name of its first trace), in the order given; except is
 // left out. The window list and the window paste dialogs show these.
 std::vector<TWindowLine> TraceWindowLines(const std::vector<TfrmChild*>& windows, const TfrmChild* except = nullptr);
-// The window list over the main window's trace windows (command 804): the chosen window is
+// The window list over the main window's trace windows (command 804), with the keyboard taken
+// from the active trace panel while it is open: the chosen window is shown (not minimised) and
 // activated.
 void ShowWindowList(TfrmMain* main);

@@ -466,13 +466,18 @@ std::vector<TWindowLine> TraceWindowLines(const std::vector<TfrmChild*>& windows
 }
 
 void ShowWindowList(TfrmMain* main) {
-    if (!main) return;
+    if (!main || main->ChildCount() == 0) return;
+    main->SetRefBoxKeys(false);
     TfrmWndList dialog(main, TraceWindowLines(main->Children()));
-    if (dialog.exec() != mrOk) return;
-    TfrmChild* chosen = dialog.SelectedWindow();
-    // The window may have closed while the list was open.
-    const std::vector<TfrmChild*> windows = main->Children();
-    if (!chosen || std::find(windows.begin(), windows.end(), chosen) == windows.end()) return;
-    main->MdiArea->setActiveSubWindow(chosen);
-    main->ChildActivated(chosen);
+    if (dialog.exec() == mrOk) {
+        // The chosen window comes to the front, not minimised; it may have closed meanwhile.
+        TfrmChild* chosen = dialog.SelectedWindow();
+        const std::vector<TfrmChild*> windows = main->Children();
+        if (chosen && std::find(windows.begin(), windows.end(), chosen) != windows.end()) {
+            if (chosen->isMinimized()) chosen->showNormal();
+            main->MdiArea->setActiveSubWindow(chosen);
+            main->ChildActivated(chosen);
+        }
+    }
+    main->SetRefBoxKeys(true);
 }

@@ -1,7 +1,6 @@
 // The main window's commands: the dispatch of every action by its handler, the forwarding of the
 // trace commands to the active trace window, the update rules, and the window's own commands.
 #include <QDesktopServices>
-#include <algorithm>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -11,11 +10,9 @@
 
 #include "analysis/Refbatch.h"
 #include "app/MainActionList.h"
-#include "app/ModalResult.h"
 #include "app/TraceFileNames.h"
 #include "app/sd_Child.h"
 #include "app/sd_Main.h"
-#include "app/sd_WList.h"
 #include "host/Modules.h"
 #include "host/Prompter.h"
 
@@ -215,22 +212,7 @@ void TfrmMain::Window(TAction* action) {
         }
         break;
     }
-    case 804: {
-        if (children.empty()) break;
-        SetRefBoxKeys(false);
-        TfrmWndList dialog(this, TraceWindowLines(children));
-        if (dialog.exec() == mrOk) {
-            // The chosen window comes to the front, not minimised; it may have closed meanwhile.
-            TfrmChild* chosen = dialog.SelectedWindow();
-            if (chosen && std::find(children.begin(), children.end(), chosen) != children.end()) {
-                if (chosen->isMinimized()) chosen->showNormal();
-                MdiArea->setActiveSubWindow(chosen);
-                ChildActivated(chosen);
-            }
-        }
-        SetRefBoxKeys(true);
-        break;
-    }
+    case 804: ShowWindowList(this); break;
     default: break;
     }
 }
