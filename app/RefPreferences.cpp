@@ -133,7 +133,10 @@ bool TRefPreferences::Load() { return Load(RefUserIniPath().c_str()); }
 
 bool TRefPreferences::Load(const char* path) {
     TIni ini(path);
-    if (ini.Load() != 0) return false;
+    return ini.Load() == 0 && Load(ini);
+}
+
+bool TRefPreferences::Load(const TIni& ini) {
     TIniSection* section = ini.FindSection(kPreferences);
     if (!section) return false;
     VisitPreferences(*this, TReader{section});
@@ -174,7 +177,10 @@ bool LoadColors(TRefColors& colors) { return LoadColors(colors, RefUserIniPath()
 
 bool LoadColors(TRefColors& colors, const char* path) {
     TIni ini(path);
-    if (ini.Load() != 0) return false;
+    return ini.Load() == 0 && LoadColors(colors, ini);
+}
+
+bool LoadColors(TRefColors& colors, const TIni& ini) {
     TIniSection* section = ini.FindSection(kColors);
     if (!section) return false;
     for (int i = 0; i < TRefColors::kCount; ++i) {

@@ -7,6 +7,8 @@
 
 #include "model/SorString.h"
 
+class TIni;
+
 // The file's path: the executable's folder followed by "ref_user.ini".
 std::string RefUserIniPath();
 
@@ -25,6 +27,9 @@ public:
     // Returns true when the section was read.
     bool Load();
     bool Load(const char* path);
+    // The same from a file already read (the main window reads "ref_user.ini" once for the
+    // preferences and the colours).
+    bool Load(const TIni& ini);
     // Writes every key of section preferences in table order, keeping the rest of the file
     // (a missing file is created with them). A file that exists but cannot be read is left
     // as it is. Returns the TIniSaveResult: 4 asks the caller for message 3103 with caption
@@ -99,6 +104,7 @@ public:
 // section was read.
 bool LoadColors(TRefColors& colors);
 bool LoadColors(TRefColors& colors, const char* path);
+bool LoadColors(TRefColors& colors, const TIni& ini);
 // Writes section colors as "%d, %d, %d" of each colour's red, green and blue bytes, keeping
 // the rest of the file, never over a file that could not be read. Returns the TIniSaveResult.
 int SaveColors(const TRefColors& colors);

@@ -34,6 +34,7 @@
 #include "host/Modules.h"
 #include "host/Prompter.h"
 #include "host/QtBusyCursor.h"
+#include "model/Ini.h"
 #include "model/LenUnit.h"
 #include "model/LogFile.h"
 #include "platform/ExeDir.h"
@@ -165,9 +166,11 @@ void TfrmMain::Construct() {
         Lifetime.Create(o);
     MeasChild = nullptr;
     Lifetime.Create(moParameters);
-    const std::string userIni = AppFile("ref_user.ini");
-    LoadColors(Colors, userIni.c_str());
-    Preferences.Load(userIni.c_str());
+    if (TIni userIni(AppFile("ref_user.ini").c_str()); userIni.Load() == 0) {
+        // Read once for the colours and the preferences.
+        LoadColors(Colors, userIni);
+        Preferences.Load(userIni);
+    }
     Lifetime.Create(moEventsTable);
     Lifetime.Create(moBatchList);
     ClearRunState();
