@@ -48,36 +48,53 @@ std::string ChosenFile(const QFileDialog& dialog) {
 } // namespace
 
 TFileDialogs::TFileDialogs(TModuleFiles* files, TModules* modules, QWidget* owner)
-    : files(files), modules(modules), openDialog(std::make_unique<TOpenPreviewDialog>(owner)),
-      saveDialog(std::make_unique<QFileDialog>(owner)), saveAsEx(std::make_unique<TfrmSaveAsEx>(owner)) {
+    : files(files), modules(modules), owner(owner), saveAsEx(std::make_unique<TfrmSaveAsEx>(owner)) {}
+
+TFileDialogs::~TFileDialogs() = default;
+
+TOpenPreviewDialog* TFileDialogs::OpenDialog() {
+    if (openDialog) return openDialog.get();
+    openDialog = std::make_unique<TOpenPreviewDialog>(owner);
     openDialog->OnSelectionChange = [this](TOpenPreviewDialog*) { PreviewSelectionChange(); };
     openDialog->OnPaintBoxPaint = [this](TOpenPreviewDialog*) { PreviewPaint(); };
     openDialog->OnButtonClick = [this](TOpenPreviewDialog*) { PreviewInfoClick(); };
     openDialog->setOption(QFileDialog::HideNameFilterDetails, true);
+    if (OpenFilter.empty())
+        BuildFilters(); // which gives the dialog its filters
+    else
+        openDialog->setNameFilters(NameFilters(OpenFilter));
+    return openDialog.get();
+}
 
+QFileDialog* TFileDialogs::SaveDialog() {
+    if (saveDialog) return saveDialog.get();
+    saveDialog = std::make_unique<QFileDialog>(owner);
     saveDialog->setObjectName("SaveDialog");
     saveDialog->setOption(QFileDialog::DontUseNativeDialog, true);
     saveDialog->setOption(QFileDialog::HideNameFilterDetails, true);
     saveDialog->setAcceptMode(QFileDialog::AcceptSave);
     saveDialog->setFileMode(QFileDialog::AnyFile);
+    if (SaveFilter.empty())
+        BuildFilters();
+    else
+        saveDialog->setNameFilters(NameFilters(SaveFilter));
+    return saveDialog.get();
 }
-
-TFileDialogs::~TFileDialogs() = default;
 
 void TFileDialogs::BuildFilters() {
     OpenFilter = OpenDialogFilter(files, StringTable());
     SaveFilter = SaveDialogFilter(files, StringTable());
-    openDialog->setNameFilters(NameFilters(OpenFilter));
-    saveDialog->setNameFilters(NameFilters(SaveFilter));
+    if (openDialog) openDialog->setNameFilters(NameFilters(OpenFilter));
+    if (saveDialog) saveDialog->setNameFilters(NameFilters(SaveFilter));
 }
 
 int TFileDialogs::ExecuteOpenDialog(std::string& name) {
-    if (OpenFilter.empty()) BuildFilters();
-    if (!openDialog->Execute()) return 0;
-    std::string chosen = ChosenFile(*openDialog);
+    TOpenPreviewDialog& dialog = *OpenDialog();
+    if (!dialog.Execute()) return 0;
+    std::string chosen = ChosenFile(dialog);
     if (chosen.empty()) return 0;
     name = chosen;
-    return ChosenFilterIndex(*openDialog);
+    return ChosenFilterIndex(dialog);
 }
 
 int TFileDialogs::ExecuteSaveDialog(std::string& name, bool structured) {
@@ -86,12 +103,12 @@ int TFileDialogs::ExecuteSaveDialog(std::string& name, bool structured) {
         name = saveAsEx->ComposedName;
         return 1;
     }
-    if (SaveFilter.empty()) BuildFilters();
-    saveDialog->selectFile(QFile::decodeName(name.c_str()));
-    if (saveDialog->exec() != QDialog::Accepted) return 0;
-    std::string chosen = ChosenFile(*saveDialog);
+    QFileDialog& dialog = *SaveDialog();
+    dialog.selectFile(QFile::decodeName(name.c_str()));
+    if (dialog.exec() != QDialog::Accepted) return 0;
+    std::string chosen = ChosenFile(dialog);
     if (chosen.empty()) return 0;
-    const int index = ChosenFilterIndex(*saveDialog);
+    const int index = ChosenFilterIndex(dialog);
     const std::string ext = SaveFilterExtension(files, index);
     name = ext.empty() ? chosen : ReplaceExtension(chosen, ext);
     // The name saved under is the memory of the numbered names.
@@ -106,33 +123,35 @@ void TFileDialogs::SetSaveAsExSetup(const std::string& setupFile) {
 }
 
 void TFileDialogs::PreviewSelectionChange() {
+    TOpenPreviewDialog& open = *OpenDialog();
     previewRef.reset();
-    if (!openDialog->IsValidFile) return;
+    if (!open.IsValidFile) return;
     try {
-        auto ref = std::make_unique<TRef>(openDialog->CurrentFile().c_str());
+        auto ref = std::make_unique<TRef>(open.CurrentFile().c_str());
         if (!files || !files->Read(ref.get())) {
-            openDialog->IsValidFile = false;
+            open.IsValidFile = false;
             return;
         }
         // A distance unit of its own only when none was lent: making one resets the unit names
         // that every unit shares.
         if (!LenUnit && !ownUnit) ownUnit = std::make_unique<TLenUnit>();
         std::string text = PreviewDescription(*ref->SorData, LenUnit ? *LenUnit : *ownUnit);
-        openDialog->SetFileDescription(TString(text.c_str()));
+        open.SetFileDescription(TString(text.c_str()));
         previewRef = std::move(ref);
     } catch (...) {
-        openDialog->IsValidFile = false;
+        open.IsValidFile = false;
     }
 }
 
 void TFileDialogs::PreviewPaint() {
-    TPaintControl* box = openDialog->GetPaintBox();
+    TOpenPreviewDialog& open = *OpenDialog();
+    TPaintControl* box = open.GetPaintBox();
     if (!box->Canvas) return;
     preview.SetCanvas(box->Canvas, box->ClientRect());
-    if (openDialog->IsValidFile && previewRef)
+    if (open.IsValidFile && previewRef)
         preview.DrawTrace(previewRef.get(), nullptr, nullptr, 10000, 1000, 0, true, false, true);
 }
 
 void TFileDialogs::PreviewInfoClick() {
-    if (openDialog->IsValidFile && previewRef && modules) modules->RunInfo(previewRef.get(), nullptr, true);
+    if (OpenDialog()->IsValidFile && previewRef && modules) modules->RunInfo(previewRef.get(), nullptr, true);
 }

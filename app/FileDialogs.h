@@ -54,8 +54,11 @@ public:
     void PreviewPaint();
     void PreviewInfoClick();
 
-    TOpenPreviewDialog* OpenDialog() const { return openDialog.get(); }
-    QFileDialog* SaveDialog() const { return saveDialog.get(); }
+    // The dialogs, each made at its first use (a file dialog reads its folder and its stored
+    // state when it is made, which the program's start need not wait for) with the filters
+    // built last.
+    TOpenPreviewDialog* OpenDialog();
+    QFileDialog* SaveDialog();
     TfrmSaveAsEx* SaveAsEx() const { return saveAsEx.get(); }
     // The trace the preview shows; null while the selection is not a readable trace.
     TRef* PreviewRef() const { return previewRef.get(); }
@@ -70,6 +73,7 @@ public:
 private:
     TModuleFiles* files;
     TModules* modules;
+    QWidget* owner;
     std::unique_ptr<TOpenPreviewDialog> openDialog;
     std::unique_ptr<QFileDialog> saveDialog;
     std::unique_ptr<TfrmSaveAsEx> saveAsEx;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -78,6 +79,30 @@ int DrawnPixels(TFileDialogs& dialogs) {
 }
 
 } // namespace
+
+TEST(FileDialogs, TheFileDialogsAreMadeAtTheirFirstUseWithTheFiltersBuiltLast) {
+    auto fileDialogs = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::allWidgets()) n += qobject_cast<QFileDialog*>(w) != nullptr;
+        return n;
+    };
+    const int before = fileDialogs();
+    TDialogsFixture f("dialogs-first-use");
+    EXPECT_EQ(fileDialogs(), before); // filters built, no dialog made yet
+
+    // The open dialog takes the filters built last; a rebuild reaches it once it is there.
+    EXPECT_EQ(f.dialogs.OpenDialog()->nameFilters().size(), 4);
+    EXPECT_EQ(fileDialogs(), before + 1);
+    WriteText(f.dir + "/Vantrel.ini", "[ext]\ncount=1\nact_01=trc.so|5|6\next_01=trc|TRC files\n");
+    f.files.ReadFormatTable(f.dir + "/Vantrel.ini");
+    f.dialogs.BuildFilters();
+    EXPECT_EQ(f.dialogs.OpenDialog()->nameFilters().size(), 3);
+    // The save dialog, made later, takes them too.
+    QFileDialog* save = f.dialogs.SaveDialog();
+    EXPECT_EQ(fileDialogs(), before + 2);
+    ASSERT_EQ(save->nameFilters().size(), 4);
+    EXPECT_EQ(save->nameFilters().at(3), "TRC files (*.trc)");
+}
 
 TEST(FileDialogs, SaveDialogFiltersAndTheChosenExtension) {
     TDialogsFixture f("dialogs-save");
