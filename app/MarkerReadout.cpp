@@ -18,16 +18,8 @@ public:
     int32_t TimeInt(int m) const { return TruncToInt32(Time(m)); }
     double LevelAt(int m) const { return s.GetLevelAtDistance(Km(m), 1); }
 
-    std::string Dist(double km) {
-        char text[TLenUnit::kTextSize];
-        unit.FormatDistance(text, sizeof text, km, 0);
-        return text;
-    }
-    std::string Lev(double dB) {
-        char text[TLenUnit::kTextSize];
-        unit.FormatLevel(text, sizeof text, dB, 0);
-        return text;
-    }
+    std::string Dist(double km) { return DistanceText(unit, km); }
+    std::string Lev(double dB) { return LevelText(unit, dB); }
 
     // The reflectance of the highest point between markers 1 and 3 over the start of its rise;
     // empty when the peak is no higher than that start.

@@ -13,18 +13,6 @@ char CodeChar(const TString& code, int i) {
     return code.Length() > i ? code.c_str()[i] : '\0';
 }
 
-std::string Distance(TLenUnit& unit, double km) {
-    char text[TLenUnit::kTextSize];
-    unit.FormatDistance(text, sizeof text, km, 0);
-    return text;
-}
-
-std::string Level(TLenUnit& unit, double dB) {
-    char text[TLenUnit::kTextSize];
-    unit.FormatLevel(text, sizeof text, dB, 0);
-    return text;
-}
-
 template <class... A> std::string Format(const char* format, A... args) {
     char text[512];
     std::snprintf(text, sizeof text, format, args...);
@@ -42,6 +30,18 @@ double UsableLimit(double v) {
 }
 
 } // namespace
+
+std::string DistanceText(TLenUnit& unit, double km) {
+    char text[TLenUnit::kTextSize];
+    unit.FormatDistance(text, sizeof text, km, 0);
+    return text;
+}
+
+std::string LevelText(TLenUnit& unit, double dB) {
+    char text[TLenUnit::kTextSize];
+    unit.FormatLevel(text, sizeof text, dB, 0);
+    return text;
+}
 
 int KeyEventMarkKind(const TSorBlockKeyEvents1E& e) {
     const char c0 = CodeChar(e.EC, 0), c1 = CodeChar(e.EC, 1);
@@ -130,8 +130,8 @@ std::array<std::string, 8> StatusBarTexts(const TSorData& s, TLenUnit& unit, int
         p[4] = Format("Time=%02d:%02d", int(t / 600), int((t / 10) % 60));
     else
         p[4] = Format("Nav=%d", int(s.GetAveragesCount()));
-    p[5] = Format("L1=%s %s", Distance(unit, s.TimeToDistance(s.GetStartTime())).c_str(), unit.GetName());
-    p[6] = Format("L2=%s %s", Distance(unit, s.TimeToDistance(s.GetEndTime())).c_str(), unit.GetName());
+    p[5] = Format("L1=%s %s", DistanceText(unit, s.TimeToDistance(s.GetStartTime())).c_str(), unit.GetName());
+    p[6] = Format("L2=%s %s", DistanceText(unit, s.TimeToDistance(s.GetEndTime())).c_str(), unit.GetName());
     p[7] = Format("dL=%.2lg %s", unit.KmToShortUnit(s.GetSampleSpacing()), unit.GetShortUnitName());
     return p;
 }
@@ -139,16 +139,16 @@ std::array<std::string, 8> StatusBarTexts(const TSorData& s, TLenUnit& unit, int
 std::string ViewAreaTextX(TLenUnit& unit, int32_t xBorderMin, int32_t xBorderMax, int gridLines,
                           const std::string& divText) {
     const double step = (double(xBorderMax) - xBorderMin) * kKmPerPosition / GridParts(gridLines);
-    return Format("X: [%s, %s] %s; %s %s/%s", Distance(unit, xBorderMin * kKmPerPosition).c_str(),
-                  Distance(unit, xBorderMax * kKmPerPosition).c_str(), unit.GetName(),
-                  Distance(unit, step).c_str(), unit.GetName(), divText.c_str());
+    return Format("X: [%s, %s] %s; %s %s/%s", DistanceText(unit, xBorderMin * kKmPerPosition).c_str(),
+                  DistanceText(unit, xBorderMax * kKmPerPosition).c_str(), unit.GetName(),
+                  DistanceText(unit, step).c_str(), unit.GetName(), divText.c_str());
 }
 
 std::string ViewAreaTextY(TLenUnit& unit, int32_t yBorderMin, int32_t yBorderMax, int32_t yValueMin,
                           int32_t yValueMax, int gridLines, const std::string& divText) {
     const double sum = double(yValueMin) + yValueMax;
     const double step = (double(yBorderMax) - yBorderMin) * kDbPerValue / GridParts(gridLines);
-    return Format("Y: [%s, %s] %s; %s %s/%s", Level(unit, (sum - yBorderMin) * kDbPerValue).c_str(),
-                  Level(unit, (sum - yBorderMax) * kDbPerValue).c_str(), unit.GetLevelUnitName(),
-                  Level(unit, step).c_str(), unit.GetLevelUnitName(), divText.c_str());
+    return Format("Y: [%s, %s] %s; %s %s/%s", LevelText(unit, (sum - yBorderMin) * kDbPerValue).c_str(),
+                  LevelText(unit, (sum - yBorderMax) * kDbPerValue).c_str(), unit.GetLevelUnitName(),
+                  LevelText(unit, step).c_str(), unit.GetLevelUnitName(), divText.c_str());
 }

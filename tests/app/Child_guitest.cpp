@@ -76,11 +76,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     std::string Label(QLabel* label) const { return label->text().toStdString(); }
-    std::string Distance(double km) const {
-        char text[TLenUnit::kTextSize];
-        main->LenUnit->FormatDistance(text, sizeof text, km, 0);
-        return text;
-    }
+    std::string Distance(double km) const { return DistanceText(*main->LenUnit, km); }
 
     TColor palette[kRefListCapacity];
     std::unique_ptr<TfrmMain> main;
