@@ -567,10 +567,10 @@ void TfrmMain::UpdateUnitLabels(int regime) {
 
 // ---- batch list ----------------------------------------------------------------------------------
 
-void TfrmMain::AddToBatch(TRef* ref, const std::vector<TString>* texts) {
+void TfrmMain::AddToBatch(TRef* ref, const std::vector<TString>* texts, bool analyse) {
     if (!ref) return;
     auto entry = std::make_unique<TBatchData>(Modules.get());
-    entry->SetRef(ref, 1);
+    entry->SetRef(ref, analyse ? 1 : 0);
     entry->SetFields(texts);
     BatchList->Add(entry.release());
 }

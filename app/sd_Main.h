@@ -165,9 +165,9 @@ public:
     void UpdateUnitLabels(int regime);
     // Writes the value read-out's seven texts.
     void ShowReadout(const TMarkerReadout& readout);
-    // A new batch entry with a copy of the trace (analysed) and the texts as its fields (null:
-    // four empty fields).
-    void AddToBatch(TRef* ref, const std::vector<TString>* texts = nullptr);
+    // A new batch entry with a copy of the trace (analysed unless analyse is false) and the texts
+    // as its fields (null: four empty fields).
+    void AddToBatch(TRef* ref, const std::vector<TString>* texts = nullptr, bool analyse = true);
 
     // Binds the event table to ref shown in window ((null, null) unbinds) and remembers both.
     void SetEventsTableRef(TRef* ref, TfrmChild* window);

@@ -267,14 +267,9 @@ void TfrmMain::actBatchExecute(TAction* action) {
         "\u0435 \u0444\u0430\u0439\u043b\u044b \u0432 \u0441\u043f\u0438\u0441\u043e\u043a?",
         "?", piQuestion, pbYesNo);
     if (answer != prYes) return;
-    for (auto it = children.rbegin(); it != children.rend(); ++it) {
-        TRef* ref = (*it)->CurrentRef();
-        if (!ref) continue;
-        auto entry = std::make_unique<TBatchData>(Modules.get());
-        entry->SetRef(ref, 0);
-        entry->SetFields(nullptr);
-        BatchList->Add(entry.release());
-    }
+    // The current trace of every window, the last one first, without analysis.
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        AddToBatch((*it)->CurrentRef(), nullptr, false);
 }
 
 void TfrmMain::actBatchAddModeExecute(TAction* action) { Preferences.Add2BatchMode = action->Tag; }
