@@ -544,13 +544,8 @@ void TfrmChild::FormCloseQuery(bool& CanClose) {
         question->SetTexts(windowTitle(), QStringFromText(main->Strings->Get(kTextNotSaved)));
         return question->Execute();
     };
-    const auto save = [this] {
-        if (TRef* first = RefList->GetCount() > 0 ? RefList->GetRef(0) : nullptr; first && first->NotSaved)
-            SaveAs();
-        else
-            Save(true);
-    };
-    CanClose = ChildCloseQuery(CloseAllowed, main->Preferences.RemindSave != 0, main->NoToAll, Modified, ask, save);
+    CanClose = ChildCloseQuery(CloseAllowed, main->Preferences.RemindSave != 0, main->NoToAll, Modified, ask,
+                               [this] { SaveCommand(); });
     if (asked) RestoreKeys();
 }
 

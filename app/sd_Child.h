@@ -142,6 +142,9 @@ public:
     void Save(bool ask);
     // Asks for a name (save dialog or structured save-as) and saves under it.
     void SaveAs();
+    // The save command (103), also the Yes of the close question: SaveAs while the first trace
+    // was never written to a file (a measurement), else Save with the revision question.
+    void SaveCommand();
 
     // ---- handlers of the panel's events ----
     void RefBoxPaint(TPaintControl* Sender);

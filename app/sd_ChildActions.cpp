@@ -148,12 +148,7 @@ bool TfrmChild::RunCommand(int tag) {
         // again; a closed one is gone soon.
         if (!closed) RestoreKeys();
         return true;
-    case ctFileSave:
-        if (first && first->NotSaved)
-            SaveAs();
-        else
-            Save(true);
-        break;
+    case ctFileSave: SaveCommand(); break;
     case ctFileSaveAs: SaveAs(); break;
     case ctFilePreview:
     case ctFilePrint:
@@ -449,6 +444,14 @@ void TfrmChild::Save(bool ask) {
 void TfrmChild::SaveAs() {
     TChildSaveContext c = SaveContext();
     if (SaveWindowTracesAs(c) != soCancelled) FillRefList();
+}
+
+void TfrmChild::SaveCommand() {
+    const TRef* first = RefList->GetCount() > 0 ? RefList->GetRef(0) : nullptr;
+    if (first && first->NotSaved)
+        SaveAs();
+    else
+        Save(true);
 }
 
 // ---- window lists --------------------------------------------------------------------------------
