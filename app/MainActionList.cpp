@@ -40,11 +40,6 @@ void TAction::SetImage(TMainImage image) {
     setIcon(MainImageIcon(image));
 }
 
-int ActionTag(const QAction* action) {
-    auto* a = dynamic_cast<const TAction*>(action);
-    return a ? a->Tag : 0;
-}
-
 TMainActionList::TMainActionList(QMainWindow* owner) : window(owner) {
     for (int i = 0; i < kMainActionCount; ++i) {
         auto* a = new TAction(&kMainActions[i], window);
@@ -122,12 +117,6 @@ TMainActionList::TMainActionList(QMainWindow* owner) : window(owner) {
 TAction* TMainActionList::Find(const std::string& name) const {
     auto it = byName.find(name);
     return it == byName.end() ? nullptr : it->second;
-}
-
-TAction* TMainActionList::FindByTag(int tag) const {
-    for (TAction* a : Actions)
-        if (a->Tag == tag) return a;
-    return nullptr;
 }
 
 void TMainActionList::Localize(TStringResource* table) {

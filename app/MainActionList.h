@@ -34,9 +34,6 @@ public:
     void SetImage(TMainImage image);
 };
 
-// The tag of an action: a TAction's Tag, else 0.
-int ActionTag(const QAction* action);
-
 class TMainActionList {
 public:
     // Makes every action as a child of window, adds them all to it (so that every shortcut works
@@ -47,8 +44,6 @@ public:
 
     // The action of that name; null when there is none.
     TAction* Find(const std::string& name) const;
-    // The first action with that tag; null when there is none.
-    TAction* FindByTag(int tag) const;
 
     // Captions and hints from the language table, in the table's font: every control of
     // kMainControlTexts (found among window's children by name), every action with a caption

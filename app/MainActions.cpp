@@ -1,11 +1,5 @@
 #include "app/MainActions.h"
 
-const char* ActionCategoryName(TActionCategory category) {
-    static const char* const names[] = {"File",   "Meas", "Mode",     "Cmp",          "Zoom",   "Setup",
-                                        "Window", "Help", "Features", "BatchProcess", "TavoSet"};
-    return category >= acFile && category <= acTavoSet ? names[category] : "";
-}
-
 namespace {
 
 constexpr int C = afCheckable;

@@ -16,7 +16,6 @@
 enum TActionCategory : int {
     acFile = 0, acMeas, acMode, acCmp, acZoom, acSetup, acWindow, acHelp, acFeatures, acBatchProcess, acTavoSet
 };
-const char* ActionCategoryName(TActionCategory category);
 
 // What an action runs when it is executed.
 enum TActionHandler : int {

@@ -3,8 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-TStatusPanels::TStatusPanels(std::initializer_list<int> panelWidths, QWidget* parent)
-    : QWidget(parent), widths(panelWidths) {
+TStatusPanels::TStatusPanels(std::initializer_list<int> widths, QWidget* parent) : QWidget(parent) {
     // The widths are those of a small sans-serif font of 8 points.
     QFont small = font();
     small.setFamily(QStringLiteral("Arial"));
@@ -13,14 +12,14 @@ TStatusPanels::TStatusPanels(std::initializer_list<int> panelWidths, QWidget* pa
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 2, 0, 0);
     layout->setSpacing(2);
-    for (size_t i = 0; i < widths.size(); ++i) {
+    for (const int* width = widths.begin(); width != widths.end(); ++width) {
         auto* panel = new QLabel(this);
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         panel->setTextFormat(Qt::PlainText);
         panel->setContentsMargins(2, 0, 2, 0);
         panel->setMinimumWidth(0);
-        if (i + 1 < widths.size()) {
-            panel->setFixedWidth(widths[i]);
+        if (width + 1 != widths.end()) {
+            panel->setFixedWidth(*width);
             layout->addWidget(panel);
         } else {
             layout->addWidget(panel, 1);
@@ -42,8 +41,4 @@ void TStatusPanels::SetText(int index, const QString& text) {
 
 QLabel* TStatusPanels::Panel(int index) const {
     return index >= 0 && index < Count() ? panels[size_t(index)] : nullptr;
-}
-
-int TStatusPanels::PanelWidth(int index) const {
-    return index >= 0 && index < Count() ? widths[size_t(index)] : 0;
 }

@@ -20,9 +20,7 @@ public:
     // Sets the panel's text; nothing for an index outside the panels.
     void SetText(int index, const QString& text);
     QLabel* Panel(int index) const;
-    int PanelWidth(int index) const;
 
 private:
     std::vector<QLabel*> panels;
-    std::vector<int> widths;
 };

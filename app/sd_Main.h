@@ -172,7 +172,6 @@ public:
     // Binds the event table to ref shown in window ((null, null) unbinds) and remembers both.
     void SetEventsTableRef(TRef* ref, TfrmChild* window);
     TRef* EventsTableRef() const { return tableRef; }
-    TfrmChild* EventsTableWindow() const { return tableWindow; }
 
     // The thumbnail on the current size of OverviewBox, its brush the box's colour; null
     // before the box has a canvas.
