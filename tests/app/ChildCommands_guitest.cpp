@@ -88,18 +88,6 @@ private:
     QTimer timer;
 };
 
-bool Exists(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-}
-
-int16_t FileRevision(const std::string& path) {
-    TSorData t;
-    TSorFile f(path.c_str(), "rb");
-    t.Read(&f);
-    return f.status == sfOk ? t.Revision : -1;
-}
-
 // The key events and vendor sections of two traces are the same (markers only where the
 // revision stores them).
 void ExpectSameEvents(const TSorData& a, const TSorData& b) {

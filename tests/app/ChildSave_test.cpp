@@ -21,18 +21,6 @@
 
 namespace {
 
-int16_t FileRevision(const std::string& path) {
-    TSorData t;
-    TSorFile f(path.c_str(), "rb");
-    t.Read(&f);
-    return f.status == sfOk ? t.Revision : -1;
-}
-
-bool Exists(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-}
-
 class ChildSaveTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -1,13 +1,31 @@
 // The user's answers to the boxes and save dialogs of the trace window's save commands, given
-// by the tests.
+// by the tests, and what the tests read back from the files saved.
 #pragma once
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
 
 #include "host/ModuleFiles.h"
 #include "host/Prompter.h"
+#include "model/SorData.h"
+
+// Whether anything is at path.
+inline bool Exists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// The revision of the trace file at path; -1 when it cannot be read.
+inline int16_t FileRevision(const std::string& path) {
+    TSorData t;
+    TSorFile f(path.c_str(), "rb");
+    t.Read(&f);
+    return f.status == sfOk ? t.Revision : -1;
+}
 
 // Answers every box from a queue (OK when it is empty) and keeps them.
 class TAnsweringPrompter : public TPrompter {
