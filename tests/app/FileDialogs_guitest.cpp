@@ -26,16 +26,13 @@
 
 namespace {
 
-void WriteText(const std::string& path, const std::string& text) {
-    ASSERT_TRUE(WriteFileBytes(path, std::vector<unsigned char>(text.begin(), text.end())));
-}
-
 // The trace files of a folder of their own, with a format table and the GUI's dialogs.
 struct TDialogsFixture {
     explicit TDialogsFixture(const std::string& name)
         : dir(ScratchDir(name)), files(nullptr), dialogs(&files, nullptr) {
-        WriteText(dir + "/Vantrel.ini", "[ext]\ncount=2\nact_01=trc.so|5| 6\next_01=trc|TRC traces\n"
-                                        "act_02=dat.so|7| -1\next_02=dat|Data\n");
+        EXPECT_TRUE(WriteFileText(dir + "/Vantrel.ini",
+                                  "[ext]\ncount=2\nact_01=trc.so|5| 6\next_01=trc|TRC traces\n"
+                                  "act_02=dat.so|7| -1\next_02=dat|Data\n"));
         files.ExeDir = dir + "/";
         files.Init(&dialogs);
         dialogs.BuildFilters();
@@ -93,7 +90,8 @@ TEST(FileDialogs, TheFileDialogsAreMadeAtTheirFirstUseWithTheFiltersBuiltLast) {
     // The open dialog takes the filters built last; a rebuild reaches it once it is there.
     EXPECT_EQ(f.dialogs.OpenDialog()->nameFilters().size(), 4);
     EXPECT_EQ(fileDialogs(), before + 1);
-    WriteText(f.dir + "/Vantrel.ini", "[ext]\ncount=1\nact_01=trc.so|5|6\next_01=trc|TRC files\n");
+    ASSERT_TRUE(
+        WriteFileText(f.dir + "/Vantrel.ini", "[ext]\ncount=1\nact_01=trc.so|5|6\next_01=trc|TRC files\n"));
     f.files.ReadFormatTable(f.dir + "/Vantrel.ini");
     f.dialogs.BuildFilters();
     EXPECT_EQ(f.dialogs.OpenDialog()->nameFilters().size(), 3);
@@ -155,8 +153,10 @@ TEST(FileDialogs, NumberedNamesFollowTheNameSavedUnder) {
 
 TEST(FileDialogs, StructuredSaveAsWhenItHasVisibleRows) {
     TDialogsFixture f("dialogs-structured");
-    WriteText(f.dir + "/route._sa", "[global]\nCount=2\n[1]\nItems=2\nIsDirEnd=1\nItem01=A|site_a\nItem02=B|site_b\n"
-                                    "[2]\nItems=0\n");
+    ASSERT_TRUE(
+        WriteFileText(f.dir + "/route._sa",
+                      "[global]\nCount=2\n[1]\nItems=2\nIsDirEnd=1\nItem01=A|site_a\nItem02=B|site_b\n"
+                      "[2]\nItems=0\n"));
     f.files.SetSaveAsExSetup("route._sa");
     TfrmSaveAsEx* form = f.dialogs.SaveAsEx();
     ASSERT_EQ(form->VisibleCount, 2);
@@ -178,7 +178,7 @@ TEST(FileDialogs, StructuredSaveAsWhenItHasVisibleRows) {
     EXPECT_EQ(cancelled, "unchanged");
 
     // Without a visible row the save dialog asks instead.
-    WriteText(f.dir + "/none._sa", "[global]\nCount=1\n[1]\nVisible=0\n");
+    ASSERT_TRUE(WriteFileText(f.dir + "/none._sa", "[global]\nCount=1\n[1]\nVisible=0\n"));
     f.files.SetSaveAsExSetup("none._sa");
     AnswerFileDialog(3, f.dir + "/plain.x");
     EXPECT_EQ(f.files.ExecuteSaveDialog(name, true), 3);

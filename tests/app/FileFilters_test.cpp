@@ -13,15 +13,11 @@
 
 namespace {
 
-void WriteText(const std::string& path, const std::string& text) {
-    ASSERT_TRUE(WriteFileBytes(path, std::vector<unsigned char>(text.begin(), text.end())));
-}
-
 // A trace file holder whose format table comes from the given section "ext".
 struct TTable {
     explicit TTable(const std::string& name, const std::string& ext = "") : files(nullptr) {
         std::string ini = ScratchDir(name) + "/Vantrel.ini";
-        WriteText(ini, "[common]\nloglevel=0\n" + ext);
+        EXPECT_TRUE(WriteFileText(ini, "[common]\nloglevel=0\n" + ext));
         files.ReadFormatTable(ini);
     }
     TModuleFiles files;

@@ -92,18 +92,17 @@ void Pump(int ms = 30) {
     } while (t.elapsed() < ms);
 }
 
-void WriteText(const std::string& path, const std::string& text) {
-    ASSERT_TRUE(WriteFileBytes(path, std::vector<unsigned char>(text.begin(), text.end())));
-}
-
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::copy(std::begin(RefColors), std::end(RefColors), palette);
         dir = ScratchDir(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "/";
-        WriteText(dir + "Vantrel.ini", "[common]\nloglevel=7\n[modules]\nauto=" + TestBinDir() + "/automat.so\n");
+        ASSERT_TRUE(WriteFileText(dir + "Vantrel.ini",
+                                  "[common]\nloglevel=7\n[modules]\nauto=" + TestBinDir() + "/automat.so\n"));
         // No placement from an earlier run; new windows not maximised.
-        WriteText(dir + "ref_user.ini", "[preferences]\nDistanceUnit=km\nKeepPosSize=0\nMaximizeNew=0\nKeepWorkDir=0\n");
+        ASSERT_TRUE(
+            WriteFileText(dir + "ref_user.ini",
+                          "[preferences]\nDistanceUnit=km\nKeepPosSize=0\nMaximizeNew=0\nKeepWorkDir=0\n"));
     }
     void TearDown() override {
         main.reset();
@@ -198,7 +197,7 @@ TEST_F(MainWindowTest, ObjectsAreMadeInOrderAndDeletedInTheCloseOrder) {
 }
 
 TEST_F(MainWindowTest, WithoutTheAnalysisLibraryNothingOfTheFirstActivationHappens) {
-    WriteText(dir + "Vantrel.ini", "[modules]\nauto=no-such-library.so\n");
+    ASSERT_TRUE(WriteFileText(dir + "Vantrel.ini", "[modules]\nauto=no-such-library.so\n"));
     std::string trace = Trace("a.sor");
     Make();
     EXPECT_EQ(main->FirstActivation, 0);
@@ -352,7 +351,7 @@ TEST_F(MainWindowTest, LanguageSwitchRetextsEveryCaptionAndComesBack) {
     }
     std::string lng = "version=1\ncharset=1251\nfontname=Liberation Serif\n[texts]\n2001=kmL\n2520=m%02d.sor\n";
     for (int id : ids) lng += std::to_string(id) + "=L" + std::to_string(id) + "\n";
-    WriteText(dir + "own.lng", lng);
+    ASSERT_TRUE(WriteFileText(dir + "own.lng", lng));
 
     TRefPreferences p;
     p.Assign(main->Preferences);
@@ -446,7 +445,7 @@ TEST_F(MainWindowTest, OpeningALinkedGroup) {
 
     // A file that cannot be read opens no window.
     answers.Boxes.clear();
-    WriteText(dir + "broken.sor", "not a trace");
+    ASSERT_TRUE(WriteFileText(dir + "broken.sor", "not a trace"));
     main->OpenFile(dir + "broken.sor");
     EXPECT_EQ(main->ChildCount(), 4);
     EXPECT_EQ(answers.Boxes, std::vector<std::string>{dir + "broken.sor|Error reading file."});
@@ -496,12 +495,12 @@ TEST_F(MainWindowTest, DroppedFilesOpenInOrderWhenThePreferencesAcceptThem) {
         return drop.isAccepted();
     };
 
-    WriteText(dir + "ref_user.ini", "[preferences]\nKeepPosSize=0\nEnableFilesDrop=0\n");
+    ASSERT_TRUE(WriteFileText(dir + "ref_user.ini", "[preferences]\nKeepPosSize=0\nEnableFilesDrop=0\n"));
     Make();
     ShowAndActivate();
     EXPECT_FALSE(main->acceptDrops());
 
-    WriteText(dir + "ref_user.ini", "[preferences]\nKeepPosSize=0\nMaximizeNew=0\n");
+    ASSERT_TRUE(WriteFileText(dir + "ref_user.ini", "[preferences]\nKeepPosSize=0\nMaximizeNew=0\n"));
     Make();
     ShowAndActivate();
     EXPECT_TRUE(main->acceptDrops());

@@ -11,10 +11,6 @@
 
 namespace {
 
-void WriteText(const std::string& path, const std::string& text) {
-    ASSERT_TRUE(WriteFileBytes(path, std::vector<unsigned char>(text.begin(), text.end())));
-}
-
 std::vector<int> Ints(const int32_t* v, int n) { return std::vector<int>(v, v + n); }
 
 const char kAllKeys[] = "[preferences]\n"
@@ -76,7 +72,7 @@ TEST(TRefPreferences, DefaultsAndMissingKeysDiffer) {
     EXPECT_EQ(fresh.LanguageFile, "");
 
     std::string path = dir + "/ref_user.ini";
-    WriteText(path, "[preferences]\n");
+    ASSERT_TRUE(WriteFileText(path, "[preferences]\n"));
     TRefPreferences empty;
     ASSERT_TRUE(empty.Load(path.c_str()));
     EXPECT_EQ(empty.DistanceUnit, 1); // "mt"
@@ -86,7 +82,7 @@ TEST(TRefPreferences, DefaultsAndMissingKeysDiffer) {
     EXPECT_EQ(empty.ZoomMode, 3);
     EXPECT_EQ(ReadFileText(path), "[preferences]\n"); // reading writes nothing
 
-    WriteText(path, "[other]\nDoAuto=0\n");
+    ASSERT_TRUE(WriteFileText(path, "[other]\nDoAuto=0\n"));
     TRefPreferences noSection;
     EXPECT_FALSE(noSection.Load(path.c_str()));
     EXPECT_EQ(noSection.DoAuto, 1);
@@ -94,15 +90,16 @@ TEST(TRefPreferences, DefaultsAndMissingKeysDiffer) {
 
 TEST(TRefPreferences, ValuesFromTheFile) {
     std::string path = ScratchDir("prefs-values") + "/ref_user.ini";
-    WriteText(path, "[preferences]\n"
-                    "DistanceUnit=xx\n"
-                    "DoAuto=abc\n"
-                    "MarkerSpeedLo=55\n"
-                    "WPS=1, 10\n"
-                    "EPS=junk\n"
-                    "MoveOnClick=0\n"
-                    "LanguageFile=ru\n"
-                    "WorkDir=/very/" + std::string(400, 'd') + "\n");
+    ASSERT_TRUE(WriteFileText(path, "[preferences]\n"
+                                    "DistanceUnit=xx\n"
+                                    "DoAuto=abc\n"
+                                    "MarkerSpeedLo=55\n"
+                                    "WPS=1, 10\n"
+                                    "EPS=junk\n"
+                                    "MoveOnClick=0\n"
+                                    "LanguageFile=ru\n"
+                                    "WorkDir=/very/" +
+                                        std::string(400, 'd') + "\n"));
     TRefPreferences p;
     ASSERT_TRUE(p.Load(path.c_str()));
     EXPECT_EQ(p.DistanceUnit, 0);
@@ -119,7 +116,7 @@ TEST(TRefPreferences, ValuesFromTheFile) {
     EXPECT_EQ(copy.WorkDir, p.WorkDir);
     EXPECT_EQ(copy.MarkerSpeedLo, 55);
 
-    WriteText(path, "[preferences]\nDistanceUnit=kf\n");
+    ASSERT_TRUE(WriteFileText(path, "[preferences]\nDistanceUnit=kf\n"));
     ASSERT_TRUE(p.Load(path.c_str()));
     EXPECT_EQ(p.DistanceUnit, 3);
     EXPECT_EQ(p.LanguageFile, ""); // every key of the section is read again
@@ -139,7 +136,8 @@ TEST(TRefPreferences, SaveWritesEveryKeyInTableOrderAndKeepsTheRest) {
     EXPECT_EQ(ReadFileText(path), kAllKeys);
 
     // Other sections, unknown keys and comments stay; the keys keep their places.
-    WriteText(path, "; user settings\n[colors]\ncolor_00=1, 2, 3\n[preferences]\nExtra=1\nDoAuto=0\n");
+    ASSERT_TRUE(WriteFileText(
+        path, "; user settings\n[colors]\ncolor_00=1, 2, 3\n[preferences]\nExtra=1\nDoAuto=0\n"));
     ASSERT_EQ(p.Save(path.c_str()), iniSaveOk);
     std::string text = ReadFileText(path);
     EXPECT_EQ(text.substr(0, 59), "; user settings\n\n[colors]\ncolor_00=1, 2, 3\n\n[preferences]\nE");
@@ -157,7 +155,7 @@ TEST(TRefPreferences, SaveWritesEveryKeyInTableOrderAndKeepsTheRest) {
     EXPECT_EQ(p.Save(folder.c_str()), iniSaveFailed);
     EXPECT_TRUE(std::filesystem::is_directory(folder));
     std::string big = dir + "/big.ini";
-    WriteText(big, "[preferences]\n");
+    ASSERT_TRUE(WriteFileText(big, "[preferences]\n"));
     ASSERT_EQ(::truncate(big.c_str(), off_t(TIni::kMaxFileSize) + 1), 0);
     EXPECT_EQ(p.Save(big.c_str()), iniSaveFailed);
     EXPECT_EQ(std::filesystem::file_size(big), TIni::kMaxFileSize + 1);
@@ -184,16 +182,16 @@ TEST(TRefColors, DefaultsGetAndSet) {
 TEST(TRefColors, LoadParsesAndClampsSaveKeepsTheFile) {
     std::string dir = ScratchDir("colors");
     std::string path = dir + "/ref_user.ini";
-    WriteText(path, "[preferences]\nDoAuto=0\n"
-                    "[colors]\n"
-                    "color_00=300, 0, 0\n"
-                    "color_01=1,2,3\n"
-                    "color_02=-5, 256, 7\n"
-                    "color_04=1, 2\n"
-                    "color_05=garbage\n"
-                    "color_06=\n"
-                    "color_07=10 , 20, 30\n"
-                    "color_10=  4, 5, 6 trailing\n");
+    ASSERT_TRUE(WriteFileText(path, "[preferences]\nDoAuto=0\n"
+                                    "[colors]\n"
+                                    "color_00=300, 0, 0\n"
+                                    "color_01=1,2,3\n"
+                                    "color_02=-5, 256, 7\n"
+                                    "color_04=1, 2\n"
+                                    "color_05=garbage\n"
+                                    "color_06=\n"
+                                    "color_07=10 , 20, 30\n"
+                                    "color_10=  4, 5, 6 trailing\n"));
     TRefColors c;
     ASSERT_TRUE(LoadColors(c, path.c_str()));
     EXPECT_EQ(c.Get(0), RefRGB(255, 0, 0));
@@ -224,7 +222,7 @@ TEST(TRefColors, LoadParsesAndClampsSaveKeepsTheFile) {
     back.Set(0, 1);
     ASSERT_TRUE(LoadColors(back, fresh.c_str()));
     for (int i = 0; i < TRefColors::kCount; ++i) EXPECT_EQ(back.Get(i), defaults.Get(i)) << i;
-    WriteText(fresh, "[preferences]\n");
+    ASSERT_TRUE(WriteFileText(fresh, "[preferences]\n"));
     back.Set(0, 1);
     EXPECT_FALSE(LoadColors(back, fresh.c_str()));
     EXPECT_EQ(back.Get(0), 1);

@@ -8,15 +8,11 @@
 
 namespace {
 
-void WriteText(const std::string& path, const std::string& text) {
-    ASSERT_TRUE(WriteFileBytes(path, std::vector<unsigned char>(text.begin(), text.end())));
-}
-
 // A set-up read from text in a fresh folder, with BaseDir "/data/traces" and suffix ".sor".
 TSaveAsExSetup SetupOf(const std::string& name, const std::string& text) {
     TSaveAsExSetup s;
     s.SetupFile = ScratchDir(name) + "/test._sa";
-    WriteText(s.SetupFile, text);
+    EXPECT_TRUE(WriteFileText(s.SetupFile, text));
     s.BaseDir = "/data/traces";
     s.Suffix = ".sor";
     s.ReadSetup();

@@ -11,10 +11,6 @@
 
 namespace {
 
-void WriteText(const std::string& path, const std::string& text) {
-    ASSERT_TRUE(WriteFileBytes(path, std::vector<unsigned char>(text.begin(), text.end())));
-}
-
 std::string Text(TStringResource& t, int id) { return t.Get(id).c_str(); }
 
 // A table loaded with the built-in English texts, as the program starts.
@@ -68,21 +64,21 @@ TEST(TStringResource, BuiltInTablesGiveEveryTextItsEnglishText) {
 
 TEST(TStringResource, LanguageFilesOverrideIdById) {
     std::string dir = ScratchDir("strings-lng") + "/";
-    WriteText(dir + "de.lng", "version=2.1\r\n"
-                              "charset=1252\r\n"
-                              "fontname=Arial\r\n"
-                              "1000=&Ja\r\n"
-                              "[Menu]\r\n"
-                              "4100=&Datei\\nmit Umbruch\r\n"
-                              "0020=zwanzig\r\n"
-                              "12abc=zwoelf\r\n"
-                              "-1=ignored\r\n"
-                              "-7=minus seven\r\n"
-                              "777\r\n"
-                              "name=not a number\r\n"
-                              ";1001=a comment\r\n"
-                              "4100=&Datei\r\n"
-                              "99999999999=out of range\r\n");
+    ASSERT_TRUE(WriteFileText(dir + "de.lng", "version=2.1\r\n"
+                                              "charset=1252\r\n"
+                                              "fontname=Arial\r\n"
+                                              "1000=&Ja\r\n"
+                                              "[Menu]\r\n"
+                                              "4100=&Datei\\nmit Umbruch\r\n"
+                                              "0020=zwanzig\r\n"
+                                              "12abc=zwoelf\r\n"
+                                              "-1=ignored\r\n"
+                                              "-7=minus seven\r\n"
+                                              "777\r\n"
+                                              "name=not a number\r\n"
+                                              ";1001=a comment\r\n"
+                                              "4100=&Datei\r\n"
+                                              "99999999999=out of range\r\n"));
     TStringResource table;
     ASSERT_EQ(LoadLanguage(table, "de", dir, nullptr), 0);
     EXPECT_EQ(table.FileName, (dir + "de.lng").c_str());
@@ -131,7 +127,7 @@ TEST(TStringResource, TheUnnamedSectionSetsTheLanguageOnlyWhenItHoldsLines) {
 
 TEST(TStringResource, TextsKeepTheirCodePage) {
     std::string dir = ScratchDir("strings-cp") + "/";
-    WriteText(dir + "ru.lng", "charset=1251\n1000=\xCE\xCA\n2005=\xEC\xE8\xEB\xFC\n");
+    ASSERT_TRUE(WriteFileText(dir + "ru.lng", "charset=1251\n1000=\xCE\xCA\n2005=\xEC\xE8\xEB\xFC\n"));
     TStringResource table;
     ASSERT_EQ(LoadLanguage(table, "ru", dir, nullptr), 0);
     EXPECT_EQ(Text(table, 1000), "\xCE\xCA");
@@ -214,7 +210,7 @@ TEST(TStringResource, FailedLanguageLoadsKeepEnglish) {
     EXPECT_NE(log.find("R E\t Error loading resource file: " + dir + "de.lng\n"), std::string::npos);
 
     // A file too large to be a language file is refused like a missing one.
-    WriteText(dir + "big.lng", "1000=x\n");
+    ASSERT_TRUE(WriteFileText(dir + "big.lng", "1000=x\n"));
     ASSERT_EQ(::truncate((dir + "big.lng").c_str(), off_t(TIni::kMaxFileSize) + 1), 0);
     EXPECT_EQ(LoadLanguage(table, "big", dir, &failed), -1);
     EXPECT_EQ(Text(table, 1000), "&OK");

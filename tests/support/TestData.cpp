@@ -75,6 +75,10 @@ std::string ReadFileText(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+bool WriteFileText(const std::string& path, const std::string& text) {
+    return WriteFileBytes(path, std::vector<unsigned char>(text.begin(), text.end()));
+}
+
 std::string TestBinDir() {
     const char* env = std::getenv("VANTREL_BIN_DIR");
     return env && *env ? std::string(env) : std::string(VANTREL_DEFAULT_BIN_DIR);

@@ -16,6 +16,8 @@ std::string TestBinDir();
 std::vector<unsigned char> ReadFileBytes(const std::string& path);
 bool WriteFileBytes(const std::string& path, const std::vector<unsigned char>& bytes);
 std::string ReadFileText(const std::string& path);
+// The text as the whole file; false when it could not be written.
+bool WriteFileText(const std::string& path, const std::string& text);
 
 // Skips the current test with a clear message when the sample traces are absent.
 #define VANTREL_REQUIRE_SAMPLES()                                                               \
