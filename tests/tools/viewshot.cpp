@@ -70,10 +70,8 @@ int main(int argc, char** argv) {
     box.SetRegime(rgLength);
 
     const int32_t points = s.GetPointCount();
-    double zoomX = points / double(width / 5) * 4.0;
-    double zoomY = (s.GetShift() - s.GetMinLevel()) / (height * 0.001);
-    box.MaxZoomScaleX = zoomX > 0 ? zoomX : 1.0;
-    box.MaxZoomScaleY = zoomY > 0 ? zoomY : 1.0;
+    box.MaxZoomScaleX = ZoomLimitX(s, width);
+    box.MaxZoomScaleY = ZoomLimitY(s, height);
     box.SetMinMaxValues(list.XMin, list.XMax, list.YMin, list.YMax);
     box.OnPaint = [&](TPaintControl*) {
         for (TRef* r : list.Items) DrawRefTrace(r, box.MarkersBox.get(), 10000, 1000, 0);
