@@ -643,8 +643,10 @@ void TfrmMain::changeEvent(QEvent* event) {
 void TfrmMain::FormActivate() {
     if (FirstActivation != 1 || closed) return;
     TFirstActivationCalls calls;
+    // The caption comes from the command line, in the user's encoding (not a language text); the
+    // window has the language's font already.
     calls.SetCaption = [this](const std::string& caption) {
-        LocalizeComponentText(this, Strings->GetFontName().c_str(), Strings->GetCharset().c_str(), caption.c_str());
+        setWindowTitle(QString::fromLocal8Bit(caption.c_str()));
     };
     calls.OpenFile = [this](const std::string& file) { OpenFile(file); };
     calls.RestorePlacement = [this] { RestorePlacement(); };

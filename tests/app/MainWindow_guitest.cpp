@@ -239,6 +239,15 @@ TEST_F(MainWindowTest, CommandLineAtTheFirstActivation) {
     EXPECT_EQ(main->ChildCount(), 1);
 }
 
+TEST_F(MainWindowTest, ACommandLineCaptionBeyondAsciiKeepsItsLetters) {
+    Make();
+    // The command line holds the program's arguments in the user's (UTF-8) encoding.
+    const QString lab = QString::fromUtf8("\u041b\u0430\u0431\u043e\u0440\u0430\u0442\u043e\u0440\u0438\u044f");
+    main->ProcessCommandLine = "/opt/Vantrel -h " + lab.toStdString();
+    ShowAndActivate();
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("OTDR ") + lab);
+}
+
 TEST_F(MainWindowTest, ActionsWithoutAndWithTraceWindows) {
     Make();
     ShowAndActivate();
