@@ -4,17 +4,16 @@
 
 namespace {
 
-// The selection of every bar goes through one guard: a handler that selects another mark
-// only leaves the index here, and the outer call selects it.
-bool selecting = false;
-int pendingMark = -1;
-
+// Set while a bar asks its handler; cleared however the handler ends (also when it throws).
 class TSelectionGuard {
 public:
-    TSelectionGuard() { selecting = true; }
-    ~TSelectionGuard() { selecting = false; } // also when the handler throws
+    explicit TSelectionGuard(bool& flag) : flag(flag) { flag = true; }
+    ~TSelectionGuard() { flag = false; }
     TSelectionGuard(const TSelectionGuard&) = delete;
     TSelectionGuard& operator=(const TSelectionGuard&) = delete;
+
+private:
+    bool& flag;
 };
 
 } // namespace
@@ -127,8 +126,8 @@ void TRefEventBar::Paint() {
 void TRefEventBar::SetActiveMark(int i) {
     if (i >= int(Marks.size())) return;
     pendingMark = i;
-    if (selecting) return; // called from a handler: the outer call takes the new index
-    TSelectionGuard guard;
+    if (selecting) return; // called from this bar's handler: the outer call takes the new index
+    TSelectionGuard guard(selecting);
     bool canDraw = true;
     if (OnEventMarkSelected) OnEventMarkSelected(pendingMark, canDraw);
     if (ActiveMark >= 0) {

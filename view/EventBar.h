@@ -80,6 +80,12 @@ public:
 
 private:
     bool CanDrawMarks() const { return Visible && ImageList && Surface; }
+
+    // While the handler runs, a selection of this bar from within it only leaves its index in
+    // pendingMark, which the outer call then selects. Each bar has its own: a handler may
+    // select on another bar.
+    bool selecting = false;
+    int pendingMark = -1;
 };
 
 // The icons of the trace window's event marks, by kind: 0 reflective event, 1 non-reflective

@@ -203,6 +203,25 @@ TEST(TRefEventBar, HandlerRedirects) {
     EXPECT_EQ(s.bar.ActiveMark, -1);
 }
 
+TEST(TRefEventBar, HandlerSelectsOnAnotherBar) {
+    // The trace window's handler may select in another window's strip: each strip takes its
+    // own index.
+    TStrip s, other;
+    for (int p : {1000, 2000, 3000}) {
+        s.Add(p);
+        other.Add(p);
+    }
+    s.bar.OnEventMarkSelected = [&](int mark, bool&) {
+        s.asked.push_back(mark);
+        other.bar.SetActiveMark(2);
+    };
+    s.bar.SetActiveMark(0);
+    EXPECT_EQ(s.bar.ActiveMark, 0);
+    EXPECT_EQ(other.bar.ActiveMark, 2);
+    EXPECT_EQ(other.asked, std::vector<int>{2});
+    EXPECT_EQ(other.Frames().size(), 1u);
+}
+
 TEST(TRefEventBar, GuardIsReleasedWhenTheHandlerThrows) {
     TStrip s;
     s.Add(1000);
