@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "analysis/EventCode.h"
 #include "analysis/EventEdit.h"
@@ -64,6 +65,23 @@ TSorBlockQZVEvents1E* Section(const TSorData* s, int i) {
 
 TSorBlockKeyEvents1E* KeyEvent(const TSorData* s, int i) {
     return i >= 0 && i < KeyEventCount(s) ? s->KeyEvents->Events->GetItem(i) : nullptr;
+}
+
+// The widest conversion a caption may ask for.
+constexpr long kMaxCaptionWidth = 4096;
+
+// True when no conversion of a printf format asks for a width above max.
+bool WidthsWithin(const char* format, long max) {
+    for (const char* p = format; *p; ++p) {
+        if (*p != '%') continue;
+        if (*++p == '%') continue;
+        while (*p && std::strchr("-+ #0'", *p)) ++p;
+        long width = 0;
+        for (; *p >= '0' && *p <= '9'; ++p) width = std::min(width * 10 + (*p - '0'), max + 1);
+        if (width > max) return false;
+        if (!*p) break;
+    }
+    return true;
 }
 
 } // namespace
@@ -203,8 +221,11 @@ std::string FileNamePart(const std::string& path) {
 std::string EventTableCaption(const std::string& path) {
     const std::string format = DialogText(27000).c_str();
     const std::string name = FileNamePart(path);
-    // The language table takes a text for this id only with the one "%s" of the built-in text.
-    if (FormatSignature(format.c_str()) != "s") return format;
+    // The language table takes a text for this id only with the one "%s" of the built-in text;
+    // a width beyond any caption's is shown as it stands rather than padded out (formatting
+    // alone would take seconds and the caption gigabytes).
+    if (FormatSignature(format.c_str()) != "s" || !WidthsWithin(format.c_str(), kMaxCaptionWidth))
+        return format;
     int n = std::snprintf(nullptr, 0, format.c_str(), name.c_str());
     if (n < 0) return format;
     std::string text(size_t(n) + 1, '\0');

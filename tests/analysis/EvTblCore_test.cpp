@@ -8,6 +8,7 @@
 #include "analysis/Thresholds.h"
 #include "analysis/EventLinkTrace.h"
 #include "app/Ref.h"
+#include "app/StringResource.h"
 #include "model/LenUnit.h"
 #include "support/TestData.h"
 #include "view/PanelFixture.h"
@@ -221,6 +222,25 @@ TEST(EventTableRows, SectionsAndOlderFamilyEvents) {
     EXPECT_EQ(qx.Cell(2, 1), Dist(s->PointToDistance(100)));
     EXPECT_EQ(qx.Cell(2, 3), "\xED\xE5\xF2 \xF1\xE8\xE3\xED\xE0\xEB\xE0");
     EXPECT_EQ(qx.Cell(2, 4), Dist(s->PointToDistance(400)));
+}
+
+TEST(EventTableCaption, LanguageTextWithAHugeWidthIsNotPaddedOut) {
+    // The language file may give the caption any "%s" conversion, widths included; one of two
+    // thousand million characters must not become a caption of that size.
+    TStringResource table;
+    for (const char* text : {"Events of %s", "[%2000000000s]", "[%20s]"}) {
+        ASSERT_TRUE(FormatTextAccepted(27000, text)) << text;
+        table.Set(27000, text);
+        SetStringTable(&table);
+        const std::string caption = EventTableCaption("/traces/link 7.sor");
+        SetStringTable(nullptr);
+        if (std::string(text) == "Events of %s")
+            EXPECT_EQ(caption, "Events of link 7.sor");
+        else if (std::string(text) == "[%20s]")
+            EXPECT_EQ(caption, "[          link 7.sor]");
+        else
+            EXPECT_EQ(caption, text);
+    }
 }
 
 TEST(TEventTableCore, BindingFillsPagesCaptionAndTabs) {
