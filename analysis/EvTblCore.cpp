@@ -43,14 +43,6 @@ std::string Number(int n) {
     return text;
 }
 
-// Character i of a code, 0 when the code is shorter.
-char CodeChar(const TString& code, int i) {
-    const char* s = code.c_str();
-    for (int k = 0; k < i; ++k)
-        if (!s[k]) return 0;
-    return s[i];
-}
-
 int KeyEventCount(const TSorData* s) {
     return std::max(0, std::min<int>(s->KeyEvents->TNKE, s->KeyEvents->Events->GetCount()));
 }

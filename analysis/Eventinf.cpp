@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "analysis/EventCode.h"
 #include "app/Ref.h"
 #include "model/LenUnit.h"
 #include "model/SorData.h"
@@ -15,8 +16,6 @@ constexpr int kTurnedFontHeight = 12;
 const char kTurnedFontName[] = "Arial";
 // Texts run upwards: 90 degrees counter-clockwise.
 constexpr int kTurnedOrientation = 900;
-
-char CodeChar(const TString& code, int i) { return i < code.Length() ? code.c_str()[i] : '\0'; }
 
 } // namespace
 
