@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "analysis/EventCode.h"
+#include "app/DialogTexts.h"
 #include "app/Ref.h"
 #include "model/LenUnit.h"
 #include "model/SorData.h"
@@ -290,6 +291,5 @@ std::string TRefEventInfoDraw::FormatAttenuation(double dBkm) {
     text += level;
     text += "/";
     text += km;
-    TwString wide = NarrowToWide(text);
-    return Utf16ToUtf8(std::u16string_view(wide.c_str(), size_t(wide.Length())));
+    return TextToUtf8(text);
 }

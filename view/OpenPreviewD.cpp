@@ -11,17 +11,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/Vcl_util.h"
 #include "view/PaintBoxWidget.h"
 
 namespace {
 
 constexpr int kPanelWidth = 169;
 constexpr int kButtonSize = 23;
-
-QString FromText(const TString& text) {
-    TwString wide = NarrowToWide(text);
-    return QString::fromUtf16(wide.c_str(), wide.Length());
-}
 
 } // namespace
 
@@ -139,7 +135,7 @@ TString TOpenPreviewDialog::GetFileDescription() const { return description; }
 
 void TOpenPreviewDialog::SetFileDescription(const TString& text) {
     description = text;
-    FStaticText->setText(FromText(text));
+    FStaticText->setText(QStringFromText(text));
 }
 
 QIcon TOpenPreviewDialog::GetButtonGlyph() const { return FButton->icon(); }

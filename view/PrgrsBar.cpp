@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/DialogTexts.h"
+
 TQProgressBar::TQProgressBar() { Color = clBtnFace; }
 
 void TQProgressBar::SetClrBackground(TColor c) {
@@ -114,9 +116,7 @@ void TQProgressBar::Paint() {
     if (!ShowText) return;
     Canvas->CopyMode = cmSrcInvert;
     // The mask is 8-bit text of code page 1251; the canvas takes UTF-8.
-    TString narrow(FormatText(Position, TextMask.c_str()).c_str());
-    TwString wide = NarrowToWide(narrow);
-    std::string text = Utf16ToUtf8(std::u16string_view(wide.c_str(), size_t(wide.Length())));
+    const std::string text = TextToUtf8(TString(FormatText(Position, TextMask.c_str()).c_str()));
     if (!TextBitmap) TextBitmap = Canvas->CreateBitmap();
     TextBitmap->SetSize(ClientWidth, ClientHeight);
     TCanvas* bc = TextBitmap->Canvas();
