@@ -283,26 +283,7 @@ private:
     // The first index in [i, last) whose position lies beyond threshold (last when none), for
     // positions that never decrease.
     int32_t ColumnEnd(long double threshold, int32_t i, int32_t last) const {
-        if (!(threshold >= points.PositionOf(i))) return i;
-        int64_t inside = i, step = 1, outside = i;
-        for (;;) {
-            outside = inside + step;
-            if (outside >= last) {
-                outside = last;
-                break;
-            }
-            if (!(threshold >= points.PositionOf(int32_t(outside)))) break;
-            inside = outside;
-            step *= 2;
-        }
-        while (outside - inside > 1) {
-            int64_t mid = inside + (outside - inside) / 2;
-            if (threshold >= points.PositionOf(int32_t(mid)))
-                inside = mid;
-            else
-                outside = mid;
-        }
-        return int32_t(outside);
+        return FirstOutside(i, last, [&](int32_t k) { return threshold >= points.PositionOf(k); });
     }
 
     // The first column after j whose threshold reaches position, or the width when none does.

@@ -63,6 +63,32 @@ private:
     double spacing;
 };
 
+// The first index in [from, end) at which inside(i) no longer holds, for a predicate that holds
+// for every index up to some point and for none after it; end when it holds throughout. A
+// galloping search from `from`: a few steps for a short run, a bisection for a long one.
+template <class TInside> int32_t FirstOutside(int32_t from, int32_t end, TInside inside) {
+    if (from >= end || !inside(from)) return from;
+    int64_t in = from, step = 1, out;
+    for (;;) {
+        out = in + step;
+        if (out >= end) {
+            out = end;
+            break;
+        }
+        if (!inside(int32_t(out))) break;
+        in = out;
+        step *= 2;
+    }
+    while (out - in > 1) {
+        const int64_t mid = in + (out - in) / 2;
+        if (inside(int32_t(mid)))
+            in = mid;
+        else
+            out = mid;
+    }
+    return int32_t(out);
+}
+
 // The row of a value on the box, limited to 16383 below and to -16382 for anything under -16384.
 int ValueToClippedPixel(int32_t value, const TMarkersBox* box);
 

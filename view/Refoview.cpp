@@ -55,31 +55,9 @@ void ColumnStrokes(TCanvas& canvas, int c, int right, int32_t cursor, int32_t en
 template <class TColumn, class TRow>
 void AscendingColumnStrokes(TCanvas& canvas, int c, int right, int32_t cursor, int32_t end, TColumn columnOf,
                             const TTracePoints& points, double scale, TRow rowOf) {
-    // The first point from `from` on whose column lies beyond c (end when none).
-    auto columnEnd = [&](int32_t from) {
-        if (from >= end || columnOf(from) > c) return from;
-        int64_t inside = from, step = 1, outside;
-        for (;;) {
-            outside = inside + step;
-            if (outside >= end) {
-                outside = end;
-                break;
-            }
-            if (columnOf(int32_t(outside)) > c) break;
-            inside = outside;
-            step *= 2;
-        }
-        while (outside - inside > 1) {
-            const int64_t mid = inside + (outside - inside) / 2;
-            if (columnOf(int32_t(mid)) <= c)
-                inside = mid;
-            else
-                outside = mid;
-        }
-        return int32_t(outside);
-    };
     while (c < right && cursor < end) {
-        const int32_t stop = columnEnd(cursor);
+        // The first point from the cursor on whose column lies beyond c (end when none).
+        const int32_t stop = FirstOutside(cursor, end, [&](int32_t j) { return columnOf(j) <= c; });
         int32_t lo = cursor, hi = cursor;
         double vlo = scale * points.GetLevel(cursor), vhi = vlo;
         if (stop > cursor + 1) points.ExtendExtremes(cursor + 1, stop, scale, lo, hi, vlo, vhi);
