@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "analysis/EventMath.h"
+#include "analysis/TraceLimits.h"
 #include "model/SorGuard.h"
 
 namespace {
@@ -16,8 +17,6 @@ int32_t Trunc(double v) { return SaturateCast<int32_t>(v); }
 int32_t Plus(int64_t a, int64_t b) {
     return int32_t(std::clamp<int64_t>(a + b, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
-
-int64_t PointCount(const TSorData* s) { return std::max<int32_t>(s->DataPts->TNDP, 0); }
 
 // Level of point i, for indexes beyond the 32-bit range too (they lie outside the data).
 double LevelAt(const TSorData* s, int64_t i) {
@@ -110,7 +109,7 @@ int32_t WalkBackToRiseStart(TSorData* s, int32_t a0, int32_t b0, double x) {
     const int64_t b = b0;
     // Beyond the data every level is the same: a positive threshold stops the walk at once, any
     // other walks through the equal levels without a change of state.
-    const int64_t flatFrom = PointCount(s) + 2;
+    const int64_t flatFrom = HeldPointCount(s) + 2;
     if (a >= flatFrom && a > b + 1) {
         if (x > 0) return a0;
         a = std::max(flatFrom, b + 1);
@@ -135,7 +134,7 @@ int32_t WalkBackToRiseStart(TSorData* s, int32_t a0, int32_t b0, double x) {
 
 int32_t FindFirstBelow(TSorData* s, int32_t i, double x) {
     if (!s) return i;
-    const int64_t count = PointCount(s);
+    const int64_t count = HeldPointCount(s);
     // Points before the data all read the out-of-range level.
     if (i < 0) {
         if (!(s->GetLevel(-1) >= x)) return i;
@@ -147,7 +146,7 @@ int32_t FindFirstBelow(TSorData* s, int32_t i, double x) {
 
 int32_t FindPrevBelow(TSorData* s, int32_t n, double x) {
     if (!s) return n;
-    const int64_t count = PointCount(s);
+    const int64_t count = HeldPointCount(s);
     // Points beyond the data all read the out-of-range level.
     if (n >= count) {
         if (!(s->GetLevel(n) >= x)) return n;

@@ -40,7 +40,7 @@ double AverageLevel(TSorData* s, int32_t first, int32_t n, int linear) {
     };
     // Every point outside the data reads the same level; a window reaching far beyond the data
     // adds those values in one product instead of point by point.
-    const int64_t count = std::max<int32_t>(s->DataPts->TNDP, 0);
+    const int64_t count = HeldPointCount(s);
     const double outside = value(-1);
     const int64_t begin = first, end = int64_t(first) + n;
     double sum = 0;
@@ -71,7 +71,7 @@ void LeastSquaresLine(TSorData* s, double ta, double tb, double* slope, double* 
     if (s) {
         const TSorBlockFixedParameters* fxd = s->FxdParams;
         // Points far beyond the data all read the same level; the fit stops a while after them.
-        const int64_t limit = int64_t(std::max<int32_t>(s->DataPts->TNDP, 0)) + kPointsBeyondData;
+        const int64_t limit = LastReachedPoint(s);
         int32_t i = int32_t(std::min<int64_t>(Trunc(fxd->TimeToPoint(ta)), limit));
         int32_t j = int32_t(std::min<int64_t>(Trunc(fxd->TimeToPoint(tb)), limit));
         if (i == j) {
@@ -184,7 +184,7 @@ double PulseTimeAt(const TSorBlockFixedParameters* fxd, double t) {
 
 double IntegratedBackscatterLevel(TSorData* s, double ta, double tb) {
     if (!s || !(ta < tb)) return 0;
-    const int64_t limit = int64_t(std::max<int32_t>(s->DataPts->TNDP, 0)) + kPointsBeyondData;
+    const int64_t limit = LastReachedPoint(s);
     int32_t i = int32_t(std::min<int64_t>(Trunc(s->TimeToPoint(ta)), limit));
     int32_t j = int32_t(std::min<int64_t>(Trunc(s->TimeToPoint(tb)), limit));
     TPointClock clock(s->FxdParams, s->GenParams->UO);

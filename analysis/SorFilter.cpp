@@ -15,8 +15,6 @@ namespace {
 // Exponents of the three smoothing levels.
 constexpr double kLevels[3] = {0.0, 0.5, 0.8};
 
-int64_t PointCount(const TSorData* s) { return std::max<int32_t>(s->DataPts->TNDP, 0); }
-
 } // namespace
 
 TFilter::TFilter(int n) { Build(n); }
@@ -73,7 +71,7 @@ void TSorFilter::SmoothFir(TSorData* t) {
     const bool stored = q->TMC != 0;
     if (stored) LoadKernel(t);
     if (count == 0) return;
-    const int64_t points = PointCount(t);
+    const int64_t points = HeldPointCount(t);
     const int64_t passes = SmoothingPasses(points, count, q->GetFLevel());
     const size_t c = size_t(count);
     // The ring of the last count input values, held twice over so that the values of point j,
@@ -109,7 +107,7 @@ void TSorFilter::SmoothAdaptive(TSorData* t) {
     if (!(dx > 0 && qw > 0 && F > 0) || !std::isfinite(dx) || !std::isfinite(F)) return;
     const double d = std::exp(-dx / (qw * 0.067 * F));
     if (!(d < 1)) return;
-    const int64_t points = PointCount(t);
+    const int64_t points = HeldPointCount(t);
 
     if (d > 0.05) {
         double y = 0, acc = 0;
@@ -265,7 +263,7 @@ void TSorFilter::CorrectZero(TSorData* t) {
     if (mid >= r) sA = sB;
 
     TSorBlockDataPoints* pts = t->DataPts;
-    const int64_t points = PointCount(t);
+    const int64_t points = HeldPointCount(t);
     auto correct = [&](int64_t j, double v) {
         pts->SetValue(int32_t(j), q->LinearToLevel(t->GetLinearLevel(int32_t(j)) - q->LevelToLinear(v, 0)));
     };

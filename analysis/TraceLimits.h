@@ -2,12 +2,25 @@
 // may describe far more points than it holds, and loops over such points would run for minutes.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+
+#include "model/SorData.h"
+
+// The data points a trace holds (a negative count holds none).
+inline int64_t HeldPointCount(const TSorData* trace) {
+    return std::max<int32_t>(trace->DataPts->TNDP, 0);
+}
 
 // Points beyond the data all read the same out-of-range level, and a real trace's markers lie
 // within its data. A fit or an integral reaches at most this many points beyond the data; a mean
 // counts the rest of such a window in one step.
 constexpr int64_t kPointsBeyondData = int64_t(1) << 20;
+
+// The last point a fit or an integral over a trace reaches.
+inline int64_t LastReachedPoint(const TSorData* trace) {
+    return HeldPointCount(trace) + kPointsBeyondData;
+}
 
 // Weight applications of one run of the FIR smoother (points x kernel length x passes). A trace
 // file can ask for kernels of up to 32767 weights and thousands of passes; the passes are cut to
