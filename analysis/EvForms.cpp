@@ -59,6 +59,18 @@ QPushButton* AddDialogButton(QDialog* dialog, QHBoxLayout* row, const char* name
     return button;
 }
 
+void AddOkCancelButtons(QDialog* dialog, QBoxLayout* layout, QPushButton*& ok, QPushButton*& cancel,
+                        std::function<void()> onOk) {
+    QHBoxLayout* row = AddButtonRow(layout);
+    ok = AddDialogButton(dialog, row, "btnOk", 1000, std::move(onOk), true);
+    cancel = AddDialogButton(dialog, row, "btnCancel", 1001, [dialog] { dialog->reject(); });
+}
+
+void LocalizeByIds(std::span<const std::pair<QObject*, int>> texts) {
+    for (const auto& [control, id] : texts)
+        LocalizeById(control, id);
+}
+
 QDoubleSpinBox* MakeFormSpin(QWidget* parent, const char* name, int decimals, double step, double min, double max) {
     auto* spin = new QDoubleSpinBox(parent);
     spin->setObjectName(QString::fromLatin1(name));

@@ -3,7 +3,6 @@
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -36,13 +35,11 @@ TfrmBC::TfrmBC(QWidget* owner, TRef* ref, const TTraceWindowLink& window) : QDia
     grid->addWidget(lblBCUnit, 1, 2);
     layout->addWidget(lblCaption);
 
-    QHBoxLayout* buttons = AddButtonRow(layout);
-    btnOk = AddDialogButton(this, buttons, "btnOk", 1000, [this] { Ok(); }, true);
-    btnCancel = AddDialogButton(this, buttons, "btnCancel", 1001, [this] { reject(); });
+    AddOkCancelButtons(this, layout, btnOk, btnCancel, [this] { Ok(); });
 
     const std::pair<QObject*, int> texts[] = {
         {lblCaption, 24501}, {lblRC, 24503}, {lblBC, 24502}};
-    for (const auto& [control, id] : texts) LocalizeById(control, id);
+    LocalizeByIds(texts);
     SetFileCaption(this, ref);
     if (window.LenUnit) {
         SetFormText(lblRCUnit, window.LenUnit->GetLevelUnitName());

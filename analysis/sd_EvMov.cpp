@@ -3,7 +3,6 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -73,14 +72,12 @@ TfrmEventMove::TfrmEventMove(QWidget* owner) : QDialog(owner), core(nullptr) {
         edit->OnStepped = [this, edit] { EditLeftBottomClick(edit); };
     }
 
-    QHBoxLayout* buttons = AddButtonRow(layout);
-    btnOk = AddDialogButton(this, buttons, "btnOk", 1000, [this] { done(mrOk); }, true);
-    btnCancel = AddDialogButton(this, buttons, "btnCancel", 1001, [this] { reject(); });
+    AddOkCancelButtons(this, layout, btnOk, btnCancel, [this] { done(mrOk); });
 
     const std::pair<QObject*, int> texts[] = {{this, 30000},         {grbMarkers, 30001}, {lblLeft, 30002},
                                               {lblLeftMain, 30003},  {lblMain, 30004},    {lblRightMain, 30005},
                                               {lblRight, 30006}};
-    for (const auto& [control, id] : texts) LocalizeById(control, id);
+    LocalizeByIds(texts);
 }
 
 void TfrmEventMove::reject() { done(mrCancel); }

@@ -495,7 +495,7 @@ void TfrmEventsTable::Localize() {
         {lblLocEnd, 27009},      {lblLoss2, 27010},        {lblComment, 2530},      {lblEEL, 27005},
         {lblORL, 27006},         {mnCopyTable, 27016},     {lblLength, 27020},
         {tbsEventsQX, core.QXCaptionKPL ? 27021 : 27017}};
-    for (const auto& [control, id] : texts) LocalizeById(control, id);
+    LocalizeByIds(texts);
     if (core.Ref) {
         core.Caption = EventTableCaption(core.Ref->FileName.c_str());
         SetCaption();

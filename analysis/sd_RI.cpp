@@ -3,7 +3,6 @@
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -40,13 +39,11 @@ TfrmRI::TfrmRI(QWidget* owner, TRef* ref, const TTraceWindowLink& window) : QDia
     grid->addWidget(RI, 2, 1);
     layout->addWidget(lblCaption);
 
-    QHBoxLayout* buttons = AddButtonRow(layout);
-    btnOk = AddDialogButton(this, buttons, "btnOk", 1000, [this] { Ok(); }, true);
-    btnCancel = AddDialogButton(this, buttons, "btnCancel", 1001, [this] { reject(); });
+    AddOkCancelButtons(this, layout, btnOk, btnCancel, [this] { Ok(); });
 
     const std::pair<QObject*, int> texts[] = {{lblCaption, 24001}, {lblLeftMarker, 24002}, {lblRightMarker, 24003},
                                               {lblRI, 24004}};
-    for (const auto& [control, id] : texts) LocalizeById(control, id);
+    LocalizeByIds(texts);
     SetFileCaption(this, ref);
     if (window.LenUnit) {
         SetFormText(lblLeftMarkerLenU, window.LenUnit->GetName());

@@ -3,7 +3,6 @@
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -45,14 +44,12 @@ TfrmTH::TfrmTH(QWidget* owner, TRef* ref, const TTraceWindowLink& window, const 
     row(6, lblRTUs, "lblRTUs", EditRTU, "EditRTU", 2, 0.01, -65, 0, lblRTUU, "lblRTUU");
     layout->addWidget(lblCaption);
 
-    QHBoxLayout* buttons = AddButtonRow(layout);
-    btnOk = AddDialogButton(this, buttons, "btnOk", 1000, [this] { Ok(); }, true);
-    btnCancel = AddDialogButton(this, buttons, "btnCancel", 1001, [this] { reject(); });
+    AddOkCancelButtons(this, layout, btnOk, btnCancel, [this] { Ok(); });
 
     const std::pair<QObject*, int> texts[] = {{lblCaption, 29001}, {lblLT, 29002},   {lblRT, 29003},
                                               {lblET, 29004},      {lblCT, 29005},   {lblLTUs, 29002},
                                               {lblRTUs, 29003}};
-    for (const auto& [control, id] : texts) LocalizeById(control, id);
+    LocalizeByIds(texts);
     SetFileCaption(this, ref);
     if (TLenUnit* unit = window.LenUnit) {
         const std::string level = unit->GetLevelUnitName();
