@@ -299,18 +299,6 @@ void TfrmEventsTable::SelectEventRow(bool keyEvent, int row) {
 
 // ---- the view of the core's state ------------------------------------------------------------
 
-QTableWidget* TfrmEventsTable::GridOfSlot(int slot) const {
-    return slot == 0 ? grdEventsSOR : slot == 1 ? grdEventsQZV : grdEventsQX;
-}
-
-QTableWidget* TfrmEventsTable::ActiveGridWidget() const {
-    switch (core.Page) {
-    case etpKeyEvents: return grdEventsSOR;
-    case etpQX: return grdEventsQX;
-    default: return grdEventsQZV;
-    }
-}
-
 void TfrmEventsTable::SyncGrid(QTableWidget* widget, const TEventGrid& grid, int& shownGeneration, int row) {
     if (shownGeneration != grid.Generation) {
         shownGeneration = grid.Generation;

@@ -100,8 +100,6 @@ protected:
 
 private:
     void BuildForm();
-    QTableWidget* ActiveGridWidget() const;
-    QTableWidget* GridOfSlot(int slot) const;
     // Shows the core's state in the controls.
     void Sync();
     void SyncGrid(QTableWidget* widget, const TEventGrid& grid, int& shownGeneration, int row);

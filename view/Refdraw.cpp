@@ -52,10 +52,6 @@ void TLevelArrayPoints::GetLevels(int32_t first, int32_t n, double* out) const {
     }
 }
 
-void TLevelArrayPoints::GetDistances(int32_t first, int32_t n, double* out) const {
-    for (int32_t k = 0; k < n; ++k) out[k] = PointToDistance(first + k);
-}
-
 bool TLevelArrayPoints::DistancesAscending() const {
     return spacing >= 0 && std::isfinite(spacing) && std::isfinite(start) && std::isfinite(start + spacing * count);
 }

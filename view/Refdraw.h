@@ -52,7 +52,6 @@ public:
     double DistanceToPoint(double distance) const override;
     double GetStartDistance() const override { return start; }
     void GetLevels(int32_t first, int32_t count, double* levels) const override;
-    void GetDistances(int32_t first, int32_t count, double* distances) const override;
     const double* LevelArray() const override { return count ? levels : nullptr; }
     bool DistancesAscending() const override;
 
