@@ -150,19 +150,19 @@ void TRefBoxCore::AdjustBorders(TAxis a) {
         a.BorderMin = a.ValueMin;
         a.BorderMax = Clamp32(int64_t(a.BorderMin) + w);
     }
-    const int64_t width = int64_t(a.BorderMax) - a.BorderMin;
-    const int64_t span = int64_t(a.Bar.Max) - a.Bar.Min;
-    const int64_t offset = int64_t(a.BorderMin) - a.ValueMin;
-    int64_t position = 0;
-    if (width != range) {
-        if (a.Horizontal)
-            position = Trunc64((long double)offset * span / (long double)(range - width) + a.Bar.Min);
-        else
-            position = offset * span / (range - width) + a.Bar.Min;
-    }
-    SetScrollPosition(a.Bar, position);
+    SetScrollPosition(a.Bar, ScrollPositionOf(a));
     if (a.Horizontal && onNeedValueForPosition)
         CenterValue = onNeedValueForPosition(Clamp32((int64_t(a.BorderMin) + a.BorderMax) / 2));
+}
+
+int64_t TRefBoxCore::ScrollPositionOf(const TAxis& a) {
+    const int64_t range = int64_t(a.ValueMax) - a.ValueMin;
+    const int64_t width = int64_t(a.BorderMax) - a.BorderMin;
+    if (width == range) return 0;
+    const int64_t span = int64_t(a.Bar.Max) - a.Bar.Min;
+    const int64_t offset = int64_t(a.BorderMin) - a.ValueMin;
+    if (a.Horizontal) return Trunc64((long double)offset * span / (long double)(range - width) + a.Bar.Min);
+    return offset * span / (range - width) + a.Bar.Min;
 }
 
 void TRefBoxCore::AdjustBordersX() { AdjustBorders(AxisX()); }
@@ -349,12 +349,8 @@ void TRefBoxCore::FollowVertically(bool forward) {
     if (top < b.YValueMin) top = b.YValueMin;
     b.YBorderMin = Clamp32(top);
     b.YBorderMax = Clamp32(top + h);
-    // The vertical bar shows where the window went.
-    const int64_t range = int64_t(b.YValueMax) - b.YValueMin;
-    if (range != h)
-        SetScrollPosition(VertScrollBar, (int64_t(b.YBorderMin) - b.YValueMin) *
-                                                 (int64_t(VertScrollBar.Max) - VertScrollBar.Min) / (range - h) +
-                                             VertScrollBar.Min);
+    // The vertical bar shows where the window went (a window filling the range leaves it).
+    if (int64_t(b.YValueMax) - b.YValueMin != h) SetScrollPosition(VertScrollBar, ScrollPositionOf(AxisY()));
 }
 
 // One axis of the band: the pixels from .. to (not ordered), or the whole range when the band

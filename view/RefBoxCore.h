@@ -236,6 +236,10 @@ private:
     TAxis AxisX();
     TAxis AxisY();
     void AdjustBorders(TAxis axis);
+    // The scroll bar's position for the window of an axis: the window's offset in the range,
+    // scaled from the part of the range the window leaves free onto the bar; 0 when it leaves
+    // none.
+    static int64_t ScrollPositionOf(const TAxis& axis);
     void ZoomAxisToBand(TAxis axis, int from, int to);
     void ZoomAxis(TAxis axis, TZoomCommand cmd);
     void CentreAxis(TAxis axis, double f);
