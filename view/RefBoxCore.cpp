@@ -400,6 +400,12 @@ void TRefBoxCore::FitLine(TApproxLine* line, int startMarker, int endMarker) {
     if (OnApproxLineNeedData) OnApproxLineNeedData(line);
 }
 
+void TRefBoxCore::RefitLine(TApproxLine* line, int startMarker, int endMarker) {
+    DrawApproxLine(line);
+    FitLine(line, startMarker, endMarker);
+    DrawApproxLine(line);
+}
+
 // Line A from marker 1 to marker 3, the dead-zone line from marker 0 to marker 1 with line A's
 // fit; both drawn.
 void TRefBoxCore::FitDeadZoneLines() {
@@ -591,21 +597,12 @@ void TRefBoxCore::MarkerPositionChanged(TMarker* marker, int32_t position) {
     const int index = marker ? marker->Index : -1;
     if (OnApproxLineNeedData) {
         switch (Regime) {
-        case rgApprox:
-            DrawApproxLine(ApproxLineA.get());
-            FitLine(ApproxLineA.get(), 1, 3);
-            DrawApproxLine(ApproxLineA.get());
-            break;
+        case rgApprox: RefitLine(ApproxLineA.get(), 1, 3); break;
         case rgDamping:
-            if (index == 0 || index == 1) {
-                DrawApproxLine(ApproxLineA.get());
-                FitLine(ApproxLineA.get(), 0, 1);
-                DrawApproxLine(ApproxLineA.get());
-            } else if (index == 3 || index == 4) {
-                DrawApproxLine(ApproxLineB.get());
-                FitLine(ApproxLineB.get(), 3, 4);
-                DrawApproxLine(ApproxLineB.get());
-            }
+            if (index == 0 || index == 1)
+                RefitLine(ApproxLineA.get(), 0, 1);
+            else if (index == 3 || index == 4)
+                RefitLine(ApproxLineB.get(), 3, 4);
             break;
         case rgDeadZone:
             DrawApproxLine(ApproxLineA.get());

@@ -247,6 +247,8 @@ private:
     void SetScrollPosition(TScrollBarState& bar, int64_t position);
     void MoveMarkerToPixel(int index, int x);
     void FitLine(TApproxLine* line, int startMarker, int endMarker);
+    // Erases the line, fits it between the markers anew and draws it.
+    void RefitLine(TApproxLine* line, int startMarker, int endMarker);
     void FitDeadZoneLines();
     // The lines of the regime in force, drawn (or, a second time, erased) by XOR.
     void DrawRegimeLines();
