@@ -69,19 +69,20 @@ int TRefEventBar::PixToPos(int x) const {
 TRect TRefEventBar::GetEventMarkRect(int i) const {
     if (!ImageList || i < 0 || i >= int(Marks.size())) return TRect{};
     const TRefEventMark& m = *Marks[size_t(i)];
-    int x = PosToPix(m.Position);
-    int h = ImageList->Height + m.Lift;
+    // In 64 bits: the column of a mark far outside a narrow window is held at the end of the
+    // 32-bit range, and the icon's edges beyond it are held there too.
+    const int64_t x = PosToPix(m.Position);
+    int64_t h = int64_t(ImageList->Height) + m.Lift;
     if (h > Height) h = Height;
-    TRect r;
-    r.Top = (Surface ? Surface->ClientHeight : 0) - h;
+    const int64_t top = int64_t(Surface ? Surface->ClientHeight : 0) - h;
+    int64_t left = x;
     switch (MarkAlign) {
-    case emaRight: r.Left = x - ImageList->Width; break;
-    case emaCenter: r.Left = x - ImageList->Width / 2; break;
-    default: r.Left = x; break;
+    case emaRight: left = x - ImageList->Width; break;
+    case emaCenter: left = x - ImageList->Width / 2; break;
+    default: break;
     }
-    r.Right = r.Left + ImageList->Width;
-    r.Bottom = r.Top + ImageList->Height;
-    return r;
+    return TRect{ClampToInt32(left), ClampToInt32(top), ClampToInt32(left + ImageList->Width),
+                 ClampToInt32(top + ImageList->Height)};
 }
 
 std::vector<TPoint> TRefEventBar::RectToPolyline(const TRect& r) {

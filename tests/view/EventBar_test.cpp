@@ -133,6 +133,27 @@ TEST(TRefEventBar, ClickHits) {
     EXPECT_EQ(s.asked, (std::vector<int>{0, 1}));
 }
 
+TEST(TRefEventBar, MarksFarOutsideANarrowWindow) {
+    // A window of ten positions on 400 pixels puts a mark two thousand million positions away
+    // at the end of the pixel range: its icon stays there, whatever the alignment, and is not hit.
+    for (TRefEventMarkAlign align : {emaLeft, emaRight, emaCenter}) {
+        TStrip s;
+        s.bar.MarkAlign = align;
+        s.bar.SetVisiblePos(0, 10);
+        s.Add(2000000000);
+        s.Add(-2000000000);
+        const TRect far = s.bar.GetEventMarkRect(0), before = s.bar.GetEventMarkRect(1);
+        EXPECT_GT(far.Left, 400);
+        EXPECT_GE(far.Right, far.Left);
+        EXPECT_LT(before.Right, 0);
+        EXPECT_GE(before.Right, before.Left);
+        EXPECT_FALSE(s.bar.DoMouseDown(mbLeft, 399, 90));
+        EXPECT_FALSE(s.bar.DoMouseDown(mbLeft, 0, 90));
+        s.bar.SetActiveMark(0); // its frame lies off the surface
+        EXPECT_EQ(s.bar.ActiveMark, 0);
+    }
+}
+
 TEST(TRefEventBar, SelectionFramesItsPartnerAndErasesTheOldFrame) {
     TStrip s;
     s.Add(1000, 1);
