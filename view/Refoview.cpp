@@ -234,7 +234,12 @@ void TRefOverview::DrawEvents(const TRef* ref, bool keyEvents, bool vendorEvents
 void TRefOverview::DrawEventMark(const TSorData* trace, int keyIndex, int vendorIndex) {
     if (!trace || !Canvas) return;
     const int b = Rect.Bottom - 11;
-    auto columnOfTime = [&](double t) { return PosToX(TruncToInt32(trace->TimeToDistance(t) * 10000)); };
+    // A glyph's column is held well inside the 32-bit range, so that its strokes a few pixels
+    // either side cannot overflow; a column that far out lies off any canvas all the same.
+    constexpr int kFarColumn = 1 << 30;
+    auto columnOfTime = [&](double t) {
+        return std::clamp(PosToX(TruncToInt32(trace->TimeToDistance(t) * 10000)), -kFarColumn, kFarColumn);
+    };
     auto draw = [&](std::vector<TPoint> points) { Canvas->Polyline(points); };
     if (keyIndex >= 0 && trace->KeyEvents) {
         if (const TSorBlockKeyEvents1E* e = trace->KeyEvents->GetEvent(keyIndex)) {

@@ -267,3 +267,23 @@ TEST(TRefOverview, EventGlyphs) {
     t.view.DrawEvents(&t.ref, false, true);
     EXPECT_EQ(t.canvas.Count(TCanvasOp::Polyline), 2u);
 }
+
+TEST(TRefOverview, EventGlyphsFarOutsideTheWindow) {
+    // A damaged trace puts its events at the ends of the time range; over a window of a few
+    // positions their columns lie far beyond the thumbnail, and so do all their strokes.
+    TThumb t(5000);
+    TSorData& s = *t.ref.SorData;
+    for (int32_t time : {INT32_MAX, INT32_MIN, INT32_MAX}) {
+        auto* e = new TSorBlockKeyEvents1E;
+        e->EPT = time;
+        s.KeyEvents->Events->Add(e);
+    }
+    const TRect window = Rect(0, t.OwnWindow().Top, 2, t.OwnWindow().Bottom);
+    t.view.DrawTrace(&t.ref, &window, nullptr, 10000, 1000, 0, true, false, true);
+    t.canvas.Clear();
+    t.view.DrawEvents(&t.ref, true, false);
+    auto polys = t.canvas.Of(TCanvasOp::Polyline);
+    ASSERT_EQ(polys.size(), 2u);
+    for (const TPoint& p : polys[0].Points) EXPECT_LT(p.x, 0);
+    for (const TPoint& p : polys[1].Points) EXPECT_GT(p.x, 200);
+}
