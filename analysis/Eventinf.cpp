@@ -124,20 +124,25 @@ void TRefEventInfoDraw::BuildItems(const TRef* ref) {
 
 // ---- drawing ---------------------------------------------------------------------------------
 
+namespace {
+
+// Whether the boxes of two items take the same pixels, a stretch and a section middle never.
+bool Collide(const TEventInfoItem& item, const TEventInfoItem& other) {
+    const bool stretchAndSection = (item.Kind == eikStretch && other.Kind == eikSectionMiddle) ||
+                                   (item.Kind == eikSectionMiddle && other.Kind == eikStretch);
+    if (stretchAndSection) return false;
+    const TRect a = TRefEventInfoDraw::Box(item), b = TRefEventInfoDraw::Box(other);
+    return std::max(a.Left, b.Left) < std::min(a.Right, b.Right) &&
+           std::max(a.Top, b.Top) < std::min(a.Bottom, b.Bottom);
+}
+
+} // namespace
+
 bool TRefEventInfoDraw::IsFree(int index) const {
     if (index < 0 || index >= GetCount()) return false;
     const TEventInfoItem& item = items[size_t(index)];
-    const TRect a = Box(item);
-    for (int i = 0; i < index; ++i) {
-        const TEventInfoItem& other = items[size_t(i)];
-        if (!other.Visible) continue;
-        bool stretchAndSection = (item.Kind == eikStretch && other.Kind == eikSectionMiddle) ||
-                                 (item.Kind == eikSectionMiddle && other.Kind == eikStretch);
-        if (stretchAndSection) continue;
-        const TRect b = Box(other);
-        if (std::max(a.Left, b.Left) < std::min(a.Right, b.Right) && std::max(a.Top, b.Top) < std::min(a.Bottom, b.Bottom))
-            return false;
-    }
+    for (int i = 0; i < index; ++i)
+        if (items[size_t(i)].Visible && Collide(item, items[size_t(i)])) return false;
     return true;
 }
 
@@ -156,6 +161,13 @@ void TRefEventInfoDraw::Draw(const TRect& R, const TRect& V, int a, const TRect&
     const long double sy = (long double)R.Height() / windowHeight;
     // The level axis of the view is mirrored through the value range, as the traces are drawn.
     const int64_t mirror = int64_t(V.Top) + V.Bottom + a;
+    // The items whose texts were drawn so far: a box is free when it meets none of them (IsFree
+    // without walking the hidden items, of which a trace with many events has thousands).
+    std::vector<const TEventInfoItem*> shown;
+    auto free = [&](const TEventInfoItem& item) {
+        return std::none_of(shown.begin(), shown.end(),
+                            [&](const TEventInfoItem* s) { return Collide(item, *s); });
+    };
     for (int i = 0; i < GetCount(); ++i) {
         TEventInfoItem& item = items[size_t(i)];
         int64_t x = item.PixelX = TruncToInt32((int64_t(item.X) - B.Left) * sx);
@@ -163,7 +175,8 @@ void TRefEventInfoDraw::Draw(const TRect& R, const TRect& V, int a, const TRect&
         int64_t h = HalfWidth(item.Kind);
         bool rows = R.Top <= y && y <= R.Bottom;
         if (rows && x - h >= R.Left && x + h <= R.Right) {
-            item.Visible = IsFree(i);
+            item.Visible = free(item);
+            if (item.Visible) shown.push_back(&item);
         } else if (rows && R.Left <= x && x <= R.Right) {
             item.Visible = 0; // too near an edge for its texts: its lines only
         } else {
