@@ -102,11 +102,6 @@ TRefBoxCore::~TRefBoxCore() {
 
 void TRefBoxCore::Repaint() { MarkersBox->Invalidate(); }
 
-void TRefBoxCore::SetOnNeedValueForPosition(TNeedValueForPositionEvent e) {
-    onNeedValueForPosition = e;
-    MarkersBox->OnNeedValueForPosition = std::move(e);
-}
-
 // ---- window --------------------------------------------------------------------------------------
 
 void TRefBoxCore::SetMinMaxValues(int32_t xMin, int32_t xMax, int32_t yMin, int32_t yMax) {
@@ -151,8 +146,8 @@ void TRefBoxCore::AdjustBorders(TAxis a) {
         a.BorderMax = Clamp32(int64_t(a.BorderMin) + w);
     }
     SetScrollPosition(a.Bar, ScrollPositionOf(a));
-    if (a.Horizontal && onNeedValueForPosition)
-        CenterValue = onNeedValueForPosition(Clamp32((int64_t(a.BorderMin) + a.BorderMax) / 2));
+    if (a.Horizontal && MarkersBox->OnNeedValueForPosition)
+        CenterValue = MarkersBox->OnNeedValueForPosition(Clamp32((int64_t(a.BorderMin) + a.BorderMax) / 2));
 }
 
 int64_t TRefBoxCore::ScrollPositionOf(const TAxis& a) {
@@ -297,7 +292,7 @@ void TRefBoxCore::ScrollTo(int position, bool horizontal, bool notify) {
         const bool forward = c > b.XBorderMin;
         b.XBorderMin = Clamp32(Trunc64(c));
         b.XBorderMax = Clamp32(Trunc64(w + c));
-        if (AutoScrollV && onNeedValueForPosition) FollowVertically(forward);
+        if (AutoScrollV && MarkersBox->OnNeedValueForPosition) FollowVertically(forward);
     } else {
         const int64_t h = int64_t(b.YBorderMax) - b.YBorderMin;
         const int64_t c = (int64_t(b.YValueMax) - b.YValueMin - h) * p / span + b.YValueMin;
@@ -322,7 +317,7 @@ void TRefBoxCore::ScrollBarScrolled(bool horizontal, int position) { ScrollTo(po
 // scrolling forward; scrolling backward brings the largest sampled value to the middle.
 void TRefBoxCore::FollowVertically(bool forward) {
     TMarkersBox& b = *MarkersBox;
-    auto value = [this](int64_t p) { return int64_t(onNeedValueForPosition(Clamp32(p))); };
+    auto value = [this](int64_t p) { return int64_t(MarkersBox->OnNeedValueForPosition(Clamp32(p))); };
     const int64_t W = int64_t(b.XBorderMax) - b.XBorderMin;
     int64_t best = -65535;
     for (int k = 2; k <= 6; k += 2) {
@@ -557,7 +552,7 @@ void TRefBoxCore::DrawRegimeLines() {
 }
 
 void TRefBoxCore::DrawApproxLine(TApproxLine* line) {
-    if (!line || !onNeedValueForPosition) return;
+    if (!line || !MarkersBox->OnNeedValueForPosition) return;
     TMarkersBox& b = *MarkersBox;
     TCanvas* canvas = b.Canvas;
     if (!canvas) return;
@@ -587,7 +582,7 @@ void TRefBoxCore::DrawApproxLine(TApproxLine* line) {
     if (line->Kind == 5) {
         const int x = TruncToInt32(b.PositionToPixel(line->Start));
         canvas->MoveTo(x, rowOf(line->Start));
-        canvas->LineTo(x, TruncToInt32(b.ValueToPixel(onNeedValueForPosition(line->Start))));
+        canvas->LineTo(x, TruncToInt32(b.ValueToPixel(b.OnNeedValueForPosition(line->Start))));
     }
     canvas->Pen = saved;
 }

@@ -136,9 +136,13 @@ public:
     TMarkerPositionChangedEvent OnMarkerPositionChanged;
     TNotifyEvent OnPaint; // the owner draws its traces (Sender is the drawing surface)
     TViewAreaChangedEvent OnViewAreaChanged;
-    // Kept in the panel and in the drawing surface.
-    const TNeedValueForPositionEvent& GetOnNeedValueForPosition() const { return onNeedValueForPosition; }
-    void SetOnNeedValueForPosition(TNeedValueForPositionEvent e);
+    // Kept in the drawing surface, which asks it for the markers' crossing dots.
+    const TNeedValueForPositionEvent& GetOnNeedValueForPosition() const {
+        return MarkersBox->OnNeedValueForPosition;
+    }
+    void SetOnNeedValueForPosition(TNeedValueForPositionEvent e) {
+        MarkersBox->OnNeedValueForPosition = std::move(e);
+    }
     // Kept in the event strip.
     const TEventMarkSelectedEvent& GetOnRefEventMarkSelected() const { return EventBar->OnEventMarkSelected; }
     void SetOnRefEventMarkSelected(TEventMarkSelectedEvent e) { EventBar->OnEventMarkSelected = std::move(e); }
@@ -259,5 +263,4 @@ private:
     void SetDot(int index, bool dot) { MarkersBox->GetMarker(index)->ShowIntersection = dot; }
 
     TRefRegime Regime = rgNone;
-    TNeedValueForPositionEvent onNeedValueForPosition;
 };
