@@ -5,9 +5,6 @@
 
 namespace {
 
-// A 64-bit intermediate back into a 32-bit coordinate.
-int32_t Clamp32(int64_t v) { return ClampToInt32(v); }
-
 // Truncation toward zero of an extended value into 64 bits (saturating, NaN gives 0).
 int64_t Trunc64(long double v) {
     if (v != v) return 0;
@@ -119,7 +116,7 @@ void TRefBoxCore::SetMinMaxValues(int32_t xMin, int32_t xMax, int32_t yMin, int3
 }
 
 void TRefBoxCore::SetScrollPosition(TScrollBarState& bar, int64_t position) {
-    bar.Position = Clamp32(std::clamp<int64_t>(position, bar.Min, std::max(bar.Min, bar.Max)));
+    bar.Position = ClampToInt32(std::clamp<int64_t>(position, bar.Min, std::max(bar.Min, bar.Max)));
     ScrollBarsChanged();
 }
 
@@ -130,7 +127,7 @@ void TRefBoxCore::AdjustBorders(TAxis a) {
     const int64_t range = int64_t(a.ValueMax) - a.ValueMin;
     if ((long double)w * a.MaxScale < (long double)range) {
         w = Trunc64((long double)range / a.MaxScale);
-        a.BorderMax = Clamp32(int64_t(a.BorderMin) + w);
+        a.BorderMax = ClampToInt32(int64_t(a.BorderMin) + w);
     }
     if (range < w) {
         a.BorderMin = a.ValueMin;
@@ -139,15 +136,16 @@ void TRefBoxCore::AdjustBorders(TAxis a) {
     }
     if (a.BorderMax > a.ValueMax) {
         a.BorderMax = a.ValueMax;
-        a.BorderMin = Clamp32(int64_t(a.BorderMax) - w);
+        a.BorderMin = ClampToInt32(int64_t(a.BorderMax) - w);
     }
     if (a.BorderMin < a.ValueMin) {
         a.BorderMin = a.ValueMin;
-        a.BorderMax = Clamp32(int64_t(a.BorderMin) + w);
+        a.BorderMax = ClampToInt32(int64_t(a.BorderMin) + w);
     }
     SetScrollPosition(a.Bar, ScrollPositionOf(a));
     if (a.Horizontal && MarkersBox->OnNeedValueForPosition)
-        CenterValue = MarkersBox->OnNeedValueForPosition(Clamp32((int64_t(a.BorderMin) + a.BorderMax) / 2));
+        CenterValue =
+            MarkersBox->OnNeedValueForPosition(ClampToInt32((int64_t(a.BorderMin) + a.BorderMax) / 2));
 }
 
 int64_t TRefBoxCore::ScrollPositionOf(const TAxis& a) {
@@ -183,9 +181,9 @@ int TRefBoxCore::CheckBorders(int32_t& min, int32_t& max, int32_t centre, int32_
         hi = valueMax;
         lo = int64_t(valueMax) - width;
     }
-    min = Clamp32(lo);
-    max = Clamp32(hi);
-    return Clamp32(width);
+    min = ClampToInt32(lo);
+    max = ClampToInt32(hi);
+    return ClampToInt32(width);
 }
 
 int TRefBoxCore::CheckBordersX(int32_t& min, int32_t& max, int32_t centre) const {
@@ -234,8 +232,8 @@ void TRefBoxCore::ZoomCalc(bool horizontal, int32_t& min, int32_t& max, double a
     default: a = 0.0; break;
     }
     const long double pivot = (long double)w * a + min;
-    min = Clamp32(Trunc64(pivot - d * a));
-    max = Clamp32(Trunc64(pivot + d * (1 - a)));
+    min = ClampToInt32(Trunc64(pivot - d * a));
+    max = ClampToInt32(Trunc64(pivot + d * (1 - a)));
 }
 
 void TRefBoxCore::ZoomAxis(TAxis a, TZoomCommand cmd) {
@@ -262,8 +260,8 @@ void TRefBoxCore::Zoom(TZoomCommand cmdX, TZoomCommand cmdY) {
 void TRefBoxCore::CentreAxis(TAxis a, double f) {
     const int64_t w = int64_t(a.BorderMax) - a.BorderMin;
     const long double c = a.ValueMin + (long double)(int64_t(a.ValueMax) - a.ValueMin) * f;
-    a.BorderMin = Clamp32(Trunc64(c - w / 2));
-    a.BorderMax = Clamp32(int64_t(a.BorderMin) + w);
+    a.BorderMin = ClampToInt32(Trunc64(c - w / 2));
+    a.BorderMax = ClampToInt32(int64_t(a.BorderMin) + w);
     AdjustBorders(a);
 }
 
@@ -290,15 +288,15 @@ void TRefBoxCore::ScrollTo(int position, bool horizontal, bool notify) {
         // The window already stands there: nothing moves and nobody is told.
         if (Trunc64(c) == b.XBorderMin) return;
         const bool forward = c > b.XBorderMin;
-        b.XBorderMin = Clamp32(Trunc64(c));
-        b.XBorderMax = Clamp32(Trunc64(w + c));
+        b.XBorderMin = ClampToInt32(Trunc64(c));
+        b.XBorderMax = ClampToInt32(Trunc64(w + c));
         if (AutoScrollV && MarkersBox->OnNeedValueForPosition) FollowVertically(forward);
     } else {
         const int64_t h = int64_t(b.YBorderMax) - b.YBorderMin;
         const int64_t c = (int64_t(b.YValueMax) - b.YValueMin - h) * p / span + b.YValueMin;
         if (c == b.YBorderMin) return;
-        b.YBorderMin = Clamp32(c);
-        b.YBorderMax = Clamp32(c + h);
+        b.YBorderMin = ClampToInt32(c);
+        b.YBorderMax = ClampToInt32(c + h);
     }
     if (notify) {
         ViewAreaChanged();
@@ -308,7 +306,7 @@ void TRefBoxCore::ScrollTo(int position, bool horizontal, bool notify) {
 
 void TRefBoxCore::ScrollBy(int delta, bool horizontal, bool notify) {
     const TScrollBarState& bar = horizontal ? HorzScrollBar : VertScrollBar;
-    ScrollTo(Clamp32(int64_t(bar.Position) + delta), horizontal, notify);
+    ScrollTo(ClampToInt32(int64_t(bar.Position) + delta), horizontal, notify);
 }
 
 void TRefBoxCore::ScrollBarScrolled(bool horizontal, int position) { ScrollTo(position, horizontal, true); }
@@ -317,7 +315,7 @@ void TRefBoxCore::ScrollBarScrolled(bool horizontal, int position) { ScrollTo(po
 // scrolling forward; scrolling backward brings the largest sampled value to the middle.
 void TRefBoxCore::FollowVertically(bool forward) {
     TMarkersBox& b = *MarkersBox;
-    auto value = [this](int64_t p) { return int64_t(MarkersBox->OnNeedValueForPosition(Clamp32(p))); };
+    auto value = [this](int64_t p) { return int64_t(MarkersBox->OnNeedValueForPosition(ClampToInt32(p))); };
     const int64_t W = int64_t(b.XBorderMax) - b.XBorderMin;
     int64_t best = -65535;
     for (int k = 2; k <= 6; k += 2) {
@@ -332,18 +330,18 @@ void TRefBoxCore::FollowVertically(bool forward) {
             shift = 0;
         } else {
             shift = mid - centre;
-            CenterValue = Clamp32(centre);
+            CenterValue = ClampToInt32(centre);
         }
     } else {
         shift = mid - best;
-        CenterValue = Clamp32(best);
+        CenterValue = ClampToInt32(best);
     }
     const int64_t h = int64_t(b.YBorderMax) - b.YBorderMin;
     int64_t top = b.YBorderMin - shift;
     if (top + h > b.YValueMax) top = b.YValueMax - h;
     if (top < b.YValueMin) top = b.YValueMin;
-    b.YBorderMin = Clamp32(top);
-    b.YBorderMax = Clamp32(top + h);
+    b.YBorderMin = ClampToInt32(top);
+    b.YBorderMax = ClampToInt32(top + h);
     // The vertical bar shows where the window went (a window filling the range leaves it).
     if (int64_t(b.YValueMax) - b.YValueMin != h) SetScrollPosition(VertScrollBar, ScrollPositionOf(AxisY()));
 }
@@ -356,9 +354,9 @@ void TRefBoxCore::ZoomAxisToBand(TAxis a, int from, int to) {
     if (to >= from) {
         lo = TruncToInt32(a.Horizontal ? b.PixelToPosition(from) : b.PixelToValue(from));
         hi = TruncToInt32(a.Horizontal ? b.PixelToPosition(to) : b.PixelToValue(to));
-        if (lo == hi) hi = Clamp32(int64_t(lo) + 1);
+        if (lo == hi) hi = ClampToInt32(int64_t(lo) + 1);
     }
-    CheckBorders(lo, hi, Clamp32((int64_t(lo) + hi) / 2), a.ValueMin, a.ValueMax, a.MaxScale);
+    CheckBorders(lo, hi, ClampToInt32((int64_t(lo) + hi) / 2), a.ValueMin, a.ValueMax, a.MaxScale);
     a.BorderMin = lo;
     a.BorderMax = hi;
     AdjustBorders(a);
@@ -502,11 +500,11 @@ void TRefBoxCore::SetViewMarkers() {
     const int64_t w = int64_t(b.XBorderMax) - b.XBorderMin;
     const int64_t a = b.XBorderMin + w / 3;
     const int64_t c = b.XBorderMin + 2 * w / 3;
-    if (damping || deadZone) b.SetMarkerPosition(0, Clamp32(a - 1));
-    b.SetMarkerPosition(1, Clamp32(a));
-    if (damping) b.SetMarkerPosition(2, Clamp32(a + (c - a) / 2));
-    b.SetMarkerPosition(3, Clamp32(c));
-    if (damping) b.SetMarkerPosition(4, Clamp32(c + 1));
+    if (damping || deadZone) b.SetMarkerPosition(0, ClampToInt32(a - 1));
+    b.SetMarkerPosition(1, ClampToInt32(a));
+    if (damping) b.SetMarkerPosition(2, ClampToInt32(a + (c - a) / 2));
+    b.SetMarkerPosition(3, ClampToInt32(c));
+    if (damping) b.SetMarkerPosition(4, ClampToInt32(c + 1));
 }
 
 // ---- painting ------------------------------------------------------------------------------------
@@ -764,7 +762,7 @@ void TRefBoxCore::ShiftMarker(int index, int direction) {
         step = TruncToInt32(b.PositionsInPixels(MarkerMoveSpeedHi));
     else if (direction != 0)
         ++RepeatMouse;
-    const int32_t d = Clamp32(int64_t(step) * direction);
+    const int32_t d = ClampToInt32(int64_t(step) * direction);
     if (index < 0) {
         if (direction != 0)
             b.ShiftMarkers(d);
