@@ -20,6 +20,11 @@ void TPaintControl::SetClientSize(int width, int height) {
     Resize();
 }
 
+void TPaintControl::ClampToClient(int& x, int& y) const {
+    x = x < 0 ? 0 : (x > ClientWidth ? ClientWidth : x);
+    y = y < 0 ? 0 : (y > ClientHeight ? ClientHeight : y);
+}
+
 void TPaintControl::Invalidate() {
     if (Host) Host->Invalidate();
 }

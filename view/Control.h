@@ -60,6 +60,8 @@ public:
     void SetCanvas(std::unique_ptr<TCanvas> canvas);
     void SetClientSize(int width, int height);
     TRect ClientRect() const { return TRect{0, 0, ClientWidth, ClientHeight}; }
+    // Clamps (x, y) into the client area, its right and bottom edges included.
+    void ClampToClient(int& x, int& y) const;
     void Invalidate();
     void SetCursor(TCursor cursor);
     void SetMouseCapture(bool capture);

@@ -29,10 +29,10 @@ TCanvas* TRubberBand::Target() const {
 }
 
 void TRubberBand::NormalizeXY(int& x, int& y) const {
-    int w = Control ? Control->ClientWidth : 0;
-    int h = Control ? Control->ClientHeight : 0;
-    x = x < 0 ? 0 : (x > w ? w : x);
-    y = y < 0 ? 0 : (y > h ? h : y);
+    if (Control)
+        Control->ClampToClient(x, y);
+    else
+        x = y = 0; // no area to move in
 }
 
 void TRubberBand::DrawRubberband(int x1, int y1, int x2, int y2) { DrawBand(Target(), BandWidth, x1, y1, x2, y2); }

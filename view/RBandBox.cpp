@@ -1,10 +1,5 @@
 #include "view/RBandBox.h"
 
-void TRubberBandBox::Normalize(int& x, int& y) const {
-    x = x < 0 ? 0 : (x > ClientWidth ? ClientWidth : x);
-    y = y < 0 ? 0 : (y > ClientHeight ? ClientHeight : y);
-}
-
 void TRubberBandBox::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TPaintControl::MouseDown(Button, Shift, X, Y);
     if (Button != mbLeft) return;
@@ -17,7 +12,7 @@ void TRubberBandBox::MouseDown(TMouseButton Button, TShiftState Shift, int X, in
 void TRubberBandBox::MouseMove(TShiftState Shift, int X, int Y) {
     TPaintControl::MouseMove(Shift, X, Y);
     if (!Active) return;
-    Normalize(X, Y);
+    ClampToClient(X, Y);
     DrawBand(Canvas, BandWidth, StartX, StartY, CurX, CurY);
     DrawBand(Canvas, BandWidth, StartX, StartY, X, Y);
     CurX = X;
@@ -29,7 +24,7 @@ void TRubberBandBox::MouseUp(TMouseButton Button, TShiftState Shift, int X, int 
     if (Button != mbLeft || !Active) return;
     Active = false;
     SetMouseCapture(false);
-    Normalize(X, Y);
+    ClampToClient(X, Y);
     DrawBand(Canvas, BandWidth, StartX, StartY, CurX, CurY);
     // Percentages need a client area to divide by.
     if (ClientWidth <= 0 || ClientHeight <= 0) return;
