@@ -5,13 +5,14 @@
 // TRecordingCanvas (records the calls, for tests).
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "model/Saturate.h"
 
 // ---- colours ----------------------------------------------------------------------------------
 
@@ -55,12 +56,7 @@ constexpr TColor RGB(uint8_t r, uint8_t g, uint8_t b) { return TColor(r) | (TCol
 // ---- conversions that saturate -----------------------------------------------------------------
 
 // Truncation toward zero into a 32-bit integer: values beyond the range give its ends, NaN gives 0.
-inline int32_t TruncToInt32(long double v) {
-    if (std::isnan(v)) return 0;
-    if (v >= 2147483647.0L) return std::numeric_limits<int32_t>::max();
-    if (v <= -2147483648.0L) return std::numeric_limits<int32_t>::min();
-    return int32_t(v);
-}
+inline int32_t TruncToInt32(long double v) { return SaturateCast<int32_t>(v); }
 inline int32_t ClampToInt32(int64_t v) {
     if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
     if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
