@@ -7,7 +7,7 @@
 
 #include "analysis/EventMath.h"
 #include "analysis/TraceLimits.h"
-#include "model/SorGuard.h"
+#include "model/Saturate.h"
 
 namespace {
 

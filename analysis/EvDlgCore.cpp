@@ -6,8 +6,8 @@
 #include "analysis/EventMath.h"
 #include "analysis/Thresholds.h"
 #include "model/LenUnit.h"
+#include "model/Saturate.h"
 #include "model/SorData.h"
-#include "model/SorGuard.h"
 #include "view/RefBoxCore.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "app/Ref.h"
 #include "app/StringResource.h"
 #include "model/LenUnit.h"
+#include "model/Saturate.h"
 #include "model/SorData.h"
-#include "model/SorGuard.h"
 #include "platform/ExeDir.h"
 #include "view/RefBoxCore.h"
 

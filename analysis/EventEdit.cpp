@@ -6,7 +6,7 @@
 
 #include "analysis/EventCode.h"
 #include "analysis/EventMath.h"
-#include "model/SorGuard.h"
+#include "model/Saturate.h"
 
 namespace {
 

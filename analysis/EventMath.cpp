@@ -8,7 +8,7 @@
 #include "analysis/EventCode.h"
 #include "analysis/PointClock.h"
 #include "analysis/TraceLimits.h"
-#include "model/SorGuard.h"
+#include "model/Saturate.h"
 
 namespace {
 
