@@ -5,6 +5,7 @@
 
 #include "analysis/EventMath.h"
 #include "analysis/Thresholds.h"
+#include "app/sd_ChildCore.h"
 #include "model/LenUnit.h"
 #include "model/Saturate.h"
 #include "model/SorData.h"
@@ -19,11 +20,9 @@ double RoundTo(double v, int decimals) {
     return std::isfinite(r) ? r : v;
 }
 
+// A distance as the unit writes it; empty without a unit.
 std::string Distance(TLenUnit* unit, double km) {
-    if (!unit) return std::string();
-    char text[TLenUnit::kTextSize];
-    unit->FormatDistance(text, sizeof text, km, 0);
-    return text;
+    return unit ? DistanceText(*unit, km) : std::string();
 }
 
 void Notify(const std::function<void()>& f) {
@@ -197,9 +196,7 @@ std::string TBackscatterCore::Readout(double bc) {
     if (Reflectance == 0.0 || !LenUnit) return std::string();
     const double r = ReflectanceBetween(Trace, MarkerTime(Trace, Box, 1), MarkerTime(Trace, Box, 3)) -
                      Trace->FxdParams->GetBackscatter() + bc;
-    char text[TLenUnit::kTextSize];
-    LenUnit->FormatLevel(text, sizeof text, r, 0);
-    return text;
+    return LevelText(*LenUnit, r);
 }
 
 bool TBackscatterCore::Apply(double bc, const TTraceWindowLink& window) {

@@ -12,6 +12,7 @@
 #include "app/DialogTexts.h"
 #include "app/Ref.h"
 #include "app/StringResource.h"
+#include "app/sd_ChildCore.h"
 #include "model/LenUnit.h"
 #include "model/Saturate.h"
 #include "model/SorData.h"
@@ -24,18 +25,6 @@ const std::string kEmpty;
 
 // "no signal": the older family's event without a position.
 const char* const kNoSignal = "\xED\xE5\xF2 \xF1\xE8\xE3\xED\xE0\xEB\xE0";
-
-std::string Distance(TLenUnit* unit, double km) {
-    char text[TLenUnit::kTextSize];
-    unit->FormatDistance(text, sizeof text, km, 0);
-    return text;
-}
-
-std::string Level(TLenUnit* unit, double dB) {
-    char text[TLenUnit::kTextSize];
-    unit->FormatLevel(text, sizeof text, dB, 0);
-    return text;
-}
 
 std::string Number(int n) {
     char text[16];
@@ -133,19 +122,22 @@ void BuildKeyEventRows(TSorData* s, TLenUnit* unit, const TTHU& limits, TEventGr
         bool warning = reflective && e->GetReflectance() > limits.THRef;
 
         grid.SetCell(1, i, reflective ? "R" : "S");
-        grid.SetCell(2, i, Distance(unit, km));
-        if (reflective) grid.SetCell(3, i, (CodeChar(e->EC, 0) == '2' ? ">" : "") + Level(unit, e->GetReflectance()));
+        grid.SetCell(2, i, DistanceText(*unit, km));
+        if (reflective) {
+            const char* saturated = CodeChar(e->EC, 0) == '2' ? ">" : "";
+            grid.SetCell(3, i, saturated + LevelText(*unit, e->GetReflectance()));
+        }
         if (i > 0) {
             if (e->IsEndEvent() && CodeChar(e->EC, 1) != 'O') {
-                grid.SetCell(4, i, ">" + Level(unit, s->FxdParams->GetEndThreshold()));
+                grid.SetCell(4, i, ">" + LevelText(*unit, s->FxdParams->GetEndThreshold()));
             } else {
-                grid.SetCell(4, i, Level(unit, e->GetLoss()));
+                grid.SetCell(4, i, LevelText(*unit, e->GetLoss()));
                 warning = warning || e->GetLoss() > limits.THLoss;
             }
-            grid.SetCell(5, i, Level(unit, e->GetAttenuation()));
+            grid.SetCell(5, i, LevelText(*unit, e->GetAttenuation()));
             warning = warning || e->GetAttenuation() > attenuationLimit;
             cumulative += e->GetAttenuation() * (km - previousKm);
-            grid.SetCell(6, i, Level(unit, cumulative));
+            grid.SetCell(6, i, LevelText(*unit, cumulative));
             cumulative += e->GetLoss();
         }
         const char second = CodeChar(e->EC, 1);
@@ -153,8 +145,8 @@ void BuildKeyEventRows(TSorData* s, TLenUnit* unit, const TTHU& limits, TEventGr
         grid.SetCell(0, i, (warning ? "*" : "") + Number(i));
         previousKm = km;
     }
-    if (eel) *eel = Level(unit, s->KeyEvents->GetEndToEndLoss());
-    if (orl) *orl = Level(unit, s->KeyEvents->GetOpticalReturnLoss());
+    if (eel) *eel = LevelText(*unit, s->KeyEvents->GetEndToEndLoss());
+    if (orl) *orl = LevelText(*unit, s->KeyEvents->GetOpticalReturnLoss());
 }
 
 void BuildSectionRows(TSorData* s, TLenUnit* unit, TEventGrid& grid) {
@@ -171,12 +163,12 @@ void BuildSectionRows(TSorData* s, TLenUnit* unit, TEventGrid& grid) {
         const double end = s->TimeToDistance(e->ML[1]);
         const double length = end - begin;
         grid.SetCell(0, i, Number(i + 1));
-        grid.SetCell(1, i, Distance(unit, begin));
-        grid.SetCell(2, i, Distance(unit, end));
-        grid.SetCell(3, i, Level(unit, e->GetLoss()));
+        grid.SetCell(1, i, DistanceText(*unit, begin));
+        grid.SetCell(2, i, DistanceText(*unit, end));
+        grid.SetCell(3, i, LevelText(*unit, e->GetLoss()));
         if (length > 0) {
             const double perKm = e->GetLoss() / length;
-            grid.SetCell(4, i, (perKm > attenuationLimit ? "*" : "") + Level(unit, perKm));
+            grid.SetCell(4, i, (perKm > attenuationLimit ? "*" : "") + LevelText(*unit, perKm));
         } else {
             grid.SetCell(4, i, "?");
         }
@@ -201,7 +193,9 @@ void BuildQXRows(TSorData* s, TLenUnit* unit, TEventGrid& grid) {
         case 3: grid.SetCell(1, i, "S"); break;
         default: break;
         }
-        grid.SetCell(2, i, e.TypeEvent == 4 ? std::string(kNoSignal) : Distance(unit, s->PointToDistance(e.PosInPoint)));
+        grid.SetCell(2, i,
+                     e.TypeEvent == 4 ? std::string(kNoSignal)
+                                      : DistanceText(*unit, s->PointToDistance(e.PosInPoint)));
     }
 }
 
