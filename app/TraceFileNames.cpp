@@ -17,6 +17,11 @@ std::string FilePartOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+bool IsRegularFile(const std::string& path) {
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool IsWindowsPath(const char* name) {
     if (!name) return false;
     if (std::strchr(name, '\\')) return true;
@@ -36,7 +41,5 @@ std::string LinkedFilePath(const TString& stored, const std::string& openedFile)
     } else {
         path = stored.c_str();
     }
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "";
-    return path;
+    return IsRegularFile(path) ? path : std::string();
 }

@@ -7,17 +7,33 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "app/DialogTexts.h"
 #include "app/MainActionList.h"
 #include "app/TraceFileNames.h"
 #include "app/sd_Child.h"
 #include "app/sd_Main.h"
 #include "host/Modules.h"
 #include "host/Prompter.h"
+#include "model/LogFile.h"
 #include "model/SorData.h"
+
+namespace {
+
+// "Error reading file."
+constexpr int kTextReadError = 3101;
+
+} // namespace
 
 void TfrmMain::OpenFile(const std::string& name) {
     if (closed) return;
     const std::string path = StripOpenFileQuotes(name);
+    // A folder, a device or a pipe is no trace file: the reader would fail on it or wait on it
+    // for ever. It is reported as the reader reports a file it cannot read.
+    if (!IsRegularFile(path)) {
+        LogError('D', "error loading data from file ", path.c_str());
+        Prompter().MessageBox(DialogTextUtf8(kTextReadError), path, piError, pbOk);
+        return;
+    }
     auto ref = std::make_unique<TRef>(path.c_str());
     if (!Modules->Files->LoadDataFile(ref.get())) return; // the reader has told the user
 

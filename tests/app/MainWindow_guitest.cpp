@@ -458,6 +458,16 @@ TEST_F(MainWindowTest, OpeningALinkedGroup) {
     main->OpenFile(dir + "broken.sor");
     EXPECT_EQ(main->ChildCount(), 4);
     EXPECT_EQ(answers.Boxes, std::vector<std::string>{dir + "broken.sor|Error reading file."});
+
+    // Nor does a folder or a pipe, which the reader would wait on for ever (a pipe without a
+    // writer blocks its opening): both are reported as unreadable, and nothing hangs.
+    answers.Boxes.clear();
+    ASSERT_EQ(mkfifo((dir + "pipe.sor").c_str(), 0600), 0);
+    main->OpenFile(dir + "pipe.sor");
+    main->OpenFile(dir + "folder.sor");
+    EXPECT_EQ(main->ChildCount(), 4);
+    EXPECT_EQ(answers.Boxes, (std::vector<std::string>{dir + "pipe.sor|Error reading file.",
+                                                       dir + "folder.sor|Error reading file."}));
 }
 
 TEST_F(MainWindowTest, FirstWindowBringsThePanelAndTheFullToolBarAndTheLastTakesThemAway) {
