@@ -4,16 +4,13 @@
 #include <cstdio>
 #include <memory>
 
+#include "analysis/EventCode.h"
 #include "analysis/EventEdit.h"
 #include "analysis/Thresholds.h"
 #include "model/SorData.h"
 #include "view/Canvas.h"
 
 namespace {
-
-char CodeChar(const TString& code, int i) {
-    return code.Length() > i ? code.c_str()[i] : '\0';
-}
 
 TChildActionState Enabled(bool on) {
     TChildActionState s;
