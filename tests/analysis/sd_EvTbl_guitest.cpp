@@ -174,7 +174,13 @@ TEST(TfrmEventsTable, CommentEditingStoresTheCommentAndEnablesTheMainWindowOnEve
              other.activateWindow();
              ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
          }},
-        {"hidden", [](TTableFixture& f) { f.table->hide(); }},
+        {"hidden",
+         [](TTableFixture& f) {
+             f.table->hide();
+             // The trace window's event mark is deselected with the table gone.
+             ASSERT_FALSE(f.selected.empty());
+             EXPECT_EQ(f.selected.back(), -1);
+         }},
         {"unbound", [](TTableFixture& f) { f.table->SetRef(nullptr, nullptr); }},
         {"destroyed", [](TTableFixture& f) { delete f.table.data(); }},
     };
