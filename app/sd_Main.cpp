@@ -19,6 +19,7 @@
 #include <climits>
 #include <unistd.h>
 
+#include "analysis/EventWindowLink.h"
 #include "analysis/Refbatch.h"
 #include "analysis/Thresholds.h"
 #include "analysis/sd_EvTbl.h"
@@ -281,19 +282,7 @@ void TfrmMain::BindEventsTable() {
     EventsTable.Window = EventsTableForm;
     EventsTable.SetRef = [this](TRef* ref, TfrmChild* window) {
         if (!EventsTableForm) return;
-        TTraceWindowLink link;
-        if (ref && window) {
-            link.RefBox = window->RefBox;
-            link.LenUnit = LenUnit.get();
-            link.EventsChanged = [window] { window->EventsChanged(); };
-            link.SelectEvent = [window](int index, bool keyEvent, int place) {
-                window->SelectEvent(index, keyEvent, place);
-            };
-            link.ResetView = [window](bool full) { window->ResetView(full); };
-            link.Reactivate = [window] { window->FormActivate(); };
-            link.MarkersChanged = [window] { window->RefBoxMarkerPositionChanged(nullptr, 0); };
-            link.SetModified = [window] { window->Modified = true; };
-        }
+        const TTraceWindowLink link = ref ? MakeTraceWindowLink(window, LenUnit.get()) : TTraceWindowLink();
         EventsTableForm->SetRef(ref, ref ? window : nullptr, link);
     };
     EventsTable.SelectEventRow = [this](bool keyEvent, int row) {
