@@ -20,7 +20,11 @@ void SmoothAdaptive(TAutoTrace& t) {
     const double dx = t.Fxd()->GetSampleDistance();
     const double F = t.Qzv()->GetFLevel();
     const double q = std::sqrt((t.FxdPulseWidthAtTime(0) + 0.1) * 0.00005);
+    // Without a point spacing, a pulse width or a strength there is nothing to smooth over: the
+    // points stay exactly as they are, as the program's smoothing leaves them.
+    if (!(dx > 0 && q > 0 && F > 0) || !std::isfinite(dx) || !std::isfinite(F)) return;
     const double d = Decay(dx, q * 0.067 * F);
+    if (!(d < 1)) return;
 
     // First pass: in dB while the trace changes slowly, on the linear scale across steep changes.
     if (d > 0.05) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "analysis/SorFilter.h"
 #include "libs/automat/AutoFilter.h"
 #include "libs/automat/AutoMath.h"
 #include "libs/automat/TraceMath.h"
@@ -209,7 +210,7 @@ TEST(AutoMath, SmoothAdaptiveQuietensTheNoiseAndKeepsTheLevel) {
     ASSERT_EQ(FitSectionRms(before, a, b, &rms0, &y0, &y0end), 1);
     EXPECT_GT(rms0, 0.02);
 
-    TSorFilter(&trace).SmoothAdaptive();
+    automat::TSorFilter(&trace).SmoothAdaptive();
     TAutoTrace after(&trace);
     double rms1 = 0, y1 = 0, y1end = 0;
     ASSERT_EQ(FitSectionRms(after, a, b, &rms1, &y1, &y1end), 1);
@@ -221,3 +222,28 @@ TEST(AutoMath, SmoothAdaptiveQuietensTheNoiseAndKeepsTheLevel) {
     for (int64_t i = a; i < b; ++i) changed += trace.DataPts->GetValue(int32_t(i)) != before.Level(i);
     EXPECT_GT(changed, (b - a) / 2);
 }
+
+TEST(AutoMath, SmoothAdaptiveIsTheProgramsSmoothing) {
+    // With the noise floor stored in the trace both estimates take it: the points come out the
+    // same as the program's adaptive smoothing gives them, at every strength, and a strength that
+    // is not positive leaves every point as it was.
+    for (double strength : {2.0, 0.5, -1.0}) {
+        TSorData mine, program;
+        ASSERT_TRUE(BuildSynthTrace("pulse=1000 spacing=2 length=20 noise=-22 att=0.35 end=18 seed=7", mine));
+        mine.QZVParams->SetFLevel(strength, 0);
+        program.Assign(mine);
+        automat::TSorFilter(&mine).SmoothAdaptive();
+        ::TSorFilter(&program).SmoothAdaptive(nullptr);
+        TSorData original;
+        ASSERT_TRUE(BuildSynthTrace("pulse=1000 spacing=2 length=20 noise=-22 att=0.35 end=18 seed=7", original));
+        int differ = 0, changed = 0;
+        for (int32_t i = 0; i < mine.DataPts->TNDP; ++i) {
+            differ += mine.DataPts->GetValue(i) != program.DataPts->GetValue(i);
+            changed += mine.DataPts->GetValue(i) != original.DataPts->GetValue(i);
+        }
+        EXPECT_EQ(differ, 0) << strength;
+        if (strength < 0) EXPECT_EQ(changed, 0);
+        else EXPECT_GT(changed, 0) << strength;
+    }
+}
+
