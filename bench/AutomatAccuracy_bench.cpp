@@ -111,12 +111,15 @@ TTally Score(const TCase& c, const std::vector<TFound>& found, double pulseKm, b
     const double tol = std::max(2 * pulseKm, 0.010);
     std::vector<bool> used(found.size(), false);
     if (!found.empty()) used[0] = true; // the start event
-    // The fibre end: the last event, with an end code.
+    // The fibre end: the last event, with an end code. An end event is compared with the fibre
+    // end only: where the analysis ends the fibre early, its loss is the fall to the noise, not
+    // the loss of the event it lies on, so it counts as a false event there.
     bool endOk = false;
+    const bool endCoded = found.size() >= 2 && found.back().Code.size() >= 2 &&
+                          (found.back().Code[1] == 'E' || found.back().Code[1] == 'O');
     if (!std::isnan(d.EndKm)) {
         ++t.Ends;
-        if (found.size() >= 2 && found.back().Code.size() >= 2 &&
-            (found.back().Code[1] == 'E' || found.back().Code[1] == 'O')) {
+        if (endCoded) {
             const double err = found.back().Km - d.EndKm;
             if (std::fabs(err) <= tol) {
                 endOk = true;
@@ -126,6 +129,9 @@ TTally Score(const TCase& c, const std::vector<TFound>& found, double pulseKm, b
             }
         }
     }
+    // The end event takes part in no event match (a fibre end at the wrong place stays false).
+    std::vector<bool> matchable(found.size(), true);
+    if (endCoded) matchable.back() = false;
     bool bad = !endOk && !std::isnan(d.EndKm);
     for (const TSynthEvent& e : d.Events) {
         if (!std::isnan(d.EndKm) && e.Km >= d.EndKm) continue;
@@ -133,7 +139,7 @@ TTally Score(const TCase& c, const std::vector<TFound>& found, double pulseKm, b
         const bool expected = reflective || std::fabs(e.Loss) >= kLossThreshold;
         int best = -1;
         for (size_t i = 1; i < found.size(); ++i) {
-            if (used[i] || std::fabs(found[i].Km - e.Km) > tol) continue;
+            if (used[i] || !matchable[i] || std::fabs(found[i].Km - e.Km) > tol) continue;
             if (best < 0 || std::fabs(found[i].Km - e.Km) < std::fabs(found[size_t(best)].Km - e.Km)) best = int(i);
         }
         if (best >= 0) {
