@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "host/AutoData.h"
+#include "host/ModuleApi.h"
 #include "libs/automat/Auto.h"
 #include "libs/automat/AutoFilter.h"
 #include "libs/automat/AutoMath.h"
@@ -215,6 +217,46 @@ TEST(AutoHostile, RandomTraces) {
                 EXPECT_GT(a.Window, 0);
                 EXPECT_LE(a.WideWindow, a.PointCount);
             }
+        }
+    }
+}
+
+TEST(AutoHostile, DamagedEventListsThroughTheCommands) {
+    // Key events with times, markers and counts drawn at random, a raw copy of other points:
+    // every analysis command ends, and the events that come out are numbered and counted.
+    std::mt19937 rng(7);
+    auto pick = [&rng](int64_t lo, int64_t hi) { return std::uniform_int_distribution<int64_t>(lo, hi)(rng); };
+    TSorData shorter;
+    ASSERT_TRUE(BuildSynthTrace("length=1", shorter));
+    for (int round = 0; round < 150; ++round) {
+        auto trace = Generate("length=3 event=1,0.5 end=2,-30");
+        const int n = int(pick(0, 6));
+        for (int k = 0; k < n; ++k) {
+            auto* e = new TSorBlockKeyEvents1E;
+            e->EPT = int32_t(pick(0, 1) ? pick(INT32_MIN, INT32_MAX) : pick(-1000, 400000));
+            for (int32_t& m : e->ML) m = pick(0, 2) ? 0 : int32_t(pick(INT32_MIN, INT32_MAX));
+            e->EC = pick(0, 1) ? "0E9999" : "0F9999";
+            e->ACI = int16_t(pick(-32768, 32767));
+            trace->KeyEvents->Events->Add(e);
+        }
+        trace->KeyEvents->TNKE = int16_t(pick(0, 1) ? n : pick(-5, 40));
+        // A raw copy of fewer points than FxdParams counts makes the detection refuse the trace.
+        const bool analysable = pick(0, 2) != 0;
+        if (pick(0, 1) || !analysable) {
+            trace->RawDataPts = new TSorBlockDataPoints;
+            trace->RawDataPts->Assign(analysable ? *trace->DataPts : *shorter.DataPts);
+        }
+        int arg = int(pick(-3, 8));
+        TAutoData data;
+        data.Trace = trace.get();
+        TAuto a;
+        const int command = int(pick(acAnalyseIni, acEventMarkers));
+        EXPECT_EQ(a.ServiceCall(unsigned(command), &arg, &data), command == acReadThresholds ? 0 : 1) << round;
+        // An analysis that ran leaves the count and the numbers in order.
+        const TSorBlockKeyEvents& ke = *trace->KeyEvents;
+        if (analysable && (command == acAnalyseIni || command == acAnalyse || command == acAnalyseAppend)) {
+            EXPECT_EQ(ke.TNKE, ke.Events->GetCount()) << round;
+            for (int i = 0; i < ke.Events->GetCount(); ++i) EXPECT_EQ(ke.Events->GetItem(i)->EN, i + 1) << round;
         }
     }
 }
