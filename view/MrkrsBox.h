@@ -46,7 +46,8 @@ public:
 
     // ---- markers ----
     TMarker* GetMarker(int i) const { return Markers->GetMarker(i); }
-    // Moves marker i, kept inside the range and away from its visible neighbours.
+    // Moves marker i, kept away from its visible neighbours (the previous one wins when both
+    // bind) and inside the range (which wins over both).
     void SetMarkerPosition(int i, int32_t position);
     void ShiftMarker(int i, int32_t d);
     void ShiftMarkers(int32_t d);

@@ -9,6 +9,8 @@
 #include <QMdiArea>
 #include <QPointer>
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "analysis/Refbatch.h"
@@ -404,6 +406,20 @@ TEST_F(ChildWindowTest, ActivationMovesTheSharedControls) {
     a->RefBox->MarkersBox->ShiftMarker(0, -20);
     EXPECT_EQ(Label(main->lblL1Value), l1);
     EXPECT_EQ(Label(main->lblL2Value), l2);
+}
+
+TEST_F(ChildWindowTest, DampingRightAfterOpeningMeasuresOnTheTrace) {
+    // Marker 1 stands on the start of a new window's range: marker 0 of the damping regime
+    // joins it there instead of going before the trace, so the step between the lines lies
+    // within the trace's levels (all above -65.5 dB), not a fit to points it does not have.
+    TfrmChild* c = NewWindow(Trace("/data/a.sor"));
+    ASSERT_EQ(c->RefBox->GetMarker(1)->GetPosition(), c->RefBox->GetXValueMin());
+    c->RefBox->SetRegime(rgDamping);
+    c->RefreshReadouts(true);
+    EXPECT_EQ(c->RefBox->GetMarker(0)->GetPosition(), c->RefBox->GetXValueMin());
+    const std::string step = Label(main->lblDBValue);
+    ASSERT_FALSE(step.empty());
+    EXPECT_LT(std::fabs(std::atof(step.c_str())), 65.5) << step;
 }
 
 TEST_F(ChildWindowTest, ThumbnailOfTheActiveWindow) {

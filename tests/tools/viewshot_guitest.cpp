@@ -30,10 +30,27 @@ TEST(Viewshot, PicturesOfATraceFileAndAGeneratedTrace) {
     const QRgb navy = qRgb(0, 0, 0x80); // the first trace colour
     EXPECT_GT(CountColour(a, navy), 640);
 
-    ASSERT_EQ(Viewshot("gen:200000 '" + dir + "/b.png'", dir), 0) << ReadFileText(dir + "/err");
+    ASSERT_EQ(Viewshot("gen:1000000 '" + dir + "/b.png'", dir), 0) << ReadFileText(dir + "/err");
     QImage b(QString::fromStdString(dir + "/b.png"));
     EXPECT_EQ(b.width(), 1000);
     EXPECT_GT(CountColour(b, navy), 1000);
+}
+
+TEST(Viewshot, EverySampleTrace) {
+    VANTREL_REQUIRE_SAMPLES();
+    const std::string dir = ScratchDir("viewshot");
+    const QRgb navy = qRgb(0, 0, 0x80);
+    int k = 0;
+    for (const std::string& in : SampleTraceFiles()) {
+        SCOPED_TRACE(in);
+        const std::string out = dir + "/" + std::to_string(k++) + ".png";
+        ASSERT_EQ(Viewshot("'" + in + "' '" + out + "' 800x450", dir), 0) << ReadFileText(dir + "/err");
+        QImage picture(QString::fromStdString(out));
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_EQ(picture.width(), 800);
+        // The trace crosses the panel and the thumbnail from side to side.
+        EXPECT_GT(CountColour(picture, navy), 800);
+    }
 }
 
 TEST(Viewshot, Refusals) {

@@ -146,6 +146,29 @@ TEST(TRefBoxRegime, DampingNearTheStartKeepsNoLeftGap) {
     EXPECT_EQ(p.Pos(4), 2100);
 }
 
+TEST(TRefBoxRegime, MarkersOfARegimeStayInsideTheRange) {
+    // A new trace window puts marker 1 on the start of the range: the damping and dead-zone
+    // markers in front of it stay on the range (on marker 1, if need be), never before it,
+    // where the lines would be fitted to levels the trace does not have.
+    for (TRefRegime regime : {rgDamping, rgDeadZone}) {
+        TRegimePanel p;
+        p.ApproxMarkerOffset = 100;
+        p.DeadZoneMarkerOffset = 22;
+        p.MarkersBox->SetMarkerPosition(1, 0);
+        p.SetRegime(regime);
+        EXPECT_EQ(p.Pos(0), 0) << regime;
+        EXPECT_EQ(p.Pos(1), 0) << regime;
+        for (const auto& [from, to] : p.fitted) EXPECT_GE(from, 0) << regime;
+    }
+    // Likewise at the end of the range.
+    TRegimePanel p;
+    p.ApproxMarkerOffset = 100;
+    p.MarkersBox->SetMarkerPosition(3, 3000);
+    p.SetRegime(rgDamping);
+    EXPECT_EQ(p.Pos(4), 3000);
+    EXPECT_LE(p.Pos(3), 3000);
+}
+
 TEST(TRefBoxRegime, DeadZoneRemembersTheUsersGap) {
     TRegimePanel p;
     p.DeadZoneMarkerOffset = 300;
