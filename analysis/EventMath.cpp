@@ -70,10 +70,10 @@ void LeastSquaresLine(TSorData* s, double ta, double tb, double* slope, double* 
     double a = 0, b = 0;
     if (s) {
         const TSorBlockFixedParameters* fxd = s->FxdParams;
-        // Points far beyond the data all read the same level; the fit stops a while after them.
-        const int64_t limit = LastReachedPoint(s);
-        int32_t i = int32_t(std::min<int64_t>(Trunc(fxd->TimeToPoint(ta)), limit));
-        int32_t j = int32_t(std::min<int64_t>(Trunc(fxd->TimeToPoint(tb)), limit));
+        // Points far outside the data all read the same level; the fit starts and stops a while
+        // beyond them.
+        int32_t i = ReachedPoint(s, Trunc(fxd->TimeToPoint(ta)));
+        int32_t j = ReachedPoint(s, Trunc(fxd->TimeToPoint(tb)));
         if (i == j) {
             a = 0;
             b = s->DataPts->GetValue(i);
@@ -184,9 +184,8 @@ double PulseTimeAt(const TSorBlockFixedParameters* fxd, double t) {
 
 double IntegratedBackscatterLevel(TSorData* s, double ta, double tb) {
     if (!s || !(ta < tb)) return 0;
-    const int64_t limit = LastReachedPoint(s);
-    int32_t i = int32_t(std::min<int64_t>(Trunc(s->TimeToPoint(ta)), limit));
-    int32_t j = int32_t(std::min<int64_t>(Trunc(s->TimeToPoint(tb)), limit));
+    int32_t i = ReachedPoint(s, Trunc(s->TimeToPoint(ta)));
+    int32_t j = ReachedPoint(s, Trunc(s->TimeToPoint(tb)));
     TPointClock clock(s->FxdParams, s->GenParams->UO);
     double t0 = clock.At(i);
     double last = t0 + 1;

@@ -22,6 +22,13 @@ inline int64_t LastReachedPoint(const TSorData* trace) {
     return HeldPointCount(trace) + kPointsBeyondData;
 }
 
+// A point index held to the points a fit or an integral reaches: as many before the data as
+// after it. A time axis with a negative spacing from a damaged file maps times to points far
+// before the data, which all read the out-of-range level too.
+inline int32_t ReachedPoint(const TSorData* trace, int32_t i) {
+    return int32_t(std::clamp<int64_t>(i, -kPointsBeyondData, LastReachedPoint(trace)));
+}
+
 // Weight applications of one run of the FIR smoother (points x kernel length x passes). A trace
 // file can ask for kernels of up to 32767 weights and thousands of passes; the passes are cut to
 // this budget, and a kernel that does not fit once leaves the points as they are. The longest

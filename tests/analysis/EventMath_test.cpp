@@ -57,6 +57,27 @@ TEST(LeastSquaresLine, FixedParametersFarLongerThanTheDataStayFast) {
     EXPECT_LT(slope, 0); // the data's level, then the out-of-range level
 }
 
+TEST(LeastSquaresLine, NegativeSegmentLengthsStayFast) {
+    // A hostile file: a segment of minus two billion points gives a point count far below 0;
+    // every time after the end maps to that count, two billion points before the data, and a
+    // time before the start to point -1.
+    auto s = TTraceBuilder().Segment(5, 10).Segment(5, 10).Flat(10, -20).Build();
+    s->FxdParams->NPPW[1] = -2000000000;
+    ASSERT_LT(s->FxdParams->TimeToPoint(1e9), -1e9);
+    double slope = 0, c = 0;
+    LeastSquaresLine(s.get(), 1e9, -5, &slope, &c);
+    EXPECT_TRUE(std::isfinite(slope));
+    EXPECT_TRUE(std::isfinite(c));
+    TSorBlockKeyEvents1E e;
+    e.EPT = 20;
+    e.ML[0] = 1000000000;
+    e.ML[1] = -5;
+    e.ML[2] = 30;
+    e.ML[3] = 40;
+    ComputeEventLoss(s.get(), &e);
+    EXPECT_STREQ(e.LMT.c_str(), "LS");
+}
+
 TEST(LineThroughPoints, Cases) {
     struct Case {
         double x1, y1, x2, y2, slope, c;
