@@ -117,6 +117,9 @@ int32_t WalkBackToRiseStart(TSorData* s, int32_t a0, int32_t b0, double x) {
     double prev = LevelAt(s, a);
     double d = 0;
     while (a > b + 1) {
+        // Before the data every level is the same too: from point -2 down the last rise is 0,
+        // so a positive threshold stops the walk here and any other walks on to the bound.
+        if (a <= -2 && !(x > 0)) return int32_t(b + 1);
         double cur = LevelAt(s, a - 1);
         double dprev = d;
         d = prev - cur;

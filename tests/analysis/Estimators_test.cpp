@@ -96,6 +96,20 @@ TEST(RiseSearch, WalkBackToRiseStart) {
     EXPECT_EQ(WalkBackToRiseStart(s.get(), 2000000000, 1999999990, 0.0), 1999999991);
 }
 
+TEST(RiseSearch, FarBeforeTheDataStaysFast) {
+    // A point two billion before the data (a damaged segment length maps a marker there). Every
+    // level before the data is the same, so the walk ends where walking them one by one would.
+    auto floor = TTraceBuilder().Flat(100, -65.5).Build();
+    const int32_t farBefore = -2000000000;
+    EXPECT_EQ(FindRiseStart(floor.get(), farBefore, 50), farBefore + 1);
+    EXPECT_EQ(WalkBackToRiseStart(floor.get(), -5, farBefore, -1.0), farBefore + 1);
+    EXPECT_EQ(WalkBackToRiseStart(floor.get(), -5, farBefore, 0.1), -5);
+    EXPECT_EQ(WalkBackToRiseStart(floor.get(), -5, -1000, 0.0), -999); // the same walk, short
+    // A walk from a trace above the floor still stops at the edge of the data.
+    auto fibre = TTraceBuilder().Flat(100, -20).Build();
+    EXPECT_EQ(WalkBackToRiseStart(fibre.get(), 50, farBefore, 0.0), -2);
+}
+
 TEST(LevelSearch, FirstAndPreviousBelow) {
     auto s = TTraceBuilder().Flat(50, -20).Flat(50, -30).Build();
     EXPECT_EQ(FindFirstBelow(s.get(), 0, -25), 50);
