@@ -1,7 +1,5 @@
 #include "analysis/Refbatch.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -11,6 +9,7 @@
 #include "host/ModuleApi.h"
 #include "host/Modules.h"
 #include "model/Ini.h"
+#include "model/RegularFile.h"
 #include "model/LogFile.h"
 #include "model/SorData.h"
 
@@ -68,11 +67,6 @@ std::string FieldKey(int entry, int field) { return IniFormatInt(entry) + "_" + 
 std::string FolderOf(const std::string& path) {
     size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-bool IsRegularFile(const std::string& path) {
-    struct stat st;
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // The ini writer for one list: every text goes through Put, which refuses the ones that would

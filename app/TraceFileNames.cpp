@@ -1,7 +1,5 @@
 #include "app/TraceFileNames.h"
 
-#include <sys/stat.h>
-
 #include <cctype>
 #include <cstring>
 
@@ -15,11 +13,6 @@ std::string StripOpenFileQuotes(const std::string& name) {
 std::string FilePartOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool IsRegularFile(const std::string& path) {
-    struct stat st;
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool IsWindowsPath(const char* name) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "model/RegularFile.h"
 #include "model/SorString.h"
 
 // A name that starts with a double quote loses its first and its last character (so a quoted
@@ -12,9 +13,6 @@
 std::string StripOpenFileQuotes(const std::string& name);
 // The part after the last '/'.
 std::string FilePartOf(const std::string& path);
-// Whether path names a regular file (a link to one counts): not a folder, a device or a pipe,
-// which the reader could not read or would wait on for ever.
-bool IsRegularFile(const std::string& path);
 
 // Whether a name written by a program on the platform the format comes from is a path there: it
 // holds a backslash or starts with a drive letter and a colon.

@@ -1,7 +1,5 @@
 #include "view/OpenPreviewD.h"
 
-#include <sys/stat.h>
-
 #include <QEvent>
 #include <QFile>
 #include <QFrame>
@@ -12,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/Vcl_util.h"
+#include "model/RegularFile.h"
 #include "view/PaintBoxWidget.h"
 
 namespace {
@@ -87,11 +86,6 @@ TOpenPreviewDialog::~TOpenPreviewDialog() = default;
 bool TOpenPreviewDialog::Execute() {
     FPanel->setVisible(!OldStyleDialog);
     return exec() == QDialog::Accepted;
-}
-
-bool TOpenPreviewDialog::IsRegularFile(const std::string& path) {
-    struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 void TOpenPreviewDialog::DoSelectionChange(const QString& path) {

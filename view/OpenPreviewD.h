@@ -67,10 +67,6 @@ public:
     QLabel* FStaticText = nullptr;
     QToolButton* FButton = nullptr;
 
-    // Whether path names a regular file (a link to one counts); false for anything else or
-    // when it cannot be looked at.
-    static bool IsRegularFile(const std::string& path);
-
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
