@@ -234,7 +234,7 @@ void TSorBlockEmbData::Clear() {
     TNED = 0;
 }
 
-TEmbData1E* TSorBlockEmbData::AddRecord(TEmbData1E* record) {
+TEmbData1E* TSorBlockEmbData::Add(TEmbData1E* record) {
     if (!record) return nullptr;
     Records->Add(record);
     TNED = RecordCount(Records);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 
 #include "model/SorBlock.h"
 #include "model/SorString.h"
@@ -53,6 +54,12 @@ public:
     // exception".
     void Assign(const TEmbData1E* source);
 
+    // The texts of the record.
+    void SetComment(TString text) { Comment = std::move(text); }
+    void SetDescription(TString text) { Description = std::move(text); }
+    // The payload pointer (for a record whose Description is "SOR", the embedded TSorData).
+    void* GetData() const { return Data; }
+
     // The payload as what it is; null when the record holds another kind or none.
     TSorData* GetTrace() const { return kind == pkTrace ? static_cast<TSorData*>(Data) : nullptr; }
     TSorBlockRFTSEvents* GetRFTSEvents() const {
@@ -98,10 +105,13 @@ public:
     // Copies the id, the revision and every record of the source; a null source raises "Null
     // pointer exception".
     void Assign(const TSorBlockEmbData* source);
-    // Appends a record (owned from then on) and returns it.
-    TEmbData1E* AddRecord(TEmbData1E* record);
-    // Record i, or null outside the records.
-    TEmbData1E* GetRecord(int i) const { return i >= 0 && i < Records->GetCount() ? Records->GetItem(i) : nullptr; }
+    // Appends a record (owned from then on), TNED := the new count; returns the record.
+    TEmbData1E* Add(TEmbData1E* record);
+    // The number of records (TNED).
+    int GetCount() const { return TNED; }
+    // Record i; the last one when i is beyond the end; null for a negative i or when there is
+    // none.
+    TEmbData1E* GetRecord(int i) const { return Records->GetItem(i); }
 
     uint16_t TNED = 0;          // number of records
     TArray_TEmbData1E* Records; // owned, TNED records

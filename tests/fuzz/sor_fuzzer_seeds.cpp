@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     TSorData inner, outer;
     sorfix::MakeTrace(inner, 16);
     sorfix::MakeTrace(outer, 16, false);
-    TEmbData1E* rec = outer.EmbData->AddRecord(new TEmbData1E);
+    TEmbData1E* rec = outer.EmbData->Add(new TEmbData1E);
     rec->SetTrace(inner);
     rec->Description = "SOR";
     ok = Save(outer, dir + "/nested.sor") && ok;

@@ -50,6 +50,32 @@ TEST(SorEmbData, EmptyBlock) {
     EXPECT_EQ(layout.blocks[6].name, "EmbData");
 }
 
+// The record list as the measurement library fills it: Add counts, GetRecord gives the last
+// record for an index beyond the end and nothing on an empty block.
+TEST(SorEmbData, RecordAccessors) {
+    TSorBlockEmbData block;
+    EXPECT_EQ(block.GetCount(), 0);
+    EXPECT_EQ(block.GetRecord(0), nullptr);
+
+    TSorData trace;
+    auto* first = new TEmbData1E;
+    first->SetTrace(trace);
+    first->SetDescription("SOR");
+    first->SetComment("R2AS= 1.250");
+    block.Add(first);
+    TEmbData1E* second = block.Add(new TEmbData1E);
+    EXPECT_EQ(block.GetCount(), 2);
+    EXPECT_EQ(block.TNED, 2);
+    EXPECT_EQ(block.GetRecord(0), first);
+    EXPECT_EQ(block.GetRecord(1), second);
+    EXPECT_EQ(block.GetRecord(7), second);
+    EXPECT_EQ(block.GetRecord(-1), nullptr);
+    EXPECT_STREQ(first->Description.c_str(), "SOR");
+    EXPECT_STREQ(first->Comment.c_str(), "R2AS= 1.250");
+    EXPECT_EQ(first->GetData(), static_cast<void*>(first->GetTrace()));
+    EXPECT_EQ(second->GetData(), nullptr);
+}
+
 // Every record kind, and a record without payload, is written and read back unchanged; the
 // kind follows Description without regard to case.
 TEST(SorEmbData, RecordsRoundTrip) {
@@ -61,18 +87,18 @@ TEST(SorEmbData, RecordsRoundTrip) {
     events.revision = 204;
 
     TSorBlockEmbData block;
-    auto* rec = block.AddRecord(new TEmbData1E);
+    auto* rec = block.Add(new TEmbData1E);
     rec->ID = "t";
     rec->SetTrace(inner);
     rec->Description = "sor";
-    rec = block.AddRecord(new TEmbData1E);
+    rec = block.Add(new TEmbData1E);
     rec->SetRFTSEvents(events);
     rec->Description = "RFTSEvents";
-    rec = block.AddRecord(new TEmbData1E);
+    rec = block.Add(new TEmbData1E);
     const uint8_t raw[] = {9, 8, 7};
     rec->SetRawData(raw, 3);
     rec->Description = "BIN";
-    rec = block.AddRecord(new TEmbData1E);
+    rec = block.Add(new TEmbData1E);
     rec->ID = "empty";
     rec->Description = "anything";
     EXPECT_EQ(block.TNED, 4);
@@ -214,7 +240,7 @@ TEST(SorEmbData, NestingDepthLimit) {
         for (int d = 0; d < depth; ++d) {
             auto outer = std::make_unique<TSorData>();
             MakeTrace(*outer, 20, false);
-            auto* rec = outer->EmbData->AddRecord(new TEmbData1E);
+            auto* rec = outer->EmbData->Add(new TEmbData1E);
             rec->SetTrace(*t);
             rec->Description = "SOR";
             t = std::move(outer);
@@ -271,7 +297,7 @@ TEST(SorEmbData, CopiesAndKinds) {
     EXPECT_STREQ(rec->GetTrace()->GenParams->CID.c_str(), "copy");
     TSorData outer;
     outer.EmbData->Assign(&copy);
-    outer.EmbData->GetRecord(0)->GetTrace()->EmbData->AddRecord(new TEmbData1E)->SetRawData("ab", 2);
+    outer.EmbData->GetRecord(0)->GetTrace()->EmbData->Add(new TEmbData1E)->SetRawData("ab", 2);
     TSorBlockEmbData* nestedBlock = outer.EmbData->GetRecord(0)->GetTrace()->EmbData;
     outer.EmbData->Assign(nestedBlock);
     EXPECT_EQ(outer.EmbData->TNED, 1);

@@ -158,18 +158,18 @@ inline void MakeTrace(TSorData& t, int32_t points, bool nested = true) {
         rec->Comment = "the base trace";
         rec->SetTrace(inner);
         rec->Description = "SOR";
-        t.EmbData->AddRecord(rec);
+        t.EmbData->Add(rec);
         rec = new TEmbData1E;
         rec->ID = "result";
         rec->SetRFTSEvents(*t.RFTSEvents);
         rec->Description = "RFTSEVENTS";
-        t.EmbData->AddRecord(rec);
+        t.EmbData->Add(rec);
         rec = new TEmbData1E;
         rec->ID = "bytes";
         const uint8_t raw[] = {0x01, 0x7F, 0x80, 0xFF};
         rec->SetRawData(raw, 4);
         rec->Description = "BIN";
-        t.EmbData->AddRecord(rec);
+        t.EmbData->Add(rec);
     }
     t.ResetLevels();
 }
