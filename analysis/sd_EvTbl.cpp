@@ -305,7 +305,7 @@ void TfrmEventsTable::SyncGrid(QTableWidget* widget, const TEventGrid& grid, int
         widget->setRowCount(grid.RowCount());
         for (int r = 0; r < grid.RowCount(); ++r) {
             for (int c = 0; c < grid.ColCount(); ++c) {
-                const QString text = QStringFromText(grid.Cell(c, r).c_str());
+                const QString text = TStringToUnicodeString(grid.Cell(c, r).c_str());
                 if (QTableWidgetItem* item = widget->item(r, c))
                     item->setText(text);
                 else
@@ -332,14 +332,14 @@ void TfrmEventsTable::Sync() {
         SyncGrid(grdEventsSOR, core.KeyEventsGrid, shownGenerations[0], core.Row[0]);
         SyncGrid(grdEventsQZV, core.SectionsGrid, shownGenerations[1], core.Row[1]);
         SyncGrid(grdEventsQX, core.QXGrid, shownGenerations[2], core.Row[2]);
-        lblEELvalue->setText(QStringFromText(core.EELText.c_str()));
-        lblORLvalue->setText(QStringFromText(core.ORLText.c_str()));
+        lblEELvalue->setText(TStringToUnicodeString(core.EELText.c_str()));
+        lblORLvalue->setText(TStringToUnicodeString(core.ORLText.c_str()));
         btnEventDel->setEnabled(core.DelEnabled);
         btnEventMarkers->setEnabled(core.MarkersEnabled);
         btnEventMove->setEnabled(core.MoveEnabled);
         if (shownCommentGeneration != core.CommentGeneration) {
             shownCommentGeneration = core.CommentGeneration;
-            EditComment->setText(QStringFromText(core.CommentText.c_str()));
+            EditComment->setText(TStringToUnicodeString(core.CommentText.c_str()));
         }
         EditComment->setEnabled(core.CommentEnabled);
     } while (syncAgain);
@@ -470,7 +470,7 @@ void TfrmEventsTable::EventMove() {
 }
 
 void TfrmEventsTable::CopyTable() {
-    if (QClipboard* clipboard = QApplication::clipboard()) clipboard->setText(QStringFromText(core.CopyText().c_str()));
+    if (QClipboard* clipboard = QApplication::clipboard()) clipboard->setText(TStringToUnicodeString(core.CopyText().c_str()));
 }
 
 // ---- texts -----------------------------------------------------------------------------------

@@ -24,7 +24,7 @@ QStringList NameFilters(const std::string& filter) {
     QStringList list;
     for (const auto& [description, patterns] : SplitFilter(filter)) {
         QString p = QString::fromLatin1(patterns.c_str()).replace(';', ' ');
-        list << QStringFromText(description.c_str()) + " (" + p + ")";
+        list << TStringToUnicodeString(description.c_str()) + " (" + p + ")";
     }
     return list;
 }

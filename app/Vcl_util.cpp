@@ -59,16 +59,16 @@ bool SetWidgetCaption(QWidget* w, const char* fontName, const QString& text) {
 
 } // namespace
 
-QString QStringFromText(const char* text) { return QStringFromText(TString(text)); }
+QString TStringToUnicodeString(const char* text) { return TStringToUnicodeString(TString(text)); }
 
-QString QStringFromText(const TString& text) {
+QString TStringToUnicodeString(const TString& text) {
     TwString wide = NarrowToWide(text);
     return QString::fromUtf16(wide.c_str(), wide.Length());
 }
 
 void LocalizeComponentText(QObject* component, const char* fontName, const char*, const char* text) {
     if (!component) return;
-    QString caption = QStringFromText(text);
+    QString caption = TStringToUnicodeString(text);
     if (auto* a = qobject_cast<QAction*>(component)) {
         a->setText(caption);
     } else if (auto* m = qobject_cast<QMenu*>(component)) {
@@ -86,7 +86,7 @@ void LocalizeComponent(QObject* component, TStringResource* table, int id) {
 
 void LocalizeHintText(QObject* component, const char* fontName, const char*, const char* text) {
     if (!component) return;
-    QString hint = QStringFromText(text);
+    QString hint = TStringToUnicodeString(text);
     if (auto* a = qobject_cast<QAction*>(component)) {
         a->setToolTip(hint);
         a->setStatusTip(hint);

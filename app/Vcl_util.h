@@ -8,9 +8,10 @@
 
 class QObject;
 
-// A code page 1251 text as a QString.
-QString QStringFromText(const char* text);
-QString QStringFromText(const TString& text);
+// A model text (code page 1251, the code page of the trace format and the language files) as
+// the GUI framework's string.
+QString TStringToUnicodeString(const char* text);
+QString TStringToUnicodeString(const TString& text);
 
 // By the kind of the component (a subclass counts as its base):
 // a button of any kind (push, tool, check, radio), a window (its title), a label, a group box

@@ -273,7 +273,7 @@ void TfrmChild::UpdateStatusBar() {
     if (!s) return;
     const std::array<std::string, 8> texts = StatusBarTexts(*s, *main->LenUnit, RefBox->GetXBorderMin());
     for (int i = 0; i < 8; ++i)
-        StatusBar->SetText(i, QStringFromText(texts[size_t(i)].c_str()));
+        StatusBar->SetText(i, TStringToUnicodeString(texts[size_t(i)].c_str()));
 }
 
 // ---- events --------------------------------------------------------------------------------------
@@ -463,9 +463,9 @@ void TfrmChild::RefBoxViewAreaChanged(int32_t XBorderMin, int32_t XBorderMax, in
     if (!s || !HasDataPoints(*s) || !main) return;
     TLenUnit& unit = *main->LenUnit;
     const std::string div = DivText.c_str();
-    lblViewAreaX->setText(QStringFromText(
+    lblViewAreaX->setText(TStringToUnicodeString(
         ViewAreaTextX(unit, XBorderMin, XBorderMax, RefBox->Grid->VertLines.LinesCount, div).c_str()));
-    lblViewAreaY->setText(QStringFromText(ViewAreaTextY(unit, YBorderMin, YBorderMax, YValueMin, YValueMax,
+    lblViewAreaY->setText(TStringToUnicodeString(ViewAreaTextY(unit, YBorderMin, YBorderMax, YValueMin, YValueMax,
                                                         RefBox->Grid->HorLines.LinesCount, div)
                                               .c_str()));
     if (RefBox->GetReadyForDrawing() && IsActive())
@@ -541,7 +541,7 @@ void TfrmChild::FormCloseQuery(bool& CanClose) {
         asked = true;
         RefBox->Activate(false);
         TfrmCloseConfirm* question = CloseConfirm();
-        question->SetTexts(windowTitle(), QStringFromText(main->Strings->Get(kTextNotSaved)));
+        question->SetTexts(windowTitle(), TStringToUnicodeString(main->Strings->Get(kTextNotSaved)));
         return question->Execute();
     };
     CanClose = ChildCloseQuery(CloseAllowed, main->Preferences.RemindSave != 0, main->NoToAll, Modified, ask,

@@ -494,7 +494,7 @@ void TfrmMain::ShowReadout(const TMarkerReadout& r) {
         {lblL1Value, &r.L1},   {lblL2Value, &r.L2},     {lblDLValue, &r.DL},      {lblDBValue, &r.DB},
         {lblDBLValue, &r.DBL}, {lblORL_cValue, &r.ORL}, {lblRefl_cValue, &r.Refl}};
     for (const auto& [label, text] : fields)
-        label->setText(QStringFromText(text->c_str()));
+        label->setText(TStringToUnicodeString(text->c_str()));
 }
 
 void TfrmMain::UpdateUnitLabels(int regime) {
@@ -604,7 +604,7 @@ void TfrmMain::ApplyLanguage() {
     HelpFile = AppDir + Strings->Get(5).c_str();
     TraceNameFormat = Strings->Get(2520);
     QFont font = this->font();
-    if (Strings->GetFontName().Length() > 0) font.setFamily(QStringFromText(Strings->GetFontName()));
+    if (Strings->GetFontName().Length() > 0) font.setFamily(TStringToUnicodeString(Strings->GetFontName()));
     setFont(font);
     StateChanged(0);
     ActionList->Localize(Strings.get());

@@ -129,7 +129,7 @@ TString TOpenPreviewDialog::GetFileDescription() const { return description; }
 
 void TOpenPreviewDialog::SetFileDescription(const TString& text) {
     description = text;
-    FStaticText->setText(QStringFromText(text));
+    FStaticText->setText(TStringToUnicodeString(text));
 }
 
 QIcon TOpenPreviewDialog::GetButtonGlyph() const { return FButton->icon(); }

@@ -102,5 +102,5 @@ TEST(Vcl_util, HintsAndTablesTexts) {
     EXPECT_EQ(speed->text(), "keep");
     EXPECT_EQ(edit->toolTip(), "");
     EXPECT_EQ(form.windowTitle(), QString::fromUtf8("\u0426\u0432\u0435\u0442\u0430"));
-    EXPECT_EQ(QStringFromText("\xB9"), QString::fromUtf8("\u2116"));
+    EXPECT_EQ(TStringToUnicodeString("\xB9"), QString::fromUtf8("\u2116"));
 }
