@@ -67,7 +67,7 @@ BENCHMARK(BM_UpdateOrl)->Unit(benchmark::kMillisecond);
 
 // One smoothing level (1 or 2) applied from the raw copy: a 100 ns pulse at 10 time units
 // gives kernels of 8 and 27 weights; a 20 us pulse at 0.5 m spacing the longest real kernels
-// (63 and 777 weights).
+// (64 and 776 weights).
 void BM_SmoothFir(benchmark::State& state) {
     bool longPulse = state.range(1) != 0;
     auto s = longPulse ? BigTrace(24.5, 20000) : BigTrace(10, 100);

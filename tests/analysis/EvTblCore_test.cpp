@@ -224,6 +224,35 @@ TEST(EventTableRows, SectionsAndOlderFamilyEvents) {
     EXPECT_EQ(qx.Cell(2, 4), Dist(s->PointToDistance(400)));
 }
 
+// A stored count that disagrees with the events held (a damaged file, an edit in progress)
+// never shows rows beyond either of the two.
+TEST(EventTableRows, RowsFollowTheSmallerOfTheStoredCountAndTheEventsHeld) {
+    struct TCase {
+        const char* name;
+        int storedKeyEvents, storedSections;
+        int keyRows, sectionRows;
+    } cases[] = {
+        {"counts as held", 4, 2, 4, 2},
+        {"counts above the lists", 30000, 20000, 4, 2},
+        {"counts below the lists", 2, 1, 2, 1},
+        {"negative counts", -5, -1, 1, 1}, // no rows: the grid keeps its one blank row
+    };
+    for (const TCase& c : cases) {
+        auto s = EventLinkTrace();
+        AddSection(s.get(), 1000, 11000, "2P");
+        AddSection(s.get(), 12000, 14000, "LS");
+        s->KeyEvents->TNKE = int16_t(c.storedKeyEvents);
+        s->QZVEvents->TNE = int16_t(c.storedSections);
+        TLenUnit unit;
+        TTHU limits("/nonexistent/ThresH.ini");
+        TEventGrid keys(8), sections(6);
+        BuildKeyEventRows(s.get(), &unit, limits, keys, nullptr, nullptr);
+        BuildSectionRows(s.get(), &unit, sections);
+        EXPECT_EQ(keys.RowCount(), c.keyRows) << c.name;
+        EXPECT_EQ(sections.RowCount(), c.sectionRows) << c.name;
+    }
+}
+
 TEST(EventTableCaption, LanguageTextWithAHugeWidthIsNotPaddedOut) {
     // The language file may give the caption any "%s" conversion, widths included; one of two
     // thousand million characters must not become a caption of that size.

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "model/SorSave.h"
 #include "support/SorFixtures.h"
@@ -80,6 +81,22 @@ TEST(Mainshot, ProgramShowsTheTraceOfItsCommandLine) {
     QImage withTable(QString::fromStdString(f.dir + "/table.png"));
     EXPECT_GT(withTable.width(), 1000 + 200);
     EXPECT_EQ(RunTool("mainshot", "'" + f.dir + "/x.png' --action actNothing", f.dir), 2);
+}
+
+// The public traces of other makers open from the command line, each in its own window, and
+// the active one is drawn.
+TEST(Mainshot, ProgramShowsTheSampleTracesOfOtherMakers) {
+    VANTREL_REQUIRE_SAMPLES();
+    TProgramFolder f("mainshot_samples");
+    const std::vector<std::string> files = SampleTraceFiles();
+    std::string args = "'" + f.dir + "/shot.png' --dir '" + f.dir + "/' --size 1000x700 --";
+    for (const std::string& file : files) args += " '" + file + "'";
+    ASSERT_EQ(RunTool("mainshot", args + " >'" + f.dir + "/out'", f.dir), 0) << ReadFileText(f.dir + "/err");
+    const std::string expected = std::to_string(files.size()) + " trace window(s)";
+    EXPECT_NE(ReadFileText(f.dir + "/out").find(expected), std::string::npos) << ReadFileText(f.dir + "/out");
+    QImage shot(QString::fromStdString(f.dir + "/shot.png"));
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_GT(CountColour(shot, qRgb(0, 0, 0x80)), 1500);
 }
 
 TEST(Mainshot, ProgramShowsTheTraceUnderAVirtualXServer) {
