@@ -422,6 +422,34 @@ TEST_F(ChildWindowTest, DampingRightAfterOpeningMeasuresOnTheTrace) {
     EXPECT_LT(std::fabs(std::atof(step.c_str())), 65.5) << step;
 }
 
+// The window fits a line between two positions on its current trace: in the panel's units it
+// passes through the trace at both ends, in the trace's units it falls with the fibre's 0.35
+// dB/km, and clipped to the panel its rows are those of its values.
+TEST_F(ChildWindowTest, ApproximationLineFollowsTheTraceBetweenItsEnds) {
+    TfrmChild* c = NewWindow(Trace("/data/a.sor"));
+    const TSorData& s = *c->CurrentSorData();
+    TRefBox& box = *c->RefBox;
+    box.SetRegime(rgApprox);
+    TApproxLine line;
+    line.Start = Position(s, 2000); // on the fibre before the connector at a third
+    line.End = Position(s, 9000);
+    box.OnApproxLineNeedData(&line);
+
+    for (int32_t at : {line.Start, line.End})
+        EXPECT_NEAR(line.ValueAt(at), c->RefBoxNeedValueForPosition(at), 30.0) << at;
+    const double fall = line.LevelAt(2000) - line.LevelAt(9000);
+    EXPECT_NEAR(fall, 0.35 * (s.TimeToDistance(9000) - s.TimeToDistance(2000)), 0.005);
+
+    const TMarkersBox& markers = *box.MarkersBox;
+    line.X1 = 10;
+    line.X2 = 200;
+    ASSERT_NE(box.OnClipLine(&line, TRect{0, 0, 2000, 2000}), 0);
+    EXPECT_EQ(line.Y1, double(markers.ValueToPixel(int32_t(line.ValueAt(line.Start)))));
+    EXPECT_EQ(line.Y2, double(markers.ValueToPixel(int32_t(line.ValueAt(line.End)))));
+    // A rectangle the line does not cross shows nothing of it.
+    EXPECT_EQ(box.OnClipLine(&line, TRect{0, 5000, 10, 5010}), 0);
+}
+
 TEST_F(ChildWindowTest, ThumbnailOfTheActiveWindow) {
     TRef* ref = Trace("/data/a.sor");
     TfrmChild* c = NewWindow(ref);
