@@ -78,6 +78,26 @@ TEST(Sordump, DumpsWritesAndRefuses) {
 
 // --analyse loads the analysis library that an ini names (a relative name from the ini's
 // folder), runs command 2 on the trace and prints the result before the dump or the write.
+// The analysis library of the build finds the events of the sample traces of other makers and
+// stamps its revision into the supplier's software text.
+TEST(Sordump, AnalysesTheSampleTracesWithTheBuiltLibrary) {
+    VANTREL_REQUIRE_SAMPLES();
+    std::string dir = ScratchDir("sordump-samples");
+    std::string ini = dir + "/Vantrel.ini";
+    std::ofstream(ini) << "[modules]\nauto=" << TestBinDir() << "/automat.so\n";
+    for (const std::string& file : SampleTraceFiles()) {
+        SCOPED_TRACE(file);
+        ToolRun dump = RunTool("--analyse='" + ini + "' '" + file + "'", dir);
+        ASSERT_EQ(dump.code, 0) << dump.err;
+        EXPECT_NE(dump.out.find("analyse result: 1\n"), std::string::npos) << dump.out.substr(0, 200);
+        EXPECT_NE(dump.out.find(" VA="), std::string::npos);
+        const std::string key = "\nTNKE  = ";
+        const size_t count = dump.out.find(key);
+        ASSERT_NE(count, std::string::npos);
+        EXPECT_GE(std::atoi(dump.out.c_str() + count + key.size()), 2); // the start and the end at least
+    }
+}
+
 TEST(Sordump, AnalysesWithTheLibraryOfTheSettings) {
     std::string dir = ScratchDir("sordump-analyse");
     std::string tools = Tool().substr(0, Tool().rfind('/') + 1);
