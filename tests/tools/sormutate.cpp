@@ -1,7 +1,7 @@
 // sormutate [--seed N] [--copies K] [--damages D] FILE OUTDIR: reads the SOR trace FILE and
 // writes K damaged copies of it (default 10) into OUTDIR, named after FILE with the seed and the
-// copy number ("name.N-k.sor"); each copy carries 1 to D damages (default 3) drawn from the seed
-// and its number (see SorMutation.h) and is written through the model, so that a reader gets
+// copy number ("name.N-k.sor"); each copy carries 1 to D damages (default 3) drawn from the seed,
+// the name of FILE and the copy's number (see SorMutation.h) and is written through the model, so that a reader gets
 // the damaged values. One line per copy on standard output names it and its damages. The same
 // seed on the same file gives the same copies. Exit 0 when every copy was written; 1 when FILE
 // cannot be read or a copy cannot be written; 2 for a wrong command line.
@@ -37,6 +37,13 @@ std::string BaseName(const std::string& path) {
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
+// FNV-1a of the name.
+uint64_t NameHash(const std::string& name) {
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (unsigned char c : name) h = (h ^ c) * 0x100000001B3ull;
+    return h;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -64,8 +71,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "sormutate: %s: %s\n", in.c_str(), error.c_str());
             return 1;
         }
-        // Each copy has a seed of its own, mixed from the seed and its number.
-        TMutationRandom mix(uint64_t(seed) * 0x100000001B3ull + uint64_t(k));
+        // Each copy has a seed of its own, mixed from the seed, the file's name (so that the
+        // traces of one sweep get different damage) and its number.
+        TMutationRandom mix(uint64_t(seed) * 0x100000001B3ull + NameHash(BaseName(in)) + uint64_t(k));
         const uint64_t copySeed = mix.Next();
         const int count = int(1 + TMutationRandom(copySeed ^ 0x5A5A).Below(damages));
         const std::vector<std::string> said = MutateTrace(trace, copySeed, count);
