@@ -421,14 +421,19 @@ void TRefBoxCore::SetRegime(TRefRegime regime) {
     ShowMarker(1, false);
     ShowMarker(3, false);
 
+    // Gaps and positions are worked out in 64 bits: markers at the two ends of a long trace lie
+    // further apart than a 32-bit int holds, and a gap added at the end of the range would wrap.
+    auto gap = [this](int from, int to) { return int64_t(MarkerPos(to)) - MarkerPos(from); };
+    auto place = [&b](int i, int64_t position) { b.SetMarkerPosition(i, ClampToInt32(position)); };
+
     // Leave the old regime: keep its gaps and erase its lines.
     if (Regime == rgDamping) {
-        DampingGapLeft = MarkerPos(1) - MarkerPos(0);
-        DampingGapRight = MarkerPos(4) - MarkerPos(3);
-        DampingGapMiddle = MarkerPos(2) - MarkerPos(1);
+        DampingGapLeft = gap(0, 1);
+        DampingGapRight = gap(3, 4);
+        DampingGapMiddle = gap(1, 2);
     }
     DrawRegimeLines();
-    if (Regime == rgDeadZone) DeadZoneMarkerOffset = MarkerPos(1) - MarkerPos(0);
+    if (Regime == rgDeadZone) DeadZoneMarkerOffset = gap(0, 1);
 
     // Marker 3 is set once more against a shown marker 1, so that the spacing rule applies.
     ShowMarker(1, true);
@@ -440,21 +445,21 @@ void TRefBoxCore::SetRegime(TRefRegime regime) {
     if (regime == rgDamping) {
         if (DampingGapLeft == 0 && int64_t(MarkerPos(1)) - b.XValueMin > 10) {
             DampingGapLeft = ApproxMarkerOffset;
-            DampingGapMiddle = (MarkerPos(3) - MarkerPos(1)) / 2;
+            DampingGapMiddle = gap(1, 3) / 2;
         }
         if (DampingGapRight == 0 && int64_t(b.XValueMax) - MarkerPos(3) > 10) {
             DampingGapRight = ApproxMarkerOffset;
-            DampingGapMiddle = (MarkerPos(3) - MarkerPos(1)) / 2;
+            DampingGapMiddle = gap(1, 3) / 2;
         }
         SetDot(1, false);
         SetDot(3, false);
         ShowMarker(1, true);
         ShowMarker(3, true);
-        b.SetMarkerPosition(0, MarkerPos(1) - DampingGapLeft);
+        place(0, MarkerPos(1) - DampingGapLeft);
         ShowMarker(0, true);
-        b.SetMarkerPosition(2, MarkerPos(1) + DampingGapMiddle);
+        place(2, MarkerPos(1) + DampingGapMiddle);
         ShowMarker(2, true);
-        b.SetMarkerPosition(4, MarkerPos(3) + DampingGapRight);
+        place(4, MarkerPos(3) + DampingGapRight);
         ShowMarker(4, true);
         FitLine(ApproxLineA.get(), 0, 1);
         DrawApproxLine(ApproxLineA.get());
@@ -475,7 +480,7 @@ void TRefBoxCore::SetRegime(TRefRegime regime) {
             FitLine(ApproxLineA.get(), 1, 3);
             DrawApproxLine(ApproxLineA.get());
         } else if (regime == rgDeadZone) {
-            b.SetMarkerPosition(0, MarkerPos(1) - DeadZoneMarkerOffset);
+            place(0, MarkerPos(1) - DeadZoneMarkerOffset);
             FitDeadZoneLines();
             ShowMarker(0, true);
         } else {

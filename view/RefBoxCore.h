@@ -100,9 +100,10 @@ public:
     int RepeatCount = 0;       // key-down repetitions of the current key
     int RepeatMouse = 0;       // repetitions of a mouse-driven marker step
     int CenterValue = -65535;  // the trace's value at the window's centre (vertical follow)
-    int DampingGapLeft = 0;    // marker gaps kept for the damping regime
-    int DampingGapRight = 0;
-    int DampingGapMiddle = 0;
+    // Marker gaps kept for the damping regime: differences of two positions, which need 64 bits.
+    int64_t DampingGapLeft = 0;
+    int64_t DampingGapRight = 0;
+    int64_t DampingGapMiddle = 0;
     TColor ApproxLineColor = 0; // XOR pen colours (set with the marker colours)
     TColor DeadZoneLineColor = 0;
     int ReadyForDrawing = 0;
@@ -116,7 +117,7 @@ public:
     bool AutoScrollV = false;
     bool AutoMarkerJamp = false;
     int DeadZoneLineWidth = 0;
-    int DeadZoneMarkerOffset = 0;
+    int64_t DeadZoneMarkerOffset = 0; // marker 1 less marker 0 in the dead-zone regime
     double MarkerMoveSpeedHi = 1.0; // pixels per step
     double MarkerMoveSpeedLo = 0.1;
     int MarkerAccelDelay = 10;

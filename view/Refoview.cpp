@@ -105,7 +105,9 @@ void TRefOverview::DrawTrace(const TRef* ref, const TRect* valueRect, const TRec
     auto rowOf = [&](int32_t i) { return ValToY(TruncToInt32(base - valueScale * s.GetLevel(i))); };
 
     const int32_t first = std::max(0, TruncToInt32(s.DistanceToPoint(x0 / positionScale)));
-    const int32_t end = TruncToInt32(s.DistanceToPoint(x1 / positionScale));
+    // The walk ends with the data: segments that claim more points than the trace holds (a
+    // damaged file) would otherwise step through up to two billion points that are not there.
+    const int32_t end = std::min(TruncToInt32(s.DistanceToPoint(x1 / positionScale)), s.GetPointCount());
     int c = columnOf(first);
     canvas.MoveTo(c, Rect.Height());
     // Points left of the rectangle all go into the column just outside it: the strokes there are

@@ -5,15 +5,13 @@
 #include <cstdlib>
 #include <string>
 #include <sys/wait.h>
-#include <unistd.h>
+
+#include "tools/ToolExec.h"
 
 // Runs the tool of that name from the test program's folder with the arguments (already quoted
 // for the shell), its error output into dir/err; returns its exit code.
 inline int RunTool(const std::string& tool, const std::string& args, const std::string& dir) {
-    char self[4096];
-    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string p = n > 0 ? std::string(self, size_t(n)) : std::string();
-    std::string cmd = "'" + p.substr(0, p.rfind('/') + 1) + tool + "' " + args + " 2>'" + dir + "/err'";
+    std::string cmd = "'" + ToolDir() + tool + "' " + args + " 2>'" + dir + "/err'";
     int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -14,13 +14,6 @@
 
 namespace {
 
-std::string ToolDir() {
-    char self[4096];
-    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string p = n > 0 ? std::string(self, size_t(n)) : std::string();
-    return p.substr(0, p.rfind('/') + 1);
-}
-
 bool HaveXvfb() { return std::system("command -v xvfb-run >/dev/null 2>&1") == 0; }
 
 int Shell(const std::string& command) {

@@ -2,41 +2,17 @@
 // exit code 1 for a file that cannot be read.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "model/SorSave.h"
 #include "support/SorFixtures.h"
 #include "support/TestData.h"
+#include "tools/ToolExec.h"
 
 namespace {
 
-// The tool beside this test program.
-std::string Tool() {
-    char self[4096];
-    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string p = n > 0 ? std::string(self, size_t(n)) : std::string();
-    return p.substr(0, p.rfind('/') + 1) + "sordump";
-}
-
-struct ToolRun {
-    int code = -1;
-    std::string out, err;
-};
-
-ToolRun RunTool(const std::string& args, const std::string& dir) {
-    ToolRun r;
-    std::string cmd = "'" + Tool() + "' " + args + " >'" + dir + "/out' 2>'" + dir + "/err'";
-    int status = std::system(cmd.c_str());
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = ReadFileText(dir + "/out");
-    r.err = ReadFileText(dir + "/err");
-    return r;
-}
+TToolOutput RunTool(const std::string& args, const std::string& dir) { return RunToolIn("sordump", args, dir); }
 
 } // namespace
 
@@ -48,14 +24,14 @@ TEST(Sordump, DumpsWritesAndRefuses) {
     std::string in = dir + "/in.sor";
     ASSERT_TRUE(WriteSorFile(t, in.c_str()));
 
-    ToolRun dump = RunTool("'" + in + "'", dir);
+    TToolOutput dump = RunTool("'" + in + "'", dir);
     EXPECT_EQ(dump.code, 0) << dump.err;
     EXPECT_EQ(dump.out.rfind("//===========================================\n// Map \n", 0), 0u);
     EXPECT_NE(dump.out.find("CID = 'Cable 7'"), std::string::npos);
     EXPECT_TRUE(dump.err.empty());
 
     std::string copy = dir + "/copy.sor";
-    ToolRun write = RunTool("--write '" + copy + "' '" + in + "'", dir);
+    TToolOutput write = RunTool("--write '" + copy + "' '" + in + "'", dir);
     EXPECT_EQ(write.code, 0) << write.err;
     EXPECT_EQ(ReadFileBytes(copy), ReadFileBytes(in)); // the revision is kept
     EXPECT_EQ(RunTool("'" + copy + "'", dir).out, dump.out);
@@ -66,7 +42,7 @@ TEST(Sordump, DumpsWritesAndRefuses) {
     WriteFileBytes(cut, bytes);
     for (const std::string& bad : {cut, dir + "/missing.sor"}) {
         SCOPED_TRACE(bad);
-        ToolRun r = RunTool("'" + bad + "'", dir);
+        TToolOutput r = RunTool("'" + bad + "'", dir);
         EXPECT_EQ(r.code, 1);
         EXPECT_EQ(r.err.find("sordump: " + bad + ": "), 0u) << r.err;
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
@@ -100,7 +76,7 @@ TEST(Sordump, AnalysesTheSampleTracesWithTheBuiltLibrary) {
 
 TEST(Sordump, AnalysesWithTheLibraryOfTheSettings) {
     std::string dir = ScratchDir("sordump-analyse");
-    std::string tools = Tool().substr(0, Tool().rfind('/') + 1);
+    std::string tools = ToolDir();
     ASSERT_EQ(::symlink((tools + "fake_automat.so").c_str(), (dir + "/analysis.so").c_str()), 0);
     std::string ini = dir + "/Vantrel.ini";
     std::ofstream(ini) << "[modules]\nauto=analysis.so\n";
@@ -110,19 +86,19 @@ TEST(Sordump, AnalysesWithTheLibraryOfTheSettings) {
     std::string in = dir + "/in.sor";
     ASSERT_TRUE(WriteSorFile(t, in.c_str()));
 
-    ToolRun dump = RunTool("--analyse='" + ini + "' '" + in + "'", dir);
+    TToolOutput dump = RunTool("--analyse='" + ini + "' '" + in + "'", dir);
     EXPECT_EQ(dump.code, 0) << dump.err;
     EXPECT_EQ(dump.out.rfind("analyse result: 1\n//=====", 0), 0u) << dump.out.substr(0, 80);
 
     std::string copy = dir + "/copy.sor";
-    ToolRun write = RunTool("--analyse='" + ini + "' --write '" + copy + "' '" + in + "'", dir);
+    TToolOutput write = RunTool("--analyse='" + ini + "' --write '" + copy + "' '" + in + "'", dir);
     EXPECT_EQ(write.code, 0) << write.err;
     EXPECT_EQ(write.out, "analyse result: 1\n");
     EXPECT_EQ(ReadFileBytes(copy), ReadFileBytes(in));
 
     for (const std::string& bad : {dir + "/none.ini", dir + "/absent.ini"}) {
         SCOPED_TRACE(bad);
-        ToolRun r = RunTool("--analyse='" + bad + "' '" + in + "'", dir);
+        TToolOutput r = RunTool("--analyse='" + bad + "' '" + in + "'", dir);
         EXPECT_EQ(r.code, 1);
         EXPECT_EQ(r.err.rfind("sordump: ", 0), 0u) << r.err;
         EXPECT_TRUE(r.out.empty());

@@ -2,6 +2,7 @@
 // the marker colours, and the keyboard and mouse rules.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "PanelFixture.h"
@@ -167,6 +168,45 @@ TEST(TRefBoxRegime, MarkersOfARegimeStayInsideTheRange) {
     p.SetRegime(rgDamping);
     EXPECT_EQ(p.Pos(4), 3000);
     EXPECT_LE(p.Pos(3), 3000);
+}
+
+// A range over the whole 32-bit axis (a trace whose distances reach its ends): the gaps between
+// markers at its two ends, and gaps added to a marker at an end, are worked out without a wrap.
+TEST(TRefBoxRegime, GapsAtTheEndsOfTheWholeAxis) {
+    constexpr int32_t kMin = INT32_MIN, kMax = INT32_MAX;
+    {
+        TRegimePanel p;
+        p.SetMinMaxValues(kMin, kMax, 0, 3000);
+        p.ApproxMarkerOffset = 100;
+        p.MarkersBox->SetMarkerPosition(1, kMin + 1000);
+        p.MarkersBox->SetMarkerPosition(3, kMax - 1000);
+        p.SetRegime(rgDamping);
+        EXPECT_EQ(p.Pos(2), -1); // halfway between markers 1 and 3
+        EXPECT_EQ(p.Pos(0), kMin + 900);
+        EXPECT_EQ(p.Pos(4), kMax - 900);
+        // The gaps kept on leaving, and marker 4 at the end with a gap that reaches past it.
+        p.MarkersBox->SetMarkerPosition(0, kMin);
+        p.SetRegime(rgLength);
+        EXPECT_EQ(p.DampingGapLeft, 1000);
+        EXPECT_EQ(p.DampingGapMiddle, int64_t(-1) - (kMin + 1000));
+        p.MarkersBox->SetMarkerPosition(3, kMax - 5);
+        p.SetRegime(rgDamping);
+        EXPECT_EQ(p.Pos(4), kMax);
+        EXPECT_EQ(p.fitted.back(), std::make_pair(kMax - 5, kMax));
+    }
+    // The dead-zone gap from the start of the axis to a marker 1 at its end.
+    TRegimePanel p;
+    p.SetMinMaxValues(kMin, kMax, 0, 3000);
+    p.DeadZoneMarkerOffset = 22;
+    p.MarkersBox->SetMarkerPosition(3, kMax);
+    p.MarkersBox->SetMarkerPosition(1, kMax - 1000);
+    p.SetRegime(rgDeadZone);
+    p.MarkersBox->SetMarkerPosition(0, kMin);
+    p.SetRegime(rgApprox);
+    EXPECT_EQ(p.DeadZoneMarkerOffset, int64_t(kMax) - 1000 - kMin);
+    p.SetRegime(rgDeadZone);
+    EXPECT_EQ(p.Pos(0), kMin);
+    EXPECT_EQ(p.DeadZoneLine->Start, kMin);
 }
 
 TEST(TRefBoxRegime, DeadZoneRemembersTheUsersGap) {

@@ -41,7 +41,7 @@ void CheckStrokes(TThumb& t, const TRect& window, double offsetY, double positio
     const double base = double(window.Top) + window.Bottom + offsetY;
     auto Y = [&](int32_t i) { return t.view.ValToY(TruncToInt32(base - 1000 * s.GetLevel(i))); };
     int32_t cursor = std::max(0, TruncToInt32(s.DistanceToPoint(window.Left / positionScale)));
-    const int32_t end = TruncToInt32(s.DistanceToPoint(window.Right / positionScale));
+    const int32_t end = std::min(TruncToInt32(s.DistanceToPoint(window.Right / positionScale)), s.GetPointCount());
     std::vector<TPoint> expected;
     for (int c = std::max(X(cursor), -1); c < t.view.Rect.Right && cursor < end; ++c) {
         int32_t lo = cursor, hi = cursor, j = cursor;
@@ -105,6 +105,31 @@ TEST(TRefOverview, WalkWithoutAscendingPositions) {
     ASSERT_FALSE(TSorTracePoints(t.ref.SorData).DistancesAscending());
     t.view.DrawTrace(&t.ref, nullptr, nullptr, 10000, 1000, 0, true, false, false);
     CheckStrokes(t, t.OwnWindow(), 0);
+}
+
+// Segments that claim two billion points more than the data holds, walked one by one (an empty
+// last segment with a negative spacing): the walk ends with the points there are.
+TEST(TRefOverview, WalkEndsWithTheData) {
+    TThumb t(5000);
+    TSorBlockFixedParameters& fx = *t.ref.SorData->FxdParams;
+    const int32_t ds = fx.DS[0], n = fx.NPPW[0];
+    fx.SetTPW(3);
+    fx.PWU = {1000, 1000, 1000};
+    fx.DS = {ds, ds, -5};
+    fx.NPPW = {n, INT32_MAX - n, 0};
+    ASSERT_FALSE(TSorTracePoints(t.ref.SorData).DistancesAscending());
+    // A window twice as long as the data: strokes for the points there are, none beyond them.
+    TRect window = t.OwnWindow();
+    window.Right = TruncToInt32(t.Data().PointToDistance(2 * n) * 10000);
+    t.view.DrawTrace(&t.ref, &window, nullptr, 10000, 1000, 0, true, false, false);
+    CheckStrokes(t, window, 0);
+    const int lastColumn = t.view.PosToX(TruncToInt32(10000 * t.Data().PointToDistance(n - 1)));
+    for (const TCanvasCall& c : t.canvas.Of(TCanvasOp::Line)) EXPECT_LE(c.To.x, lastColumn);
+    // The whole range the segments claim: every point in the first columns, and done.
+    t.canvas.Calls.clear();
+    t.view.DrawTrace(&t.ref, nullptr, nullptr, 10000, 1000, 0, true, false, false);
+    EXPECT_GT(t.canvas.Count(TCanvasOp::Line), 0u);
+    EXPECT_LE(t.canvas.Count(TCanvasOp::Line), 4u);
 }
 
 TEST(TRefOverview, NothingForAnEmptyTraceOrWindow) {
