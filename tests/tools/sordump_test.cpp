@@ -52,8 +52,6 @@ TEST(Sordump, DumpsWritesAndRefuses) {
     }
 }
 
-// --analyse loads the analysis library that an ini names (a relative name from the ini's
-// folder), runs command 2 on the trace and prints the result before the dump or the write.
 // The analysis library of the build finds the events of the sample traces of other makers and
 // stamps its revision into the supplier's software text.
 TEST(Sordump, AnalysesTheSampleTracesWithTheBuiltLibrary) {
@@ -63,7 +61,7 @@ TEST(Sordump, AnalysesTheSampleTracesWithTheBuiltLibrary) {
     std::ofstream(ini) << "[modules]\nauto=" << TestBinDir() << "/automat.so\n";
     for (const std::string& file : SampleTraceFiles()) {
         SCOPED_TRACE(file);
-        ToolRun dump = RunTool("--analyse='" + ini + "' '" + file + "'", dir);
+        TToolOutput dump = RunTool("--analyse='" + ini + "' '" + file + "'", dir);
         ASSERT_EQ(dump.code, 0) << dump.err;
         EXPECT_NE(dump.out.find("analyse result: 1\n"), std::string::npos) << dump.out.substr(0, 200);
         EXPECT_NE(dump.out.find(" VA="), std::string::npos);
@@ -74,6 +72,8 @@ TEST(Sordump, AnalysesTheSampleTracesWithTheBuiltLibrary) {
     }
 }
 
+// --analyse loads the analysis library that an ini names (a relative name from the ini's
+// folder), runs command 2 on the trace and prints the result before the dump or the write.
 TEST(Sordump, AnalysesWithTheLibraryOfTheSettings) {
     std::string dir = ScratchDir("sordump-analyse");
     std::string tools = ToolDir();
