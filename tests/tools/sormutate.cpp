@@ -64,13 +64,15 @@ int main(int argc, char** argv) {
     const std::string in = argv[arg], dir = argv[arg + 1];
     const std::string stem = dir + "/" + BaseName(in) + "." + std::to_string(seed) + "-";
 
+    TSorData original;
+    std::string error;
+    if (!ReadTraceFile(original, in.c_str(), error)) {
+        std::fprintf(stderr, "sormutate: %s: %s\n", in.c_str(), error.c_str());
+        return 1;
+    }
     for (long long k = 0; k < copies; ++k) {
         TSorData trace;
-        std::string error;
-        if (!ReadTraceFile(trace, in.c_str(), error)) {
-            std::fprintf(stderr, "sormutate: %s: %s\n", in.c_str(), error.c_str());
-            return 1;
-        }
+        trace.Assign(original);
         // Each copy has a seed of its own, mixed from the seed, the file's name (so that the
         // traces of one sweep get different damage) and its number.
         TMutationRandom mix(uint64_t(seed) * 0x100000001B3ull + NameHash(BaseName(in)) + uint64_t(k));
