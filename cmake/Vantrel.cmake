@@ -20,6 +20,15 @@ function(vantrel_add_module name)
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
 endfunction()
 
+# A command-line test tool in build/tests, beside the test programs that run it.
+function(vantrel_test_tool name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${T_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+endfunction()
+
 # A test program from the *_test.cpp files of a folder of tests/ (no widgets), and one from its
 # *_guitest.cpp files (Qt, run offscreen). Each test case is one CTest test; each program also
 # runs once whole under a comma-decimal locale.

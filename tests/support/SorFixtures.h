@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "model/SorData.h"
+#include "model/SorSave.h"
 
 namespace sorfix {
 
@@ -172,6 +174,13 @@ inline void MakeTrace(TSorData& t, int32_t points, bool nested = true) {
         t.EmbData->Add(rec);
     }
     t.ResetLevels();
+}
+
+// The trace of MakeTrace written to a file as the program saves it; false when it could not be.
+inline bool WriteTraceFile(const std::string& path, int32_t points, bool nested = true) {
+    TSorData t;
+    MakeTrace(t, points, nested);
+    return WriteSorFile(t, path.c_str());
 }
 
 } // namespace sorfix

@@ -5,7 +5,6 @@
 #include <QImage>
 #include <string>
 
-#include "model/SorSave.h"
 #include "support/SorFixtures.h"
 #include "support/TestData.h"
 #include "tools/ToolRun.h"
@@ -25,10 +24,8 @@ const QRgb kTraceColours[8] = {qRgb(0, 0, 0x80),    qRgb(0, 0x80, 0),       qRgb
 
 TEST(Childshot, WindowWithOneTraceFromAFile) {
     const std::string dir = ScratchDir("childshot");
-    TSorData t;
-    sorfix::MakeTrace(t, 3000);
     const std::string in = dir + "/in.sor";
-    ASSERT_TRUE(WriteSorFile(t, in.c_str()));
+    ASSERT_TRUE(sorfix::WriteTraceFile(in, 3000));
     ASSERT_EQ(Childshot("--size 900x700 '" + dir + "/one.png' '" + in + "'", dir), 0)
         << ReadFileText(dir + "/err");
     QImage one(QString::fromStdString(dir + "/one.png"));

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "model/SorSave.h"
 #include "support/SorFixtures.h"
 #include "support/TestData.h"
 #include "tools/ToolRun.h"
@@ -29,10 +28,8 @@ struct TProgramFolder {
         WriteFileBytes(dir + "/Vantrel.ini", std::vector<unsigned char>(ini.begin(), ini.end()));
         std::string prefs = "[preferences]\nDistanceUnit=km\nKeepPosSize=0\nKeepWorkDir=0\n";
         WriteFileBytes(dir + "/ref_user.ini", std::vector<unsigned char>(prefs.begin(), prefs.end()));
-        TSorData t;
-        sorfix::MakeTrace(t, 6000, false);
         trace = dir + "/line 7.sor";
-        WriteSorFile(t, trace.c_str());
+        sorfix::WriteTraceFile(trace, 6000, false);
     }
     std::string dir, trace;
 };

@@ -81,10 +81,8 @@ TEST(Sordump, AnalysesWithTheLibraryOfTheSettings) {
     std::string ini = dir + "/Vantrel.ini";
     std::ofstream(ini) << "[modules]\nauto=analysis.so\n";
     std::ofstream(dir + "/none.ini") << "[modules]\nauto=missing.so\n";
-    TSorData t;
-    sorfix::MakeTrace(t, 500);
     std::string in = dir + "/in.sor";
-    ASSERT_TRUE(WriteSorFile(t, in.c_str()));
+    ASSERT_TRUE(sorfix::WriteTraceFile(in, 500));
 
     TToolOutput dump = RunTool("--analyse='" + ini + "' '" + in + "'", dir);
     EXPECT_EQ(dump.code, 0) << dump.err;

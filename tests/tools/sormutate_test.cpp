@@ -6,7 +6,6 @@
 #include <set>
 #include <string>
 
-#include "model/SorSave.h"
 #include "support/SorFixtures.h"
 #include "support/TestData.h"
 #include "tools/SorMutation.h"
@@ -62,10 +61,8 @@ TEST(SorMutation, HostileValuesStayInTheirField) {
 
 TEST(SorMutation, ToolWritesItsCopiesAndRefusesBadInput) {
     const std::string dir = ScratchDir("sormutate");
-    TSorData t;
-    sorfix::MakeTrace(t, 800);
     const std::string in = dir + "/fibre.sor";
-    ASSERT_TRUE(WriteSorFile(t, in.c_str()));
+    ASSERT_TRUE(sorfix::WriteTraceFile(in, 800));
 
     ASSERT_EQ(RunMutate("--seed 9 --copies 4 '" + in + "' '" + dir + "'", dir), 0) << ReadFileText(dir + "/err");
     const std::string list = ReadFileText(dir + "/out");

@@ -2,10 +2,7 @@
 # and its thumbnail) and childshot (the main window with a trace window of one to eight traces).
 function(vantrel_picture_tool name)
   if(VANTREL_GUI)
-    add_executable(${name} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${name}.cpp)
-    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
-    target_link_libraries(${name} PRIVATE vantrel_gui)
-    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    vantrel_test_tool(${name} SOURCES ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${name}.cpp LIBS vantrel_gui)
   endif()
   if(TARGET tools_guitests AND TARGET ${name})
     add_dependencies(tools_guitests ${name})

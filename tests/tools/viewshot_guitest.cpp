@@ -4,7 +4,6 @@
 #include <QImage>
 #include <string>
 
-#include "model/SorSave.h"
 #include "support/SorFixtures.h"
 #include "support/TestData.h"
 #include "tools/ToolRun.h"
@@ -17,10 +16,8 @@ int Viewshot(const std::string& args, const std::string& dir) { return RunTool("
 
 TEST(Viewshot, PicturesOfATraceFileAndAGeneratedTrace) {
     const std::string dir = ScratchDir("viewshot");
-    TSorData t;
-    sorfix::MakeTrace(t, 3000);
     const std::string in = dir + "/in.sor";
-    ASSERT_TRUE(WriteSorFile(t, in.c_str()));
+    ASSERT_TRUE(sorfix::WriteTraceFile(in, 3000));
 
     ASSERT_EQ(Viewshot("'" + in + "' '" + dir + "/a.png' 640x360", dir), 0) << ReadFileText(dir + "/err");
     QImage a(QString::fromStdString(dir + "/a.png"));
