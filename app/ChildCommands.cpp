@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "analysis/EventCode.h"
-#include "analysis/EventEdit.h"
-#include "analysis/Thresholds.h"
+#include "analysis/math/EventCode.h"
+#include "analysis/math/EventEdit.h"
+#include "analysis/math/Thresholds.h"
 #include "model/SorData.h"
 #include "view/Canvas.h"
 

@@ -1,13 +1,13 @@
 #include "app/ChildSave.h"
 
-#include "app/DialogTexts.h"
-#include "app/FileFilters.h"
-#include "app/ModalResult.h"
-#include "app/Ref.h"
-#include "app/RefPreferences.h"
-#include "app/TraceFileNames.h"
-#include "host/ModuleFiles.h"
-#include "host/Prompter.h"
+#include "app/base/DialogTexts.h"
+#include "app/base/ModalResult.h"
+#include "app/base/Prompter.h"
+#include "app/base/Ref.h"
+#include "app/base/RefPreferences.h"
+#include "app/base/TraceFileNames.h"
+#include "app/dialogs/FileFilters.h"
+#include "host/modules/ModuleFiles.h"
 #include "model/SorData.h"
 
 namespace {

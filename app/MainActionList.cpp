@@ -6,9 +6,9 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "app/base/StringResource.h"
+#include "app/base/Vcl_util.h"
 #include "app/MainImages.h"
-#include "app/StringResource.h"
-#include "app/Vcl_util.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
-#include "app/DialogTexts.h"
-#include "host/Prompter.h"
+#include "app/base/DialogTexts.h"
+#include "app/base/Prompter.h"
 #include "model/Ini.h"
 #include "model/LogFile.h"
 

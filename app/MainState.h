@@ -7,8 +7,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "app/base/RefPreferences.h"
 #include "app/CommandLine.h"
-#include "app/RefPreferences.h"
 #include "model/SorString.h"
 
 class TfrmChild;

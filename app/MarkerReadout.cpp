@@ -1,7 +1,7 @@
 #include "app/MarkerReadout.h"
 
-#include "analysis/Estimators.h"
-#include "analysis/EventMath.h"
+#include "analysis/math/Estimators.h"
+#include "analysis/math/EventMath.h"
 #include "app/sd_ChildCore.h"
 #include "model/LenUnit.h"
 #include "model/SorData.h"

@@ -2,9 +2,9 @@
 
 #include <QApplication>
 
+#include "app/dialogs/QtPrompter.h"
+#include "app/dialogs/sd_ClsC.h"
 #include "app/MainImages.h"
-#include "app/QtPrompter.h"
-#include "app/sd_ClsC.h"
 #include "app/sd_Main.h"
 #include "platform/ExeDir.h"
 

@@ -12,16 +12,16 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "analysis/EventMath.h"
+#include "analysis/math/EventMath.h"
+#include "app/base/ModalResult.h"
+#include "app/base/StringResource.h"
+#include "app/base/TraceFileNames.h"
+#include "app/base/Vcl_util.h"
 #include "app/ChildSave.h"
-#include "app/ModalResult.h"
-#include "app/StatusPanels.h"
-#include "app/StringResource.h"
-#include "app/TraceFileNames.h"
-#include "app/Vcl_util.h"
+#include "app/dialogs/sd_ClsC.h"
 #include "app/sd_ChildCore.h"
-#include "app/sd_ClsC.h"
 #include "app/sd_Main.h"
+#include "app/StatusPanels.h"
 #include "model/LenUnit.h"
 #include "model/SorData.h"
 #include "view/PaintBoxWidget.h"

@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "analysis/Eventinf.h"
+#include "analysis/report/Eventinf.h"
+#include "app/base/Ref.h"
 #include "app/ChildCommands.h"
 #include "app/MarkerReadout.h"
-#include "app/Ref.h"
 #include "model/SorString.h"
 #include "view/RefBox.h"
 

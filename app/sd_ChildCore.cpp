@@ -3,15 +3,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "analysis/math/EventCode.h"
 #include "model/LenUnit.h"
 #include "model/SorData.h"
 #include "view/Canvas.h"
 
 namespace {
-
-char CodeChar(const TString& code, int i) {
-    return code.Length() > i ? code.c_str()[i] : '\0';
-}
 
 template <class... A> std::string Format(const char* format, A... args) {
     char text[512];
@@ -30,18 +27,6 @@ double UsableLimit(double v) {
 }
 
 } // namespace
-
-std::string DistanceText(TLenUnit& unit, double km) {
-    char text[TLenUnit::kTextSize];
-    unit.FormatDistance(text, sizeof text, km, 0);
-    return text;
-}
-
-std::string LevelText(TLenUnit& unit, double dB) {
-    char text[TLenUnit::kTextSize];
-    unit.FormatLevel(text, sizeof text, dB, 0);
-    return text;
-}
 
 int KeyEventMarkKind(const TSorBlockKeyEvents1E& e) {
     const char c0 = CodeChar(e.EC, 0), c1 = CodeChar(e.EC, 1);

@@ -36,10 +36,6 @@ enum TEventMarkKind : int {
     emkEndOfPath = 7,        // end-type key event whose code's second character is 'O'
 };
 
-// A distance in km and a level in dB as the unit writes them (code page 1251).
-std::string DistanceText(TLenUnit& unit, double km);
-std::string LevelText(TLenUnit& unit, double dB);
-
 // The mark kind of a key event, by its code and loss.
 int KeyEventMarkKind(const TSorBlockKeyEvents1E& event);
 // A trace time as a position: trunc(distance of t x 10000), held to 32 bits.

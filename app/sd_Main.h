@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "app/base/RefPreferences.h"
 #include "app/MainStartup.h"
 #include "app/MainState.h"
-#include "app/RefPreferences.h"
 #include "model/SorString.h"
 
 class QLabel;

@@ -8,13 +8,13 @@
 #include <QToolBar>
 #include <QUrl>
 
-#include "analysis/Refbatch.h"
+#include "analysis/batch/Refbatch.h"
+#include "app/base/Prompter.h"
+#include "app/base/TraceFileNames.h"
 #include "app/MainActionList.h"
-#include "app/TraceFileNames.h"
 #include "app/sd_Child.h"
 #include "app/sd_Main.h"
-#include "host/Modules.h"
-#include "host/Prompter.h"
+#include "host/modules/Modules.h"
 
 namespace {
 

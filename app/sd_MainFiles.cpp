@@ -7,13 +7,13 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include "app/DialogTexts.h"
+#include "app/base/DialogTexts.h"
+#include "app/base/Prompter.h"
+#include "app/base/TraceFileNames.h"
 #include "app/MainActionList.h"
-#include "app/TraceFileNames.h"
 #include "app/sd_Child.h"
 #include "app/sd_Main.h"
-#include "host/Modules.h"
-#include "host/Prompter.h"
+#include "host/modules/Modules.h"
 #include "model/LogFile.h"
 #include "model/SorData.h"
 

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "analysis/EventMath.h"
-#include "analysis/SorFilter.h"
+#include "analysis/math/EventMath.h"
+#include "analysis/math/SorFilter.h"
 #include "analysis/TraceBuilder.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/Ref.h"
+#include "app/base/Ref.h"
 #include "support/LongTrace.h"
 #include "view/ImageCanvas.h"
 #include "view/PaintBoxWidget.h"

@@ -57,3 +57,13 @@ function(vantrel_test_program target sources libs gui)
   set_tests_properties(${target}.comma_locale PROPERTIES
     ENVIRONMENT "LC_ALL=de_DE.UTF-8;VANTREL_EXPECT_COMMA_LOCALE=1" TIMEOUT 600)
 endfunction()
+
+# Links the whole of a layer library into a throw-away shared object that may leave no symbol
+# undefined: a layer that calls code above its floor, or code it does not link, fails the build.
+function(vantrel_layer_check layer)
+  add_library(layercheck_${layer} MODULE ${CMAKE_BINARY_DIR}/vantrel_core_anchor.cpp)
+  target_link_libraries(layercheck_${layer} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${layer}>")
+  target_link_options(layercheck_${layer} PRIVATE -Wl,--no-undefined)
+  set_target_properties(layercheck_${layer} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/layercheck)
+endfunction()

@@ -175,3 +175,15 @@ const char* TLenUnit::GetShortUnitName() { return g_names[(type == luKm || type 
 const char* TLenUnit::GetLevelUnitName() { return g_names[nmLevel]; }
 
 const char* TLenUnit::GetTimeUnitName() { return g_names[nmTime]; }
+
+std::string DistanceText(TLenUnit& unit, double km) {
+    char text[TLenUnit::kTextSize];
+    unit.FormatDistance(text, sizeof text, km, 0);
+    return text;
+}
+
+std::string LevelText(TLenUnit& unit, double dB) {
+    char text[TLenUnit::kTextSize];
+    unit.FormatLevel(text, sizeof text, dB, 0);
+    return text;
+}

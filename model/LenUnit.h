@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 class ITextSource;
 
@@ -85,3 +86,8 @@ public:
 private:
     int32_t type = 0;
 };
+
+// A distance in km and a level in dB as the unit writes them, without the unit's name (code
+// page 1251).
+std::string DistanceText(TLenUnit& unit, double km);
+std::string LevelText(TLenUnit& unit, double dB);

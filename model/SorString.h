@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 class TString {
 public:
@@ -75,3 +77,7 @@ TString WideToNarrow(const TwString& s);
 // One code page 1251 byte as a UTF-16 unit, and back ('?' for a unit the code page lacks).
 char16_t Cp1251ToUnicode(unsigned char c);
 char Cp1251FromUnicode(char16_t u);
+
+// UTF-16 text (as the language table and the model's wide strings hold it) as UTF-8; a lone
+// surrogate becomes U+FFFD.
+std::string Utf16ToUtf8(std::u16string_view text);

@@ -2,19 +2,6 @@
 
 #include <cstdlib>
 
-TColor ColorToRGB(TColor color) {
-    if (!(color & clSystemColor)) return color & 0xFFFFFF;
-    switch (color & 0xFF) {
-    case 5: return clWhite;             // window background
-    case 8: return clBlack;             // window text
-    case 13: return RGB(0, 120, 215);   // selection
-    case 14: return clWhite;            // selected text
-    case 15: return RGB(240, 240, 240); // button face
-    case 18: return clBlack;            // button text
-    default: return RGB(240, 240, 240);
-    }
-}
-
 int TFont::GetSize() const {
     int h = Height < 0 ? -Height : Height;
     return (h * 72 + 48) / 96;
@@ -81,32 +68,3 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& sourceRe
     DoCopyRect(dest, source, sourceRect);
 }
 
-std::string Utf16ToUtf8(std::u16string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        uint32_t c = text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD; // a lone surrogate
-        }
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}

@@ -9,7 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/Vcl_util.h"
+#include "app/base/Vcl_util.h"
 #include "model/RegularFile.h"
 #include "view/PaintBoxWidget.h"
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/DialogTexts.h"
+#include "app/base/DialogTexts.h"
 
 TQProgressBar::TQProgressBar() { Color = clBtnFace; }
 

@@ -7,7 +7,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "app/Ref.h"
+#include "app/base/Ref.h"
 #include "model/SorData.h"
 
 TTracePoints::~TTracePoints() = default;

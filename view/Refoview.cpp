@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/Ref.h"
+#include "app/base/Ref.h"
 #include "model/SorData.h"
 #include "view/Refdraw.h"
 

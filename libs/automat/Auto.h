@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "analysis/Thresholds.h"
+#include "analysis/math/Thresholds.h"
 #include "libs/automat/AutoSection.h"
 #include "libs/automat/AutoTrace.h"
 #include "model/SorString.h"

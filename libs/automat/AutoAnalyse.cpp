@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "analysis/EventEdit.h"
-#include "analysis/EventMath.h"
-#include "host/AutoData.h"
-#include "host/ModuleApi.h"
+#include "analysis/math/EventEdit.h"
+#include "analysis/math/EventMath.h"
+#include "host/abi/AutoData.h"
+#include "host/abi/ModuleApi.h"
 #include "libs/automat/Auto.h"
 #include "libs/automat/AutoMath.h"
 #include "model/SorData.h"

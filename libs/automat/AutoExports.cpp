@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/AutoData.h"
-#include "host/ModuleApi.h"
+#include "host/abi/AutoData.h"
+#include "host/abi/ModuleApi.h"
 #include "libs/automat/Auto.h"
 #include "model/LogFile.h"
 

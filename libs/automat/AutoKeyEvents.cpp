@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "analysis/EventMath.h"
+#include "analysis/math/EventMath.h"
 #include "libs/automat/Auto.h"
 #include "libs/automat/AutoMath.h"
 #include "libs/automat/TraceMath.h"

@@ -44,7 +44,7 @@ double PulseLengthKm(double width, double groupIndex);
 
 // Noise floor (dB): the vendor parameters' value when it lies in [-65, -5), otherwise the lower
 // of the highest levels of the last and the second-last twentieth of the trace, which is then
-// stored as the FxdParams noise floor. The program's estimate (analysis/Estimators) differs on
+// stored as the FxdParams noise floor. The program's estimate (analysis/math/Estimators) differs on
 // purpose: it also looks at the tenth before them and chooses among the three maxima.
 double EstimateNoiseFloor(const TAutoTrace& t);
 // Fall of the trace right after its start in dB per trace time unit: from the bandwidths

@@ -3,7 +3,7 @@
 // trace. All read the trace through a checked view; points are data-point indices, times trace
 // time units, levels dB.
 //
-// Why the library keeps these beside the program's versions (analysis/EventMath, Estimators),
+// Why the library keeps these beside the program's versions (analysis/math/EventMath, Estimators),
 // which it also compiles: those take a TSorData and 32-bit points and read each level through
 // the data points block; the detection runs these over the trace many times on 64-bit point
 // arithmetic, so they read the levels that the view holds in one array. The two pure formulas

@@ -1,8 +1,8 @@
-#include "analysis/Estimators.h"
+#include "analysis/math/Estimators.h"
 
 #include <gtest/gtest.h>
 
-#include "analysis/EventMath.h"
+#include "analysis/math/EventMath.h"
 #include "analysis/TraceBuilder.h"
 
 TEST(NoiseFloor, StoredValueInsideTheRangeIsReturnedAsIs) {

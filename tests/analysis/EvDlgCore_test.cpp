@@ -1,12 +1,12 @@
-#include "analysis/EvDlgCore.h"
+#include "analysis/events/EvDlgCore.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "analysis/EventMath.h"
-#include "analysis/Thresholds.h"
+#include "analysis/math/EventMath.h"
+#include "analysis/math/Thresholds.h"
 #include "analysis/TraceBuilder.h"
 #include "model/LenUnit.h"
 #include "support/TestData.h"

@@ -1,14 +1,14 @@
-#include "analysis/EvTblCore.h"
+#include "analysis/events/EvTblCore.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "analysis/Thresholds.h"
 #include "analysis/EventLinkTrace.h"
-#include "app/Ref.h"
-#include "app/StringResource.h"
+#include "analysis/math/Thresholds.h"
+#include "app/base/Ref.h"
+#include "app/base/StringResource.h"
 #include "model/LenUnit.h"
 #include "support/TestData.h"
 #include "view/PanelFixture.h"

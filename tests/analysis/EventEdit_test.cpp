@@ -1,10 +1,10 @@
-#include "analysis/EventEdit.h"
+#include "analysis/math/EventEdit.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "analysis/EventMath.h"
+#include "analysis/math/EventMath.h"
 #include "analysis/TraceBuilder.h"
 
 namespace {

@@ -1,12 +1,12 @@
-#include "analysis/EventMath.h"
+#include "analysis/math/EventMath.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "analysis/Estimators.h"
-#include "analysis/PointClock.h"
+#include "analysis/math/Estimators.h"
+#include "analysis/math/PointClock.h"
 #include "analysis/TraceBuilder.h"
 #include "model/SorGuard.h"
 

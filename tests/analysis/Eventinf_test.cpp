@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/Eventinf.h"
-#include "app/Ref.h"
+#include "analysis/report/Eventinf.h"
+#include "app/base/Ref.h"
 #include "model/LenUnit.h"
 #include "model/SorData.h"
 #include "model/TextSource.h"

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "analysis/Refbatch.h"
-#include "app/Ref.h"
+#include "analysis/batch/Refbatch.h"
+#include "app/base/Ref.h"
+#include "host/abi/ModuleApi.h"
 #include "host/LogCapture.h"
-#include "host/ModuleApi.h"
-#include "host/Modules.h"
+#include "host/modules/Modules.h"
 #include "model/Ini.h"
 #include "model/SorData.h"
 #include "model/SorSave.h"

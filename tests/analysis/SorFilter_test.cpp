@@ -1,4 +1,4 @@
-#include "analysis/SorFilter.h"
+#include "analysis/math/SorFilter.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "analysis/math/TraceLimits.h"
 #include "analysis/TraceBuilder.h"
-#include "analysis/TraceLimits.h"
 #include "support/SorFixtures.h"
 
 namespace {

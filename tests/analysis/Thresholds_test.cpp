@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/Thresholds.h"
+#include "analysis/math/Thresholds.h"
 #include "model/Ini.h"
 #include "support/TestData.h"
 

@@ -14,15 +14,15 @@
 #include <string>
 #include <vector>
 
+#include "analysis/events/sd_Base.h"
+#include "analysis/events/sd_BC.h"
+#include "analysis/events/sd_EvMov.h"
+#include "analysis/events/sd_RI.h"
+#include "analysis/events/sd_TH.h"
 #include "analysis/TraceBuilder.h"
-#include "analysis/sd_BC.h"
-#include "analysis/sd_Base.h"
-#include "analysis/sd_EvMov.h"
-#include "analysis/sd_RI.h"
-#include "analysis/sd_TH.h"
-#include "app/ModalResult.h"
-#include "app/Ref.h"
-#include "host/Prompter.h"
+#include "app/base/ModalResult.h"
+#include "app/base/Prompter.h"
+#include "app/base/Ref.h"
 #include "model/LenUnit.h"
 #include "support/TestData.h"
 #include "view/PanelFixture.h"

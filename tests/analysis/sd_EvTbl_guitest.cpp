@@ -19,9 +19,9 @@
 #include <memory>
 
 #include "analysis/EventLinkTrace.h"
-#include "analysis/sd_EvMov.h"
-#include "analysis/sd_EvTbl.h"
-#include "app/Ref.h"
+#include "analysis/events/sd_EvMov.h"
+#include "analysis/events/sd_EvTbl.h"
+#include "app/base/Ref.h"
 #include "model/LenUnit.h"
 #include "support/TestData.h"
 #include "view/PanelFixture.h"

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <set>
 
-#include "analysis/EventMath.h"
-#include "analysis/Thresholds.h"
+#include "analysis/math/EventMath.h"
+#include "analysis/math/Thresholds.h"
 #include "app/ChildCommands.h"
 #include "app/sd_ChildCore.h"
 #include "model/SorData.h"

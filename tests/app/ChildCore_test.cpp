@@ -5,7 +5,7 @@
 #include <string>
 
 #include "analysis/TraceBuilder.h"
-#include "app/StringResource.h"
+#include "app/base/StringResource.h"
 #include "app/sd_ChildCore.h"
 #include "model/LenUnit.h"
 #include "support/SorFixtures.h"

@@ -7,12 +7,12 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "app/base/ModalResult.h"
+#include "app/base/Prompter.h"
+#include "app/base/Ref.h"
+#include "app/base/RefPreferences.h"
 #include "app/ChildSave.h"
-#include "app/ModalResult.h"
-#include "app/Ref.h"
-#include "app/RefPreferences.h"
-#include "host/ModuleFiles.h"
-#include "host/Prompter.h"
+#include "host/modules/ModuleFiles.h"
 #include "model/SorData.h"
 #include "model/SorSave.h"
 #include "support/SorFixtures.h"

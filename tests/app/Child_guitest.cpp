@@ -13,12 +13,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "analysis/Refbatch.h"
-#include "app/StatusPanels.h"
-#include "app/StringResource.h"
+#include "analysis/batch/Refbatch.h"
+#include "app/base/StringResource.h"
 #include "app/sd_Child.h"
 #include "app/sd_ChildCore.h"
 #include "app/sd_Main.h"
+#include "app/StatusPanels.h"
 #include "model/LenUnit.h"
 #include "support/SorFixtures.h"
 #include "view/ImageCanvas.h"

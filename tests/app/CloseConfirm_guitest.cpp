@@ -4,9 +4,9 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/ModalResult.h"
-#include "app/StringResource.h"
-#include "app/sd_ClsC.h"
+#include "app/base/ModalResult.h"
+#include "app/base/StringResource.h"
+#include "app/dialogs/sd_ClsC.h"
 #include "tests/app/ModalAnswer.h"
 
 TEST(CloseConfirm, EachButtonGivesItsAnswer) {

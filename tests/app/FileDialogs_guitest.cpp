@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "app/FileDialogs.h"
-#include "app/Ref.h"
-#include "app/sd_Save.h"
-#include "host/ModuleFiles.h"
+#include "app/base/Ref.h"
+#include "app/dialogs/FileDialogs.h"
+#include "app/dialogs/sd_Save.h"
+#include "host/modules/ModuleFiles.h"
 #include "model/SorData.h"
 #include "model/SorSave.h"
 #include "support/SorFixtures.h"

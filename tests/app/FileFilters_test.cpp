@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "app/FileFilters.h"
-#include "app/StringResource.h"
-#include "host/ModuleFiles.h"
+#include "app/base/StringResource.h"
+#include "app/dialogs/FileFilters.h"
+#include "host/modules/ModuleFiles.h"
 #include "model/LenUnit.h"
 #include "model/SorData.h"
 #include "support/SorFixtures.h"

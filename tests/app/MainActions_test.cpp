@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-#include "app/StringResource.h"
+#include "app/base/StringResource.h"
 
 namespace {
 

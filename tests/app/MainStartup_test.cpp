@@ -5,7 +5,7 @@
 
 #include <climits>
 
-#include "host/Prompter.h"
+#include "app/base/Prompter.h"
 #include "model/Ini.h"
 #include "support/TestData.h"
 

@@ -21,16 +21,16 @@
 #include <set>
 #include <sys/stat.h>
 
-#include "analysis/Refbatch.h"
-#include "analysis/sd_EvTbl.h"
+#include "analysis/batch/Refbatch.h"
+#include "analysis/events/sd_EvTbl.h"
+#include "app/base/ModalResult.h"
+#include "app/base/Prompter.h"
+#include "app/base/StringResource.h"
+#include "app/dialogs/sd_ClsC.h"
 #include "app/MainActionList.h"
-#include "app/ModalResult.h"
-#include "app/StringResource.h"
-#include "app/sd_ClsC.h"
 #include "app/sd_Child.h"
 #include "app/sd_Main.h"
-#include "host/Modules.h"
-#include "host/Prompter.h"
+#include "host/modules/Modules.h"
 #include "model/Ini.h"
 #include "model/LenUnit.h"
 #include "model/LogFile.h"

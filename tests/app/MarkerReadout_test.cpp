@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "analysis/EventMath.h"
+#include "analysis/math/EventMath.h"
 #include "analysis/TraceBuilder.h"
 #include "app/MarkerReadout.h"
 #include "app/sd_ChildCore.h"

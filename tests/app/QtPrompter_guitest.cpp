@@ -4,7 +4,7 @@
 #include <QMessageBox>
 #include <QTest>
 
-#include "app/QtPrompter.h"
+#include "app/dialogs/QtPrompter.h"
 #include "tests/app/ModalAnswer.h"
 
 namespace {

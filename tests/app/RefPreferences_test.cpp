@@ -5,7 +5,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/RefPreferences.h"
+#include "app/base/RefPreferences.h"
 #include "model/Ini.h"
 #include "support/TestData.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Ref.h"
+#include "app/base/Ref.h"
 #include "model/SorData.h"
 
 namespace {

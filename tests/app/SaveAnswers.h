@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "host/ModuleFiles.h"
-#include "host/Prompter.h"
+#include "app/base/Prompter.h"
+#include "host/modules/ModuleFiles.h"
 #include "model/SorData.h"
 
 // Whether anything is at path.

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/sd_SaveCore.h"
+#include "app/dialogs/sd_SaveCore.h"
 #include "support/TestData.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ModalResult.h"
-#include "app/sd_Save.h"
+#include "app/base/ModalResult.h"
+#include "app/dialogs/sd_Save.h"
 #include "support/TestData.h"
 #include "tests/app/ModalAnswer.h"
 

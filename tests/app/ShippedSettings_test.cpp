@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "analysis/Thresholds.h"
+#include "analysis/math/Thresholds.h"
 #include "model/Ini.h"
 #include "support/TestData.h"
 

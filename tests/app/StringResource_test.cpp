@@ -3,10 +3,10 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/StringResource.h"
+#include "app/base/StringResource.h"
+#include "model/BlockTestUtil.h"
 #include "model/Ini.h"
 #include "model/LenUnit.h"
-#include "model/BlockTestUtil.h"
 #include "support/TestData.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/TraceFileNames.h"
+#include "app/base/TraceFileNames.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

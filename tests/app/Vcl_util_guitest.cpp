@@ -15,7 +15,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 
-#include "app/Vcl_util.h"
+#include "app/base/Vcl_util.h"
 
 TEST(Vcl_util, CaptionsAndFontsByKindOfControl) {
     QDialog form;

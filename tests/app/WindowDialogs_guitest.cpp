@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "app/ModalResult.h"
-#include "app/Ref.h"
-#include "app/sd_Shift.h"
-#include "app/sd_WList.h"
-#include "app/sd_WPast.h"
+#include "app/base/ModalResult.h"
+#include "app/base/Ref.h"
+#include "app/dialogs/sd_Shift.h"
+#include "app/dialogs/sd_WList.h"
+#include "app/dialogs/sd_WPast.h"
 #include "model/SorData.h"
 #include "tests/app/ModalAnswer.h"
 #include "view/MrkrsBox.h"

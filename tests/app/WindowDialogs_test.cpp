@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "app/ModalResult.h"
-#include "app/Ref.h"
-#include "app/sd_ShiftCore.h"
-#include "app/sd_WListCore.h"
-#include "app/sd_WPastCore.h"
+#include "app/base/ModalResult.h"
+#include "app/base/Ref.h"
+#include "app/dialogs/sd_ShiftCore.h"
+#include "app/dialogs/sd_WListCore.h"
+#include "app/dialogs/sd_WPastCore.h"
 #include "model/SorData.h"
 
 namespace {

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "automat/AutoFixtures.h"
-#include "host/AutoData.h"
-#include "host/ModuleApi.h"
+#include "host/abi/AutoData.h"
+#include "host/abi/ModuleApi.h"
 #include "libs/automat/Auto.h"
 #include "libs/automat/AutoMath.h"
-#include "model/SorData.h"
 #include "model/RFTSThresholds.h"
+#include "model/SorData.h"
 #include "support/TestData.h"
 
 using namespace automat;

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "host/AutoData.h"
-#include "host/ModuleApi.h"
+#include "automat/AutoFixtures.h"
+#include "host/abi/AutoData.h"
+#include "host/abi/ModuleApi.h"
 #include "libs/automat/Auto.h"
 #include "libs/automat/AutoFilter.h"
 #include "libs/automat/AutoMath.h"
 #include "model/SorData.h"
 #include "synth/SynthTrace.h"
-#include "automat/AutoFixtures.h"
 
 using namespace automat;
 

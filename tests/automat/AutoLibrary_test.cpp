@@ -7,9 +7,9 @@
 #include <string>
 
 #include "automat/AutoFixtures.h"
-#include "host/AutoData.h"
-#include "host/ModuleApi.h"
-#include "host/Modules.h"
+#include "host/abi/AutoData.h"
+#include "host/abi/ModuleApi.h"
+#include "host/modules/Modules.h"
 #include "model/LogFile.h"
 #include "model/SorData.h"
 #include "model/SorFile.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "analysis/SorFilter.h"
+#include "analysis/math/SorFilter.h"
 #include "libs/automat/AutoFilter.h"
 #include "libs/automat/AutoMath.h"
 #include "libs/automat/TraceMath.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/StringResource.h"
+#include "app/base/StringResource.h"
 #include "model/Ini.h"
 
 namespace {

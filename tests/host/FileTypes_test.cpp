@@ -1,11 +1,11 @@
-#include "host/FileTypes.h"
+#include "host/modules/FileTypes.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 
-#include "host/Modules.h"
+#include "host/modules/Modules.h"
 #include "model/Ini.h"
 #include "tests/host/LogCapture.h"
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <unistd.h>
 
-#include "host/DevInfo.h"
-#include "host/ModuleDll.h"
-#include "host/Port.h"
-#include "host/RangeView.h"
+#include "host/abi/DevInfo.h"
+#include "host/abi/Port.h"
+#include "host/abi/RangeView.h"
+#include "host/modules/ModuleDll.h"
 #include "platform/ExeDir.h"
 #include "tests/host/LogCapture.h"
 

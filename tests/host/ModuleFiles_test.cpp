@@ -5,12 +5,12 @@
 #include <sys/resource.h>
 #include <vector>
 
-#include "analysis/SorFilter.h"
-#include "app/Ref.h"
-#include "app/StringResource.h"
-#include "host/ModuleFiles.h"
-#include "host/Modules.h"
-#include "host/Prompter.h"
+#include "analysis/math/SorFilter.h"
+#include "app/base/Prompter.h"
+#include "app/base/Ref.h"
+#include "app/base/StringResource.h"
+#include "host/modules/ModuleFiles.h"
+#include "host/modules/Modules.h"
 #include "model/SorData.h"
 #include "model/SorSave.h"
 #include "support/SorFixtures.h"

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <string>
 
-#include "host/AutoData.h"
-#include "host/Modules.h"
-#include "tests/host/LogCapture.h"
-#include "app/Ref.h"
+#include "app/base/Ref.h"
+#include "host/abi/AutoData.h"
+#include "host/modules/Modules.h"
 #include "model/SorData.h"
+#include "tests/host/LogCapture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <deque>
 #include <vector>
 
-#include "host/Port.h"
+#include "host/abi/Port.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <QCursor>
 #include <QGuiApplication>
 
-#include "host/AutoData.h"
-#include "host/QtBusyCursor.h"
+#include "host/abi/AutoData.h"
+#include "host/modules/QtBusyCursor.h"
 
 namespace {
 Qt::CursorShape OverrideShape() {

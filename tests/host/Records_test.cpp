@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string>
 
-#include "host/AutoData.h"
-#include "host/DevInfo.h"
-#include "host/ModuleApi.h"
-#include "host/RangeView.h"
+#include "host/abi/AutoData.h"
+#include "host/abi/DevInfo.h"
+#include "host/abi/ModuleApi.h"
+#include "host/abi/RangeView.h"
 
 // The records' layouts are checked where they are declared; these add what users of the
 // records rely on at run time.

@@ -17,8 +17,8 @@
 #include <cstring>
 #include <string>
 
-#include "analysis/EventMath.h"
-#include "app/Ref.h"
+#include "analysis/math/EventMath.h"
+#include "app/base/Ref.h"
 #include "app/sd_Child.h"
 #include "app/sd_Main.h"
 #include "model/SorData.h"

@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "analysis/sd_EvTbl.h"
+#include "analysis/events/sd_EvTbl.h"
+#include "app/base/Prompter.h"
 #include "app/CommandLine.h"
 #include "app/MainActionList.h"
 #include "app/Program.h"
 #include "app/sd_Main.h"
-#include "host/Prompter.h"
 
 #ifndef MAINSHOT_PROGRAM_DIR
 #define MAINSHOT_PROGRAM_DIR ""

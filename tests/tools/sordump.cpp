@@ -14,8 +14,8 @@
 #include <exception>
 #include <string>
 
-#include "host/AutoData.h"
-#include "host/Modules.h"
+#include "host/abi/AutoData.h"
+#include "host/modules/Modules.h"
 #include "model/Ini.h"
 #include "model/SorData.h"
 #include "model/SorSave.h"

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/Ref.h"
-#include "app/RefPreferences.h"
+#include "app/base/Ref.h"
+#include "app/base/RefPreferences.h"
 #include "app/sd_ChildCore.h"
 #include "model/SorData.h"
 #include "tools/ToolTrace.h"

@@ -6,7 +6,7 @@
 #include <map>
 #include <vector>
 
-#include "app/Ref.h"
+#include "app/base/Ref.h"
 #include "support/SorFixtures.h"
 #include "view/RecordingCanvas.h"
 #include "view/Refdraw.h"

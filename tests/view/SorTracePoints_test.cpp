@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Ref.h"
+#include "app/base/Ref.h"
 #include "support/SorFixtures.h"
 #include "support/TestData.h"
 #include "view/RecordingCanvas.h"

@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "host/AutoData.h"
-#include "host/ModuleApi.h"
+#include "host/abi/AutoData.h"
+#include "host/abi/ModuleApi.h"
 #include "model/LogFile.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "app/Ref.h"
-#include "host/ModuleApi.h"
+#include "app/base/Ref.h"
+#include "host/abi/ModuleApi.h"
 #include "model/LogFile.h"
 #include "model/SorData.h"
 

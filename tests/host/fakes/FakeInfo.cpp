@@ -2,7 +2,7 @@
 // editing it, then ends as the test asks (OK, Cancel after the edit, or raising).
 #include <stdexcept>
 
-#include "host/ModuleApi.h"
+#include "host/abi/ModuleApi.h"
 #include "model/LogFile.h"
 #include "model/SorData.h"
 

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <deque>
 
-#include "host/DevInfo.h"
-#include "host/ModuleApi.h"
-#include "host/Port.h"
+#include "host/abi/DevInfo.h"
+#include "host/abi/ModuleApi.h"
+#include "host/abi/Port.h"
 
 namespace {
 int g_destroyed = 0;

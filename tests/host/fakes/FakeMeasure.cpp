@@ -1,10 +1,10 @@
 // A stand-in measurement library with part of the exports: no _InitMeasure and no _MeasFull.
 #include <cstring>
 
-#include "host/DevInfo.h"
-#include "host/ModuleApi.h"
-#include "host/Port.h"
-#include "host/RangeView.h"
+#include "host/abi/DevInfo.h"
+#include "host/abi/ModuleApi.h"
+#include "host/abi/Port.h"
+#include "host/abi/RangeView.h"
 
 VANTREL_EXPORT TLogFile* _DllInit(TLogFile* log) { return log; }
 VANTREL_CHECK_EXPORT(_DllInit, TDllInitProc);

@@ -1,0 +1,209 @@
+#include "analysis/events/EvDlgCore.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "analysis/math/EventMath.h"
+#include "analysis/math/Thresholds.h"
+#include "model/LenUnit.h"
+#include "model/Saturate.h"
+#include "model/SorData.h"
+#include "view/RefBoxCore.h"
+
+namespace {
+
+double RoundTo(double v, int decimals) {
+    if (!std::isfinite(v)) return v;
+    const double scale = std::pow(10.0, decimals);
+    const double r = std::round(v * scale) / scale;
+    return std::isfinite(r) ? r : v;
+}
+
+// A distance as the unit writes it; empty without a unit.
+std::string Distance(TLenUnit* unit, double km) {
+    return unit ? DistanceText(*unit, km) : std::string();
+}
+
+void Notify(const std::function<void()>& f) {
+    if (f) f();
+}
+
+} // namespace
+
+// ---- TSpinValue ------------------------------------------------------------------------------
+
+void TSpinValue::SetValue(double v) {
+    if (std::isnan(v)) v = Min;
+    Value = std::clamp(RoundTo(v, Decimals), Min, Max);
+}
+
+void TSpinValue::SetMin(double v) {
+    Min = RoundTo(v, Decimals);
+    if (Max < Min) Max = Min;
+    Value = std::clamp(Value, Min, Max);
+}
+
+void TSpinValue::SetMax(double v) {
+    Max = RoundTo(v, Decimals);
+    if (Min > Max) Min = Max;
+    Value = std::clamp(Value, Min, Max);
+}
+
+void TSpinValue::SetDecimals(int d) {
+    Decimals = std::clamp(d, 0, 15);
+    SetMin(Min);
+    SetMax(Max);
+    SetValue(Value);
+}
+
+// ---- TEventMoveCore --------------------------------------------------------------------------
+
+TEventMoveCore::TEventMoveCore(TLenUnit* unit) : LenUnit(nullptr) { SetLenUnit(unit); }
+
+void TEventMoveCore::SetLenUnit(TLenUnit* unit) {
+    LenUnit = unit;
+    for (TSpinValue& e : Edits) e.SetDecimals(unit ? unit->GetDecimals() : 1);
+}
+
+double TEventMoveCore::ShownValue(int32_t position) {
+    const double km = position * 0.0001;
+    return LenUnit ? LenUnit->FromKm(km) : km;
+}
+
+void TEventMoveCore::Show() {
+    if (!RefBox) return;
+    TopVisible = !IsFirstEvent;
+    BottomVisible = !IsEndEvent;
+    const int last = IsEndEvent ? kMain : kRight;
+    for (int i = 0; i <= last; ++i) Edits[i].SetValue(ShownValue(RefBox->GetMarker(i)->GetPosition()));
+
+    // One screen pixel of the trace panel, in the unit the edits show; an edit moves by at least
+    // its last decimal, or its buttons would not move the marker at all.
+    const double pixelKm = double(RefBox->MarkersBox->PositionsInPixels(1)) * 0.0001;
+    for (TSpinValue& e : Edits) {
+        const double step = LenUnit ? LenUnit->FromKm(pixelKm) : pixelKm;
+        e.Step = std::max(step, std::pow(10.0, -e.Decimals));
+    }
+
+    // The limits are km; the edits show the unit in force.
+    Edits[kLeft].SetMin(LenUnit ? LenUnit->FromKm(LeftLimit) : LeftLimit);
+    for (int i = kLeft; i < last; ++i) {
+        Edits[i].SetMax(Edits[i + 1].Value);
+        Edits[i + 1].SetMin(Edits[i].Value);
+    }
+    Edits[last].SetMax(LenUnit ? LenUnit->FromKm(RightLimit) : RightLimit);
+}
+
+void TEventMoveCore::MarkerPosExit(int tag, double v) {
+    if (!RefBox || tag < 0 || tag >= kEdits) return;
+    TSpinValue& edit = Edits[tag];
+    edit.SetValue(v);
+    double km = LenUnit ? LenUnit->ToKm(edit.Value) : edit.Value;
+    if (tag == kMain && LeftLimit <= RightLimit) km = std::clamp(km, LeftLimit, RightLimit);
+    RefBox->MarkersBox->SetMarkerPosition(tag, SaturateCast<int32_t>((long double)km * 10000));
+    edit.SetValue(ShownValue(RefBox->GetMarker(tag)->GetPosition()));
+
+    switch (tag) {
+    case kLeft: Edits[kLeftMain].SetMin(edit.Value); break;
+    case kLeftMain:
+        Edits[kLeft].SetMax(edit.Value);
+        Edits[kMain].SetMin(edit.Value);
+        break;
+    case kMain:
+        Edits[kLeftMain].SetMax(edit.Value);
+        if (!IsEndEvent) Edits[kRightMain].SetMin(edit.Value);
+        break;
+    case kRightMain:
+        Edits[kMain].SetMax(edit.Value);
+        Edits[kRight].SetMin(edit.Value);
+        break;
+    case kRight: Edits[kRightMain].SetMax(edit.Value); break;
+    default: break;
+    }
+}
+
+// ---- thresholds ------------------------------------------------------------------------------
+
+void TThresholdValues::Load(const TSorData* trace, const TTHU& limits) {
+    LT = trace->FxdParams->GetLossThreshold();
+    RT = trace->FxdParams->GetReflectanceThreshold();
+    ET = trace->FxdParams->GetEndThreshold();
+    CT = limits.THEnd;
+    LTU = limits.THLoss;
+    RTU = limits.THRef;
+}
+
+void TThresholdValues::Store(TSorData* trace, TTHU& limits) const {
+    trace->FxdParams->SetLossThreshold(LT);
+    trace->FxdParams->SetReflectanceThreshold(RT);
+    trace->FxdParams->SetEndThreshold(ET);
+    trace->QZVParams->SetAttenuationThreshold(CT);
+    limits.THEnd = CT;
+    limits.THLoss = LTU;
+    limits.THRef = RTU;
+}
+
+int ApplyThresholds(const TThresholdValues& values, TSorData* trace, TTHU& limits) {
+    values.Store(trace, limits);
+    return limits.ReadWrite("UserTH", "w");
+}
+
+// ---- markers ---------------------------------------------------------------------------------
+
+double MarkerTime(const TSorData* trace, const TRefBoxCore* box, int marker) {
+    if (!trace || !box || !box->GetMarker(marker)) return 0.0;
+    return trace->DistanceToTime(box->GetMarker(marker)->GetPosition() * 0.0001);
+}
+
+// ---- refractive index ------------------------------------------------------------------------
+
+TRefractiveIndexCore::TRefractiveIndexCore(TSorData* trace, TRefBoxCore* box, TLenUnit* unit)
+    : Trace(trace), Box(box), LenUnit(unit), Time1(MarkerTime(trace, box, 1)), Time3(MarkerTime(trace, box, 3)) {}
+
+std::string TRefractiveIndexCore::LeftReadout(double index) const {
+    return Distance(LenUnit, TimeToDistance(Time1, index));
+}
+
+std::string TRefractiveIndexCore::RightReadout(double index) const {
+    return Distance(LenUnit, TimeToDistance(Time3, index));
+}
+
+bool TRefractiveIndexCore::Apply(double index, const TTraceWindowLink& window) {
+    // The index as the trace would store it: an edit's rounding of the same value is no change.
+    if (!Trace || SaturateCast<int32_t>(index / 0.00001 + 0.5) == Trace->FxdParams->GI) return false;
+    SetGroupIndex(Trace, index);
+    if (window.ResetView) window.ResetView(false);
+    if (Box) {
+        Box->MarkersBox->SetMarkerPosition(1, SaturateCast<int32_t>((long double)TimeToDistance(Time1, index) * 10000));
+        Box->MarkersBox->SetMarkerPosition(3, SaturateCast<int32_t>((long double)TimeToDistance(Time3, index) * 10000));
+    }
+    Notify(window.Reactivate);
+    Notify(window.MarkersChanged);
+    Notify(window.SetModified);
+    return true;
+}
+
+// ---- backscatter coefficient -----------------------------------------------------------------
+
+TBackscatterCore::TBackscatterCore(TSorData* trace, TRefBoxCore* box, TLenUnit* unit)
+    : Trace(trace), Box(box), LenUnit(unit) {
+    if (trace && box && box->GetRegime() == rgReflection)
+        Reflectance = ReflectanceBetween(trace, MarkerTime(trace, box, 1), MarkerTime(trace, box, 3));
+}
+
+std::string TBackscatterCore::Readout(double bc) {
+    if (Reflectance == 0.0 || !LenUnit) return std::string();
+    const double r = ReflectanceBetween(Trace, MarkerTime(Trace, Box, 1), MarkerTime(Trace, Box, 3)) -
+                     Trace->FxdParams->GetBackscatter() + bc;
+    return LevelText(*LenUnit, r);
+}
+
+bool TBackscatterCore::Apply(double bc, const TTraceWindowLink& window) {
+    // The coefficient as the trace would store it.
+    if (!Trace || SaturateCast<int16_t>(bc / -0.1 + 0.5) == Trace->FxdParams->BC) return false;
+    SetBackscatterCoefficient(Trace, bc);
+    Notify(window.Reactivate);
+    Notify(window.MarkersChanged);
+    Notify(window.SetModified);
+    return true;
+}

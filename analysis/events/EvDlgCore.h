@@ -1,0 +1,124 @@
+// The event dialogs without their widgets: the chain of marker edits of the event move dialog,
+// the values of the thresholds dialog, and the read-outs and changes of the refractive index
+// and backscatter coefficient dialogs. The forms show these values in their spin edits and pass
+// the user's values in; tests drive them directly.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "analysis/events/EventWindowLink.h"
+
+class TLenUnit;
+class TRefBoxCore;
+class TSorData;
+class TTHU;
+
+// A spin edit's value with its limits, kept as a Qt spin box keeps them: the value always lies
+// in [Min, Max] and is rounded to Decimals; a new minimum above the maximum moves the maximum
+// up (and the reverse).
+struct TSpinValue {
+    double Value = 0.0;
+    double Min = 0.0;
+    double Max = 1e20;
+    double Step = 1.0;
+    int Decimals = 1;
+
+    void SetValue(double v);
+    void SetMin(double v);
+    void SetMax(double v);
+    void SetDecimals(int d);
+};
+
+// The event move dialog's five marker edits (tags 0..4: additional left, left, central, right,
+// additional right), chained so that each lies between its neighbours and the event between
+// the limits, in the distance unit in force.
+class TEventMoveCore {
+public:
+    enum : int { kEdits = 5, kLeft = 0, kLeftMain = 1, kMain = 2, kRightMain = 3, kRight = 4 };
+
+    explicit TEventMoveCore(TLenUnit* unit);
+
+    // The unit of the edits: their decimals follow it (1 without a unit).
+    void SetLenUnit(TLenUnit* unit);
+
+    // When shown: which panels are visible, each edit's value from its marker, the step of one
+    // screen pixel and the chain of limits. Nothing without a trace panel.
+    void Show();
+    // An edit was left (or stepped) with value v: the marker of its tag moves there (the central
+    // one no further than the limits), the edit shows where the marker went, and its neighbours'
+    // limits follow.
+    void MarkerPosExit(int tag, double v);
+
+    TRefBoxCore* RefBox = nullptr;
+    TLenUnit* LenUnit;
+    double LeftLimit = 0.0;  // km
+    double RightLimit = 0.0; // km
+    int IsEndEvent = 0;
+    int IsFirstEvent = 0;
+
+    TSpinValue Edits[kEdits];
+    bool TopVisible = true;    // markers 0, 1, 2: hidden for event 0
+    bool BottomVisible = true; // markers 3, 4: hidden for the end event
+
+private:
+    double ShownValue(int32_t position);
+};
+
+// The thresholds dialog's values: the trace's loss, reflectance and end thresholds, and the
+// user's warning limits (whose attenuation limit also becomes the trace's attenuation threshold).
+struct TThresholdValues {
+    double LT = 0.0, RT = 0.0, ET = 0.0; // the trace's thresholds, dB
+    double CT = 0.0;                     // attenuation limit, dB/km
+    double LTU = 0.0, RTU = 0.0;         // the user's loss and reflectance limits, dB
+
+    // From the trace and the user's limits as read.
+    void Load(const TSorData* trace, const TTHU& limits);
+    // Into the trace and the user's limits (not written to their file).
+    void Store(TSorData* trace, TTHU& limits) const;
+};
+
+// Stores the dialog's values into the trace and the limits, then writes the limits into section
+// "UserTH" of their file. Returns the ini save result (0 when written).
+int ApplyThresholds(const TThresholdValues& values, TSorData* trace, TTHU& limits);
+
+// The refractive index dialog: the times of markers 1 and 3 taken once with the trace's index,
+// shown as distances for the index being edited.
+class TRefractiveIndexCore {
+public:
+    TRefractiveIndexCore(TSorData* trace, TRefBoxCore* box, TLenUnit* unit);
+
+    std::string LeftReadout(double index) const;
+    std::string RightReadout(double index) const;
+    // True when the index differs from the trace's, as the trace stores it. Then: the trace
+    // takes it, the view is reset, markers 1 and 3 keep their times, the window is reactivated,
+    // its read-out runs and it is marked modified.
+    bool Apply(double index, const TTraceWindowLink& window);
+
+    TSorData* Trace;
+    TRefBoxCore* Box;
+    TLenUnit* LenUnit;
+    double Time1 = 0.0, Time3 = 0.0;
+};
+
+// The backscatter coefficient dialog: the reflectance between markers 1 and 3 (only in the
+// reflection regime) as it would be with the coefficient being edited.
+class TBackscatterCore {
+public:
+    TBackscatterCore(TSorData* trace, TRefBoxCore* box, TLenUnit* unit);
+
+    // The read-out for a coefficient: empty without a reflectance.
+    std::string Readout(double bc);
+    // True when the coefficient differs from the trace's, as the trace stores it. Then: the trace
+    // and its events take it, the window is reactivated, its read-out runs and it is marked
+    // modified.
+    bool Apply(double bc, const TTraceWindowLink& window);
+
+    TSorData* Trace;
+    TRefBoxCore* Box;
+    TLenUnit* LenUnit;
+    double Reflectance = 0.0; // 0: none
+};
+
+// The time of a trace panel marker on a trace (its position is a distance x 10000).
+double MarkerTime(const TSorData* trace, const TRefBoxCore* box, int marker);

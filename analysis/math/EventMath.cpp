@@ -1,0 +1,392 @@
+#include "analysis/math/EventMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "analysis/math/Estimators.h"
+#include "analysis/math/EventCode.h"
+#include "analysis/math/PointClock.h"
+#include "analysis/math/TraceLimits.h"
+#include "model/Saturate.h"
+
+namespace {
+
+// Truncation toward zero of a point index or a time, held to the 32-bit range.
+int32_t Trunc(double v) { return SaturateCast<int32_t>(v); }
+
+int EventCount(const TSorData* s) { return s->KeyEvents->Events->GetCount(); }
+TSorBlockKeyEvents1E* EventAt(const TSorData* s, int i) { return s->KeyEvents->Events->GetItem(i); }
+
+// BWU1 of the first measurement-mode record of the vendor parameters (0 without records).
+int BWU1(const TSorData* s) { return s->QZVParams->MM.empty() ? 0 : s->QZVParams->MM[0].BWU1; }
+
+// km between two times; 0 when the distances are not finite (a damaged time axis).
+double DistanceBetween(const TSorData* s, double ta, double tb) {
+    double d = s->TimeToDistance(tb) - s->TimeToDistance(ta);
+    return std::isfinite(d) ? d : 0.0;
+}
+
+} // namespace
+
+double AverageLevel(TSorData* s, int32_t first, int32_t n, int linear) {
+    if (!s || n <= 0) return 0;
+    const TSorBlockQZVParameters* q = s->QZVParams;
+    const double m = q->GetMinLevel();
+    auto value = [&](int32_t i) {
+        if (linear) return s->GetLinearLevel(i);
+        double v = s->GetLevel(i);
+        return v <= m ? q->StretchLevel(v) : v;
+    };
+    // Every point outside the data reads the same level; a window reaching far beyond the data
+    // adds those values in one product instead of point by point.
+    const int64_t count = HeldPointCount(s);
+    const double outside = value(-1);
+    const int64_t begin = first, end = int64_t(first) + n;
+    double sum = 0;
+    auto at = [&](int64_t i) { return i < 0 || i >= count ? outside : value(int32_t(i)); };
+    if (n <= count + kPointsBeyondData) {
+        for (int64_t i = begin; i < end; ++i) sum += at(i);
+    } else {
+        int64_t lead = std::max<int64_t>(0, std::min<int64_t>(end, 0) - begin);
+        if (lead > 0) sum += outside * double(lead);
+        for (int64_t i = std::max<int64_t>(begin, 0); i < std::min(end, count); ++i) sum += value(int32_t(i));
+        int64_t tailStart = std::max(begin, count);
+        if (end > tailStart) sum += outside * double(end - tailStart);
+    }
+    double mean = sum / n;
+    if (linear) return q->StretchLevel(q->LinearToLevel(mean));
+    return mean;
+}
+
+double AverageLevelOverTime(TSorData* s, double t, double span, int linear) {
+    if (!s) return 0;
+    int32_t first = Trunc(s->TimeToPoint(t));
+    int32_t n = Trunc(s->TimeToPoint(t + span) - first + 0.5);
+    return AverageLevel(s, first, n, linear);
+}
+
+void LeastSquaresLine(TSorData* s, double ta, double tb, double* slope, double* intercept) {
+    double a = 0, b = 0;
+    if (s) {
+        const TSorBlockFixedParameters* fxd = s->FxdParams;
+        // Points far outside the data all read the same level; the fit starts and stops a while
+        // beyond them.
+        int32_t i = ReachedPoint(s, Trunc(fxd->TimeToPoint(ta)));
+        int32_t j = ReachedPoint(s, Trunc(fxd->TimeToPoint(tb)));
+        if (i == j) {
+            a = 0;
+            b = s->DataPts->GetValue(i);
+        } else {
+            double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+            TPointClock clock(fxd, 0);
+            for (int64_t k = i; k <= j; ++k) {
+                double x = clock.At(int32_t(k));
+                double y = s->DataPts->GetValue(int32_t(k));
+                n += 1;
+                sx += x;
+                sy += y;
+                sxx += x * x;
+                sxy += x * y;
+            }
+            double d = sx * sx - n * sxx;
+            if (d == 0) {
+                a = 1.0;
+                b = 0.0;
+            } else {
+                a = (sy * sx - sxy * n) / d;
+                b = (sxy * sx - sy * sxx) / d;
+            }
+        }
+    }
+    if (slope) *slope = a;
+    if (intercept) *intercept = b;
+}
+
+void LineThroughPoints(double x1, double y1, double x2, double y2, double* slope, double* intercept) {
+    double a = 0, b = y1;
+    if (!(y1 == y2 || x1 == x2)) {
+        a = (y1 - y2) / (x1 - x2);
+        b = (x2 * y1 - x1 * y2) / (x2 - x1);
+    }
+    if (slope) *slope = a;
+    if (intercept) *intercept = b;
+}
+
+int ClipLineToRect(double* x1, double* y1, double* x2, double* y2, double xmin, double ymin, double xmax,
+                   double ymax) {
+    if (!x1 || !y1 || !x2 || !y2) return 0;
+    double slope = 0, c = 0;
+    LineThroughPoints(*x1, *y1, *x2, *y2, &slope, &c);
+    if (*y1 > *y2) std::swap(*y1, *y2);
+    if (*y1 > ymax || *y2 < ymin) return 0;
+    *x1 = std::max(*x1, xmin);
+    *x2 = std::min(*x2, xmax);
+    *y1 = std::max(*y1, ymin);
+    *y2 = std::min(*y2, ymax);
+    if (slope != 0) {
+        double u = (*y1 - c) / slope;
+        double v = (*y2 - c) / slope;
+        if (u > v) std::swap(u, v);
+        *x1 = std::max(*x1, u);
+        *x2 = std::min(*x2, v);
+    }
+    if (*x1 > xmax || *x2 < xmin || *x1 > *x2) return 0;
+    *y1 = slope * *x1 + c;
+    *y2 = slope * *x2 + c;
+    return 1;
+}
+
+double ReflectanceCorrectionRatio(double P, double s, double T) {
+    double d = 1 - std::pow(10.0, -0.2 * P * s);
+    // Without a pulse there is nothing to correct; without a sample time the ratio tends to D.
+    if (!(P > 0)) return 0;
+    double f = std::min(T, P) / 1.2;
+    if (!(f > 0)) return d;
+    return d * (1 - std::exp(-f / P)) * (P / f);
+}
+
+double ReflectanceCorrection(TSorData* s, double t) {
+    if (!s) return 0;
+    const TSorBlockFixedParameters* fxd = s->FxdParams;
+    double P = fxd->GetPulseWidthAtTime(t);
+    double T = SampleTimeNs(fxd, fxd->GetSegmentOfPoint(Trunc(fxd->TimeToPoint(t))));
+    double slope = ScaleByFive(EstimateStartSlope(s));
+    return RatioToDb(ReflectanceCorrectionRatio(P, slope, T));
+}
+
+double ReflectanceFromHeight(double H, double pulseWidth, double backscatter) {
+    if (!(H > 0)) H = 0.001;
+    return 10 * std::log10((std::pow(10.0, 0.2 * H) - 1) * pulseWidth) + backscatter;
+}
+
+double EventReflectance(TSorData* s, double t, double H) {
+    if (!s) return 0;
+    double pw = s->GetPulseWidthAtTime(t);
+    double bc = s->FxdParams->GetBackscatter();
+    if (!(H > 0)) return bc;
+    double c = BWU1(s) != 0 ? ReflectanceCorrection(s, t) : 0;
+    return ReflectanceFromHeight(H - c, pw, bc);
+}
+
+double ReflectanceBetween(TSorData* s, double ta, double tb) {
+    if (!s) return 0;
+    return EventReflectance(s, tb, s->GetLevelAtTime(tb, 1) - s->GetLevelAtTime(ta, 1));
+}
+
+double SampleTimeNs(const TSorBlockFixedParameters* fxd, int k) {
+    return fxd ? ScaleByFifth(fxd->GetSampleTime(k)) : 0;
+}
+
+double PulseTimeAt(const TSorBlockFixedParameters* fxd, double t) {
+    return fxd ? ScaleByFive(fxd->GetPulseWidthAtTime(t)) : 0;
+}
+
+double IntegratedBackscatterLevel(TSorData* s, double ta, double tb) {
+    if (!s || !(ta < tb)) return 0;
+    int32_t i = ReachedPoint(s, Trunc(s->TimeToPoint(ta)));
+    int32_t j = ReachedPoint(s, Trunc(s->TimeToPoint(tb)));
+    TPointClock clock(s->FxdParams, s->GenParams->UO);
+    double t0 = clock.At(i);
+    double last = t0 + 1;
+    double sum = 0;
+    double tk = t0;
+    for (int64_t k = i; k < j; ++k) {
+        double next = clock.At(int32_t(k + 1));
+        sum += s->GetLinearLevel(int32_t(k)) * (next - tk);
+        last = next;
+        tk = next;
+    }
+    if (tb > last) sum += s->GetLinearLevel(j) * (tb - last);
+    double pulse = PulseTimeAt(s->FxdParams, t0);
+    // A trace without a pulse width has nothing to normalise by.
+    if (!(pulse != 0)) return 0;
+    return s->QZVParams->LinearToLevel(sum / pulse);
+}
+
+double ComputeOrl(TSorData* s, double ta, double tb) {
+    if (!s) return 0;
+    const TSorBlockFixedParameters* fxd = s->FxdParams;
+    const TSorBlockQZVParameters* q = s->QZVParams;
+    double pa = PulseTimeAt(fxd, ta);
+    double pb = PulseTimeAt(fxd, tb);
+    int count = EventCount(s);
+    if (count == 0) return 0;
+    const TSorBlockKeyEvents1E* e0 = EventAt(s, 0);
+    const TSorBlockKeyEvents1E* eN = EventAt(s, count - 1);
+    double S = 0, L;
+    if (e0->EPT == 0 && ta < pa) {
+        int32_t at = 0;
+        S = q->LevelToLinear(s->FindMaxLevel(0, e0->ML[2], &at), 0);
+        ta = e0->ML[2];
+        L = s->GetLevelAtTime(e0->ML[2], 0);
+    } else {
+        int32_t i = Trunc(s->TimeToPoint(ta));
+        int32_t n = Trunc(fxd->SpanToPoints(i, pa / 2) + 1);
+        L = AverageLevel(s, i, n, 0);
+    }
+    if (count > 1) {
+        if (eN->EPT > tb)
+            pb = 0;
+        else
+            tb = eN->EPT;
+        S += q->LevelToLinear(IntegratedBackscatterLevel(s, ta, tb + pb), 0);
+        L += s->TimeToDistance(e0->ML[2]) * EventAt(s, 1)->GetAttenuation();
+    }
+    double R = q->LinearToLevel(S);
+    L = L - (fxd->GetBackscatter() * 0.5 + q->LinearToDb(s->GetPulseWidthAtTime(0), 1.0));
+    return 2 * (L - R);
+}
+
+void UpdateOrl(TSorData* s) {
+    if (!s) return;
+    TSorBlockKeyEvents* ke = s->KeyEvents;
+    ke->SetORL(ComputeOrl(s, ke->ELMP1, ke->ELMP2));
+    ke->RLMP1 = ke->ELMP1;
+    ke->RLMP2 = ke->ELMP2;
+}
+
+void ComputeEndToEndLoss(TSorData* s) {
+    if (!s) return;
+    int count = EventCount(s);
+    if (count < 2) return;
+    TSorBlockKeyEvents* ke = s->KeyEvents;
+    const TSorBlockKeyEvents1E* e0 = EventAt(s, 0);
+    const TSorBlockKeyEvents1E* e1 = EventAt(s, 1);
+    const TSorBlockKeyEvents1E* eN = EventAt(s, count - 1);
+    double w = s->PointToTime(3);
+    double t0 = s->PointToTime(0);
+    double d = 2 * (e0->ML[2] - t0);
+    if (e0->ML[3] < d + w) d = e0->ML[3] - w;
+    double start = AverageLevel(s, Trunc(s->TimeToPoint(d)), 4, 0) +
+                   s->TimeToDistance(w / 2 + d - ke->ELMP1) * e1->GetAttenuation();
+    double end = AverageLevel(s, Trunc(s->TimeToPoint(eN->EPT) - 3), 4, 0) -
+                 s->TimeToDistance(w / 2) * eN->GetAttenuation();
+    ke->SetEEL(start - end);
+}
+
+void SetBackscatterCoefficient(TSorData* s, double bc) {
+    if (!s) return;
+    for (int i = 0; i < EventCount(s); ++i) {
+        TSorBlockKeyEvents1E* e = EventAt(s, i);
+        if (e->ER != 0) e->SetER(e->GetReflectance() - s->FxdParams->GetBackscatter() + bc);
+    }
+    s->FxdParams->SetBC(bc);
+    UpdateOrl(s);
+}
+
+void SetGroupIndex(TSorData* s, double n) {
+    if (!s) return;
+    double old = s->FxdParams->GetGroupIndex();
+    // The coefficients of a trace without a group index cannot be rescaled; they stay.
+    if (old != 0) {
+        for (int i = 0; i < EventCount(s); ++i) {
+            TSorBlockKeyEvents1E* e = EventAt(s, i);
+            e->SetACI(e->GetAttenuation() / old * n);
+        }
+    }
+    s->FxdParams->SetGI(n);
+    UpdateOrl(s);
+}
+
+void RefineEventPosition(TSorData* s, TSorBlockKeyEvents1E* e) {
+    if (!s || !e) return;
+    int32_t a = Trunc(s->TimeToPoint(e->ML[1]));
+    int32_t b = Trunc(s->TimeToPoint(e->ML[4]) + 0.5);
+    e->EPT = Trunc(s->PointToTime(FindRiseStart(s, a, b)));
+    e->ML[2] = Trunc(1.5 * PulseTimeAt(s->FxdParams, e->ML[4]) + e->ML[4] + 3 * s->FxdParams->GetSampleTime(0));
+}
+
+void ComputeEventReflectance(TSorData* s, TSorBlockKeyEvents1E* e) {
+    if (!s || !e) return;
+    e->ER = 0;
+    double p;
+    if (e->ML[4] == 0) {
+        int32_t at = 0;
+        p = s->FindMaxLevel(e->ML[1], e->ML[2], &at);
+        e->ML[4] = at;
+    } else {
+        p = s->GetLevelAtTime(e->ML[4], 1);
+    }
+    double r = ReflectanceBetween(s, e->ML[1], e->ML[4]);
+    char c;
+    if (p >= -0.2)
+        c = '2';
+    else if (r > s->FxdParams->GetReflectanceThreshold() || e->EC.SubString(0, 2) == "1A")
+        c = '1';
+    else
+        c = '0';
+    SetCodeChar(e->EC, 0, c);
+    e->SetER(r);
+}
+
+void ComputeLeadInAttenuation(TSorData* s, TSorBlockKeyEvents1E* e) {
+    if (!s || !e) return;
+    double span = double(e->ML[1]) - double(e->ML[0]);
+    if (span > 0) {
+        double slope = 0, c = 0;
+        LeastSquaresLine(s, e->ML[0], e->ML[1], &slope, &c);
+        double km = DistanceBetween(s, e->ML[0], e->ML[1]);
+        e->SetACI(km != 0 ? -slope * span / km : 0.0);
+    } else {
+        e->SetACI(0);
+    }
+}
+
+void ComputeEventLoss(TSorData* s, TSorBlockKeyEvents1E* e) {
+    if (!s || !e) return;
+    e->EL = 0;
+    if (e->ML[3] == 0) return;
+    double s1 = 0, c1 = 0, s2 = 0, c2 = 0;
+    LeastSquaresLine(s, e->ML[0], e->ML[1], &s1, &c1);
+    double end = s->GetEndTime() - 10;
+    if (e->IsEndEvent() && e->ML[2] > end && e->ML[3] > end) {
+        s2 = 0;
+        c2 = s->GetMinLevel();
+    } else {
+        LeastSquaresLine(s, e->ML[2], e->ML[3], &s2, &c2);
+    }
+    e->SetEL(e->EPT * (s1 - s2) + c1 - c2);
+    e->LMT = "LS";
+    ComputeLeadInAttenuation(s, e);
+}
+
+void RecomputeEndEvent(TSorData* s, TSorBlockKeyEvents1E* e) {
+    if (!s || !e) return;
+    e->ML[4] = 0;
+    e->ML[3] = e->ML[2] = Trunc(s->GetEndTime());
+    ComputeEventReflectance(s, e);
+    ComputeEventLoss(s, e);
+    s->KeyEvents->ELMP2 = e->EPT;
+    ComputeEndToEndLoss(s);
+    UpdateOrl(s);
+}
+
+int RecomputeEvent(TSorData* s, TSorBlockKeyEvents1E* e, int refine) {
+    if (!s || !e) return 0;
+    if (e->IsEndEvent()) {
+        RecomputeEndEvent(s, e);
+        return 0;
+    }
+    if (e->EC.c_str()[0] != '0') {
+        int32_t at = 0;
+        s->FindMaxLevel(e->ML[1], e->ML[2], &at);
+        e->ML[4] = at;
+        if (refine == 1 && s->GetLevelAtTime(e->ML[1], 1) < s->GetLevelAtTime(e->ML[4], 1)) RefineEventPosition(s, e);
+    }
+    ComputeEventReflectance(s, e);
+    ComputeEventLoss(s, e);
+    return 0;
+}
+
+int ComputeSectionLoss(TSorData* s, TSorBlockQZVEvents1E* section) {
+    if (!s || !section) return 0;
+    if (section->LMT == "LS") {
+        double slope = 0, c = 0;
+        LeastSquaresLine(s, section->ML[0], section->ML[1], &slope, &c);
+        section->SetEL((double(section->ML[0]) - double(section->ML[1])) * slope);
+    } else {
+        section->SetEL(s->GetLevelAtTime(section->ML[0], 1) - s->GetLevelAtTime(section->ML[1], 1));
+    }
+    return 0;
+}

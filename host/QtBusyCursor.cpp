@@ -1,8 +1,0 @@
-#include "host/QtBusyCursor.h"
-
-#include <QCursor>
-#include <QGuiApplication>
-
-void TQtBusyCursor::Show() noexcept { QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-
-void TQtBusyCursor::Restore() noexcept { QGuiApplication::restoreOverrideCursor(); }

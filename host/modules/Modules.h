@@ -1,0 +1,74 @@
+// The module host: the one object through which the program loads its libraries and calls the
+// analysis and trace information libraries. The main window makes one when it is constructed
+// and deletes it when it closes, after the device object (so no link object outlives its
+// driver).
+#pragma once
+
+#include <memory>
+
+#include "host/abi/ModuleApi.h"
+#include "host/modules/ModuleDll.h"
+#include "host/modules/ModuleFiles.h"
+
+class TModuleFiles;
+class TModulePrint;
+class TModuleUtil;
+
+// Shows the busy cursor around a call into the analysis library. The program sets one that
+// uses the GUI; without one no cursor changes.
+class TBusyCursor {
+public:
+    virtual ~TBusyCursor() = default;
+    // Remembers the cursor and shows the hourglass.
+    virtual void Show() noexcept = 0;
+    // Back to the remembered cursor.
+    virtual void Restore() noexcept = 0;
+};
+
+class TModules {
+public:
+    // Creates the loader and the trace file holder; nothing is loaded yet.
+    TModules();
+    // Deletes the trace file holder (which frees the file-format modules), then the loader
+    // (which frees the four fixed libraries).
+    ~TModules();
+    TModules(const TModules&) = delete;
+    TModules& operator=(const TModules&) = delete;
+
+    // Calls the analysis library's _ServiceFunction(command, &value, data) with the busy
+    // cursor shown. 0 when the library or its entry point is not bound, for a null request,
+    // and when the call raises anything (logged "error doing auto.", source 'M').
+    int RunAuto(int command, TAutoData* data, int value);
+
+    // Shows the trace information dialog for a copy of ref (icView when readOnly, else icEdit,
+    // the address of application as value). When the library returns nonzero (the dialog
+    // ended with OK), the descriptive fields of the copy go back into ref's trace (AssignInfo
+    // with its module-serial flag set) and the result is 1; otherwise 0 and ref is untouched.
+    // Anything raised is logged "error doing info." (source 'M') and gives 0.
+    int RunInfo(TRef* ref, void* application, bool readOnly);
+
+    // After a change of language: the file dialogs' filters are built again (their texts come
+    // from the language table).
+    void ApplyLanguage();
+
+    // Registers the ".sor" and ".ref" file types for the user: desktop entries that open them
+    // with the program in the executable's folder (and a ".sor" file's information with the
+    // viewer Melidra there), MIME types and icons under $XDG_DATA_HOME. Both arguments are not
+    // looked at. A failure is logged "error registering extensions." (source 'M') and nothing
+    // more.
+    void RegisterFileTypes(int, int);
+
+    // The busy cursor of RunAuto (not owned; null for none).
+    void SetBusyCursor(TBusyCursor* cursor) { BusyCursor = cursor; }
+
+    // Owned holders, created in the order Dll, Files, Print, Util and deleted in the reverse
+    // order, the loader last (it frees the four fixed libraries). Print and Util are created
+    // and deleted here once they exist.
+    std::unique_ptr<TModuleDll> Dll;
+    std::unique_ptr<TModuleFiles> Files;
+    TModulePrint* Print = nullptr;
+    TModuleUtil* Util = nullptr;
+
+private:
+    TBusyCursor* BusyCursor = nullptr;
+};
