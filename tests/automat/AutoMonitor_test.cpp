@@ -468,6 +468,20 @@ TEST(MonitorCompare, TracesWithoutKeyEventsAreNotCompared) {
     EXPECT_EQ(Compare(p, false), 0);
 }
 
+// A trace compared with itself as its own base is compared with a copy of itself.
+TEST(MonitorCompare, TraceAsItsOwnBase) {
+    TMonitorPair p = Pair(FibreSetup());
+    TSorData* t = p.Base.get();
+    const int events = t->KeyEvents->Events->GetCount();
+    TAuto a;
+    EXPECT_EQ(a.MonitorCompare(t, t, false), mrDone);
+    EXPECT_EQ(t->KeyEvents->Events->GetCount(), events);
+    EXPECT_EQ(t->RFTSEvents->Flags & 4, 0);
+    for (int i = 1; i < events; ++i)
+        EXPECT_EQ(MonitoredEvent(t, i)->Flags, 1) << i;
+    EXPECT_EQ(a.MonitorCompare(t, t, true), mrDone);
+}
+
 TEST(MonitorCompare, DamagedMonitoringSetUps) {
     struct Case {
         const char* what;
