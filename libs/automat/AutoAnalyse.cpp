@@ -85,8 +85,10 @@ int TAuto::ServiceCall(unsigned command, int* arg, TAutoData* data) {
         if (!arg) return 0;
         EventMarkersCommand(trace, int16_t(*arg));
         return 1;
+    case acMonitorCompare:
+        if (!arg || !data->BaseTrace) return 0;
+        return MonitorCompare(data->BaseTrace, trace, *arg != 0);
     default:
-        // The monitoring comparison (acMonitorCompare) is not part of this build.
         return 0;
     }
 }

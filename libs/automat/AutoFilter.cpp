@@ -80,4 +80,31 @@ void TSorFilter::SmoothAdaptive(TSorData* target) {
     automat::SmoothAdaptive(t);
 }
 
+void TSorFilter::Apply(int mode) {
+    if (!trace || !trace->DataPts || !trace->QZVParams) return;
+    if (mode == 0) {
+        if (trace->RawDataPts) {
+            trace->DataPts->Assign(*trace->RawDataPts);
+            delete trace->RawDataPts;
+            trace->RawDataPts = nullptr;
+        }
+    } else {
+        if (trace->RawDataPts) {
+            trace->DataPts->Assign(*trace->RawDataPts);
+        } else {
+            trace->RawDataPts = new TSorBlockDataPoints;
+            trace->RawDataPts->Assign(*trace->DataPts);
+        }
+        SmoothAdaptive(trace);
+    }
+    trace->QZVParams->SetFiltered(mode != 0);
+}
+
+void TSorFilter::DropBackup() {
+    if (!trace) return;
+    delete trace->RawDataPts;
+    trace->RawDataPts = nullptr;
+    if (trace->QZVParams) trace->QZVParams->SetFiltered(0);
+}
+
 } // namespace automat

@@ -23,7 +23,9 @@ namespace {
 
 int32_t ToPoint32(int64_t i) { return SaturateCast<int32_t>(i); }
 
-TTraceFault Check(const TSorData* t) {
+} // namespace
+
+TTraceFault CheckTrace(const TSorData* t) {
     if (!t || !t->GenParams || !t->FxdParams || !t->DataPts || !t->DataPts->Sets || !t->QZVParams)
         return tfNoTrace;
     const TSorBlockFixedParameters& f = *t->FxdParams;
@@ -56,11 +58,9 @@ TTraceFault Check(const TSorData* t) {
     return tfNone;
 }
 
-} // namespace
-
 TTraceFault TAutoTrace::Attach(TSorData* t) {
     Detach();
-    fault = Check(t);
+    fault = CheckTrace(t);
     if (fault != tfNone) return fault;
     trace = t;
     Load();

@@ -30,6 +30,9 @@ enum TTraceFault : int {
     tfGroupIndex,     // a group index of 0 or less
 };
 
+// Why the trace cannot be analysed; tfNone when it can (what TAutoTrace::Attach checks).
+TTraceFault CheckTrace(const TSorData* trace);
+
 // Level of a point outside the data: the trace model's.
 inline constexpr double kNoLevel = TSorBlockDataPoints::kNoLevel;
 

@@ -8,11 +8,19 @@
 // is taken from the folder of INI) is loaded as the program loads it, runs command 2 on the
 // trace before it is dumped or written, and "analyse result: N" is printed first. A library
 // that cannot be loaded gives exit code 1.
+//
+// With --compare BASE [--reuse] (or --compare=INI BASE [--reuse]) first: the analysis library
+// is loaded the same way and runs the monitoring comparison (command 8) of the trace against
+// the base trace BASE, the re-evaluation with --reuse; "compare result: N" is printed first,
+// then the trace is dumped or written with what the comparison wrote into it. What the library
+// itself prints goes to standard error.
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <string>
+
+#include <unistd.h>
 
 #include "host/abi/AutoData.h"
 #include "host/modules/Modules.h"
@@ -24,20 +32,21 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: sordump [--analyse[=INI]] FILE | sordump [--analyse[=INI]] --write OUT FILE\n");
+    std::fprintf(stderr,
+                 "usage: sordump [--analyse[=INI] | --compare[=INI] BASE [--reuse]] FILE\n"
+                 "       sordump [--analyse[=INI] | --compare[=INI] BASE [--reuse]] --write OUT FILE\n");
     return 2;
 }
 
-// Runs command 2 of the analysis library named by the ini on the trace and prints its result;
-// false with a reason when the library cannot be loaded.
-bool Analyse(TSorData& trace, const std::string& iniPath, std::string& error) {
+// Loads the analysis library named by the ini into modules; false with a reason when it cannot
+// be loaded.
+bool LoadAnalysis(TModules& modules, const std::string& iniPath, std::string& error) {
     TIni ini(iniPath.c_str());
     if (ini.Load() != 0) {
         error = iniPath + ": cannot read the settings";
         return false;
     }
     std::string name = ini.ReadString("modules", "auto", "");
-    TModules modules;
     size_t slash = iniPath.rfind('/');
     modules.Dll->ExeDir = slash == std::string::npos ? std::string("./") : iniPath.substr(0, slash + 1);
     if (name.empty() || !modules.Dll->LoadAuto(name)) {
@@ -49,11 +58,41 @@ bool Analyse(TSorData& trace, const std::string& iniPath, std::string& error) {
         error = modules.Dll->FullName(name) + ": the analysis library has no _ServiceFunction";
         return false;
     }
+    return true;
+}
+
+// Runs one command of the analysis library named by the ini on the trace (base: the base trace
+// of a comparison) and prints its result after the label; false with a reason when the library
+// cannot be loaded.
+bool RunAnalysis(int command, int value, TSorData& trace, TSorData* base, const char* label,
+                 const std::string& iniPath, std::string& error) {
+    TModules modules;
+    if (!LoadAnalysis(modules, iniPath, error)) return false;
     TAutoData request;
     request.Trace = &trace;
-    int result = modules.RunAuto(acAnalyse, &request, 0);
-    std::printf("analyse result: %d\n", result);
+    request.BaseTrace = base;
+    // The library's console lines go to standard error, so that the result comes first.
+    std::fflush(stdout);
+    const int saved = ::dup(STDOUT_FILENO);
+    if (saved >= 0) ::dup2(STDERR_FILENO, STDOUT_FILENO);
+    int result = modules.RunAuto(command, &request, value);
+    std::fflush(stdout);
+    if (saved >= 0) {
+        ::dup2(saved, STDOUT_FILENO);
+        ::close(saved);
+    }
+    std::printf("%s result: %d\n", label, result);
     return true;
+}
+
+// The ini of --analyse[=INI] or --compare[=INI]: null when arg is not that option, "" when it
+// names an empty ini.
+const char* OptionIni(const char* arg, const char* option) {
+    const size_t n = std::strlen(option);
+    if (std::strncmp(arg, option, n) != 0) return nullptr;
+    if (arg[n] == 0) return SORDUMP_DEFAULT_INI;
+    if (arg[n] == '=') return arg + n + 1;
+    return nullptr;
 }
 
 } // namespace
@@ -64,16 +103,25 @@ int main(int argc, char** argv) {
     const char* out = nullptr;
     const char* in = nullptr;
     const char* analyse = nullptr;
-    if (argc > 1 && std::strncmp(argv[1], "--analyse", 9) == 0) {
-        if (argv[1][9] == '=' && argv[1][10])
-            analyse = argv[1] + 10;
-        else if (argv[1][9] == 0)
-            analyse = SORDUMP_DEFAULT_INI;
-        else
-            return Usage();
+    const char* compare = nullptr;
+    const char* basePath = nullptr;
+    bool reuse = false;
+    if (argc > 1 && (analyse = OptionIni(argv[1], "--analyse"))) {
         --argc;
         ++argv;
+    } else if (argc > 2 && (compare = OptionIni(argv[1], "--compare"))) {
+        basePath = argv[2];
+        argc -= 2;
+        argv += 2;
+        if (argc > 1 && std::strcmp(argv[1], "--reuse") == 0) {
+            reuse = true;
+            --argc;
+            ++argv;
+        }
+    } else if (argc > 1 && std::strncmp(argv[1], "--", 2) == 0 && std::strcmp(argv[1], "--write") != 0) {
+        return Usage();
     }
+    if ((analyse && !*analyse) || (compare && !*compare)) return Usage();
     if (argc == 2 && argv[1][0] != '-') {
         in = argv[1];
     } else if (argc == 4 && std::strcmp(argv[1], "--write") == 0) {
@@ -89,7 +137,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "sordump: %s: %s\n", in, error.c_str());
         return 1;
     }
-    if (analyse && !Analyse(trace, analyse, error)) {
+    TSorData base;
+    if (basePath && !ReadTraceFile(base, basePath, error)) {
+        std::fprintf(stderr, "sordump: %s: %s\n", basePath, error.c_str());
+        return 1;
+    }
+    if (analyse && !RunAnalysis(acAnalyse, 0, trace, nullptr, "analyse", analyse, error)) {
+        std::fprintf(stderr, "sordump: %s\n", error.c_str());
+        return 1;
+    }
+    if (compare && !RunAnalysis(acMonitorCompare, reuse ? 1 : 0, trace, &base, "compare", compare, error)) {
         std::fprintf(stderr, "sordump: %s\n", error.c_str());
         return 1;
     }

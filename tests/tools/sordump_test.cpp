@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "automat/MonitorFixtures.h"
 #include "model/SorSave.h"
 #include "support/SorFixtures.h"
 #include "support/TestData.h"
@@ -102,4 +103,53 @@ TEST(Sordump, AnalysesWithTheLibraryOfTheSettings) {
         EXPECT_TRUE(r.out.empty());
     }
     EXPECT_EQ(RunTool("--analysis '" + in + "'", dir).code, 2);
+}
+
+// --compare loads the analysis library as --analyse does and runs the monitoring comparison of
+// the trace against a base trace: the result first, then the trace with what it wrote.
+TEST(Sordump, ComparesWithABaseTrace) {
+    std::string dir = ScratchDir("sordump-compare");
+    std::string ini = dir + "/Vantrel.ini";
+    std::ofstream(ini) << "[modules]\nauto=" << TestBinDir() << "/automat.so\n";
+    // The fibre now breaks at 6 km, before the base's end at 10 km.
+    TMonitorSetup s;
+    s.Base = "length=12 event=2,0.3 event=4.5,0.5,-45 end=10,-14";
+    s.Changes = "end=6,-20";
+    TMonitorPair pair;
+    std::string error;
+    ASSERT_TRUE(MakeMonitorPair(s, pair, &error)) << error;
+    const std::string base = dir + "/base.sor", current = dir + "/current.sor", out = dir + "/compared.sor";
+    ASSERT_TRUE(WriteSorFile(*pair.Base, base.c_str()));
+    ASSERT_TRUE(WriteSorFile(*pair.Current, current.c_str()));
+
+    TToolOutput full = RunTool("--compare='" + ini + "' '" + base + "' '" + current + "'", dir);
+    EXPECT_EQ(full.code, 0) << full.err;
+    EXPECT_EQ(full.out.rfind("compare result: 10004\n//=====", 0), 0u) << full.out.substr(0, 80);
+    EXPECT_NE(full.out.find("LevelName=Level 1\t"), std::string::npos);
+    EXPECT_NE(full.out.find("MonitorResult=10004\t"), std::string::npos);
+
+    // The compared trace written, then judged again: the stored result stays.
+    TToolOutput write = RunTool("--compare='" + ini + "' '" + base + "' --write '" + out + "' '" + current + "'", dir);
+    EXPECT_EQ(write.code, 0) << write.err;
+    EXPECT_EQ(write.out, "compare result: 10004\n");
+    TToolOutput again = RunTool("--compare='" + ini + "' '" + base + "' --reuse '" + out + "'", dir);
+    EXPECT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(again.out.rfind("compare result: 10004\n", 0), 0u) << again.out.substr(0, 80);
+
+    // A base without monitoring levels: 10003.
+    TToolOutput none = RunTool("--compare='" + ini + "' '" + current + "' '" + current + "'", dir);
+    EXPECT_EQ(none.out.rfind("compare result: 10003\n", 0), 0u) << none.out.substr(0, 80);
+
+    // A base that cannot be read, a library that cannot be loaded, a missing base.
+    std::ofstream(dir + "/none.ini") << "[modules]\nauto=missing.so\n";
+    for (const std::string& args : {"--compare='" + ini + "' '" + dir + "/absent.sor' '" + current + "'",
+                                    "--compare='" + dir + "/none.ini' '" + base + "' '" + current + "'"}) {
+        SCOPED_TRACE(args);
+        TToolOutput r = RunTool(args, dir);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err.rfind("sordump: ", 0), 0u) << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+    EXPECT_EQ(RunTool("--compare '" + base + "'", dir).code, 2);
+    EXPECT_EQ(RunTool("--compare= '" + base + "' '" + current + "'", dir).code, 2);
 }
