@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,12 +46,22 @@ template <class T> const T& EntryAt(const T* table, int count, int i) {
     return table[std::clamp(i, 0, count - 1)];
 }
 
-// A new table of count entries copied from entries (none for a count of 0 or no entries).
-template <class T> T* CopyTable(const T* entries, int count) {
-    if (!entries || count <= 0) return nullptr;
-    T* table = new T[size_t(count)];
-    std::copy(entries, entries + count, table);
-    return table;
+template <class T, class N> void FreeTable(T*& table, N& tableCount) {
+    delete[] table;
+    table = nullptr;
+    tableCount = 0;
+}
+
+// table := a copy of the first count entries (at most kMaxChoices; none without entries), and
+// its count member with it.
+template <class T, class N> void ReplaceTable(T*& table, N& tableCount, int count, const T* entries) {
+    FreeTable(table, tableCount);
+    count = entries ? std::clamp(count, 0, TArrayParameters::kMaxChoices) : 0;
+    if (count > 0) {
+        table = new T[size_t(count)];
+        std::copy(entries, entries + count, table);
+    }
+    tableCount = N(count);
 }
 
 // A table count read from a choice file: 1..kMaxChoices.
@@ -76,32 +87,51 @@ void TMeasModes::Clear() {
     *this = TMeasModes();
 }
 
+namespace {
+
+// The switches by their keys, in the order of the record; the filter words have a second key
+// for their bit 1.
+struct TModeKey {
+    const char* key;
+    const char* bit1Key;
+    int TMeasModes::*member;
+};
+
+constexpr TModeKey kModeKeys[] = {
+    {"vA", nullptr, &TMeasModes::vA},
+    {"vZ", nullptr, &TMeasModes::vZ},
+    {"vG", nullptr, &TMeasModes::vG},
+    {"vM", nullptr, &TMeasModes::vM},
+    {"vP", nullptr, &TMeasModes::vP},
+    {"vA2", nullptr, &TMeasModes::vA2},
+    {"lowPower", nullptr, &TMeasModes::lowPower},
+    {"lowG", nullptr, &TMeasModes::lowG},
+    {"lowM", nullptr, &TMeasModes::lowM},
+    {"crcMode", nullptr, &TMeasModes::crcMode},
+    {"sseMode", nullptr, &TMeasModes::sseMode},
+    {"clcOffs", nullptr, &TMeasModes::clcOffs},
+    {"twoK", nullptr, &TMeasModes::twoK},
+    {"SW_Filter", "SW_Filter2", &TMeasModes::SW_Filter},
+    {"HW_Filter", "HW_Filter2", &TMeasModes::HW_Filter},
+    {"hPoints", nullptr, &TMeasModes::hPoints}, // the key Korvane reads
+    {"ModeZ", nullptr, &TMeasModes::ModeZ},
+    {"K2", nullptr, &TMeasModes::K2},
+};
+
+} // namespace
+
 void TMeasModes::Read(const TIniSection* s) {
     if (!s) return;
-    auto read = [s](const char* key, int& v) { v = RecordReadInt(s, key, v); };
-    auto readBits = [s](const char* key0, const char* key1, int& v) {
-        long long b0 = RecordReadInt(s, key0, v & 1);
-        long long b1 = RecordReadInt(s, key1, (v >> 1) & 1);
+    for (const TModeKey& m : kModeKeys) {
+        int& v = this->*m.member;
+        if (!m.bit1Key) {
+            v = RecordReadInt(s, m.key, v);
+            continue;
+        }
+        long long b0 = RecordReadInt(s, m.key, v & 1);
+        long long b1 = RecordReadInt(s, m.bit1Key, (v >> 1) & 1);
         v = RecordNarrow<int>(b0 + 2 * b1);
-    };
-    read("vA", vA);
-    read("vZ", vZ);
-    read("vG", vG);
-    read("vM", vM);
-    read("vP", vP);
-    read("vA2", vA2);
-    read("lowPower", lowPower);
-    read("lowG", lowG);
-    read("lowM", lowM);
-    read("crcMode", crcMode);
-    read("sseMode", sseMode);
-    read("clcOffs", clcOffs);
-    read("twoK", twoK);
-    readBits("SW_Filter", "SW_Filter2", SW_Filter);
-    readBits("HW_Filter", "HW_Filter2", HW_Filter);
-    read("hPoints", hPoints);
-    read("ModeZ", ModeZ);
-    read("K2", K2);
+    }
 }
 
 void TMeasModes::Write(TIniSection* s) const {
@@ -109,26 +139,15 @@ void TMeasModes::Write(TIniSection* s) const {
     auto write = [s](const char* key, int v) {
         if (v != 0) s->WriteInteger(key, v);
     };
-    write("vA", vA);
-    write("vZ", vZ);
-    write("vG", vG);
-    write("vM", vM);
-    write("vP", vP);
-    write("vA2", vA2);
-    write("lowPower", lowPower);
-    write("lowG", lowG);
-    write("lowM", lowM);
-    write("crcMode", crcMode);
-    write("sseMode", sseMode);
-    write("clcOffs", clcOffs);
-    write("twoK", twoK);
-    write("SW_Filter", SW_Filter & 1);
-    write("SW_Filter2", (SW_Filter >> 1) & 1);
-    write("HW_Filter", HW_Filter & 1);
-    write("HW_Filter2", (HW_Filter >> 1) & 1);
-    write("hPoints", hPoints); // the key Korvane reads
-    write("ModeZ", ModeZ);
-    write("K2", K2);
+    for (const TModeKey& m : kModeKeys) {
+        const int v = this->*m.member;
+        if (!m.bit1Key) {
+            write(m.key, v);
+            continue;
+        }
+        write(m.key, v & 1);
+        write(m.bit1Key, (v >> 1) & 1);
+    }
 }
 
 // ---- TArrayParameters: tables
@@ -143,75 +162,45 @@ TArrayParameters::~TArrayParameters() {
 }
 
 void TArrayParameters::Clear() {
-    delete[] Cycles;
-    Cycles = nullptr;
-    NCM = 0;
-    delete[] Ranges;
-    Ranges = nullptr;
-    NLm = 0;
-    delete[] Pulses;
-    Pulses = nullptr;
-    NTP = 0;
-    delete[] AVR;
-    AVR = nullptr;
-    NAVR = 0;
-    delete[] Times;
-    Times = nullptr;
-    NTime = 0;
-    delete[] FastTimes;
-    FastTimes = nullptr;
-    NFast = 0;
+    FreeTable(Cycles, NCM);
+    FreeTable(Ranges, NLm);
+    FreeTable(Pulses, NTP);
+    FreeTable(AVR, NAVR);
+    FreeTable(Times, NTime);
+    FreeTable(FastTimes, NFast);
     delete Flags;
     Flags = nullptr;
 }
 
 void TArrayParameters::SetRanges(int count, const TRangeChoice* entries) {
-    delete[] Ranges;
-    count = entries ? std::clamp(count, 0, kMaxChoices) : 0;
-    Ranges = CopyTable(entries, count);
-    NLm = int16_t(count);
+    ReplaceTable(Ranges, NLm, count, entries);
     RangeDefault = 3;
 }
 
 void TArrayParameters::SetPulses(int count, const TPulseChoice* entries) {
-    delete[] Pulses;
-    count = entries ? std::clamp(count, 0, kMaxChoices) : 0;
-    Pulses = CopyTable(entries, count);
-    NTP = int16_t(count);
+    ReplaceTable(Pulses, NTP, count, entries);
     PulseDefault = 1;
 }
 
 void TArrayParameters::SetCycles(int count, const TCycleChoice* entries) {
-    delete[] Cycles;
-    count = entries ? std::clamp(count, 0, kMaxChoices) : 0;
-    Cycles = CopyTable(entries, count);
-    NCM = int16_t(count);
+    ReplaceTable(Cycles, NCM, count, entries);
     CycleDefault = 1;
 }
 
 void TArrayParameters::SetAverages(int count, const int16_t* entries) {
-    delete[] AVR;
-    count = entries ? std::clamp(count, 0, kMaxChoices) : 0;
-    AVR = CopyTable(entries, count);
-    NAVR = uint16_t(count);
+    ReplaceTable(AVR, NAVR, count, entries);
     ScaleDefault = 4096;
     FlagDefault = 0;
     AVRDefault = 2;
 }
 
 void TArrayParameters::SetTimes(int count, const uint16_t* entries) {
-    delete[] Times;
-    count = entries ? std::clamp(count, 0, kMaxChoices) : 0;
-    Times = CopyTable(entries, count);
-    NTime = uint16_t(count);
+    ReplaceTable(Times, NTime, count, entries);
     TimeDefault = 2;
 }
 
 void TArrayParameters::SetFastTimes(int count, const int16_t* entries) {
-    delete[] FastTimes;
-    count = entries ? std::clamp(count, 0, kMaxChoices) : 0;
-    FastTimes = CopyTable(entries, count);
-    NFast = uint16_t(count);
+    ReplaceTable(FastTimes, NFast, count, entries);
     FastDefault = 2;
 }
 
@@ -483,22 +472,15 @@ int TArrayParameters::ReadLaserFor(const char* finilas, const char* moduleId, TS
 
 int TArrayParameters::WriteInitialSettings(const char* finilas, const char* moduleId, const char* laserName,
                                            int number) {
-    TIni ini(finilas);
-    FileStatus = ini.LoadForUpdate();
-    if (FileStatus != iniSaveOk) {
-        LogError('D', "laser settings file cannot be read, left as it is:", finilas);
-        return FileStatus;
-    }
-    TIniSection* main = ini.GetSection("MAIN");
-    main->WriteString("OMID", moduleId ? moduleId : "");
-    main->WriteString(Numbered("LaserName", number).c_str(), laserName ? laserName : "");
-    main->WriteInteger("LaserCount", number);
-    WriteLaserSection(ini, laserName);
-    FileStatus = ini.Save();
-    return FileStatus;
+    return UpdateLaserFile(finilas, moduleId, laserName, number);
 }
 
 int TArrayParameters::WriteSettings(const char* finilas, const char* moduleId, const char* laserName) {
+    return UpdateLaserFile(finilas, moduleId, laserName, std::nullopt);
+}
+
+int TArrayParameters::UpdateLaserFile(const char* finilas, const char* moduleId, const char* laserName,
+                                      std::optional<int> number) {
     TIni ini(finilas);
     FileStatus = ini.LoadForUpdate();
     if (FileStatus != iniSaveOk) {
@@ -507,7 +489,9 @@ int TArrayParameters::WriteSettings(const char* finilas, const char* moduleId, c
     }
     TIniSection* main = ini.GetSection("MAIN");
     main->WriteString("OMID", moduleId ? moduleId : "");
-    main->WriteString("LaserName", laserName ? laserName : "");
+    const std::string nameKey = number ? Numbered("LaserName", *number) : std::string("LaserName");
+    main->WriteString(nameKey.c_str(), laserName ? laserName : "");
+    if (number) main->WriteInteger("LaserCount", *number);
     WriteLaserSection(ini, laserName);
     FileStatus = ini.Save();
     return FileStatus;

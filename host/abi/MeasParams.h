@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "model/SorString.h"
 
@@ -212,6 +213,10 @@ public:
 private:
     // Loads a laser-settings file for reading: true, or false with FileStatus set.
     bool LoadLaserFile(TIni& ini, const char* finilas);
+    // Changes the laser file in place: OMID, the laser's name under LaserName<number> with
+    // LaserCount := number (LaserName alone without a number) and the laser's section.
+    int UpdateLaserFile(const char* finilas, const char* moduleId, const char* laserName,
+                        std::optional<int> number);
 };
 
 class TParametersMF {

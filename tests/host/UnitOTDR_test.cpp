@@ -144,28 +144,28 @@ TEST(TUnitOTDR, LaserWavelengthIsHeldInTenthsOfANanometre) {
 }
 
 TEST(TUnitOTDR, MultimodeLasers) {
-    TUnitOTDR unit;
-    unit.ID = "MMD/0.85/1.31";
-    unit.SetLaserCount(2);
-    unit.SetLaserDefaults();
-    EXPECT_EQ(unit.Lasers[0].Ph_mW, 100.0);
-    EXPECT_EQ(unit.Lasers[0].Tmax, 1000);
-    EXPECT_EQ(unit.Lasers[0].dT, 271.0);
-    EXPECT_EQ(unit.Lasers[1].Ph_mW, 70.0);
-    EXPECT_EQ(unit.Lasers[1].Tmax, 1000);
-    EXPECT_EQ(unit.Lasers[1].dT, 271.0);
-    EXPECT_STREQ(unit.Lasers[1].FB, "MM");
-
+    // Ph_mW, Tmax and dT of each laser after SetLaserDefaults.
+    auto patched = [](const char* id, int lasers) {
+        TUnitOTDR unit;
+        unit.ID = id;
+        unit.SetLaserCount(lasers);
+        unit.SetLaserDefaults();
+        unit.PatchMultimode("MM-1.31", lasers); // no such laser: nothing to patch
+        std::vector<std::string> values;
+        for (int i = 0; i < unit.TL; ++i) {
+            const TLaserRecord& l = unit.Lasers[i];
+            values.push_back(std::to_string(int(l.Ph_mW)) + "/" + std::to_string(l.Tmax) + "/" +
+                             std::to_string(int(l.dT)) + "/" + l.FB);
+        }
+        return values;
+    };
+    using Strings = std::vector<std::string>;
+    EXPECT_EQ(patched("MMD/0.85/1.31", 2), Strings({"100/1000/271/MM", "70/1000/271/MM"}));
     // One laser: the patch of laser 1 has nowhere to go (ASan sees any write past the array).
-    TUnitOTDR single;
-    single.ID = "MMD/0.85/1.31";
-    single.SetLaserCount(1);
-    single.SetLaserDefaults();
-    EXPECT_EQ(single.Lasers[0].Ph_mW, 100.0);
-    EXPECT_EQ(single.Lasers[0].Tmax, 1000);
-    EXPECT_EQ(single.Lasers[0].dT, 271.0);
-    single.PatchMultimode("MM-1.31", 5);
-    EXPECT_EQ(single.Lasers[0].Ph_mW, 100.0);
+    EXPECT_EQ(patched("MMD/0.85/1.31", 1), Strings({"100/1000/271/MM"}));
+    EXPECT_EQ(patched("MMD/0.85/1.31", 0), Strings());
+    EXPECT_EQ(patched("MM-1.31", 1), Strings({"70/1000/271/MM"}));
+    EXPECT_EQ(patched("SM/1310/1550", 2), Strings({"10/20000/296/SM", "10/20000/296/SM"}));
 
     // Single-mode lasers keep the defaults.
     TUnitOTDR sm;
