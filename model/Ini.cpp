@@ -1,5 +1,6 @@
 #include "model/Ini.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -97,6 +98,13 @@ std::string IniFormatFloat(double value) {
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 6);
     return std::string(buf, r.ptr);
+}
+
+std::string IniFormatFixed(double value, int decimals) {
+    char buf[400]; // the largest double with its sign, 309 digits, the point and the decimals
+    int n = std::clamp(decimals, 0, 40);
+    auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, n);
+    return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string();
 }
 
 // ---------------------------------------------------------------------------------------------

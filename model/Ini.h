@@ -171,3 +171,5 @@ int IniScanIntList(const char* text, int* values, int count);
 // "%d" and "%lg" (general form, six significant digits) in the "C" locale.
 std::string IniFormatInt(int value);
 std::string IniFormatFloat(double value);
+// "%.*lf" in the "C" locale: a fixed number of decimals.
+std::string IniFormatFixed(double value, int decimals);

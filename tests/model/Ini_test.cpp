@@ -180,6 +180,15 @@ TEST(TIni, NumbersFollowTheCLibraryForms) {
     }
     f.WriteInteger(-2147483647 - 1);
     EXPECT_STREQ(f.Value, "-2147483648");
+
+    struct Fixed {
+        double v;
+        int decimals;
+        const char* text;
+    } fixed[] = {{29.6, 3, "29.600"}, {1.5, 3, "1.500"}, {-0.25, 1, "-0.2"},
+                 {2.5, 0, "2"},       {1e20, 3, "100000000000000000000.000"}};
+    for (const Fixed& x : fixed) EXPECT_EQ(IniFormatFixed(x.v, x.decimals), x.text) << x.v;
+    EXPECT_EQ(IniFormatFixed(-1.7976931348623157e308, 3).size(), 314u); // the largest double fits
 }
 
 TEST(TIni, NumbersIgnoreACommaLocale) {
