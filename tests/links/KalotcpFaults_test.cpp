@@ -70,6 +70,16 @@ struct TFullListener {
     }
 };
 
+// A link through the driver to the simulator, which is started here; null when that failed.
+TOwnedLink ConnectToSimulator(TLinkDriver& driver, TSimTcpServer& server) {
+    TPort* raw = nullptr;
+    if (!server.Start() || driver.Connect(&raw, "127.0.0.1", server.Port(), 800) != 0) {
+        delete raw;
+        return nullptr;
+    }
+    return TOwnedLink(raw);
+}
+
 } // namespace
 
 TEST(KalotcpFaults, ConnectionsThatFail) {
@@ -131,10 +141,8 @@ TEST(KalotcpFaults, InstrumentsThatMisbehave) {
         TSimConfig config;
         c.fault(config.Faults);
         TSimTcpServer server(config);
-        ASSERT_TRUE(server.Start());
-        TPort* raw = nullptr;
-        ASSERT_EQ(driver.Connect(&raw, "127.0.0.1", server.Port(), 800), 0);
-        TOwnedLink link(raw);
+        TOwnedLink link = ConnectToSimulator(driver, server);
+        ASSERT_NE(link, nullptr);
         TQZVDevInfo info = MarkedRecord();
         const TQZVDevInfo before = info;
         EXPECT_EQ(driver.GetDevInfo(link.get(), &info), c.result);
@@ -157,10 +165,8 @@ TEST(KalotcpFaults, InstrumentThatDropsTheConnection) {
     TSimConfig config;
     config.Faults.CloseAfter = 0x08;
     TSimTcpServer server(config);
-    ASSERT_TRUE(server.Start());
-    TPort* raw = nullptr;
-    ASSERT_EQ(driver.Connect(&raw, "127.0.0.1", server.Port(), 800), 0);
-    TOwnedLink link(raw);
+    TOwnedLink link = ConnectToSimulator(driver, server);
+    ASSERT_NE(link, nullptr);
     TQZVDevInfo info = MarkedRecord();
     EXPECT_EQ(driver.GetDevInfo(link.get(), &info), 7);
     EXPECT_EQ(info.Version, 0x01);
