@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include "libs/links/common/LinkTimeouts.h"
-#include "libs/links/common/SocketStream.h"
 #include "libs/links/common/StreamRead.h"
 
 namespace {
@@ -117,22 +116,21 @@ bool TTcpBase::OpenConnection() {
 }
 
 bool TTcpBase::SendAll(const void* data, size_t size) {
-    TSocketStream stream(Socket);
-    return stream.SendAll(static_cast<const uint8_t*>(data), size);
+    return Stream().SendAll(static_cast<const uint8_t*>(data), size);
 }
 
 bool TTcpBase::ReceiveAll(void* data, size_t size, int timeoutMs) {
-    TSocketStream stream(Socket);
+    TSocketStream stream = Stream();
     return ::ReceiveAll(stream, static_cast<uint8_t*>(data), size, TDeadline(timeoutMs));
 }
 
 size_t TTcpBase::ReceiveFirst(void* data, size_t size, int timeoutMs) {
-    TSocketStream stream(Socket);
+    TSocketStream stream = Stream();
     return ::ReceiveFirst(stream, static_cast<uint8_t*>(data), size, TDeadline(timeoutMs));
 }
 
 size_t TTcpBase::DiscardWaiting(size_t limit) {
-    TSocketStream stream(Socket);
+    TSocketStream stream = Stream();
     return ::DiscardWaiting(stream, limit);
 }
 

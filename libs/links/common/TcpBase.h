@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "host/abi/Port.h"
+#include "libs/links/common/SocketStream.h"
 
 class TTcpBase : public TPort {
 public:
@@ -50,6 +51,9 @@ protected:
     // The steps every TCP Open begins with: the name must have resolved, the connection must
     // be made, and the socket gets the receive time-out. False with Error 1 when not.
     bool OpenConnection();
+    // The connection as a byte stream, for reads that keep their own deadline over several
+    // receives (StreamRead.h).
+    TSocketStream Stream() const { return TSocketStream(Socket); }
     // The transfers over Socket. Every byte sent or false; exactly size bytes received within
     // timeoutMs of the call or false; the first chunk (at most size bytes) within timeoutMs or
     // 0; what already waits thrown away without waiting (at most limit bytes).
