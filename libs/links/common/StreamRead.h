@@ -1,0 +1,30 @@
+// The read rules of the links over a byte stream, each call bounded by one deadline measured
+// from its start: an exact read is all or nothing, a first-chunk read takes what arrives first.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+
+class TByteStream;
+
+// The end of a wait that began when the object was made.
+class TDeadline {
+public:
+    explicit TDeadline(int milliseconds);
+    // Whole milliseconds left, rounded up; 0 once the deadline passed.
+    int RemainingMs() const;
+
+private:
+    std::chrono::steady_clock::time_point end;
+};
+
+// Receives exactly size bytes into data before the deadline. False when the deadline passed,
+// the stream ended or failed first (what came by then is in data, but the read failed).
+bool ReceiveAll(TByteStream& stream, uint8_t* data, size_t size, const TDeadline& deadline);
+// The bytes of the first chunk that arrives before the deadline, at most size; 0 when none came,
+// the stream ended or failed.
+size_t ReceiveFirst(TByteStream& stream, uint8_t* data, size_t size, const TDeadline& deadline);
+// Throws away what already waits to be received, without waiting, at most limit bytes; returns
+// the count thrown away.
+size_t DiscardWaiting(TByteStream& stream, size_t limit);

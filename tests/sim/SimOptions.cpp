@@ -1,0 +1,157 @@
+#include "sim/SimOptions.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <functional>
+#include <map>
+
+const char* const kSimUsage =
+    "usage: instsim --tcp PORT [options]\n"
+    "Serves a simulated instrument on 127.0.0.1:PORT (0: a free port, printed at start), one\n"
+    "instrument per connection, until SIGTERM or SIGINT.\n"
+    "  --ready N  --version N  --model N  --serial N\n"
+    "  --timebase WHOLE,FRACTION   time base WHOLE + FRACTION x 0.00002\n"
+    "  --month N  --day N          month counted from January 1990 (1), day of the month\n"
+    "  --info-addr N               program-memory address of the identity text (16 bits)\n"
+    "faults:\n"
+    "  --silent-connections N      the first N connections get no answer\n"
+    "  --silent-wakes N            the first N wake-ups of a connection get no answer\n"
+    "  --wake-reply N              the byte that answers a wake-up step (6 by default)\n"
+    "  --limit OPCODE,K            only the first K bytes of OPCODE's answer\n"
+    "  --close-after OPCODE        drop the connection once OPCODE is answered\n"
+    "  --chunks S1,S2,...          answers in chunks of these sizes (the last repeats)\n"
+    "  --chunk-pause MS            pause between chunks\n"
+    "  --corrupt OPCODE,INDEX[,MASK]  spoil one answer byte (XOR MASK, 0xFF by default)\n"
+    "  --slow-read BYTES,MS        read at most BYTES every MS milliseconds\n"
+    "  --verbose                   print each connection's received bytes when it ends\n"
+    "Numbers may be decimal or 0x hexadecimal.\n";
+
+namespace {
+
+// A whole number in [low, high], decimal or 0x hexadecimal.
+bool Number(const std::string& text, long low, long high, long& value) {
+    if (text.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    long v = std::strtol(text.c_str(), &end, 0);
+    if (errno != 0 || *end != '\0' || v < low || v > high) return false;
+    value = v;
+    return true;
+}
+
+// Comma-separated numbers, each in [low, high]; between minCount and maxCount of them.
+bool Numbers(const std::string& text, long low, long high, size_t minCount, size_t maxCount,
+             std::vector<long>& values) {
+    values.clear();
+    size_t at = 0;
+    for (;;) {
+        size_t comma = text.find(',', at);
+        long v = 0;
+        if (!Number(text.substr(at, comma == std::string::npos ? std::string::npos : comma - at), low, high, v))
+            return false;
+        values.push_back(v);
+        if (comma == std::string::npos) break;
+        at = comma + 1;
+    }
+    return values.size() >= minCount && values.size() <= maxCount;
+}
+
+using TTake = std::function<bool(const std::string&)>;
+
+// Takes one number in [low, high] into field.
+template <class T> TTake Into(T& field, long low, long high) {
+    return [&field, low, high](const std::string& text) {
+        long v = 0;
+        if (!Number(text, low, high, v)) return false;
+        field = T(v);
+        return true;
+    };
+}
+
+} // namespace
+
+bool ParseSimOptions(const std::vector<std::string>& args, TSimOptions& o, std::string& error) {
+    TSimIdentity& id = o.Config.Identity;
+    TSimFaults& f = o.Config.Faults;
+    std::vector<long> v;
+    const std::map<std::string, TTake> valued = {
+        {"--tcp", Into(o.TcpPort, 0, 65535)},
+        {"--ready", Into(id.Ready, 0, 255)},
+        {"--version", Into(id.Version, 0, 255)},
+        {"--model", Into(id.Model, 0, 65535)},
+        {"--serial", Into(id.Serial, 0, 65535)},
+        {"--timebase", [&](const std::string& t) {
+             if (!Numbers(t, 0, 65535, 2, 2, v) || v[0] > 255) return false;
+             id.TimeBaseWhole = uint8_t(v[0]);
+             id.TimeBaseFraction = uint16_t(v[1]);
+             return true;
+         }},
+        {"--month", Into(id.Month, 0, 255)},
+        {"--day", Into(id.Day, 0, 255)},
+        {"--info-addr", [&](const std::string& t) {
+             long a;
+             if (!Number(t, 0, 65535, a)) return false;
+             id.InfoAddrHi = uint8_t(a >> 8);
+             id.InfoAddrLo = uint8_t(a & 0xFF);
+             return true;
+         }},
+        {"--silent-connections", Into(f.SilentConnections, 0, 1000000)},
+        {"--silent-wakes", Into(f.SilentWakes, 0, 1000000)},
+        {"--wake-reply", Into(f.WakeReply, 0, 255)},
+        {"--limit", [&](const std::string& t) {
+             if (!Numbers(t, 0, 1L << 30, 2, 2, v) || v[0] > 255) return false;
+             f.AnswerLimit[uint8_t(v[0])] = size_t(v[1]);
+             return true;
+         }},
+        {"--close-after", [&](const std::string& t) {
+             uint8_t op = 0;
+             if (!Into(op, 0, 255)(t)) return false;
+             f.CloseAfter = op;
+             return true;
+         }},
+        {"--chunks", [&](const std::string& t) {
+             if (!Numbers(t, 1, 1L << 30, 1, 64, v)) return false;
+             f.ChunkSizes.assign(v.begin(), v.end());
+             return true;
+         }},
+        {"--chunk-pause", Into(f.ChunkPauseMs, 0, 60000)},
+        {"--corrupt", [&](const std::string& t) {
+             if (!Numbers(t, 0, 1L << 30, 2, 3, v) || v[0] > 255 || (v.size() == 3 && v[2] > 255)) return false;
+             f.CorruptOpcode = uint8_t(v[0]);
+             f.CorruptIndex = size_t(v[1]);
+             if (v.size() == 3) f.CorruptMask = uint8_t(v[2]);
+             return true;
+         }},
+        {"--slow-read", [&](const std::string& t) {
+             if (!Numbers(t, 1, 1L << 30, 2, 2, v)) return false;
+             f.SlowReadBytes = size_t(v[0]);
+             f.SlowReadPauseMs = int(v[1]);
+             return true;
+         }},
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--verbose") {
+            o.Verbose = true;
+            continue;
+        }
+        auto it = valued.find(a);
+        if (it == valued.end()) {
+            error = "unknown option: " + a;
+            return false;
+        }
+        if (i + 1 >= args.size()) {
+            error = "missing value for " + a;
+            return false;
+        }
+        if (!it->second(args[++i])) {
+            error = "bad value for " + a + ": " + args[i];
+            return false;
+        }
+    }
+    if (o.TcpPort < 0) {
+        error = "--tcp PORT is required";
+        return false;
+    }
+    return true;
+}
