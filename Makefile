@@ -2,6 +2,7 @@
 # builds and runs every test.  ARGS="file.sor" passes arguments to the program.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 ARGS       ?=
@@ -9,7 +10,7 @@ FUZZ_SECONDS ?= 60
 
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all deps configure build run test bench test-sanitize fuzz clean
+.PHONY: all deps configure build run test bench test-sanitize test-threads fuzz clean
 
 all: build
 
@@ -46,6 +47,14 @@ test-sanitize: deps
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
+# The tests that run threads (test folders declared with THREADS: links, the instrument
+# simulator, the device object, the measurement loop), built with ThreadSanitizer.
+test-threads: deps
+	cmake -S . -B $(TSAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_GUI=OFF -DVANTREL_TSAN=ON
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target threaded_tests
+	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+	  ctest --output-on-failure -j $(JOBS) -L threads
+
 # Each libFuzzer target of tests/fuzz, from its seed corpus (the SOR reader for FUZZ_SECONDS,
 # the smaller text readers for a third of it): the generated
 # seeds in $(FUZZ_BUILD)/seeds/<name> and the committed ones in tests/fuzz/seeds/<name>; the
@@ -68,4 +77,4 @@ fuzz: deps
 	done
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)

@@ -32,19 +32,31 @@ endfunction()
 # A test program from the *_test.cpp files of a folder of tests/ (no widgets), and one from its
 # *_guitest.cpp files (Qt, run offscreen). Each test case is one CTest test; each program also
 # runs once whole under a comma-decimal locale.
+# THREADS marks a folder whose tests run threads: its core program is labelled "threads" and
+# joins the target threaded_tests, which the ThreadSanitizer run builds and runs.
 function(vantrel_test_folder name)
-  cmake_parse_arguments(T "" "" "LIBS;GUI_LIBS" ${ARGN})
+  cmake_parse_arguments(T "THREADS" "" "LIBS;GUI_LIBS" ${ARGN})
   file(GLOB core_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(GLOB gui_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_guitest.cpp)
   if(core_tests)
-    vantrel_test_program(${name}_tests "${core_tests}" "${T_LIBS};vantrel_test_main" OFF)
+    set(labels "")
+    if(T_THREADS)
+      set(labels threads)
+      if(NOT TARGET threaded_tests)
+        add_custom_target(threaded_tests)
+      endif()
+    endif()
+    vantrel_test_program(${name}_tests "${core_tests}" "${T_LIBS};vantrel_test_main" OFF "${labels}")
+    if(T_THREADS)
+      add_dependencies(threaded_tests ${name}_tests)
+    endif()
   endif()
   if(gui_tests AND VANTREL_GUI)
-    vantrel_test_program(${name}_guitests "${gui_tests}" "${T_LIBS};${T_GUI_LIBS};vantrel_guitest_main" ON)
+    vantrel_test_program(${name}_guitests "${gui_tests}" "${T_LIBS};${T_GUI_LIBS};vantrel_guitest_main" ON "")
   endif()
 endfunction()
 
-function(vantrel_test_program target sources libs gui)
+function(vantrel_test_program target sources libs gui labels)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${libs} GTest::gtest GTest::gmock)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
@@ -52,10 +64,10 @@ function(vantrel_test_program target sources libs gui)
   # Where the sample traces and the built program are is compiled into the test mains
   # (tests/support/TestData), so the tests need no environment; the GUI main picks the
   # offscreen platform itself.
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300 LABELS "${labels}")
   add_test(NAME ${target}.comma_locale COMMAND ${target})
   set_tests_properties(${target}.comma_locale PROPERTIES
-    ENVIRONMENT "LC_ALL=de_DE.UTF-8;VANTREL_EXPECT_COMMA_LOCALE=1" TIMEOUT 600)
+    ENVIRONMENT "LC_ALL=de_DE.UTF-8;VANTREL_EXPECT_COMMA_LOCALE=1" TIMEOUT 600 LABELS "${labels}")
 endfunction()
 
 # Links the whole of a layer library into a throw-away shared object that may leave no symbol
