@@ -3,12 +3,11 @@
 // (drawn into a picture and coded, as the RTF export does) in under 100 ms.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QBuffer>
 #include <QPdfWriter>
-#include <cstdlib>
 #include <memory>
 
+#include "GuiBenchMain.h"
 #include "analysis/report/ModulePrint.h"
 #include "analysis/report/sd_Print.h"
 #include "app/base/Ref.h"
@@ -117,12 +116,4 @@ BENCHMARK(BM_PageToJpeg)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return RunGuiBenchmarks(argc, argv); }

@@ -104,21 +104,21 @@ void TfrmPrint::Build() {
         l->Transparent = true;
         return l;
     };
+    // A picture or memo of the title block at its design place.
+    auto place = [&](auto* c, int left, int top, int width, int height) {
+        c->Left = left;
+        c->Top = top;
+        c->Width = width;
+        c->Height = height;
+        return c;
+    };
     auto picture = [&](const char* name, int left, int top, int width, int height) {
-        TQRImage* i = q.AddComponent<TQRImage>(TitleBand, QString::fromLatin1(name));
-        i->Left = left;
-        i->Top = top;
-        i->Width = width;
-        i->Height = height;
+        TQRImage* i = place(q.AddComponent<TQRImage>(TitleBand, QString::fromLatin1(name)), left, top, width, height);
         i->Frame.SetAll(true);
         return i;
     };
     auto memo = [&](const char* name, int left, int top, int width, int height) {
-        TQRMemo* m = q.AddComponent<TQRMemo>(TitleBand, QString::fromLatin1(name));
-        m->Left = left;
-        m->Top = top;
-        m->Width = width;
-        m->Height = height;
+        TQRMemo* m = place(q.AddComponent<TQRMemo>(TitleBand, QString::fromLatin1(name)), left, top, width, height);
         m->Transparent = true;
         m->WordWrap = true;
         return m;
@@ -156,37 +156,39 @@ void TfrmPrint::Build() {
     lblFooter->AlignToBand = true;
     lblFooter->Alignment = raRight;
 
-    // The tables' titles: the title row, the column titles and the unit labels.
-    lblEventsSOR = label(DetailBand, "lblEventsSOR", kKeyTableLeft, kTitleRow, -1);
-    lblNo = label(DetailBand, "lblNo", 20, kColumnTitleRow, -1);
-    lblNo->Caption = QString(QChar(0x2116));
-    lblLocation = label(DetailBand, "lblLocation", 56, kColumnTitleRow, -1);
-    lblLocationUnit = label(DetailBand, "lblLocationUnit", 56, kUnitRow, -1);
-    lblLoss = label(DetailBand, "lblLoss", 137, kColumnTitleRow, -1);
-    lblLossUnit = label(DetailBand, "lblLossUnit", 137, kUnitRow, -1);
-    lblReflectance = label(DetailBand, "lblReflectance", 218, kColumnTitleRow, -1);
-    lblReflectanceUnit = label(DetailBand, "lblReflectanceUnit", 218, kUnitRow, -1);
-    lblAttenuation = label(DetailBand, "lblAttenuation", 299, kColumnTitleRow, -1);
-    lblAttenuationUnit = label(DetailBand, "lblAttenuationUnit", 299, kUnitRow, -1);
-    lblCumulativeLoss = label(DetailBand, "lblCumulativeLoss", 380, kColumnTitleRow, -1);
-    lblCumulativeLossUnit = label(DetailBand, "lblCumulativeLossUnit", 380, kUnitRow, -1);
-    KeyTableTitles = {lblEventsSOR,    lblNo,          lblLocation,        lblLocationUnit,
-                      lblLoss,         lblLossUnit,    lblReflectance,     lblReflectanceUnit,
-                      lblAttenuation,  lblAttenuationUnit, lblCumulativeLoss, lblCumulativeLossUnit};
-
-    lblEventsQZV = label(DetailBand, "lblEventsQZV", kSectionTableLeft, kTitleRow, -1);
-    lblNo1 = label(DetailBand, "lblNo1", 548, kColumnTitleRow, -1);
-    lblNo1->Caption = QString(QChar(0x2116));
-    lblLocBeg = label(DetailBand, "lblLocBeg", 568, kColumnTitleRow, -1);
-    lblLocBegUnit = label(DetailBand, "lblLocBegUnit", 568, kUnitRow, -1);
-    lblLocEnd = label(DetailBand, "lblLocEnd", 649, kColumnTitleRow, -1);
-    lblLocEndUnit = label(DetailBand, "lblLocEndUnit", 649, kUnitRow, -1);
-    lblLoss2 = label(DetailBand, "lblLoss2", 730, kColumnTitleRow, -1);
-    lblLoss2Unit = label(DetailBand, "lblLoss2Unit", 730, kUnitRow, -1);
-    lblLoss3 = label(DetailBand, "lblLoss3", 811, kColumnTitleRow, -1);
-    lblLoss3Unit = label(DetailBand, "lblLoss3Unit", 811, kUnitRow, -1);
-    SectionTableTitles = {lblEventsQZV, lblNo1,       lblLocBeg,   lblLocBegUnit, lblLocEnd,
-                          lblLocEndUnit, lblLoss2,    lblLoss2Unit, lblLoss3,     lblLoss3Unit};
+    // The tables' titles: the title row, the column titles (a number column without unit
+    // first) and the unit labels.
+    struct TColumn {
+        TQRLabel* TfrmPrint::*Title;
+        const char* TitleName;
+        TQRLabel* TfrmPrint::*Unit;
+        const char* UnitName;
+        int Left;
+    };
+    auto titles = [&](TQRLabel* TfrmPrint::*title, const char* name, int left, std::initializer_list<TColumn> columns) {
+        std::vector<TQRLabel*> list{this->*title = label(DetailBand, name, left, kTitleRow, -1)};
+        for (const TColumn& c : columns) {
+            list.push_back(this->*c.Title = label(DetailBand, c.TitleName, c.Left, kColumnTitleRow, -1));
+            if (c.Unit) list.push_back(this->*c.Unit = label(DetailBand, c.UnitName, c.Left, kUnitRow, -1));
+        }
+        return list;
+    };
+    using F = TfrmPrint;
+    KeyTableTitles = titles(&F::lblEventsSOR, "lblEventsSOR", kKeyTableLeft,
+                            {{&F::lblNo, "lblNo", nullptr, nullptr, 20},
+                             {&F::lblLocation, "lblLocation", &F::lblLocationUnit, "lblLocationUnit", 56},
+                             {&F::lblLoss, "lblLoss", &F::lblLossUnit, "lblLossUnit", 137},
+                             {&F::lblReflectance, "lblReflectance", &F::lblReflectanceUnit, "lblReflectanceUnit", 218},
+                             {&F::lblAttenuation, "lblAttenuation", &F::lblAttenuationUnit, "lblAttenuationUnit", 299},
+                             {&F::lblCumulativeLoss, "lblCumulativeLoss", &F::lblCumulativeLossUnit,
+                              "lblCumulativeLossUnit", 380}});
+    SectionTableTitles = titles(&F::lblEventsQZV, "lblEventsQZV", kSectionTableLeft,
+                                {{&F::lblNo1, "lblNo1", nullptr, nullptr, 548},
+                                 {&F::lblLocBeg, "lblLocBeg", &F::lblLocBegUnit, "lblLocBegUnit", 568},
+                                 {&F::lblLocEnd, "lblLocEnd", &F::lblLocEndUnit, "lblLocEndUnit", 649},
+                                 {&F::lblLoss2, "lblLoss2", &F::lblLoss2Unit, "lblLoss2Unit", 730},
+                                 {&F::lblLoss3, "lblLoss3", &F::lblLoss3Unit, "lblLoss3Unit", 811}});
+    lblNo->Caption = lblNo1->Caption = QString(QChar(0x2116)); // "№"
 
     // One row of each table.
     lblNoV = label(QRSubDetail, "lblNoV", 20, 1, -1);
@@ -205,9 +207,9 @@ void TfrmPrint::Build() {
     lblF1V = label(QRSubDetail, "lblF1V", 897, 1, -1);
 
     // The column header: a copy of every title, named with an "A" at the end.
-    std::vector<TQRLabel*> titles = KeyTableTitles;
-    titles.insert(titles.end(), SectionTableTitles.begin(), SectionTableTitles.end());
-    for (TQRLabel* original : titles) {
+    std::vector<TQRLabel*> all = KeyTableTitles;
+    all.insert(all.end(), SectionTableTitles.begin(), SectionTableTitles.end());
+    for (TQRLabel* original : all) {
         TQRLabel* copy = label(ColumnHeaderBand, "", original->Left, original->Top, -1);
         copy->Name = original->Name + QLatin1Char('A');
         copy->Caption = original->Caption;
