@@ -18,6 +18,7 @@
 #include "analysis/math/EventEdit.h"
 #include "analysis/math/SorFilter.h"
 #include "analysis/math/Thresholds.h"
+#include "analysis/report/ModulePrint.h"
 #include "app/base/DialogTexts.h"
 #include "app/base/ModalResult.h"
 #include "app/base/Prompter.h"
@@ -152,8 +153,10 @@ bool TfrmChild::RunCommand(int tag) {
     case ctFileSaveAs: SaveAs(); break;
     case ctFilePreview:
     case ctFilePrint:
-        // The report builder (TModulePrint::PrintReport with the list, the panel's value and
-        // border rectangles, mode 0 preview or 1 print) is not part of the program yet.
+        if (TModulePrint* print = main->Modules ? main->Modules->Print : nullptr) {
+            const TRect values = box.MarkersBox->GetValueRect(), window = box.MarkersBox->GetBorderRect();
+            print->PrintReport(RefList.get(), &values, &window, tag == ctFilePreview ? 0 : 1);
+        }
         break;
     case ctModeLength:
     case ctModeApprox:

@@ -23,6 +23,7 @@
 #include "analysis/events/EventWindowLink.h"
 #include "analysis/events/sd_EvTbl.h"
 #include "analysis/math/Thresholds.h"
+#include "analysis/report/ModulePrint.h"
 #include "app/base/DialogTexts.h"
 #include "app/base/Prompter.h"
 #include "app/base/Ref.h"
@@ -242,14 +243,25 @@ void TfrmMain::BindLifetime() {
                       if (ModelLog() == Log.get()) SetModelLog(nullptr);
                       Log.reset();
                   });
-    Lifetime.Bind(moLenUnit, [this] { LenUnit = std::make_unique<TLenUnit>(); }, [this] { LenUnit.reset(); });
+    Lifetime.Bind(moLenUnit,
+                  [this] {
+                      LenUnit = std::make_unique<TLenUnit>();
+                      SetProcessLenUnit(LenUnit.get());
+                  },
+                  [this] {
+                      if (ProcessLenUnit() == LenUnit.get()) SetProcessLenUnit(nullptr);
+                      LenUnit.reset();
+                  });
     Lifetime.Bind(moThresholds, [this] { Thresholds = std::make_unique<TTH>(AppFile("ThresH.ini").c_str()); },
                   [this] { Thresholds.reset(); });
     // The device object (moDevice) and the parameter tables (moParameters) are not part of this
     // build; they keep their places in the order.
     Lifetime.Bind(moModules,
                   [this] {
-                      Modules = std::make_unique<TModules>();
+                      Modules = std::make_unique<TModules>(TModulePrintFactory{NewModulePrint, DeleteModulePrint});
+                      Modules->Print->Preferences = &Preferences;
+                      Modules->Print->Colors = &Colors;
+                      Modules->Print->PreviewParent = this;
                       Modules->Dll->ExeDir = AppDir;
                       Modules->Files->ExeDir = AppDir;
                       busyCursor = std::make_unique<TQtBusyCursor>();

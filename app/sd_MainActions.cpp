@@ -5,10 +5,12 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPrintDialog>
 #include <QToolBar>
 #include <QUrl>
 
 #include "analysis/batch/Refbatch.h"
+#include "analysis/report/ModulePrint.h"
 #include "app/base/Prompter.h"
 #include "app/base/TraceFileNames.h"
 #include "app/MainActionList.h"
@@ -172,7 +174,15 @@ void TfrmMain::FileOpen() {
 }
 
 void TfrmMain::FilePrintSetup() {
-    // The printer set-up belongs to the report builder, which is not part of this build.
+    // The printer the reports print on (the report builder keeps it): printer, paper and its
+    // properties, or printing into a PDF file.
+    TModulePrint* print = Modules ? Modules->Print : nullptr;
+    if (!print) return;
+    SetRefBoxKeys(false);
+    QPrintDialog dialog(&print->Printer(), this);
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+    dialog.exec();
+    SetRefBoxKeys(true);
 }
 
 void TfrmMain::FileExit() { close(); }

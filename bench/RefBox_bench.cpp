@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "GuiBenchMain.h"
 #include "app/base/Ref.h"
 #include "support/LongTrace.h"
 #include "view/ImageCanvas.h"
@@ -148,12 +149,5 @@ BENCHMARK(BM_Overview)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    panel.reset();
-    return 0;
+    return RunGuiBenchmarks(argc, argv, [] { panel.reset(); });
 }

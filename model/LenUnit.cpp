@@ -187,3 +187,11 @@ std::string LevelText(TLenUnit& unit, double dB) {
     unit.FormatLevel(text, sizeof text, dB, 0);
     return text;
 }
+
+namespace {
+TLenUnit* processLenUnit = nullptr;
+}
+
+TLenUnit* ProcessLenUnit() { return processLenUnit; }
+
+void SetProcessLenUnit(TLenUnit* unit) { processLenUnit = unit; }

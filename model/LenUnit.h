@@ -91,3 +91,8 @@ private:
 // page 1251).
 std::string DistanceText(TLenUnit& unit, double km);
 std::string LevelText(TLenUnit& unit, double dB);
+
+// The program's distance unit in force (the main window's), for what reads it without being
+// handed one (the report fields); null until the program sets one.
+TLenUnit* ProcessLenUnit();
+void SetProcessLenUnit(TLenUnit* unit);

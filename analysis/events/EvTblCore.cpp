@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "analysis/math/EventCode.h"
+#include "analysis/math/EventCount.h"
 #include "analysis/math/EventEdit.h"
 #include "analysis/math/EventMath.h"
 #include "analysis/math/Thresholds.h"
@@ -29,14 +30,6 @@ std::string Number(int n) {
     char text[16];
     std::snprintf(text, sizeof text, "%d", n);
     return text;
-}
-
-int KeyEventCount(const TSorData* s) {
-    return std::max(0, std::min<int>(s->KeyEvents->TNKE, s->KeyEvents->Events->GetCount()));
-}
-
-int SectionCount(const TSorData* s) {
-    return std::max(0, std::min<int>(s->QZVEvents->TNE, s->QZVEvents->Events->GetCount()));
 }
 
 TSorBlockQZVEvents1E* Section(const TSorData* s, int i) {

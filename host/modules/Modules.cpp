@@ -5,9 +5,14 @@
 #include "model/LogFile.h"
 #include "model/SorData.h"
 
-TModules::TModules() : Dll(std::make_unique<TModuleDll>()), Files(std::make_unique<TModuleFiles>(this)) {}
+TModules::TModules(const TModulePrintFactory& print)
+    : Dll(std::make_unique<TModuleDll>()), Files(std::make_unique<TModuleFiles>(this)), printFactory(print) {
+    if (printFactory.Create && printFactory.Destroy) Print = printFactory.Create();
+}
 
 TModules::~TModules() {
+    if (Print) printFactory.Destroy(Print);
+    Print = nullptr;
     Files.reset();
     Dll.reset();
 }

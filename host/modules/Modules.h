@@ -25,12 +25,20 @@ public:
     virtual void Restore() noexcept = 0;
 };
 
+// The report builder lives above the host (it draws and prints): whoever makes the host says
+// how it is made and deleted. Both null: the host has none.
+struct TModulePrintFactory {
+    TModulePrint* (*Create)() = nullptr;
+    void (*Destroy)(TModulePrint*) = nullptr;
+};
+
 class TModules {
 public:
-    // Creates the loader and the trace file holder; nothing is loaded yet.
-    TModules();
-    // Deletes the trace file holder (which frees the file-format modules), then the loader
-    // (which frees the four fixed libraries).
+    // Creates the loader, the trace file holder and the report builder (when a factory is given),
+    // in this order; nothing is loaded yet.
+    explicit TModules(const TModulePrintFactory& print = {});
+    // Deletes the report builder, the trace file holder (which frees the file-format modules),
+    // then the loader (which frees the four fixed libraries).
     ~TModules();
     TModules(const TModules&) = delete;
     TModules& operator=(const TModules&) = delete;
@@ -62,8 +70,8 @@ public:
     void SetBusyCursor(TBusyCursor* cursor) { BusyCursor = cursor; }
 
     // Owned holders, created in the order Dll, Files, Print, Util and deleted in the reverse
-    // order, the loader last (it frees the four fixed libraries). Print and Util are created
-    // and deleted here once they exist.
+    // order, the loader last (it frees the four fixed libraries). Print is made and deleted
+    // through the factory; Util is created and deleted here once it exists.
     std::unique_ptr<TModuleDll> Dll;
     std::unique_ptr<TModuleFiles> Files;
     TModulePrint* Print = nullptr;
@@ -71,4 +79,5 @@ public:
 
 private:
     TBusyCursor* BusyCursor = nullptr;
+    TModulePrintFactory printFactory;
 };

@@ -420,7 +420,7 @@ TEST_F(ChildCommandsTest, FeatureCommands) {
     EXPECT_EQ(main->BatchList->GetCount(), before + 1);
 
     // Commands of parts not in the program yet do nothing but keep the frame.
-    for (int tag : {int(ctFilePreview), int(ctFilePrint), int(ctFileSaveEmf), 1025, 2001}) c->DoAction(tag);
+    for (int tag : {int(ctFileSaveEmf), 1025, 2001}) c->DoAction(tag);
     EXPECT_EQ(TRefBox::KeyHookOwner(), c->RefBox);
     EXPECT_FALSE(Enabled(c, ctFileSaveEmf));
 }

@@ -19,3 +19,5 @@ endif()
 if(TARGET tools_guitests AND TARGET Vantrel)
   add_dependencies(tools_guitests Vantrel)
 endif()
+# reportshot: the trace report of a trace window into a PDF, as the Print command makes it.
+vantrel_picture_tool(reportshot)

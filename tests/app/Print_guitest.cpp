@@ -1,0 +1,84 @@
+// The report commands of the program (offscreen): Print preview (107) and Print (108) of a
+// trace window through the report builder the module host owns, and Print setup (106) on the
+// program's printer.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+#include "analysis/report/ModulePrint.h"
+#include "analysis/report/sd_Print.h"
+#include "app/sd_Child.h"
+#include "app/sd_Main.h"
+#include "tests/app/ModalAnswer.h"
+#include "host/modules/Modules.h"
+#include "model/LenUnit.h"
+#include "support/SorFixtures.h"
+#include "support/TestData.h"
+
+namespace {
+
+class PrintCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        main = std::make_unique<TfrmMain>();
+        main->resize(1000, 760);
+        main->show();
+        child = new TfrmChild(main.get());
+        auto* ref = new TRef("/data/print/span 3.sor");
+        sorfix::MakeTrace(*ref->SorData, 3000, false);
+        child->AddRef(ref);
+    }
+    void TearDown() override { main.reset(); }
+
+    TModulePrint& Print() { return *main->Modules->Print; }
+
+    std::unique_ptr<TfrmMain> main;
+    TfrmChild* child = nullptr;
+};
+
+} // namespace
+
+TEST_F(PrintCommandsTest, TheHostOwnsTheBuilderWithTheMainWindowsSettings) {
+    ASSERT_NE(main->Modules->Print, nullptr);
+    EXPECT_EQ(Print().Preferences, &main->Preferences);
+    EXPECT_EQ(Print().Colors, &main->Colors);
+    EXPECT_EQ(ProcessLenUnit(), main->LenUnit.get());
+}
+
+TEST_F(PrintCommandsTest, PreviewShowsTheTraceWindowsReport) {
+    bool shown = false;
+    AnswerModal<QPrintPreviewDialog>([&](QPrintPreviewDialog* dialog) {
+        shown = true;
+        EXPECT_TRUE(dialog->windowState() & Qt::WindowMaximized);
+        dialog->reject();
+    });
+    child->DoAction(ctFilePreview);
+    EXPECT_TRUE(shown);
+    ASSERT_NE(Print().Form, nullptr);
+    EXPECT_EQ(Print().Refs, child->RefList.get());
+    EXPECT_EQ(Print().BorderRect, child->RefBox->MarkersBox->GetBorderRect());
+    EXPECT_EQ(Print().Form->lblFileName->Caption, QStringLiteral("/data/print/span 3.sor"));
+}
+
+TEST_F(PrintCommandsTest, PrintGoesToTheProgramsPrinter) {
+    const std::string path = ScratchDir("print-command") + "/printed.pdf";
+    Print().Printer().setOutputFormat(QPrinter::PdfFormat);
+    Print().Printer().setOutputFileName(QString::fromStdString(path));
+    child->DoAction(ctFilePrint);
+    const std::vector<unsigned char> pdf = ReadFileBytes(path);
+    ASSERT_GT(pdf.size(), 1000u);
+    EXPECT_EQ(std::string(pdf.begin(), pdf.begin() + 5), "%PDF-");
+}
+
+TEST_F(PrintCommandsTest, PrintSetupRunsThePrinterDialogOnTheProgramsPrinter) {
+    QPrinter* seen = nullptr;
+    AnswerModal<QPrintDialog>([&](QPrintDialog* dialog) {
+        seen = dialog->printer();
+        dialog->reject();
+    });
+    main->FilePrintSetup();
+    EXPECT_EQ(seen, &Print().Printer());
+}

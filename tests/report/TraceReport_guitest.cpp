@@ -1,0 +1,320 @@
+// The trace report as the report builder makes it: a generated trace with three key events and
+// two vendor sections, printed to PDF (through a PDF writer and through the printer in PDF
+// mode) and read back with poppler's pdftotext and pdftoppm; the form's tables, pictures and
+// black-and-white printing; a printer that cannot print.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <string>
+#include <vector>
+
+#include "analysis/TraceBuilder.h"
+#include "analysis/report/ModulePrint.h"
+#include "analysis/report/sd_Print.h"
+#include "app/base/Prompter.h"
+#include "app/base/Ref.h"
+#include "app/base/RefPreferences.h"
+#include "app/base/StringResource.h"
+#include "host/LogCapture.h"
+#include "model/LenUnit.h"
+#include "support/TestData.h"
+#include "synth/SynthTrace.h"
+
+namespace {
+
+class TRecordingPrompter : public TPrompter {
+public:
+    int MessageBox(const std::string& text, const std::string& caption, TPromptIcon icon, TPromptButtons) override {
+        Boxes.push_back({text, caption, icon});
+        return prOk;
+    }
+    struct TBox {
+        std::string Text, Caption;
+        TPromptIcon Icon;
+    };
+    std::vector<TBox> Boxes;
+};
+
+bool HavePoppler() {
+    return !QStandardPaths::findExecutable("pdftotext").isEmpty() &&
+           !QStandardPaths::findExecutable("pdftoppm").isEmpty();
+}
+
+#define REQUIRE_POPPLER()                                                                              \
+    do {                                                                                               \
+        if (!HavePoppler()) GTEST_SKIP() << "pdftotext and pdftoppm not found (poppler-utils)";       \
+    } while (0)
+
+std::string PdfText(const std::string& pdf) {
+    QProcess p;
+    p.start("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
+    p.waitForFinished(60000);
+    return p.readAllStandardOutput().toStdString();
+}
+
+// Page 1 at 96 dots per inch: one pixel per design pixel.
+QImage PdfPage(const std::string& pdf) {
+    const QString out = QString::fromStdString(pdf) + ".page";
+    QProcess p;
+    p.start("pdftoppm", {"-r", "96", "-png", "-f", "1", "-l", "1", "-singlefile", QString::fromStdString(pdf), out});
+    p.waitForFinished(60000);
+    return QImage(out + ".png");
+}
+
+int PageCount(const std::string& pdf) {
+    QProcess p;
+    p.start("pdfinfo", {QString::fromStdString(pdf)});
+    p.waitForFinished(60000);
+    const std::string info = p.readAllStandardOutput().toStdString();
+    const size_t at = info.find("Pages:");
+    return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
+}
+
+int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+    return n;
+}
+
+class TraceReportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        table.LoadFromArray(kGeneralTexts, kGeneralTextCount);
+        table.LoadFromArray(kMenuDialogTexts, kMenuDialogTextCount);
+        table.LoadFromArray(kTraceInfoTexts, kTraceInfoTextCount);
+        table.FontName = "MS Sans Serif";
+        SetStringTable(&table);
+        SetProcessLenUnit(&unit);
+        SetPrompter(&prompter);
+        print.Preferences = &preferences;
+        print.Colors = &colors;
+        preferences.ShowEventBar = 1;
+        preferences.ShowEventInfo = 1;
+
+        auto* ref = new TRef("/traces/route 12/fibre-07.sor");
+        std::string error;
+        ASSERT_TRUE(BuildSynthTrace("length=6 event=2,0.3 end=4.5,-35 noise=none", *ref->SorData, &error)) << error;
+        TSorData& s = *ref->SorData;
+        const TSorBlockFixedParameters& fx = *s.FxdParams;
+        auto at = [&](double km) { return int32_t(std::lround(fx.DistanceToTime(km))); };
+        s.KeyEvents->Events->Clear();
+        AddKeyEvent(&s, 0, "1F9999")->ER = -45000;
+        auto* splice = AddKeyEvent(&s, at(2.0), "0F9999");
+        splice->EL = 300;
+        splice->ACI = 350; // above the vendor threshold: "*"
+        auto* end = AddKeyEvent(&s, at(4.5), "2E9999");
+        end->ER = -14000; // saturated: ">"
+        end->ACI = 200;
+        s.KeyEvents->EEL = 1250;
+        s.KeyEvents->ORL = 31500;
+        s.QZVParams->CT = 300;
+        s.FxdParams->ET = 3000;
+        s.QZVEvents->Events->Clear();
+        AddSection(&s, at(0.5), at(1.5), "2P")->EL = 220;
+        AddSection(&s, at(3.0), at(3.0), "LS")->EL = 100; // no length: "?"
+        ASSERT_EQ(refs.Add(ref), 1);
+        V = TRect{refs.XMin, refs.YMin, refs.XMax, refs.YMax};
+        B = V;
+    }
+    void TearDown() override {
+        SetPrompter(nullptr);
+        SetStringTable(nullptr);
+        SetProcessLenUnit(nullptr);
+    }
+
+    // The report printed through a PDF writer, as the print command does.
+    std::string WritePdf(const std::string& name) {
+        const std::string path = ScratchDir("trace-report") + "/" + name;
+        QPdfWriter writer(QString::fromStdString(path));
+        print.OutputDevice = &writer;
+        EXPECT_EQ(print.PrintReport(&refs, &V, &B, 1), 1);
+        print.OutputDevice = nullptr;
+        return path;
+    }
+
+    TStringResource table;
+    TLenUnit unit;
+    TRefPreferences preferences;
+    TRefColors colors;
+    TRefList refs;
+    TRecordingPrompter prompter;
+    TModulePrint print;
+    TRect V{}, B{};
+};
+
+} // namespace
+
+TEST_F(TraceReportTest, PdfHoldsTheTitleTheTablesAndTheirMarks) {
+    REQUIRE_POPPLER();
+    const std::string pdf = WritePdf("report.pdf");
+    const std::string text = PdfText(pdf);
+    EXPECT_NE(text.find("/traces/route 12/fibre-07.sor"), std::string::npos) << text;
+    EXPECT_NE(text.find("Events"), std::string::npos);
+    EXPECT_NE(text.find("Sections"), std::string::npos);
+    EXPECT_NE(text.find("End-to-end loss:"), std::string::npos);
+    EXPECT_NE(text.find("Optical return loss:"), std::string::npos);
+    EXPECT_NE(text.find("1.250"), std::string::npos);
+    EXPECT_NE(text.find("31.500"), std::string::npos);
+    EXPECT_NE(text.find(">-14.000"), std::string::npos); // saturated reflectance
+    EXPECT_NE(text.find(">3.000"), std::string::npos);   // the end's loss is the end threshold
+    EXPECT_NE(text.find("*0.350"), std::string::npos);   // attenuation above the threshold
+    EXPECT_NE(text.find("0.220"), std::string::npos);    // the first section's loss
+    EXPECT_NE(text.find("?"), std::string::npos);        // the section without length
+    EXPECT_NE(text.find("Cumulative loss"), std::string::npos);
+    EXPECT_NE(text.find("CID:"), std::string::npos);
+    EXPECT_NE(text.find("Lmax="), std::string::npos);
+    EXPECT_EQ(PageCount(pdf), 1);
+    // Three key event rows numbered from 0, two section rows from 1, on one landscape page.
+    const QImage page = PdfPage(pdf);
+    ASSERT_FALSE(page.isNull());
+    EXPECT_GT(page.width(), page.height());
+
+    // Trace pixels inside the trace picture (its design place: 20, 0 on the title band, under the
+    // page header, inside the margins), in the trace's colour.
+    const int left = int(MmToDesign(20)) + 20, top = int(MmToDesign(10)) + 24;
+    int coloured = 0, dark = 0;
+    for (int y = top + 3; y < top + 286; ++y)
+        for (int x = left + 3; x < left + 510; ++x) {
+            const QColor c = page.pixelColor(x, y);
+            if (c.blue() > c.red() + 40 && c.blue() > c.green() + 40) ++coloured;
+            if (c.lightness() < 128) ++dark;
+        }
+    EXPECT_GT(coloured, 100);
+    EXPECT_GT(dark, 300);
+    EXPECT_TRUE(prompter.Boxes.empty());
+}
+
+TEST_F(TraceReportTest, BlackAndWhiteWhenColourPrintingIsOff) {
+    REQUIRE_POPPLER();
+    preferences.PrintColor = 0;
+    const QImage page = PdfPage(WritePdf("mono.pdf"));
+    ASSERT_FALSE(page.isNull());
+    int grey = 0, other = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            const int spread = std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()});
+            (spread <= 3 ? grey : other)++;
+        }
+    EXPECT_EQ(other, 0);
+    EXPECT_GT(grey, 0);
+    // The form's bands and texts themselves.
+    for (const auto& band : print.Form->QuickReport.Bands()) EXPECT_EQ(band->Color, QColor(Qt::white));
+    EXPECT_EQ(print.Form->lblFileName->Font.Color, QColor(Qt::black));
+}
+
+TEST_F(TraceReportTest, ThePrinterInPdfModeGetsTheSameText) {
+    REQUIRE_POPPLER();
+    const std::string viaWriter = PdfText(WritePdf("writer.pdf"));
+    const std::string path = ScratchDir("trace-report-printer") + "/printer.pdf";
+    print.Printer().setOutputFormat(QPrinter::PdfFormat);
+    print.Printer().setOutputFileName(QString::fromStdString(path));
+    ASSERT_EQ(print.PrintReport(&refs, &V, &B, 1), 1);
+    EXPECT_EQ(PdfText(path), viaWriter);
+    EXPECT_EQ(print.Printer().docName(), QStringLiteral("/traces/route 12/fibre-07.sor"));
+    // The language's font name is back.
+    EXPECT_EQ(std::string(table.GetFontName().c_str()), "MS Sans Serif");
+}
+
+TEST_F(TraceReportTest, APrinterThatCannotPrintIsAnErrorNotAPrint) {
+    TLogCapture log("trace-report-log");
+    print.Printer().setOutputFormat(QPrinter::PdfFormat);
+    print.Printer().setOutputFileName(QString::fromStdString(ScratchDir("trace-report-bad") + "/no/such/dir/x.pdf"));
+    EXPECT_EQ(print.PrintReport(&refs, &V, &B, 1), 0);
+    ASSERT_EQ(prompter.Boxes.size(), 1u);
+    EXPECT_EQ(prompter.Boxes[0].Text, "Print error!");
+    EXPECT_EQ(prompter.Boxes[0].Caption, "!");
+    EXPECT_EQ(prompter.Boxes[0].Icon, piError);
+    EXPECT_EQ(log.Count("M E\t error doing print. "), 1);
+    EXPECT_EQ(std::string(table.GetFontName().c_str()), "MS Sans Serif");
+    // Any other mode only builds the report.
+    EXPECT_EQ(print.PrintReport(&refs, &V, &B, 7), 1);
+    EXPECT_EQ(prompter.Boxes.size(), 1u);
+
+    // Without an installed printer the program's printer still calls itself valid; the job
+    // cannot start, and that is an error too.
+    if (!QPrinterInfo::availablePrinters().isEmpty()) GTEST_SKIP() << "a printer is installed";
+    TModulePrint fresh;
+    fresh.Preferences = &preferences;
+    EXPECT_EQ(fresh.PrintReport(&refs, &V, &B, 1), 0);
+    EXPECT_EQ(prompter.Boxes.size(), 2u);
+}
+
+TEST_F(TraceReportTest, FormFillsTextsUnitsAndPictures) {
+    ASSERT_EQ(print.PrintReport(&refs, &V, &B, 2), 1);
+    TfrmPrint& form = *print.Form;
+    EXPECT_EQ(form.SorData, refs.GetSorData(0));
+    EXPECT_EQ(form.lblFileName->Caption, QStringLiteral("/traces/route 12/fibre-07.sor"));
+    EXPECT_EQ(form.lblEventsSOR->Caption, QStringLiteral("Events"));
+    EXPECT_EQ(form.lblEventsSOR->Font.Name, QStringLiteral("Courier New")); // the report's language font
+    EXPECT_EQ(form.lblAttenuationUnit->Caption, QStringLiteral("dB/km"));
+    EXPECT_EQ(form.lblLoss3Unit->Caption, QStringLiteral("dB/km"));
+    EXPECT_EQ(form.lblLocBegUnit->Caption, QStringLiteral("km"));
+    EXPECT_EQ(form.lblEELV->Caption, QStringLiteral("1.250 dB"));
+    ASSERT_EQ(form.ColumnCopies.size(), 22u);
+    for (const auto& [copy, original] : form.ColumnCopies) {
+        EXPECT_EQ(copy->Name, original->Name + "A");
+        EXPECT_EQ(copy->Caption, original->Caption);
+        EXPECT_EQ(copy->Parent, form.ColumnHeaderBand);
+    }
+    EXPECT_EQ(form.RefMemo->Lines.size(), 15);
+    EXPECT_EQ(form.RefMemo1->Lines.size(), 9);
+    EXPECT_TRUE(form.RefMemo1->Lines[0].startsWith("CID:"));
+    EXPECT_EQ(form.imgRef->Picture.size(), QSize(513, 289));
+    EXPECT_EQ(form.imgRefOverview->Picture.size(), QSize(220, 137));
+    // Tags: tables -1, the footer -2, the rest 0.
+    for (const auto& c : form.QuickReport.Components()) {
+        const int expected = c.get() == form.lblFooter ? -2
+                             : (c->Parent == form.DetailBand || c->Parent == form.QRSubDetail ||
+                                c->Parent == form.ColumnHeaderBand)
+                                 ? -1
+                                 : 0;
+        EXPECT_EQ(c->Tag, expected) << c->Name.toStdString();
+    }
+    // No picture file was written next to the program.
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(TestBinDir() + "/~tmpbmp.bmp")));
+}
+
+TEST_F(TraceReportTest, PortraitPutsTheSectionsUnderTheEvents) {
+    ASSERT_EQ(print.BuildReport(&refs, &V, &B), 1);
+    TfrmPrint& form = *print.Form;
+    form.QuickReport.Page.Paper.Orientation = poPortrait;
+    const int d = form.lblEventsQZV->Left - form.lblEventsSOR->Left;
+    EXPECT_EQ(d, 528);
+    const int no1 = form.lblNo1V->Left, no1Copy = form.ColumnCopies[13].first->Left;
+    form.PrepareBands();
+    EXPECT_EQ(form.ColumnBand, nullptr);
+    EXPECT_EQ(form.lblEventsQZV->Left, form.lblEventsSOR->Left);
+    EXPECT_EQ(form.lblNo1V->Left, no1 - d);
+    EXPECT_EQ(form.ColumnCopies[13].first->Left, no1Copy - d);
+    EXPECT_EQ(form.lblNoV->Left, 20); // the key table stays
+
+    // One page: 3 key rows, then the section titles and 2 rows at the same left edge.
+    const std::vector<TPageImage> pages = RenderPageImages(form.QuickReport, 96);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_LT(pages[0].Image.width(), pages[0].Image.height());
+    // The preview draws the pages again whenever it asks: each generation starts afresh.
+    const std::vector<TPageImage> again = RenderPageImages(form.QuickReport, 96);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].Image, pages[0].Image);
+}
+
+TEST_F(TraceReportTest, ColumnHeaderRepeatsTheTitlesOnLaterPages) {
+    REQUIRE_POPPLER();
+    TSorData& s = *refs.GetSorData(0);
+    const TSorBlockFixedParameters& fx = *s.FxdParams;
+    for (int i = 0; i < 60; ++i)
+        AddKeyEvent(&s, int32_t(std::lround(fx.DistanceToTime(4.6 + i * 0.01))), "0F9999")->EL = 10;
+    const std::string pdf = WritePdf("long.pdf");
+    EXPECT_GE(PageCount(pdf), 2);
+    const std::string text = PdfText(pdf);
+    // The titles once under the title block and again at the top of every later page.
+    EXPECT_EQ(Count(text, "Events"), PageCount(pdf)) << text;
+    EXPECT_EQ(Count(text, "Cumulative loss"), PageCount(pdf));
+}

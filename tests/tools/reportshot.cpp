@@ -1,0 +1,96 @@
+// reportshot [--portrait] [--setup FILE._pe] OUT.pdf SOURCE...: renders, offscreen, the trace
+// report of one trace window holding the traces of the sources into a PDF, exactly as the Print
+// command does (the main window's report builder with the window's value and border
+// rectangles), the printer being a PDF writer. A SOURCE is a SOR file or "gen:N", a generated
+// long-haul trace of N points. --portrait turns the page; --setup names a print set-up file the
+// way the preferences name it (the builder applies it once it reads set-up files). The file is
+// written whole or not at all.
+#include <QApplication>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "analysis/report/ModulePrint.h"
+#include "analysis/report/sd_Print.h"
+#include "app/base/Ref.h"
+#include "app/sd_Child.h"
+#include "app/sd_Main.h"
+#include "host/modules/Modules.h"
+#include "tools/ToolTrace.h"
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr, "usage: reportshot [--portrait] [--setup FILE._pe] OUT.pdf FILE|gen:POINTS...\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    bool portrait = false;
+    const char* setup = nullptr;
+    int arg = 1;
+    for (; arg < argc && std::strncmp(argv[arg], "--", 2) == 0; ++arg) {
+        if (std::strcmp(argv[arg], "--portrait") == 0) {
+            portrait = true;
+        } else if (std::strcmp(argv[arg], "--setup") == 0 && arg + 1 < argc) {
+            setup = argv[++arg];
+        } else {
+            return Usage();
+        }
+    }
+    if (argc - arg < 2) return Usage();
+    const char* out = argv[arg++];
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+
+    TfrmMain frame;
+    frame.resize(1100, 760);
+    frame.show();
+    if (setup) {
+        frame.Preferences.PrintEx = 1;
+        frame.Preferences.PrintExSetupFile = setup;
+    }
+    auto* child = new TfrmChild(&frame);
+    for (; arg < argc; ++arg) {
+        auto ref = std::make_unique<TRef>(argv[arg]);
+        std::string error;
+        if (!LoadToolTrace(*ref->SorData, argv[arg], error)) {
+            std::fprintf(stderr, "reportshot: %s: %s\n", argv[arg], error.c_str());
+            return 1;
+        }
+        child->AddRef(ref.release()); // a ninth trace is refused and deleted
+    }
+    child->showMaximized();
+    QApplication::processEvents();
+
+    QSaveFile file(QString::fromLocal8Bit(out));
+    if (!file.open(QIODevice::WriteOnly)) {
+        std::fprintf(stderr, "reportshot: cannot write %s\n", out);
+        return 1;
+    }
+    TModulePrint& print = *frame.Modules->Print;
+    int printed = 0;
+    {
+        QPdfWriter writer(&file);
+        writer.setCreator(QStringLiteral("reportshot"));
+        print.OutputDevice = &writer;
+        const TRect values = child->RefBox->MarkersBox->GetValueRect();
+        const TRect window = child->RefBox->MarkersBox->GetBorderRect();
+        if (print.BuildReport(child->RefList.get(), &values, &window)) {
+            if (portrait) print.Form->QuickReport.Page.Paper.Orientation = poPortrait;
+            printed = print.ShowReport(1);
+        }
+        print.OutputDevice = nullptr;
+    }
+    if (!printed || !file.commit()) {
+        std::fprintf(stderr, "reportshot: the report could not be written to %s\n", out);
+        return 1;
+    }
+    return 0;
+}
