@@ -98,6 +98,14 @@ void AddRow(QGridLayout* grid, QLabel* label, QWidget* box, QLabel* unit = nullp
     label->setBuddy(box);
 }
 
+// A new page of the tabs, named, at their end.
+QWidget* AddPage(QTabWidget* tabs, const char* name) {
+    auto* page = new QWidget;
+    page->setObjectName(QString::fromLatin1(name));
+    tabs->addTab(page, QString());
+    return page;
+}
+
 QGridLayout* PageGrid(QWidget* page) {
     auto* grid = new QGridLayout(page);
     grid->setContentsMargins(6, 6, 6, 6);
@@ -141,8 +149,7 @@ TfrmMelidra::TfrmMelidra(QWidget* owner)
 TfrmMelidra::~TfrmMelidra() { FormDestroy(); }
 
 void TfrmMelidra::BuildGeneralTab() {
-    tbsGenParams = new QWidget;
-    tbsGenParams->setObjectName(QStringLiteral("tbsGenParams"));
+    tbsGenParams = AddPage(pgcRefInfo, "tbsGenParams");
     QWidget* p = tbsGenParams;
     QGridLayout* grid = PageGrid(p);
     lblDTS = MakeLabel(p, "lblDTS");
@@ -184,12 +191,10 @@ void TfrmMelidra::BuildGeneralTab() {
     for (QWidget* w : std::initializer_list<QWidget*>{lblNW, EditNW, lblCCD, EditCCD, lblUO, EditUO}) w->hide();
     for (QLineEdit* e : {EditNW, EditUO})
         connect(e, &QLineEdit::editingFinished, this, [this, e] { IntValueEditExit(e); });
-    pgcRefInfo->addTab(tbsGenParams, QString());
 }
 
 void TfrmMelidra::BuildSupplierTab() {
-    tbsSupParams = new QWidget;
-    tbsSupParams->setObjectName(QStringLiteral("tbsSupParams"));
+    tbsSupParams = AddPage(pgcRefInfo, "tbsSupParams");
     QWidget* p = tbsSupParams;
     QGridLayout* grid = PageGrid(p);
     const std::pair<QLabel**, const char*> labels[] = {{&lblSN, "lblSN"},     {&lblMFID, "lblMFID"}, {&lblOTDR, "lblOTDR"},
@@ -204,12 +209,10 @@ void TfrmMelidra::BuildSupplierTab() {
         AddRow(grid, *labels[i].first, *edits[i].first);
     }
     grid->setRowStretch(grid->rowCount(), 1);
-    pgcRefInfo->addTab(tbsSupParams, QString());
 }
 
 void TfrmMelidra::BuildMeasurementTab() {
-    tbsMeasParams = new QWidget;
-    tbsMeasParams->setObjectName(QStringLiteral("tbsMeasParams"));
+    tbsMeasParams = AddPage(pgcRefInfo, "tbsMeasParams");
     QWidget* p = tbsMeasParams;
     auto* column = new QVBoxLayout(p);
     column->setContentsMargins(0, 0, 0, 0);
@@ -270,12 +273,10 @@ void TfrmMelidra::BuildMeasurementTab() {
     panBottom->setEnabled(false); // the boxes only show flags
     column->addWidget(panBottom);
     column->addStretch(1);
-    pgcRefInfo->addTab(tbsMeasParams, QString());
 }
 
 void TfrmMelidra::BuildAnalysisTab() {
-    tbsAnalyseParams = new QWidget;
-    tbsAnalyseParams->setObjectName(QStringLiteral("tbsAnalyseParams"));
+    tbsAnalyseParams = AddPage(pgcRefInfo, "tbsAnalyseParams");
     QWidget* p = tbsAnalyseParams;
     auto* column = new QVBoxLayout(p);
     auto* top = new QGridLayout;
@@ -306,7 +307,6 @@ void TfrmMelidra::BuildAnalysisTab() {
     }
     column->addWidget(lblTH);
     column->addStretch(1);
-    pgcRefInfo->addTab(tbsAnalyseParams, QString());
 }
 
 void TfrmMelidra::BuildButtons() {

@@ -1,7 +1,6 @@
 #include "libs/melidra/ml_DlgCore.h"
 
 #include <cerrno>
-#include <cstdarg>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -22,13 +21,10 @@ constexpr int kSelectAllTextId = 26205;
 constexpr int kCaptionTextId = 20000;
 constexpr char kBuiltInCaption[] = "Information - [%s]";
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-    char text[TLenUnit::kTextSize];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
+// A number in a printf format of one conversion.
+template <class T> std::string Number(const char* format, T value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
     return text;
 }
 
@@ -70,23 +66,23 @@ TInfoTexts InfoTexts(const TSorData& trace, TLenUnit& unit) {
     TInfoTexts t;
     char text[TLenUnit::kTextSize];
     t.DTS = fx.GetDateTimeText().c_str();
-    t.NW = Format("%hd", gen.NW);
-    t.UO = Format("%ld", long(gen.UO));
-    if (int32_t(fx.AW) != 10 * int32_t(gen.NW)) t.AW = Format("%.1lf", fx.AW * 0.1);
-    t.GI = Format("%.5lf", fx.GetGroupIndex());
+    t.NW = Number("%hd", gen.NW);
+    t.UO = Number("%ld", long(gen.UO));
+    if (int32_t(fx.AW) != 10 * int32_t(gen.NW)) t.AW = Number("%.1lf", fx.AW * 0.1);
+    t.GI = Number("%.5lf", fx.GetGroupIndex());
     unit.FormatRounded(text, sizeof text, unit.FromKm(fx.TimeToDistance(fx.AR)));
     t.Lmax = text;
     unit.FormatDistance(text, sizeof text, trace.TimeToDistance(fx.AO), 0);
     t.L1 = text;
     unit.FormatDistance(text, sizeof text, trace.TimeToDistance(trace.GetEndTime()), 0);
     t.L2 = text;
-    t.Lres = Format("%.2lg", unit.KmToShortUnit(trace.GetSampleSpacing()));
-    t.Pulse = Format("%i", fx.GetPulseWidthAtTime(fx.AO));
-    t.NAV = Format("%ld", long(trace.GetAveragesCount()));
+    t.Lres = Number("%.2lg", unit.KmToShortUnit(trace.GetSampleSpacing()));
+    t.Pulse = Number("%i", fx.GetPulseWidthAtTime(fx.AO));
+    t.NAV = Number("%ld", long(trace.GetAveragesCount()));
     const int32_t time = trace.GetAveragingTime(); // tenths of a second
-    t.Time = Format("%02d:%02d", int(time / 600), int((time / 10) % 60));
-    t.Refresh = Format("%02.1f", time * 0.1);
-    t.BC = Format("%.1lf", fx.GetBackscatter());
+    t.Time = Number("%02d:", int(time / 600)) + Number("%02d", int((time / 10) % 60));
+    t.Refresh = Number("%02.1f", time * 0.1);
+    t.BC = Number("%.1lf", fx.GetBackscatter());
     unit.FormatLevel(text, sizeof text, fx.GetLossThreshold(), 0);
     t.LT = text;
     unit.FormatLevel(text, sizeof text, fx.GetReflectanceThreshold(), 0);
@@ -128,7 +124,7 @@ int32_t LeadingInteger(const char* text) {
     return int32_t(v);
 }
 
-std::string IntValueText(const char* text) { return Format("%i", int(LeadingInteger(text))); }
+std::string IntValueText(const char* text) { return Number("%i", int(LeadingInteger(text))); }
 
 // ---- Caption and texts ----------------------------------------------------------------------
 
