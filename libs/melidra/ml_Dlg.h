@@ -72,8 +72,8 @@ public:
     QWidget* tbsMeasParams;
     QWidget* tbsAnalyseParams;
 
-    QLabel *lblDTS, *lblCID, *lblFID, *lblFT, *lblOL, *lblTL, *lblCDF, *lblTT, *lblOP, *lblCMT, *lblNW, *lblCCD,
-        *lblUO;
+    QLabel *lblDTS, *lblCID, *lblFID, *lblFT, *lblOL, *lblTL, *lblCDF, *lblTT, *lblOP, *lblCMT, *lblNW,
+        *lblCCD, *lblUO;
     QLineEdit *EditDTS, *EditCID, *EditFID, *EditOL, *EditTL, *EditOP, *EditCMT, *EditNW, *EditCCD, *EditUO;
     QComboBox *cbxFT, *cbxCDF, *cbxTT;
 
@@ -99,13 +99,13 @@ public:
     QPushButton *btnOk, *btnCancel, *btnCopy, *btnPaste;
     QLabel* lblFileName;
 
-    TSorData* Trace = nullptr;             // the trace shown (the caller's, or fileTrace)
-    std::unique_ptr<TSorData> Clipboard;   // only its general parameters and trace type are used
-    int FileMode = 0;                      // 1: the trace came from a file
+    TSorData* Trace = nullptr;           // the trace shown (the caller's, or fileTrace)
+    std::unique_ptr<TSorData> Clipboard; // only its general parameters and trace type are used
+    int FileMode = 0;                    // 1: the trace came from a file
     int ReadOnly = 0;
-    TString FilePath;                      // file mode: the file read and written
-    TString DisplayName;                   // the name in the caption (code page 1251)
-    int Changed = 0;                       // the dialog changed the trace
+    TString FilePath;    // file mode: the file read and written
+    TString DisplayName; // the name in the caption (code page 1251)
+    int Changed = 0;     // the dialog changed the trace
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -52,20 +52,20 @@ TAveragingRow AveragingRow(const TSorBlockQZVParameters& q);
 
 // The texts of the number fields (code page 1251), distances in the unit in force.
 struct TInfoTexts {
-    std::string DTS;     // date and time, empty when it cannot be converted
-    std::string NW, UO;  // the hidden number rows of the general tab
-    std::string AW;      // empty when AW is 10 x NW, else AW x 0.1 with one decimal
-    std::string GI;      // group index, 5 decimals
-    std::string Lmax;    // acquisition range, rounded by magnitude
-    std::string L1, L2;  // acquisition offset and the trace's end
-    std::string Lres;    // point spacing in metres (feet for the imperial units), "%.2lg"
-    std::string Pulse;   // pulse width at the acquisition offset, ns
-    std::string NAV;     // number of averages
-    std::string Time;    // averaging time "mm:ss"
-    std::string Refresh; // averaging time in seconds, one decimal
-    std::string BC;      // backscatter coefficient, dB
+    std::string DTS;        // date and time, empty when it cannot be converted
+    std::string NW, UO;     // the hidden number rows of the general tab
+    std::string AW;         // empty when AW is 10 x NW, else AW x 0.1 with one decimal
+    std::string GI;         // group index, 5 decimals
+    std::string Lmax;       // acquisition range, rounded by magnitude
+    std::string L1, L2;     // acquisition offset and the trace's end
+    std::string Lres;       // point spacing in metres (feet for the imperial units), "%.2lg"
+    std::string Pulse;      // pulse width at the acquisition offset, ns
+    std::string NAV;        // number of averages
+    std::string Time;       // averaging time "mm:ss"
+    std::string Refresh;    // averaging time in seconds, one decimal
+    std::string BC;         // backscatter coefficient, dB
     std::string LT, RT, ET; // thresholds, dB
-    std::string CT;      // fibre loss threshold, dB/km
+    std::string CT;         // fibre loss threshold, dB/km
 };
 TInfoTexts InfoTexts(const TSorData& trace, TLenUnit& unit);
 

@@ -51,7 +51,8 @@ protected:
         AnswerForm(std::move(answer));
         return lib.Service(command, nullptr, ref);
     }
-    int ShowFile(const std::string& path, const char* name, int toolWindow, std::function<void(QDialog*)> answer) {
+    int ShowFile(const std::string& path, const char* name, int toolWindow,
+                 std::function<void(QDialog*)> answer) {
         AnswerForm(std::move(answer));
         return lib.Show(path.c_str(), name, 0, toolWindow);
     }
@@ -100,7 +101,8 @@ int CountLines(const std::string& text, const std::string& line) {
 TEST_F(MelidraLibraryTest, CommandsOtherThanEditAndViewShowNothing) {
     auto ref = Trace("a.sor");
     TFormWatch watch;
-    for (int command : {0, 3, -1, 100}) EXPECT_EQ(lib.Service(command, nullptr, ref.get()), 0) << command;
+    for (int command : {0, 3, -1, 100})
+        EXPECT_EQ(lib.Service(command, nullptr, ref.get()), 0) << command;
     EXPECT_EQ(lib.Service(icEdit, nullptr, nullptr), 0);
     EXPECT_EQ(lib.Show(nullptr, "x", 0, 0), 0);
     QApplication::processEvents();
@@ -117,8 +119,10 @@ TEST_F(MelidraLibraryTest, ViewIsReadOnlyAndEndsWithoutOk) {
         EXPECT_EQ(d->size(), QSize(480, 331));
         EXPECT_EQ(Child<QTabWidget>(d, "pgcRefInfo")->currentWidget()->objectName(), "tbsGenParams");
         EXPECT_FALSE(Child<QPushButton>(d, "btnOk")->isEnabled());
-        for (const char* name : {"cbxFT", "cbxCDF", "cbxTT"}) EXPECT_FALSE(Child<QComboBox>(d, name)->isEnabled()) << name;
-        for (const char* name : {"btnCopy", "btnPaste", "lblFileName"}) EXPECT_TRUE(Child<QWidget>(d, name)->isHidden()) << name;
+        for (const char* name : {"cbxFT", "cbxCDF", "cbxTT"})
+            EXPECT_FALSE(Child<QComboBox>(d, name)->isEnabled()) << name;
+        for (const char* name : {"btnCopy", "btnPaste", "lblFileName"})
+            EXPECT_TRUE(Child<QWidget>(d, name)->isHidden()) << name;
         const QColor buttonFace = QApplication::palette().color(QPalette::Button);
         for (QLineEdit* e : d->findChildren<QLineEdit*>()) {
             EXPECT_TRUE(e->isReadOnly()) << e->objectName().toStdString();
@@ -166,25 +170,40 @@ TEST_F(MelidraLibraryTest, OkWithoutChangesLeavesEveryTraceAsItWas) {
     }
 }
 
+TEST_F(MelidraLibraryTest, OkWithoutChangesLeavesTheSampleTracesOfOtherMakers) {
+    VANTREL_REQUIRE_SAMPLES();
+    int shown = 0;
+    for (const std::string& file : SampleTraceFiles()) {
+        TRef ref(file.c_str());
+        if (sorfix::ReadBytes(*ref.SorData, ReadFileBytes(file)) != sfOk) continue; // not ours to judge here
+        const std::string before = Dump(*ref.SorData);
+        EXPECT_EQ(ShowTrace(&ref, icEdit, [](QDialog* d) { Click(d, "btnOk"); }), 1) << file;
+        EXPECT_EQ(Dump(*ref.SorData), before) << file;
+        ++shown;
+    }
+    EXPECT_GT(shown, 0);
+}
+
 TEST_F(MelidraLibraryTest, ListsNumbersAndTheModuleSerial) {
     // FT 652 shows its item; choosing the G.655 item writes 655.
     auto ref = Trace("a.sor", [](TSorData& t) {
         t.GenParams->FT = 652;
         t.GenParams->CDF = "rc";
     });
-    EXPECT_EQ(ShowTrace(ref.get(), icEdit,
-                        [](QDialog* d) {
-                            auto* ft = Child<QComboBox>(d, "cbxFT");
-                            EXPECT_EQ(ft->currentText().toStdString(), "[G.652] Conventional SMF");
-                            EXPECT_EQ(ft->count(), 4);
-                            EXPECT_EQ(Child<QComboBox>(d, "cbxCDF")->currentText().toStdString(), "as-repaired");
-                            EXPECT_EQ(Child<QComboBox>(d, "cbxTT")->currentText().toStdString(), "standard trace");
-                            EXPECT_EQ(Text(d, "EditAW"), ""); // AW 15500 with NW 1550
-                            ft->setCurrentIndex(3);
-                            Child<QComboBox>(d, "cbxTT")->setCurrentIndex(2);
-                            Click(d, "btnOk");
-                        }),
-              1);
+    EXPECT_EQ(
+        ShowTrace(ref.get(), icEdit,
+                  [](QDialog* d) {
+                      auto* ft = Child<QComboBox>(d, "cbxFT");
+                      EXPECT_EQ(ft->currentText().toStdString(), "[G.652] Conventional SMF");
+                      EXPECT_EQ(ft->count(), 4);
+                      EXPECT_EQ(Child<QComboBox>(d, "cbxCDF")->currentText().toStdString(), "as-repaired");
+                      EXPECT_EQ(Child<QComboBox>(d, "cbxTT")->currentText().toStdString(), "standard trace");
+                      EXPECT_EQ(Text(d, "EditAW"), ""); // AW 15500 with NW 1550
+                      ft->setCurrentIndex(3);
+                      Child<QComboBox>(d, "cbxTT")->setCurrentIndex(2);
+                      Click(d, "btnOk");
+                  }),
+        1);
     EXPECT_EQ(ref->SorData->GenParams->FT, 655);
     EXPECT_STREQ(ref->SorData->FxdParams->TT.c_str(), "DT");
     EXPECT_STREQ(ref->SorData->GenParams->CDF.c_str(), "rc") << "left alone: the user did not change it";
@@ -210,13 +229,15 @@ TEST_F(MelidraLibraryTest, ListsNumbersAndTheModuleSerial) {
                                 auto* omsn = Child<QLineEdit>(d, "EditOMSN");
                                 EXPECT_EQ(omsn->isReadOnly(), !editable) << mfid;
                                 const QPalette::ColorRole role = editable ? QPalette::Base : QPalette::Button;
-                                EXPECT_EQ(omsn->palette().color(QPalette::Base), QApplication::palette().color(role));
+                                EXPECT_EQ(omsn->palette().color(QPalette::Base),
+                                          QApplication::palette().color(role));
                                 omsn->setText("new serial");
                                 Type(d, "EditUO", "-25");
                                 Click(d, "btnOk");
                             }),
                   1);
-        EXPECT_EQ(std::string(ref->SorData->SupParams->OMSN.c_str()), editable ? "new serial" : "0002") << mfid;
+        EXPECT_EQ(std::string(ref->SorData->SupParams->OMSN.c_str()), editable ? "new serial" : "0002")
+            << mfid;
         EXPECT_EQ(ref->SorData->GenParams->UO, -25);
     }
 }
@@ -293,9 +314,10 @@ TEST_F(MelidraLibraryTest, ClipboardComesFromItsFileAndGoesBackWhenTheLibraryIsF
     EXPECT_STREQ(ref->SorData->SupParams->OMSN.c_str(), "0002");
 
     lib.Library.Free();
-    EXPECT_EQ(ReadFileText(ExecutableDir() + "Vantrel._sv"),
-              "[melidra.save]\nCID=saved cable\nFID=saved fibre\nFT=651\nOL=X\nTL=Y\nCCD=Z\nCDF=OT\nOP=someone\n"
-              "CMT=kept\nFileName=old.sor\n\n");
+    EXPECT_EQ(
+        ReadFileText(ExecutableDir() + "Vantrel._sv"),
+        "[melidra.save]\nCID=saved cable\nFID=saved fibre\nFT=651\nOL=X\nTL=Y\nCCD=Z\nCDF=OT\nOP=someone\n"
+        "CMT=kept\nFileName=old.sor\n\n");
 
     // Loaded again, the library starts afresh from the file; Copy puts the trace's values and
     // name into it.
@@ -353,7 +375,8 @@ TEST_F(MelidraLibraryTest, OkWritesTheFileThatWasRead) {
     original.GenParams->CID = "edited cable";
     EXPECT_EQ(ReadFileBytes(path), sorfix::WriteBytes(original));
     std::vector<std::string> files;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) files.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        files.push_back(e.path().filename().string());
     EXPECT_EQ(files, std::vector<std::string>{"x.sor"}) << "no second file, no temporary file";
 
     // Copy then Cancel: the fields were collected, so the result says changed, but nothing was
@@ -395,7 +418,8 @@ TEST_F(MelidraLibraryTest, FailedWriteKeepsTheOldFileAndSaysUnchanged) {
     EXPECT_EQ(box.text, "Error writing file.");
     EXPECT_EQ(ReadFileBytes(path), bytes);
     int entries = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) entries += e.is_regular_file() ? 1 : 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        entries += e.is_regular_file() ? 1 : 0;
     EXPECT_EQ(entries, 1) << "the temporary file is removed";
 }
 
@@ -432,7 +456,8 @@ TEST_F(MelidraLibraryTest, ToolWindowBorderStaysForLaterShows) {
     auto type = [](QDialog* d) { return d->windowFlags() & Qt::WindowType_Mask; };
     Qt::WindowFlags seen[3];
     const int tool[3] = {0, 1, 0};
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(ShowFile(path, "t.sor", tool[i], [&](QDialog* d) { seen[i] = type(d); }), 0);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(ShowFile(path, "t.sor", tool[i], [&](QDialog* d) { seen[i] = type(d); }), 0);
     EXPECT_EQ(seen[0], Qt::Dialog);
     EXPECT_EQ(seen[1], Qt::Tool);
     EXPECT_EQ(seen[2], Qt::Tool);
@@ -465,7 +490,8 @@ TEST_F(MelidraLibraryTest, LanguageUnitAndCaptionComeFromThePreferences) {
 
     // A language that cannot be loaded: one line in the log, the built-in texts. (A preferences
     // section without the unit reads as metres.)
-    ASSERT_TRUE(WriteFileText(ExecutableDir() + "ref_user.ini", "[preferences]\nLanguageFile=no_such_language\n"));
+    ASSERT_TRUE(
+        WriteFileText(ExecutableDir() + "ref_user.ini", "[preferences]\nLanguageFile=no_such_language\n"));
     const std::string hostPath = dir + "host.log";
     {
         TLogFile host(hostPath.c_str());

@@ -47,7 +47,9 @@ inline void RemoveFilesNextToExecutable() {
 }
 
 // Whether w is the information dialog (and not a message box it shows).
-inline bool IsInfoForm(const QWidget* w) { return w && w->objectName() == QLatin1String("frmMelidra"); }
+inline bool IsInfoForm(const QWidget* w) {
+    return w && w->objectName() == QLatin1String("frmMelidra");
+}
 
 // Runs answer once the information dialog is the visible modal window, then closes it as
 // cancelled if the answer left it open.
