@@ -14,21 +14,7 @@
 #include "model/SorData.h"
 #include "support/SorFixtures.h"
 #include "support/TestData.h"
-
-namespace {
-
-std::string Dump(TSorData& t) {
-    char* text = nullptr;
-    size_t size = 0;
-    FILE* out = open_memstream(&text, &size);
-    t.Dump(out, 0);
-    std::fclose(out);
-    std::string s(text, size);
-    std::free(text);
-    return s;
-}
-
-} // namespace
+#include "tests/model/TraceTestUtil.h"
 
 TEST(InfoLists, FibreTypesConditionsAndTraceTypes) {
     const struct {
@@ -109,9 +95,9 @@ TEST(InfoEdits, OnlyChangedFieldsGoBack) {
     t.GenParams->CDF = "XX";
     t.FxdParams->TT = "zz";
     t.GenParams->CID = "K\x98-1"; // a byte code page 1251 has no character for
-    const std::string before = Dump(t);
+    const std::string before = TraceDump(t);
     TakeBackEdits(t, TInfoEdits());
-    EXPECT_EQ(Dump(t), before);
+    EXPECT_EQ(TraceDump(t), before);
 
     TInfoEdits e;
     e.CID = TString("new cable");
@@ -221,7 +207,7 @@ TEST(InfoClipboard, FileHoldsExactlyItsSection) {
     TSorData expected;
     expected.AssignInfo(clip, 0);
     expected.FxdParams->TT = back.FxdParams->TT;
-    EXPECT_EQ(Dump(back), Dump(expected));
+    EXPECT_EQ(TraceDump(back), TraceDump(expected));
 
     // A failed save leaves the old file.
     SetFileWriteFault(&FailRename);

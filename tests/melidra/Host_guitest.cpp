@@ -42,7 +42,7 @@ TEST(MelidraInTheProgram, InformationCommandEditsTheWindowsTrace) {
 
     // Copy, then Cancel: the copy the library edited is dropped.
     child->Modified = false;
-    const std::string before = Dump(*ref->SorData);
+    const std::string before = TraceDump(*ref->SorData);
     auto copyThenCancel = [](QDialog* d) {
         Child<QLineEdit>(d, "EditFID")->setText("typed fibre");
         Child<QPushButton>(d, "btnCopy")->click();
@@ -51,10 +51,10 @@ TEST(MelidraInTheProgram, InformationCommandEditsTheWindowsTrace) {
     AnswerForm(copyThenCancel);
     child->DoAction(ctModeInfo);
     EXPECT_FALSE(child->Modified);
-    EXPECT_EQ(Dump(*ref->SorData), before);
+    EXPECT_EQ(TraceDump(*ref->SorData), before);
     AnswerForm(copyThenCancel);
     EXPECT_EQ(main->Modules->RunInfo(ref, QCoreApplication::instance(), false), 0);
-    EXPECT_EQ(Dump(*ref->SorData), before);
+    EXPECT_EQ(TraceDump(*ref->SorData), before);
 
     // The program lets the library go when its main window closes; the clipboard is saved then.
     main.reset();

@@ -112,7 +112,7 @@ TEST_F(MelidraLibraryTest, CommandsOtherThanEditAndViewShowNothing) {
 
 TEST_F(MelidraLibraryTest, ViewIsReadOnlyAndEndsWithoutOk) {
     auto ref = Trace("a.sor");
-    const std::string before = Dump(*ref->SorData);
+    const std::string before = TraceDump(*ref->SorData);
     bool checked = false;
     const int result = ShowTrace(ref.get(), icView, [&](QDialog* d) {
         EXPECT_EQ(d, lib.Form());
@@ -134,7 +134,7 @@ TEST_F(MelidraLibraryTest, ViewIsReadOnlyAndEndsWithoutOk) {
     });
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(checked);
-    EXPECT_EQ(Dump(*ref->SorData), before);
+    EXPECT_EQ(TraceDump(*ref->SorData), before);
 }
 
 TEST_F(MelidraLibraryTest, OkWithoutChangesLeavesEveryTraceAsItWas) {
@@ -156,7 +156,7 @@ TEST_F(MelidraLibraryTest, OkWithoutChangesLeavesEveryTraceAsItWas) {
     };
     for (const auto& f : fixtures) {
         auto ref = Trace("a.sor", f.change);
-        const std::string before = Dump(*ref->SorData);
+        const std::string before = TraceDump(*ref->SorData);
         bool answered = false;
         EXPECT_EQ(ShowTrace(ref.get(), icEdit,
                             [&](QDialog* d) {
@@ -166,7 +166,7 @@ TEST_F(MelidraLibraryTest, OkWithoutChangesLeavesEveryTraceAsItWas) {
                   1)
             << f.what;
         EXPECT_TRUE(answered) << f.what;
-        EXPECT_EQ(Dump(*ref->SorData), before) << f.what;
+        EXPECT_EQ(TraceDump(*ref->SorData), before) << f.what;
     }
 }
 
@@ -176,9 +176,9 @@ TEST_F(MelidraLibraryTest, OkWithoutChangesLeavesTheSampleTracesOfOtherMakers) {
     for (const std::string& file : SampleTraceFiles()) {
         TRef ref(file.c_str());
         if (sorfix::ReadBytes(*ref.SorData, ReadFileBytes(file)) != sfOk) continue; // not ours to judge here
-        const std::string before = Dump(*ref.SorData);
+        const std::string before = TraceDump(*ref.SorData);
         EXPECT_EQ(ShowTrace(&ref, icEdit, [](QDialog* d) { Click(d, "btnOk"); }), 1) << file;
-        EXPECT_EQ(Dump(*ref.SorData), before) << file;
+        EXPECT_EQ(TraceDump(*ref.SorData), before) << file;
         ++shown;
     }
     EXPECT_GT(shown, 0);

@@ -19,19 +19,13 @@
 #include "platform/DynamicLibrary.h"
 #include "platform/ExeDir.h"
 #include "support/TestData.h"
+#include "tests/model/TraceTestUtil.h"
 
 namespace melidratest {
 
 // The text dump of a whole trace.
 inline std::string Dump(TSorData& t) {
-    char* text = nullptr;
-    size_t size = 0;
-    FILE* out = open_memstream(&text, &size);
-    t.Dump(out, 0);
-    std::fclose(out);
-    std::string s(text, size);
-    std::free(text);
-    return s;
+    return TraceDump(t);
 }
 
 template <class W> W* Child(QWidget* form, const char* name) {
