@@ -49,7 +49,7 @@ TChildActionState FirstTable(int tag, const TChildCommandState& state) {
     case ctModeApprox: return EnabledChecked(true, state.Regime == rgApprox);
     case ctModeDamping: return EnabledChecked(true, state.Regime == rgDamping);
     case ctModeReflection: return EnabledChecked(true, state.Regime == rgReflection);
-    case ctModeInfo:
+    case ctModeInfo: return Enabled(state.InfoLoaded);
     case ctModeAveraging:
     case ctModeDeadZone:
     case ctModeLinearView:

@@ -81,6 +81,7 @@ struct TChildCommandState {
     bool TemplateEmpty = true;     // the template slot
     bool TableVisible = false;     // the event table window
     bool AnalysisLoaded = false;   // the automatic analysis library
+    bool InfoLoaded = false;       // the trace information library (its service entry bound)
     const TRefBoxCore* Box = nullptr; // the panel the zoom tags ask (null: zoom disabled)
 };
 
@@ -92,10 +93,11 @@ struct TChildActionState {
 };
 
 // The state of the action with this tag. A window without traces disables everything. A first
-// table enables the regimes, the information and feature commands, smoothing (not while a
-// measurement fills the current trace), the comparison trace commands and the zoom steps that
-// would change the view; while no measurement fills a trace of the window a second table enables
-// the file, dialog, event, copy and batch commands on top of it. Every other tag is disabled.
+// table enables the regimes, the information command (when its library is loaded) and the
+// feature commands, smoothing (not while a measurement fills the current trace), the comparison
+// trace commands and the zoom steps that would change the view; while no measurement fills a
+// trace of the window a second table enables the file, dialog, event, copy and batch commands on
+// top of it. Every other tag is disabled.
 TChildActionState ChildActionState(int tag, const TChildCommandState& state);
 
 // A trace time of a marker position: DistanceToTime(position x 0.0001) truncated.

@@ -98,6 +98,7 @@ TChildCommandState TfrmChild::CommandState() const {
         st.TemplateEmpty = main->TemplateRef->Empty != 0;
         st.TableVisible = main->EventsTable.Window && main->EventsTable.Window->isVisible();
         st.AnalysisLoaded = main->Modules->Dll && main->Modules->Dll->AutoModule.IsLoaded();
+        st.InfoLoaded = main->Modules->Dll && main->Modules->Dll->InfoService;
     }
     st.Box = RefBox;
     return st;

@@ -32,10 +32,13 @@ endfunction()
 # A test program from the *_test.cpp files of a folder of tests/ (no widgets), and one from its
 # *_guitest.cpp files (Qt, run offscreen). Each test case is one CTest test; each program also
 # runs once whole under a comma-decimal locale.
+#
 # THREADS marks a folder whose tests run threads: its core program is labelled "threads" and
 # joins the target threaded_tests, which the ThreadSanitizer run builds and runs.
+# GUI_OWN_FOLDER: the GUI program goes into a folder of its own (build/tests/<name>) and its
+# tests run one at a time, for tests of code that keeps files next to the executable.
 function(vantrel_test_folder name)
-  cmake_parse_arguments(T "THREADS" "" "LIBS;GUI_LIBS" ${ARGN})
+  cmake_parse_arguments(T "THREADS;GUI_OWN_FOLDER" "" "LIBS;GUI_LIBS" ${ARGN})
   file(GLOB core_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(GLOB gui_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_guitest.cpp)
   if(core_tests)
@@ -52,22 +55,38 @@ function(vantrel_test_folder name)
     endif()
   endif()
   if(gui_tests AND VANTREL_GUI)
-    vantrel_test_program(${name}_guitests "${gui_tests}" "${T_LIBS};${T_GUI_LIBS};vantrel_guitest_main" ON "")
+    set(folder "")
+    if(T_GUI_OWN_FOLDER)
+      set(folder ${name})
+    endif()
+    vantrel_test_program(${name}_guitests "${gui_tests}" "${T_LIBS};${T_GUI_LIBS};vantrel_guitest_main" ON "" ${folder})
   endif()
 endfunction()
 
+# LABELS: the CTest labels of the program's tests. The optional argument after them: a
+# sub-folder of build/tests of the program's own, whose tests then hold a lock of that name while
+# they run.
 function(vantrel_test_program target sources libs gui labels)
+  set(folder ${CMAKE_BINARY_DIR}/tests)
+  set(props "") # further test properties: labels and the folder's lock
+  if(labels)
+    set(props LABELS ${labels})
+  endif()
+  if(ARGC GREATER 5)
+    set(folder ${CMAKE_BINARY_DIR}/tests/${ARGV5})
+    list(APPEND props RESOURCE_LOCK ${ARGV5}_exe_folder)
+  endif()
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${libs} GTest::gtest GTest::gmock)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
-  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${folder})
   # Where the sample traces and the built program are is compiled into the test mains
   # (tests/support/TestData), so the tests need no environment; the GUI main picks the
   # offscreen platform itself.
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300 LABELS "${labels}")
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300 ${props})
   add_test(NAME ${target}.comma_locale COMMAND ${target})
   set_tests_properties(${target}.comma_locale PROPERTIES
-    ENVIRONMENT "LC_ALL=de_DE.UTF-8;VANTREL_EXPECT_COMMA_LOCALE=1" TIMEOUT 600 LABELS "${labels}")
+    ENVIRONMENT "LC_ALL=de_DE.UTF-8;VANTREL_EXPECT_COMMA_LOCALE=1" TIMEOUT 600 ${props})
 endfunction()
 
 # Links the whole of a layer library into a throw-away shared object that may leave no symbol

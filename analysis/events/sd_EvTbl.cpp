@@ -98,11 +98,6 @@ QWidget* MakePage(QTabWidget* tabs, const char* name, QFrame* header, QTableWidg
     return page;
 }
 
-// The edit's text in code page 1251, as the trace stores its comments.
-TString TextOfQString(const QString& text) {
-    return WideToNarrow(TwString(reinterpret_cast<const char16_t*>(text.utf16()), int32_t(text.size())));
-}
-
 } // namespace
 
 TfrmEventsTable::TfrmEventsTable(QWidget* ownerWidget, TLenUnit* unit)
@@ -425,7 +420,7 @@ void TfrmEventsTable::EditCommentEnter() { core.CommentEnter(); }
 void TfrmEventsTable::EditCommentChange() { core.CommentChanged(); }
 
 void TfrmEventsTable::EditCommentExit() {
-    core.CommentExit(TextOfQString(EditComment->text()).c_str());
+    core.CommentExit(UnicodeStringToTString(EditComment->text()).c_str());
     Sync();
 }
 

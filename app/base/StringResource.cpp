@@ -178,6 +178,11 @@ int LoadLanguage(TStringResource& table, const char* languageFile, const std::st
     table.LoadFromArray(kGeneralTexts, kGeneralTextCount);
     table.LoadFromArray(kMenuDialogTexts, kMenuDialogTextCount);
     table.LoadFromArray(kTraceInfoTexts, kTraceInfoTextCount);
+    return LoadLanguageTexts(table, languageFile, exeDir, failedName);
+}
+
+int LoadLanguageTexts(TStringResource& table, const char* languageFile, const std::string& exeDir,
+                      TString* failedName) {
     const char* name = languageFile ? languageFile : "";
     table.FileName = name;
     if (!*name) {

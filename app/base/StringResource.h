@@ -100,6 +100,11 @@ private:
 // table's FileName is emptied and *failedName receives the name to show as the caption of the
 // message "Error loading resource file" (the file path, or the resource name).
 int LoadLanguage(TStringResource& table, const char* languageFile, const std::string& exeDir, TString* failedName);
+// The same without the first step: the language named by languageFile goes on top of the
+// texts the table already holds (the trace information library fills its own built-in tables
+// first).
+int LoadLanguageTexts(TStringResource& table, const char* languageFile, const std::string& exeDir,
+                      TString* failedName);
 
 // The font charset of a code-page name: "1251" (blanks around it allowed) 204, "2312" 134,
 // any other decimal number in 0..255 itself, anything else 1.

@@ -66,6 +66,10 @@ QString TStringToUnicodeString(const TString& text) {
     return QString::fromUtf16(wide.c_str(), wide.Length());
 }
 
+TString UnicodeStringToTString(const QString& text) {
+    return WideToNarrow(TwString(reinterpret_cast<const char16_t*>(text.utf16()), int32_t(text.size())));
+}
+
 void LocalizeComponentText(QObject* component, const char* fontName, const char*, const char* text) {
     if (!component) return;
     QString caption = TStringToUnicodeString(text);

@@ -12,6 +12,8 @@ class QObject;
 // the GUI framework's string.
 QString TStringToUnicodeString(const char* text);
 QString TStringToUnicodeString(const TString& text);
+// A text of the GUI framework as a model text; characters that code page 1251 lacks become '?'.
+TString UnicodeStringToTString(const QString& text);
 
 // By the kind of the component (a subclass counts as its base):
 // a button of any kind (push, tool, check, radio), a window (its title), a label, a group box

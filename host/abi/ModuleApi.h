@@ -36,6 +36,10 @@ class TRelmoPlus;
 // Called once right after loading with the program's log; returns the log it keeps (the link
 // drivers keep none and return their argument unused).
 using TDllInitProc = TLogFile* (*)(TLogFile* log);
+// Optional: called when the last handle of the process on the library is freed, in place of
+// the platform's process-detach notification (TDynamicLibrary::Free, kLibraryDetachExport). The
+// program may have deleted the log it handed over by then.
+using TDllDetachProc = void (*)();
 // automat and Korvane: the library's FileVersion text; with a null dst the size a full copy
 // with its terminator needs, else the number of characters copied (at most len).
 using TGetModuleVersionProc = int (*)(char* dst, int len);

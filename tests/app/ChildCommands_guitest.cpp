@@ -210,7 +210,8 @@ TEST_F(ChildCommandsTest, ActionsAreEnabledAndCheckedForTheWindow) {
     for (int tag : {ctFileClose, ctFileSaveAs, ctFilePrint, ctModeInsertEvent, ctModeDeleteEvents, ctModeTable,
                     ctCmpRefCopy, ctCmpTemplateCopy, ctBatchAdd, ctModeFilter})
         EXPECT_FALSE(Enabled(c, tag)) << tag;
-    for (int tag : {ctModeDamping, ctModeDeadZone, ctModeInfo, ctMaxDb, ctCmpRefSelect}) EXPECT_TRUE(Enabled(c, tag)) << tag;
+    for (int tag : {ctModeDamping, ctModeDeadZone, ctMaxDb, ctCmpRefSelect}) EXPECT_TRUE(Enabled(c, tag)) << tag;
+    EXPECT_FALSE(Enabled(c, ctModeInfo)) << "no information library is loaded";
     ref->SorData->Progress.Mode = 0;
 
     // The regime command checks its action.
@@ -462,11 +463,13 @@ TEST_F(ChildCommandsTest, AnalysisAndTheUserLimits) {
 TEST_F(ChildCommandsTest, TraceInformationIsReadOnlyForComparisonTraces) {
     TRef* ref = Trace(dir + "i.sor");
     TfrmChild* c = NewWindow(ref);
+    EXPECT_FALSE(Enabled(c, ctModeInfo));
     c->DoAction(ctModeInfo); // no information library: nothing happens
     EXPECT_FALSE(c->Modified);
     if (!Exists(ExecutableDir() + "fake_info.so"))
         GTEST_SKIP() << "fake_info.so is not built";
     ASSERT_TRUE(main->Modules->Dll->LoadInfo("fake_info.so"));
+    EXPECT_TRUE(Enabled(c, ctModeInfo));
     auto lastCommand = BindExport<int (*)()>(main->Modules->Dll->InfoModule, "FakeInfoLastCommand");
     ASSERT_NE(lastCommand, nullptr);
 

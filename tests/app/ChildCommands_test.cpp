@@ -15,7 +15,8 @@
 
 namespace {
 
-// Two traces, the comparison one current, buffer and template filled, the analysis loaded.
+// Two traces, the comparison one current, buffer and template filled, the analysis and
+// information libraries loaded.
 TChildCommandState Idle() {
     TChildCommandState s;
     s.TraceCount = 2;
@@ -24,6 +25,7 @@ TChildCommandState Idle() {
     s.BufferEmpty = false;
     s.TemplateEmpty = false;
     s.AnalysisLoaded = true;
+    s.InfoLoaded = true;
     return s;
 }
 
@@ -103,6 +105,9 @@ TEST(ChildCommandRules, ConditionsOfSingleCommands) {
         {"insert in the ORL regime", ctModeInsertEvent, [](TChildCommandState& s) { s.Regime = rgORL; }, false, false},
         {"insert in the reflection regime", ctModeInsertEvent, [](TChildCommandState& s) { s.Regime = rgReflection; }, false, true},
         {"analyse without the library", ctModeAnalyse, [](TChildCommandState& s) { s.AnalysisLoaded = false; }, false, false},
+        {"information without the library", ctModeInfo, [](TChildCommandState& s) { s.InfoLoaded = false; }, false, false},
+        {"information without the library while measuring", ctModeInfo, [](TChildCommandState& s) { s.InfoLoaded = false; }, true, false},
+        {"information while measuring", ctModeInfo, [](TChildCommandState&) {}, true, true},
         {"zoom without a panel", 611, [](TChildCommandState&) {}, false, false},
         {"a zoom tag without a zoom", 650, [](TChildCommandState&) {}, false, false},
     };

@@ -275,3 +275,28 @@ TEST(ListedModules, CountsAndKeysStayWithinTwoDigits) {
     EXPECT_EQ(ListedModuleKey("act_", 12), "act_12");
     EXPECT_EQ(ListedModuleKey("ext_", 99), "ext_99");
 }
+
+TEST(TDynamicLibrary, ALibraryIsToldWhenTheLastHandleOnItIsFreed) {
+    TDynamicLibrary probe, first, second;
+    ASSERT_TRUE(probe.Load("fake_info.so"));
+    auto detached = BindExport<int (*)()>(probe, "FakeInfoDetachCount");
+    ASSERT_NE(detached, nullptr);
+    const int before = detached();
+
+    ASSERT_TRUE(first.Load("fake_info.so"));
+    ASSERT_TRUE(second.Load(ExecutableDir() + "fake_info.so")); // the same library by its full name
+    first.Free();
+    second.Free();
+    second.Free(); // nothing left to free
+    EXPECT_EQ(detached(), before) << "another handle still holds the library";
+
+    // The last handle: the library hears of it, and its code stays mapped.
+    probe.Free();
+    EXPECT_EQ(detached(), before + 1);
+    EXPECT_TRUE(MappedInProcess(ExecutableDir() + "fake_info.so"));
+
+    // Loaded and freed again, it is told again.
+    ASSERT_TRUE(first.Load("fake_info.so"));
+    first.Free();
+    EXPECT_EQ(detached(), before + 2);
+}

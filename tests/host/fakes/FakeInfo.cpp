@@ -1,15 +1,23 @@
 // A stand-in for the trace information library: "shows" the copy of the trace it is given by
-// editing it, then ends as the test asks (OK, Cancel after the edit, or raising).
+// editing it, then ends as the test asks (OK, Cancel after the edit, or raising). Its file entry
+// point writes its arguments into "FakeShowMelidra.txt" next to the executable (the viewer's
+// tests run the viewer as a program of its own) and returns kFakeShowResult; it counts how often
+// it was told that it was let go.
+#include <cstdio>
 #include <stdexcept>
 
 #include "host/abi/ModuleApi.h"
 #include "model/LogFile.h"
 #include "model/SorData.h"
+#include "platform/ExeDir.h"
 
 namespace {
 int g_lastCommand = 0;
 void* g_lastApplication = nullptr;
 int g_behaviour = 0;
+int g_detached = 0;
+// What _ShowMelidra returns: none of the results the viewer gives by itself.
+constexpr int kFakeShowResult = 7;
 } // namespace
 
 // What the fake dialog does after editing the copy.
@@ -41,3 +49,17 @@ VANTREL_CHECK_EXPORT(_ServiceFunction, TInfoServiceProc);
 VANTREL_EXPORT void FakeInfoSetBehaviour(int behaviour) { g_behaviour = behaviour; }
 VANTREL_EXPORT int FakeInfoLastCommand() { return g_lastCommand; }
 VANTREL_EXPORT void* FakeInfoLastApplication() { return g_lastApplication; }
+
+VANTREL_EXPORT int _ShowMelidra(const char* path, const char* displayName, int readOnly, int toolWindow) {
+    if (FILE* f = std::fopen((ExecutableDir() + "FakeShowMelidra.txt").c_str(), "w")) {
+        std::fprintf(f, "%s\n%s\n%d\n%d\n", path ? path : "(null)", displayName ? displayName : "(null)", readOnly,
+                     toolWindow);
+        std::fclose(f);
+    }
+    return kFakeShowResult;
+}
+VANTREL_CHECK_EXPORT(_ShowMelidra, TShowMelidraProc);
+
+VANTREL_EXPORT void _DllDetach() { ++g_detached; }
+VANTREL_CHECK_EXPORT(_DllDetach, TDllDetachProc);
+VANTREL_EXPORT int FakeInfoDetachCount() { return g_detached; }
