@@ -105,6 +105,7 @@ int TDeviceDSP::LoadTextProgram(const char* path) {
     std::vector<uint8_t> inline0; // protocol 0: addresses and words staged inline
     std::vector<TTextSection> sections;
     TTextSection* section = nullptr;
+    long words = 0; // in all sections
     uint8_t staged[4];
     std::string line;
     // Reads the next line without its CR; false at the end of the file.
@@ -133,8 +134,11 @@ int TDeviceDSP::LoadTextProgram(const char* path) {
         }
         if (!ParseHex(line, &value)) continue;
         if (!section) return dlBadAddress; // a word without an address to go to
-        // Words past the end of the address space would wrap onto the program's start.
-        if (section->address + section->words >= kAddressSpace || section->words >= 0xFFFF) return dlNotVerified;
+        // Words past the end of the address space would wrap onto the program's start; more
+        // words than both memories hold cannot be a program either.
+        if (section->address + section->words >= kAddressSpace || section->words >= 0xFFFF ||
+            ++words > 2 * kAddressSpace)
+            return dlNotVerified;
         const int k = WriteValue(section->space, uint32_t(value), staged);
         if (Protocol == 0) inline0.insert(inline0.end(), staged, staged + k);
         else section->staged.insert(section->staged.end(), staged, staged + k);
