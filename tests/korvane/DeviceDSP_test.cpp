@@ -45,6 +45,16 @@ TBytes WireWords(const std::string& text, size_t words) {
     return out;
 }
 
+// count sections of words words each, every one at address 0.
+std::string ManySections(int count, int words) {
+    std::string text;
+    for (int s = 0; s < count; ++s) {
+        text += s % 2 ? "@D\n0\n" : "@P\n0\n";
+        for (int w = 0; w < words; ++w) text += "1\n";
+    }
+    return text;
+}
+
 } // namespace
 
 TEST(DeviceDSP, AttachTakesTheProtocolFromTheVersion) {
@@ -298,6 +308,7 @@ TEST(DeviceDSP, MalformedProgramsAreNotSent) {
         {"words before any section", "EXE", "123456\n@P\n100\n", 0},
         {"words past the address space", "EXE", "@D\nFFFF\n1\n2\n", 0},
         {"a binary program past the address space", "BIN", std::string(9, '\x01'), 0xFFFE},
+        {"more words than both memories hold", "EXE", ManySections(3, 50000), 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
