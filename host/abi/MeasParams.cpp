@@ -731,3 +731,49 @@ void TParametersMF::WriteKeys(TIniSection* s) const {
     }
     s->WriteInteger(Flags->Name, copied);
 }
+
+// ---- TParametersMF: Korvane's reader of section MEAS
+
+int TParametersMF::ReadFile(const char* path) {
+    TIni ini(path);
+    const int result = ini.Load();
+    ReadSection(ini, "");
+    return result;
+}
+
+const TIniSection* TParametersMF::ReadSection(const TIni& ini, const char* suffix) {
+    const std::string name = std::string("MEAS") + (suffix ? suffix : "");
+    // Without the section (also when the file could not be loaded) every member keeps its
+    // value, the two with computed defaults included.
+    const TIniSection* s = ini.FindSection(name.c_str());
+    if (s) ReadKeys(s);
+    return s;
+}
+
+void TParametersMF::ReadKeys(const TIniSection* s) {
+    Model = RecordReadNarrow<uint16_t>(s, "Model", Model);
+    Unit = RecordReadText(s, "Unit", Unit.c_str());
+    Name = RecordReadText(s, "Name", Name.c_str());
+    GI = RecordReadFloat(s, "GI", GI);
+    BC = RecordReadFloat(s, "BC", BC);
+    Lmax = RecordReadFloat(s, "Lmax", Lmax);
+    // The round trip over Lmax km at group index GI, light at 300 000 km/s, in ns.
+    LmaxNS = RecordReadFloat(s, "Lmax(nS)", Lmax * 10000 * GI * 2 / 3);
+    L1 = RecordReadFloat(s, "L1", L1);
+    L2 = RecordReadFloat(s, "L2", L2);
+    Label = RecordReadFloat(s, "dL", Label);
+    Takt = RecordReadNarrow<int16_t>(s, "Takt", Takt);
+    Sum = RecordReadFloat(s, "Sum", Sum);
+    Serial = RecordReadNarrow<int16_t>(s, "Serial", Serial);
+    Pulse = RecordReadFloat(s, "Pulse", Pulse);
+    PulseNS = RecordReadFloat(s, "Pulse(nS)", Pulse);
+    NumLaser = RecordReadNarrow<int16_t>(s, "NumLaser", NumLaser);
+    WL = RecordReadNarrow<uint16_t>(s, "WL", WL);
+    flTime = RecordReadNarrow<int16_t>(s, "flTime", flTime);
+    AVR = RecordReadNarrow<uint16_t>(s, "AVR", AVR);
+    ScaleAVR = RecordReadNarrow<uint16_t>(s, "ScaleAVR", ScaleAVR);
+    TimeS = RecordReadNarrow<uint16_t>(s, "Time(s)", TimeS);
+    FastMS = RecordReadNarrow<uint16_t>(s, "Fast(ms)", FastMS);
+    Modes.Read(s);
+    hPointsFactor = Modes.hPoints >= 0 && Modes.hPoints < 16 ? uint16_t(1u << Modes.hPoints) : 0;
+}

@@ -235,6 +235,19 @@ public:
     // The keys of section MEAS, in their order.
     void WriteKeys(TIniSection* section) const;
 
+    // Korvane's reader of the measurement parameter file: loads it and reads section MEAS.
+    // Returns the load result (0 = loaded); the keys are read also when the file cannot be
+    // loaded, and then keep their values.
+    int ReadFile(const char* path);
+    // The section "MEAS" followed by suffix, read by ReadKeys; null when the ini has none, and
+    // then every member keeps its value.
+    const TIniSection* ReadSection(const TIni& ini, const char* suffix);
+    // Every key of the set with the member's value as its default (a missing key changes
+    // nothing): Lmax(nS) defaults to the round trip over Lmax km at group index GI, Pulse(nS)
+    // to Pulse, dL goes into Label; then the mode switches, and hPointsFactor := 2 to the power
+    // hPoints as a 16-bit value (0 from 16 on).
+    void ReadKeys(const TIniSection* section);
+
     uint16_t Model = 0;
     TString Unit; // module ID
     TString Name;

@@ -44,6 +44,22 @@ TUnitOTDR::TUnitOTDR() {
     SetDefaults();
 }
 
+TUnitOTDR::TUnitOTDR(const char* id, double wavelength) {
+    SetDefaults();
+    ID = id;
+    SetLaserCount(1);
+    Lasers[0].NW = SaturateCast<uint16_t>(wavelength);
+    SetLaserAW(0, wavelength);
+    SetLaserDefaults();
+}
+
+TUnitOTDR::TUnitOTDR(const char* id, double wavelength1, double wavelength2) {
+    SetDefaults();
+    ID = id;
+    SetTwoLasers(wavelength1, wavelength2);
+    SetLaserDefaults();
+}
+
 TUnitOTDR::~TUnitOTDR() {
     FreeLasers();
 }
@@ -140,6 +156,42 @@ void TUnitOTDR::FreeLasers() {
     delete[] Lasers;
     Lasers = nullptr;
     TL = 0;
+}
+
+void TUnitOTDR::SetTwoLasers(double w1, double w2) {
+    SetLaserCount(2);
+    if (!Lasers) return;
+    Lasers[0].NW = SaturateCast<uint16_t>(w1);
+    SetLaserAW(0, w1);
+    Lasers[1].NW = SaturateCast<uint16_t>(w2);
+    SetLaserAW(1, w2);
+}
+
+// ---- The receiver's gains and the level correction
+
+double TUnitOTDR::GainOfSwitch(int k) const {
+    const double db = k == 1 ? std::fabs(swG_5dB) : k >= 2 ? std::fabs(swG2) : std::fabs(swG_5dB) + std::fabs(swG2);
+    return std::pow(10.0, db / 5);
+}
+
+double TUnitOTDR::ActiveGain() const {
+    const int b0 = GainSwitches & 1, b1 = (GainSwitches >> 1) & 1;
+    return std::pow(10.0, (std::fabs(swG_5dB) * b0 + std::fabs(swG2) * b1) / 5);
+}
+
+double TUnitOTDR::GainToActive() const {
+    return std::pow(10.0, std::fabs(swG_5dB + swG2) / 5) / ActiveGain();
+}
+
+double TUnitOTDR::LevelCorrection(int asDb, double x) const {
+    const TLaserRecord* laser = Laser(CurLaser);
+    const double offset = laser ? dM + laser->ddM : 0.0;
+    const double a = (Temperature - 25) * dMdT + offset + (0.5 - x * 0.00005) * pM;
+    return asDb ? a : std::pow(10.0, a / 5);
+}
+
+int TUnitOTDR::ModuleKind() const {
+    return ID.Find("EL", 0) >= 0 ? 7 : 0;
 }
 
 TLaserRecord* TUnitOTDR::Laser(int i) {

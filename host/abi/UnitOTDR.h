@@ -49,6 +49,10 @@ public:
 
     // Empty texts, then SetDefaults.
     TUnitOTDR();
+    // Korvane's default modules: SetDefaults, ID := id, then one laser of the given nominal
+    // wavelength (nm), or two (SetTwoLasers), each with its laser defaults.
+    TUnitOTDR(const char* id, double wavelength);
+    TUnitOTDR(const char* id, double wavelength1, double wavelength2);
     ~TUnitOTDR();
     // The record owns its laser array: it is copied only by Assign.
     TUnitOTDR(const TUnitOTDR&) = delete;
@@ -65,6 +69,9 @@ public:
     void SetLaserCount(int n);
     // Frees the laser array; the record then has no lasers (TL 0).
     void FreeLasers();
+    // Two lasers of nominal wavelengths w1 and w2 (nm): NW and AW of each; the other fields of
+    // the lasers are zero until SetLaserDefaults.
+    void SetTwoLasers(double w1, double w2);
     // Every laser gets the default calibration values, then PatchMultimode(null, 0), then
     // SetLaserCodes. N, NW and AW stay.
     void SetLaserDefaults();
@@ -86,6 +93,20 @@ public:
     void SetLaserAW(int i, double nm);
     // AW of laser i in nm; 0 when i is no laser.
     double GetLaserAW(int i) const;
+
+    // The receiver's gain steps (Korvane). The gain of switch k: k 1 the switch swG_5dB, k 2 and
+    // above swG2, k 0 and below both (10^(|dB| / 5) each).
+    double GainOfSwitch(int k) const;
+    // The gain of the switches in use (bits 0 and 1 of GainSwitches).
+    double ActiveGain() const;
+    // The gain of both switches over the gain in use.
+    double GainToActive() const;
+    // The module's level correction at distance x: the temperature drift, dM and the current
+    // laser's ddM (0 for both without a current laser) and the slope pM; in dB when asDb is
+    // nonzero, else as the factor 10^(dB / 5).
+    double LevelCorrection(int asDb, double x) const;
+    // 7 for a module whose ID contains "EL", else 0.
+    int ModuleKind() const;
 
     // Laser i, or null when the record has no laser i.
     TLaserRecord* Laser(int i);

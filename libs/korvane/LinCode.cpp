@@ -1,0 +1,775 @@
+#include "libs/korvane/LinCode.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "model/Saturate.h"
+
+namespace {
+
+constexpr uint32_t kMaxCode = std::numeric_limits<uint32_t>::max();
+
+// a - b of two unsigned levels, taken signed and held to 0 and above.
+inline uint32_t Above(uint32_t a, uint32_t b) {
+    return a > b ? a - b : 0;
+}
+
+// A real value as a sample or level: truncated, held to 0..2^32-1, NaN giving 0 (SaturateCast
+// in double precision, for the per-sample loops).
+inline uint32_t ToCode(double v) {
+    return v > 0 ? (v < 4294967295.0 ? uint32_t(v) : kMaxCode) : 0;
+}
+
+// The same into 64 bits.
+inline uint64_t ToCode64(double v) {
+    return v > 0 ? (v < 18446744073709549568.0 ? uint64_t(v) : UINT64_MAX) : 0;
+}
+
+// The same into a signed 64-bit value.
+inline int64_t ToInt64(double v) {
+    if (!(v == v)) return 0;
+    return v >= 9.2e18 ? INT64_MAX : v <= -9.2e18 ? INT64_MIN : int64_t(v);
+}
+
+// TLinCode::ValueAtPos for many positions: the runs' bounds taken once.
+class TPosReader {
+public:
+    explicit TPosReader(const TLinCode& code) {
+        Set(front, code.Front, code.Front.Count > 0);
+        Set(main, code.Main, true);
+        Set(back, code.Back, code.Back.Count > 0);
+    }
+    uint32_t operator()(int64_t pos) const {
+        if (front.used && pos < front.end) return front.At(pos);
+        if (pos < main.end) return main.At(pos);
+        if (back.used && pos < back.end) return back.At(pos);
+        return 0;
+    }
+
+private:
+    struct TRun {
+        bool used = false;
+        int64_t first = 0, end = 0, step = 1, count = 0;
+        const uint32_t* data = nullptr;
+        // TDimCode::ValueAtPos.
+        uint32_t At(int64_t pos) const {
+            if (!data || pos < first) return 0;
+            const int64_t k = step == 1 ? pos - first : (pos - first) / step;
+            return k >= count ? data[count - 1] : data[k];
+        }
+    };
+    static void Set(TRun& r, const TDimCode& run, bool used) {
+        r.used = used;
+        r.end = run.End();
+        r.first = run.First;
+        r.step = run.Step;
+        r.count = run.Count;
+        // Empty, or a step below 1: 0 everywhere.
+        r.data = run.Empty() || run.Step < 1 ? nullptr : run.Data.get();
+    }
+    TRun front, main, back;
+};
+
+// A 64-bit integer held to the range of int.
+inline int ToInt(int64_t v) {
+    return int(std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+inline bool FinitePositive(double x) {
+    return std::isfinite(x) && x > 0;
+}
+
+// Calls f(run, j, i) for every sample j of the three runs, i its index across them.
+template <class Code, class F> void ForEachSample(Code& code, F f) {
+    int index = 0;
+    for (auto* run : {&code.Front, &code.Main, &code.Back}) {
+        const int n = std::max(run->Count, 0);
+        if (run->Data)
+            for (int j = 0; j < n; ++j) f(*run, j, index + j);
+        index += n;
+    }
+}
+
+} // namespace
+
+// ---- TDimCode
+
+void TDimCode::Clear() {
+    Data.reset();
+    Count = 0;
+}
+
+bool TDimCode::Alloc() {
+    Data.reset();
+    if (Count < 0) {
+        Count = 0;
+        return false;
+    }
+    if (Count > 0) Data = std::make_unique<uint32_t[]>(size_t(Count));
+    return true;
+}
+
+void TDimCode::Assign(const TDimCode& other) {
+    if (&other == this) return;
+    Clear();
+    First = other.First;
+    Step = other.Step;
+    Count = std::max(other.Count, 0);
+    if (other.Data && Count > 0) {
+        Alloc();
+        std::memcpy(Data.get(), other.Data.get(), size_t(Count) * sizeof(uint32_t));
+    }
+}
+
+int TDimCode::End() const {
+    return ToInt(int64_t(First) + int64_t(Count) * Step);
+}
+
+int TDimCode::PosOf(int i) const {
+    return ToInt(int64_t(First) + int64_t(i) * Step);
+}
+
+uint32_t TDimCode::ValueAtPos(int pos) const {
+    if (Empty() || Step < 1 || pos < First) return 0;
+    const int64_t k = (int64_t(pos) - First) / Step;
+    return k >= Count ? Data[Count - 1] : Data[k];
+}
+
+uint32_t TDimCode::MaxValue() const {
+    if (Empty()) return 0;
+    return *std::max_element(Data.get(), Data.get() + Count);
+}
+
+void TDimCode::Weave(const TDimCode& other, int block) {
+    if (block < 1) return;
+    ++Interleave;
+    if (Empty()) return;
+    const int64_t n = Count;
+    const int64_t blocks = n / block;
+    const int64_t otherBlocks = other.Empty() ? 0 : other.Count / block;
+    auto woven = std::make_unique<uint32_t[]>(size_t(2 * n));
+    uint32_t last = Data[0];
+    int64_t at = 0;
+    auto put = [&](const uint32_t* from, int64_t count) {
+        for (int64_t k = 0; k < count; ++k) woven[at++] = last = from ? from[k] : last;
+    };
+    for (int64_t j = 0; j < blocks; ++j) {
+        put(Data.get() + j * block, block);
+        put(j < otherBlocks ? other.Data.get() + j * block : nullptr, block);
+    }
+    put(nullptr, 2 * n - at);
+    Data = std::move(woven);
+    Count = ToInt(2 * n);
+}
+
+// ---- TLinCode: bookkeeping
+
+TLinCode::TLinCode(const TLinCode& other) {
+    Assign(other);
+}
+
+TLinCode& TLinCode::operator=(const TLinCode& other) {
+    Assign(other);
+    return *this;
+}
+
+void TLinCode::Clear() {
+    Front.Clear();
+    Main.Clear();
+    Back.Clear();
+    Zero = 0;
+    Noise = 0;
+}
+
+void TLinCode::Assign(const TLinCode& other) {
+    if (&other == this) return;
+    Front.Assign(other.Front);
+    Main.Assign(other.Main);
+    Back.Assign(other.Back);
+    Front.Interleave = other.Front.Interleave;
+    Main.Interleave = other.Main.Interleave;
+    Back.Interleave = other.Back.Interleave;
+    NoiseStart = other.NoiseStart;
+    NoiseLength = other.NoiseLength;
+    Ceiling = other.Ceiling;
+    Floor = other.Floor;
+    Accumulations = other.Accumulations;
+    Zero = other.Zero;
+    Noise = other.Noise;
+    Span = other.Span;
+    Gain = other.Gain;
+    GainRatio = other.GainRatio;
+    Linearity = other.Linearity;
+    ZeroRatio = other.ZeroRatio;
+    Norm = other.Norm;
+}
+
+int TLinCode::NumSamples() const {
+    return ToInt(int64_t(std::max(Front.Count, 0)) + std::max(Main.Count, 0) + std::max(Back.Count, 0));
+}
+
+int TLinCode::SegmentCount() const {
+    return 3 - (Front.Count <= 0) - (Back.Count <= 0);
+}
+
+int TLinCode::FirstPos() const {
+    return Front.Count > 0 ? Front.First : Main.First;
+}
+
+int TLinCode::EndPos() const {
+    return Back.Count > 0 ? Back.End() : Main.End();
+}
+
+const TDimCode* TLinCode::RunOfIndex(int i, int* local) const {
+    if (i < 0) return nullptr;
+    for (const TDimCode* run : {&Front, &Main, &Back}) {
+        const int n = std::max(run->Count, 0);
+        if (i < n) {
+            *local = i;
+            return run;
+        }
+        i -= n;
+    }
+    return nullptr;
+}
+
+uint32_t TLinCode::SampleAt(int i) const {
+    int k = 0;
+    const TDimCode* run = RunOfIndex(i, &k);
+    return run && run->Data ? run->Data[k] : 0;
+}
+
+void TLinCode::SetSample(int i, uint32_t v) {
+    int k = 0;
+    const TDimCode* run = RunOfIndex(i, &k);
+    if (run && run->Data) run->Data[k] = v;
+}
+
+int TLinCode::PosOfIndex(int i) const {
+    int k = 0;
+    const TDimCode* run = RunOfIndex(i, &k);
+    return run ? run->PosOf(k) : 0;
+}
+
+uint32_t TLinCode::ValueAtPos(int pos) const {
+    if (Front.Count > 0 && pos < Front.End()) return Front.ValueAtPos(pos);
+    if (pos < Main.End()) return Main.ValueAtPos(pos);
+    if (Back.Count > 0 && pos < Back.End()) return Back.ValueAtPos(pos);
+    return 0;
+}
+
+uint32_t TLinCode::MaxSample() const {
+    return std::max({Front.MaxValue(), Main.MaxValue(), Back.MaxValue()});
+}
+
+double TLinCode::FillRatio() const {
+    const uint32_t range = Above(Ceiling, Zero);
+    return range == 0 ? 0.0 : double(Above(MaxSample(), Zero)) / range;
+}
+
+int TLinCode::FirstDifference(const TLinCode& other) const {
+    auto at = [](const TDimCode& run, int i) { return run.Data && i < run.Count ? run.Data[i] : 0u; };
+    for (int i = 0; i < Main.Count; ++i)
+        if (at(Main, i) != at(other.Main, i) || i >= other.Main.Count) return i + 1;
+    return 0;
+}
+
+// ---- TLinCode: zero, noise, range
+
+bool TLinCode::NoiseWindowInside() const {
+    return NoiseLength > 0 && int64_t(EndPos()) >= int64_t(NoiseStart) + NoiseLength && FirstPos() <= NoiseStart;
+}
+
+double TLinCode::ZeroLevel() {
+    if (!NoiseWindowInside()) return -1;
+    const int h = NoiseLength / 2;
+    if (h < 1) return -1;
+    uint64_t a = 0, b = 0;
+    for (int i = 0; i < h; ++i) {
+        a += ValueAtPos(NoiseStart + i);
+        b += ValueAtPos(NoiseStart + h + i);
+    }
+    const double level = a > b ? double(a) / h : (double(a) + double(b)) / (2.0 * h);
+    if (Zero == 0) Zero = ToCode(level + 0.5);
+    return level;
+}
+
+double TLinCode::NoiseSigma() {
+    if (!NoiseWindowInside()) return 0;
+    const double z = Zero != 0 ? Zero + 0.5 : ZeroLevel();
+    long double sum = 0;
+    for (int i = 0; i < NoiseLength; ++i) {
+        const double d = double(ValueAtPos(NoiseStart + i)) - z;
+        sum += d * d;
+    }
+    const double sigma = std::sqrt(double(sum / NoiseLength));
+    if (Noise == 0) Noise = ToCode(sigma);
+    return sigma;
+}
+
+double TLinCode::DynamicRange() {
+    double s = Main.Step == 1 ? NoiseSigma() : 0.0;
+    if (!(s > 0)) s = Noise != 0 ? double(Noise) : 0.5;
+    return Above(Ceiling, Zero) / s;
+}
+
+// ---- TLinCode: accumulation and linearity
+
+bool TLinCode::Accumulate(const TLinCode& other) {
+    if (FirstPos() != other.FirstPos() || NoiseStart != other.NoiseStart || NoiseLength != other.NoiseLength ||
+        other.Main.Step > Main.Step || Accumulations == 0 || other.Accumulations == 0)
+        return false;
+    // This trace's ceiling per accumulation over the other's: what one of this trace's codes is
+    // worth in the other's.
+    const double x = (double(Ceiling) / Accumulations) / (double(other.Ceiling) / other.Accumulations);
+    if (!FinitePositive(x)) return false;
+
+    const TPosReader otherAt(other);
+    for (TDimCode* run : {&Front, &Main, &Back}) {
+        if (!run->Data) continue;
+        uint32_t* data = run->Data.get();
+        int64_t pos = run->First;
+        for (int j = 0; j < run->Count; ++j, pos += run->Step) {
+            // This trace's code in the other's units: q is finite and not negative, and a value
+            // of 2^32 - 1 or more saturates the sum anyway.
+            const double q = x == 1.0 ? double(data[j]) : data[j] / x;
+            const uint64_t own = q < 4294967295.0 ? uint64_t(int64_t(q)) : kMaxCode;
+            data[j] = uint32_t(std::min<uint64_t>(own + otherAt(pos), kMaxCode));
+        }
+    }
+    Ceiling = ToCode(double(other.Ceiling) + Ceiling / x);
+    Zero = ToCode(double(other.Zero) + Zero / x);
+    const double own = double(Noise), theirs = double(other.Noise);
+    Noise = ToCode(std::sqrt(theirs * theirs + own * own / (x * x)));
+    Accumulations = uint32_t(std::min<uint64_t>(uint64_t(Accumulations) + other.Accumulations, kMaxCode));
+    return true;
+}
+
+void TLinCode::Linearise(double a, double b) {
+    const uint32_t range = Above(Ceiling, Zero);
+    ZeroRatio = range == 0 ? 1.0 : double(Zero) / range;
+    const double norm = 1.0 / (double(Ceiling) * Gain);
+    Norm = std::isfinite(norm) ? norm : 0.0;
+    if (Ceiling == 0 || !(Gain > 0) || !std::isfinite(norm)) {
+        Linearity = 1;
+        Span = range;
+        return;
+    }
+    const double u = range * Norm;
+    Linearity = u * (a - b * u) + 1;
+    Span = ToCode(range * Linearity);
+    if (!(Linearity > 1)) return;
+    ForEachSample(*this, [&](TDimCode& run, int j, int) {
+        const uint32_t s = run.Data[j];
+        if (s <= Zero) return;
+        const double x = double(s - Zero);
+        const double l = x * Norm;
+        run.Data[j] = ToCode(x * (l * (a - b * l) + 1) + Zero);
+    });
+}
+
+void TLinCode::Blend(int i, uint32_t a, uint32_t b, double w) {
+    if (a == 0) return;
+    const double weight = w > 0 ? w : 0.0;
+    const uint64_t mixed = std::isfinite(weight) ? ToCode64((a * weight + b) / (weight + 1)) : a;
+    SetSample(i, uint32_t(std::min<uint64_t>(mixed + Zero, kMaxCode)));
+}
+
+// ---- TLinCode: the ratio of two acquisitions and their merge
+
+int TLinCode::EstimateRatio(const TLinCode& other, double t, double k, double* estimate) const {
+    const TLinCode& L = other;
+    *estimate = 0;
+    const double R = L.Norm / Norm; // the nominal ratio
+    if (!FinitePositive(R) || !FinitePositive(k)) return 0;
+    const double rmin = R / k, rmax = R * k;
+    const double q = k > 1.1 ? 0.82 : 0.92;
+    const uint32_t upper = ToCode(Span * t * 0.97 + Zero);
+    const uint32_t lower = ToCode(Span * t * q + Zero);
+
+    const int n = NumSamples();
+    const int lowLimit = n / 20 + 1;
+    std::vector<double> run;
+    double weightedSum = 0, weightedCount = 0;
+    int low = 0; // consecutive samples at or below lower
+    for (int i = 0; i < n && low < lowLimit; ++i) {
+        const int pos = PosOfIndex(i);
+        const uint32_t v = ValueAtPos(pos);
+        low = v > lower ? 0 : low + 1;
+        if (v > lower && v < upper) {
+            const uint32_t u = L.ValueAtPos(pos);
+            if (u != L.Zero) {
+                const double r = (double(v) - Zero) / (double(u) - L.Zero);
+                if (r > rmin && r < rmax) run.push_back(r);
+            }
+            continue;
+        }
+        if (run.size() < 4) {
+            if (low != 0) ++i; // the noise region: every other sample
+            continue;
+        }
+        // Close the run: its weight falls with the drift between its thirds.
+        const size_t m = run.size() / 3;
+        double sum = 0;
+        for (double r : run) sum += r;
+        double length = double(run.size());
+        double divisor = 10;
+        if (m >= 4) {
+            auto mean = [&](size_t from) {
+                double s = 0;
+                for (size_t j = from; j < from + m; ++j) s += run[j];
+                return s / double(m);
+            };
+            const double m0 = mean(0), m1 = mean(m), m2 = mean(2 * m);
+            divisor = std::fabs(m2 - m1) / m1 * 100;
+            if (divisor < 0.1) divisor = std::fabs(m0 - m1) / m1 * 100;
+            if (divisor < 0.1) divisor = 0.1;
+            if ((m0 / m2 > 1.02 && m1 / m2 < m0 / m1) || (m2 / m0 > 1.02 && m2 / m1 < m1 / m0)) {
+                sum = double(m) * m2;
+                length = double(m);
+            }
+        }
+        weightedSum += sum / divisor;
+        weightedCount += length / divisor;
+        run.clear();
+    }
+    if (!(weightedCount >= 4)) return 0;
+    const double mean = weightedSum / weightedCount;
+    if (!(mean >= rmin && mean <= rmax)) return 0;
+    *estimate = mean;
+    return SaturateCast<int>(weightedCount);
+}
+
+double TLinCode::EstimateOverlap(const TLinCode& other, double x) const {
+    const TLinCode& L = other;
+    if (!std::isfinite(x)) return x;
+    const int64_t limit = int64_t(NumSamples()) - NoiseLength;
+    const uint64_t bandLow = ToCode(Span * x * 0.95 + Zero);
+    const uint64_t bandHigh = uint64_t(Span) + Zero;
+    auto inBand = [&](int i) {
+        const uint64_t v = ValueAtPos(PosOfIndex(i));
+        return v > bandLow && v < bandHigh;
+    };
+
+    // 1. Up to three stretches of at least 20 samples inside the band.
+    struct TStretch {
+        int64_t start, length;
+    };
+    std::vector<TStretch> stretches;
+    int64_t i = 20, length = 0;
+    bool fine = false;
+    while (i < limit && stretches.size() < 3) {
+        const bool hit = inBand(int(i));
+        if (!fine) {
+            if (hit) {
+                fine = true;
+                length = 0;
+                i = std::max<int64_t>(i - 8, 0);
+            } else {
+                i += 10;
+            }
+            continue;
+        }
+        if (hit) {
+            ++length;
+        } else {
+            if (length >= 20) {
+                stretches.push_back({i - length, length});
+                fine = false;
+            }
+            length = 0;
+        }
+        ++i;
+    }
+    // 2. The longest (the first of equal ones).
+    const TStretch* best = nullptr;
+    for (const TStretch& s : stretches)
+        if (!best || s.length > best->length) best = &s;
+    if (!best) return x;
+
+    // 3. The ratio of the two traces chunk by chunk.
+    const int64_t chunk = best->length / 10 > 20 ? best->length / 20 : best->length / 10;
+    const int64_t n = best->length / chunk;
+    std::vector<double> ratios(size_t(n), 0.0);
+    for (int64_t c = 0; c < n; ++c) {
+        double s = 0, l = 0;
+        for (int64_t j = best->start + c * chunk; j < best->start + (c + 1) * chunk; ++j) {
+            const int pos = PosOfIndex(int(j));
+            s += double(ValueAtPos(pos)) - Zero;
+            l += double(L.ValueAtPos(pos)) - L.Zero;
+        }
+        ratios[size_t(c)] = s / l;
+    }
+    const double reference = ratios.back();
+    if (!FinitePositive(reference)) return x;
+
+    // 4. The tolerance that the other trace's noise allows.
+    double tolerance = 1;
+    if (L.Span > L.Zero) tolerance = 1 + L.Noise * reference / (double(L.Span) - L.Zero) / x;
+    if (!(tolerance >= 1.025)) tolerance = 1.025;
+    if (tolerance > 1.05) tolerance = 1.05;
+
+    // 5. Walk from the last chunk toward the first while the ratio holds.
+    int64_t walked = 0;
+    for (int64_t c = n - 1; c >= 0; --c) {
+        const double q = ratios[size_t(c)] / reference;
+        if (!(q <= tolerance && q >= 1 / tolerance)) break;
+        ++walked;
+    }
+    return std::pow(x, double(n - walked) / double(n));
+}
+
+double TLinCode::Merge(const TLinCode* other, int mode) {
+    if (!other) return 1;
+    const TLinCode& L = *other;
+    double R = L.Norm / Norm; // the nominal ratio
+    if (!FinitePositive(R)) return 1;
+    const double R0 = R;
+    double t = 0.95, k = 1.1;
+    bool lowBlending = false;
+
+    // 2. The band from the stretch that behaves linearly.
+    if (mode >= 2) {
+        t = 0.7;
+        k = 1.5;
+        double x = (Gain / L.Gain) * double(Above(L.Floor, L.Zero)) / L.Span * 1.5;
+        if (std::isfinite(x)) {
+            x = EstimateOverlap(L, x);
+            if (x > 0 && x < t) t = x;
+        }
+    }
+    // 3. The estimated ratio.
+    const int n = NumSamples();
+    if (mode != 0 && n > 0) {
+        double e = 0;
+        int c = EstimateRatio(L, t, k, &e);
+        if (c < n / 20) {
+            double best = R;
+            for (int i = 0; i < 10; ++i) {
+                const double ti = i == 0 ? 0.1 : 0.1 * i + 0.05;
+                double ei = 0;
+                const int ci = EstimateRatio(L, ti, k, &ei);
+                if (ci == 0) continue;
+                const double score = std::fabs(ei - R) / ci;
+                if (score < best) {
+                    best = score;
+                    c = ci;
+                    e = ei;
+                    t = ti;
+                }
+            }
+        }
+        if (c != 0) {
+            for (double tt : {t - 0.05, t + 0.05}) {
+                double ee = 0;
+                const int cc = EstimateRatio(L, tt, k, &ee);
+                if (cc > c) {
+                    c = cc;
+                    e = ee;
+                    t = tt;
+                    break;
+                }
+            }
+        }
+        const double d = std::fabs(e - R) / R;
+        if ((c != 0 && mode == 1 && d < 0.1) || (mode == 2 && d < 0.5)) {
+            R = e;
+            lowBlending = t >= 0.15 || c > n / 10;
+        }
+    }
+    // 4. The gain follows the ratio used.
+    const double g = R0 / R;
+    Gain = Gain / g;
+    GainRatio = GainRatio * Gain / L.Gain;
+
+    // 5. Scale down so that no merged value passes 4e9.
+    if (double(L.Span) * R > 4e9) {
+        const double h = 4e9 / (double(L.Span) * R);
+        ForEachSample(*this, [&](TDimCode& run, int j, int) { run.Data[j] = ToCode(run.Data[j] * h); });
+        Zero = ToCode(Zero * h);
+        Noise = ToCode(Noise * h);
+        Ceiling = ToCode(Ceiling * h);
+        Span = ToCode(Span * h);
+        R *= h;
+        Norm /= h;
+    }
+    // 6. Thresholds.
+    const double M = std::trunc(Span * 0.95);
+    const double P = std::trunc(Span * 0.75);
+    const double F = std::trunc(Above(L.Floor, L.Zero) * R);
+    const double sigma = L.Noise * R;
+    // The low blends need the other's floor and noise above zero.
+    const bool lowBlends = lowBlending && F > 0 && sigma > 0;
+    double Q = 0;
+    if (lowBlends) {
+        Q = F / sigma > 200 ? std::trunc(F * 1.05) : std::trunc(sigma * 200);
+        if (Q < 2 * F) Q = 2 * F;
+    }
+    const uint64_t Z = uint64_t(L.Zero) + 10 * uint64_t(L.Noise);
+
+    // 7. Each sample where L stands above its noise.
+    const TPosReader less(L);
+    ForEachSample(*this, [&](TDimCode& run, int j, int index) {
+        const uint32_t D = less(run.PosOf(j));
+        if (D <= Z) return;
+        const double O = double(D - L.Zero) * R;
+        const double N = std::max(double(run.Data[j]) - Zero, double(Noise));
+        if (N > M || O > M) {
+            run.Data[j] = ToCode(Zero + O);
+        } else if (N >= P) {
+            if (M > P && O > 0) Blend(index, ToCode(N), ToCode(O), (M - N) / (M - P) * N / O);
+        } else if (lowBlends && N > 0) {
+            if (O > Q) Blend(index, ToCode(O), ToCode(N), O / N);
+            else if (O > F) Blend(index, ToCode(O), ToCode(N), (O - F) * (O / N) / (Q - F));
+        }
+    });
+    // 8. This trace now has the other's range.
+    Gain = L.Gain;
+    Span = ToCode(L.Span * R);
+    Ceiling = ToCode(Above(L.Ceiling, L.Zero) * R + Zero);
+    Linearity = L.Linearity;
+    return R;
+}
+
+void TLinCode::WeaveWith(const TLinCode& other, int block) {
+    // The other's Main on this trace's zero, held to this trace's floor and ceiling.
+    TDimCode main;
+    main.Assign(other.Main);
+    if (main.Data) {
+        const int64_t shift = int64_t(Zero) - other.Zero;
+        for (int j = 0; j < main.Count; ++j) {
+            int64_t v = main.Data[j] + shift;
+            if (v < int64_t(Floor)) v = Floor;
+            if (v > int64_t(Ceiling)) v = Ceiling;
+            main.Data[j] = uint32_t(std::clamp<int64_t>(v, 0, kMaxCode));
+        }
+    }
+    if (!Front.Empty()) Front.Weave(other.Front, block);
+    if (!Back.Empty()) Back.Weave(other.Back, block);
+    if (!Main.Empty()) Main.Weave(main, block);
+    NoiseStart = ToInt(int64_t(NoiseStart) + other.NoiseStart);
+    NoiseLength = ToInt(int64_t(NoiseLength) + other.NoiseLength);
+    Noise = ToCode(NoiseSigma());
+}
+
+// ---- TMLinCode
+
+TMLinCode::TMLinCode(int cols, int rows) : Rows(std::max(rows, 0)), Cols(std::max(cols, 0)) {
+    Cells = new TLinCode*[size_t(Cols) * size_t(Rows)]();
+}
+
+TMLinCode::~TMLinCode() {
+    for (size_t i = 0; i < size_t(Cols) * size_t(Rows); ++i)
+        delete Cells[i];
+    delete[] Cells;
+}
+
+TLinCode* TMLinCode::Cell(int c, int r) const {
+    if (c < 0 || c >= Cols || r < 0 || r >= Rows) return nullptr;
+    return Cells[size_t(c) + size_t(r) * size_t(Cols)];
+}
+
+bool TMLinCode::Store(const TLinCode& code, int r, int c) {
+    if (c < 0) c = Current;
+    if (c < 0 || c >= Cols || r < 0 || r >= Rows) return false;
+    TLinCode*& cell = Cells[size_t(c) + size_t(r) * size_t(Cols)];
+    if (!cell) cell = new TLinCode(code);
+    else cell->Assign(code);
+    return true;
+}
+
+bool TMLinCode::AdvanceCurrent() {
+    if (Current + 1 < Cols && Current >= 0) {
+        ++Current;
+        return true;
+    }
+    Current = std::clamp(Current, 0, std::max(Cols - 1, 0));
+    return false;
+}
+
+uint64_t TMLinCode::TotalAccumulations() const {
+    uint64_t total = 0;
+    for (int c = 0; c < Cols; ++c)
+        if (const TLinCode* cell = Cell(c, 0)) total += cell->Accumulations;
+    return total;
+}
+
+double TMLinCode::PhaseRatio(const TLinCode& A, const TLinCode& B, double f) const {
+    const double x = (double(B.Main.First) - A.Main.First) + f;
+    const double frac = x - std::floor(x);
+    if (int64_t(A.Main.Count) - B.Main.Count >= 2) return 1;
+    if (!A.Main.Data || !B.Main.Data || !std::isfinite(x)) return 1;
+    const uint32_t* a = A.Main.Data.get();
+    const uint32_t* b = B.Main.Data.get();
+    const double top = 0.9 * Above(A.Ceiling, A.Zero);
+    const double noise = A.Noise;
+    double sumA = 0, sumB = 0;
+    int points = 0;
+    for (int i = 1; i <= A.Main.Count - 3; ++i) {
+        // Taken as unsigned 32-bit values on purpose: a sample below zero becomes huge and so
+        // fails the tests of a clean point.
+        const uint32_t l = a[i] - A.Zero, h = a[i - 1] - A.Zero, g = a[i + 1] - A.Zero;
+        if (!(l < top && l >= 100 * noise && std::fabs(2.0 * l - h - g) < 500 * noise)) continue;
+        const int64_t p = std::max<int64_t>(ToInt64(i - x), 0);
+        if (p + 1 >= B.Main.Count) continue; // B has no pair of samples around this point
+        sumA += l;
+        sumB += std::trunc(b[p] * (1 - frac) + b[p + 1] * frac) - B.Zero;
+        ++points;
+    }
+    if (points == 0 || sumA == 0) return 1;
+    return sumB / sumA;
+}
+
+bool TMLinCode::Combine(TLinCode& out) const {
+    const TLinCode* first = Cell(0, 0);
+    if (!first) return false;
+    // out may be one of the cells: the joined trace is built aside then.
+    bool aliased = false;
+    for (size_t i = 0; i < size_t(Cols) * size_t(Rows); ++i) aliased = aliased || Cells[i] == &out;
+    TLinCode aside;
+    TLinCode& result = aliased ? aside : out;
+
+    result.Assign(*first);
+    int64_t minFirst = int64_t(first->Main.First) * Cols;
+    int64_t total = std::max(first->Main.Count, 0);
+    for (int s = 1; s < Cols; ++s) {
+        if (const TLinCode* cell = Cell(s, 0)) {
+            minFirst = std::min(minFirst, int64_t(cell->Main.First) * Cols + s);
+            total += std::max(cell->Main.Count, 0);
+        }
+    }
+    result.NoiseStart = ToInt(int64_t(result.NoiseStart) * Cols);
+    result.NoiseLength = ToInt(int64_t(result.NoiseLength) * Cols);
+    result.Main.Interleave = Cols;
+    result.Main.Count = ToInt(total);
+    result.Main.First = ToInt(minFirst / Cols);
+    result.Main.Alloc();
+    uint32_t* to = result.Main.Data.get();
+    const int64_t count = result.Main.Count;
+    std::fill(to, to + count, result.Zero);
+
+    const int64_t floor = result.Floor, ceiling = result.Ceiling;
+    for (int s = 0; s < Cols; ++s) {
+        const TLinCode* cell = Cell(s, 0);
+        if (!cell || !cell->Main.Data) continue;
+        // PhaseRatio gives phase s over phase 0: dividing by it brings the phase to phase 0's
+        // level.
+        double k = s > 0 ? PhaseRatio(*first, *cell, double(s) / Cols) : 1.0;
+        if (!FinitePositive(k)) k = 1.0;
+        const uint32_t* from = cell->Main.Data.get();
+        for (int64_t p = 0; p < cell->Main.Count; ++p) {
+            const int64_t at = s + p * Cols;
+            if (at >= count) break;
+            int64_t v = s == 0 ? int64_t(from[p])
+                               : ToInt64((double(from[p]) - cell->Zero) / k + result.Zero);
+            if (v > ceiling) v = ceiling;
+            if (v < floor) v = floor;
+            to[at] = uint32_t(std::clamp<int64_t>(v, 0, kMaxCode));
+        }
+    }
+    if (aliased) out.Assign(aside);
+    return true;
+}
