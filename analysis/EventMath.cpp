@@ -21,6 +21,10 @@ TSorBlockKeyEvents1E* EventAt(const TSorData* s, int i) { return s->KeyEvents->E
 // BWU1 of the first measurement-mode record of the vendor parameters (0 without records).
 int BWU1(const TSorData* s) { return s->QZVParams->MM.empty() ? 0 : s->QZVParams->MM[0].BWU1; }
 
+// The time of the fixed parameters' time base of a trace time, for the operations of the fixed
+// parameters (segment of a time, pulse width at a time).
+double FileTime(const TSorData* s, double t) { return t - s->TraceTimeOffset(); }
+
 // km between two times; 0 when the distances are not finite (a damaged time axis).
 double DistanceBetween(const TSorData* s, double ta, double tb) {
     double d = s->TimeToDistance(tb) - s->TimeToDistance(ta);
@@ -72,14 +76,14 @@ void LeastSquaresLine(TSorData* s, double ta, double tb, double* slope, double* 
         const TSorBlockFixedParameters* fxd = s->FxdParams;
         // Points far outside the data all read the same level; the fit starts and stops a while
         // beyond them.
-        int32_t i = ReachedPoint(s, Trunc(fxd->TimeToPoint(ta)));
-        int32_t j = ReachedPoint(s, Trunc(fxd->TimeToPoint(tb)));
+        int32_t i = ReachedPoint(s, Trunc(s->TimeToPoint(ta)));
+        int32_t j = ReachedPoint(s, Trunc(s->TimeToPoint(tb)));
         if (i == j) {
             a = 0;
             b = s->DataPts->GetValue(i);
         } else {
             double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
-            TPointClock clock(fxd, 0);
+            TPointClock clock(fxd, s->TraceTimeOffset());
             for (int64_t k = i; k <= j; ++k) {
                 double x = clock.At(int32_t(k));
                 double y = s->DataPts->GetValue(int32_t(k));
@@ -149,8 +153,8 @@ double ReflectanceCorrectionRatio(double P, double s, double T) {
 double ReflectanceCorrection(TSorData* s, double t) {
     if (!s) return 0;
     const TSorBlockFixedParameters* fxd = s->FxdParams;
-    double P = fxd->GetPulseWidthAtTime(t);
-    double T = SampleTimeNs(fxd, fxd->GetSegmentOfPoint(Trunc(fxd->TimeToPoint(t))));
+    double P = fxd->GetPulseWidthAtTime(FileTime(s, t));
+    double T = SampleTimeNs(fxd, fxd->GetSegmentOfPoint(Trunc(s->TimeToPoint(t))));
     double slope = ScaleByFive(EstimateStartSlope(s));
     return RatioToDb(ReflectanceCorrectionRatio(P, slope, T));
 }
@@ -186,7 +190,7 @@ double IntegratedBackscatterLevel(TSorData* s, double ta, double tb) {
     if (!s || !(ta < tb)) return 0;
     int32_t i = ReachedPoint(s, Trunc(s->TimeToPoint(ta)));
     int32_t j = ReachedPoint(s, Trunc(s->TimeToPoint(tb)));
-    TPointClock clock(s->FxdParams, s->GenParams->UO);
+    TPointClock clock(s->FxdParams, s->TraceTimeOffset());
     double t0 = clock.At(i);
     double last = t0 + 1;
     double sum = 0;
@@ -198,7 +202,7 @@ double IntegratedBackscatterLevel(TSorData* s, double ta, double tb) {
         tk = next;
     }
     if (tb > last) sum += s->GetLinearLevel(j) * (tb - last);
-    double pulse = PulseTimeAt(s->FxdParams, t0);
+    double pulse = PulseTimeAt(s->FxdParams, FileTime(s, t0));
     // A trace without a pulse width has nothing to normalise by.
     if (!(pulse != 0)) return 0;
     return s->QZVParams->LinearToLevel(sum / pulse);
@@ -294,7 +298,8 @@ void RefineEventPosition(TSorData* s, TSorBlockKeyEvents1E* e) {
     int32_t a = Trunc(s->TimeToPoint(e->ML[1]));
     int32_t b = Trunc(s->TimeToPoint(e->ML[4]) + 0.5);
     e->EPT = Trunc(s->PointToTime(FindRiseStart(s, a, b)));
-    e->ML[2] = Trunc(1.5 * PulseTimeAt(s->FxdParams, e->ML[4]) + e->ML[4] + 3 * s->FxdParams->GetSampleTime(0));
+    e->ML[2] = Trunc(1.5 * PulseTimeAt(s->FxdParams, FileTime(s, e->ML[4])) + e->ML[4] +
+                     3 * s->FxdParams->GetSampleTime(0));
 }
 
 void ComputeEventReflectance(TSorData* s, TSorBlockKeyEvents1E* e) {

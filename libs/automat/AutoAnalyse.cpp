@@ -181,7 +181,7 @@ int TAuto::SetEventMarkers(TSorData* trace, short index) {
     const TArraySBKEE* R = copy->KeyEvents->Events;
     if (R->GetCount() < 2) return 0;
 
-    const double w = ::PulseTimeAt(copy->FxdParams, double(E->EPT));
+    const double w = ::PulseTimeAt(copy->FxdParams, double(E->EPT) - copy->TraceTimeOffset());
     for (int i = 0; i + 1 < R->GetCount(); ++i) {
         const TSorBlockKeyEvents1E* A = R->GetItem(i);
         const TSorBlockKeyEvents1E* B = R->GetItem(i + 1);

@@ -38,13 +38,21 @@ TEST(LeastSquaresLine, FitsThreePointsAndFallsBackOnDegenerateRanges) {
     EXPECT_DOUBLE_EQ(c, -11);
 }
 
-TEST(LeastSquaresLine, UsesFileTimesWithoutTheUserOffset) {
+// The fit takes trace times (file time - UO) and gives its line over trace times: the event
+// times and markers that evaluate it are trace times. It once fitted at file times, and every
+// loss of a trace with a user offset was read UO away from its event.
+TEST(LeastSquaresLine, UsesTraceTimes) {
     auto s = TTraceBuilder().Segment(3, 10).Fibre(3, -10, 1).Build();
     s->GenParams->UO = 1000;
     double slope = 0, c = 0;
-    LeastSquaresLine(s.get(), 0, 20, &slope, &c);
+    LeastSquaresLine(s.get(), -1000, -980, &slope, &c);
     EXPECT_NEAR(slope, -0.1, 1e-12);
-    EXPECT_NEAR(c, -10, 1e-12);
+    EXPECT_NEAR(slope * -1000 + c, -10, 1e-9);
+    EXPECT_NEAR(slope * -980 + c, -12, 1e-9);
+    // Trace times 0 .. 20 lie after the data (file times 1000 .. 1020).
+    LeastSquaresLine(s.get(), 0, 20, &slope, &c);
+    EXPECT_EQ(slope, 0);
+    EXPECT_EQ(c, s->GetLevel(3));
 }
 
 TEST(LeastSquaresLine, FixedParametersFarLongerThanTheDataStayFast) {
@@ -405,10 +413,11 @@ TEST(SectionLoss, TwoPointAndLeastSquares) {
 TEST(PointClock, GivesTheTraceTimesOfEveryPoint) {
     auto s = TTraceBuilder().Segment(7, 1.5).Segment(0, 3).Segment(5, 2.25).Segment(4, 0.1).Flat(16, -20).Build();
     s->FxdParams->AO = 17;
+    // Trace times: the file time minus the user offset (it was plus once).
     s->GenParams->UO = -250;
-    TPointClock clock(s->FxdParams, s->GenParams->UO);
+    TPointClock clock(s->FxdParams, s->TraceTimeOffset());
     for (int32_t i = -2; i < 20; ++i) EXPECT_EQ(clock.At(i), s->PointToTime(i)) << i;
-    TPointClock back(s->FxdParams, s->GenParams->UO);
+    TPointClock back(s->FxdParams, s->TraceTimeOffset());
     for (int32_t i = 19; i >= -2; --i) EXPECT_EQ(back.At(i), s->PointToTime(i)) << i;
 }
 
