@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "analysis/Thresholds.h"
+#include "libs/automat/AutoMath.h"
 #include "libs/automat/AutoSection.h"
 #include "libs/automat/AutoTrace.h"
 #include "model/SorString.h"
@@ -37,7 +38,7 @@ public:
     // The library's default of TTH::Event (the program's threshold set uses 0.2).
     static constexpr double kEventDefault = 0.02;
     // MaxSlope at the start of every detection (dB/km).
-    static constexpr double kMaxSlopeStart = 20.0;
+    static constexpr double kMaxSlopeStart = kMaxFiberSlope;
 
     // Thresholds at the library's defaults (file "ThresH.ini"), no sections, no trace; every
     // other figure 0 until a detection sets it.
