@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -18,6 +19,8 @@
 #include "libs/automat/Auto.h"
 #include "libs/automat/AutoMath.h"
 #include "model/SorData.h"
+#include "model/SorFile.h"
+#include "synth/EventScore.h"
 #include "synth/SynthTrace.h"
 
 namespace {
@@ -34,28 +37,33 @@ struct TCase {
     TSynthDescription D;
 };
 
-struct TFound {
-    double Km, Loss, Reflectance;
-    std::string Code;
-};
+// Whether an analysis prints the figures it derived from the trace.
+bool gShowFigures = false;
 
-std::vector<TFound> Analyse(const TSynthDescription& d, TSorData& trace) {
+// Analyses a trace as the program does after a measurement (command 2: thresholds from the
+// trace, full rebuild) with the given thresholds stored in the trace first.
+std::vector<TFoundEvent> AnalyseTrace(TSorData& trace, double lossThreshold, double reflectanceThreshold,
+                                      double endThreshold) {
+    trace.FxdParams->SetLossThreshold(lossThreshold);
+    trace.FxdParams->SetReflectanceThreshold(reflectanceThreshold);
+    trace.FxdParams->SetEndThreshold(endThreshold);
+    automat::TAuto a;
+    a.Analyse(&trace, nullptr, 1, 1);
+    if (gShowFigures)
+        std::printf("figures: noise floor %.2f dB, start slope %.1f dB/km, pulse %d, window %d, wide %d points, "
+                    "search start %.4f km, fibre end %.4f km, front peak %.2f dB\n",
+                    a.NoiseFloor, a.StartSlope * trace.DistanceToTime(1.0), a.PulsePoints, a.Window, a.WideWindow,
+                    a.SearchStart, a.FiberEnd, a.FrontPeak);
+    return KeyEventsOf(trace);
+}
+
+std::vector<TFoundEvent> Analyse(const TSynthDescription& d, TSorData& trace) {
     std::string error;
     if (!BuildSynthTrace(d, trace, &error)) {
         std::fprintf(stderr, "bad description: %s\n", error.c_str());
         std::exit(2);
     }
-    trace.FxdParams->SetLossThreshold(kLossThreshold);
-    trace.FxdParams->SetReflectanceThreshold(kReflectanceThreshold);
-    trace.FxdParams->SetEndThreshold(kEndThreshold);
-    automat::TAuto a;
-    a.Analyse(&trace, nullptr, 1, 1);
-    std::vector<TFound> found;
-    for (int i = 0; i < trace.KeyEvents->Events->GetCount(); ++i) {
-        const TSorBlockKeyEvents1E* e = trace.KeyEvents->Events->GetItem(i);
-        found.push_back({trace.TimeToDistance(e->EPT), e->GetLoss(), e->GetReflectance(), e->EC.c_str()});
-    }
-    return found;
+    return AnalyseTrace(trace, kLossThreshold, kReflectanceThreshold, kEndThreshold);
 }
 
 double Median(std::vector<double> v) {
@@ -101,70 +109,28 @@ struct TTally {
     }
 };
 
-// Compares the key events of one analysis with the description; prints the trace when asked
-// and when anything was missed or false.
-TTally Score(const TCase& c, const std::vector<TFound>& found, double pulseKm, bool verbose) {
+TTally Tally(const TEventScore& score) {
     TTally t;
     t.Traces = 1;
-    const TSynthDescription& d = c.D;
-    // An event counts as found within two pulse lengths (at least 10 m).
-    const double tol = std::max(2 * pulseKm, 0.010);
-    std::vector<bool> used(found.size(), false);
-    if (!found.empty()) used[0] = true; // the start event
-    // The fibre end: the last event, with an end code. An end event is compared with the fibre
-    // end only: where the analysis ends the fibre early, its loss is the fall to the noise, not
-    // the loss of the event it lies on, so it counts as a false event there.
-    bool endOk = false;
-    const bool endCoded = found.size() >= 2 && found.back().Code.size() >= 2 &&
-                          (found.back().Code[1] == 'E' || found.back().Code[1] == 'O');
-    if (!std::isnan(d.EndKm)) {
-        ++t.Ends;
-        if (endCoded) {
-            const double err = found.back().Km - d.EndKm;
-            if (std::fabs(err) <= tol) {
-                endOk = true;
-                ++t.EndsFound;
-                t.EndErr.push_back(err);
-                used.back() = true;
-            }
-        }
-    }
-    // The end event takes part in no event match (a fibre end at the wrong place stays false).
-    std::vector<bool> matchable(found.size(), true);
-    if (endCoded) matchable.back() = false;
-    bool bad = !endOk && !std::isnan(d.EndKm);
-    for (const TSynthEvent& e : d.Events) {
-        if (!std::isnan(d.EndKm) && e.Km >= d.EndKm) continue;
-        const bool reflective = !std::isnan(e.Reflectance) && e.Reflectance >= kReflectanceThreshold;
-        const bool expected = reflective || std::fabs(e.Loss) >= kLossThreshold;
-        int best = -1;
-        for (size_t i = 1; i < found.size(); ++i) {
-            if (used[i] || !matchable[i] || std::fabs(found[i].Km - e.Km) > tol) continue;
-            if (best < 0 || std::fabs(found[i].Km - e.Km) < std::fabs(found[size_t(best)].Km - e.Km)) best = int(i);
-        }
-        if (best >= 0) {
-            used[size_t(best)] = true;
-            if (expected) {
-                ++t.Expected;
-                ++t.Found;
-                t.PosErr.push_back(found[size_t(best)].Km - e.Km);
-                t.LossErr.push_back(found[size_t(best)].Loss - e.Loss);
-                // A saturated peak (code 2) shows no reflectance to compare.
-                if (reflective && found[size_t(best)].Code[0] != '2')
-                    t.ReflErr.push_back(found[size_t(best)].Reflectance - e.Reflectance);
-            }
-        } else if (expected) {
-            ++t.Expected;
-            ++t.Missed;
-            bad = true;
-        }
-    }
-    for (size_t i = 1; i < found.size(); ++i)
-        if (!used[i]) {
-            ++t.False;
-            bad = true;
-        }
-    if (verbose && bad) {
+    t.Expected = score.Expected;
+    t.Found = score.Found;
+    t.Missed = score.Missed;
+    t.False = score.False;
+    t.Ends = score.EndExpected ? 1 : 0;
+    t.EndsFound = score.EndFound ? 1 : 0;
+    t.PosErr = score.PositionErrors;
+    t.LossErr = score.LossErrors;
+    t.ReflErr = score.ReflectanceErrors;
+    if (score.EndFound) t.EndErr.push_back(score.EndError);
+    return t;
+}
+
+// Compares the key events of one analysis with the description; prints the trace when asked
+// and when anything was missed or false.
+TTally Score(const TCase& c, const std::vector<TFoundEvent>& found, bool verbose) {
+    const TEventScore score = ScoreEvents(DescribedEvents(c.D, kReflectanceThreshold), found, kLossThreshold);
+    if (verbose && !score.Missing.empty()) {
+        const TSynthDescription& d = c.D;
         std::printf("  %s seed %llu:", c.Group.c_str(), (unsigned long long)d.Seed);
         for (const TSynthEvent& e : d.Events) {
             std::printf(" [%.3f %.2f", e.Km, e.Loss);
@@ -172,11 +138,9 @@ TTally Score(const TCase& c, const std::vector<TFound>& found, double pulseKm, b
             std::printf("]");
         }
         if (!std::isnan(d.EndKm)) std::printf(" end %.3f", d.EndKm);
-        std::printf("\n    found:");
-        for (const TFound& f : found) std::printf(" [%.4f %.3f %.1f %s]", f.Km, f.Loss, f.Reflectance, f.Code.c_str());
-        std::printf("\n");
+        std::printf("\n%s", score.Missing.c_str());
     }
-    return t;
+    return Tally(score);
 }
 
 // A pulse width with the point spacing and fibre length that a reflectometer would use for it.
@@ -241,9 +205,38 @@ int ShowOne(const std::string& text) {
         return 2;
     }
     TSorData trace;
-    std::vector<TFound> found = Analyse(d, trace);
-    for (const TFound& f : found)
-        std::printf("%9.4f km  loss %7.3f dB  reflectance %7.2f dB  %s\n", f.Km, f.Loss, f.Reflectance, f.Code.c_str());
+    std::printf("%s", EventLines(Analyse(d, trace)).c_str());
+    return 0;
+}
+
+bool ReadTrace(const std::string& path, TSorData& trace) {
+    TSorFile f(path.c_str(), "rb");
+    try {
+        trace.Read(&f);
+    } catch (...) {
+        return false;
+    }
+    return f.status == sfOk;
+}
+
+// The maker's stored events of a sample trace, the events of our analysis with the given loss
+// threshold (the trace's own reflectance and end thresholds), and the score.
+int ShowSample(const std::string& path, double lossThreshold) {
+    TSorData trace;
+    if (!ReadTrace(path, trace)) {
+        std::fprintf(stderr, "cannot read %s\n", path.c_str());
+        return 2;
+    }
+    std::printf("%s\nmaker (LT %.3f RT %.3f ET %.3f, UO %d):\n%s", path.c_str(), trace.FxdParams->GetLossThreshold(),
+                trace.FxdParams->GetReflectanceThreshold(), trace.FxdParams->GetEndThreshold(), int(trace.GenParams->UO),
+                EventLines(KeyEventsOf(trace)).c_str());
+    const TKnownEvents known = MakerEvents(trace);
+    gShowFigures = true;
+    const std::vector<TFoundEvent> found = AnalyseTrace(trace, lossThreshold, trace.FxdParams->GetReflectanceThreshold(),
+                                                        trace.FxdParams->GetEndThreshold());
+    std::printf("ours (LT %.3f): EEL %.3f ORL %.3f\n%s", lossThreshold, trace.KeyEvents->GetEndToEndLoss(),
+                trace.KeyEvents->GetOpticalReturnLoss(), EventLines(found).c_str());
+    std::printf("%s", ScoreEvents(known, found, lossThreshold).Missing.c_str());
     return 0;
 }
 
@@ -253,6 +246,8 @@ int main(int argc, char** argv) {
     bool verbose = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-d") == 0 && i + 1 < argc) return ShowOne(argv[i + 1]);
+        if (std::strcmp(argv[i], "-s") == 0 && i + 1 < argc)
+            return ShowSample(argv[i + 1], i + 2 < argc ? std::atof(argv[i + 2]) : kLossThreshold);
         if (std::strcmp(argv[i], "-v") == 0) verbose = true;
     }
     std::printf("Analysis accuracy on generated traces (thresholds: loss %.2f dB, reflectance %.0f dB, end %.0f dB)\n",
@@ -270,9 +265,7 @@ int main(int argc, char** argv) {
             current = c.Group;
         }
         TSorData trace;
-        std::vector<TFound> found = Analyse(c.D, trace);
-        const double pulseKm = automat::PulseLengthKm(c.D.Segments[0].PulseNs, c.D.GroupIndex);
-        group.Add(Score(c, found, pulseKm, verbose));
+        group.Add(Score(c, Analyse(c.D, trace), verbose));
     }
     group.Print(current.c_str());
     total.Add(group);
