@@ -168,6 +168,10 @@ public:
     // The lowest point between the highest points of the first and the last n points of
     // [a, b) when the trace dips there by depth (0 when not).
     int64_t FindDip(int64_t a, int64_t b, int64_t n, float depth) const;
+    // Whether the points from .. to after a reflection are the receiver's recovery tail rather
+    // than fibre (of slope dB per point) with events: they fall by more than three loss
+    // thresholds, ten times as fast as the fibre, and steadily.
+    bool IsRecoveryTail(int64_t from, int64_t to, double slope) const;
     // From i back towards lo over a steep fall (x dB per point): where the fall begins.
     int64_t WalkBackSteep(int64_t i, int64_t lo, double x) const;
 
@@ -180,6 +184,9 @@ public:
     // cur, 0 none.
     int SearchSection(int64_t a, int64_t b, int64_t& pos, double& step);
     void BestFitNoise(int64_t a, int64_t n, int64_t lo, double& noise, double& slope) const;
+    // From i (before lim): the first point from which the trace over w points falls by no more
+    // than 1.2 times slope (dB per point) plus noise: where a tail has flattened into fibre.
+    int64_t SkipFasterFall(int64_t i, int64_t lim, int64_t w, double slope, double noise) const;
     double SlopeNoiseFloor() const;
     // From i on: the first point after which the next two levels both lie below L(i); lim - 2
     // at most.
