@@ -7,6 +7,7 @@
 #include "analysis/Estimators.h"
 #include "analysis/EventCode.h"
 #include "analysis/PointClock.h"
+#include "analysis/Thresholds.h"
 #include "analysis/TraceLimits.h"
 #include "model/Saturate.h"
 
@@ -20,6 +21,11 @@ TSorBlockKeyEvents1E* EventAt(const TSorData* s, int i) { return s->KeyEvents->E
 
 // BWU1 of the first measurement-mode record of the vendor parameters (0 without records).
 int BWU1(const TSorData* s) { return s->QZVParams->MM.empty() ? 0 : s->QZVParams->MM[0].BWU1; }
+
+// The trace's reflectance threshold; the default one when it stores none (RT 0).
+double ReflectanceThreshold(const TSorBlockFixedParameters* f) {
+    return f->RT != 0 ? f->GetReflectanceThreshold() : kDefaultReflectanceThreshold;
+}
 
 // The time of the fixed parameters' time base of a trace time, for the operations of the fixed
 // parameters (segment of a time, pulse width at a time).
@@ -317,7 +323,7 @@ void ComputeEventReflectance(TSorData* s, TSorBlockKeyEvents1E* e) {
     char c;
     if (p >= -0.2)
         c = '2';
-    else if (r > s->FxdParams->GetReflectanceThreshold() || e->EC.SubString(0, 2) == "1A")
+    else if (r > ReflectanceThreshold(s->FxdParams) || e->EC.SubString(0, 2) == "1A")
         c = '1';
     else
         c = '0';

@@ -244,11 +244,13 @@ int ShowSample(const std::string& path, double lossThreshold) {
 
 int main(int argc, char** argv) {
     bool verbose = false;
+    int only = -1; // -n K: only case K, with its figures and events
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-d") == 0 && i + 1 < argc) return ShowOne(argv[i + 1]);
         if (std::strcmp(argv[i], "-s") == 0 && i + 1 < argc)
             return ShowSample(argv[i + 1], i + 2 < argc ? std::atof(argv[i + 2]) : kLossThreshold);
         if (std::strcmp(argv[i], "-v") == 0) verbose = true;
+        if (std::strcmp(argv[i], "-n") == 0 && i + 1 < argc) only = std::atoi(argv[++i]);
     }
     std::printf("Analysis accuracy on generated traces (thresholds: loss %.2f dB, reflectance %.0f dB, end %.0f dB)\n",
                 kLossThreshold, kReflectanceThreshold, kEndThreshold);
@@ -257,6 +259,14 @@ int main(int argc, char** argv) {
     std::vector<TCase> cases = BuildCases();
     TTally total, group;
     std::string current;
+    if (only >= 0 && size_t(only) < cases.size()) {
+        gShowFigures = true;
+        TSorData trace;
+        const std::vector<TFoundEvent> found = Analyse(cases[size_t(only)].D, trace);
+        std::printf("%s", EventLines(found).c_str());
+        Score(cases[size_t(only)], found, true);
+        return 0;
+    }
     for (const TCase& c : cases) {
         if (c.Group != current) {
             if (!current.empty()) group.Print(current.c_str());

@@ -94,7 +94,10 @@ int TAuto::ServiceCall(unsigned command, int* arg, TAutoData* data) {
 void TAuto::TakeTraceThresholds(const TSorData* trace) {
     if (trace->FxdParams) {
         TH.THLoss = trace->FxdParams->GetLossThreshold();
-        TH.THRef = trace->FxdParams->GetReflectanceThreshold();
+        // A reflectance threshold of 0 dB is no threshold: it would take every reflection for
+        // a non-reflective event. Files of other makers store 0 when they keep none, and the
+        // analysis then keeps the reflectance threshold it has.
+        if (trace->FxdParams->RT != 0) TH.THRef = trace->FxdParams->GetReflectanceThreshold();
         TH.THEnd = trace->FxdParams->GetEndThreshold();
     }
     if (trace->QZVParams) TH.dBkm = trace->QZVParams->GetAttenuationThreshold();
