@@ -55,6 +55,10 @@ void TAuto::BuildKeyEvents(int rebuild) {
     };
     auto full = [ke] { return ke->Events->GetCount() >= std::numeric_limits<int16_t>::max(); };
 
+    // With a full rebuild the start event comes first; with a launch lead (a user offset) it lies
+    // at trace time 0, and an event found at the end of the lead, a point or two earlier, is
+    // placed at the start too, so the events stay in time order.
+    int32_t firstTime = std::numeric_limits<int32_t>::min();
     if (rebuild) {
         ke->Events->Clear();
         ke->TNKE = 0;
@@ -62,6 +66,7 @@ void TAuto::BuildKeyEvents(int rebuild) {
         auto* ev = new TSorBlockKeyEvents1E;
         ev->EN = 1;
         ev->EPT = std::max(TimeField(View().StartTime()), 0);
+        firstTime = ev->EPT;
         const double pulseKm = PulseLengthKm(View().FxdPulseWidthAtTime(0), Trace->FxdParams->GetGroupIndex());
         SetEventReflectance(ev, FrontPeak, StartLevel - first.Slope() * pulseKm);
         ev->EC += "F9999";
@@ -87,7 +92,7 @@ void TAuto::BuildKeyEvents(int rebuild) {
         ++counter;
         ev->ML[0] = timeOf(s.StartDist);
         ev->ML[1] = timeOf(s.EndDist);
-        ev->EPT = ev->ML[1];
+        ev->EPT = std::max(ev->ML[1], firstTime);
         ev->SetACI(s.Slope());
         ev->SetEL(s.Loss);
         ev->ML[4] = timeOf(s.PeakDist);
