@@ -192,8 +192,14 @@ double PulseTimeAt(const TSorBlockFixedParameters* fxd, double t) {
     return fxd ? ScaleByFive(fxd->GetPulseWidthAtTime(t)) : 0;
 }
 
-double IntegratedBackscatterLevel(TSorData* s, double ta, double tb) {
-    if (!s || !(ta < tb)) return 0;
+namespace {
+
+// The echo of the trace between two times in plain power (0 dB = 1): the integral of the power
+// of the points over time, per pulse time. It is no point of the trace and follows no scale of
+// the trace's vendor: it can lie above the top of the scale (a long fibre's echo lies well
+// above its backscatter level), and a trace without a vendor scale has its powers all the same.
+double EchoPower(TSorData* s, double ta, double tb) {
+    if (!(ta < tb)) return 0;
     int32_t i = ReachedPoint(s, Trunc(s->TimeToPoint(ta)));
     int32_t j = ReachedPoint(s, Trunc(s->TimeToPoint(tb)));
     TPointClock clock(s->FxdParams, s->TraceTimeOffset());
@@ -203,31 +209,56 @@ double IntegratedBackscatterLevel(TSorData* s, double ta, double tb) {
     double tk = t0;
     for (int64_t k = i; k < j; ++k) {
         double next = clock.At(int32_t(k + 1));
-        sum += s->GetLinearLevel(int32_t(k)) * (next - tk);
+        sum += DbToRatio(s->GetLevel(int32_t(k))) * (next - tk);
         last = next;
         tk = next;
     }
-    if (tb > last) sum += s->GetLinearLevel(j) * (tb - last);
+    if (tb > last) sum += DbToRatio(s->GetLevel(j)) * (tb - last);
     double pulse = PulseTimeAt(s->FxdParams, FileTime(s, t0));
     // A trace without a pulse width has nothing to normalise by.
-    if (!(pulse != 0)) return 0;
-    return s->QZVParams->LinearToLevel(sum / pulse);
+    return pulse != 0 ? sum / pulse : 0;
+}
+
+// Whether the highest level of the points [from, to) is held (within 0.1 dB) over more than
+// one pulse: a receiver overloaded by a reflection.
+bool HeldAtTop(const TSorData* s, int32_t from, int32_t to) {
+    const int64_t count = HeldPointCount(s);
+    const int64_t a = std::max<int64_t>(from, 0), b = std::min<int64_t>(to, count);
+    if (a >= b) return false;
+    int64_t top = a;
+    for (int64_t k = a; k < b; ++k)
+        if (s->GetLevel(int32_t(k)) > s->GetLevel(int32_t(top))) top = k;
+    const double level = s->GetLevel(int32_t(top));
+    int64_t run = top;
+    while (run < count && s->GetLevel(int32_t(run)) >= level - 0.1) ++run;
+    const double pulse = PulseTimeAt(s->FxdParams, FileTime(s, s->PointToTime(int32_t(top))));
+    return s->PointToTime(int32_t(run)) - s->PointToTime(int32_t(top)) > pulse;
+}
+
+} // namespace
+
+double IntegratedBackscatterLevel(TSorData* s, double ta, double tb) {
+    if (!s || !(ta < tb)) return 0;
+    const double echo = EchoPower(s, ta, tb);
+    return echo > 0 ? RatioToDb(echo) : s->GetLevel(-1);
 }
 
 double ComputeOrl(TSorData* s, double ta, double tb) {
     if (!s) return 0;
     const TSorBlockFixedParameters* fxd = s->FxdParams;
-    const TSorBlockQZVParameters* q = s->QZVParams;
-    double pa = PulseTimeAt(fxd, ta);
-    double pb = PulseTimeAt(fxd, tb);
+    double pa = PulseTimeAt(fxd, FileTime(s, ta));
+    double pb = PulseTimeAt(fxd, FileTime(s, tb));
     int count = EventCount(s);
     if (count == 0) return 0;
     const TSorBlockKeyEvents1E* e0 = EventAt(s, 0);
     const TSorBlockKeyEvents1E* eN = EventAt(s, count - 1);
+    // S: the power that returns, L: the backscatter level at the start of the fibre, both in
+    // plain power and one-way dB (the trace's vendor scale would hold S to the top of the scale
+    // and is missing altogether in other makers' files).
     double S = 0, L;
     if (e0->EPT == 0 && ta < pa) {
         int32_t at = 0;
-        S = q->LevelToLinear(s->FindMaxLevel(0, e0->ML[2], &at), 0);
+        S = DbToRatio(s->FindMaxLevel(0, e0->ML[2], &at));
         ta = e0->ML[2];
         L = s->GetLevelAtTime(e0->ML[2], 0);
     } else {
@@ -236,16 +267,31 @@ double ComputeOrl(TSorData* s, double ta, double tb) {
         L = AverageLevel(s, i, n, 0);
     }
     if (count > 1) {
-        if (eN->EPT > tb)
+        double end = tb;
+        if (eN->EPT > tb) {
             pb = 0;
-        else
+        } else {
             tb = eN->EPT;
-        S += q->LevelToLinear(IntegratedBackscatterLevel(s, ta, tb + pb), 0);
+            end = tb + pb;
+            // The receiver spreads the end reflection beyond one pulse: when the trace still lies
+            // above the level at the end event after that pulse, its echo lasts until it falls
+            // back below that level. A receiver held at the top of its range for longer than the
+            // pulse shows how long it takes to recover, not more echo: one pulse counts then.
+            const double base = s->GetLevelAtTime(tb, 0);
+            const int64_t count = HeldPointCount(s);
+            const int64_t after = std::max<int64_t>(int64_t(Trunc(s->TimeToPoint(end))) + 1, 0);
+            int64_t k = after;
+            while (k < count && s->GetLevel(int32_t(k)) > base) ++k;
+            if (k > after && !HeldAtTop(s, Trunc(s->TimeToPoint(tb)), after)) end = std::max(end, s->PointToTime(int32_t(k)));
+        }
+        S += EchoPower(s, ta, end);
         L += s->TimeToDistance(e0->ML[2]) * EventAt(s, 1)->GetAttenuation();
     }
-    double R = q->LinearToLevel(S);
-    L = L - (fxd->GetBackscatter() * 0.5 + q->LinearToDb(s->GetPulseWidthAtTime(0), 1.0));
-    return 2 * (L - R);
+    // The launched power from the backscatter at the start: L = P0 + B / 2 + 5 log10(pulse).
+    L = L - (fxd->GetBackscatter() * 0.5 + RatioToDb(s->GetPulseWidthAtTime(0)));
+    // Nothing returns: no return loss can be given.
+    if (!(S > 0)) return 0;
+    return 2 * (L - RatioToDb(S));
 }
 
 void UpdateOrl(TSorData* s) {

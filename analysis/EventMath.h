@@ -48,9 +48,14 @@ double SampleTimeNs(const TSorBlockFixedParameters* fxd, int k);
 // Pulse width of the segment holding time t, in time units (5 x the width in ns).
 double PulseTimeAt(const TSorBlockFixedParameters* fxd, double t);
 
-// Level (dB) of the integrated linear backscatter between two times, per pulse time.
+// Level (dB) of the integrated backscatter between two times, per pulse time: the power of the
+// points (0 dB = 1) summed over time, not held to the top of the scale; the level outside the
+// data when nothing is integrated.
 double IntegratedBackscatterLevel(TSorData* trace, double ta, double tb);
-// Optical return loss (dB) between two times; 0 for a trace without key events.
+// Optical return loss (dB) between two times: the launched power (from the backscatter at the
+// fibre start, the backscatter coefficient and the pulse width) over the power that returns (the
+// front reflection and the echo up to the end event); 0 (no value) for a trace without key
+// events or without any echo.
 double ComputeOrl(TSorData* trace, double ta, double tb);
 // ORL := ComputeOrl(ELMP1, ELMP2); RLMP1, RLMP2 := ELMP1, ELMP2.
 void UpdateOrl(TSorData* trace);
