@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 #include "analysis/Estimators.h"
@@ -25,6 +26,18 @@ int BWU1(const TSorData* s) { return s->QZVParams->MM.empty() ? 0 : s->QZVParams
 // The trace's reflectance threshold; the default one when it stores none (RT 0).
 double ReflectanceThreshold(const TSorBlockFixedParameters* f) {
     return f->RT != 0 ? f->GetReflectanceThreshold() : kDefaultReflectanceThreshold;
+}
+
+// Whether none of the event's marker fields is set.
+bool NoMarkers(const TSorBlockKeyEvents1E* e) {
+    return std::all_of(std::begin(e->ML), std::end(e->ML), [](int32_t m) { return m == 0; });
+}
+
+// The key event before e in its trace's list; null when e is the first or not in the list.
+const TSorBlockKeyEvents1E* EventBefore(const TSorData* s, const TSorBlockKeyEvents1E* e) {
+    for (int i = 1; i < EventCount(s); ++i)
+        if (EventAt(s, i) == e) return EventAt(s, i - 1);
+    return nullptr;
 }
 
 // The time of the fixed parameters' time base of a trace time, for the operations of the fixed
@@ -379,11 +392,24 @@ void ComputeEventReflectance(TSorData* s, TSorBlockKeyEvents1E* e) {
 
 void ComputeLeadInAttenuation(TSorData* s, TSorBlockKeyEvents1E* e) {
     if (!s || !e) return;
-    double span = double(e->ML[1]) - double(e->ML[0]);
+    double ta = e->ML[0], tb = e->ML[1];
+    if (NoMarkers(e)) {
+        // An event without markers (a file of revision 1.0 stores none): its lead-in section is
+        // the fibre between the event before it and itself, clear of the dead zones at both
+        // ends, as for a new event (one pulse before it, two after the event before).
+        const TSorBlockKeyEvents1E* before = EventBefore(s, e);
+        if (!before) return;
+        const double pulse = PulseTimeAt(s->FxdParams, FileTime(s, e->EPT));
+        ta = double(before->EPT) + 2 * pulse;
+        tb = double(e->EPT) - pulse;
+        // Too short a section to fit: the coefficient stays as it is.
+        if (!(tb > ta)) return;
+    }
+    double span = tb - ta;
     if (span > 0) {
         double slope = 0, c = 0;
-        LeastSquaresLine(s, e->ML[0], e->ML[1], &slope, &c);
-        double km = DistanceBetween(s, e->ML[0], e->ML[1]);
+        LeastSquaresLine(s, ta, tb, &slope, &c);
+        double km = DistanceBetween(s, ta, tb);
         e->SetACI(km != 0 ? -slope * span / km : 0.0);
     } else {
         e->SetACI(0);

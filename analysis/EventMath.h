@@ -70,7 +70,9 @@ void SetGroupIndex(TSorData* trace, double n);
 // One key event.
 void RefineEventPosition(TSorData* trace, TSorBlockKeyEvents1E* event);      // EPT, ML[2]
 void ComputeEventReflectance(TSorData* trace, TSorBlockKeyEvents1E* event);  // EC[0], ER, ML[4] when 0
-void ComputeLeadInAttenuation(TSorData* trace, TSorBlockKeyEvents1E* event); // ACI
+// ACI; an event without any marker (revision 1.0) fits the fibre between the event before it and
+// itself instead, and keeps its ACI when that is too short.
+void ComputeLeadInAttenuation(TSorData* trace, TSorBlockKeyEvents1E* event);
 void ComputeEventLoss(TSorData* trace, TSorBlockKeyEvents1E* event);         // EL, LMT, ACI
 // The end event's values, ELMP2, EEL and ORL.
 void RecomputeEndEvent(TSorData* trace, TSorBlockKeyEvents1E* event);
