@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "analysis/Thresholds.h"
 #include "libs/automat/AutoMath.h"
 #include "libs/automat/AutoSection.h"
 #include "libs/automat/AutoTrace.h"
+#include "model/AnalysisStamp.h"
 #include "model/SorString.h"
 #include "model/TArray.h"
 
@@ -21,7 +23,7 @@ struct TAutoData;
 namespace automat {
 
 // The stamp that every analysis leaves at the end of the trace's software revision text.
-inline constexpr char kRevisionStamp[] = " VA=070920";
+inline constexpr const char* kRevisionStamp = kAnalysisStamp;
 
 // Removes the first earlier stamp of the form " VA=" and up to six digits from a software
 // revision text and appends the stamp; any other text is kept.
@@ -79,6 +81,11 @@ public:
     // (TAutoTrace), its start slope is 0 or the search start lies at or beyond the last point.
     // With rebuild 0 every section found is merged into one from the first start to the end.
     bool DetectEvents(int rebuild);
+    // Why the last detection found no fibre ("start slope 0", "a pulse width of 0", ...); empty
+    // after one that did.
+    const std::string& DetectionFault() const { return DetectFault; }
+    // The reason text of a trace the view refuses.
+    static const char* TraceFaultText(TTraceFault fault);
     // The figures of the set-up: PointCount, FiberAtt, NoiseFloor, StartSlope, SlopeSpan,
     // PulsePoints, Window, WideWindow, RefHeight, Polar and TH.MaxPoints; false as
     // DetectEvents. Attaches the view to Trace.
@@ -272,6 +279,7 @@ private:
     void AppendSection(const TAutoSection& s);
     // The trace figures of the last detection are those of trace.
     bool HaveFrontFigures = false;
+    std::string DetectFault;
     // The analysed copy of the marker command and a view on it (made on first use).
     std::unique_ptr<TSorData> MarkerCopy;
     std::unique_ptr<TAutoTrace> MarkerView;
