@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -148,7 +149,16 @@ struct TSetting {
     double PulseNs, SpacingM, LengthKm;
 };
 
-std::vector<TCase> BuildCases() {
+// The kinds of traces of the report: plain ones, and the kinds that once defeated the analysis.
+enum TKind { kPlain, kLead, kNoBandwidth, kTopLaunch, kRecovery, kKinds };
+const char* const kKindNames[kKinds] = {"", "lead ", "no bw ", "top ", "tail "};
+
+// The traces of one kind: for each pulse setting sixteen fibres with events of varied spacing,
+// loss and reflectance and a varied dynamic range left at the end. A launch lead (a user offset
+// of five pulse lengths, at least 150 m); no bandwidth stored (the start slope measured on the
+// launch); the backscatter 3 dB below the top of the scale and no bandwidth stored; a strong end
+// reflection whose receiver recovers slowly (20 dB/km, from 0.5 dB below the level before it).
+std::vector<TCase> BuildCases(TKind kind, uint64_t& seed) {
     const TSetting settings[] = {
         {10, 0.25, 4}, {30, 0.5, 12}, {100, 1.0, 30}, {300, 2.0, 60}, {1000, 4.0, 120},
     };
@@ -157,10 +167,9 @@ std::vector<TCase> BuildCases() {
     // Dynamic range left at the fibre end (dB above the noise floor).
     const double ranges[] = {20, 12, 8, 6};
     std::vector<TCase> cases;
-    uint64_t seed = 1;
     for (const TSetting& s : settings) {
         char group[64];
-        std::snprintf(group, sizeof group, "%4.0f ns %4.2f m", s.PulseNs, s.SpacingM);
+        std::snprintf(group, sizeof group, "%s%4.0f ns %4.2f m", kKindNames[kind], s.PulseNs, s.SpacingM);
         const double pulseKm = automat::PulseLengthKm(s.PulseNs, 1.4682);
         const double endKm = 0.8 * s.LengthKm;
         // Event spacings: 4, 10 and 30 pulse lengths (at least 40 m), and a sixth of the fibre.
@@ -171,10 +180,13 @@ std::vector<TCase> BuildCases() {
             c.Group = group;
             TSynthDescription& d = c.D;
             d.Segments = {TSynthSegment{s.PulseNs, s.SpacingM, int32_t(std::ceil(s.LengthKm * 1000 / s.SpacingM))}};
-            d.Level0 = -12;
+            d.Level0 = kind == kTopLaunch ? -3 : -12;
+            if (kind == kNoBandwidth || kind == kTopLaunch) d.Bandwidth = 0;
+            if (kind == kLead) d.UserOffsetKm = std::max(5 * pulseKm, 0.15);
             d.Seed = seed++;
             d.EndKm = endKm;
             d.EndReflectance = variant % 3 == 0 ? kNone : variant % 3 == 1 ? -45.0 : -14.0;
+            if (kind == kRecovery) d.EndReflectance = variant % 2 ? -14.0 : -25.0;
             const double gap = gaps[size_t(variant) % 4];
             // Events from a fifth of the fibre on (close groups start later, where the trace is
             // weaker), losses and reflectances taken in turn.
@@ -191,8 +203,22 @@ std::vector<TCase> BuildCases() {
             }
             const double endLevel = d.Level0 - 0.19 * endKm - total;
             d.NoiseFloor = std::max(endLevel - ranges[size_t(variant / 4) % 4], -62.0);
+            if (kind == kRecovery) {
+                d.RecoveryRate = 20;
+                d.RecoveryDepth = automat::PeakHeightOfReflectance(d.EndReflectance, s.PulseNs, d.Backscatter) + 0.5;
+            }
             cases.push_back(c);
         }
+    }
+    return cases;
+}
+
+std::vector<TCase> BuildCases() {
+    std::vector<TCase> cases;
+    uint64_t seed = 1;
+    for (int kind = kPlain; kind < kKinds; ++kind) {
+        std::vector<TCase> more = BuildCases(TKind(kind), seed);
+        cases.insert(cases.end(), more.begin(), more.end());
     }
     return cases;
 }
@@ -240,6 +266,40 @@ int ShowSample(const std::string& path, double lossThreshold) {
     return 0;
 }
 
+// The sample traces of other makers, when their folder is there: the maker's stored events as
+// the reference (the loss threshold at 0.1 dB, the trace's other thresholds).
+void ReportSamples() {
+    const char* env = std::getenv("VANTREL_TEST_DATA");
+    const std::string dir = (env && *env ? std::string(env) : std::string(VANTREL_DEFAULT_TEST_DATA)) + "/sor";
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec)) return;
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+        if (e.path().extension() == ".sor") files.push_back(e.path().string());
+    std::sort(files.begin(), files.end());
+    std::printf("\nSample traces of other makers against their stored key events (loss threshold %.2f dB)\n",
+                kLossThreshold);
+    std::printf("%-40s %5s %5s %5s %5s %7s %8s %8s %8s %8s\n", "trace", "expct", "found", "miss", "false", "end",
+                "end m", "EEL", "ORL", "maker");
+    for (const std::string& path : files) {
+        TSorData trace;
+        if (!ReadTrace(path, trace)) continue;
+        const TKnownEvents known = MakerEvents(trace);
+        const double makerOrl = trace.KeyEvents->GetOpticalReturnLoss();
+        const std::vector<TFoundEvent> found = AnalyseTrace(trace, kLossThreshold,
+                                                            trace.FxdParams->GetReflectanceThreshold(),
+                                                            trace.FxdParams->GetEndThreshold());
+        const TEventScore score = ScoreEvents(known, found, kLossThreshold);
+        const char* end = !score.EndFound ? "missed" : score.EndCodedE ? "E" : "not E";
+        std::printf("%-40s %5d %5d %5d %5d %7s %8.1f %8.3f %8.3f %8.3f\n",
+                    std::filesystem::path(path).filename().string().c_str(), score.Expected, score.Found, score.Missed,
+                    score.False, end, score.EndError * 1000, trace.KeyEvents->GetEndToEndLoss(),
+                    trace.KeyEvents->GetOpticalReturnLoss(), makerOrl);
+        std::printf("%s", score.Missing.c_str());
+    }
+    std::printf("(end m: our end minus the maker's; ORL: ours and the maker's stored one, 0 for none)\n");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -252,14 +312,9 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "-v") == 0) verbose = true;
         if (std::strcmp(argv[i], "-n") == 0 && i + 1 < argc) only = std::atoi(argv[++i]);
     }
-    std::printf("Analysis accuracy on generated traces (thresholds: loss %.2f dB, reflectance %.0f dB, end %.0f dB)\n",
-                kLossThreshold, kReflectanceThreshold, kEndThreshold);
-    std::printf("%-22s %4s %5s %5s %5s %5s %6s %7s %6s %6s %6s %6s %7s %6s %7s\n", "group", "n", "expct", "found",
-                "miss", "false", "pos m", "worst", "loss", "worst", "refl", "worst", "ends", "end m", "worst");
-    std::vector<TCase> cases = BuildCases();
-    TTally total, group;
-    std::string current;
-    if (only >= 0 && size_t(only) < cases.size()) {
+    if (only >= 0) {
+        std::vector<TCase> cases = BuildCases();
+        if (size_t(only) >= cases.size()) return 2;
         gShowFigures = true;
         TSorData trace;
         const std::vector<TFoundEvent> found = Analyse(cases[size_t(only)].D, trace);
@@ -267,19 +322,34 @@ int main(int argc, char** argv) {
         Score(cases[size_t(only)], found, true);
         return 0;
     }
-    for (const TCase& c : cases) {
-        if (c.Group != current) {
-            if (!current.empty()) group.Print(current.c_str());
-            total.Add(group);
-            group = TTally();
-            current = c.Group;
+    std::printf("Analysis accuracy on generated traces (thresholds: loss %.2f dB, reflectance %.0f dB, end %.0f dB)\n",
+                kLossThreshold, kReflectanceThreshold, kEndThreshold);
+    std::printf("%-22s %4s %5s %5s %5s %5s %6s %7s %6s %6s %6s %6s %7s %6s %7s\n", "group", "n", "expct", "found",
+                "miss", "false", "pos m", "worst", "loss", "worst", "refl", "worst", "ends", "end m", "worst");
+    TTally total;
+    uint64_t seed = 1;
+    for (int kind = kPlain; kind < kKinds; ++kind) {
+        TTally kindTotal, group;
+        std::string current;
+        for (const TCase& c : BuildCases(TKind(kind), seed)) {
+            if (c.Group != current) {
+                if (!current.empty()) group.Print(current.c_str());
+                kindTotal.Add(group);
+                group = TTally();
+                current = c.Group;
+            }
+            TSorData trace;
+            group.Add(Score(c, Analyse(c.D, trace), verbose));
         }
-        TSorData trace;
-        group.Add(Score(c, Analyse(c.D, trace), verbose));
+        group.Print(current.c_str());
+        kindTotal.Add(group);
+        if (kind != kPlain) kindTotal.Print((std::string(kKindNames[kind]) + "all").c_str());
+        total.Add(kindTotal);
     }
-    group.Print(current.c_str());
-    total.Add(group);
     total.Print("all");
-    std::printf("(position errors in m: median and worst of |error|; loss and reflectance in dB)\n");
+    std::printf("(position errors in m: median and worst of |error|; loss and reflectance in dB; lead: a launch lead\n"
+                " of UO, no bw: no bandwidth stored, top: backscatter 3 dB below the top of the scale and no\n"
+                " bandwidth, tail: a slow receiver recovery after a strong end reflection)\n");
+    ReportSamples();
     return 0;
 }
