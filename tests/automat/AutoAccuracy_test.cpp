@@ -98,6 +98,17 @@ TEST(AutoAccuracy, LaunchLeadGivesTheSameEventsShiftedByTheUserOffset) {
         EXPECT_EQ(b[i].Code, a[i].Code);
     }
     EXPECT_NEAR(b.back().Km, 24.85, 0.005);
+
+    // A lead of 1 km with a splice inside it: the fibre under test begins at its end; what lies
+    // inside the lead is none of its events.
+    auto longLead = GenerateTrace("pulse=100 spacing=1 points=30000 level=-8 front=-30 noise=-40 event=0.4,0.3 "
+                                  "event=1,0.3,-45 event=5,0.5 end=20,-14 lt=0.1 rt=-65 et=5 uo=1");
+    const std::vector<TFoundEvent> c = Analyse(*longLead);
+    ASSERT_EQ(c.size(), 4u) << EventLines(c);
+    EXPECT_NEAR(c[1].Km, 0, 0.002); // the connection at the end of the lead
+    EXPECT_EQ(c[1].Code, "1F9999");
+    EXPECT_NEAR(c[2].Km, 4, 0.002);
+    EXPECT_NEAR(c[3].Km, 19, 0.002);
 }
 
 // The receiver's slow recovery after a strong end reflection keeps the trace between the level
