@@ -61,7 +61,7 @@ struct TSynthDescription {
     double MinLevel = kNone;       // QZVParams minimum level; none: the rms noise level
     int32_t LeadPoints = 0;        // points before distance 0
     double UserOffsetKm = 0;       // GenParams UO: the launch lead, km from the front panel
-    // Thresholds stored in FxdParams (dB; none: 0, not stored): loss, reflectance, end.
+    // Thresholds stored in FxdParams (dB; none: the block's defaults): loss, reflectance, end.
     double LossThreshold = kNone, ReflectanceThreshold = kNone, EndThreshold = kNone;
     bool Smoothed = false;         // QZVParams flag "shown smoothed"
     std::string ModuleId = "SYNTH";
