@@ -295,7 +295,8 @@ double ComputeOrl(TSorData* s, double ta, double tb) {
             const int64_t after = std::max<int64_t>(int64_t(Trunc(s->TimeToPoint(end))) + 1, 0);
             int64_t k = after;
             while (k < count && s->GetLevel(int32_t(k)) > base) ++k;
-            if (k > after && !HeldAtTop(s, Trunc(s->TimeToPoint(tb)), after)) end = std::max(end, s->PointToTime(int32_t(k)));
+            if (k > after && !HeldAtTop(s, Trunc(s->TimeToPoint(tb)), after))
+                end = std::max(end, s->PointToTime(int32_t(k)));
         }
         S += EchoPower(s, ta, end);
         L += s->TimeToDistance(e0->ML[2]) * EventAt(s, 1)->GetAttenuation();

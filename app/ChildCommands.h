@@ -129,7 +129,8 @@ enum TAnalyseOutcome {
 // back when no analysis stamped the trace again.
 TAnalyseOutcome AnalyseTrace(TSorData* s, const std::function<int(TSorData*)>& run);
 // The text the program shows when an analysis left a trace unanalysed.
-inline constexpr char kNotAnalysedText[] = "The analysis found no fibre on this trace; its events are unchanged.";
+inline constexpr char kNotAnalysedText[] =
+    "The analysis found no fibre on this trace; its events are unchanged.";
 
 // Whether any key event exceeds the user's warning limits (strictly): a non-end event's loss
 // above THLoss, a reflective event's reflectance above THRef, any event's attenuation

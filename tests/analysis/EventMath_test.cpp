@@ -282,7 +282,8 @@ TEST(Orl, FlatTrace) {
 TEST(Orl, AgreesWithTheClosedFormOfAUniformFibre) {
     const double B = -81, alpha = 0.19, L = 20, n = 1.4682;
     const double v = 299792.5 / n * 1e-9; // km per ns
-    const double Rbs = std::pow(10.0, B / 10) * (1 - std::pow(10.0, -2 * alpha * L / 10)) / (alpha * std::log(10.0) / 10 * v);
+    const double Rbs =
+        std::pow(10.0, B / 10) * (1 - std::pow(10.0, -2 * alpha * L / 10)) / (alpha * std::log(10.0) / 10 * v);
     EXPECT_NEAR(-10 * std::log10(Rbs), 31.339, 0.001); // by hand: 7.3466e-4
     struct TCase {
         const char* End;
@@ -290,7 +291,8 @@ TEST(Orl, AgreesWithTheClosedFormOfAUniformFibre) {
     };
     for (const TCase c : {TCase{"end=20", NAN}, TCase{"end=20,-30", -30.0}, TCase{"end=20,-14", -14.0}}) {
         SCOPED_TRACE(c.End);
-        const double Rd = std::isnan(c.Reflectance) ? 0 : std::pow(10.0, c.Reflectance / 10) * std::pow(10.0, -2 * alpha * L / 10);
+        const double Rd =
+            std::isnan(c.Reflectance) ? 0 : std::pow(10.0, c.Reflectance / 10) * std::pow(10.0, -2 * alpha * L / 10);
         const double expected = -10 * std::log10(Rbs + Rd);
         // Noiseless, no front reflection, low enough that the end reflection's peak stays below
         // the top of the scale (a clipped peak shows less than its power), and an ideal receiver
@@ -298,7 +300,8 @@ TEST(Orl, AgreesWithTheClosedFormOfAUniformFibre) {
         for (const char* pulse : {"pulse=100 spacing=1 length=22", "pulse=1000 spacing=4 length=22"}) {
             SCOPED_TRACE(pulse);
             TSorData s;
-            ASSERT_TRUE(BuildSynthTrace(std::string(pulse) + " noise=none front=none level=-25 att=0.19 bc=-81 edge=1e6 " + c.End, s));
+            ASSERT_TRUE(BuildSynthTrace(
+                std::string(pulse) + " noise=none front=none level=-25 att=0.19 bc=-81 edge=1e6 " + c.End, s));
             const double endTime = s.DistanceToTime(L);
             auto* e0 = AddKeyEvent(&s, 0, "0F9999", {0, 0, int32_t(s.DistanceToTime(0.05)), 0, 0});
             auto* eN = AddKeyEvent(&s, int32_t(endTime), "1E9999");

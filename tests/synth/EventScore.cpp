@@ -57,7 +57,8 @@ TKnownEvents DescribedEvents(const TSynthDescription& d, double reflectanceThres
     const double lead = d.UserOffsetKm;
     known.EndKm = d.EndKm - lead;
     std::vector<TSynthEvent> events = d.Events;
-    std::stable_sort(events.begin(), events.end(), [](const TSynthEvent& a, const TSynthEvent& b) { return a.Km < b.Km; });
+    std::stable_sort(events.begin(), events.end(),
+                     [](const TSynthEvent& a, const TSynthEvent& b) { return a.Km < b.Km; });
     for (const TSynthEvent& e : events) {
         if (!std::isnan(d.EndKm) && e.Km >= d.EndKm) continue;
         TKnownEvent k;
