@@ -392,6 +392,15 @@ TEST(EventReflectance, CodeFollowsPeakAndThreshold) {
         EXPECT_EQ(e->ML[4], 500); // the peak's time
         EXPECT_EQ(e->ER, SaturateCast<int32_t>(ReflectanceBetween(s.get(), 490, 500) * 1000.0L));
     }
+    // A trace that stores a reflectance threshold of 0 dB (a file of another maker that keeps
+    // none) is classified with the default -60 dB: at 0 dB no reflection would count.
+    auto s = TTraceBuilder().Flat(1000, -20).Peak(500, 3, -14).Build();
+    auto* e = AddKeyEvent(s.get(), 498, "0F9999", {100, 490, 520, 900, 0});
+    s->FxdParams->RT = 0;
+    ComputeEventReflectance(s.get(), e);
+    ASSERT_LT(e->GetReflectance(), -40);
+    ASSERT_GT(e->GetReflectance(), -60);
+    EXPECT_EQ(e->EC.c_str()[0], '1');
 }
 
 TEST(TraceWideChanges, BackscatterCoefficientShiftsReflectances) {
