@@ -7,6 +7,7 @@
 #include "analysis/math/EventCode.h"
 #include "analysis/math/EventEdit.h"
 #include "analysis/math/Thresholds.h"
+#include "model/AnalysisStamp.h"
 #include "model/SorData.h"
 #include "view/Canvas.h"
 
@@ -155,6 +156,16 @@ int InsertEventAtMarkers(TSorData* s, TRefRegime regime, const int32_t positions
     }
     default: return -1;
     }
+}
+
+TAnalyseOutcome AnalyseTrace(TSorData* s, const std::function<int(TSorData*)>& run) {
+    if (!s || !run) return aoNoResult;
+    const TString before = s->SupParams->SR;
+    RemoveAnalysisStamp(s->SupParams->SR);
+    const int result = run(s);
+    if (HasAnalysisStamp(s->SupParams->SR)) return result != 0 ? aoAnalysed : aoNoResult;
+    s->SupParams->SR = before;
+    return result != 0 ? aoNotAnalysed : aoNoResult;
 }
 
 int DeleteEventsBetween(TSorData* s, int32_t position1, int32_t position3) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -117,6 +118,21 @@ int InsertEventAtMarkers(TSorData* s, TRefRegime regime, const int32_t positions
 // event, then every vendor section that begins at or after t1 and ends at or before t3 (times
 // of the two marker positions). Returns the number deleted.
 int DeleteEventsBetween(TSorData* s, int32_t position1, int32_t position3);
+
+// What an automatic analysis of a trace came to.
+enum TAnalyseOutcome {
+    aoNoResult,    // the library gave no result (not there, or the call failed)
+    aoAnalysed,    // the analysis analysed the trace
+    aoNotAnalysed, // the analysis found no fibre: the trace is as it was
+};
+// Runs the automatic analysis of trace s through run (the library's command 2, its result). The
+// library stamps the software revision of a trace it analysed, whatever it found, and leaves
+// the trace as it was when it found no fibre; so an earlier stamp is removed first, and put
+// back when no analysis stamped the trace again.
+TAnalyseOutcome AnalyseTrace(TSorData* s, const std::function<int(TSorData*)>& run);
+// The text the program shows when an analysis left a trace unanalysed.
+inline constexpr char kNotAnalysedText[] =
+    "The analysis found no fibre on this trace; its events are unchanged.";
 
 // Whether any key event exceeds the user's warning limits (strictly): a non-end event's loss
 // above THLoss, a reflective event's reflectance above THRef, any event's attenuation

@@ -1,5 +1,7 @@
 #include "app/MarkerReadout.h"
 
+#include <cmath>
+
 #include "analysis/math/Estimators.h"
 #include "analysis/math/EventMath.h"
 #include "app/sd_ChildCore.h"
@@ -64,7 +66,12 @@ void ComputeMarkerReadout(const TMarkerReadoutInput& in, TMarkerReadout& out) {
 
     const bool sectionValues = in.Regime != rgDamping && in.Regime != rgDeadZone;
     if (sectionValues) {
-        out.ORL = r.Lev(ComputeOrl(s, r.Time(1), r.Time(3)));
+        // No return loss (no events, no echo) is shown blank.
+        const double orl = ComputeOrl(s, r.Time(1), r.Time(3));
+        if (orl > 0 && std::isfinite(orl))
+            out.ORL = r.Lev(orl);
+        else
+            out.ORL.clear();
         out.Refl = r.SectionReflectance();
     } else {
         out.ORL.clear();

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QPointer>
+#include <QStatusBar>
 #include <algorithm>
 
 #include "analysis/events/sd_Base.h"
@@ -201,11 +202,17 @@ bool TfrmChild::RunCommand(int tag) {
     case ctModeDeleteEvents: DeleteEvents(); break;
     case ctModeAnalyse: {
         if (!s) break;
-        TAutoData request;
-        request.Trace = s;
-        if (main->Modules->RunAuto(acAnalyse, &request, 0) != 0) {
+        const TAnalyseOutcome outcome = AnalyseTrace(s, [this](TSorData* trace) {
+            TAutoData request;
+            request.Trace = trace;
+            return main->Modules->RunAuto(acAnalyse, &request, 0);
+        });
+        if (outcome == aoAnalysed) {
             Modified = true;
             FillEventBar(true);
+        } else if (outcome == aoNotAnalysed) {
+            // The library logged why; the user is told that nothing was analysed.
+            main->statusBar()->showMessage(QString::fromUtf8(kNotAnalysedText), 15000);
         }
         CheckUserThresholds();
         break;

@@ -107,7 +107,7 @@ std::array<std::string, 8> StatusBarTexts(const TSorData& s, TLenUnit& unit, int
     unit.FormatRounded(text, sizeof text, unit.FromKm(s.FxdParams->TimeToDistance(s.FxdParams->AR)));
     p[2] = Format("Lmax=%s %s", text, unit.GetName());
     const double leftTime = s.DistanceToTime(xBorderMin * kKmPerPosition);
-    p[3] = Format("Tp=%i ", s.FxdParams->GetPulseWidthAtTime(leftTime));
+    p[3] = Format("Tp=%i ", s.FxdParams->GetPulseWidthAtTime(leftTime - s.TraceTimeOffset()));
     const int32_t t = s.GetAveragingTime(); // tenths of a second
     if (s.QZVParams->IsFast())
         p[4] = Format("Time=%02.1f", t * 0.1);

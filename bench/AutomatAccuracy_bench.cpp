@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +20,8 @@
 #include "libs/automat/Auto.h"
 #include "libs/automat/AutoMath.h"
 #include "model/SorData.h"
+#include "model/SorFile.h"
+#include "synth/EventScore.h"
 #include "synth/SynthTrace.h"
 
 namespace {
@@ -34,28 +38,33 @@ struct TCase {
     TSynthDescription D;
 };
 
-struct TFound {
-    double Km, Loss, Reflectance;
-    std::string Code;
-};
+// Whether an analysis prints the figures it derived from the trace.
+bool gShowFigures = false;
 
-std::vector<TFound> Analyse(const TSynthDescription& d, TSorData& trace) {
+// Analyses a trace as the program does after a measurement (command 2: thresholds from the
+// trace, full rebuild) with the given thresholds stored in the trace first.
+std::vector<TFoundEvent> AnalyseTrace(TSorData& trace, double lossThreshold, double reflectanceThreshold,
+                                      double endThreshold) {
+    trace.FxdParams->SetLossThreshold(lossThreshold);
+    trace.FxdParams->SetReflectanceThreshold(reflectanceThreshold);
+    trace.FxdParams->SetEndThreshold(endThreshold);
+    automat::TAuto a;
+    a.Analyse(&trace, nullptr, 1, 1);
+    if (gShowFigures)
+        std::printf("figures: noise floor %.2f dB, start slope %.1f dB/km, pulse %d, window %d, wide %d points, "
+                    "search start %.4f km, fibre end %.4f km, front peak %.2f dB\n",
+                    a.NoiseFloor, a.StartSlope * trace.DistanceToTime(1.0), a.PulsePoints, a.Window, a.WideWindow,
+                    a.SearchStart, a.FiberEnd, a.FrontPeak);
+    return KeyEventsOf(trace);
+}
+
+std::vector<TFoundEvent> Analyse(const TSynthDescription& d, TSorData& trace) {
     std::string error;
     if (!BuildSynthTrace(d, trace, &error)) {
         std::fprintf(stderr, "bad description: %s\n", error.c_str());
         std::exit(2);
     }
-    trace.FxdParams->SetLossThreshold(kLossThreshold);
-    trace.FxdParams->SetReflectanceThreshold(kReflectanceThreshold);
-    trace.FxdParams->SetEndThreshold(kEndThreshold);
-    automat::TAuto a;
-    a.Analyse(&trace, nullptr, 1, 1);
-    std::vector<TFound> found;
-    for (int i = 0; i < trace.KeyEvents->Events->GetCount(); ++i) {
-        const TSorBlockKeyEvents1E* e = trace.KeyEvents->Events->GetItem(i);
-        found.push_back({trace.TimeToDistance(e->EPT), e->GetLoss(), e->GetReflectance(), e->EC.c_str()});
-    }
-    return found;
+    return AnalyseTrace(trace, kLossThreshold, kReflectanceThreshold, kEndThreshold);
 }
 
 double Median(std::vector<double> v) {
@@ -101,70 +110,28 @@ struct TTally {
     }
 };
 
-// Compares the key events of one analysis with the description; prints the trace when asked
-// and when anything was missed or false.
-TTally Score(const TCase& c, const std::vector<TFound>& found, double pulseKm, bool verbose) {
+TTally Tally(const TEventScore& score) {
     TTally t;
     t.Traces = 1;
-    const TSynthDescription& d = c.D;
-    // An event counts as found within two pulse lengths (at least 10 m).
-    const double tol = std::max(2 * pulseKm, 0.010);
-    std::vector<bool> used(found.size(), false);
-    if (!found.empty()) used[0] = true; // the start event
-    // The fibre end: the last event, with an end code. An end event is compared with the fibre
-    // end only: where the analysis ends the fibre early, its loss is the fall to the noise, not
-    // the loss of the event it lies on, so it counts as a false event there.
-    bool endOk = false;
-    const bool endCoded = found.size() >= 2 && found.back().Code.size() >= 2 &&
-                          (found.back().Code[1] == 'E' || found.back().Code[1] == 'O');
-    if (!std::isnan(d.EndKm)) {
-        ++t.Ends;
-        if (endCoded) {
-            const double err = found.back().Km - d.EndKm;
-            if (std::fabs(err) <= tol) {
-                endOk = true;
-                ++t.EndsFound;
-                t.EndErr.push_back(err);
-                used.back() = true;
-            }
-        }
-    }
-    // The end event takes part in no event match (a fibre end at the wrong place stays false).
-    std::vector<bool> matchable(found.size(), true);
-    if (endCoded) matchable.back() = false;
-    bool bad = !endOk && !std::isnan(d.EndKm);
-    for (const TSynthEvent& e : d.Events) {
-        if (!std::isnan(d.EndKm) && e.Km >= d.EndKm) continue;
-        const bool reflective = !std::isnan(e.Reflectance) && e.Reflectance >= kReflectanceThreshold;
-        const bool expected = reflective || std::fabs(e.Loss) >= kLossThreshold;
-        int best = -1;
-        for (size_t i = 1; i < found.size(); ++i) {
-            if (used[i] || !matchable[i] || std::fabs(found[i].Km - e.Km) > tol) continue;
-            if (best < 0 || std::fabs(found[i].Km - e.Km) < std::fabs(found[size_t(best)].Km - e.Km)) best = int(i);
-        }
-        if (best >= 0) {
-            used[size_t(best)] = true;
-            if (expected) {
-                ++t.Expected;
-                ++t.Found;
-                t.PosErr.push_back(found[size_t(best)].Km - e.Km);
-                t.LossErr.push_back(found[size_t(best)].Loss - e.Loss);
-                // A saturated peak (code 2) shows no reflectance to compare.
-                if (reflective && found[size_t(best)].Code[0] != '2')
-                    t.ReflErr.push_back(found[size_t(best)].Reflectance - e.Reflectance);
-            }
-        } else if (expected) {
-            ++t.Expected;
-            ++t.Missed;
-            bad = true;
-        }
-    }
-    for (size_t i = 1; i < found.size(); ++i)
-        if (!used[i]) {
-            ++t.False;
-            bad = true;
-        }
-    if (verbose && bad) {
+    t.Expected = score.Expected;
+    t.Found = score.Found;
+    t.Missed = score.Missed;
+    t.False = score.False;
+    t.Ends = score.EndExpected ? 1 : 0;
+    t.EndsFound = score.EndFound ? 1 : 0;
+    t.PosErr = score.PositionErrors;
+    t.LossErr = score.LossErrors;
+    t.ReflErr = score.ReflectanceErrors;
+    if (score.EndFound) t.EndErr.push_back(score.EndError);
+    return t;
+}
+
+// Compares the key events of one analysis with the description; prints the trace when asked
+// and when anything was missed or false.
+TTally Score(const TCase& c, const std::vector<TFoundEvent>& found, bool verbose) {
+    const TEventScore score = ScoreEvents(DescribedEvents(c.D, kReflectanceThreshold), found, kLossThreshold);
+    if (verbose && !score.Missing.empty()) {
+        const TSynthDescription& d = c.D;
         std::printf("  %s seed %llu:", c.Group.c_str(), (unsigned long long)d.Seed);
         for (const TSynthEvent& e : d.Events) {
             std::printf(" [%.3f %.2f", e.Km, e.Loss);
@@ -172,11 +139,9 @@ TTally Score(const TCase& c, const std::vector<TFound>& found, double pulseKm, b
             std::printf("]");
         }
         if (!std::isnan(d.EndKm)) std::printf(" end %.3f", d.EndKm);
-        std::printf("\n    found:");
-        for (const TFound& f : found) std::printf(" [%.4f %.3f %.1f %s]", f.Km, f.Loss, f.Reflectance, f.Code.c_str());
-        std::printf("\n");
+        std::printf("\n%s", score.Missing.c_str());
     }
-    return t;
+    return Tally(score);
 }
 
 // A pulse width with the point spacing and fibre length that a reflectometer would use for it.
@@ -184,7 +149,16 @@ struct TSetting {
     double PulseNs, SpacingM, LengthKm;
 };
 
-std::vector<TCase> BuildCases() {
+// The kinds of traces of the report: plain ones, and the kinds that once defeated the analysis.
+enum TKind { kPlain, kLead, kNoBandwidth, kTopLaunch, kRecovery, kKinds };
+const char* const kKindNames[kKinds] = {"", "lead ", "no bw ", "top ", "tail "};
+
+// The traces of one kind: for each pulse setting sixteen fibres with events of varied spacing,
+// loss and reflectance and a varied dynamic range left at the end. A launch lead (a user offset
+// of five pulse lengths, at least 150 m); no bandwidth stored (the start slope measured on the
+// launch); the backscatter 3 dB below the top of the scale and no bandwidth stored; a strong end
+// reflection whose receiver recovers slowly (20 dB/km, from 0.5 dB below the level before it).
+std::vector<TCase> BuildCases(TKind kind, uint64_t& seed) {
     const TSetting settings[] = {
         {10, 0.25, 4}, {30, 0.5, 12}, {100, 1.0, 30}, {300, 2.0, 60}, {1000, 4.0, 120},
     };
@@ -193,10 +167,9 @@ std::vector<TCase> BuildCases() {
     // Dynamic range left at the fibre end (dB above the noise floor).
     const double ranges[] = {20, 12, 8, 6};
     std::vector<TCase> cases;
-    uint64_t seed = 1;
     for (const TSetting& s : settings) {
         char group[64];
-        std::snprintf(group, sizeof group, "%4.0f ns %4.2f m", s.PulseNs, s.SpacingM);
+        std::snprintf(group, sizeof group, "%s%4.0f ns %4.2f m", kKindNames[kind], s.PulseNs, s.SpacingM);
         const double pulseKm = automat::PulseLengthKm(s.PulseNs, 1.4682);
         const double endKm = 0.8 * s.LengthKm;
         // Event spacings: 4, 10 and 30 pulse lengths (at least 40 m), and a sixth of the fibre.
@@ -207,10 +180,13 @@ std::vector<TCase> BuildCases() {
             c.Group = group;
             TSynthDescription& d = c.D;
             d.Segments = {TSynthSegment{s.PulseNs, s.SpacingM, int32_t(std::ceil(s.LengthKm * 1000 / s.SpacingM))}};
-            d.Level0 = -12;
+            d.Level0 = kind == kTopLaunch ? -3 : -12;
+            if (kind == kNoBandwidth || kind == kTopLaunch) d.Bandwidth = 0;
+            if (kind == kLead) d.UserOffsetKm = std::max(5 * pulseKm, 0.15);
             d.Seed = seed++;
             d.EndKm = endKm;
             d.EndReflectance = variant % 3 == 0 ? kNone : variant % 3 == 1 ? -45.0 : -14.0;
+            if (kind == kRecovery) d.EndReflectance = variant % 2 ? -14.0 : -25.0;
             const double gap = gaps[size_t(variant) % 4];
             // Events from a fifth of the fibre on (close groups start later, where the trace is
             // weaker), losses and reflectances taken in turn.
@@ -227,8 +203,22 @@ std::vector<TCase> BuildCases() {
             }
             const double endLevel = d.Level0 - 0.19 * endKm - total;
             d.NoiseFloor = std::max(endLevel - ranges[size_t(variant / 4) % 4], -62.0);
+            if (kind == kRecovery) {
+                d.RecoveryRate = 20;
+                d.RecoveryDepth = automat::PeakHeightOfReflectance(d.EndReflectance, s.PulseNs, d.Backscatter) + 0.5;
+            }
             cases.push_back(c);
         }
+    }
+    return cases;
+}
+
+std::vector<TCase> BuildCases() {
+    std::vector<TCase> cases;
+    uint64_t seed = 1;
+    for (int kind = kPlain; kind < kKinds; ++kind) {
+        std::vector<TCase> more = BuildCases(TKind(kind), seed);
+        cases.insert(cases.end(), more.begin(), more.end());
     }
     return cases;
 }
@@ -241,42 +231,125 @@ int ShowOne(const std::string& text) {
         return 2;
     }
     TSorData trace;
-    std::vector<TFound> found = Analyse(d, trace);
-    for (const TFound& f : found)
-        std::printf("%9.4f km  loss %7.3f dB  reflectance %7.2f dB  %s\n", f.Km, f.Loss, f.Reflectance, f.Code.c_str());
+    std::printf("%s", EventLines(Analyse(d, trace)).c_str());
     return 0;
+}
+
+bool ReadTrace(const std::string& path, TSorData& trace) {
+    TSorFile f(path.c_str(), "rb");
+    try {
+        trace.Read(&f);
+    } catch (...) {
+        return false;
+    }
+    return f.status == sfOk;
+}
+
+// The maker's stored events of a sample trace, the events of our analysis with the given loss
+// threshold (the trace's own reflectance and end thresholds), and the score.
+int ShowSample(const std::string& path, double lossThreshold) {
+    TSorData trace;
+    if (!ReadTrace(path, trace)) {
+        std::fprintf(stderr, "cannot read %s\n", path.c_str());
+        return 2;
+    }
+    std::printf("%s\nmaker (LT %.3f RT %.3f ET %.3f, UO %d):\n%s", path.c_str(), trace.FxdParams->GetLossThreshold(),
+                trace.FxdParams->GetReflectanceThreshold(), trace.FxdParams->GetEndThreshold(), int(trace.GenParams->UO),
+                EventLines(KeyEventsOf(trace)).c_str());
+    const TKnownEvents known = MakerEvents(trace);
+    gShowFigures = true;
+    const std::vector<TFoundEvent> found = AnalyseTrace(trace, lossThreshold, trace.FxdParams->GetReflectanceThreshold(),
+                                                        trace.FxdParams->GetEndThreshold());
+    std::printf("ours (LT %.3f): EEL %.3f ORL %.3f\n%s", lossThreshold, trace.KeyEvents->GetEndToEndLoss(),
+                trace.KeyEvents->GetOpticalReturnLoss(), EventLines(found).c_str());
+    std::printf("%s", ScoreEvents(known, found, lossThreshold).Missing.c_str());
+    return 0;
+}
+
+// The sample traces of other makers, when their folder is there: the maker's stored events as
+// the reference (the loss threshold at 0.1 dB, the trace's other thresholds).
+void ReportSamples() {
+    const char* env = std::getenv("VANTREL_TEST_DATA");
+    const std::string dir = (env && *env ? std::string(env) : std::string(VANTREL_DEFAULT_TEST_DATA)) + "/sor";
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec)) return;
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+        if (e.path().extension() == ".sor") files.push_back(e.path().string());
+    std::sort(files.begin(), files.end());
+    std::printf("\nSample traces of other makers against their stored key events (loss threshold %.2f dB)\n",
+                kLossThreshold);
+    std::printf("%-40s %5s %5s %5s %5s %7s %8s %8s %8s %8s\n", "trace", "expct", "found", "miss", "false", "end",
+                "end m", "EEL", "ORL", "maker");
+    for (const std::string& path : files) {
+        TSorData trace;
+        if (!ReadTrace(path, trace)) continue;
+        const TKnownEvents known = MakerEvents(trace);
+        const double makerOrl = trace.KeyEvents->GetOpticalReturnLoss();
+        const std::vector<TFoundEvent> found = AnalyseTrace(trace, kLossThreshold,
+                                                            trace.FxdParams->GetReflectanceThreshold(),
+                                                            trace.FxdParams->GetEndThreshold());
+        const TEventScore score = ScoreEvents(known, found, kLossThreshold);
+        const char* end = !score.EndFound ? "missed" : score.EndCodedE ? "E" : "not E";
+        std::printf("%-40s %5d %5d %5d %5d %7s %8.1f %8.3f %8.3f %8.3f\n",
+                    std::filesystem::path(path).filename().string().c_str(), score.Expected, score.Found, score.Missed,
+                    score.False, end, score.EndError * 1000, trace.KeyEvents->GetEndToEndLoss(),
+                    trace.KeyEvents->GetOpticalReturnLoss(), makerOrl);
+        std::printf("%s", score.Missing.c_str());
+    }
+    std::printf("(end m: our end minus the maker's; ORL: ours and the maker's stored one, 0 for none)\n");
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     bool verbose = false;
+    int only = -1; // -n K: only case K, with its figures and events
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-d") == 0 && i + 1 < argc) return ShowOne(argv[i + 1]);
+        if (std::strcmp(argv[i], "-s") == 0 && i + 1 < argc)
+            return ShowSample(argv[i + 1], i + 2 < argc ? std::atof(argv[i + 2]) : kLossThreshold);
         if (std::strcmp(argv[i], "-v") == 0) verbose = true;
+        if (std::strcmp(argv[i], "-n") == 0 && i + 1 < argc) only = std::atoi(argv[++i]);
+    }
+    if (only >= 0) {
+        std::vector<TCase> cases = BuildCases();
+        if (size_t(only) >= cases.size()) return 2;
+        gShowFigures = true;
+        TSorData trace;
+        const std::vector<TFoundEvent> found = Analyse(cases[size_t(only)].D, trace);
+        std::printf("%s", EventLines(found).c_str());
+        Score(cases[size_t(only)], found, true);
+        return 0;
     }
     std::printf("Analysis accuracy on generated traces (thresholds: loss %.2f dB, reflectance %.0f dB, end %.0f dB)\n",
                 kLossThreshold, kReflectanceThreshold, kEndThreshold);
     std::printf("%-22s %4s %5s %5s %5s %5s %6s %7s %6s %6s %6s %6s %7s %6s %7s\n", "group", "n", "expct", "found",
                 "miss", "false", "pos m", "worst", "loss", "worst", "refl", "worst", "ends", "end m", "worst");
-    std::vector<TCase> cases = BuildCases();
-    TTally total, group;
-    std::string current;
-    for (const TCase& c : cases) {
-        if (c.Group != current) {
-            if (!current.empty()) group.Print(current.c_str());
-            total.Add(group);
-            group = TTally();
-            current = c.Group;
+    TTally total;
+    uint64_t seed = 1;
+    for (int kind = kPlain; kind < kKinds; ++kind) {
+        TTally kindTotal, group;
+        std::string current;
+        for (const TCase& c : BuildCases(TKind(kind), seed)) {
+            if (c.Group != current) {
+                if (!current.empty()) group.Print(current.c_str());
+                kindTotal.Add(group);
+                group = TTally();
+                current = c.Group;
+            }
+            TSorData trace;
+            group.Add(Score(c, Analyse(c.D, trace), verbose));
         }
-        TSorData trace;
-        std::vector<TFound> found = Analyse(c.D, trace);
-        const double pulseKm = automat::PulseLengthKm(c.D.Segments[0].PulseNs, c.D.GroupIndex);
-        group.Add(Score(c, found, pulseKm, verbose));
+        group.Print(current.c_str());
+        kindTotal.Add(group);
+        if (kind != kPlain) kindTotal.Print((std::string(kKindNames[kind]) + "all").c_str());
+        total.Add(kindTotal);
     }
-    group.Print(current.c_str());
-    total.Add(group);
     total.Print("all");
-    std::printf("(position errors in m: median and worst of |error|; loss and reflectance in dB)\n");
+    std::printf("(position errors in m: median and worst of |error|; loss and reflectance in dB; lead: a launch lead\n"
+                " of UO, no bw: no bandwidth stored, top: backscatter 3 dB below the top of the scale and no\n"
+                " bandwidth, tail: a slow receiver recovery after a strong end reflection)\n");
+    ReportSamples();
     return 0;
 }

@@ -37,7 +37,7 @@ double TSorData::GetLinearLevel(int32_t i) const { return QZVParams->LevelToLine
 double TSorData::GetNormalizedLevel(int32_t i) const { return QZVParams->NormalizeLevel(GetLevel(i)); }
 
 double TSorData::GetLevelAtTime(double t, short interpolate) const {
-    double p = FxdParams->TimeToPoint(t); // file time: no user offset
+    double p = TimeToPoint(t);
     int32_t c = SaturateCast<int32_t>(p);
     if (!interpolate) return GetLevel(c);
     int32_t next = c == INT32_MAX ? c : c + 1;
@@ -54,19 +54,26 @@ double TSorData::TimeToDistance(double t) const { return ::TimeToDistance(t, Fxd
 
 double TSorData::DistanceToTime(double km) const { return ::DistanceToTime(km, FxdParams->GetGroupIndex()); }
 
-double TSorData::TimeToPoint(double t) const { return FxdParams->TimeToPoint(t - GenParams->UO); }
+// Other makers' files count event times, landmarks and end-to-end markers from the end of the
+// launch lead that UO gives: an end event stored at EPT lies on its reflection only when the
+// offset is subtracted from the file time.
+double TSorData::TraceTimeOffset() const { return -double(GenParams->UO); }
 
-double TSorData::PointToTime(int32_t i) const { return FxdParams->PointToTime(i) + GenParams->UO; }
+double TSorData::TimeToPoint(double t) const { return FxdParams->TimeToPoint(t - TraceTimeOffset()); }
+
+double TSorData::PointToTime(int32_t i) const { return FxdParams->PointToTime(i) + TraceTimeOffset(); }
 
 double TSorData::DistanceToPoint(double km) const { return TimeToPoint(DistanceToTime(km)); }
 
 double TSorData::PointToDistance(int32_t i) const { return TimeToDistance(PointToTime(i)); }
 
 double TSorData::GetStartTime() const {
-    return GenParams->UO + std::max(0.0, FxdParams->GetStartTime() + QZVParams->dOwt0);
+    return TraceTimeOffset() + std::max(0.0, FxdParams->GetStartTime() + QZVParams->dOwt0);
 }
 
-double TSorData::GetEndTime() const { return FxdParams->GetEndTime() + QZVParams->dOwt1 + GenParams->UO; }
+double TSorData::GetEndTime() const {
+    return FxdParams->GetEndTime() + QZVParams->dOwt1 + TraceTimeOffset();
+}
 
 double TSorData::GetStartDistance() const { return TimeToDistance(GetStartTime()); }
 

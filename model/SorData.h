@@ -92,13 +92,17 @@ public:
     double GetLevel(int32_t i) const;
     double GetLinearLevel(int32_t i) const;
     double GetNormalizedLevel(int32_t i) const;
-    // Level at a file time (no user offset), linearly interpolated between the two neighbouring
-    // points when interpolate is nonzero.
+    // Level at a trace time, linearly interpolated between the two neighbouring points when
+    // interpolate is nonzero.
     double GetLevelAtTime(double t, short interpolate) const;
-    // Level at a distance, converted to a time without the user offset.
+    // Level at a distance of the trace's axis.
     double GetLevelAtDistance(double km, short interpolate) const;
 
-    // Axes: time in units of 100 ps one way, trace time = file time + GenParams UO, km.
+    // Axes: time in units of 100 ps one way, km. The user offset UO of GenParams is the launch
+    // lead: event times, markers and distances count from its end, so trace time = file time -
+    // UO, and the lead lies at negative times.
+    // The amount added to a time of the fixed parameters' time base to give a trace time (-UO).
+    double TraceTimeOffset() const;
     double TimeToDistance(double t) const;
     double DistanceToTime(double km) const;
     double TimeToPoint(double t) const;

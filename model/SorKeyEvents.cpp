@@ -70,9 +70,9 @@ void TSorBlockKeyEvents1E::Dump(FILE* out) {
     std::fputs(kDumpRecordLine, out);
 }
 
-void TSorBlockKeyEvents1E::SetACI(double v) { ACI = SaturateCast<int16_t>(v * 1000); }
-void TSorBlockKeyEvents1E::SetEL(double v) { EL = SaturateCast<int16_t>(v * 1000); }
-void TSorBlockKeyEvents1E::SetER(double v) { ER = SaturateCast<int32_t>(v * 1000); }
+void TSorBlockKeyEvents1E::SetACI(double v) { ACI = MeasuredField<int16_t>(v * 1000); }
+void TSorBlockKeyEvents1E::SetEL(double v) { EL = MeasuredField<int16_t>(v * 1000); }
+void TSorBlockKeyEvents1E::SetER(double v) { ER = MeasuredField<int32_t>(v * 1000); }
 
 int TSorBlockKeyEvents1E::IsEndEvent() const {
     if (EC.Length() < 2) return 0;
@@ -174,5 +174,5 @@ void TSorBlockKeyEvents::Renumber() {
 void TSorBlockKeyEvents::EventInserted(int) { Renumber(); }
 void TSorBlockKeyEvents::EventDeleted(int) { Renumber(); }
 
-void TSorBlockKeyEvents::SetEEL(double v) { EEL = SaturateCast<int32_t>(v * 1000); }
-void TSorBlockKeyEvents::SetORL(double v) { ORL = SaturateCast<uint16_t>(v * 1000); }
+void TSorBlockKeyEvents::SetEEL(double v) { EEL = MeasuredField<int32_t>(v * 1000); }
+void TSorBlockKeyEvents::SetORL(double v) { ORL = MeasuredField<uint16_t>(v * 1000); }

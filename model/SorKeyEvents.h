@@ -2,6 +2,7 @@
 // loss and optical return loss.
 #pragma once
 
+#include "model/Saturate.h"
 #include "model/SorBlock.h"
 #include "model/TArray.h"
 
@@ -21,10 +22,16 @@ public:
     double GetAttenuation() const { return ACI * 0.001; }  // dB/km
     double GetLoss() const { return EL * 0.001; }          // dB
     double GetReflectance() const { return ER * 0.001; }   // dB
-    // The setters store v x 1000 truncated toward zero, held to the field's range (NaN stores 0).
+    // The setters store v x 1000 truncated toward zero; a value that cannot be computed (NaN) or
+    // does not fit the field stores 0, the field's "no value" (MeasuredField).
     void SetACI(double dBPerKm);
     void SetEL(double dB);
     void SetER(double dB);
+    // Whether the stored value is a measurement: not an end of the field's range, where older
+    // files hold values that did not fit.
+    bool HasAttenuation() const { return !IsFieldCeiling(ACI); }
+    bool HasLoss() const { return !IsFieldCeiling(EL); }
+    bool HasReflectance() const { return !IsFieldCeiling(ER); }
     // 1 when the second character of EC is 'E', 'D' or 'O' (an end of fibre); else 0.
     int IsEndEvent() const;
 
@@ -64,9 +71,13 @@ public:
 
     double GetEndToEndLoss() const { return EEL * 0.001; }
     double GetOpticalReturnLoss() const { return ORL * 0.001; }
-    // EEL := x x 1000, ORL := x x 1000, truncated and held to the field's range (NaN stores 0).
+    // EEL := x x 1000, ORL := x x 1000, truncated; a value that cannot be computed or does not
+    // fit stores 0, the "no value" (an ORL of 0 dB or less is none either).
     void SetEEL(double dB);
     void SetORL(double dB);
+    // Whether the stored value is a measurement: no ceiling of the field, and an ORL above 0.
+    bool HasEndToEndLoss() const { return !IsFieldCeiling(EEL); }
+    bool HasOpticalReturnLoss() const { return ORL != 0 && !IsFieldCeiling(ORL); }
 
     // The event at index i, or null (no clamping).
     TSorBlockKeyEvents1E* GetEvent(int i) const { return i >= 0 && i < Events->GetCount() ? Events->GetItem(i) : nullptr; }

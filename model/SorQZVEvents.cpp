@@ -25,7 +25,7 @@ void TSorBlockQZVEvents1E::Assign(const TSorBlockQZVEvents1E& other) {
     CMT = other.CMT;
 }
 
-void TSorBlockQZVEvents1E::SetEL(double x) { EL = SaturateCast<int16_t>(static_cast<long double>(x) * 1000); }
+void TSorBlockQZVEvents1E::SetEL(double x) { EL = MeasuredField<int16_t>(static_cast<long double>(x) * 1000); }
 
 void TSorBlockQZVEvents1E::Read(TSorFile* f) {
     f->ReadShort(&EN);

@@ -20,7 +20,8 @@ public:
 
     // Loss of the section in dB.
     double GetLoss() const { return EL * 0.001; }
-    // EL := x dB in 0.001 dB, truncated toward zero (saturated; NaN gives 0).
+    // EL := x dB in 0.001 dB, truncated toward zero; 0 (no value) for NaN or a value that does
+    // not fit.
     void SetEL(double x);
 
     int16_t EN;    // section number, 1-based; renumbered on every write

@@ -115,30 +115,35 @@ void BuildKeyEventRows(TSorData* s, TLenUnit* unit, const TTHU& limits, TEventGr
 
         grid.SetCell(1, i, reflective ? "R" : "S");
         grid.SetCell(2, i, DistanceText(*unit, km));
-        if (reflective) {
+        // A value that is no measurement (an end of its field's range, as older files hold
+        // values that did not fit) is left blank, and adds nothing to the cumulative loss.
+        if (reflective && e->HasReflectance()) {
             const char* saturated = CodeChar(e->EC, 0) == '2' ? ">" : "";
             grid.SetCell(3, i, saturated + LevelText(*unit, e->GetReflectance()));
         }
         if (i > 0) {
             if (e->IsEndEvent() && CodeChar(e->EC, 1) != 'O') {
                 grid.SetCell(4, i, ">" + LevelText(*unit, s->FxdParams->GetEndThreshold()));
-            } else {
+            } else if (e->HasLoss()) {
                 grid.SetCell(4, i, LevelText(*unit, e->GetLoss()));
                 warning = warning || e->GetLoss() > limits.THLoss;
             }
-            grid.SetCell(5, i, LevelText(*unit, e->GetAttenuation()));
-            warning = warning || e->GetAttenuation() > attenuationLimit;
-            cumulative += e->GetAttenuation() * (km - previousKm);
+            if (e->HasAttenuation()) {
+                grid.SetCell(5, i, LevelText(*unit, e->GetAttenuation()));
+                warning = warning || e->GetAttenuation() > attenuationLimit;
+                cumulative += e->GetAttenuation() * (km - previousKm);
+            }
             grid.SetCell(6, i, LevelText(*unit, cumulative));
-            cumulative += e->GetLoss();
+            if (e->HasLoss()) cumulative += e->GetLoss();
         }
         const char second = CodeChar(e->EC, 1);
         grid.SetCell(7, i, second ? std::string(1, second) : std::string());
         grid.SetCell(0, i, (warning ? "*" : "") + Number(i));
         previousKm = km;
     }
-    if (eel) *eel = LevelText(*unit, s->KeyEvents->GetEndToEndLoss());
-    if (orl) *orl = LevelText(*unit, s->KeyEvents->GetOpticalReturnLoss());
+    const TSorBlockKeyEvents& ke = *s->KeyEvents;
+    if (eel) *eel = ke.HasEndToEndLoss() ? LevelText(*unit, ke.GetEndToEndLoss()) : std::string();
+    if (orl) *orl = ke.HasOpticalReturnLoss() ? LevelText(*unit, ke.GetOpticalReturnLoss()) : std::string();
 }
 
 void BuildSectionRows(TSorData* s, TLenUnit* unit, TEventGrid& grid) {

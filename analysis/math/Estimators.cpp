@@ -69,11 +69,13 @@ double EstimateStartSlope(TSorData* s) {
         if (fxd->GetStartTime() > c || e < 3) {
             g = 1000;
         } else {
-            int32_t p = Plus(Trunc(s->TimeToPoint(c + s->DistanceToTime(0.0075))), 2);
+            // The launch pulse lies at the first points whatever the user offset: its times are
+            // those of the fixed parameters.
+            int32_t p = Plus(Trunc(fxd->TimeToPoint(c + s->DistanceToTime(0.0075))), 2);
             double low = 0, top = 0;
             int32_t lowAt = 0, topAt = 0;
             s->DataPts->GetMinMax(low, top, 0, p, lowAt, topAt);
-            int32_t from = FindFirstBelow(s, Plus(Trunc(s->TimeToPoint(c)), 1), top - 1.5);
+            int32_t from = FindFirstBelow(s, Plus(Trunc(fxd->TimeToPoint(c)), 1), top - 1.5);
             int32_t to = FindFirstBelow(s, from, -e);
             if (int64_t(to) - from > 2) {
                 g = FindSteepestSlope(s, from, to, 1, &first);
@@ -82,7 +84,7 @@ double EstimateStartSlope(TSorData* s) {
                     g = km != 0 && std::isfinite(km) ? (s->GetLevel(from) - s->GetLevel(to)) / km : 1000;
                 }
             } else {
-                from = Trunc(s->TimeToPoint(c) + 1);
+                from = Trunc(fxd->TimeToPoint(c) + 1);
                 to = FindFirstBelow(s, from, EstimateNoiseFloor(s) + 5);
                 g = int64_t(to) - from > 2 ? FindSteepestSlope(s, from, to, 1, &first) : 1000;
             }

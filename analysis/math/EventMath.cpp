@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 #include "analysis/math/Estimators.h"
 #include "analysis/math/EventCode.h"
 #include "analysis/math/PointClock.h"
+#include "analysis/math/Thresholds.h"
 #include "analysis/math/TraceLimits.h"
 #include "model/Saturate.h"
 
@@ -20,6 +22,27 @@ TSorBlockKeyEvents1E* EventAt(const TSorData* s, int i) { return s->KeyEvents->E
 
 // BWU1 of the first measurement-mode record of the vendor parameters (0 without records).
 int BWU1(const TSorData* s) { return s->QZVParams->MM.empty() ? 0 : s->QZVParams->MM[0].BWU1; }
+
+// The trace's reflectance threshold; the default one when it stores none (RT 0).
+double ReflectanceThreshold(const TSorBlockFixedParameters* f) {
+    return f->RT != 0 ? f->GetReflectanceThreshold() : kDefaultReflectanceThreshold;
+}
+
+// Whether none of the event's marker fields is set.
+bool NoMarkers(const TSorBlockKeyEvents1E* e) {
+    return std::all_of(std::begin(e->ML), std::end(e->ML), [](int32_t m) { return m == 0; });
+}
+
+// The key event before e in its trace's list; null when e is the first or not in the list.
+const TSorBlockKeyEvents1E* EventBefore(const TSorData* s, const TSorBlockKeyEvents1E* e) {
+    for (int i = 1; i < EventCount(s); ++i)
+        if (EventAt(s, i) == e) return EventAt(s, i - 1);
+    return nullptr;
+}
+
+// The time of the fixed parameters' time base of a trace time, for the operations of the fixed
+// parameters (segment of a time, pulse width at a time).
+double FileTime(const TSorData* s, double t) { return t - s->TraceTimeOffset(); }
 
 // km between two times; 0 when the distances are not finite (a damaged time axis).
 double DistanceBetween(const TSorData* s, double ta, double tb) {
@@ -72,14 +95,14 @@ void LeastSquaresLine(TSorData* s, double ta, double tb, double* slope, double* 
         const TSorBlockFixedParameters* fxd = s->FxdParams;
         // Points far outside the data all read the same level; the fit starts and stops a while
         // beyond them.
-        int32_t i = ReachedPoint(s, Trunc(fxd->TimeToPoint(ta)));
-        int32_t j = ReachedPoint(s, Trunc(fxd->TimeToPoint(tb)));
+        int32_t i = ReachedPoint(s, Trunc(s->TimeToPoint(ta)));
+        int32_t j = ReachedPoint(s, Trunc(s->TimeToPoint(tb)));
         if (i == j) {
             a = 0;
             b = s->DataPts->GetValue(i);
         } else {
             double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
-            TPointClock clock(fxd, 0);
+            TPointClock clock(fxd, s->TraceTimeOffset());
             for (int64_t k = i; k <= j; ++k) {
                 double x = clock.At(int32_t(k));
                 double y = s->DataPts->GetValue(int32_t(k));
@@ -149,8 +172,8 @@ double ReflectanceCorrectionRatio(double P, double s, double T) {
 double ReflectanceCorrection(TSorData* s, double t) {
     if (!s) return 0;
     const TSorBlockFixedParameters* fxd = s->FxdParams;
-    double P = fxd->GetPulseWidthAtTime(t);
-    double T = SampleTimeNs(fxd, fxd->GetSegmentOfPoint(Trunc(fxd->TimeToPoint(t))));
+    double P = fxd->GetPulseWidthAtTime(FileTime(s, t));
+    double T = SampleTimeNs(fxd, fxd->GetSegmentOfPoint(Trunc(s->TimeToPoint(t))));
     double slope = ScaleByFive(EstimateStartSlope(s));
     return RatioToDb(ReflectanceCorrectionRatio(P, slope, T));
 }
@@ -182,42 +205,73 @@ double PulseTimeAt(const TSorBlockFixedParameters* fxd, double t) {
     return fxd ? ScaleByFive(fxd->GetPulseWidthAtTime(t)) : 0;
 }
 
-double IntegratedBackscatterLevel(TSorData* s, double ta, double tb) {
-    if (!s || !(ta < tb)) return 0;
+namespace {
+
+// The echo of the trace between two times in plain power (0 dB = 1): the integral of the power
+// of the points over time, per pulse time. It is no point of the trace and follows no scale of
+// the trace's vendor: it can lie above the top of the scale (a long fibre's echo lies well
+// above its backscatter level), and a trace without a vendor scale has its powers all the same.
+double EchoPower(TSorData* s, double ta, double tb) {
+    if (!(ta < tb)) return 0;
     int32_t i = ReachedPoint(s, Trunc(s->TimeToPoint(ta)));
     int32_t j = ReachedPoint(s, Trunc(s->TimeToPoint(tb)));
-    TPointClock clock(s->FxdParams, s->GenParams->UO);
+    TPointClock clock(s->FxdParams, s->TraceTimeOffset());
     double t0 = clock.At(i);
     double last = t0 + 1;
     double sum = 0;
     double tk = t0;
     for (int64_t k = i; k < j; ++k) {
         double next = clock.At(int32_t(k + 1));
-        sum += s->GetLinearLevel(int32_t(k)) * (next - tk);
+        sum += DbToRatio(s->GetLevel(int32_t(k))) * (next - tk);
         last = next;
         tk = next;
     }
-    if (tb > last) sum += s->GetLinearLevel(j) * (tb - last);
-    double pulse = PulseTimeAt(s->FxdParams, t0);
+    if (tb > last) sum += DbToRatio(s->GetLevel(j)) * (tb - last);
+    double pulse = PulseTimeAt(s->FxdParams, FileTime(s, t0));
     // A trace without a pulse width has nothing to normalise by.
-    if (!(pulse != 0)) return 0;
-    return s->QZVParams->LinearToLevel(sum / pulse);
+    return pulse != 0 ? sum / pulse : 0;
+}
+
+// Whether the highest level of the points [from, to) is held (within 0.1 dB) over more than
+// one pulse: a receiver overloaded by a reflection.
+bool HeldAtTop(const TSorData* s, int32_t from, int32_t to) {
+    const int64_t count = HeldPointCount(s);
+    const int64_t a = std::max<int64_t>(from, 0), b = std::min<int64_t>(to, count);
+    if (a >= b) return false;
+    int64_t top = a;
+    for (int64_t k = a; k < b; ++k)
+        if (s->GetLevel(int32_t(k)) > s->GetLevel(int32_t(top))) top = k;
+    const double level = s->GetLevel(int32_t(top));
+    int64_t run = top;
+    while (run < count && s->GetLevel(int32_t(run)) >= level - 0.1) ++run;
+    const double pulse = PulseTimeAt(s->FxdParams, FileTime(s, s->PointToTime(int32_t(top))));
+    return s->PointToTime(int32_t(run)) - s->PointToTime(int32_t(top)) > pulse;
+}
+
+} // namespace
+
+double IntegratedBackscatterLevel(TSorData* s, double ta, double tb) {
+    if (!s || !(ta < tb)) return 0;
+    const double echo = EchoPower(s, ta, tb);
+    return echo > 0 ? RatioToDb(echo) : s->GetLevel(-1);
 }
 
 double ComputeOrl(TSorData* s, double ta, double tb) {
     if (!s) return 0;
     const TSorBlockFixedParameters* fxd = s->FxdParams;
-    const TSorBlockQZVParameters* q = s->QZVParams;
-    double pa = PulseTimeAt(fxd, ta);
-    double pb = PulseTimeAt(fxd, tb);
+    double pa = PulseTimeAt(fxd, FileTime(s, ta));
+    double pb = PulseTimeAt(fxd, FileTime(s, tb));
     int count = EventCount(s);
     if (count == 0) return 0;
     const TSorBlockKeyEvents1E* e0 = EventAt(s, 0);
     const TSorBlockKeyEvents1E* eN = EventAt(s, count - 1);
+    // S: the power that returns, L: the backscatter level at the start of the fibre, both in
+    // plain power and one-way dB (the trace's vendor scale would hold S to the top of the scale
+    // and is missing altogether in other makers' files).
     double S = 0, L;
     if (e0->EPT == 0 && ta < pa) {
         int32_t at = 0;
-        S = q->LevelToLinear(s->FindMaxLevel(0, e0->ML[2], &at), 0);
+        S = DbToRatio(s->FindMaxLevel(0, e0->ML[2], &at));
         ta = e0->ML[2];
         L = s->GetLevelAtTime(e0->ML[2], 0);
     } else {
@@ -226,16 +280,32 @@ double ComputeOrl(TSorData* s, double ta, double tb) {
         L = AverageLevel(s, i, n, 0);
     }
     if (count > 1) {
-        if (eN->EPT > tb)
+        double end = tb;
+        if (eN->EPT > tb) {
             pb = 0;
-        else
+        } else {
             tb = eN->EPT;
-        S += q->LevelToLinear(IntegratedBackscatterLevel(s, ta, tb + pb), 0);
+            end = tb + pb;
+            // The receiver spreads the end reflection beyond one pulse: when the trace still lies
+            // above the level at the end event after that pulse, its echo lasts until it falls
+            // back below that level. A receiver held at the top of its range for longer than the
+            // pulse shows how long it takes to recover, not more echo: one pulse counts then.
+            const double base = s->GetLevelAtTime(tb, 0);
+            const int64_t count = HeldPointCount(s);
+            const int64_t after = std::max<int64_t>(int64_t(Trunc(s->TimeToPoint(end))) + 1, 0);
+            int64_t k = after;
+            while (k < count && s->GetLevel(int32_t(k)) > base) ++k;
+            if (k > after && !HeldAtTop(s, Trunc(s->TimeToPoint(tb)), after))
+                end = std::max(end, s->PointToTime(int32_t(k)));
+        }
+        S += EchoPower(s, ta, end);
         L += s->TimeToDistance(e0->ML[2]) * EventAt(s, 1)->GetAttenuation();
     }
-    double R = q->LinearToLevel(S);
-    L = L - (fxd->GetBackscatter() * 0.5 + q->LinearToDb(s->GetPulseWidthAtTime(0), 1.0));
-    return 2 * (L - R);
+    // The launched power from the backscatter at the start: L = P0 + B / 2 + 5 log10(pulse).
+    L = L - (fxd->GetBackscatter() * 0.5 + RatioToDb(s->GetPulseWidthAtTime(0)));
+    // Nothing returns: no return loss can be given.
+    if (!(S > 0)) return 0;
+    return 2 * (L - RatioToDb(S));
 }
 
 void UpdateOrl(TSorData* s) {
@@ -294,7 +364,8 @@ void RefineEventPosition(TSorData* s, TSorBlockKeyEvents1E* e) {
     int32_t a = Trunc(s->TimeToPoint(e->ML[1]));
     int32_t b = Trunc(s->TimeToPoint(e->ML[4]) + 0.5);
     e->EPT = Trunc(s->PointToTime(FindRiseStart(s, a, b)));
-    e->ML[2] = Trunc(1.5 * PulseTimeAt(s->FxdParams, e->ML[4]) + e->ML[4] + 3 * s->FxdParams->GetSampleTime(0));
+    e->ML[2] = Trunc(1.5 * PulseTimeAt(s->FxdParams, FileTime(s, e->ML[4])) + e->ML[4] +
+                     3 * s->FxdParams->GetSampleTime(0));
 }
 
 void ComputeEventReflectance(TSorData* s, TSorBlockKeyEvents1E* e) {
@@ -312,7 +383,7 @@ void ComputeEventReflectance(TSorData* s, TSorBlockKeyEvents1E* e) {
     char c;
     if (p >= -0.2)
         c = '2';
-    else if (r > s->FxdParams->GetReflectanceThreshold() || e->EC.SubString(0, 2) == "1A")
+    else if (r > ReflectanceThreshold(s->FxdParams) || e->EC.SubString(0, 2) == "1A")
         c = '1';
     else
         c = '0';
@@ -322,11 +393,24 @@ void ComputeEventReflectance(TSorData* s, TSorBlockKeyEvents1E* e) {
 
 void ComputeLeadInAttenuation(TSorData* s, TSorBlockKeyEvents1E* e) {
     if (!s || !e) return;
-    double span = double(e->ML[1]) - double(e->ML[0]);
+    double ta = e->ML[0], tb = e->ML[1];
+    if (NoMarkers(e)) {
+        // An event without markers (a file of revision 1.0 stores none): its lead-in section is
+        // the fibre between the event before it and itself, clear of the dead zones at both
+        // ends, as for a new event (one pulse before it, two after the event before).
+        const TSorBlockKeyEvents1E* before = EventBefore(s, e);
+        if (!before) return;
+        const double pulse = PulseTimeAt(s->FxdParams, FileTime(s, e->EPT));
+        ta = double(before->EPT) + 2 * pulse;
+        tb = double(e->EPT) - pulse;
+        // Too short a section to fit: the coefficient stays as it is.
+        if (!(tb > ta)) return;
+    }
+    double span = tb - ta;
     if (span > 0) {
         double slope = 0, c = 0;
-        LeastSquaresLine(s, e->ML[0], e->ML[1], &slope, &c);
-        double km = DistanceBetween(s, e->ML[0], e->ML[1]);
+        LeastSquaresLine(s, ta, tb, &slope, &c);
+        double km = DistanceBetween(s, ta, tb);
         e->SetACI(km != 0 ? -slope * span / km : 0.0);
     } else {
         e->SetACI(0);

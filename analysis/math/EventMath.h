@@ -21,9 +21,10 @@ double AverageLevel(TSorData* trace, int32_t first, int32_t n, int linear);
 // AverageLevel over the points that the time span [t, t + span] covers.
 double AverageLevelOverTime(TSorData* trace, double t, double span, int linear);
 
-// Least-squares line level = slope x time + intercept through the points between two times of
-// the fixed parameters' time base (without the user offset). One point gives slope 0 through its
-// level; a singular fit (also tb before ta) gives slope 1.0 and intercept 0.0.
+// Least-squares line level = slope x time + intercept through the points between two trace
+// times, the times of the fit being trace times too (those of the event times and markers that
+// evaluate it). One point gives slope 0 through its level; a singular fit (also tb before ta)
+// gives slope 1.0 and intercept 0.0.
 void LeastSquaresLine(TSorData* trace, double ta, double tb, double* slope, double* intercept);
 // Line through two points; slope 0 and intercept y1 when x1 = x2 or y1 = y2.
 void LineThroughPoints(double x1, double y1, double x2, double y2, double* slope, double* intercept);
@@ -47,9 +48,14 @@ double SampleTimeNs(const TSorBlockFixedParameters* fxd, int k);
 // Pulse width of the segment holding time t, in time units (5 x the width in ns).
 double PulseTimeAt(const TSorBlockFixedParameters* fxd, double t);
 
-// Level (dB) of the integrated linear backscatter between two times, per pulse time.
+// Level (dB) of the integrated backscatter between two times, per pulse time: the power of the
+// points (0 dB = 1) summed over time, not held to the top of the scale; the level outside the
+// data when nothing is integrated.
 double IntegratedBackscatterLevel(TSorData* trace, double ta, double tb);
-// Optical return loss (dB) between two times; 0 for a trace without key events.
+// Optical return loss (dB) between two times: the launched power (from the backscatter at the
+// fibre start, the backscatter coefficient and the pulse width) over the power that returns (the
+// front reflection and the echo up to the end event); 0 (no value) for a trace without key
+// events or without any echo.
 double ComputeOrl(TSorData* trace, double ta, double tb);
 // ORL := ComputeOrl(ELMP1, ELMP2); RLMP1, RLMP2 := ELMP1, ELMP2.
 void UpdateOrl(TSorData* trace);
@@ -64,7 +70,9 @@ void SetGroupIndex(TSorData* trace, double n);
 // One key event.
 void RefineEventPosition(TSorData* trace, TSorBlockKeyEvents1E* event);      // EPT, ML[2]
 void ComputeEventReflectance(TSorData* trace, TSorBlockKeyEvents1E* event);  // EC[0], ER, ML[4] when 0
-void ComputeLeadInAttenuation(TSorData* trace, TSorBlockKeyEvents1E* event); // ACI
+// ACI; an event without any marker (revision 1.0) fits the fibre between the event before it and
+// itself instead, and keeps its ACI when that is too short.
+void ComputeLeadInAttenuation(TSorData* trace, TSorBlockKeyEvents1E* event);
 void ComputeEventLoss(TSorData* trace, TSorBlockKeyEvents1E* event);         // EL, LMT, ACI
 // The end event's values, ELMP2, EEL and ORL.
 void RecomputeEndEvent(TSorData* trace, TSorBlockKeyEvents1E* event);

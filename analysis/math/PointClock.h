@@ -11,7 +11,7 @@
 
 class TPointClock {
 public:
-    // offset is added to every time (the user offset for trace times, 0 for file times).
+    // offset is added to every time (TSorData::TraceTimeOffset for trace times, 0 for file times).
     TPointClock(const TSorBlockFixedParameters* fxd, double offset) : f(fxd), add(offset) {
         int n = SegmentCount();
         for (int k = 0; k < n; ++k)

@@ -272,7 +272,7 @@ void TSorFilter::CorrectZero(TSorData* t) {
     for (const int64_t flatEnd = std::min<int64_t>(iEnd, points); j < flatEnd; ++j) correct(j, lowLin);
     if (j < iEnd) j = iEnd;
     if (j >= points) return;
-    TPointClock clock(fxd, t->GenParams->UO);
+    TPointClock clock(fxd, t->TraceTimeOffset());
     const double pMid = t->TimeToPoint(mid);
     for (; j < points && j < pMid; ++j) {
         double tj = clock.At(int32_t(j));

@@ -7,6 +7,11 @@
 
 #include "model/SorString.h"
 
+// The reflectance threshold (dB) of a threshold set that nothing has changed. A trace that
+// stores a reflectance threshold of 0 dB (a file of another maker that keeps none) is
+// classified with it: at 0 dB no reflection would count as one.
+inline constexpr double kDefaultReflectanceThreshold = -60.0;
+
 // The analysis thresholds of one optical module and laser.
 class TTH {
 public:
@@ -22,7 +27,7 @@ public:
     int ReadWrite(const char* section, const char* mode);
 
     double THLoss = 0.2;         // event loss (dB); the trace's LT
-    double THRef = -60.0;        // reflectance (dB); the trace's RT
+    double THRef = kDefaultReflectanceThreshold; // reflectance (dB); the trace's RT
     double THEnd = 6.0;          // end of fibre (dB); the trace's ET
     double AutoLevel = -40.0;    // of the automatic analysis; not stored
     double Event = 0.2;          // of the automatic analysis

@@ -87,14 +87,17 @@ void TRefEventInfoDraw::BuildItems(const TRef* ref) {
         atTime(event, e.EPT);
         event.ByThreshold = e.IsEndEvent() && CodeChar(e.EC, 1) != 'O';
         event.Saturated = CodeChar(e.EC, 0) == '2';
-        event.Value = event.ByThreshold ? s->FxdParams->GetEndThreshold() : e.GetLoss();
+        // A stored value that is no measurement (an end of its field's range) is left out.
+        event.Value = event.ByThreshold ? s->FxdParams->GetEndThreshold()
+                      : e.HasLoss()     ? e.GetLoss()
+                                        : std::nan("");
         event.Reflectance = CodeChar(e.EC, 0) == '0' ? 0.0 : e.GetReflectance();
         items.push_back(event);
 
         TEventInfoItem stretch;
         stretch.Kind = eikStretch;
         atPosition(stretch, ((long double)distance(e.EPT) + distance(prev)) * 10000 * 0.5);
-        stretch.Value = e.GetAttenuation();
+        stretch.Value = e.HasAttenuation() ? e.GetAttenuation() : std::nan("");
         stretches.push_back(stretch);
         prev = e.EPT;
     }
@@ -215,7 +218,7 @@ void TRefEventInfoDraw::DrawEvent(const TEventInfoItem& item) {
     if (!item.Visible) return;
 
     canvas->Font = horizontal1;
-    if (!item.ByThreshold) {
+    if (!item.ByThreshold && std::isfinite(item.Value)) {
         FormatLevel(text1, item.Value);
         TextBottomRight(x - 3, y - 13, text1);
     }

@@ -5,10 +5,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "analysis/math/Thresholds.h"
+#include "libs/automat/AutoMath.h"
 #include "libs/automat/AutoSection.h"
 #include "libs/automat/AutoTrace.h"
+#include "model/AnalysisStamp.h"
 #include "model/SorString.h"
 #include "model/TArray.h"
 
@@ -23,7 +26,7 @@ struct TAutoData;
 namespace automat {
 
 // The stamp that every analysis leaves at the end of the trace's software revision text.
-inline constexpr char kRevisionStamp[] = " VA=070920";
+inline constexpr const char* kRevisionStamp = kAnalysisStamp;
 
 // Removes the first earlier stamp of the form " VA=" and up to six digits from a software
 // revision text and appends the stamp; any other text is kept.
@@ -40,7 +43,7 @@ public:
     // The library's default of TTH::Event (the program's threshold set uses 0.2).
     static constexpr double kEventDefault = 0.02;
     // MaxSlope at the start of every detection (dB/km).
-    static constexpr double kMaxSlopeStart = 20.0;
+    static constexpr double kMaxSlopeStart = kMaxFiberSlope;
 
     // Thresholds at the library's defaults (file "ThresH.ini"), no sections, no trace; every
     // other figure 0 until a detection sets it.
@@ -159,6 +162,11 @@ public:
     // (TAutoTrace), its start slope is 0 or the search start lies at or beyond the last point.
     // With rebuild 0 every section found is merged into one from the first start to the end.
     bool DetectEvents(int rebuild);
+    // Why the last detection found no fibre ("start slope 0", "a pulse width of 0", ...); empty
+    // after one that did.
+    const std::string& DetectionFault() const { return DetectFault; }
+    // The reason text of a trace the view refuses.
+    static const char* TraceFaultText(TTraceFault fault);
     // The figures of the set-up: PointCount, FiberAtt, NoiseFloor, StartSlope, SlopeSpan,
     // PulsePoints, Window, WideWindow, RefHeight, Polar and TH.MaxPoints; false as
     // DetectEvents. Attaches the view to Trace.
@@ -248,6 +256,10 @@ public:
     // The lowest point between the highest points of the first and the last n points of
     // [a, b) when the trace dips there by depth (0 when not).
     int64_t FindDip(int64_t a, int64_t b, int64_t n, float depth) const;
+    // Whether the points from .. to after a reflection are the receiver's recovery tail rather
+    // than fibre (of slope dB per point) with events: they fall by more than three loss
+    // thresholds, ten times as fast as the fibre, and steadily.
+    bool IsRecoveryTail(int64_t from, int64_t to, double slope) const;
     // From i back towards lo over a steep fall (x dB per point): where the fall begins.
     int64_t WalkBackSteep(int64_t i, int64_t lo, double x) const;
 
@@ -260,6 +272,9 @@ public:
     // cur, 0 none.
     int SearchSection(int64_t a, int64_t b, int64_t& pos, double& step);
     void BestFitNoise(int64_t a, int64_t n, int64_t lo, double& noise, double& slope) const;
+    // From i (before lim): the first point from which the trace over w points falls by no more
+    // than 1.2 times slope (dB per point) plus noise: where a tail has flattened into fibre.
+    int64_t SkipFasterFall(int64_t i, int64_t lim, int64_t w, double slope, double noise) const;
     double SlopeNoiseFloor() const;
     // From i on: the first point after which the next two levels both lie below L(i); lim - 2
     // at most.
@@ -345,6 +360,7 @@ private:
     void AppendSection(const TAutoSection& s);
     // The trace figures of the last detection are those of trace.
     bool HaveFrontFigures = false;
+    std::string DetectFault;
     // The analysed copy of the marker command and a view on it (made on first use).
     std::unique_ptr<TSorData> MarkerCopy;
     std::unique_ptr<TAutoTrace> MarkerView;

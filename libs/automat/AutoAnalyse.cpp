@@ -3,10 +3,8 @@
 // the stamp in the software revision, the completion of a trace without an end event, and the
 // event markers from an automatic analysis.
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <memory>
-#include <string>
 
 #include "analysis/math/EventEdit.h"
 #include "analysis/math/EventMath.h"
@@ -14,6 +12,8 @@
 #include "host/abi/ModuleApi.h"
 #include "libs/automat/Auto.h"
 #include "libs/automat/AutoMath.h"
+#include "model/AnalysisStamp.h"
+#include "model/LogFile.h"
 #include "model/SorData.h"
 #include "model/SorGuard.h"
 #include "platform/ExeDir.h"
@@ -21,17 +21,8 @@
 namespace automat {
 
 void StampSoftwareRevision(TString& sr) {
-    std::string text = sr.c_str();
-    // An earlier stamp: " VA=" and up to six digits (a bare " VA=" only at the very end).
-    for (size_t at = text.find(" VA="); at != std::string::npos; at = text.find(" VA=", at + 1)) {
-        size_t end = at + 4;
-        while (end < text.size() && end - (at + 4) < 6 && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
-        if (end == at + 4 && end != text.size()) continue;
-        text.erase(at, end - at);
-        break;
-    }
-    text += kRevisionStamp;
-    sr = text.c_str();
+    RemoveAnalysisStamp(sr);
+    sr += kRevisionStamp;
 }
 
 int ResyncEventLists(TSorData* trace) {
@@ -96,7 +87,10 @@ int TAuto::ServiceCall(unsigned command, int* arg, TAutoData* data) {
 void TAuto::TakeTraceThresholds(const TSorData* trace) {
     if (trace->FxdParams) {
         TH.THLoss = trace->FxdParams->GetLossThreshold();
-        TH.THRef = trace->FxdParams->GetReflectanceThreshold();
+        // A reflectance threshold of 0 dB is no threshold: it would take every reflection for
+        // a non-reflective event. Files of other makers store 0 when they keep none, and the
+        // analysis then keeps the reflectance threshold it has.
+        if (trace->FxdParams->RT != 0) TH.THRef = trace->FxdParams->GetReflectanceThreshold();
         TH.THEnd = trace->FxdParams->GetEndThreshold();
     }
     if (trace->QZVParams) TH.dBkm = trace->QZVParams->GetAttenuationThreshold();
@@ -141,7 +135,12 @@ bool TAuto::Analyse(TSorData* trace, TTH* given, int rebuild, int fromTrace) {
     }
     DetachView();
     Trace = trace;
-    if (!detected) return false;
+    if (!detected) {
+        // The caller's trace stays as it was, without the stamp of an analysis; the log says
+        // why, so that an analysis that failed can be told from one that found nothing new.
+        LogError('M', "automat: no fibre found:", DetectFault.c_str());
+        return false;
+    }
     ResyncEventLists(trace);
     RenumberEvents(trace);
     RecomputeEvents(trace, trace->KeyEvents, 0);
@@ -183,7 +182,7 @@ int TAuto::SetEventMarkers(TSorData* trace, short index) {
     const TArraySBKEE* R = copy->KeyEvents->Events;
     if (R->GetCount() < 2) return 0;
 
-    const double w = ::PulseTimeAt(copy->FxdParams, double(E->EPT));
+    const double w = ::PulseTimeAt(copy->FxdParams, double(E->EPT) - copy->TraceTimeOffset());
     for (int i = 0; i + 1 < R->GetCount(); ++i) {
         const TSorBlockKeyEvents1E* A = R->GetItem(i);
         const TSorBlockKeyEvents1E* B = R->GetItem(i + 1);

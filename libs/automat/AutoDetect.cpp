@@ -30,8 +30,25 @@ double TAuto::FiberAttenuation(double wavelength) {
     return 0.2 * std::pow(1550 / wavelength, 3);
 }
 
+const char* TAuto::TraceFaultText(TTraceFault fault) {
+    switch (fault) {
+    case tfNone: return "";
+    case tfNoTrace: return "no trace";
+    case tfNoPoints: return "no data points";
+    case tfPointCount: return "the point count differs from the data points";
+    case tfShortData: return "the data points hold fewer values than their count";
+    case tfSegments: return "no pulse-width segment";
+    case tfSampleSpacing: return "a point spacing of 0";
+    case tfPulseWidth: return "a pulse width of 0";
+    case tfWavelength: return "a wavelength of 0";
+    case tfGroupIndex: return "a group index of 0";
+    }
+    return "a damaged trace";
+}
+
 bool TAuto::DetectEvents(int rebuild) {
     HaveFrontFigures = false;
+    DetectFault = "no trace";
     if (!Trace) return false;
     MaxSlope = kMaxSlopeStart;
     TH.Event = TH.THLoss;
@@ -40,7 +57,10 @@ bool TAuto::DetectEvents(int rebuild) {
     if (!SetUpDetection()) return false;
 
     const int64_t i0 = FindSearchStart();
-    if (i0 < 0 || i0 >= PointCount) return false;
+    if (i0 < 0 || i0 >= PointCount) {
+        DetectFault = "the trace ends before its fibre begins";
+        return false;
+    }
     int64_t peak = 0;
     FrontPeak = MaxInWindow(0, i0, &peak);
     FrontPeakTime = Time(peak);
@@ -62,11 +82,15 @@ bool TAuto::DetectEvents(int rebuild) {
     f->SetLossThreshold(TH.THLoss);
     f->SetReflectanceThreshold(TH.THRef);
     f->SetEndThreshold(TH.THEnd);
+    DetectFault.clear();
     return true;
 }
 
 bool TAuto::SetUpDetection() {
-    if (view.Attach(Trace) != tfNone) return false;
+    if (const TTraceFault fault = view.Attach(Trace); fault != tfNone) {
+        DetectFault = TraceFaultText(fault);
+        return false;
+    }
     PointCount = view.Count();
     const double S = view.SampleTime(0);
     double P = view.PulseTimeAt(0);
@@ -79,10 +103,16 @@ bool TAuto::SetUpDetection() {
 
     StartSlope = view.CachedStartSlope();
     // The estimate is never negative; 0 means that the trace shows no fall at all.
-    if (!(StartSlope > 0) || !std::isfinite(StartSlope)) return false;
+    if (!(StartSlope > 0) || !std::isfinite(StartSlope)) {
+        DetectFault = "start slope 0";
+        return false;
+    }
     if (q->IsFiltered()) {
         // A smoothed trace counts as averaged over its pulse.
-        if (!(P / S > 0)) return false;
+        if (!(P / S > 0)) {
+            DetectFault = "a smoothed trace without a pulse";
+            return false;
+        }
         NoiseFloor -= 0.5 * RatioToDb(P / S);
         P *= 1.6;
     }

@@ -55,6 +55,13 @@ void TAuto::BuildKeyEvents(int rebuild) {
     };
     auto full = [ke] { return ke->Events->GetCount() >= std::numeric_limits<int16_t>::max(); };
 
+    // With a full rebuild the start event comes first. With a launch lead (a user offset) it lies
+    // at trace time 0, where the fibre under test begins: an event found within a pulse before
+    // it (the connection at the end of the lead, a point or two early) is placed at the start,
+    // and events further inside the lead are none of the fibre's; so the events stay in time
+    // order behind the start.
+    int32_t firstTime = std::numeric_limits<int32_t>::min();
+    double leadLimit = -std::numeric_limits<double>::infinity();
     if (rebuild) {
         ke->Events->Clear();
         ke->TNKE = 0;
@@ -62,6 +69,8 @@ void TAuto::BuildKeyEvents(int rebuild) {
         auto* ev = new TSorBlockKeyEvents1E;
         ev->EN = 1;
         ev->EPT = std::max(TimeField(View().StartTime()), 0);
+        firstTime = ev->EPT;
+        leadLimit = double(firstTime) - View().PulseTimeAt(double(firstTime));
         const double pulseKm = PulseLengthKm(View().FxdPulseWidthAtTime(0), Trace->FxdParams->GetGroupIndex());
         SetEventReflectance(ev, FrontPeak, StartLevel - first.Slope() * pulseKm);
         ev->EC += "F9999";
@@ -82,12 +91,13 @@ void TAuto::BuildKeyEvents(int rebuild) {
     for (int i = 0; i < n && !full(); ++i) {
         const TAutoSection& s = *Items.GetItem(i);
         const bool last = i == n - 1;
+        if (!last && double(timeOf(s.EndDist)) < leadLimit) continue;
         auto* ev = new TSorBlockKeyEvents1E;
         ev->EN = SaturateCast<int16_t>(counter + 1);
         ++counter;
         ev->ML[0] = timeOf(s.StartDist);
         ev->ML[1] = timeOf(s.EndDist);
-        ev->EPT = ev->ML[1];
+        ev->EPT = std::max(ev->ML[1], firstTime);
         ev->SetACI(s.Slope());
         ev->SetEL(s.Loss);
         ev->ML[4] = timeOf(s.PeakDist);

@@ -116,17 +116,20 @@ double EstimateStartSlope(const TAutoTrace& t) {
         g = inverse != 0 ? 1 / inverse : 0;
     }
     if (g <= 0) {
+        // The launch pulse lies at the first points whatever the user offset: its times are
+        // those of the fixed parameters.
+        const TSorBlockFixedParameters* f = t.Fxd();
         const double tp = t.PulseTimeAt(0);
         const double e = t.LinearToDb(10000 / (t.FxdPulseWidthAtTime(0) + 100), 1);
-        if (t.Fxd()->GetStartTime() > tp || e < 3) {
+        if (f->GetStartTime() > tp || e < 3) {
             g = 1000;
         } else {
-            const int64_t o = TruncIndex(t.TimeToPoint(tp + t.DistanceToTime(0.0075)));
+            const int64_t o = TruncIndex(f->TimeToPoint(tp + t.DistanceToTime(0.0075)));
             double low = 0, top = 0;
             int64_t il = 0, it = 0;
             t.GetMinMax(low, top, 0, o + 2, il, it);
-            const int64_t s = TruncIndex(t.TimeToPoint(tp) + 1);
-            const int64_t first = FindFirstBelow(t, TruncIndex(t.TimeToPoint(tp)) + 1, top - 1.5);
+            const int64_t s = TruncIndex(f->TimeToPoint(tp) + 1);
+            const int64_t first = FindFirstBelow(t, TruncIndex(f->TimeToPoint(tp)) + 1, top - 1.5);
             const int64_t u = FindFirstBelow(t, first, -e);
             if (u - first > 2) {
                 g = FindSteepestSlope(t, first, u, 1, nullptr);
@@ -134,6 +137,10 @@ double EstimateStartSlope(const TAutoTrace& t) {
             } else {
                 g = FindSteepestSlope(t, s, FindFirstBelow(t, s, EstimateNoiseFloor(t) + 5), 1, nullptr);
             }
+            // A fall that fibre could show is the fibre after the launch, not the launch's own
+            // fall (thousands of dB/km): a launch that stays near the top of the scale leaves the
+            // search nothing else to measure. No estimate is possible then.
+            if (!(g > kMaxFiberSlope)) g = 1000;
         }
     }
     return g / t.DistanceToTime(1.0);

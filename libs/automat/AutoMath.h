@@ -11,6 +11,10 @@ class TSorData;
 
 namespace automat {
 
+// The largest attenuation (dB/km) that a fibre section may show; a steeper fall is an event
+// zone, a receiver's recovery or the launch pulse.
+inline constexpr double kMaxFiberSlope = 20.0;
+
 // Mean level of the points start .. start + count - 1 (points outside the data read -65.5);
 // 0 when count <= 0. linear 0: the mean of the stretched levels; nonzero: the mean of the linear
 // levels turned back into a stretched level. The program's AverageLevel computes the same; this
@@ -49,7 +53,8 @@ double PulseLengthKm(double width, double groupIndex);
 double EstimateNoiseFloor(const TAutoTrace& t);
 // Fall of the trace right after its start in dB per trace time unit: from the bandwidths
 // stored with the trace, else measured on the falling edge of the launch pulse; 1000 dB/km
-// when nothing can be measured. The program's estimate with two differences on purpose: the
+// when nothing can be measured, and also when what was measured is no steeper than fibre
+// (kMaxFiberSlope). The program's estimate with two differences on purpose: the
 // noise floor is this library's, and in the last fallback the steepest slope is taken also
 // over a stretch of 2 points or fewer, where the program gives 1000 dB/km.
 double EstimateStartSlope(const TAutoTrace& t);

@@ -133,6 +133,36 @@ int64_t TAuto::WalkBackSteep(int64_t i, int64_t lo, double x) const {
     return i;
 }
 
+bool TAuto::IsRecoveryTail(int64_t from, int64_t to, double slope) const {
+    // After a strong reflection the receiver recovers in two stages: a fast edge within a few
+    // pulse lengths, then a slow fall of tens of dB/km that runs on for hundreds of points down
+    // to the noise. Fibre after an event falls at its attenuation, the slope of the fibre
+    // before it (no section falls faster than MaxSlope), and events further on add steps of
+    // one pulse length with fibre between them. So the stretch is a tail when it falls by more
+    // than three loss thresholds, on average more than ten times as fast as that fibre, and
+    // does so steadily: in nearly every window that is long enough for its fall to stand out of
+    // the noise of its mean, where a chain of events leaves windows of plain fibre.
+    const double fibre = 10 * std::max(slope, 0.0); // dB per point
+    const int64_t len = to - from;
+    const int64_t s0 = std::max<int64_t>(PulsePoints, 1);
+    if (len < 4 * s0) return false;
+    const double first = Average(from, s0, 1), last = Average(to - s0, s0, 1);
+    const double rate = (first - last) / double(len - s0);
+    if (!(first - last > 3 * TH.THLoss && rate > fibre)) return false;
+    int64_t s = s0;
+    while (4 * s <= len && rate * double(s) < 3 * NoiseAtLevel(last - NoiseFloor, double(s))) s *= 2;
+    if (4 * s > len) return false; // the noise hides how the stretch falls
+    const int64_t windows = len / s;
+    int64_t falling = 0;
+    double prev = Average(from, s, 1);
+    for (int64_t k = 1; k < windows; ++k) {
+        const double cur = Average(from + k * s, s, 1);
+        if (prev - cur > fibre * double(s)) ++falling;
+        prev = cur;
+    }
+    return 4 * falling >= 3 * (windows - 1);
+}
+
 void TAuto::SearchEvents(TAutoSection& last, int64_t start) {
     const double floor = NoiseFloor + TH.NoiseMargin;
     const int64_t PP = PulsePoints;
@@ -220,7 +250,15 @@ void TAuto::SearchEvents(TAutoSection& last, int64_t start) {
             bool big = FrontPeak - 3 <= last.PeakLevel;
 
             int64_t next = pos;
-            if (double(j1 - j2) > 2.0 * double(w) * (double(big) + 1) + double(PP)) {
+            // The trace stays between A and A - THEnd for long after the event: a second event
+            // close behind it, or the receiver recovering from a strong reflection at the fibre
+            // end. Only a reflection that stands far above the backscatter (nearly as high as the
+            // front one, or 15 dB above it, as the end decision below counts it) leaves a tail
+            // that holds the trace up that long; such a tail goes on to the end decision.
+            const bool longStay = double(j1 - j2) > 2.0 * double(w) * (double(big) + 1) + double(PP);
+            const bool strong = big || last.PeakLevel - A > 15.0;
+            const bool tail = longStay && strong && IsRecoveryTail(j2, j1, slope);
+            if (longStay && !tail) {
                 // Two events close together.
                 if (-step <= 3 * thr) {
                     next = j2;
@@ -240,7 +278,7 @@ void TAuto::SearchEvents(TAutoSection& last, int64_t start) {
                 int64_t m = big ? nEnd + PP : 3 * nA;
                 const int64_t nB = TruncIndex((last.PeakLevel - A) * 2 / 3 * SlopeSpan / dt + 1);
                 m += nB;
-                if (!big) {
+                if (!big && !tail) {
                     const int64_t d = FindDip(pos, j1, Window, 0.5f);
                     if (d != 0) {
                         // The trace dips between two reflections: a short section at the dip.
@@ -257,7 +295,7 @@ void TAuto::SearchEvents(TAutoSection& last, int64_t start) {
                     }
                 }
                 const int64_t half = last.PeakLevel - A > 2 * thr || m >= PP ? PP / 2 : PP / 10;
-                if (m + PP + half + nB < e - pos) {
+                if (!tail && m + PP + half + nB < e - pos) {
                     // The backscatter resumes well before e: a reflection with its own front end.
                     TAutoSection unused;
                     e = FindFrontEnd(pos, PointCount, StartSlope * dt, unused);

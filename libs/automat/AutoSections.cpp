@@ -114,6 +114,20 @@ int TAuto::SearchSection(int64_t a, int64_t b, int64_t& pos, double& step) {
                 noise = noise2;
                 fs = fs2;
             }
+        } else if (m == a && m + 4 * w <= b) {
+            // The scatter about a straight line is noise only where the trace is straight. A
+            // section that begins on the tail of the event before it (a launch or a receiver
+            // still recovering) falls faster and curves there; that curve would count as noise
+            // over the whole section and could pass for a step at its start. When the next two
+            // windows fall more slowly and scatter less, their noise and slope are the fibre's,
+            // and the search begins where the trace first falls like that fibre.
+            double noise2 = 0, fs2 = 0;
+            FitNoise(m + 2 * w, m + 4 * w, noise2, fs2);
+            if (noise2 > 0 && noise2 < noise && fs2 < fs) {
+                m = SkipFasterFall(m, m + 2 * w, w, std::max(fs2, 0.0), noise2);
+                noise = noise2;
+                fs = fs2;
+            }
         }
         slope = fs;
         if (2 * w < m - a) {
@@ -160,6 +174,18 @@ int TAuto::SearchSection(int64_t a, int64_t b, int64_t& pos, double& step) {
     p = WalkBackToRiseStart(View(), p, lo - 1, 2 * NoiseAtLevel(Level(p) - floor, 1));
     pos = p;
     return 1;
+}
+
+int64_t TAuto::SkipFasterFall(int64_t i, int64_t lim, int64_t w, double slope, double noise) const {
+    const int64_t q = std::max<int64_t>(w / 4, 1);
+    const double allowed = 1.2 * slope * double(w) + noise;
+    double a1 = Average(i, q, 0), a2 = Average(i + w, q, 0);
+    while (i < lim && a1 - a2 > allowed) {
+        a1 = RunningAverage(i + 1, q, 0, a1);
+        a2 = RunningAverage(i + 1 + w, q, 0, a2);
+        ++i;
+    }
+    return i;
 }
 
 void TAuto::BestFitNoise(int64_t a, int64_t n, int64_t lo, double& noise, double& slope) const {

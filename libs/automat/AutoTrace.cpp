@@ -134,7 +134,9 @@ double TAutoTrace::EndTime() const { return trace->GetEndTime(); }
 double TAutoTrace::SampleTime(int k) const { return trace->FxdParams->GetSampleTime(k); }
 double TAutoTrace::PulseTimeAt(double t) const { return ScaleByFive(FxdPulseWidthAtTime(t)); }
 double TAutoTrace::PulseWidthAtTime(double t) const { return trace->GetPulseWidthAtTime(t); }
-double TAutoTrace::FxdPulseWidthAtTime(double t) const { return trace->FxdParams->GetPulseWidthAtTime(t); }
+double TAutoTrace::FxdPulseWidthAtTime(double t) const {
+    return trace->FxdParams->GetPulseWidthAtTime(t - trace->TraceTimeOffset());
+}
 double TAutoTrace::Backscatter() const { return trace->FxdParams->GetBackscatter(); }
 
 void TAutoTrace::GetMinMax(double& min, double& max, int64_t from, int64_t to, int64_t& minIndex,

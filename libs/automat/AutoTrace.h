@@ -72,7 +72,7 @@ public:
     double LinearToDb(double v, double factor) const;
     double MinLevel() const;
 
-    // Axes in trace time (file time + the user offset), as TSorData gives them. Point indices
+    // Axes in trace time (file time - the user offset), as TSorData gives them. Point indices
     // are held to 32 bits before they reach the trace model.
     double PointToTime(int64_t i) const;
     double TimeToPoint(double t) const;
@@ -86,11 +86,12 @@ public:
     double EndTime() const;
     // Time units between two points of segment k (FxdParams).
     double SampleTime(int k) const;
-    // Pulse width of the FxdParams segment that holds time t, in time units (width in ns x 5).
+    // Pulse width of the FxdParams segment that holds trace time t, in time units (width in ns
+    // x 5).
     double PulseTimeAt(double t) const;
     // Pulse width in ns at time t with the vendor's first-segment width (TSorData).
     double PulseWidthAtTime(double t) const;
-    // Pulse width in ns of the FxdParams segment that holds time t.
+    // Pulse width in ns of the FxdParams segment that holds trace time t.
     double FxdPulseWidthAtTime(double t) const;
     // FxdParams backscatter coefficient, dB.
     double Backscatter() const;

@@ -189,6 +189,33 @@ TEST(EventTableRows, TraceWithoutEventsShowsOneBlankRowAndStoredReadouts) {
     EXPECT_EQ(orl, "40.000");
 }
 
+// Values that are no measurement are blank and add nothing to the cumulative loss: the ends of
+// a 16-bit field, where older analyses held values that did not fit (an EL of 32.767 dB, an ACI
+// of -32.768 dB/km, an ORL of 65.535 dB), and an ORL of 0 (none computed).
+TEST(EventTableRows, ValuesThatAreNoMeasurementAreBlank) {
+    auto s = EventLinkTrace();
+    s->KeyEvents->GetEvent(1)->EL = 32767;
+    s->KeyEvents->GetEvent(2)->ACI = -32768;
+    s->KeyEvents->ORL = 65535;
+    s->KeyEvents->EEL = INT32_MIN;
+    TLenUnit unit;
+    TTHU limits("/nonexistent/ThresH.ini");
+    TEventGrid grid(8);
+    std::string eel, orl;
+    BuildKeyEventRows(s.get(), &unit, limits, grid, &eel, &orl);
+    const double d1 = s->TimeToDistance(5000), d2 = s->TimeToDistance(12000), d3 = s->TimeToDistance(20000);
+    EXPECT_EQ(Column(grid, 4), (std::vector<std::string>{"", "", Lvl(0.1), ">" + Lvl(3.0)}));
+    EXPECT_EQ(Column(grid, 5), (std::vector<std::string>{"", Lvl(0.35), "", Lvl(0.25)}));
+    const double c1 = 0.35 * d1;
+    const double c3 = c1 + 0.1 + 0.25 * (d3 - d2);
+    EXPECT_EQ(Column(grid, 6), (std::vector<std::string>{"", Lvl(c1), Lvl(c1), Lvl(c3)}));
+    EXPECT_EQ(eel, "");
+    EXPECT_EQ(orl, "");
+    s->KeyEvents->ORL = 0;
+    BuildKeyEventRows(s.get(), &unit, limits, grid, &eel, &orl);
+    EXPECT_EQ(orl, "");
+}
+
 TEST(EventTableRows, SectionsAndOlderFamilyEvents) {
     auto s = EventLinkTrace();
     auto* a = AddSection(s.get(), 1000, 11000, "2P");

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "analysis/math/EventMath.h"
 #include "analysis/TraceBuilder.h"
+#include "model/SorFile.h"
+#include "support/TestData.h"
+#include "synth/SynthTrace.h"
 
 namespace {
 
@@ -167,6 +171,62 @@ TEST(DeleteEvent, RenumbersAndRecomputesTheSuccessor) {
     EXPECT_EQ(LandmarkEvents(s.get()), (std::vector<int16_t>{0, 2}));
     EXPECT_EQ(ThresholdMarks(s.get()), (std::vector<int>{100, 102, 103}));
     EXPECT_EQ(ResultMarks(s.get()), (std::vector<int>{100, 102, 103}));
+}
+
+namespace {
+
+// Inserts a splice at km as the trace window does in its splice mode (markers 0 .. 4 at the
+// given distances, the event at marker 2), then deletes it again; the attenuation of the event
+// after it before and after.
+std::pair<double, double> InsertAndDeleteSplice(TSorData* s, double km, const double (&markers)[5]) {
+    auto* e = new TSorBlockKeyEvents1E;
+    e->EPT = int32_t(s->DistanceToTime(km));
+    e->EC = "0A9999";
+    e->LMT = "??";
+    for (int k = 0; k < 4; ++k) e->ML[k] = int32_t(s->DistanceToTime(markers[k < 2 ? k : k + 1]));
+    EXPECT_EQ(InsertEvent(s, e, 1), 0);
+    int index = 0;
+    while (s->KeyEvents->GetEvent(index) != e) ++index;
+    const double before = s->KeyEvents->GetEvent(index + 1)->GetAttenuation();
+    DeleteEvent(s, index, 1);
+    return {before, s->KeyEvents->GetEvent(index)->GetAttenuation()};
+}
+
+} // namespace
+
+// A trace of revision 1.0 stores no marker fields (all 0). Deleting an event recomputes the
+// attenuation of the event after it; that once fitted between its empty markers and came out
+// 0.000 dB/km. Without markers the section between the two events is fitted.
+TEST(DeleteEvent, RecomputesASuccessorWithoutMarkersFromTheEventPositions) {
+    TSorData s;
+    ASSERT_TRUE(BuildSynthTrace("pulse=1000 spacing=5 length=60 level=-15 att=0.34 noise=-55 event=12.7,0.2 "
+                                "event=25.35,0.1,-50 event=38,0.15 end=50.7,-17",
+                                s));
+    s.Revision = 100;
+    for (double km : {0.0, 12.7, 25.35, 38.0, 50.7}) {
+        auto* e = AddKeyEvent(&s, int32_t(s.DistanceToTime(km)), km == 50.7 ? "1E9999" : "0F9999");
+        e->SetACI(km == 0 ? 0 : 0.34);
+    }
+    const auto [before, after] = InsertAndDeleteSplice(&s, 24.97, {20, 24.8, 24.97, 25.1, 25.3});
+    EXPECT_NEAR(before, 0.34, 1e-9); // inserting recomputes only the new event
+    EXPECT_NEAR(after, 0.34, 0.01);
+    // An event right after the one before it (no fibre between their dead zones) keeps its value.
+    TSorBlockKeyEvents1E* e = s.KeyEvents->GetEvent(2);
+    e->EPT = s.KeyEvents->GetEvent(1)->EPT + 100;
+    const int16_t aci = e->ACI;
+    ComputeLeadInAttenuation(&s, e);
+    EXPECT_EQ(e->ACI, aci);
+}
+
+TEST(DeleteEvent, SampleTraceOfRevisionOneKeepsItsSectionAfterAnInsertAndDelete) {
+    VANTREL_REQUIRE_SAMPLES();
+    TSorData s;
+    TSorFile f((SampleTraceDir() + "/demo_ab.sor").c_str(), "rb");
+    ASSERT_NO_THROW(s.Read(&f));
+    ASSERT_EQ(f.status, sfOk);
+    const auto [before, after] = InsertAndDeleteSplice(&s, 24.97, {20, 24.8, 24.97, 25.1, 25.3});
+    EXPECT_NEAR(before, 0.342, 1e-9);
+    EXPECT_NEAR(after, 0.342, 0.01);
 }
 
 TEST(DeleteEvent, NeverTheStartTheEndOrAnIndexOutsideTheList) {

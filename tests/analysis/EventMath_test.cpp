@@ -9,6 +9,7 @@
 #include "analysis/math/PointClock.h"
 #include "analysis/TraceBuilder.h"
 #include "model/SorGuard.h"
+#include "synth/SynthTrace.h"
 
 namespace {
 
@@ -38,13 +39,21 @@ TEST(LeastSquaresLine, FitsThreePointsAndFallsBackOnDegenerateRanges) {
     EXPECT_DOUBLE_EQ(c, -11);
 }
 
-TEST(LeastSquaresLine, UsesFileTimesWithoutTheUserOffset) {
+// The fit takes trace times (file time - UO) and gives its line over trace times: the event
+// times and markers that evaluate it are trace times. It once fitted at file times, and every
+// loss of a trace with a user offset was read UO away from its event.
+TEST(LeastSquaresLine, UsesTraceTimes) {
     auto s = TTraceBuilder().Segment(3, 10).Fibre(3, -10, 1).Build();
     s->GenParams->UO = 1000;
     double slope = 0, c = 0;
-    LeastSquaresLine(s.get(), 0, 20, &slope, &c);
+    LeastSquaresLine(s.get(), -1000, -980, &slope, &c);
     EXPECT_NEAR(slope, -0.1, 1e-12);
-    EXPECT_NEAR(c, -10, 1e-12);
+    EXPECT_NEAR(slope * -1000 + c, -10, 1e-9);
+    EXPECT_NEAR(slope * -980 + c, -12, 1e-9);
+    // Trace times 0 .. 20 lie after the data (file times 1000 .. 1020).
+    LeastSquaresLine(s.get(), 0, 20, &slope, &c);
+    EXPECT_EQ(slope, 0);
+    EXPECT_EQ(c, s->GetLevel(3));
 }
 
 TEST(LeastSquaresLine, FixedParametersFarLongerThanTheDataStayFast) {
@@ -151,7 +160,7 @@ TEST(Reflectance, CorrectionRatioWithoutPulseOrSampleTime) {
     EXPECT_DOUBLE_EQ(ReflectanceCorrectionRatio(10, 0.001, 0.2), d * (1 - std::exp(-f / 10)) * (10 / f));
 }
 
-TEST(StoredValues, SettersTruncateTowardZeroAndSaturate) {
+TEST(StoredValues, SettersTruncateTowardZeroAndStoreNoValueForWhatDoesNotFit) {
     TSorBlockKeyEvents1E e;
     TSorBlockKeyEvents ke;
     TSorBlockQZVEvents1E sec;
@@ -175,21 +184,40 @@ TEST(StoredValues, SettersTruncateTowardZeroAndSaturate) {
     f.SetNF(-40.5);
     EXPECT_EQ(f.NF, 40500);
 
-    // Out of the field's range: held to it; NaN stores 0.
+    // A value that does not fit its field, or that cannot be computed, stores 0, the field's no
+    // value. Held to the field's end it read as a measurement (an EL of 32.767 dB, an ORL of
+    // 65.535 dB); those ends, as older files hold them, are no value either.
     e.SetEL(40.0);
-    EXPECT_EQ(e.EL, 32767);
+    EXPECT_EQ(e.EL, 0);
     e.SetEL(-40.0);
-    EXPECT_EQ(e.EL, -32768);
+    EXPECT_EQ(e.EL, 0);
+    e.SetEL(32.767);
+    EXPECT_EQ(e.EL, 0);
+    e.SetEL(32.766);
+    EXPECT_EQ(e.EL, 32766);
     e.SetEL(std::numeric_limits<double>::quiet_NaN());
     EXPECT_EQ(e.EL, 0);
     ke.SetORL(-3.0);
     EXPECT_EQ(ke.ORL, 0);
     ke.SetORL(70.0);
-    EXPECT_EQ(ke.ORL, 65535);
+    EXPECT_EQ(ke.ORL, 0);
+    EXPECT_FALSE(ke.HasOpticalReturnLoss());
+    ke.ORL = 65535;
+    EXPECT_FALSE(ke.HasOpticalReturnLoss());
+    ke.SetORL(31.5);
+    EXPECT_TRUE(ke.HasOpticalReturnLoss());
+    sec.SetEL(-40.0);
+    EXPECT_EQ(sec.EL, 0);
     f.SetNF(5.0);
     EXPECT_EQ(f.NF, 0);
     e.SetACI(std::numeric_limits<double>::infinity());
-    EXPECT_EQ(e.ACI, 32767);
+    EXPECT_EQ(e.ACI, 0);
+    e.ACI = -32768;
+    EXPECT_FALSE(e.HasAttenuation());
+    e.EL = 32767;
+    EXPECT_FALSE(e.HasLoss());
+    e.SetER(-45.0);
+    EXPECT_TRUE(e.HasReflectance());
 }
 
 TEST(AverageLevel, MeansOfLevelsAndOfLinearValues) {
@@ -236,23 +264,78 @@ TEST(Orl, FlatTrace) {
     EXPECT_EQ(s->KeyEvents->RLMP2, 900);
 }
 
+// The optical return loss of a link by the standard definition: the power that returns for a
+// continuous launched power P0, as a ratio, in dB: ORL = -10 log10(Rbs + Rd).
+//
+// Backscatter: a pulse of tau ns and power P0 returns from fibre at distance z (round-trip time
+// t = 2z / v) the power P(t) = P0 b tau 10^(-2 alpha z / 10), where b = 10^(B / 10) is the
+// backscatter coefficient B (dB) of a 1 ns pulse and alpha the attenuation (dB/km, one way).
+// The fibre is linear and does not change in time, so under continuous light it returns the
+// energy of one pulse's echo per unit of launched energy:
+//   Rbs = (1 / (P0 tau)) integral P(t) dt = b integral_0^(2L/v) 10^(-alpha v t / 10) dt
+//       = b (1 - 10^(-2 alpha L / 10)) / (alpha ln(10) / 10 x v)        (t in ns, v in km/ns).
+// The pulse width drops out. A reflection of reflectance R (dB) at z1 returns
+//   Rd = 10^(R / 10) 10^(-2 alpha z1 / 10).
+// On the trace the launched power is not stored: the backscatter level at the start gives it,
+// 5 log10 P0 = L0 - B / 2 - 5 log10 tau (one-way dB), and the echo is the integral of the
+// trace's power over one-way time divided by the pulse's one-way time (5 tau time units).
+TEST(Orl, AgreesWithTheClosedFormOfAUniformFibre) {
+    const double B = -81, alpha = 0.19, L = 20, n = 1.4682;
+    const double v = 299792.5 / n * 1e-9; // km per ns
+    const double Rbs =
+        std::pow(10.0, B / 10) * (1 - std::pow(10.0, -2 * alpha * L / 10)) / (alpha * std::log(10.0) / 10 * v);
+    EXPECT_NEAR(-10 * std::log10(Rbs), 31.339, 0.001); // by hand: 7.3466e-4
+    struct TCase {
+        const char* End;
+        double Reflectance; // of the end, dB; NaN for none
+    };
+    for (const TCase c : {TCase{"end=20", NAN}, TCase{"end=20,-30", -30.0}, TCase{"end=20,-14", -14.0}}) {
+        SCOPED_TRACE(c.End);
+        const double Rd =
+            std::isnan(c.Reflectance) ? 0 : std::pow(10.0, c.Reflectance / 10) * std::pow(10.0, -2 * alpha * L / 10);
+        const double expected = -10 * std::log10(Rbs + Rd);
+        // Noiseless, no front reflection, low enough that the end reflection's peak stays below
+        // the top of the scale (a clipped peak shows less than its power), and an ideal receiver
+        // (the generator's edge after a reflection adds power that the reflection has not).
+        for (const char* pulse : {"pulse=100 spacing=1 length=22", "pulse=1000 spacing=4 length=22"}) {
+            SCOPED_TRACE(pulse);
+            TSorData s;
+            ASSERT_TRUE(BuildSynthTrace(
+                std::string(pulse) + " noise=none front=none level=-25 att=0.19 bc=-81 edge=1e6 " + c.End, s));
+            const double endTime = s.DistanceToTime(L);
+            auto* e0 = AddKeyEvent(&s, 0, "0F9999", {0, 0, int32_t(s.DistanceToTime(0.05)), 0, 0});
+            auto* eN = AddKeyEvent(&s, int32_t(endTime), "1E9999");
+            e0->EN = 1;
+            eN->SetACI(alpha);
+            // The event's attenuation is that of the section before it.
+            s.KeyEvents->GetEvent(1)->SetACI(alpha);
+            EXPECT_NEAR(ComputeOrl(&s, 0, endTime), expected, 0.05);
+        }
+    }
+}
+
+// The echo is summed in plain power (0 dB = 1), not on the vendor's scale: that scale tops out at
+// 0 dB, and other makers' files have none.
 TEST(Orl, IntegratedBackscatter) {
     auto s = TTraceBuilder().Flat(1000, -20).Build();
     EXPECT_EQ(IntegratedBackscatterLevel(s.get(), 500, 500), 0);
     EXPECT_EQ(IntegratedBackscatterLevel(s.get(), 600, 500), 0);
-    const TSorBlockQZVParameters* q = s->QZVParams;
-    double lin = q->LevelToLinear(-20, 0);
+    const double p = DbToRatio(-20);
     // 100 whole points, then nothing past the last point's time.
-    EXPECT_NEAR(IntegratedBackscatterLevel(s.get(), 100, 200), q->LinearToLevel(100 * lin / 50), 1e-9);
+    EXPECT_NEAR(IntegratedBackscatterLevel(s.get(), 100, 200), RatioToDb(100 * p / 50), 1e-9);
     // Three whole points and half of the next.
-    EXPECT_NEAR(IntegratedBackscatterLevel(s.get(), 100.2, 103.5), q->LinearToLevel(lin * 3.5 / 50), 1e-9);
+    EXPECT_NEAR(IntegratedBackscatterLevel(s.get(), 100.2, 103.5), RatioToDb(p * 3.5 / 50), 1e-9);
     // Both times on one point 10 units wide: the tail is measured from one time unit after it.
     auto wide = TTraceBuilder().Segment(100, 10).Flat(100, -20).Build();
-    EXPECT_NEAR(IntegratedBackscatterLevel(wide.get(), 500.2, 507), q->LinearToLevel(lin * 6 / 50), 1e-9);
-    EXPECT_EQ(IntegratedBackscatterLevel(wide.get(), 500.2, 500.7), q->GetMinLevel()); // nothing
+    EXPECT_NEAR(IntegratedBackscatterLevel(wide.get(), 500.2, 507), RatioToDb(p * 6 / 50), 1e-9);
+    EXPECT_EQ(IntegratedBackscatterLevel(wide.get(), 500.2, 500.7), wide->GetLevel(-1)); // nothing
+    // An echo above the top of the scale is not held there: 1000 points of -1 dB.
+    auto high = TTraceBuilder().Flat(1000, -1).Build();
+    EXPECT_NEAR(IntegratedBackscatterLevel(high.get(), 0, 1000), RatioToDb(1000 * DbToRatio(-1) / 50), 1e-9);
+    EXPECT_GT(IntegratedBackscatterLevel(high.get(), 0, 1000), 5);
     // Without a pulse width there is nothing to normalise by.
     s->FxdParams->PWU[0] = 0;
-    EXPECT_EQ(IntegratedBackscatterLevel(s.get(), 100, 200), 0);
+    EXPECT_EQ(IntegratedBackscatterLevel(s.get(), 100, 200), s->GetLevel(-1));
 }
 
 TEST(EventLoss, HalfDecibelStep) {
@@ -309,6 +392,15 @@ TEST(EventReflectance, CodeFollowsPeakAndThreshold) {
         EXPECT_EQ(e->ML[4], 500); // the peak's time
         EXPECT_EQ(e->ER, SaturateCast<int32_t>(ReflectanceBetween(s.get(), 490, 500) * 1000.0L));
     }
+    // A trace that stores a reflectance threshold of 0 dB (a file of another maker that keeps
+    // none) is classified with the default -60 dB: at 0 dB no reflection would count.
+    auto s = TTraceBuilder().Flat(1000, -20).Peak(500, 3, -14).Build();
+    auto* e = AddKeyEvent(s.get(), 498, "0F9999", {100, 490, 520, 900, 0});
+    s->FxdParams->RT = 0;
+    ComputeEventReflectance(s.get(), e);
+    ASSERT_LT(e->GetReflectance(), -40);
+    ASSERT_GT(e->GetReflectance(), -60);
+    EXPECT_EQ(e->EC.c_str()[0], '1');
 }
 
 TEST(TraceWideChanges, BackscatterCoefficientShiftsReflectances) {
@@ -367,10 +459,12 @@ TEST(EndEvent, RecomputeSetsEndValues) {
     EXPECT_EQ(s->KeyEvents->ELMP2, 9000);
     EXPECT_EQ(s->KeyEvents->RLMP2, 9000);
     EXPECT_EQ(end->LMT, "LS");
-    // The loss is the step from the fitted fibre at the event down to the trace's floor.
+    // The loss is the step from the fitted fibre at the event down to the trace's floor; here
+    // more than the field holds, so no value (it was stored as 32.767 dB once).
     double slope = 0, c = 0;
     LeastSquaresLine(s.get(), 5000, 8800, &slope, &c);
-    EXPECT_EQ(end->EL, SaturateCast<int16_t>((9000 * slope + c - s->GetMinLevel()) * 1000.0L));
+    ASSERT_GT(9000 * slope + c - s->GetMinLevel(), 32.767);
+    EXPECT_EQ(end->EL, 0);
     EXPECT_NEAR(s->KeyEvents->GetEndToEndLoss(), 0.9, 0.0015);
 }
 
@@ -405,10 +499,11 @@ TEST(SectionLoss, TwoPointAndLeastSquares) {
 TEST(PointClock, GivesTheTraceTimesOfEveryPoint) {
     auto s = TTraceBuilder().Segment(7, 1.5).Segment(0, 3).Segment(5, 2.25).Segment(4, 0.1).Flat(16, -20).Build();
     s->FxdParams->AO = 17;
+    // Trace times: the file time minus the user offset (it was plus once).
     s->GenParams->UO = -250;
-    TPointClock clock(s->FxdParams, s->GenParams->UO);
+    TPointClock clock(s->FxdParams, s->TraceTimeOffset());
     for (int32_t i = -2; i < 20; ++i) EXPECT_EQ(clock.At(i), s->PointToTime(i)) << i;
-    TPointClock back(s->FxdParams, s->GenParams->UO);
+    TPointClock back(s->FxdParams, s->TraceTimeOffset());
     for (int32_t i = 19; i >= -2; --i) EXPECT_EQ(back.At(i), s->PointToTime(i)) << i;
 }
 

@@ -5,6 +5,8 @@
 // structured save-as, the close question, and round trips of edited traces through their files.
 #include <gtest/gtest.h>
 
+#include <QStatusBar>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -458,6 +460,16 @@ TEST_F(ChildCommandsTest, AnalysisAndTheUserLimits) {
     EXPECT_TRUE(c->Modified);
     EXPECT_GE(ref->SorData->KeyEvents->Events->GetCount(), 3); // the front, events and the end
     EXPECT_TRUE(table->isVisible());
+
+    // A trace the analysis finds no fibre on stays as it was, unmodified, and the main window
+    // says so in its status bar.
+    c->Modified = false;
+    const int events = ref->SorData->KeyEvents->Events->GetCount();
+    ref->SorData->FxdParams->PWU[0] = 0;
+    c->DoAction(ctModeAnalyse);
+    EXPECT_FALSE(c->Modified);
+    EXPECT_EQ(ref->SorData->KeyEvents->Events->GetCount(), events);
+    EXPECT_EQ(main->statusBar()->currentMessage().toStdString(), kNotAnalysedText);
 }
 
 TEST_F(ChildCommandsTest, TraceInformationIsReadOnlyForComparisonTraces) {

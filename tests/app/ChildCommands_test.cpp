@@ -275,6 +275,27 @@ TEST(ChildDeleteEvents, BetweenTheMarkersButNeverTheFirstOrAnEndEvent) {
     EXPECT_EQ(DeleteEventsBetween(nullptr, 0, 1), 0);
 }
 
+// The analysis stamps the software revision of a trace it analysed. An earlier stamp is removed
+// before the run, so that one that finds no fibre (and leaves the trace as it was) is told from
+// one that analysed; the text is then put back as it was.
+TEST(ChildAnalyse, TheStampTellsAnAnalysedTraceFromOneLeftAsItWas) {
+    TSorData s;
+    s.SupParams->SR = "3.0 VA=070920";
+    auto analyses = [](TSorData* t) {
+        t->SupParams->SR += " VA=070920";
+        return 1;
+    };
+    auto findsNothing = [](TSorData*) { return 1; };
+    auto fails = [](TSorData*) { return 0; };
+    EXPECT_EQ(AnalyseTrace(&s, analyses), aoAnalysed);
+    EXPECT_STREQ(s.SupParams->SR.c_str(), "3.0 VA=070920");
+    EXPECT_EQ(AnalyseTrace(&s, findsNothing), aoNotAnalysed);
+    EXPECT_STREQ(s.SupParams->SR.c_str(), "3.0 VA=070920");
+    EXPECT_EQ(AnalyseTrace(&s, fails), aoNoResult);
+    EXPECT_STREQ(s.SupParams->SR.c_str(), "3.0 VA=070920");
+    EXPECT_EQ(AnalyseTrace(nullptr, analyses), aoNoResult);
+}
+
 TEST(ChildUserThresholds, AnyLimitExceededStrictly) {
     TSorData s;
     MakeTrace(s);

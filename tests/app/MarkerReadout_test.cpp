@@ -26,6 +26,9 @@ protected:
                 .Peak(kPeak, 10, kPeakLevel)
                 .Build();
         kmPerPoint = s->PointToDistance(1) - s->PointToDistance(0);
+        // A start and an end event, so that the section has a return loss.
+        AddKeyEvent(s.get(), 0, "0F9999", {0, 0, int32_t(s->PointToTime(20)), 0, 0});
+        AddKeyEvent(s.get(), int32_t(s->PointToTime(1900)), "0E9999");
     }
 
     // Markers 0 to 4 at these points.
@@ -141,13 +144,21 @@ TEST_F(MarkerReadoutTest, OrlRegimeAndRegimesWithoutValues) {
     ComputeMarkerReadout(Input(rgORL, {0, 100, 0, 600, 0}), out);
     EXPECT_NEAR(Value(out.DB), Fibre(100) - Fibre(600), 0.001);
     EXPECT_EQ(out.DBL, out.ORL);
-    EXPECT_FALSE(out.ORL.empty());
+    EXPECT_NEAR(Value(out.ORL), ComputeOrl(s.get(), Time(Input(rgORL, {0, 100, 0, 600, 0}), 1),
+                                           Time(Input(rgORL, {0, 100, 0, 600, 0}), 3)),
+                0.001);
     for (TRefRegime r : {rgNone, rgLandmark, rgElLog}) {
         ComputeMarkerReadout(Input(r, {0, 100, 0, 600, 0}), out);
         EXPECT_EQ(out.DB, "");
         EXPECT_EQ(out.DBL, "");
         EXPECT_FALSE(out.ORL.empty()); // the section values stay
     }
+    // A trace without key events has no return loss: blank, not 0.000.
+    s->KeyEvents->Events->Clear();
+    s->KeyEvents->TNKE = 0;
+    ComputeMarkerReadout(Input(rgORL, {0, 100, 0, 600, 0}), out);
+    EXPECT_EQ(out.ORL, "");
+    EXPECT_EQ(out.DBL, "");
 }
 
 TEST_F(MarkerReadoutTest, SectionReflectanceOfItsHighestPeak) {

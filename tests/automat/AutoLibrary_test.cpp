@@ -112,6 +112,22 @@ TEST(AutoLibrary, AnalysesThroughTheHost) {
     EXPECT_EQ(ReadFileText(lib.logPath).find("automat:"), std::string::npos);
 }
 
+// An analysis that finds no fibre keeps the command's result (1), leaves the trace as it was,
+// without the stamp of an analysis, and logs one line with the reason.
+TEST(AutoLibrary, AnalysisThatFindsNoFibreSaysWhyInTheLog) {
+    TLoadedLibrary lib;
+    ASSERT_TRUE(lib.loaded);
+    auto trace = GenerateTrace("length=10 event=3,0.5 end=8,-14");
+    trace->FxdParams->PWU[0] = 0;
+    trace->SupParams->SR = "2.1";
+    EXPECT_EQ(lib.Run(acAnalyse, trace.get(), 0), 1);
+    EXPECT_EQ(EventCount(*trace), 0);
+    EXPECT_STREQ(trace->SupParams->SR.c_str(), "2.1");
+    const std::string log = ReadFileText(lib.logPath);
+    EXPECT_NE(log.find("automat: no fibre found: a pulse width of 0"), std::string::npos) << log;
+    EXPECT_EQ(log.find("automat:"), log.rfind("automat:")) << log; // one line
+}
+
 TEST(AutoLibrary, SampleTracesOfOtherMakers) {
     VANTREL_REQUIRE_SAMPLES();
     TLoadedLibrary lib;

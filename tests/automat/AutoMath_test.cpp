@@ -167,11 +167,13 @@ TEST(AutoMath, StartSlopeMeasuredOnTheLaunchEdge) {
     double perKm = EstimateStartSlope(t) * t.DistanceToTime(1.0);
     EXPECT_GT(perKm, 2500);
     EXPECT_LT(perKm, 20000);
-    // A trace that shows no fall at all gives 0; a wide pulse gives the fixed 1000 dB/km.
+    // A trace that shows no fall at all gives no estimate (1000 dB/km), as does a wide pulse: a
+    // fall no steeper than fibre is not the launch's (it gave 0 once, and the detection then
+    // refused the trace).
     TSorData flat;
     BuildLevelTrace(std::vector<double>(500, -5), flat);
     TAutoTrace f(&flat);
-    EXPECT_EQ(EstimateStartSlope(f), 0);
+    EXPECT_NEAR(EstimateStartSlope(f) * f.DistanceToTime(1.0), 1000, 1e-9);
     TLevelTraceOptions wide;
     wide.PulseNs = 5000;
     BuildLevelTrace(std::vector<double>(500, -5), flat, wide);

@@ -68,13 +68,16 @@ TEST(SorAxes, PointsAndTimes) {
     EXPECT_EQ(t.FxdParams->GetSegmentOfPoint(250), 1);
     EXPECT_DOUBLE_EQ(t.GetEndTime(), 300);
 
-    // The user offset moves the trace time; distances follow the group index.
+    // The user offset is the launch lead: trace time = file time - UO (other makers' files count
+    // their event times from the end of the lead; the sign was "+" once and put every event
+    // 2 x UO away from the maker's). Distances follow the group index.
     SetSegments(t, {{1000, 1.0}}, 40);
     t.GenParams->UO = 500;
     t.FxdParams->GI = 146800;
-    EXPECT_DOUBLE_EQ(t.PointToTime(0), 540);
-    EXPECT_DOUBLE_EQ(t.TimeToPoint(540), 0);
-    EXPECT_DOUBLE_EQ(t.PointToDistance(0), TimeToDistance(540, 1.468));
+    EXPECT_DOUBLE_EQ(t.PointToTime(0), 40 - 500);
+    EXPECT_DOUBLE_EQ(t.TimeToPoint(-460), 0);
+    EXPECT_DOUBLE_EQ(t.TimeToPoint(0), 460);
+    EXPECT_DOUBLE_EQ(t.PointToDistance(0), TimeToDistance(-460, 1.468));
     EXPECT_NEAR(t.DistanceToPoint(t.PointToDistance(123)), 123, 1e-9);
     EXPECT_DOUBLE_EQ(t.DistanceToTime(t.TimeToDistance(777)), 777);
 }
@@ -82,20 +85,23 @@ TEST(SorAxes, PointsAndTimes) {
 TEST(SorAxes, StartAndEnd) {
     TSorData t;
     SetSegments(t, {{1000, 1.0}});
+    // The launch lead of UO lies before trace time 0: the axis starts at a negative distance.
     t.GenParams->UO = 200;
     t.QZVParams->dOwt0 = -30;
     t.QZVParams->dOwt1 = -30;
-    EXPECT_DOUBLE_EQ(t.GetStartTime(), 200); // AO 0 - 30 is clipped to 0
-    EXPECT_DOUBLE_EQ(t.GetEndTime(), 1000 - 30 + 200);
+    EXPECT_DOUBLE_EQ(t.GetStartTime(), -200); // AO 0 - 30 is clipped to 0
+    EXPECT_DOUBLE_EQ(t.GetEndTime(), 1000 - 30 - 200);
     t.FxdParams->AO = 100;
-    EXPECT_DOUBLE_EQ(t.GetStartTime(), 200 + 70);
+    EXPECT_DOUBLE_EQ(t.GetStartTime(), 70 - 200);
     t.FxdParams->GI = 150000;
-    EXPECT_DOUBLE_EQ(t.GetStartDistance(), TimeToDistance(270, 1.5));
-    EXPECT_DOUBLE_EQ(t.GetEndDistance(), TimeToDistance(1100 - 30 + 200, 1.5));
+    EXPECT_DOUBLE_EQ(t.GetStartDistance(), TimeToDistance(-130, 1.5));
+    EXPECT_LT(t.GetStartDistance(), 0);
+    EXPECT_DOUBLE_EQ(t.GetEndDistance(), TimeToDistance(1100 - 30 - 200, 1.5));
 }
 
-// Levels: outside the data -65.5; interpolation between neighbouring points; no user offset
-// in the level look-ups by time and distance.
+// Levels: outside the data -65.5; interpolation between neighbouring points; the level look-ups
+// by time and distance take trace times, as the event times and markers that call them are
+// (they once read at file times and put every loss and reflectance UO away from its event).
 TEST(SorAxes, Levels) {
     TSorData t;
     SetSegments(t, {{20, 1.0}});
@@ -106,11 +112,13 @@ TEST(SorAxes, Levels) {
     t.GenParams->UO = 1000;
     EXPECT_EQ(t.GetLevel(-1), -65.5);
     EXPECT_EQ(t.GetLevel(20), -65.5);
-    EXPECT_DOUBLE_EQ(t.GetLevelAtTime(10.25, 1), -10.25);
-    EXPECT_DOUBLE_EQ(t.GetLevelAtTime(10.25, 0), -10.0);
-    EXPECT_EQ(t.GetLevelAtTime(-3, 1), -65.5);
-    EXPECT_EQ(t.GetLevelAtTime(-3, 0), -65.5);
-    EXPECT_DOUBLE_EQ(t.GetLevelAtDistance(t.TimeToDistance(10.5), 1), -10.5);
+    EXPECT_DOUBLE_EQ(t.GetLevelAtTime(10.25 - 1000, 1), -10.25);
+    EXPECT_DOUBLE_EQ(t.GetLevelAtTime(10.25 - 1000, 0), -10.0);
+    EXPECT_EQ(t.GetLevelAtTime(-1003, 1), -65.5);
+    EXPECT_EQ(t.GetLevelAtTime(-1003, 0), -65.5);
+    EXPECT_EQ(t.GetLevelAtTime(10.25, 1), -65.5); // file time 1010.25: after the data
+    EXPECT_DOUBLE_EQ(t.GetLevelAtDistance(t.TimeToDistance(10.5 - 1000), 1), -10.5);
+    EXPECT_NEAR(t.GetLevelAtDistance(t.PointToDistance(11), 1), -11.0, 1e-9);
 
     // The highest level between two trace times and its time; the first of equal maxima.
     levels.assign(20, -9.0);
@@ -119,11 +127,11 @@ TEST(SorAxes, Levels) {
     levels[15] = -1.0;
     SetLevels(t, levels);
     int32_t at = -1;
-    EXPECT_DOUBLE_EQ(t.FindMaxLevel(1000, 1010, &at), -2.0);
-    EXPECT_EQ(at, 1004);
-    EXPECT_DOUBLE_EQ(t.FindMaxLevel(1000, 1016, &at), -1.0);
-    EXPECT_EQ(at, 1015);
-    EXPECT_DOUBLE_EQ(t.FindMaxLevel(1005, 1010, nullptr), -2.0);
+    EXPECT_DOUBLE_EQ(t.FindMaxLevel(-1000, -990, &at), -2.0);
+    EXPECT_EQ(at, -996);
+    EXPECT_DOUBLE_EQ(t.FindMaxLevel(-1000, -984, &at), -1.0);
+    EXPECT_EQ(at, -985);
+    EXPECT_DOUBLE_EQ(t.FindMaxLevel(-995, -990, nullptr), -2.0);
 
     // The levels on the vendor's linear and normalised scales.
     t.QZVParams->MAX = 40000;

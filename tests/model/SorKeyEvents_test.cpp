@@ -139,7 +139,7 @@ TEST(TSorBlockKeyEvents, ScaledValuesAndEndEvents) {
     struct Row {
         double v;
         int16_t aci;
-    } rows[] = {{0.3456, 345}, {-0.3456, -345}, {40.0, 32767}, {-1e9, -32768}, {nan, 0}};
+    } rows[] = {{0.3456, 345}, {-0.3456, -345}, {40.0, 0}, {-1e9, 0}, {nan, 0}}; // no fit: no value
     for (const Row& r : rows) {
         e.SetACI(r.v);
         EXPECT_EQ(e.ACI, r.aci) << r.v;
@@ -153,7 +153,7 @@ TEST(TSorBlockKeyEvents, ScaledValuesAndEndEvents) {
     EXPECT_EQ(e.ER, -52500);
     EXPECT_DOUBLE_EQ(e.GetReflectance(), -52.5);
     e.SetER(1e300);
-    EXPECT_EQ(e.ER, INT32_MAX);
+    EXPECT_EQ(e.ER, 0);
 
     TSorBlockKeyEvents k;
     k.SetEEL(12.3456);

@@ -237,12 +237,14 @@ TEST(TSorBlockQZVEvents, DumpPrintsCountersSigned) {
     EXPECT_NE(text.find("ML1 = -70000\n"), std::string::npos);
 }
 
-TEST(TSorBlockQZVEvents, LossSetterSaturates) {
+// A loss that does not fit the field stores 0, the no value (held to the field's end it read as
+// a loss of 32.767 dB).
+TEST(TSorBlockQZVEvents, LossSetterStoresNoValueForWhatDoesNotFit) {
     struct Case {
         double dB;
         int16_t EL;
-    } cases[] = {{1.2345, 1234}, {-0.0019, -1}, {0.0009, 0}, {40.0, 32767}, {-40.0, -32768},
-                 {std::numeric_limits<double>::quiet_NaN(), 0}, {std::numeric_limits<double>::infinity(), 32767}};
+    } cases[] = {{1.2345, 1234}, {-0.0019, -1}, {0.0009, 0}, {40.0, 0}, {-40.0, 0},
+                 {std::numeric_limits<double>::quiet_NaN(), 0}, {std::numeric_limits<double>::infinity(), 0}};
     for (const Case& c : cases) {
         TSorBlockQZVEvents1E s;
         s.SetEL(c.dB);

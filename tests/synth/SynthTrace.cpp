@@ -124,6 +124,15 @@ bool ApplyToken(const std::string& key, const std::string& value, TSynthDescript
     if (key == "seed") return number(v) && integer(v, 0, 9007199254740992.0, d.Seed);
     if (key == "storednoise") return number(v) && integer(v, 0, 1, d.StoreNoiseFloor);
     if (key == "edge") return number(d.EdgeRate);
+    if (key == "recovery") {
+        if (parts.size() != 2 || !ParseNumber(parts[0], d.RecoveryRate) || !ParseNumber(parts[1], d.RecoveryDepth))
+            return Fail(error, "recovery needs rate,depth: " + value);
+        return true;
+    }
+    if (key == "uo") return number(d.UserOffsetKm);
+    if (key == "lt") return optional(d.LossThreshold);
+    if (key == "rt") return optional(d.ReflectanceThreshold);
+    if (key == "et") return optional(d.EndThreshold);
     if (key == "bandwidth") return optional(d.Bandwidth);
     if (key == "minlevel") return optional(d.MinLevel);
     if (key == "lead") return number(v) && integer(v, 0, kMaxPoints, d.LeadPoints);
@@ -186,14 +195,23 @@ public:
             // The overloaded receiver shows nothing of the backscatter for one pulse after the
             // saturation and falls from the top at its edge rate.
             if (z < sat + lp0) p = 0;
-            p += std::pow(10.0, -d.EdgeRate * (z - sat) / 5);
+            p += Fall(z - sat);
         }
         for (const TReflection& r : reflections) {
             if (z < r.Km) continue;
             double past = z - r.Km - r.PulseKm;
-            p += past < 0 ? r.Power : r.Power * std::pow(10.0, -d.EdgeRate * past / 5);
+            p += past < 0 ? r.Power : r.Power * Fall(past);
         }
         return p;
+    }
+
+    // The receiver's response a distance after the end of a reflection, as a fraction of its
+    // peak: the fast edge, and the slow tail of the part that lies RecoveryDepth below the peak.
+    double Fall(double past) const {
+        const double fast = std::pow(10.0, -d.EdgeRate * past / 5);
+        if (!(d.RecoveryRate > 0)) return fast;
+        const double f = std::pow(10.0, -d.RecoveryDepth / 5);
+        return (1 - f) * fast + f * std::pow(10.0, -d.RecoveryRate * past / 5);
     }
 
     double PulseNsAt(double z) const { return Span(z).PulseNs; }
@@ -343,7 +361,8 @@ bool CheckSynthDescription(const TSynthDescription& d, std::string* error) {
     }
     if (points > kMaxPoints) return Fail(error, "at most 10 million points");
     if (!(d.NoiseFloor > -63 && d.NoiseFloor < 0)) return Fail(error, "the noise floor must lie in -63 .. 0 dB");
-    if (d.Saturation < 0 || d.EdgeRate < 0) return Fail(error, "saturation and edge rate cannot be negative");
+    if (d.Saturation < 0 || d.EdgeRate < 0 || d.RecoveryRate < 0)
+        return Fail(error, "saturation and the edge and recovery rates cannot be negative");
     return true;
 }
 
@@ -371,8 +390,16 @@ bool BuildSynthTrace(const TSynthDescription& d, TSorData& trace, std::string* e
     f.AR = int32_t(std::clamp(std::llround(f.GetEndTime() - f.GetStartTime()), 0LL, (long long)INT32_MAX));
     f.UD = "km";
 
+    auto store = [](double v, auto set) {
+        if (!std::isnan(v)) set(v);
+    };
+    store(d.LossThreshold, [&f](double v) { f.SetLossThreshold(v); });
+    store(d.ReflectanceThreshold, [&f](double v) { f.SetReflectanceThreshold(v); });
+    store(d.EndThreshold, [&f](double v) { f.SetEndThreshold(v); });
+
     TSorBlockGeneralParameters& g = *trace.GenParams;
     g.NW = int16_t(d.Wavelength);
+    g.UO = int32_t(std::lround(f.DistanceToTime(d.UserOffsetKm)));
     g.CID = "SYNTH";
     g.FID = "1";
     g.CMT = "synthetic trace";
@@ -411,7 +438,7 @@ bool BuildSynthTrace(const TSynthDescription& d, TSorData& trace, std::string* e
     const double sigma = std::pow(10.0, (d.NoiseFloor - 2.4) / 5);
     const double unit = std::pow(10.0, q.GetMinLevel() / 5); // linear 1 of the vendor scale
     for (int32_t i = 0; i < n; ++i) {
-        double p = model.Power(trace.PointToDistance(i));
+        double p = model.Power(f.TimeToDistance(f.PointToTime(i)));
         if (d.Noise) p += sigma * gauss.Next();
         pts.SetValue(i, q.LinearToLevel(p / unit) - 0.0005); // rounded to the nearest step
     }

@@ -8,8 +8,10 @@
 // backscatter falls along the fibre; a loss multiplies it by its power ratio, moving linearly
 // over one pulse length (the pulse sliding across the splice); a reflection adds a rectangle of
 // one pulse length whose height above the backscatter is the peak height of its reflectance,
-// followed by the receiver's fall at the edge rate; the fibre end takes the backscatter to
-// nothing over one pulse length. Gaussian noise is added in linear power and the result is
+// followed by the receiver's fall at the edge rate (and, with a recovery tail, a slow fall of the
+// part of it that lies more than the tail's depth below the peak); the fibre end takes the
+// backscatter to nothing over one pulse length. Distances count from the front panel; a user
+// offset only marks the end of the launch lead in GenParams. Gaussian noise is added in linear power and the result is
 // turned into levels by the vendor parameters' scale (whose zero lies at the minimum level).
 #pragma once
 
@@ -53,9 +55,14 @@ struct TSynthDescription {
     uint64_t Seed = 1;
     bool StoreNoiseFloor = true;   // the noise floor in the QZVParams averaging result and FxdParams NF
     double EdgeRate = 5000;        // dB/km of the receiver's fall after a reflection
+    double RecoveryRate = 0;       // dB/km of the receiver's slow recovery tail; 0: none
+    double RecoveryDepth = 20;     // dB below a reflection's peak where the slow tail takes over
     double Bandwidth = kNone;      // QZVParams BWU1 (dB/km); none: the edge rate; 0: not stored
     double MinLevel = kNone;       // QZVParams minimum level; none: the rms noise level
     int32_t LeadPoints = 0;        // points before distance 0
+    double UserOffsetKm = 0;       // GenParams UO: the launch lead, km from the front panel
+    // Thresholds stored in FxdParams (dB; none: the block's defaults): loss, reflectance, end.
+    double LossThreshold = kNone, ReflectanceThreshold = kNone, EndThreshold = kNone;
     bool Smoothed = false;         // QZVParams flag "shown smoothed"
     std::string ModuleId = "SYNTH";
 

@@ -63,7 +63,8 @@ TEST(SynthTrace, Description) {
     EXPECT_FALSE(Describe("noise=none").Noise);
 
     for (const char* bad : {"colour=red", "pulse=abc", "event=5", "event=1,2,3,4,5", "segment=100,1", "points=0",
-                            "wavelength=1550.5", "points=99999999", "end=", "=5", "length"}) {
+                            "wavelength=1550.5", "points=99999999", "end=", "=5", "length", "recovery=20",
+                            "recovery=a,b", "uo=x", "lt=-"}) {
         TSynthDescription x;
         std::string error;
         EXPECT_FALSE(ParseSynthDescription(bad, x, &error)) << bad;
@@ -74,6 +75,36 @@ TEST(SynthTrace, Description) {
     EXPECT_FALSE(BuildSynthTrace(Describe("pulse=0"), trace, &error));
     EXPECT_FALSE(BuildSynthTrace(Describe("index=0"), trace, &error));
     EXPECT_FALSE(BuildSynthTrace(Describe("spacing=-1"), trace, &error));
+    EXPECT_FALSE(BuildSynthTrace(Describe("recovery=-5,20"), trace, &error));
+}
+
+// A launch lead and the thresholds are stored where the analysis reads them; the data stay those
+// of the fibre counted from the front panel.
+TEST(SynthTrace, UserOffsetAndThresholds) {
+    TSorData plain, lead;
+    ASSERT_TRUE(BuildSynthTrace("length=5 event=2,0.5", plain));
+    ASSERT_TRUE(BuildSynthTrace("length=5 event=2,0.5 uo=0.15 lt=0.1 rt=-65 et=4.5", lead));
+    EXPECT_NEAR(lead.TimeToDistance(lead.GenParams->UO), 0.15, 1e-5);
+    EXPECT_EQ(lead.FxdParams->LT, 100);
+    EXPECT_EQ(lead.FxdParams->RT, 65000);
+    EXPECT_EQ(lead.FxdParams->ET, 4500);
+    EXPECT_EQ(plain.FxdParams->LT, TSorBlockFixedParameters().LT); // none given: the default
+    for (int32_t i : {0, 1000, 4000, 9000}) EXPECT_EQ(lead.GetLevel(i), plain.GetLevel(i)) << i;
+    EXPECT_NEAR(lead.PointToDistance(4000), plain.PointToDistance(4000) - 0.15, 1e-5);
+}
+
+// The receiver's two-rate recovery after a reflection: the fast edge, then a slow tail of the
+// part that lies the tail's depth below the peak.
+TEST(SynthTrace, ReceiverRecoveryTail) {
+    const std::string base = "length=10 noise=none front=none level=-20 edge=5000 end=5,-20";
+    TSynthDescription fast = Describe(base), slow = Describe(base + " recovery=20,15");
+    const double pulseKm = TimeToDistance(ScaleByFive(100), 1.4682);
+    const double peak = SynthLevelAt(fast, 5 + pulseKm / 2);
+    // 100 m after the pulse the fast edge alone has fallen 500 dB; the tail lies 15 dB below the
+    // peak less 20 dB/km x 0.1 km.
+    EXPECT_LT(SynthLevelAt(fast, 5 + pulseKm + 0.1), peak - 100);
+    EXPECT_NEAR(SynthLevelAt(slow, 5 + pulseKm + 0.1), peak - 15 - 2, 0.01);
+    EXPECT_NEAR(SynthLevelAt(slow, 5 + pulseKm + 0.2), peak - 15 - 4, 0.01);
 }
 
 TEST(SynthTrace, BlocksAsTheAnalysisReadsThem) {

@@ -18,7 +18,8 @@ int Usage() {
                  "usage: sorsynth [-f description] [key=value ...] output.sor\n"
                  "keys: wavelength index bc pulse spacing points length segment=pulse,spacing,points\n"
                  "      att level front saturation event=km,loss[,refl[,att]] end=km[,refl]\n"
-                 "      noise (dB or none) seed storednoise edge bandwidth minlevel lead smoothed omid\n");
+                 "      noise (dB or none) seed storednoise edge recovery=rate,depth bandwidth minlevel lead\n"
+                 "      uo smoothed omid lt rt et\n");
     return 2;
 }
 

@@ -220,7 +220,7 @@ TEST(TRefOverview, LinearView) {
 
 TEST(TRefOverview, LinearViewStartsAtTheLeftEdgeForAnyStart) {
     TThumb a(3000), b(3000);
-    b.ref.SorData->GenParams->UO = 20000; // starts 20000 time units later
+    b.ref.SorData->GenParams->UO = -20000; // a negative launch lead: starts 20000 time units later
     a.view.DrawLinearTrace(&a.ref);
     b.view.DrawLinearTrace(&b.ref);
     ASSERT_GT(b.Data().GetStartDistance(), 0.1);

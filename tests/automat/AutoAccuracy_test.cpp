@@ -1,0 +1,175 @@
+// The analysis against events it is known it must find: generated traces of the kinds that
+// defeated it (a launch at the top of the scale with no stored bandwidth, a launch lead with a
+// user offset, a receiver's slow recovery after the end reflection) and the sample traces of
+// other makers, whose stored key events are the reference.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "automat/AutoFixtures.h"
+#include "libs/automat/Auto.h"
+#include "model/SorData.h"
+#include "model/SorFile.h"
+#include "support/TestData.h"
+#include "synth/EventScore.h"
+#include "synth/SynthTrace.h"
+
+using namespace automat;
+
+namespace {
+
+// Analyses as after a measurement (command 2: the trace's thresholds, full rebuild).
+std::vector<TFoundEvent> Analyse(TSorData& trace) {
+    TAuto a;
+    EXPECT_TRUE(a.Analyse(&trace, nullptr, 1, 1));
+    return KeyEventsOf(trace);
+}
+
+TSynthDescription Describe(const std::string& text) {
+    TSynthDescription d;
+    std::string error;
+    EXPECT_TRUE(ParseSynthDescription(text, d, &error)) << error;
+    return d;
+}
+
+// Every event of the description found within one pulse length with its loss within 0.05 dB,
+// nothing else found, and the fibre end found and coded as an end ('E').
+void ExpectAllFound(const std::string& description) {
+    SCOPED_TRACE(description);
+    const TSynthDescription d = Describe(description);
+    TSorData trace;
+    ASSERT_TRUE(BuildSynthTrace(d, trace));
+    const std::vector<TFoundEvent> found = Analyse(trace);
+    const TKnownEvents known = DescribedEvents(d, trace.FxdParams->GetReflectanceThreshold());
+    const TEventScore score = ScoreEvents(known, found, trace.FxdParams->GetLossThreshold());
+    EXPECT_EQ(score.Missed, 0) << score.Missing << EventLines(found);
+    EXPECT_EQ(score.False, 0) << score.Missing << EventLines(found);
+    EXPECT_TRUE(score.EndFound) << EventLines(found);
+    EXPECT_TRUE(score.EndCodedE) << EventLines(found);
+    for (double e : score.PositionErrors) EXPECT_LE(std::fabs(e), known.PulseKm) << EventLines(found);
+    for (double e : score.LossErrors) EXPECT_LE(std::fabs(e), 0.05) << EventLines(found);
+}
+
+} // namespace
+
+// A launch near the top of the scale and no receiver bandwidth stored: the backscatter after the
+// launch stays within e dB of the top, so the start slope was measured on the fibre (0.2 dB/km)
+// instead of the launch's fall; every window became kilometres long and nothing was found. The
+// same traces with a stored bandwidth, or with the launch lower, always worked.
+TEST(AutoAccuracy, TopOfScaleLaunchWithoutStoredBandwidth) {
+    const char* thresholds = " lt=0.1 rt=-65 et=5";
+    for (const char* base : {"pulse=100 spacing=2.0421829564 points=20000 level=-4 bandwidth=0 edge=20000 noise=-32 "
+                             "event=5,0.5 event=11,0.3 end=30,-40",
+                             "pulse=1000 spacing=4.0843659128 points=30000 level=-4 bandwidth=0 att=0.19 noise=-30 "
+                             "event=20,0.5 event=45,0.7,-40 end=80,-40",
+                             "pulse=100 spacing=2.0421829564 points=20000 level=-4 bandwidth=5000 edge=20000 noise=-32 "
+                             "event=5,0.5 event=11,0.3 end=30,-40",
+                             "pulse=100 spacing=2.0421829564 points=20000 level=-10 bandwidth=0 edge=20000 noise=-32 "
+                             "event=5,0.5 event=11,0.3 end=30,-40"})
+        ExpectAllFound(std::string(base) + thresholds);
+
+    // The start slope is then no estimate (1000 dB/km), not the fibre's slope.
+    auto trace = GenerateTrace("pulse=100 spacing=2.0421829564 points=20000 level=-4 bandwidth=0 edge=20000 "
+                               "noise=-32 end=30,-40");
+    TAutoTrace t(trace.get());
+    EXPECT_NEAR(EstimateStartSlope(t) * t.DistanceToTime(1.0), 1000, 1e-9);
+}
+
+// A launch lead marked by the user offset: the same trace gives the same events, each UO
+// earlier, the start event at time 0 and the events in time order.
+TEST(AutoAccuracy, LaunchLeadGivesTheSameEventsShiftedByTheUserOffset) {
+    const std::string base = "pulse=100 spacing=1 points=30000 level=-6 bandwidth=0 noise=-32 event=0.15,0.3,-45 "
+                             "event=5,0.5 event=11,0.3,-50 end=25,-20 lt=0.1 rt=-65 et=5";
+    auto plain = GenerateTrace(base);
+    auto lead = GenerateTrace(base + " uo=0.15");
+    ASSERT_NEAR(lead->TimeToDistance(lead->GenParams->UO), 0.15, 1e-5); // UO 7346
+    const std::vector<TFoundEvent> a = Analyse(*plain), b = Analyse(*lead);
+    ASSERT_EQ(a.size(), 5u) << EventLines(a);
+    ASSERT_EQ(b.size(), a.size()) << EventLines(a) << EventLines(b);
+    EXPECT_EQ(lead->KeyEvents->GetEvent(0)->EPT, 0);
+    for (size_t i = 1; i < a.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_LE(lead->KeyEvents->GetEvent(int(i) - 1)->EPT, lead->KeyEvents->GetEvent(int(i))->EPT);
+        // The event at the end of the lead lies at the start: up to a point or two later.
+        EXPECT_NEAR(b[i].Km, std::max(a[i].Km - 0.15, 0.0), 0.002);
+        EXPECT_NEAR(b[i].Loss, a[i].Loss, 0.01);
+        EXPECT_EQ(b[i].Code, a[i].Code);
+    }
+    EXPECT_NEAR(b.back().Km, 24.85, 0.005);
+
+    // A lead of 1 km with a splice inside it: the fibre under test begins at its end; what lies
+    // inside the lead is none of its events.
+    auto longLead = GenerateTrace("pulse=100 spacing=1 points=30000 level=-8 front=-30 noise=-40 event=0.4,0.3 "
+                                  "event=1,0.3,-45 event=5,0.5 end=20,-14 lt=0.1 rt=-65 et=5 uo=1");
+    const std::vector<TFoundEvent> c = Analyse(*longLead);
+    ASSERT_EQ(c.size(), 4u) << EventLines(c);
+    EXPECT_NEAR(c[1].Km, 0, 0.002); // the connection at the end of the lead
+    EXPECT_EQ(c[1].Code, "1F9999");
+    EXPECT_NEAR(c[2].Km, 4, 0.002);
+    EXPECT_NEAR(c[3].Km, 19, 0.002);
+}
+
+// The receiver's slow recovery after a strong end reflection keeps the trace between the level
+// before the end and that level less the end threshold for hundreds of points. It was taken for
+// fibre: the end became a splice, events were invented on the tail and the end placed in the
+// noise (a long pulse), or the end was coded as out of range (a short one).
+TEST(AutoAccuracy, ReceiverRecoveryTailAfterTheEndReflection) {
+    const char* thresholds = " lt=0.1 rt=-65 et=5";
+    for (const char* base :
+         {"pulse=1000 spacing=5.1 length=60 level=-15 noise=-55 bandwidth=0 event=12.7,0.2 event=25.35,0.1,-51 "
+          "event=38,0.15 end=50.7,-17 recovery=5,17.5",
+          "pulse=10 spacing=0.32 points=30000 level=-44 noise=-51 bandwidth=0 event=0.15,0.6,-35 end=3.74,-17 "
+          "recovery=15,27.5",
+          "pulse=100 spacing=0.5 points=20000 level=-30 noise=-44 bandwidth=0 event=1,0.43,-34 event=6.95,0.2 "
+          "end=7.98,-20 recovery=20,20"})
+        ExpectAllFound(std::string(base) + thresholds);
+
+    // Close events after a strong reflection fall in steps with fibre between them: they are
+    // no tail, and every one of them is found.
+    ExpectAllFound("pulse=100 spacing=1 length=30 level=-12 noise=-40 event=12,0.5,-30 event=12.05,1 event=12.1,2 "
+                   "event=12.15,1,-45 end=24,-14 lt=0.1 rt=-65 et=5");
+}
+
+// The sample traces of other makers: every reflective event, every loss of 0.1 dB or more and
+// the fibre end where the maker's stored key events put them (within two pulse lengths), the
+// end coded 'E', and nothing else, analysed with a loss threshold of 0.1 dB and the trace's
+// other thresholds. Events the maker stored after its fibre end (ghosts of the end reflection
+// in the noise) are no fibre events and are not counted.
+TEST(AutoAccuracy, SampleTracesAgainstTheirMakersEvents) {
+    VANTREL_REQUIRE_SAMPLES();
+    struct TCase {
+        const char* File;
+        // Maker's events the analysis cannot reach, in km, and why.
+        std::vector<double> Unreachable;
+    };
+    const TCase cases[] = {
+        {"demo_ab.sor", {}},
+        // The loss the maker puts 10.9 m after the connection at the end of the launch lead lies
+        // inside that connection's dead zone: the search begins after the front end, which
+        // spans the lead up to distance 0, and the start event carries no loss.
+        {"example1-noyes-ofl280.sor", {0.0109}},
+        {"example2-exfo-maxtester730c.sor", {}},
+        {"example3-anritsu-accessmastermt9085.sor", {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.File);
+        TSorData trace;
+        {
+            TSorFile f((SampleTraceDir() + "/" + c.File).c_str(), "rb");
+            ASSERT_NO_THROW(trace.Read(&f));
+            ASSERT_EQ(f.status, sfOk);
+        }
+        TKnownEvents known = MakerEvents(trace);
+        for (double km : c.Unreachable)
+            std::erase_if(known.Events, [km](const TKnownEvent& e) { return std::fabs(e.Km - km) < 1e-4; });
+        trace.FxdParams->SetLossThreshold(0.1);
+        const std::vector<TFoundEvent> found = Analyse(trace);
+        const TEventScore score = ScoreEvents(known, found, 0.1);
+        EXPECT_EQ(score.Missed, 0) << score.Missing << EventLines(found);
+        EXPECT_EQ(score.False, 0) << score.Missing << EventLines(found);
+        EXPECT_TRUE(score.EndFound) << EventLines(found);
+        EXPECT_TRUE(score.EndCodedE) << EventLines(found);
+    }
+}
