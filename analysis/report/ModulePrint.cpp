@@ -52,6 +52,16 @@ QColor ValueColor(int v) { return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 
 
 bool IsKind(const TReportComponent* c, const char* kind) { return std::string(c->ClassName()) == kind; }
 
+// A new component of the report on the band at place (Right and Bottom: width and height).
+template <class T> T* Placed(TBandReport& report, TReportBand* band, const TRect& place) {
+    T* c = report.AddComponent<T>(band, QString());
+    c->Left = place.Left;
+    c->Top = place.Top;
+    c->Width = place.Right;
+    c->Height = place.Bottom;
+    return c;
+}
+
 // Pixels of a length in millimetres, within 0..limit.
 int PixelsWithin(int mm, double limit) {
     return int(std::lround(std::clamp(MmToDesign(mm), 0.0, std::max(0.0, limit))));
@@ -248,11 +258,7 @@ TQRMemo* TModulePrint::AddMemo(TReportBand* band, const TRect& geometry, const c
                                const char* options) {
     if (!Form || !band) return nullptr;
     const TRect place = PlaceItem(band, geometry);
-    TQRMemo* memo = Form->QuickReport.AddComponent<TQRMemo>(band, QString());
-    memo->Left = place.Left;
-    memo->Top = place.Top;
-    memo->Width = place.Right;
-    memo->Height = place.Bottom;
+    auto* memo = Placed<TQRMemo>(Form->QuickReport, band, place);
     memo->Transparent = true;
     memo->AutoStretch = false;
     memo->AutoSize = place.Right == 0 || place.Bottom == 0;
@@ -286,12 +292,7 @@ TQRMemo* TModulePrint::AddMemo(TReportBand* band, const TRect& geometry, const c
 
 TQRImage* TModulePrint::AddImage(TReportBand* band, const TRect& geometry, const char* letters) {
     if (!Form || !band) return nullptr;
-    const TRect place = PlaceItem(band, geometry);
-    TQRImage* picture = Form->QuickReport.AddComponent<TQRImage>(band, QString());
-    picture->Left = place.Left;
-    picture->Top = place.Top;
-    picture->Width = place.Right;
-    picture->Height = place.Bottom;
+    auto* picture = Placed<TQRImage>(Form->QuickReport, band, PlaceItem(band, geometry));
     picture->Frame.SetAll(true);
     band->Tag = std::max(band->Tag, picture->Top + picture->Height);
     picture->Hint = QString::fromLatin1(letters ? letters : "");

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QPdfWriter>
-#include <QProcess>
-#include <QStandardPaths>
 #include <algorithm>
 #include <cmath>
 #include <sstream>
@@ -17,11 +15,11 @@
 #include "analysis/report/ModulePrint.h"
 #include "analysis/report/ReportFields.h"
 #include "analysis/report/sd_Print.h"
-#include "app/base/Prompter.h"
 #include "app/base/Ref.h"
 #include "app/base/RefPreferences.h"
 #include "app/base/StringResource.h"
 #include "host/LogCapture.h"
+#include "report/ReportTestTools.h"
 #include "model/Ini.h"
 #include "model/LenUnit.h"
 #include "model/SorData.h"
@@ -31,46 +29,6 @@
 
 namespace {
 
-class TRecordingPrompter : public TPrompter {
-public:
-    int MessageBox(const std::string& text, const std::string& caption, TPromptIcon icon, TPromptButtons) override {
-        Boxes.push_back({text, caption, icon});
-        return prOk;
-    }
-    struct TBox {
-        std::string Text, Caption;
-        TPromptIcon Icon;
-    };
-    std::vector<TBox> Boxes;
-};
-
-bool HavePoppler() {
-    return !QStandardPaths::findExecutable("pdftotext").isEmpty() &&
-           !QStandardPaths::findExecutable("pdfinfo").isEmpty();
-}
-
-std::string PdfText(const std::string& pdf) {
-    QProcess p;
-    p.start("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
-    p.waitForFinished(60000);
-    return p.readAllStandardOutput().toStdString();
-}
-
-int PageCount(const std::string& pdf) {
-    QProcess p;
-    p.start("pdfinfo", {QString::fromStdString(pdf)});
-    p.waitForFinished(60000);
-    const std::string info = p.readAllStandardOutput().toStdString();
-    const size_t at = info.find("Pages:");
-    return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
-}
-
-int Count(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-    return n;
-}
-
 int Px(int mm) { return int(std::lround(MmToDesign(mm))); }
 
 QColor TraceColour(const TRef* ref) { return QColor::fromRgb(TImageCanvas::ToQRgb(ref->Color)); }
@@ -79,18 +37,11 @@ int Spread(const QColor& c) {
     return std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()});
 }
 
-class PrintSetupTest : public ::testing::Test {
+class PrintSetupTest : public TReportTest {
 protected:
     void SetUp() override {
-        table.LoadFromArray(kGeneralTexts, kGeneralTextCount);
-        table.LoadFromArray(kMenuDialogTexts, kMenuDialogTextCount);
-        table.LoadFromArray(kTraceInfoTexts, kTraceInfoTextCount);
-        SetStringTable(&table);
-        SetProcessLenUnit(&unit);
-        SetPrompter(&prompter);
+        TReportTest::SetUp();
         folder = ScratchDir("print-setup");
-        print.Preferences = &preferences;
-        print.Colors = &colors;
         print.ExeDir = folder + "/";
         const char* traces[] = {"length=6 level=-8 end=4.5,-35 noise=none", "length=6 level=-14 end=3,-35 noise=none",
                                 "length=6 level=-20 end=5.5 noise=none"};
@@ -110,13 +61,7 @@ protected:
         AddKeyEvent(&s, at(2.0), "0F9999")->EL = 300;
         s.QZVEvents->Events->Clear();
         AddSection(&s, at(0.5), at(1.5), "2P")->EL = 220;
-        V = TRect{refs.XMin, refs.YMin, refs.XMax, refs.YMax};
-        B = V;
-    }
-    void TearDown() override {
-        SetPrompter(nullptr);
-        SetStringTable(nullptr);
-        SetProcessLenUnit(nullptr);
+        ViewWholeRange();
     }
 
     // The set-up file the preferences name, in the builder's folder.
@@ -134,24 +79,13 @@ protected:
         print.Setup->LoadFromText(setup);
         return *print.Form;
     }
-    std::string WritePdf(const std::string& name, int expected = 1) {
+    std::string WritePdf(const std::string& name) {
         const std::string path = folder + "/" + name;
-        QPdfWriter writer(QString::fromStdString(path));
-        print.OutputDevice = &writer;
-        EXPECT_EQ(print.PrintReport(&refs, &V, &B, 1), expected);
-        print.OutputDevice = nullptr;
+        EXPECT_EQ(PrintPdf(path), 1);
         return path;
     }
     std::vector<TReportComponent*> On(TReportBand* band) { return print.Form->QuickReport.ComponentsOf(band); }
 
-    TStringResource table;
-    TLenUnit unit;
-    TRefPreferences preferences;
-    TRefColors colors;
-    TRefList refs;
-    TRecordingPrompter prompter;
-    TModulePrint print;
-    TRect V{}, B{};
     std::string folder;
 };
 
@@ -275,7 +209,7 @@ TEST_F(PrintSetupTest, AFileWithoutReportSectionKeepsThePageAndBothTables) {
     EXPECT_EQ(form.ColumnBand, nullptr); // a standard report
     EXPECT_NE(form.QRSubDetail, nullptr);
     EXPECT_TRUE(prompter.Boxes.empty());
-    if (!HavePoppler()) GTEST_SKIP() << "pdftotext and pdfinfo not found (poppler-utils)";
+    REQUIRE_POPPLER();
     const std::string text = PdfText(pdf);
     EXPECT_NE(text.find("Route CAB-1"), std::string::npos) << text;
     EXPECT_NE(text.find("Events"), std::string::npos);
@@ -299,7 +233,7 @@ TEST_F(PrintSetupTest, GroupReportInColumnsHasABlockPerTrace) {
     ASSERT_NE(form.ColumnBand, nullptr);
     EXPECT_EQ(print.GroupIndex, 2); // the last block filled
     EXPECT_TRUE(prompter.Boxes.empty());
-    if (!HavePoppler()) GTEST_SKIP() << "pdftotext and pdfinfo not found (poppler-utils)";
+    REQUIRE_POPPLER();
     const std::string text = PdfText(pdf);
     for (int i = 1; i <= 3; ++i) {
         const std::string n = std::to_string(i);
@@ -440,7 +374,7 @@ TEST_F(PrintSetupTest, HostileFileEndsInASmallReport) {
             EXPECT_LE(qint64(picture->Picture.width()) * picture->Picture.height(), qint64(pageWidth * pageHeight));
         }
     }
-    if (!HavePoppler()) GTEST_SKIP() << "pdftotext and pdfinfo not found (poppler-utils)";
+    REQUIRE_POPPLER();
     const int pages = PageCount(pdf);
     EXPECT_GE(pages, 1);
     EXPECT_LE(pages, 4);
@@ -465,7 +399,7 @@ TEST_F(PrintSetupTest, TheShippedExampleRenders) {
     EXPECT_EQ(memos, 1);
     EXPECT_FALSE(On(form.PageHeaderBand).empty());
     EXPECT_TRUE(prompter.Boxes.empty());
-    if (!HavePoppler()) GTEST_SKIP() << "pdftotext and pdfinfo not found (poppler-utils)";
+    REQUIRE_POPPLER();
     const std::string text = PdfText(pdf);
     EXPECT_NE(text.find("Fibre report: CAB-1"), std::string::npos) << text;
     for (int i = 1; i <= 3; ++i) EXPECT_EQ(Count(text, "span-" + std::to_string(i) + ".sor"), 1) << text;
