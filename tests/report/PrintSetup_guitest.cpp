@@ -272,6 +272,16 @@ TEST_F(PrintSetupTest, PicturesOfTheWholeTraceAndOfEveryTrace) {
     // Without 'O' the picture shows the visible window only: another picture.
     TQRImage* window = print.AddImage(form.TitleBand, TRect{0, 0, 100, 60}, "");
     EXPECT_NE(window->Picture, plain->Picture);
+    // Every trace of a window of two with the frame: the (inverting) frame is drawn once.
+    TRefList two;
+    for (int i = 0; i < 2; ++i) {
+        auto* copy = new TRef;
+        copy->Assign(*refs.GetRef(i));
+        ASSERT_EQ(two.Add(copy), 1);
+    }
+    print.Refs = &two;
+    EXPECT_GT(marked(print.AddImage(form.TitleBand, TRect{0, 0, 100, 60}, "M O R")->Picture), rows / 3);
+    print.Refs = &refs;
 
     // "M C": every trace, each in its colour while colour printing is on, all black when it is off.
     for (const int colour : {1, 0}) {
