@@ -44,6 +44,11 @@ void Localize(TQRLabel* label, int id) {
 
 QColor ToQColor(TColor c) { return QColor::fromRgb(TImageCanvas::ToQRgb(c)); }
 
+// A row text into its label, unless the label was deleted.
+void SetCaption(TQRLabel* label, const std::string& text) {
+    if (label) label->Caption = Wide(text);
+}
+
 } // namespace
 
 // ---- building the form ---------------------------------------------------------------------------
@@ -325,7 +330,37 @@ void TfrmPrint::PrepareBands() {
         if (std::find(SectionTableTitles.begin(), SectionTableTitles.end(), original) != SectionTableTitles.end())
             moved.push_back(copy);
     moved.push_back(lblEventsQZV);
-    for (TQRLabel* l : moved) l->Left -= d;
+    for (TQRLabel* l : moved)
+        if (l) l->Left -= d;
+}
+
+void TfrmPrint::DeleteComponent(TReportComponent* component) {
+    if (!component) return;
+    using F = TfrmPrint;
+    static constexpr TQRLabel* F::*labels[] = {
+        &F::lblFileName,     &F::lblEEL,           &F::lblORL,         &F::lblEELV,
+        &F::lblORLV,         &F::lblViewAreaX,     &F::lblViewAreaY,   &F::lblFooter,
+        &F::lblEventsSOR,    &F::lblNo,            &F::lblLocation,    &F::lblLocationUnit,
+        &F::lblLoss,         &F::lblLossUnit,      &F::lblReflectance, &F::lblReflectanceUnit,
+        &F::lblAttenuation,  &F::lblAttenuationUnit, &F::lblCumulativeLoss, &F::lblCumulativeLossUnit,
+        &F::lblNoV,          &F::lblFV,            &F::lblLocationV,   &F::lblLossV,
+        &F::lblReflectanceV, &F::lblAttenuationV,  &F::lblCumulativeLossV, &F::lblECV,
+        &F::lblEventsQZV,    &F::lblNo1,           &F::lblLocBeg,      &F::lblLocBegUnit,
+        &F::lblLocEnd,       &F::lblLocEndUnit,    &F::lblLoss2,       &F::lblLoss2Unit,
+        &F::lblLoss3,        &F::lblLoss3Unit,     &F::lblNo1V,        &F::lblLocBegV,
+        &F::lblLocEndV,      &F::lblLoss2V,        &F::lblLoss3V,      &F::lblF1V};
+    for (TQRLabel* F::*m : labels)
+        if (this->*m == component) this->*m = nullptr;
+    for (TQRImage* F::*m : {&F::imgRef, &F::imgRefOverview})
+        if (this->*m == component) this->*m = nullptr;
+    for (TQRMemo* F::*m : {&F::RefMemo1, &F::RefMemo})
+        if (this->*m == component) this->*m = nullptr;
+    std::erase(KeyTableTitles, component);
+    std::erase(SectionTableTitles, component);
+    std::erase_if(ColumnCopies, [component](const auto& pair) {
+        return pair.first == component || pair.second == component;
+    });
+    QuickReport.DeleteComponent(component);
 }
 
 void TfrmPrint::Preview(QPrinter& printer, QWidget* parent) {
@@ -386,23 +421,23 @@ void TfrmPrint::FillVendorEventRow(bool& more) {
 }
 
 void TfrmPrint::ShowKeyRow() {
-    lblNoV->Caption = Wide(KeyRow.No);
-    lblFV->Caption = Wide(KeyRow.Kind);
-    lblLocationV->Caption = Wide(KeyRow.Location);
-    lblLossV->Caption = Wide(KeyRow.Loss);
-    lblReflectanceV->Caption = Wide(KeyRow.Reflectance);
-    lblAttenuationV->Caption = Wide(KeyRow.Attenuation);
-    lblCumulativeLossV->Caption = Wide(KeyRow.CumulativeLoss);
-    lblECV->Caption = Wide(KeyRow.Code);
+    SetCaption(lblNoV, KeyRow.No);
+    SetCaption(lblFV, KeyRow.Kind);
+    SetCaption(lblLocationV, KeyRow.Location);
+    SetCaption(lblLossV, KeyRow.Loss);
+    SetCaption(lblReflectanceV, KeyRow.Reflectance);
+    SetCaption(lblAttenuationV, KeyRow.Attenuation);
+    SetCaption(lblCumulativeLossV, KeyRow.CumulativeLoss);
+    SetCaption(lblECV, KeyRow.Code);
 }
 
 void TfrmPrint::ShowSectionRow() {
-    lblNo1V->Caption = Wide(SectionRow.No);
-    lblF1V->Caption = Wide(SectionRow.Technique);
-    lblLocBegV->Caption = Wide(SectionRow.Begin);
-    lblLocEndV->Caption = Wide(SectionRow.End);
-    lblLoss2V->Caption = Wide(SectionRow.Loss);
-    lblLoss3V->Caption = Wide(SectionRow.Attenuation);
+    SetCaption(lblNo1V, SectionRow.No);
+    SetCaption(lblF1V, SectionRow.Technique);
+    SetCaption(lblLocBegV, SectionRow.Begin);
+    SetCaption(lblLocEndV, SectionRow.End);
+    SetCaption(lblLoss2V, SectionRow.Loss);
+    SetCaption(lblLoss3V, SectionRow.Attenuation);
 }
 
 void TfrmPrint::ColumnHeaderBandBeforePrint(bool& print) {
@@ -415,7 +450,7 @@ void TfrmPrint::ColumnHeaderBandBeforePrint(bool& print) {
         return;
     }
     for (const auto& [copy, original] : ColumnCopies) copy->Enabled = original->Enabled;
-    print = lblEventsSOR->Enabled || lblEventsQZV->Enabled;
+    print = (lblEventsSOR && lblEventsSOR->Enabled) || (lblEventsQZV && lblEventsQZV->Enabled);
 }
 
 void TfrmPrint::GroupHeaderBandBeforePrint(bool& print) { print = false; }

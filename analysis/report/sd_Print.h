@@ -47,6 +47,9 @@ public:
     // A group report drops the tables' bands, a standard one the group block; a standard
     // portrait report moves the vendor table under the key event table's left edge.
     void PrepareBands();
+    // Deletes a component of the report and forgets it: a member that named it becomes null and
+    // the lists of titles and column copies drop it (the handlers skip what is gone).
+    void DeleteComponent(TReportComponent* component);
 
     // ---- handlers of the report ----
     void QuickReportBeforePrint();

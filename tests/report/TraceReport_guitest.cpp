@@ -9,91 +9,28 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <string>
 #include <vector>
 
 #include "analysis/TraceBuilder.h"
 #include "analysis/report/ModulePrint.h"
 #include "analysis/report/sd_Print.h"
-#include "app/base/Prompter.h"
 #include "app/base/Ref.h"
 #include "app/base/RefPreferences.h"
 #include "app/base/StringResource.h"
 #include "host/LogCapture.h"
+#include "report/ReportTestTools.h"
 #include "model/LenUnit.h"
 #include "support/TestData.h"
 #include "synth/SynthTrace.h"
 
 namespace {
 
-class TRecordingPrompter : public TPrompter {
-public:
-    int MessageBox(const std::string& text, const std::string& caption, TPromptIcon icon, TPromptButtons) override {
-        Boxes.push_back({text, caption, icon});
-        return prOk;
-    }
-    struct TBox {
-        std::string Text, Caption;
-        TPromptIcon Icon;
-    };
-    std::vector<TBox> Boxes;
-};
-
-bool HavePoppler() {
-    return !QStandardPaths::findExecutable("pdftotext").isEmpty() &&
-           !QStandardPaths::findExecutable("pdftoppm").isEmpty();
-}
-
-#define REQUIRE_POPPLER()                                                                              \
-    do {                                                                                               \
-        if (!HavePoppler()) GTEST_SKIP() << "pdftotext and pdftoppm not found (poppler-utils)";       \
-    } while (0)
-
-std::string PdfText(const std::string& pdf) {
-    QProcess p;
-    p.start("pdftotext", {"-layout", QString::fromStdString(pdf), "-"});
-    p.waitForFinished(60000);
-    return p.readAllStandardOutput().toStdString();
-}
-
-// Page 1 at 96 dots per inch: one pixel per design pixel.
-QImage PdfPage(const std::string& pdf) {
-    const QString out = QString::fromStdString(pdf) + ".page";
-    QProcess p;
-    p.start("pdftoppm", {"-r", "96", "-png", "-f", "1", "-l", "1", "-singlefile", QString::fromStdString(pdf), out});
-    p.waitForFinished(60000);
-    return QImage(out + ".png");
-}
-
-int PageCount(const std::string& pdf) {
-    QProcess p;
-    p.start("pdfinfo", {QString::fromStdString(pdf)});
-    p.waitForFinished(60000);
-    const std::string info = p.readAllStandardOutput().toStdString();
-    const size_t at = info.find("Pages:");
-    return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
-}
-
-int Count(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-    return n;
-}
-
-class TraceReportTest : public ::testing::Test {
+class TraceReportTest : public TReportTest {
 protected:
     void SetUp() override {
-        table.LoadFromArray(kGeneralTexts, kGeneralTextCount);
-        table.LoadFromArray(kMenuDialogTexts, kMenuDialogTextCount);
-        table.LoadFromArray(kTraceInfoTexts, kTraceInfoTextCount);
+        TReportTest::SetUp();
         table.FontName = "MS Sans Serif";
-        SetStringTable(&table);
-        SetProcessLenUnit(&unit);
-        SetPrompter(&prompter);
-        print.Preferences = &preferences;
-        print.Colors = &colors;
         preferences.ShowEventBar = 1;
         preferences.ShowEventInfo = 1;
 
@@ -119,33 +56,15 @@ protected:
         AddSection(&s, at(0.5), at(1.5), "2P")->EL = 220;
         AddSection(&s, at(3.0), at(3.0), "LS")->EL = 100; // no length: "?"
         ASSERT_EQ(refs.Add(ref), 1);
-        V = TRect{refs.XMin, refs.YMin, refs.XMax, refs.YMax};
-        B = V;
-    }
-    void TearDown() override {
-        SetPrompter(nullptr);
-        SetStringTable(nullptr);
-        SetProcessLenUnit(nullptr);
+        ViewWholeRange();
     }
 
     // The report printed through a PDF writer, as the print command does.
     std::string WritePdf(const std::string& name) {
         const std::string path = ScratchDir("trace-report") + "/" + name;
-        QPdfWriter writer(QString::fromStdString(path));
-        print.OutputDevice = &writer;
-        EXPECT_EQ(print.PrintReport(&refs, &V, &B, 1), 1);
-        print.OutputDevice = nullptr;
+        EXPECT_EQ(PrintPdf(path), 1);
         return path;
     }
-
-    TStringResource table;
-    TLenUnit unit;
-    TRefPreferences preferences;
-    TRefColors colors;
-    TRefList refs;
-    TRecordingPrompter prompter;
-    TModulePrint print;
-    TRect V{}, B{};
 };
 
 } // namespace

@@ -2,10 +2,13 @@
 // report of one trace window holding the traces of the sources into a PDF, exactly as the Print
 // command does (the main window's report builder with the window's value and border
 // rectangles), the printer being a PDF writer. A SOURCE is a SOR file or "gen:N", a generated
-// long-haul trace of N points. --portrait turns the page; --setup names a print set-up file the
-// way the preferences name it (the builder applies it once it reads set-up files). The file is
-// written whole or not at all.
+// long-haul trace of N points. --portrait turns the page; --setup applies a print set-up file
+// (a path) as the preferences do with one chosen next to the program: its folder becomes the
+// builder's folder of set-up files and its name the preference. A set-up that cannot be read or
+// applied ends the tool with 1 and the builder's message on stderr. The PDF is written whole or
+// not at all.
 #include <QApplication>
+#include <QFileInfo>
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <cstdio>
@@ -16,6 +19,7 @@
 
 #include "analysis/report/ModulePrint.h"
 #include "analysis/report/sd_Print.h"
+#include "app/base/Prompter.h"
 #include "app/base/Ref.h"
 #include "app/sd_Child.h"
 #include "app/sd_Main.h"
@@ -23,6 +27,15 @@
 #include "tools/ToolTrace.h"
 
 namespace {
+
+// The builder's messages go to stderr.
+class TStderrPrompter : public TPrompter {
+public:
+    int MessageBox(const std::string& text, const std::string& caption, TPromptIcon, TPromptButtons) override {
+        std::fprintf(stderr, "reportshot: %s: %s\n", caption.c_str(), text.c_str());
+        return prOk;
+    }
+};
 
 int Usage() {
     std::fprintf(stderr, "usage: reportshot [--portrait] [--setup FILE._pe] OUT.pdf FILE|gen:POINTS...\n");
@@ -49,12 +62,16 @@ int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
 
+    TStderrPrompter prompter;
+    SetPrompter(&prompter);
     TfrmMain frame;
     frame.resize(1100, 760);
     frame.show();
     if (setup) {
+        const QFileInfo file(QString::fromLocal8Bit(setup));
         frame.Preferences.PrintEx = 1;
-        frame.Preferences.PrintExSetupFile = setup;
+        frame.Preferences.PrintExSetupFile = file.fileName().toLocal8Bit().constData();
+        frame.Modules->Print->ExeDir = file.absolutePath().toLocal8Bit().toStdString() + "/";
     }
     auto* child = new TfrmChild(&frame);
     for (; arg < argc; ++arg) {

@@ -45,3 +45,22 @@ TEST(Reportshot, RefusesBadArgumentsAndKeepsAnOldFile) {
     EXPECT_EQ(RunTool("reportshot", "'" + old + "' '" + dir + "/missing.sor'", dir), 1);
     EXPECT_EQ(ReadFileText(old), "old");
 }
+
+TEST(Reportshot, PrintSetupFileRearrangesTheReport) {
+    if (!HavePdfToText()) GTEST_SKIP() << "pdftotext not found (poppler-utils)";
+    const std::string dir = ScratchDir("reportshot-setup");
+    ASSERT_TRUE(WriteFileText(dir + "/blocks._pe",
+                              "[report]\nGroup=1\n"
+                              "[detail]\nHeight=0\nItems=1\nItem01=2, 2, 0, 0|\"Block of \"FN|B\n"));
+    ASSERT_EQ(RunTool("reportshot", "--setup '" + dir + "/blocks._pe' '" + dir + "/g.pdf' gen:3000 gen:4000", dir), 0)
+        << ReadFileText(dir + "/err");
+    const std::string text = PdfText(dir + "/g.pdf", dir);
+    EXPECT_NE(text.find("Block of 3000"), std::string::npos) << text;
+    EXPECT_NE(text.find("Block of 4000"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Events"), std::string::npos); // a group report has no event tables
+
+    // A set-up that cannot be read: the builder's message, no report.
+    EXPECT_EQ(RunTool("reportshot", "--setup '" + dir + "/none._pe' '" + dir + "/n.pdf' gen:3000", dir), 1);
+    EXPECT_NE(ReadFileText(dir + "/err").find("none._pe: Error reading print setup file."), std::string::npos);
+    EXPECT_TRUE(ReadFileText(dir + "/n.pdf").empty());
+}
