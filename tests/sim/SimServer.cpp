@@ -1,21 +1,23 @@
-#include "sim/SimTcpServer.h"
+#include "sim/SimServer.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <cerrno>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "sim/SimPlainFrontEnd.h"
 
 // One accepted connection. The socket, the queue and the times belong to the server thread;
 // the instrument, the front end and `open` are touched under the server's lock.
-struct TSimTcpServer::TConnection {
+struct TSimServer::TConnection {
     int fd = -1;
+    bool socket = true; // else a terminal: read and write in place of recv and send
     bool open = true;
     std::unique_ptr<TSimInstrument> instrument;
     std::unique_ptr<TSimFrontEnd> frontEnd;
@@ -38,49 +40,37 @@ int MillisecondsUntil(std::chrono::steady_clock::time_point t) {
 
 } // namespace
 
-TSimTcpServer::TSimTcpServer(TSimConfig config, TInstrumentSetup setup, TFrontEndFactory frontEnd)
+TSimServer::TSimServer(TSimConfig config, TInstrumentSetup setup, TFrontEndFactory frontEnd)
     : config(std::move(config)), setup(std::move(setup)), frontEnd(std::move(frontEnd)),
       buffer(kReceiveScratch) {}
 
-TSimTcpServer::~TSimTcpServer() { Stop(); }
+TSimServer::~TSimServer() { Stop(); }
 
-void TSimTcpServer::SetConnectionHook(TConnectionHook h) {
+void TSimServer::SetConnectionHook(TConnectionHook h) {
     std::lock_guard<std::mutex> lock(mutex);
     hook = std::move(h);
 }
 
-bool TSimTcpServer::Start(uint16_t wanted) {
-    if (thread.joinable()) return false;
-    listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+bool TSimServer::Serve(int listen, int fd) {
+    if (thread.joinable()) {
+        for (int d : {listen, fd})
+            if (d >= 0) ::close(d);
+        return false;
+    }
+    listenFd = listen;
     wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (listenFd < 0 || wakeFd < 0) {
+    if (wakeFd < 0) {
+        if (fd >= 0) ::close(fd);
         Stop();
         return false;
     }
-    int on = 1;
-    ::setsockopt(listenFd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    if (config.Faults.SlowReadBytes > 0) {
-        // A small window makes the sender feel the slow reader at once.
-        int size = 4096;
-        ::setsockopt(listenFd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-    }
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_port = htons(wanted);
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof at;
-    if (::bind(listenFd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || ::listen(listenFd, 16) != 0 ||
-        ::getsockname(listenFd, reinterpret_cast<sockaddr*>(&at), &len) != 0) {
-        Stop();
-        return false;
-    }
-    port = ntohs(at.sin_port);
+    if (fd >= 0) AddConnection(fd);
     stopping = false;
     thread = std::thread([this] { Run(); });
     return true;
 }
 
-void TSimTcpServer::Stop() {
+void TSimServer::Stop() {
     stopping = true;
     if (thread.joinable()) {
         uint64_t one = 1;
@@ -99,7 +89,7 @@ void TSimTcpServer::Stop() {
     }
 }
 
-void TSimTcpServer::Run() {
+void TSimServer::Run() {
     std::vector<pollfd> fds;
     std::vector<TConnection*> polled;
     while (!stopping) {
@@ -152,31 +142,43 @@ void TSimTcpServer::Run() {
     }
 }
 
-void TSimTcpServer::Accept() {
+void TSimServer::Accept() {
     for (;;) {
         int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) return;
         // Answers and their chunks go out when due, not held back for the peer's acknowledgement.
         int on = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        auto c = std::make_unique<TConnection>();
-        c->fd = fd;
-        c->instrument = std::make_unique<TSimInstrument>(config);
-        c->frontEnd = frontEnd ? frontEnd() : std::make_unique<TSimPlainFrontEnd>();
-        c->nextRead = TClock::now();
-        std::lock_guard<std::mutex> lock(mutex);
-        int index = int(connections.size());
-        c->instrument->Silent = index < config.Faults.SilentConnections;
-        if (setup) setup(*c->instrument, index);
-        connections.push_back(std::move(c));
-        if (hook) hook(index, true, *connections.back()->instrument);
+        AddConnection(fd);
     }
 }
 
-void TSimTcpServer::ReadFrom(TConnection& c) {
+void TSimServer::AddConnection(int fd) {
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    auto c = std::make_unique<TConnection>();
+    c->fd = fd;
+    struct stat st {};
+    c->socket = ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+    c->instrument = std::make_unique<TSimInstrument>(config);
+    c->frontEnd = frontEnd ? frontEnd() : std::make_unique<TSimPlainFrontEnd>();
+    c->nextRead = TClock::now();
+    std::unique_lock<std::mutex> lock(mutex);
+    int index = int(connections.size());
+    c->instrument->Silent = index < config.Faults.SilentConnections;
+    if (setup) setup(*c->instrument, index);
+    TSimOutput greeting = c->frontEnd->Connected(*c->instrument);
+    connections.push_back(std::move(c));
+    if (hook) hook(index, true, *connections.back()->instrument);
+    TConnection& added = *connections.back();
+    lock.unlock();
+    Queue(added, std::move(greeting));
+}
+
+void TSimServer::ReadFrom(TConnection& c) {
     size_t want = buffer.size();
     if (config.Faults.SlowReadBytes > 0) want = std::min(want, config.Faults.SlowReadBytes);
-    ssize_t n = ::recv(c.fd, buffer.data(), want, 0);
+    ssize_t n = c.socket ? ::recv(c.fd, buffer.data(), want, 0) : ::read(c.fd, buffer.data(), want);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
     std::unique_lock<std::mutex> lock(mutex);
     if (n <= 0) {
@@ -190,7 +192,7 @@ void TSimTcpServer::ReadFrom(TConnection& c) {
     Queue(c, std::move(out));
 }
 
-void TSimTcpServer::Queue(TConnection& c, TSimOutput&& out) {
+void TSimServer::Queue(TConnection& c, TSimOutput&& out) {
     for (TSimChunk& chunk : out.Chunks) c.queue.push_back(std::move(chunk));
     if (out.Close) c.dropWhenSent = true;
     if (!c.queue.empty() && !c.frontTimed) {
@@ -199,12 +201,13 @@ void TSimTcpServer::Queue(TConnection& c, TSimOutput&& out) {
     }
 }
 
-void TSimTcpServer::SendTo(TConnection& c) {
+void TSimServer::SendTo(TConnection& c) {
     while (!c.queue.empty() && TClock::now() >= c.frontDue) {
         const std::vector<uint8_t>& bytes = c.queue.front().Bytes;
         if (c.sentOfFront < bytes.size()) {
-            ssize_t n = ::send(c.fd, bytes.data() + c.sentOfFront, bytes.size() - c.sentOfFront,
-                               MSG_NOSIGNAL | MSG_DONTWAIT);
+            const uint8_t* from = bytes.data() + c.sentOfFront;
+            size_t size = bytes.size() - c.sentOfFront;
+            ssize_t n = c.socket ? ::send(c.fd, from, size, MSG_NOSIGNAL | MSG_DONTWAIT) : ::write(c.fd, from, size);
             if (n < 0) {
                 if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return;
                 std::lock_guard<std::mutex> lock(mutex);
@@ -225,7 +228,7 @@ void TSimTcpServer::SendTo(TConnection& c) {
 }
 
 // Under the lock.
-void TSimTcpServer::End(TConnection& c) {
+void TSimServer::End(TConnection& c) {
     if (c.fd < 0) return;
     ::close(c.fd);
     c.fd = -1;
@@ -237,46 +240,53 @@ void TSimTcpServer::End(TConnection& c) {
     }
 }
 
-int TSimTcpServer::Connections() const {
+int TSimServer::Connections() const {
     std::lock_guard<std::mutex> lock(mutex);
     return int(connections.size());
 }
 
-bool TSimTcpServer::IsOpen(int connection) const {
+bool TSimServer::IsOpen(int connection) const {
     std::lock_guard<std::mutex> lock(mutex);
     return connection >= 0 && connection < int(connections.size()) && connections[size_t(connection)]->open;
 }
 
-std::vector<uint8_t> TSimTcpServer::Log(int connection) const {
+std::vector<uint8_t> TSimServer::Log(int connection) const {
     std::lock_guard<std::mutex> lock(mutex);
     if (connection < 0 || connection >= int(connections.size())) return {};
     return connections[size_t(connection)]->instrument->Log();
 }
 
-bool TSimTcpServer::WithInstrument(int connection, const std::function<void(TSimInstrument&)>& fn) {
+bool TSimServer::WithInstrument(int connection, const std::function<void(TSimInstrument&)>& fn) {
     std::lock_guard<std::mutex> lock(mutex);
     if (connection < 0 || connection >= int(connections.size())) return false;
     fn(*connections[size_t(connection)]->instrument);
     return true;
 }
 
-bool TSimTcpServer::WaitUntil(int timeoutMs, const std::function<bool()>& done) const {
+bool TSimServer::WithFrontEnd(int connection, const std::function<void(TSimFrontEnd&)>& fn) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (connection < 0 || connection >= int(connections.size())) return false;
+    fn(*connections[size_t(connection)]->frontEnd);
+    return true;
+}
+
+bool TSimServer::WaitUntil(int timeoutMs, const std::function<bool()>& done) const {
     std::unique_lock<std::mutex> lock(mutex);
     return changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), done);
 }
 
-bool TSimTcpServer::WaitForConnections(int count, int timeoutMs) const {
+bool TSimServer::WaitForConnections(int count, int timeoutMs) const {
     return WaitUntil(timeoutMs, [&] { return int(connections.size()) >= count; });
 }
 
-bool TSimTcpServer::WaitForLog(int connection, size_t size, int timeoutMs) const {
+bool TSimServer::WaitForLog(int connection, size_t size, int timeoutMs) const {
     return WaitUntil(timeoutMs, [&] {
         return connection >= 0 && connection < int(connections.size()) &&
                connections[size_t(connection)]->instrument->Log().size() >= size;
     });
 }
 
-bool TSimTcpServer::WaitForEnd(int connection, int timeoutMs) const {
+bool TSimServer::WaitForEnd(int connection, int timeoutMs) const {
     return WaitUntil(timeoutMs, [&] {
         return connection >= 0 && connection < int(connections.size()) && !connections[size_t(connection)]->open;
     });
