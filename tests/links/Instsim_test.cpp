@@ -1,5 +1,5 @@
-// The instsim tool as a script uses it: started on a free port, identified through kalotcp.so,
-// stopped with SIGTERM.
+// The instsim tool as a script uses it: started on a free port (or a pseudo-terminal), identified
+// through the driver of its transport, stopped with SIGTERM.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -16,11 +16,12 @@ extern char** environ;
 
 namespace {
 
-// instsim running with the arguments; its first line of output names the port.
+// instsim running with the arguments; its first line of output names the port or the slave.
 struct TInstsim {
     pid_t pid = -1;
     FILE* out = nullptr;
     int port = -1;
+    std::string slave;
 
     explicit TInstsim(std::vector<std::string> args) {
         int pipeFds[2];
@@ -39,7 +40,11 @@ struct TInstsim {
         ::close(pipeFds[1]);
         out = ::fdopen(pipeFds[0], "r");
         char line[256];
-        if (out && std::fgets(line, sizeof line, out)) std::sscanf(line, "instsim: listening on 127.0.0.1:%d", &port);
+        if (out && std::fgets(line, sizeof line, out)) {
+            std::sscanf(line, "instsim: listening on 127.0.0.1:%d", &port);
+            char path[200] = "";
+            if (std::sscanf(line, "instsim: serving on %199s", path) == 1) slave = path;
+        }
     }
     // SIGTERM, then the exit status (-1 when it did not exit by itself).
     int Stop() {
@@ -68,11 +73,8 @@ TEST(Instsim, ServesConnectionsUntilSigterm) {
     ASSERT_TRUE(driver.Load(KalotcpPath())) << driver.Library.LastError();
     // One connection after another, each to a fresh instrument.
     for (int round = 0; round < 2; ++round) {
-        TPort* raw = nullptr;
-        ASSERT_EQ(driver.Connect(&raw, "127.0.0.1", sim.port, 800), 0);
-        TOwnedLink link(raw);
         TQZVDevInfo info;
-        EXPECT_EQ(driver.GetDevInfo(link.get(), &info), 0);
+        EXPECT_EQ(driver.Identify("127.0.0.1", sim.port, 800, info), 0);
         EXPECT_EQ(info.Model, 611);
         EXPECT_EQ(info.Serial, 42);
         EXPECT_EQ(info.Version, 7);
@@ -80,9 +82,29 @@ TEST(Instsim, ServesConnectionsUntilSigterm) {
     EXPECT_EQ(sim.Stop(), 0);
 }
 
+TEST(Instsim, ServesBehindADeviceServerAndOnAPseudoTerminal) {
+    TInstsim server({"--rfc2217", "0", "--negotiate", "--notify", "--model", "611"});
+    ASSERT_GT(server.port, 0);
+    TLinkDriver tcpch;
+    ASSERT_TRUE(tcpch.Load(DriverPath("kalotcpch"))) << tcpch.Library.LastError();
+    TQZVDevInfo info;
+    EXPECT_EQ(tcpch.Identify("127.0.0.1", server.port, 800, info), 0);
+    EXPECT_EQ(info.Model, 611);
+    EXPECT_EQ(server.Stop(), 0);
+
+    TInstsim line({"--pty", "--serial", "77"});
+    ASSERT_EQ(line.slave.rfind("/dev/", 0), 0u) << line.slave;
+    TLinkDriver com;
+    ASSERT_TRUE(com.Load(DriverPath("kalocom"))) << com.Library.LastError();
+    EXPECT_EQ(com.Identify(line.slave.c_str(), 9600, 100, info), 0);
+    EXPECT_EQ(info.Serial, 77);
+    EXPECT_EQ(line.Stop(), 0);
+}
+
 TEST(Instsim, RefusesBadOptions) {
     std::string dir = ScratchDir("instsim");
-    for (const char* args : {"", "--tcp 70000", "--tcp 0 --model", "--tcp 0 --limit 0x50", "--tcp 0 --colour red"}) {
+    for (const char* args : {"", "--tcp 70000", "--tcp 0 --model", "--tcp 0 --limit 0x50", "--tcp 0 --colour red",
+                             "--tcp 0 --pty", "--rfc2217"}) {
         SCOPED_TRACE(args);
         TToolOutput r = RunToolIn("instsim", args, dir);
         EXPECT_EQ(r.code, 2);

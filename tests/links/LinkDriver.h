@@ -22,6 +22,15 @@ struct TLinkDriver {
     TGetDevInfoProc GetDevInfo = nullptr;
     TLinkServiceProc Service = nullptr;
 
+    // _Connect with the arguments, then _GetDevInfo into info, and the link deleted: the result of
+    // _GetDevInfo, or -1 when _Connect failed.
+    int Identify(const char* name, int speed, int timeout, TQZVDevInfo& info) {
+        TPort* raw = nullptr;
+        int connected = Connect(&raw, name, speed, timeout);
+        std::unique_ptr<TPort> link(raw);
+        return connected == 0 ? GetDevInfo(link.get(), &info) : -1;
+    }
+
     // True when the library loaded and all four entry points are there.
     bool Load(const std::string& path) {
         if (!Library.Load(path)) return false;
@@ -33,8 +42,9 @@ struct TLinkDriver {
     }
 };
 
-// The shipped plain TCP driver, and its test build with the time-out hook (LinkSeam.cpp).
-inline std::string KalotcpPath() { return TestBinDir() + "/kalotcp.so"; }
+// The shipped drivers, and the plain TCP driver's test build with the time-out hook (LinkSeam.cpp).
+inline std::string DriverPath(const std::string& name) { return TestBinDir() + "/" + name + ".so"; }
+inline std::string KalotcpPath() { return DriverPath("kalotcp"); }
 inline std::string KalotcpSeamPath() { return ToolDir() + "kalotcp_seam.so"; }
 
 // The program owns a link from _Connect on and deletes it through its virtual destructor.
@@ -65,6 +75,14 @@ private:
 inline bool SameIdentification(const TQZVDevInfo& a, const TQZVDevInfo& b) {
     return a.Model == b.Model && a.Serial == b.Serial && a.TimeBase == b.TimeBase && a.Date == b.Date &&
            a.InfoAddrHi == b.InfoAddrHi && a.InfoAddrLo == b.InfoAddrLo;
+}
+
+// The record of the simulator's default answer 1A 00 2C 01 28 10 27 0D 0F 02 40, read in UTC:
+// model 26, serial 300, time base 40.2, 15 January 1991, identity text at 0x0240.
+inline bool IsSimulatorRecord(const TQZVDevInfo& info) {
+    return info.Ready == 0x01 && info.Version == 0x01 && info.Model == 26 && info.Serial == 300 &&
+           info.TimeBase == 40 + 10000 * 0.00002 && info.Date == 663894000 && info.InfoAddrHi == 2 &&
+           info.InfoAddrLo == 0x40;
 }
 
 // A record whose every identification field differs from what the simulator reports.

@@ -1,8 +1,10 @@
 // The link driver frame behind the four entry points: the order of _Connect, the hand-over of
-// the link, and that nothing escapes an entry point.
+// the link, that nothing escapes an entry point, and that every shipped driver exports its four
+// entry points and nothing else.
 #include <gtest/gtest.h>
 
 #include <new>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -10,6 +12,7 @@
 #include "host/abi/Port.h"
 #include "libs/links/common/IdentDevCom.h"
 #include "libs/links/common/LinkFrame.h"
+#include "links/ElfExports.h"
 #include "links/LinkDriver.h"
 
 namespace {
@@ -108,4 +111,10 @@ TEST(LinkFrame, GetDevInfoWithNullArgumentsAndTheOtherEntryPoints) {
     EXPECT_EQ(LinkDllInit(nullptr), nullptr);
     auto* log = reinterpret_cast<TLogFile*>(&value);
     EXPECT_EQ(LinkDllInit(log), log);
+}
+
+TEST(LinkFrame, EveryDriverExportsExactlyTheFourEntryPoints) {
+    std::set<std::string> expected = {"_DllInit", "_Connect", "_GetDevInfo", "_ServiceFunction"};
+    for (const char* driver : {"kalocom", "kalotcp", "kalotcpch", "kalousb"})
+        EXPECT_EQ(ExportedSymbols(DriverPath(driver)), expected) << driver;
 }

@@ -6,9 +6,14 @@
 #include <map>
 
 const char* const kSimUsage =
-    "usage: instsim --tcp PORT [options]\n"
-    "Serves a simulated instrument on 127.0.0.1:PORT (0: a free port, printed at start), one\n"
-    "instrument per connection, until SIGTERM or SIGINT.\n"
+    "usage: instsim --tcp PORT | --rfc2217 PORT | --pty [options]\n"
+    "Serves a simulated instrument until SIGTERM or SIGINT:\n"
+    "  --tcp PORT      on 127.0.0.1:PORT over plain TCP (0: a free port, printed at start), one\n"
+    "                  instrument per connection\n"
+    "  --rfc2217 PORT  the same behind a serial device server: Telnet with the COM-PORT-OPTION, an\n"
+    "                  RTS pulse wakes the instrument\n"
+    "  --pty           on a pseudo-terminal whose slave path is printed at start (the serial port\n"
+    "                  name for the program)\n"
     "  --ready N  --version N  --model N  --serial N\n"
     "  --timebase WHOLE,FRACTION   time base WHOLE + FRACTION x 0.00002\n"
     "  --month N  --day N          month counted from January 1990 (1), day of the month\n"
@@ -23,6 +28,11 @@ const char* const kSimUsage =
     "  --chunk-pause MS            pause between chunks\n"
     "  --corrupt OPCODE,INDEX[,MASK]  spoil one answer byte (XOR MASK, 0xFF by default)\n"
     "  --slow-read BYTES,MS        read at most BYTES every MS milliseconds\n"
+    "device server (--rfc2217):\n"
+    "  --no-control-answer         answer no port command\n"
+    "  --negotiate                 offer and ask for Telnet options at connect\n"
+    "  --notify                    NOP and line/modem-state notifications inside each answer\n"
+    "  --split-iac                 send an escaped 0xFF as two TCP segments\n"
     "  --verbose                   print each connection's received bytes when it ends\n"
     "Numbers may be decimal or 0x hexadecimal.\n";
 
@@ -74,8 +84,16 @@ bool ParseSimOptions(const std::vector<std::string>& args, TSimOptions& o, std::
     TSimIdentity& id = o.Config.Identity;
     TSimFaults& f = o.Config.Faults;
     std::vector<long> v;
+    int transports = 0;
+    auto Transport = [&](TSimTransport t) {
+        o.Transport = t;
+        ++transports;
+        return true;
+    };
     const std::map<std::string, TTake> valued = {
-        {"--tcp", Into(o.TcpPort, 0, 65535)},
+        {"--tcp", [&](const std::string& t) { return Transport(TSimTransport::Tcp) && Into(o.TcpPort, 0, 65535)(t); }},
+        {"--rfc2217",
+         [&](const std::string& t) { return Transport(TSimTransport::Rfc2217) && Into(o.TcpPort, 0, 65535)(t); }},
         {"--ready", Into(id.Ready, 0, 255)},
         {"--version", Into(id.Version, 0, 255)},
         {"--model", Into(id.Model, 0, 65535)},
@@ -129,10 +147,18 @@ bool ParseSimOptions(const std::vector<std::string>& args, TSimOptions& o, std::
              return true;
          }},
     };
+    const std::map<std::string, std::function<void()>> switches = {
+        {"--verbose", [&] { o.Verbose = true; }},
+        {"--pty", [&] { Transport(TSimTransport::Pty); }},
+        {"--no-control-answer", [&] { o.DeviceServer.AnswerControl = false; }},
+        {"--negotiate", [&] { o.DeviceServer.NegotiateAtConnect = true; }},
+        {"--notify", [&] { o.DeviceServer.NotifyInData = true; }},
+        {"--split-iac", [&] { o.DeviceServer.SplitIac = true; }},
+    };
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "--verbose") {
-            o.Verbose = true;
+        if (auto s = switches.find(a); s != switches.end()) {
+            s->second();
             continue;
         }
         auto it = valued.find(a);
@@ -149,8 +175,8 @@ bool ParseSimOptions(const std::vector<std::string>& args, TSimOptions& o, std::
             return false;
         }
     }
-    if (o.TcpPort < 0) {
-        error = "--tcp PORT is required";
+    if (transports != 1) {
+        error = "one of --tcp PORT, --rfc2217 PORT or --pty is required";
         return false;
     }
     return true;

@@ -1,4 +1,4 @@
-// The command line of the instsim tool: where to listen, who the instrument is and which faults
+// The command line of the instsim tool: where to serve, who the instrument is and which faults
 // it shows.
 #pragma once
 
@@ -6,12 +6,23 @@
 #include <string>
 #include <vector>
 
+#include "sim/Rfc2217Server.h"
 #include "sim/SimInstrument.h"
 
+// How the instrument is reached.
+enum class TSimTransport {
+    None,
+    Tcp,     // --tcp PORT: plain TCP
+    Rfc2217, // --rfc2217 PORT: a serial device server (Telnet, COM-PORT-OPTION)
+    Pty,     // --pty: the master side of a pseudo-terminal
+};
+
 struct TSimOptions {
-    int TcpPort = -1; // --tcp PORT (0: a free port); required
+    TSimTransport Transport = TSimTransport::None; // exactly one is given
+    int TcpPort = -1; // the port of --tcp or --rfc2217 (0: a free port)
     bool Verbose = false;
     TSimConfig Config;
+    TRfc2217Knobs DeviceServer; // the device server's knobs
 };
 
 // The options, one line each, for --help.

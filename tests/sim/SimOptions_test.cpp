@@ -17,6 +17,7 @@ TEST(SimOptions, TakesIdentityAndFaults) {
                                  "--verbose"},
                                 o, error))
         << error;
+    EXPECT_EQ(o.Transport, TSimTransport::Tcp);
     EXPECT_EQ(o.TcpPort, 20000);
     EXPECT_TRUE(o.Verbose);
     const TSimIdentity& id = o.Config.Identity;
@@ -45,12 +46,33 @@ TEST(SimOptions, TakesIdentityAndFaults) {
     EXPECT_EQ(f.SlowReadPauseMs, 5);
 }
 
+TEST(SimOptions, TakesTheTransportAndTheDeviceServerKnobs) {
+    TSimOptions o;
+    std::string error;
+    ASSERT_TRUE(ParseSimOptions({"--rfc2217", "2217", "--no-control-answer", "--negotiate", "--notify", "--split-iac"},
+                                o, error))
+        << error;
+    EXPECT_EQ(o.Transport, TSimTransport::Rfc2217);
+    EXPECT_EQ(o.TcpPort, 2217);
+    EXPECT_FALSE(o.DeviceServer.AnswerControl);
+    EXPECT_TRUE(o.DeviceServer.NegotiateAtConnect);
+    EXPECT_TRUE(o.DeviceServer.NotifyInData);
+    EXPECT_TRUE(o.DeviceServer.SplitIac);
+
+    TSimOptions p;
+    ASSERT_TRUE(ParseSimOptions({"--pty", "--model", "7"}, p, error)) << error;
+    EXPECT_EQ(p.Transport, TSimTransport::Pty);
+    EXPECT_EQ(p.Config.Identity.Model, 7);
+}
+
 TEST(SimOptions, RefusesWhatItDoesNotTake) {
     struct {
         std::vector<std::string> args;
         const char* message;
     } cases[] = {
-        {{}, "--tcp PORT is required"},
+        {{}, "one of --tcp PORT, --rfc2217 PORT or --pty is required"},
+        {{"--tcp", "0", "--pty"}, "one of --tcp PORT, --rfc2217 PORT or --pty is required"},
+        {{"--rfc2217", "0", "--tcp", "0"}, "one of --tcp PORT, --rfc2217 PORT or --pty is required"},
         {{"--tcp", "65536"}, "bad value for --tcp: 65536"},
         {{"--tcp", "0", "--model"}, "missing value for --model"},
         {{"--tcp", "0", "--model", "12x"}, "bad value for --model: 12x"},

@@ -1,84 +1,19 @@
 // The simulated instrument behind a loopback TCP port: a listener on 127.0.0.1 (port 0 picks a
-// free one) served by its own thread, with a fresh instrument and front end for each connection.
-// The front end is the plain TCP one unless the server is given another (the device-server
-// front end plugs in there). What the tests look at (connections, logs, instruments) is guarded
-// by the server's lock; the sockets belong to the server thread alone.
+// free one) served by the simulator's server engine (SimServer.h), a fresh instrument and front
+// end for each connection.
 #pragma once
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <cstdint>
-#include <deque>
-#include <functional>
-#include <memory>
-#include <mutex>
-#include <thread>
-#include <vector>
+#include "sim/SimServer.h"
 
-#include "sim/SimFrontEnd.h"
-#include "sim/SimInstrument.h"
-
-class TSimTcpServer {
+class TSimTcpServer : public TSimServer {
 public:
-    // Called for every new instrument before its first byte: adds commands, sets state.
-    using TInstrumentSetup = std::function<void(TSimInstrument& instrument, int connection)>;
-    using TFrontEndFactory = std::function<std::unique_ptr<TSimFrontEnd>()>;
-    // Called under the server's lock when a connection opens and when it ends.
-    using TConnectionHook = std::function<void(int connection, bool opened, const TSimInstrument& instrument)>;
+    using TSimServer::TSimServer;
 
-    explicit TSimTcpServer(TSimConfig config = {}, TInstrumentSetup setup = {}, TFrontEndFactory frontEnd = {});
-    ~TSimTcpServer();
-    TSimTcpServer(const TSimTcpServer&) = delete;
-    TSimTcpServer& operator=(const TSimTcpServer&) = delete;
-
-    void SetConnectionHook(TConnectionHook hook);
     // Listens on 127.0.0.1:port and starts serving; false when the port cannot be had.
     bool Start(uint16_t port = 0);
-    // Drops every connection, closes the listener and ends the thread. Safe to call again.
-    void Stop();
     // The port listened on (valid after Start).
     uint16_t Port() const { return port; }
 
-    // Connections accepted so far; each keeps its number (from 0) and its instrument after it
-    // ended.
-    int Connections() const;
-    bool IsOpen(int connection) const;
-    // Every byte the connection's instrument received; empty for an unknown connection.
-    std::vector<uint8_t> Log(int connection) const;
-    // Runs fn on the connection's instrument under the server's lock; false for an unknown one.
-    bool WithInstrument(int connection, const std::function<void(TSimInstrument&)>& fn);
-    // Wait up to timeoutMs for: count connections; a log of at least size bytes; a connection
-    // that ended. True when it happened.
-    bool WaitForConnections(int count, int timeoutMs) const;
-    bool WaitForLog(int connection, size_t size, int timeoutMs) const;
-    bool WaitForEnd(int connection, int timeoutMs) const;
-
 private:
-    using TClock = std::chrono::steady_clock;
-    struct TConnection;
-
-    void Run();
-    void Accept();
-    void ReadFrom(TConnection& c);
-    void SendTo(TConnection& c);
-    void Queue(TConnection& c, TSimOutput&& out);
-    void End(TConnection& c);
-    bool WaitUntil(int timeoutMs, const std::function<bool()>& done) const;
-
-    const TSimConfig config;
-    const TInstrumentSetup setup;
-    const TFrontEndFactory frontEnd;
-    TConnectionHook hook;
-
-    int listenFd = -1;
-    int wakeFd = -1;
     uint16_t port = 0;
-    std::atomic<bool> stopping{false};
-    std::thread thread;
-    std::vector<uint8_t> buffer; // receive scratch of the server thread
-
-    mutable std::mutex mutex;
-    mutable std::condition_variable changed;
-    std::vector<std::unique_ptr<TConnection>> connections;
 };

@@ -1,17 +1,23 @@
-// instsim: a simulated instrument on a loopback TCP port, to point the program or a script at.
+// instsim: a simulated instrument on a loopback TCP port, behind a simulated serial device server,
+// or on a pseudo-terminal, to point the program or a script at.
 //
 //     instsim --tcp 20000 --model 26 --serial 300
 //     instsim --tcp 0 --silent-wakes 1 --verbose
+//     instsim --rfc2217 2217 --negotiate --notify
+//     instsim --pty
 //
 // Serves one connection after another (a fresh instrument each) until SIGTERM or SIGINT, then
-// closes everything and exits 0.
+// closes everything and exits 0. The first line of output names the port or the slave's path.
 #include <csignal>
+#include <memory>
 #include <cstdio>
 #include <pthread.h>
 #include <string>
 #include <vector>
 
+#include "sim/Rfc2217Server.h"
 #include "sim/SimOptions.h"
+#include "sim/SimPtyServer.h"
 #include "sim/SimTcpServer.h"
 
 int main(int argc, char** argv) {
@@ -36,7 +42,14 @@ int main(int argc, char** argv) {
     sigaddset(&stop, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 
-    TSimTcpServer server(options.Config);
+    std::unique_ptr<TSimPtyServer> pty;
+    std::unique_ptr<TSimTcpServer> tcp;
+    if (options.Transport == TSimTransport::Pty) pty = std::make_unique<TSimPtyServer>(options.Config);
+    else if (options.Transport == TSimTransport::Rfc2217)
+        tcp = std::make_unique<TRfc2217Server>(options.Config, options.DeviceServer);
+    else
+        tcp = std::make_unique<TSimTcpServer>(options.Config);
+    TSimServer& server = pty ? static_cast<TSimServer&>(*pty) : *tcp;
     if (options.Verbose) {
         server.SetConnectionHook([](int connection, bool opened, const TSimInstrument& instrument) {
             if (opened) {
@@ -49,11 +62,19 @@ int main(int argc, char** argv) {
             std::fputc('\n', stderr);
         });
     }
-    if (!server.Start(uint16_t(options.TcpPort))) {
-        std::fprintf(stderr, "instsim: cannot listen on 127.0.0.1:%d\n", options.TcpPort);
-        return 1;
+    if (pty) {
+        if (!pty->Start()) {
+            std::fprintf(stderr, "instsim: cannot open a pseudo-terminal\n");
+            return 1;
+        }
+        std::printf("instsim: serving on %s\n", pty->SlavePath().c_str());
+    } else {
+        if (!tcp->Start(uint16_t(options.TcpPort))) {
+            std::fprintf(stderr, "instsim: cannot listen on 127.0.0.1:%d\n", options.TcpPort);
+            return 1;
+        }
+        std::printf("instsim: listening on 127.0.0.1:%u\n", unsigned(tcp->Port()));
     }
-    std::printf("instsim: listening on 127.0.0.1:%u\n", unsigned(server.Port()));
     std::fflush(stdout);
     int signal = 0;
     sigwait(&stop, &signal);

@@ -1,0 +1,16 @@
+// The write rule of the links whose transport reports how much of each write went out (a serial
+// port, USB bulk transfers): the bytes go out in as many writes as it takes, each starting where
+// the one before stopped. A write that sends nothing (its transport's wait for room ran out) or
+// fails ends it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+// One write of up to size bytes: the count that went out, 0 when none could, -1 on failure.
+using TPieceWrite = std::function<long(const uint8_t* data, size_t size)>;
+
+// 1 when every byte went out, else 0. A length of 0 makes one write of 0 bytes and gives 1 unless
+// it failed; a negative length, or a null buffer with bytes to send, gives 0 and writes nothing.
+int WriteInPieces(const void* buffer, int length, const TPieceWrite& write);
