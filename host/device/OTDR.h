@@ -50,6 +50,9 @@ enum TConnectFinish : int {
     cfNoNameOrSerial = 7, // the measurement library gave no device name or serial
 };
 
+// The two fields that two threads share are atomic ints of an int's size.
+static_assert(sizeof(std::atomic<int32_t>) == sizeof(int) && std::atomic<int32_t>::is_always_lock_free);
+
 // Values of ConnectionState.
 enum TConnectionState : int32_t { csConnecting = 0, csConnected = 1, csFailed = 2 };
 
