@@ -36,6 +36,7 @@ void TLogFile::Warning(char source, const char* text, const char* detail) {
 
 void TLogFile::WriteLine(char source, char level, const char* text, const char* detail) {
     if (!open || !file) return;
+    std::lock_guard<std::mutex> guard(lock);
     if (!headerWritten) {
         std::time_t now = std::time(nullptr);
         char when[64] = "\n";
