@@ -40,6 +40,7 @@ class TLogFile;
 class TMainActionList;
 class TQProgressBar;
 class TQtBusyCursor;
+class TQtUtilMenu;
 class TQtWorkerWait;
 class TTH;
 class TfrmChild;
@@ -325,6 +326,7 @@ private:
     QTimer* idleTimer = nullptr;
     std::unique_ptr<TQtBusyCursor> busyCursor;
     std::unique_ptr<TQtWorkerWait> workerWait; // how the device object waits for its procedure
+    std::unique_ptr<TQtUtilMenu> utilMenu;     // the utilities menu as the module host fills it
 };
 
 // The main window while it exists (set by its constructor, cleared by its destructor).

@@ -1,6 +1,7 @@
 #include "app/dialogs/QtPrompter.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -72,4 +73,16 @@ int TQtPrompter::MessageBox(const std::string& text, const std::string& caption,
     for (const auto& [button, result] : answers)
         if (button == clicked) return result;
     return answers.back().second;
+}
+
+bool TQtPrompter::ChooseColor(int32_t* color) {
+    if (!color) return false;
+    QWidget* owner = QApplication::activeModalWidget();
+    if (!owner) owner = QApplication::activeWindow();
+    if (!owner) owner = parent;
+    const QColor initial(*color & 0xff, (*color >> 8) & 0xff, (*color >> 16) & 0xff);
+    const QColor chosen = QColorDialog::getColor(initial, owner);
+    if (!chosen.isValid()) return false;
+    *color = int32_t(chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16));
+    return true;
 }

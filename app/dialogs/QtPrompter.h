@@ -12,6 +12,7 @@ public:
     explicit TQtPrompter(QWidget* parent = nullptr) : parent(parent) {}
     int MessageBox(const std::string& text, const std::string& caption, TPromptIcon icon,
                    TPromptButtons buttons) override;
+    bool ChooseColor(int32_t* color) override;
 
 private:
     QWidget* parent;
