@@ -260,10 +260,10 @@ void TfrmPreferences::FormShow() {
     LocalizeById(btnReset, 1002);
     LocalizeById(btnRegExtNow, 28602);
     LocalizeById(btnCreateShortcut, 28604);
-    for (const char* copy : {"lblHiSlow", "lblHiFast"}) {
-        auto* to = findChild<QLabel*>(copy);
-        auto* from = findChild<QLabel*>(copy[4] == 'S' ? "lblLoSlow" : "lblLoFast");
-        if (to && from) to->setText(from->text());
+    for (auto [to, from] : {std::pair{"lblHiSlow", "lblLoSlow"}, std::pair{"lblHiFast", "lblLoFast"}}) {
+        auto* target = findChild<QLabel*>(to);
+        auto* source = findChild<QLabel*>(from);
+        if (target && source) target->setText(source->text());
     }
 
     // 2. The zoom modes and the distance units.
