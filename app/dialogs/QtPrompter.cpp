@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "app/base/DialogTexts.h"
+#include "view/ImageCanvas.h"
 
 namespace {
 
@@ -28,12 +29,15 @@ QString Utf8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetyp
 
 } // namespace
 
-int TQtPrompter::MessageBox(const std::string& text, const std::string& caption, TPromptIcon icon,
-                            TPromptButtons buttons) {
+QWidget* TQtPrompter::Owner() const {
     QWidget* owner = QApplication::activeModalWidget();
     if (!owner) owner = QApplication::activeWindow();
-    if (!owner) owner = parent;
-    QMessageBox box(IconOf(icon), Utf8(caption), Utf8(text), QMessageBox::NoButton, owner);
+    return owner ? owner : parent;
+}
+
+int TQtPrompter::MessageBox(const std::string& text, const std::string& caption, TPromptIcon icon,
+                            TPromptButtons buttons) {
+    QMessageBox box(IconOf(icon), Utf8(caption), Utf8(text), QMessageBox::NoButton, Owner());
 
     // The buttons with the language's texts, each answering with its result code.
     struct TButton {
@@ -77,12 +81,8 @@ int TQtPrompter::MessageBox(const std::string& text, const std::string& caption,
 
 bool TQtPrompter::ChooseColor(int32_t* color) {
     if (!color) return false;
-    QWidget* owner = QApplication::activeModalWidget();
-    if (!owner) owner = QApplication::activeWindow();
-    if (!owner) owner = parent;
-    const QColor initial(*color & 0xff, (*color >> 8) & 0xff, (*color >> 16) & 0xff);
-    const QColor chosen = QColorDialog::getColor(initial, owner);
+    const QColor chosen = QColorDialog::getColor(QColor::fromRgb(TImageCanvas::ToQRgb(TColor(*color))), Owner());
     if (!chosen.isValid()) return false;
-    *color = int32_t(chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16));
+    *color = int32_t(TImageCanvas::FromQRgb(chosen.rgb()));
     return true;
 }

@@ -15,5 +15,7 @@ public:
     bool ChooseColor(int32_t* color) override;
 
 private:
+    // Boxes and dialogs open over this window.
+    QWidget* Owner() const;
     QWidget* parent;
 };

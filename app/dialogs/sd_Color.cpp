@@ -12,12 +12,13 @@
 #include "app/base/ModalResult.h"
 #include "app/base/Prompter.h"
 #include "app/base/SettingsReport.h"
+#include "view/ImageCanvas.h"
 
 namespace {
 
 constexpr int kItemHeight = 16;
 
-QColor ColorOf(int32_t c) { return QColor(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff); }
+QColor ColorOf(int32_t c) { return QColor::fromRgb(TImageCanvas::ToQRgb(TColor(c))); }
 
 } // namespace
 

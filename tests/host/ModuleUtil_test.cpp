@@ -41,6 +41,9 @@ public:
     bool visible = true;
 };
 
+// The fake utility counts its calls for the life of the process (a freed library stays mapped):
+// tests compare counts before and after.
+
 // A module host whose utility list reads the Vantrel.ini of the test's own folder; the utility
 // libraries load from the test program's folder.
 struct TUtilFixture {
@@ -146,7 +149,8 @@ TEST(TModuleUtil, ClickRunsTheUtilityWithTheDeviceContext) {
     // Before any device: three null pointers.
     f.util().ItemClick(0);
     ASSERT_TRUE(f.util().Entries[0].Module.IsLoaded());
-    ASSERT_EQ(f.LastCall(0, &command, &value, &context), 1);
+    const int first = f.LastCall(0, &command, &value, &context);
+    ASSERT_GE(first, 1);
     EXPECT_EQ(command, 1);
     EXPECT_EQ(value, 1);
     EXPECT_EQ(context.Link, nullptr);
@@ -159,20 +163,20 @@ TEST(TModuleUtil, ClickRunsTheUtilityWithTheDeviceContext) {
                                                reinterpret_cast<TQZVDevInfo*>(&info),
                                                reinterpret_cast<TOTDR*>(&device)};
     f.util().ItemClick(0);
-    ASSERT_EQ(f.LastCall(0, &command, &value, &context), 2);
+    ASSERT_EQ(f.LastCall(0, &command, &value, &context), first + 1);
     EXPECT_EQ(static_cast<void*>(context.Link), &link);
     EXPECT_EQ(static_cast<void*>(context.DevInfo), &info);
     EXPECT_EQ(static_cast<void*>(context.Device), &device);
     f.modules.UtilContext = TModuleUtilContext{};
     f.util().ItemClick(0);
-    ASSERT_EQ(f.LastCall(0, &command, &value, &context), 3);
+    ASSERT_EQ(f.LastCall(0, &command, &value, &context), first + 2);
     EXPECT_EQ(context.Device, nullptr);
     EXPECT_TRUE(f.menu.items[0].enabled);
 
     // Tags of no item do nothing.
     f.util().ItemClick(-1);
     f.util().ItemClick(5);
-    EXPECT_EQ(f.LastCall(0, &command, &value, &context), 3);
+    EXPECT_EQ(f.LastCall(0, &command, &value, &context), first + 2);
 }
 
 TEST(TModuleUtil, NoUtilityWhileMeasuring) {
@@ -190,7 +194,12 @@ TEST(TModuleUtil, NoUtilityWhileMeasuring) {
     f.util().ItemClick(0);
     int command = 0, value = 0;
     TModuleUtilContext context{};
-    EXPECT_EQ(f.LastCall(0, &command, &value, &context), 1);
+    const int calls = f.LastCall(0, &command, &value, &context);
+    EXPECT_GE(calls, 1);
+    // Measuring again: the loaded utility is not called either.
+    measuring = true;
+    f.util().ItemClick(0);
+    EXPECT_EQ(f.LastCall(0, &command, &value, &context), calls);
 }
 
 TEST(TModuleUtil, BrokenUtilitiesAreLoggedAndDisabled) {
@@ -208,10 +217,11 @@ TEST(TModuleUtil, BrokenUtilitiesAreLoggedAndDisabled) {
 
     // What a utility raises stays in the host; the utility may be chosen again.
     f.util().ItemClick(2);
-    f.util().ItemClick(2);
     int command = 0, value = 0;
     TModuleUtilContext context{};
-    EXPECT_EQ(f.LastCall(2, &command, &value, &context), 2);
+    const int calls = f.LastCall(2, &command, &value, &context);
+    f.util().ItemClick(2);
+    EXPECT_EQ(f.LastCall(2, &command, &value, &context), calls + 1);
     EXPECT_TRUE(f.menu.items[2].enabled);
     EXPECT_NE(f.log.Text().find("error running utility module: fake_util_raises.so"), std::string::npos)
         << f.log.Text();
