@@ -71,7 +71,7 @@ TMainSettings ReadMainSettings(const std::string& iniPath) {
 
 int ReportSettingsSave(int result, const std::string& path) {
     if (result == iniSaveOk) return result;
-    std::string text = result == iniSaveDenied ? DialogTextUtf8(3103) : path + " - " + DialogTextUtf8(3102);
+    std::string text = result == iniSaveDenied ? DialogTextUtf8(3103) : WriteErrorText(path);
     LogError('M', "error writing settings file:", path.c_str());
     Prompter().MessageBox(text, DialogTextUtf8(3001), piError, pbOk);
     return result;

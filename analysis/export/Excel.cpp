@@ -36,13 +36,15 @@ bool TExcel::Start(bool visible) {
 
 bool TExcel::OpenBook(const std::string& fileName) {
     if (!running) return Fail("Error while opening Excel book " + fileName + ": Excel is not running.");
-    if (!Guarded([&] { return application->OpenBook(fileName); })) return Fail("Error while opening Excel book " + fileName);
+    if (!Guarded([&] { return application->OpenBook(fileName); }))
+        return Fail("Error while opening Excel book " + fileName);
     bookOpen = true;
     return true;
 }
 
 bool TExcel::SaveBookAs(const std::string& fileName) {
-    if (!Guarded([&] { return application->SaveBookAs(fileName); })) return Fail("Error while saving Excel book");
+    if (!Guarded([&] { return application->SaveBookAs(fileName); }))
+        return Fail("Error while saving Excel book");
     return true;
 }
 

@@ -131,7 +131,7 @@ bool TExcelExport::Export(const TSorData* trace, const std::string& target, TNot
     if (temp.empty()) {
         const std::string why = std::string("no temporary file: ") + std::strerror(errno);
         LogError('M', "spreadsheet export failed", why.c_str());
-        notices.push_back({true, target + " - " + DialogTextUtf8(3102), DialogTextUtf8(3001)});
+        notices.push_back({true, WriteErrorText(target), DialogTextUtf8(3001)});
         return false;
     }
     bool saved = false;
@@ -170,7 +170,7 @@ bool TExcelExport::WriteText(const TSorData* trace, const std::string& name, TNo
     }
     if (!written) {
         LogError('M', "error writing file", name.c_str());
-        notices.push_back({true, name + " - " + DialogTextUtf8(3102), DialogTextUtf8(3001)});
+        notices.push_back({true, WriteErrorText(name), DialogTextUtf8(3001)});
     }
     return written;
 }

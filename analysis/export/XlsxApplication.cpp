@@ -57,9 +57,10 @@ bool WriteXlsxWorkbook(const TSheetTable& table, const std::string& path, std::s
         if (error) *error = why;
         return false;
     };
-    if (table.Overflow() || table.RowCount() > TSheetTable::kMaxRows || table.MaxColumns() > TSheetTable::kMaxColumns)
-        return fail("the table is larger than a worksheet (" + std::to_string(TSheetTable::kMaxRows) + " rows, " +
-                    std::to_string(TSheetTable::kMaxColumns) + " columns)");
+    if (table.Overflow() || table.RowCount() > TSheetTable::kMaxRows ||
+        table.MaxColumns() > TSheetTable::kMaxColumns)
+        return fail("the table is larger than a worksheet (" + std::to_string(TSheetTable::kMaxRows) +
+                    " rows, " + std::to_string(TSheetTable::kMaxColumns) + " columns)");
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     lxw_workbook* workbook = workbook_new_opt(path.c_str(), &options);
@@ -72,22 +73,30 @@ bool WriteXlsxWorkbook(const TSheetTable& table, const std::string& path, std::s
             const auto row = lxw_row_t(r);
             const auto col = lxw_col_t(c);
             switch (table.Kind(r, c)) {
-            case sckNumber: written = worksheet_write_number(sheet, row, col, table.Number(r, c), nullptr); break;
-            case sckText:
-                written = worksheet_write_string(sheet, row, col, WorksheetText(table.Text(r, c)).c_str(), nullptr);
+            case sckNumber:
+                written = worksheet_write_number(sheet, row, col, table.Number(r, c), nullptr);
                 break;
-            case sckEmpty: break;
+            case sckText:
+                written =
+                    worksheet_write_string(sheet, row, col, WorksheetText(table.Text(r, c)).c_str(), nullptr);
+                break;
+            case sckEmpty:
+                break;
             }
         }
     }
     // Closing also frees the workbook, so it runs whatever happened before.
     const lxw_error closed = workbook_close(workbook);
-    if (written != LXW_NO_ERROR) return fail(std::string("a cell could not be written: ") + lxw_strerror(written));
-    if (closed != LXW_NO_ERROR) return fail(std::string("the workbook could not be written: ") + lxw_strerror(closed));
+    if (written != LXW_NO_ERROR)
+        return fail(std::string("a cell could not be written: ") + lxw_strerror(written));
+    if (closed != LXW_NO_ERROR)
+        return fail(std::string("the workbook could not be written: ") + lxw_strerror(closed));
     return true;
 }
 
-bool TXlsxApplication::Start(bool) { return true; }
+bool TXlsxApplication::Start(bool) {
+    return true;
+}
 
 bool TXlsxApplication::OpenBook(const std::string& fileName) {
     auto table = std::make_unique<TSheetTable>();
@@ -111,12 +120,14 @@ bool TXlsxApplication::SaveBookAs(const std::string& fileName) {
         why = std::string("no temporary file: ") + std::strerror(errno);
     } else if (WriteXlsxWorkbook(*book, made, &why)) {
         const char* step = nullptr;
-        const int err = WriteWholeFile(fileName, [&made](int fd) { return CopyFileInto(made, fd); }, rmKeepMode, &step);
+        const int err = WriteWholeFile(
+            fileName, [&made](int fd) { return CopyFileInto(made, fd); }, rmKeepMode, &step);
         saved = err == 0;
         if (!saved) why = std::string(step ? step : "write failed") + ": " + std::strerror(err);
     }
     if (!made.empty()) ::unlink(made.c_str());
-    if (!saved) LogError('M', "spreadsheet: the workbook could not be saved", (fileName + ": " + why).c_str());
+    if (!saved)
+        LogError('M', "spreadsheet: the workbook could not be saved", (fileName + ": " + why).c_str());
     return saved;
 }
 

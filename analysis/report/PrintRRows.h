@@ -110,8 +110,8 @@ public:
     std::vector<int> SortedByType;
 
     // ---- the row state (members of the protocol form) ----
-    int L = 0, cL = 0;    // left group start and the rows printed from it
-    int R = -1, cR = 0;   // right group start and the rows printed from it
+    int L = 0, cL = 0;  // left group start and the rows printed from it
+    int R = -1, cR = 0; // right group start and the rows printed from it
     bool FinishedL = false, FinishedR = false;
     int FibreType = -1;   // position in SortedByType of the type printed last
     bool FirstRow = true; // no fibre-type row printed yet

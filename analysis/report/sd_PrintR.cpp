@@ -9,8 +9,12 @@
 
 namespace {
 
-QString Ru(const char* utf8) { return QString::fromUtf8(utf8); }
-QString Wide(const std::string& cp1251) { return TStringToUnicodeString(cp1251.c_str()); }
+QString Ru(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+QString Wide(const std::string& cp1251) {
+    return TStringToUnicodeString(cp1251.c_str());
+}
 
 // Design places (pixels at 96 per inch) on the printable width of A4 portrait (680 pixels).
 constexpr int kPrintableWidth = 680;
@@ -21,13 +25,12 @@ struct TColumn {
     const char* Caption;
 };
 const TColumn kColumns[6] = {
-    {0, 40, "\u041e\u041c\n\u2116"},                                 // module number
-    {40, 55, "\u0426\u0432\u0435\u0442\n\u041e\u041c"},              // module colour
-    {95, 60, "\u0422\u0438\u043f\n\u041e\u0412*"},                   // fibre type
-    {155, 40, "\u041e\u0412\n\u2116"},                               // fibre number
-    {195, 55, "\u0426\u0432\u0435\u0442\n\u041e\u0412"},             // fibre colour
-    {250, 75, "\u041a\u043e\u044d\u0444-\u043d\u0442\n\u0437\u0430\u0442\u0443\u0445\u0430\u043d\u0438\u044f,\n"
-              "\u0434\u0411/\u043a\u043c"},                          // attenuation coefficient
+    {0, 40, "ОM\n№"},                        // module number
+    {40, 55, "Цвет\nОМ"},                    // module colour
+    {95, 60, "Тип\nОВ*"},                    // fibre type
+    {155, 40, "ОВ\n№"},                      // fibre number
+    {195, 55, "Цвет\nОВ"},                   // fibre colour
+    {250, 75, "Коэф-нт\nзатухания,\nдБ/км"}, // attenuation coefficient
 };
 constexpr int kHalfLeft[2] = {12, 348};
 
@@ -49,7 +52,8 @@ class TBuilder {
 public:
     explicit TBuilder(TBandReport& q) : q(q) {}
 
-    TQRLabel* Label(TReportBand* band, const char* name, int left, int top, const QString& caption = QString()) {
+    TQRLabel* Label(TReportBand* band, const char* name, int left, int top,
+                    const QString& caption = QString()) {
         TQRLabel* l = q.AddComponent<TQRLabel>(band, QString::fromLatin1(name));
         l->Left = left;
         l->Top = top;
@@ -58,7 +62,8 @@ public:
         return l;
     }
     // A label of fixed size, its text centred, optionally framed like a table cell.
-    TQRLabel* Cell(TReportBand* band, const char* name, int left, int top, int width, int height, bool frame) {
+    TQRLabel* Cell(TReportBand* band, const char* name, int left, int top, int width, int height,
+                   bool frame) {
         TQRLabel* l = Label(band, name, left, top);
         l->AutoSize = false;
         l->Width = width;
@@ -108,7 +113,7 @@ TfrmPrintR::TfrmPrintR(const TProtocolList& list, TLenUnit* unit)
     // 3. The mode.
     if (List().Mode == 1) {
         imgLogo->Enabled = lblLocation->Enabled = false;
-        lblMainTitle->Caption = Ru("\u041f\u0440\u043e\u0442\u043e\u043a\u043e\u043b ") + Wide(List().Protocol.c_str());
+        lblMainTitle->Caption = Ru("Протокол ") + Wide(List().Protocol.c_str());
     }
     // 4. The header; 5. the fibre types are sorted by the rows.
     FillHeader();
@@ -119,7 +124,7 @@ TfrmPrintR::~TfrmPrintR() = default;
 void TfrmPrintR::BuildDetail1() {
     TBandReport& q = QCDetail1;
     SetUpPage(q, "QCDetail1");
-    q.ReportTitle = Ru("\u041f\u0440\u043e\u0442\u043e\u043a\u043e\u043b");
+    q.ReportTitle = Ru("Протокол");
     TBuilder b(q);
 
     TitleBand1 = q.AddBand(bkTitle, QStringLiteral("TitleBand1"));
@@ -131,9 +136,7 @@ void TfrmPrintR::BuildDetail1() {
     imgLogo->Width = kPrintableWidth;
     imgLogo->Height = 56;
     lblLocation = b.Cell(TitleBand1, "lblLocation", 0, 58, kPrintableWidth, kRowHeight, false);
-    lblMainTitle = b.Label(TitleBand1, "lblMainTitle", 0, 84,
-                           Ru("\u0421\u043e\u043f\u0440\u043e\u0432\u043e\u0434\u0438\u0442\u0435\u043b\u044c\u043d\u044b"
-                              "\u0439 \u043f\u0430\u0441\u043f\u043e\u0440\u0442"));
+    lblMainTitle = b.Label(TitleBand1, "lblMainTitle", 0, 84, Ru("Сопроводительный паспорт"));
     lblMainTitle->Font.Bold = true;
     lblMainTitle->Font.PixelHeight = 19;
     lblMainTitle->AlignToBand = true;
@@ -141,17 +144,14 @@ void TfrmPrintR::BuildDetail1() {
 
     // The cable header: captions on the left, values beside them.
     const char* cableCaptions[7] = {
-        "\u041c\u0430\u0440\u043a\u0430 \u043a\u0430\u0431\u0435\u043b\u044f",
-        "\u0422\u0423",
-        "\u0421\u0435\u0440\u0442\u0438\u0444\u0438\u043a\u0430\u0442\n\u0441\u043e\u043e\u0442\u0432\u0435\u0442\u0441"
-        "\u0442\u0432\u0438\u044f \u2116",
-        "\u0417\u0430\u0432\u043e\u0434\u0441\u043a\u043e\u0439 \u2116",
-        "\u0411\u0430\u0440\u0430\u0431\u0430\u043d  \u2116",
-        "\u0414\u043b\u0438\u043d\u0430 \u043a\u0430\u0431\u0435\u043b\u044f, \u043c",
-        "\u0414\u0430\u0442\u0430\n\u0438\u0437\u0433\u043e\u0442\u043e\u0432\u043b\u0435\u043d\u0438\u044f",
+        "Марка кабеля",       "ТУ",         "Сертификат\nсоответствия №",
+        "Заводской №",        "Барабан  №", "Длина кабеля, м",
+        "Дата\nизготовления",
     };
-    TQRLabel** cableValues[7] = {&lblTitle1, &lblTitle2, &lblTitle3, &lblTitle4, &lblTitle5, &lblTitle6, &lblTitle7};
-    const char* cableNames[7] = {"lblTitle1", "lblTitle2", "lblTitle3", "lblTitle4", "lblTitle5", "lblTitle6", "lblTitle7"};
+    TQRLabel** cableValues[7] = {&lblTitle1, &lblTitle2, &lblTitle3, &lblTitle4,
+                                 &lblTitle5, &lblTitle6, &lblTitle7};
+    const char* cableNames[7] = {"lblTitle1", "lblTitle2", "lblTitle3", "lblTitle4",
+                                 "lblTitle5", "lblTitle6", "lblTitle7"};
     for (int k = 0; k < 7; ++k) {
         const int top = 124 + 34 * k;
         b.Caption(TitleBand1, 0, top, 125, Ru(cableCaptions[k]));
@@ -159,18 +159,10 @@ void TfrmPrintR::BuildDetail1() {
     }
 
     // The instrument settings of the first trace.
-    TQRMemo* settings = b.Caption(TitleBand1, 360, 124, 320,
-                                  Ru("\u0423\u0441\u0442\u0430\u043d\u043e\u0432\u043b\u0435\u043d\u043d\u044b\u0435 "
-                                     "\u043f\u0430\u0440\u0430\u043c\u0435\u0442\u0440\u044b\n      "
-                                     "\u043f\u0440\u0438\u0431\u043e\u0440\u0430"));
+    TQRMemo* settings = b.Caption(TitleBand1, 360, 124, 320, Ru("Установленные параметры\n      прибора"));
     settings->Font.Bold = true;
     const char* settingCaptions[5] = {
-        "\u0414\u0438\u0430\u043f\u0430\u0437\u043e\u043d \u0434\u043b\u0438\u043d, \u043c",
-        "\u0420\u0430\u0431\u043e\u0447\u0430\u044f \u0434\u043b\u0438\u043d\u0430 \u0432\u043e\u043b\u043d\u044b,\n"
-        "\u043d\u043c",
-        "\u0428\u0438\u0440\u0438\u043d\u0430 \u0438\u043c\u043f\u0443\u043b\u044c\u0441\u0430, \u043d\u0441",
-        "\u0420\u0435\u0444\u043b\u0435\u043a\u0442\u043e\u043c\u0435\u0442\u0440",
-        "\u0421\u0435\u0440\u0438\u0439\u043d\u044b\u0439 \u2116",
+        "Диапазон длин, м", "Рабочая длина волны,\nнм", "Ширина импульса, нс", "Рефлектометр", "Серийный №",
     };
     TQRLabel** settingValues[5] = {&lblLmax, &lblWaveLength, &lblPulseWidth, &lblOMID, &lblOMSN};
     const char* settingNames[5] = {"lblLmax", "lblWaveLength", "lblPulseWidth", "lblOMID", "lblOMSN"};
@@ -179,9 +171,7 @@ void TfrmPrintR::BuildDetail1() {
         b.Caption(TitleBand1, 360, top, 175, Ru(settingCaptions[k]));
         *settingValues[k] = b.Value(TitleBand1, settingNames[k], 540, top, 140);
     }
-    TQRLabel* measured = b.Label(TitleBand1, "lblMeasured", 0, 352,
-                                 Ru("\u0418\u0437\u043c\u0435\u0440\u044f\u0435\u043c\u044b\u0435 "
-                                    "\u043f\u0430\u0440\u0430\u043c\u0435\u0442\u0440\u044b"));
+    TQRLabel* measured = b.Label(TitleBand1, "lblMeasured", 0, 352, Ru("Измеряемые параметры"));
     measured->Font.Bold = true;
     measured->AlignToBand = true;
     measured->Alignment = raCenter;
@@ -191,29 +181,28 @@ void TfrmPrintR::BuildDetail1() {
     ColumnHeaderBand1->Height = 52;
     DetailBand1 = q.AddBand(bkDetail, QStringLiteral("DetailBand1"));
     DetailBand1->Height = kRowHeight;
-    TQRLabel** cells[2][6] = {{&lblField1_0, &lblField1_1, &lblField1_2, &lblNumOF1, &lblField1_3, &lblDbKm1},
-                              {&lblField2_0, &lblField2_1, &lblField2_2, &lblNumOF2, &lblField2_3, &lblDbKm2}};
+    TQRLabel** cells[2][6] = {
+        {&lblField1_0, &lblField1_1, &lblField1_2, &lblNumOF1, &lblField1_3, &lblDbKm1},
+        {&lblField2_0, &lblField2_1, &lblField2_2, &lblNumOF2, &lblField2_3, &lblDbKm2}};
     const char* cellNames[2][6] = {
         {"lblField1_0", "lblField1_1", "lblField1_2", "lblNumOF1", "lblField1_3", "lblDbKm1"},
         {"lblField2_0", "lblField2_1", "lblField2_2", "lblNumOF2", "lblField2_3", "lblDbKm2"}};
     for (int half = 0; half < 2; ++half)
         for (int c = 0; c < 6; ++c) {
             const int left = kHalfLeft[half] + kColumns[c].Left;
-            TQRMemo* title = b.Caption(ColumnHeaderBand1, left, 0, kColumns[c].Width, Ru(kColumns[c].Caption), raCenter, true);
+            TQRMemo* title = b.Caption(ColumnHeaderBand1, left, 0, kColumns[c].Width, Ru(kColumns[c].Caption),
+                                       raCenter, true);
             title->Height = ColumnHeaderBand1->Height;
             title->Font.PixelHeight = 12;
-            *cells[half][c] = b.Cell(DetailBand1, cellNames[half][c], left, 0, kColumns[c].Width, kRowHeight, true);
+            *cells[half][c] =
+                b.Cell(DetailBand1, cellNames[half][c], left, 0, kColumns[c].Width, kRowHeight, true);
         }
 
     SummaryBand1 = q.AddBand(bkSummary, QStringLiteral("SummaryBand1"));
     SummaryBand1->Height = 56;
-    b.Label(SummaryBand1, "lblAverageCaption", 12, 12,
-            Ru("\u0421\u0440\u0435\u0434\u043d\u0435\u0435 \u0437\u043d\u0430\u0447\u0435\u043d\u0438\u0435, "
-               "\u0434\u0411/\u043a\u043c"));
+    b.Label(SummaryBand1, "lblAverageCaption", 12, 12, Ru("Среднее значение, дБ/км"));
     lblDbKmAver = b.Value(SummaryBand1, "lblDbKmAver", 260, 12, 90);
-    b.Label(SummaryBand1, "lblLimitCaption", 12, 34,
-            Ru("\u041f\u0440\u0435\u0434\u0435\u043b\u044c\u043d\u043e\u0435 \u0437\u043d\u0430\u0447\u0435\u043d"
-               "\u0438\u0435, \u0434\u0411/\u043a\u043c"));
+    b.Label(SummaryBand1, "lblLimitCaption", 12, 34, Ru("Предельное значение, дБ/км"));
     lblLimdDbKm = b.Value(SummaryBand1, "lblLimdDbKm", 260, 34, 90);
     lblLimdDbKm->Caption = QStringLiteral("0,220");
 
@@ -228,15 +217,12 @@ void TfrmPrintR::BuildDetail2() {
 
     TitleBand2 = q.AddBand(bkTitle, QStringLiteral("TitleBand2"));
     TitleBand2->Height = 28;
-    b.Label(TitleBand2, "lblNote", 12, 4, Ru("\u041f\u0440\u0438\u043c\u0435\u0447\u0430\u043d\u0438\u0435:"))->Font.Bold = true;
+    b.Label(TitleBand2, "lblNote", 12, 4, Ru("Примечание:"))->Font.Bold = true;
 
     ColumnHeaderBand2 = q.AddBand(bkColumnHeader, QStringLiteral("ColumnHeaderBand2"));
     ColumnHeaderBand2->Height = 22;
-    b.Cell(ColumnHeaderBand2, "lblOFCaption", 12, 0, 240, 22, true)->Caption =
-        Ru("*\u0418\u0437\u0433\u043e\u0442\u043e\u0432\u0438\u0442\u0435\u043b\u044c/\u0442\u0438\u043f \u041e\u0412");
-    b.Cell(ColumnHeaderBand2, "lblRICaption", 252, 0, 200, 22, true)->Caption =
-        Ru("\u041f\u043e\u043a\u0430\u0437\u0430\u0442\u0435\u043b\u044c \u043f\u0440\u0435\u043b\u043e\u043c"
-           "\u043b\u0435\u043d\u0438\u044f");
+    b.Cell(ColumnHeaderBand2, "lblOFCaption", 12, 0, 240, 22, true)->Caption = Ru("*Изготовитель/тип ОВ");
+    b.Cell(ColumnHeaderBand2, "lblRICaption", 252, 0, 200, 22, true)->Caption = Ru("Показатель преломления");
     DetailBand2 = q.AddBand(bkDetail, QStringLiteral("DetailBand2"));
     DetailBand2->Height = kRowHeight;
     lblOF = b.Cell(DetailBand2, "lblOF", 12, 0, 240, kRowHeight, true);
@@ -245,23 +231,19 @@ void TfrmPrintR::BuildDetail2() {
     SummaryBand2 = q.AddBand(bkSummary, QStringLiteral("SummaryBand2"));
     SummaryBand2->Height = 190;
     b.Label(SummaryBand2, "lblNormCaption", 12, 14,
-            Ru("\u0418\u0437\u043c\u0435\u0440\u0435\u043d\u0438\u044f \u043f\u0440\u043e\u0432\u0435\u0434\u0435"
-               "\u043d\u044b \u0447\u0435\u0440\u0435\u0437 \u043d\u043e\u0440\u043c\u0430\u043b\u0438\u0437\u0443"
-               "\u044e\u0449\u0443\u044e \u043a\u0430\u0442\u0443\u0448\u043a\u0443 \u0434\u043b\u0438\u043d\u043e"
-               "\u0439, \u043c"));
+            Ru("Измерения проведены через нормализующую катушку длиной, м"));
     lblLengthNorm = b.Value(SummaryBand2, "lblLengthNorm", 470, 14, 100);
     // The signature block: a line for the name, the signature and the date of each signer.
-    const char* signers[2] = {"\u041a\u043e\u043d\u0442\u0440\u043e\u043b\u0435\u0440",
-                              "\u041d\u0430\u0447\u0430\u043b\u044c\u043d\u0438\u043a \u041e\u0422\u041a"};
-    const char* words[3] = {"\u0424.\u0418.\u041e.", "\u041f\u043e\u0434\u043f\u0438\u0441\u044c",
-                            "\u0414\u0430\u0442\u0430"};
+    const char* signers[2] = {"Контролер", "Начальник ОТК"};
+    const char* words[3] = {"Ф.И.О.", "Подпись", "Дата"};
     for (int s = 0; s < 2; ++s) {
         const int top = 60 + 62 * s;
         b.Label(SummaryBand2, "", 12, top, Ru(signers[s]));
         for (int w = 0; w < 3; ++w) {
             const int left = 160 + 175 * w;
             b.Value(SummaryBand2, "", left, top, 150);
-            b.Cell(SummaryBand2, "", left, top + kRowHeight + 2, 150, kRowHeight, false)->Caption = Ru(words[w]);
+            b.Cell(SummaryBand2, "", left, top + kRowHeight + 2, 150, kRowHeight, false)->Caption =
+                Ru(words[w]);
         }
     }
 
@@ -280,7 +262,8 @@ void TfrmPrintR::FillHeader() {
     lblOMSN->Caption = Wide(h.OMSN);
     if (!h.Cable) return;
     TQRLabel* titles[7] = {lblTitle1, lblTitle2, lblTitle3, lblTitle4, lblTitle5, lblTitle6, lblTitle7};
-    for (int k = 0; k < 7; ++k) titles[k]->Caption = Wide(h.Titles[k]);
+    for (int k = 0; k < 7; ++k)
+        titles[k]->Caption = Wide(h.Titles[k]);
     lblLengthNorm->Caption = Wide(h.LengthNorm);
     if (!h.Limit.empty()) lblLimdDbKm->Caption = Wide(h.Limit);
     lblDbKmAver->Caption = Wide(h.Average);
@@ -292,8 +275,10 @@ void TfrmPrintR::ShowRow(const TProtocolRow& row) {
                              {lblField2_0, lblField2_1, lblField2_2, lblNumOF2, lblField2_3, lblDbKm2}};
     for (int h = 0; h < 2; ++h) {
         const TProtocolHalfRow& r = *halves[h];
-        const std::string* texts[6] = {&r.ModuleNo, &r.ModuleColour, &r.FibreType, &r.FibreNo, &r.FibreColour, &r.Attenuation};
-        for (int c = 0; c < 6; ++c) cells[h][c]->Caption = Wide(*texts[c]);
+        const std::string* texts[6] = {&r.ModuleNo, &r.ModuleColour, &r.FibreType,
+                                       &r.FibreNo,  &r.FibreColour,  &r.Attenuation};
+        for (int c = 0; c < 6; ++c)
+            cells[h][c]->Caption = Wide(*texts[c]);
     }
 }
 
@@ -317,11 +302,15 @@ void TfrmPrintR::QCReportAddReports(TCompositeReport& composite) {
     composite.Reports.push_back(&QCDetail2);
 }
 
-void TfrmPrintR::Preview(QPrinter& printer, QWidget* parent) { PreviewReport(QCReport, printer, parent); }
+void TfrmPrintR::Preview(QPrinter& printer, QWidget* parent) {
+    PreviewReport(QCReport, printer, parent);
+}
 
 bool TfrmPrintR::Print(QPagedPaintDevice& device) {
     if (auto* printer = dynamic_cast<QPrinter*>(&device)) return PrintReportPages(QCReport, *printer);
     return RenderToDevice(QCReport, device);
 }
 
-bool TfrmPrintR::ExportRtf(const QString& path, QString* error) { return ::ExportRtf(QCReport, path, error); }
+bool TfrmPrintR::ExportRtf(const QString& path, QString* error) {
+    return ::ExportRtf(QCReport, path, error);
+}

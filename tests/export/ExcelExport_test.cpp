@@ -64,7 +64,8 @@ std::string Fixed(double v) {
 // Fails the rename of every whole-file write while it lives.
 struct TRenameFault {
     TRenameFault() {
-        SetFileWriteFault([](const char* step, const char*) { return std::string(step) == "rename" ? EIO : 0; });
+        SetFileWriteFault(
+            [](const char* step, const char*) { return std::string(step) == "rename" ? EIO : 0; });
     }
     ~TRenameFault() { SetFileWriteFault(nullptr); }
 };
@@ -205,7 +206,8 @@ TEST(TExcelExport, TwoThreadsExportingAtOnceEachGetAWholeWorkbook) {
             ASSERT_TRUE(WriteFileBytes(path, books[k][size_t(i)]));
             ASSERT_TRUE(workbook::ArchiveIsWhole(path)) << path;
         }
-        auto cells = workbook::Cells(dir + "/round-" + std::to_string(k) + "-" + std::to_string(kRounds - 1) + ".xlsx");
+        auto cells = workbook::Cells(dir + "/round-" + std::to_string(k) + "-" + std::to_string(kRounds - 1) +
+                                     ".xlsx");
         EXPECT_EQ(cells["B1"], k == 0 ? "900" : "1700");
     }
 }

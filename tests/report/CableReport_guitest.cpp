@@ -19,9 +19,9 @@
 
 namespace {
 
-#define REQUIRE_PDF_TOOLS()                                                                    \
-    do {                                                                                       \
-        if (!pdfread::HavePdfTools()) GTEST_SKIP() << "pdftotext not found (poppler-utils)";    \
+#define REQUIRE_PDF_TOOLS()                                                                                  \
+    do {                                                                                                     \
+        if (!pdfread::HavePdfTools()) GTEST_SKIP() << "pdftotext not found (poppler-utils)";                 \
     } while (0)
 
 // "ОКЛ-01" and "Иванов" in code page 1251.
@@ -45,12 +45,14 @@ protected:
             TProtocolEntry e;
             e.Trace = trace.get();
             const std::string m(1, modules[i]);
-            for (std::string f : {m, "red" + m, std::string(i < 5 ? "G652" : "G655"), "blue" + std::to_string(i)})
+            for (std::string f :
+                 {m, "red" + m, std::string(i < 5 ? "G652" : "G655"), "blue" + std::to_string(i)})
                 e.Fields.emplace_back(f.c_str());
             list.Entries.push_back(std::move(e));
             traces.push_back(std::move(trace));
         }
-        for (const char* t : {kBrand, "TU-16", "C-77", "F-1", "D-3", "2050", "2024-05-01", "500"}) list.Titles.emplace_back(t);
+        for (const char* t : {kBrand, "TU-16", "C-77", "F-1", "D-3", "2050", "2024-05-01", "500"})
+            list.Titles.emplace_back(t);
         list.Mode = mode;
         list.Protocol = kName;
         return list;
@@ -68,7 +70,9 @@ protected:
 };
 
 // The lines of the text with runs of blanks made one.
-std::string Squeezed(const std::string& text) { return std::regex_replace(text, std::regex(" +"), " "); }
+std::string Squeezed(const std::string& text) {
+    return std::regex_replace(text, std::regex(" +"), " ");
+}
 
 } // namespace
 

@@ -9,7 +9,8 @@
 namespace pdfread {
 
 inline bool HavePdfTools() {
-    return !QStandardPaths::findExecutable("pdftotext").isEmpty() && !QStandardPaths::findExecutable("pdfinfo").isEmpty();
+    return !QStandardPaths::findExecutable("pdftotext").isEmpty() &&
+           !QStandardPaths::findExecutable("pdfinfo").isEmpty();
 }
 
 inline std::string Text(const std::string& pdf) {
