@@ -13,9 +13,25 @@ namespace {
 
 constexpr int kClientWidth = 579, kClientHeight = 134;
 constexpr int kEditWidth = 100, kEditHeight = 21;
-const char* const kCaptions[] = {"ОМ №", "Цвет ОM", "Тип ОВ", "Цвет ОВ"};
+const std::vector<const char*> kCaptions = {"ОМ №", "Цвет ОM", "Тип ОВ", "Цвет ОВ"};
 
 } // namespace
+
+void MakeFieldControls(QWidget* parent, const TFieldLayout& layout, int boxWidth, int boxHeight,
+                       const std::vector<const char*>& captions, std::vector<QLineEdit*>& edits,
+                       std::vector<QLabel*>& labels) {
+    for (size_t i = 0; i < layout.Places.size(); ++i) {
+        const TFieldPlace& p = layout.Places[i];
+        auto* edit = new QLineEdit(parent);
+        edit->setGeometry(p.Left, p.Top, boxWidth, boxHeight);
+        auto* label = new QLabel(parent);
+        label->setGeometry(p.Left, p.LabelTop, boxWidth, 13);
+        label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        if (i < captions.size()) label->setText(QString::fromUtf8(captions[i]));
+        edits.push_back(edit);
+        labels.push_back(label);
+    }
+}
 
 TfrmAddData::TfrmAddData(QWidget* owner, int fieldCount) : QDialog(owner) {
     setWindowTitle(QStringLiteral("Дополнительные параметры"));
@@ -23,17 +39,7 @@ TfrmAddData::TfrmAddData(QWidget* owner, int fieldCount) : QDialog(owner) {
     const TFieldLayout layout = LayOutFields(std::max(0, fieldCount), kClientWidth, 10, 40, kEditWidth,
                                              kEditHeight, 2 * kEditHeight + 4);
     MaxLeft = layout.MaxLeft;
-    for (size_t i = 0; i < layout.Places.size(); ++i) {
-        const TFieldPlace& p = layout.Places[i];
-        auto* edit = new QLineEdit(this);
-        edit->setGeometry(p.Left, p.Top, kEditWidth, kEditHeight);
-        auto* label = new QLabel(this);
-        label->setGeometry(p.Left, p.LabelTop, kEditWidth, 13);
-        label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        if (i < std::size(kCaptions)) label->setText(QString::fromUtf8(kCaptions[i]));
-        Edits.push_back(edit);
-        Labels.push_back(label);
-    }
+    MakeFieldControls(this, layout, kEditWidth, kEditHeight, kCaptions, Edits, Labels);
     btnOk = new QPushButton(QStringLiteral("Ok"), this);
     btnOk->setDefault(true);
     btnCancel = new QPushButton(QStringLiteral("Cancel"), this);

@@ -12,6 +12,13 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+struct TFieldLayout;
+
+// The edit boxes of a field layout on parent, each boxWidth x boxHeight under its centred label
+// with captions[i] (UTF-8; a box beyond the captions gets an empty label); appended in order.
+void MakeFieldControls(QWidget* parent, const TFieldLayout& layout, int boxWidth, int boxHeight,
+                       const std::vector<const char*>& captions, std::vector<QLineEdit*>& edits,
+                       std::vector<QLabel*>& labels);
 
 class TfrmAddData : public QDialog {
 public:

@@ -27,10 +27,10 @@ namespace {
 
 constexpr int kClientWidth = 549, kClientHeight = 528;
 constexpr int kEditWidth = 150, kEditHeight = 21;
-const char* const kHeaderCaptions[] = {"Марка кабеля",       "ТУ",
-                                       "Сертификат №",       "Заводской №",
-                                       "Барабан №",          "Длина кабеля, м",
-                                       "Дата изгогтовления", "Длина нормализ. катушки, м "};
+const std::vector<const char*> kHeaderCaptions = {"Марка кабеля",       "ТУ",
+                                                  "Сертификат №",       "Заводской №",
+                                                  "Барабан №",          "Длина кабеля, м",
+                                                  "Дата изгогтовления", "Длина нормализ. катушки, м "};
 // The result that asks the main window to open the list's traces.
 constexpr int kResultOpenList = 8;
 
@@ -63,18 +63,9 @@ void TfrmBatch::Build(int headerCount) {
     panTitlle->setFrameShape(QFrame::StyledPanel);
     const TFieldLayout layout = LayOutFields(std::max(0, headerCount), panTitlle->width(), 10, 30, kEditWidth,
                                              kEditHeight, 2 * kEditHeight + 10);
-    for (size_t i = 0; i < layout.Places.size(); ++i) {
-        const TFieldPlace& p = layout.Places[i];
-        auto* edit = new QLineEdit(panTitlle);
-        edit->setGeometry(p.Left, p.Top, kEditWidth, kEditHeight);
+    MakeFieldControls(panTitlle, layout, kEditWidth, kEditHeight, kHeaderCaptions, HeaderEdits, HeaderLabels);
+    for (QLineEdit* edit : HeaderEdits)
         edit->installEventFilter(this);
-        auto* label = new QLabel(panTitlle);
-        label->setGeometry(p.Left, p.LabelTop, kEditWidth, 13);
-        label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        if (i < std::size(kHeaderCaptions)) label->setText(QString::fromUtf8(kHeaderCaptions[i]));
-        HeaderEdits.push_back(edit);
-        HeaderLabels.push_back(label);
-    }
 
     // The report mode and the protocol name beside the panel.
     cbxReportMode = new QComboBox(this);

@@ -37,11 +37,8 @@ constexpr int kHalfLeft[2] = {12, 348};
 // The report's page: A4 portrait, first-page header and last-page footer, printed when empty.
 void SetUpPage(TBandReport& q, const char* name) {
     q.Name = QString::fromLatin1(name);
-    q.Page.Paper = TPaper{210.0, 297.0, poPortrait};
-    q.Page.LeftMargin = 20.0;
-    q.Page.RightMargin = 10.0;
-    q.Page.TopMargin = 10.0;
-    q.Page.BottomMargin = 10.0;
+    // A4 portrait; margins left 20, top, right and bottom 10 mm.
+    q.Page = TReportPage{TPaper{210.0, 297.0, poPortrait}, 20.0, 10.0, 10.0, 10.0};
     q.Options = TReportOptions{true, true, true};
     q.Font = TReportFont{};
     q.Font.Name = QStringLiteral("Arial");

@@ -33,12 +33,13 @@
 #include "host/modules/Modules.h"
 #include "model/SorData.h"
 #include "model/SorSave.h"
-#include "support/PdfRead.h"
+#include "report/ReportTestTools.h"
 #include "support/SorFixtures.h"
 #include "support/TestData.h"
 #include "support/WorkbookCells.h"
 #include "tests/app/ModalAnswer.h"
 #include "tests/app/SaveAnswers.h"
+#include "tests/export/DeadApplication.h"
 
 namespace {
 
@@ -132,10 +133,10 @@ TEST_F(BatchCommandsTest, PreviewAndPrintOfTheProtocolOnTheProgramsPrinter) {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(QString::fromStdString(dir + "printed.pdf"));
     Action("actBatchPrint")->trigger();
-    if (!pdfread::HavePdfTools()) GTEST_SKIP() << "pdftotext not found (poppler-utils)";
-    const std::string text = pdfread::Text(dir + "printed.pdf");
+    if (!HavePoppler()) GTEST_SKIP() << "pdftotext not found (poppler-utils)";
+    const std::string text = PdfText(dir + "printed.pdf");
     EXPECT_NE(text.find("Сопроводительный паспорт"), std::string::npos) << text;
-    EXPECT_EQ(pdfread::PageCount(dir + "printed.pdf"), 2);
+    EXPECT_EQ(PageCount(dir + "printed.pdf"), 2);
     EXPECT_TRUE(prompter.Texts.empty());
 }
 
@@ -261,13 +262,6 @@ TEST_F(BatchCommandsTest, ExportMessagesFromAnotherThreadArePostedWithoutWaiting
     EXPECT_EQ(prompter.Captions[0], "Error!");
 
     // A spreadsheet application that does not start: its text in the status bar.
-    class TDeadApplication : public TExcelApplication {
-        bool Start(bool) override { return false; }
-        bool OpenBook(const std::string&) override { return false; }
-        bool SaveBookAs(const std::string&) override { return false; }
-        bool CloseBook() override { return false; }
-        bool Quit() override { return true; }
-    };
     main->Spreadsheet->MakeApplication = [] { return std::make_unique<TDeadApplication>(); };
     std::thread measurement([&] { main->ExportTraceToExcel(&trace, dir + "meas.xls"); });
     measurement.join();

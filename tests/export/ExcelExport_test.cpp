@@ -19,6 +19,7 @@
 #include "support/TestData.h"
 #include "support/WorkbookCells.h"
 #include "tests/analysis/TraceBuilder.h"
+#include "tests/export/DeadApplication.h"
 
 namespace {
 
@@ -156,13 +157,6 @@ TEST(TExcelExport, WithoutARunningApplicationNothingIsWritten) {
 
     // An application that will not start: its text in the status bar, the export refused by
     // the object, the target untouched.
-    class TDeadApplication : public TExcelApplication {
-        bool Start(bool) override { return false; }
-        bool OpenBook(const std::string&) override { return true; }
-        bool SaveBookAs(const std::string&) override { return true; }
-        bool CloseBook() override { return true; }
-        bool Quit() override { return true; }
-    };
     e.MakeApplication = [] { return std::make_unique<TDeadApplication>(); };
     ASSERT_TRUE(WriteFileText(dir + "/a.xlsx", "old"));
     EXPECT_FALSE(e.ExportTrace(trace.get(), dir + "/a.xlsx"));

@@ -13,16 +13,11 @@
 #include "model/LenUnit.h"
 #include "model/SorData.h"
 #include "platform/report/ReportPages.h"
-#include "support/PdfRead.h"
+#include "report/ReportTestTools.h"
 #include "support/SorFixtures.h"
 #include "support/TestData.h"
 
 namespace {
-
-#define REQUIRE_PDF_TOOLS()                                                                                  \
-    do {                                                                                                     \
-        if (!pdfread::HavePdfTools()) GTEST_SKIP() << "pdftotext not found (poppler-utils)";                 \
-    } while (0)
 
 // "ОКЛ-01" and "Иванов" in code page 1251.
 const char kBrand[] = "\xCE\xCA\xCB-01";
@@ -77,11 +72,11 @@ std::string Squeezed(const std::string& text) {
 } // namespace
 
 TEST_F(CableReportTest, PassportShowsHeaderRowsAndMeanAndRendersAlikeEveryTime) {
-    REQUIRE_PDF_TOOLS();
+    REQUIRE_POPPLER();
     TfrmPrintR form(List(0));
     EXPECT_TRUE(form.imgLogo->Enabled);
     EXPECT_TRUE(form.lblLocation->Enabled);
-    const std::string first = pdfread::Text(Pdf(form, "passport.pdf"));
+    const std::string first = PdfText(Pdf(form, "passport.pdf"));
     const std::string text = Squeezed(first);
     EXPECT_NE(text.find("Сопроводительный паспорт"), std::string::npos) << text;
     EXPECT_NE(text.find("ОКЛ-01"), std::string::npos);
@@ -104,27 +99,27 @@ TEST_F(CableReportTest, PassportShowsHeaderRowsAndMeanAndRendersAlikeEveryTime) 
     EXPECT_NE(text.find("Начальник ОТК"), std::string::npos);
 
     // A second rendering of the same form (the preview draws again) gives the same pages.
-    EXPECT_EQ(pdfread::Text(Pdf(form, "again.pdf")), first);
+    EXPECT_EQ(PdfText(Pdf(form, "again.pdf")), first);
 }
 
 TEST_F(CableReportTest, ProtocolIsTitledWithItsNameWithoutLogoAndLocation) {
-    REQUIRE_PDF_TOOLS();
+    REQUIRE_POPPLER();
     TfrmPrintR form(List(1));
     EXPECT_FALSE(form.imgLogo->Enabled);
     EXPECT_FALSE(form.lblLocation->Enabled);
-    const std::string text = pdfread::Text(Pdf(form, "protocol.pdf"));
+    const std::string text = PdfText(Pdf(form, "protocol.pdf"));
     EXPECT_NE(text.find("Протокол Иванов"), std::string::npos) << text;
     EXPECT_EQ(text.find("Сопроводительный паспорт"), std::string::npos);
 }
 
 TEST_F(CableReportTest, EmptyListPrintsTheFormWithOneEmptyFibreTypeRow) {
-    REQUIRE_PDF_TOOLS();
+    REQUIRE_POPPLER();
     TfrmPrintR form((TProtocolList()));
     const std::string path = Pdf(form, "empty.pdf");
-    const std::string text = pdfread::Text(path);
+    const std::string text = PdfText(path);
     EXPECT_NE(text.find("Сопроводительный паспорт"), std::string::npos);
     EXPECT_NE(text.find("0,220"), std::string::npos); // the form's own limit
-    EXPECT_EQ(pdfread::PageCount(path), 2);
+    EXPECT_EQ(PageCount(path), 2);
 }
 
 TEST_F(CableReportTest, RtfHoldsOneJpegPicturePerPage) {
@@ -149,8 +144,8 @@ TEST_F(CableReportTest, RtfHoldsOneJpegPicturePerPage) {
     const int pages = int(RenderPageImages(form.QCReport, 20).size());
     EXPECT_GE(pages, 3);
     EXPECT_EQ(pictures, pages);
-    if (pdfread::HavePdfTools()) {
-        EXPECT_EQ(pdfread::PageCount(Pdf(form, "long.pdf")), pages);
+    if (HavePoppler()) {
+        EXPECT_EQ(PageCount(Pdf(form, "long.pdf")), pages);
     }
 
     // A folder that does not exist: refused with a reason.
