@@ -5,6 +5,7 @@
 #include <QStatusBar>
 #include <QThread>
 
+#include "app/base/DialogTexts.h"
 #include "app/base/Prompter.h"
 
 void TGuiExportLink::OnGuiThread(std::function<void()> show) {
@@ -19,6 +20,6 @@ void TGuiExportLink::ShowStatus(const std::string& text) {
     OnGuiThread([w, text] { w->statusBar()->showMessage(QString::fromStdString(text)); });
 }
 
-void TGuiExportLink::ShowError(const std::string& text, const std::string& caption) {
-    OnGuiThread([text, caption] { Prompter().MessageBox(text, caption, piError, pbOk); });
+void TGuiExportLink::ShowWriteError(const std::string& name) {
+    OnGuiThread([name] { Prompter().MessageBox(WriteErrorText(name), DialogTextUtf8(3001), piError, pbOk); });
 }

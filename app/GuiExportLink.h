@@ -18,8 +18,8 @@ public:
     explicit TGuiExportLink(QMainWindow* window) : window(window) {}
     // The status bar's simple text.
     void ShowStatus(const std::string& text) override;
-    // A message box with the error icon through the prompter.
-    void ShowError(const std::string& text, const std::string& caption) override;
+    // name + " - " + text 3102 with caption 3001 and the error icon, through the prompter.
+    void ShowWriteError(const std::string& name) override;
 
 private:
     void OnGuiThread(std::function<void()> show);

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include "analysis/export/Excel.h"
-#include "app/base/DialogTexts.h"
 #include "model/LogFile.h"
 #include "model/SorData.h"
 #include "platform/TempFile.h"
@@ -117,7 +116,7 @@ void TExcelExport::Open(TNotices& notices) {
     excel = std::make_unique<TExcel>(std::move(application));
     if (!excel->Start(false)) {
         LogError('M', excel->GetLastError().c_str(), "");
-        notices.push_back({false, TextToUtf8(excel->GetLastError()), ""});
+        notices.push_back({false, excel->GetLastError().c_str()});
     }
 }
 
@@ -131,7 +130,7 @@ bool TExcelExport::Export(const TSorData* trace, const std::string& target, TNot
     if (temp.empty()) {
         const std::string why = std::string("no temporary file: ") + std::strerror(errno);
         LogError('M', "spreadsheet export failed", why.c_str());
-        notices.push_back({true, WriteErrorText(target), DialogTextUtf8(3001)});
+        notices.push_back({true, target});
         return false;
     }
     bool saved = false;
@@ -147,7 +146,7 @@ bool TExcelExport::Export(const TSorData* trace, const std::string& target, TNot
         }
         if (!ok) {
             LogError('M', excel->GetLastError().c_str(), book.c_str());
-            notices.push_back({false, TextToUtf8(excel->GetLastError()), ""});
+            notices.push_back({false, excel->GetLastError().c_str()});
         }
     }
     ::unlink(temp.c_str());
@@ -170,7 +169,7 @@ bool TExcelExport::WriteText(const TSorData* trace, const std::string& name, TNo
     }
     if (!written) {
         LogError('M', "error writing file", name.c_str());
-        notices.push_back({true, WriteErrorText(name), DialogTextUtf8(3001)});
+        notices.push_back({true, name});
     }
     return written;
 }
@@ -178,8 +177,8 @@ bool TExcelExport::WriteText(const TSorData* trace, const std::string& name, TNo
 void TExcelExport::Deliver(const TNotices& notices) {
     if (!link) return;
     for (const TNotice& n : notices) {
-        if (n.Box)
-            link->ShowError(n.Text, n.Caption);
+        if (n.WriteError)
+            link->ShowWriteError(n.Text);
         else
             link->ShowStatus(n.Text);
     }

@@ -25,14 +25,16 @@ class TExcel;
 class TExcelApplication;
 class TSorData;
 
-// Where the export's messages go. Either call may come from any thread.
+// Where the export's messages go. Either call may come from any thread; the texts of the
+// language table are looked up by the link, on the GUI thread.
 class TExcelExportLink {
 public:
     virtual ~TExcelExportLink() = default;
-    // The status bar's simple text (UTF-8).
+    // The status bar's simple text (the export object's English error text).
     virtual void ShowStatus(const std::string& text) = 0;
-    // A message box with the error icon (text and caption UTF-8).
-    virtual void ShowError(const std::string& text, const std::string& caption) = 0;
+    // The message box of a file that could not be written: name + " - " + text 3102, caption
+    // text 3001, error icon.
+    virtual void ShowWriteError(const std::string& name) = 0;
 };
 
 class TExcelExport {
@@ -68,8 +70,8 @@ public:
 
 private:
     struct TNotice {
-        bool Box; // a message box, else the status bar
-        std::string Text, Caption;
+        bool WriteError; // the file Text names could not be written; else a status text
+        std::string Text;
     };
     using TNotices = std::vector<TNotice>;
 

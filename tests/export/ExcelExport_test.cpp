@@ -30,9 +30,9 @@ public:
         std::lock_guard<std::mutex> hold(m);
         Status.push_back(text);
     }
-    void ShowError(const std::string& text, const std::string& caption) override {
+    void ShowWriteError(const std::string& name) override {
         std::lock_guard<std::mutex> hold(m);
-        Boxes.push_back(caption + "|" + text);
+        Boxes.push_back(name);
     }
     std::mutex m;
     std::vector<std::string> Status, Boxes;
@@ -89,10 +89,10 @@ TEST(TExcelExport, TextFileHoldsTheHeaderAndOneLinePerPoint) {
     EXPECT_EQ(lines[4].substr(0, 2), "2\t");
     EXPECT_TRUE(link.Boxes.empty());
 
-    // A file that cannot be written: the name and text 3102 with caption 3001.
+    // A file that cannot be written: its name to the message of text 3102.
     EXPECT_FALSE(e.WriteTextFile(trace.get(), dir + "/no/such/t.txt"));
     ASSERT_EQ(link.Boxes.size(), 1u);
-    EXPECT_EQ(link.Boxes[0], "Error!|" + dir + "/no/such/t.txt - Error writing file.");
+    EXPECT_EQ(link.Boxes[0], dir + "/no/such/t.txt");
 }
 
 TEST(TExcelExport, WorkbookHoldsThePointsAndReplacesTheOldOneOnlyWhole) {
