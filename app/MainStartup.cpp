@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include "app/base/DialogTexts.h"
-#include "app/base/Prompter.h"
 #include "model/Ini.h"
 #include "model/LogFile.h"
 
@@ -65,16 +63,6 @@ TMainSettings ReadMainSettings(const std::string& iniPath) {
     settings.InfoModule = ini.ReadString("modules", "info", "");
     settings.Excel = ini.ReadInteger("common", "excel", 0);
     return settings; // the object goes without being saved
-}
-
-// ---- reports ---------------------------------------------------------------------------------------
-
-int ReportSettingsSave(int result, const std::string& path) {
-    if (result == iniSaveOk) return result;
-    std::string text = result == iniSaveDenied ? DialogTextUtf8(3103) : WriteErrorText(path);
-    LogError('M', "error writing settings file:", path.c_str());
-    Prompter().MessageBox(text, DialogTextUtf8(3001), piError, pbOk);
-    return result;
 }
 
 // ---- first activation --------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/MainState.h"
+#include "app/base/SettingsReport.h"
 
 // The process-wide objects of the main window, in the order its constructor makes them.
 enum TMainObject : int {
@@ -106,9 +107,3 @@ struct TFirstActivationCalls {
 // Does nothing when FirstActivation is not 1.
 void RunFirstActivation(TMainState& state, const std::vector<std::string>& tokens, const std::string& iniPath,
                         const TFirstActivationCalls& calls);
-
-// Reports a settings file that could not be saved (result of TIni::Save and the writers built
-// on it): 4 shows text 3103 "Error writing file: no write permissions.", any other failure text
-// 3102 "Error writing file." (with the path), both with caption 3001 "Error!" and the error
-// icon; 0 shows nothing. Returns the result.
-int ReportSettingsSave(int result, const std::string& path);

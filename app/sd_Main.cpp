@@ -36,6 +36,9 @@
 #include "app/MainImages.h"
 #include "app/MarkerReadout.h"
 #include "app/sd_Child.h"
+#include "host/abi/MeasParams.h"
+#include "host/device/OTDR.h"
+#include "host/forms/QtWorkerWait.h"
 #include "host/modules/Modules.h"
 #include "host/modules/QtBusyCursor.h"
 #include "model/Ini.h"
@@ -164,6 +167,7 @@ void TfrmMain::Construct() {
     ConnectActions();
 
     // The process-wide objects, in their order.
+    workerWait = std::make_unique<TQtWorkerWait>();
     BindLifetime();
     for (TMainObject o : {moStringTable, moOverview, moBufferRef, moTemplateRef, moLog, moLenUnit, moThresholds,
                           moDevice, moModules})
@@ -258,14 +262,21 @@ void TfrmMain::BindLifetime() {
                   });
     Lifetime.Bind(moThresholds, [this] { Thresholds = std::make_unique<TTH>(AppFile("ThresH.ini").c_str()); },
                   [this] { Thresholds.reset(); });
-    // The device object (moDevice) and the parameter tables (moParameters) are not part of this
-    // build; they keep their places in the order.
+    // The device object comes before the module host, which it is given once that exists.
+    Lifetime.Bind(moDevice,
+                  [this] {
+                      Otdr = std::make_unique<TOTDR>(Modules.get(), AppDir);
+                      Otdr->Thresholds = Thresholds.get();
+                      Otdr->Waiter = workerWait.get();
+                  },
+                  [this] { Otdr.reset(); });
     Lifetime.Bind(moModules,
                   [this] {
                       Modules = std::make_unique<TModules>(TModulePrintFactory{NewModulePrint, DeleteModulePrint});
                       Modules->Print->Preferences = &Preferences;
                       Modules->Print->Colors = &Colors;
                       Modules->Print->PreviewParent = this;
+                      if (Otdr) Otdr->Modules = Modules.get();
                       Modules->Dll->ExeDir = AppDir;
                       Modules->Files->ExeDir = AppDir;
                       busyCursor = std::make_unique<TQtBusyCursor>();
@@ -278,6 +289,12 @@ void TfrmMain::BindLifetime() {
                       Modules.reset();
                       FileDialogs.reset();
                   });
+    Lifetime.Bind(moParameters,
+                  [this] {
+                      Parameters = std::make_unique<TArrayParameters>(Otdr ? Otdr->Model : 500,
+                                                                      Otdr ? Otdr->ParamFile.c_str() : "");
+                  },
+                  [this] { Parameters.reset(); });
     Lifetime.Bind(moEventsTable,
                   [this] {
                       EventsTableForm = new TfrmEventsTable(this, LenUnit.get());
@@ -773,6 +790,11 @@ void TfrmMain::AutoFinish() {
 void TfrmMain::closeEvent(QCloseEvent* event) {
     if (closed) {
         event->accept();
+        return;
+    }
+    // The connect operation still works on the device object.
+    if (connecting) {
+        event->ignore();
         return;
     }
     if (!QueryClose()) {

@@ -24,6 +24,7 @@
 #include "app/base/RefPreferences.h"
 #include "app/MainStartup.h"
 #include "app/MainState.h"
+#include "host/forms/DeviceWindowLink.h"
 #include "model/SorString.h"
 
 class QFileDialog;
@@ -32,6 +33,7 @@ class QMdiArea;
 class QMdiSubWindow;
 class QTimer;
 class TAction;
+class TArrayParameters;
 class TBatchDataList;
 class TExcelExport;
 class TFileDialogs;
@@ -41,10 +43,12 @@ class TLogFile;
 class TMainActionList;
 class TQProgressBar;
 class TQtBusyCursor;
+class TQtWorkerWait;
 class TTH;
 class TfrmChild;
 class TLenUnit;
 class TModules;
+class TOTDR;
 class TPaintBoxWidget;
 class TPaintControl;
 class TRef;
@@ -139,7 +143,12 @@ public:
     std::unique_ptr<TLogFile> Log;          // "Vantrel.log", published as ModelLog()
     std::unique_ptr<TLenUnit> LenUnit;
     std::unique_ptr<TTH> Thresholds;        // "ThresH.ini"; lent to the device object
+    // The device object: made with the window, replaced by every connection.
+    std::unique_ptr<TOTDR> Otdr;
     std::unique_ptr<TModules> Modules;
+    // The measurement parameter choices of the connected model; rebuilt by every successful
+    // connection.
+    std::unique_ptr<TArrayParameters> Parameters;
     std::unique_ptr<TFileDialogs> FileDialogs; // the module host's trace file dialogs
     TfrmEventsTable* EventsTableForm = nullptr; // owned; a window of its own
     std::unique_ptr<TBatchDataList> BatchList;
@@ -220,16 +229,26 @@ public:
     void actBatchAddModeExecute(TAction* action);
     // The save dialog of the protocol's RTF file (dlgRTFSave), made at its first use.
     QFileDialog* RtfSaveDialog();
-    // Measurement commands. The device object and the measurement thread are not part of this
-    // build: the commands keep their enabling rules and state and start nothing.
+    // Measurement commands. The measurement thread is not part of this build: the commands keep
+    // their enabling rules and state and start nothing; the set-up connects first.
     void MeasStart(TAction* sender);
     void MeasStop();
     void MeasStopQuick();
     void MeasSetup();
     void MeasProxy(TAction* sender);
     void MeasProxyUpdate(TAction* sender);
-    // 1 connected, 0 not.
+    // Connects to the instrument: a new device object (the old one deleted) with the thresholds
+    // and the module host, the connection procedure on its own thread behind the connection
+    // dialog. OK: Connected := 1, new parameter tables, the first laser of the module's series
+    // selected, its parameter set saved into the measurement parameter file (a failed save
+    // reported), the device line of the status bar. Otherwise the procedure is stopped (the
+    // window keeps running while it ends), the link freed, Connected := 0. Refused (nothing
+    // changes) while a measurement or a connection runs. Returns Connected.
     int ConnectDevice();
+    // Whether a connection may start: neither a measurement nor a connection runs.
+    bool CanConnect() const { return !Measuring && !connecting && !closed; }
+    // The calls of the instrument dialogs back into the window.
+    TDeviceWindowLink DeviceLink();
     // Whether the running measurement is fast (repeated): the device object's averaging flag.
     bool MeasRunIsFast() const { return false; }
     // A hook with an empty body: 0 at start-up and after a language change, 1 after a
@@ -326,10 +345,12 @@ private:
     TfrmChild* tableWindow = nullptr;
     bool unitLabelsRefreshing = false;
     bool closed = false;
+    bool connecting = false; // ConnectDevice runs
     bool updating = false;
     QTimer* idleTimer = nullptr;
     QFileDialog* rtfSaveDialog = nullptr;
     std::unique_ptr<TQtBusyCursor> busyCursor;
+    std::unique_ptr<TQtWorkerWait> workerWait; // how the device object waits for its procedure
 };
 
 // The main window while it exists (set by its constructor, cleared by its destructor).

@@ -1,8 +1,10 @@
 // The main window's commands: the dispatch of every action by its handler, the forwarding of the
 // trace commands to the active trace window, the update rules, and the window's own commands.
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -17,11 +19,20 @@
 #include "analysis/report/ModulePrint.h"
 #include "analysis/report/sd_PrintR.h"
 #include "app/base/DialogTexts.h"
+#include "app/base/ModalResult.h"
 #include "app/base/Prompter.h"
 #include "app/base/TraceFileNames.h"
+#include "app/base/Vcl_util.h"
 #include "app/MainActionList.h"
+#include "app/MainDevice.h"
 #include "app/sd_Child.h"
 #include "app/sd_Main.h"
+#include "host/abi/DevInfo.h"
+#include "host/abi/MeasParams.h"
+#include "host/device/OTDR.h"
+#include "host/forms/QtWorkerWait.h"
+#include "host/forms/sd_Conn.h"
+#include "host/forms/sd_Port.h"
 #include "host/modules/Modules.h"
 #include "model/LogFile.h"
 
@@ -247,7 +258,8 @@ void TfrmMain::HelpAbout() {
 // ---- set-up ----------------------------------------------------------------------------------------
 
 void TfrmMain::SetupPort() {
-    // The port dialog belongs to the instrument control, which is not part of this build.
+    TfrmPort dialog(this, DeviceLink(), AppFile("Vantrel.ini"));
+    dialog.exec();
 }
 
 void TfrmMain::SetupColors() {
@@ -363,11 +375,51 @@ void TfrmMain::MeasStopQuick() {}
 
 void TfrmMain::MeasSetup() {
     if (!Connected && !ConnectTried) ConnectDevice();
-    // Without a device object there is nothing to set up.
+    // Without a device object there is nothing to set up; the set-up dialogs are not part of
+    // this build.
+}
+
+TDeviceWindowLink TfrmMain::DeviceLink() {
+    TDeviceWindowLink link;
+    link.DeviceConnected = [this] {
+        Connected = 1;
+        StateChanged(1);
+    };
+    link.Reconnect = [this] { ConnectDevice(); };
+    link.CanReconnect = [this] { return CanConnect(); };
+    return link;
 }
 
 int TfrmMain::ConnectDevice() {
-    // The device object is not part of this build: no connection is made.
+    // A new connection deletes the device object and its link, which a running measurement
+    // uses; and one connection at a time.
+    if (!CanConnect()) return Connected;
+    connecting = true;
+    Otdr.reset();
+    Otdr = std::make_unique<TOTDR>(Modules.get(), AppDir);
+    Otdr->Thresholds = Thresholds.get();
+    Otdr->Waiter = workerWait.get();
+    Otdr->StartConnection();
+    int result = mrCancel;
+    {
+        TfrmConnection dialog(this, Otdr.get(), DeviceLink());
+        result = dialog.exec();
+    }
+    if (result == mrOk) {
+        Connected = 1;
+    } else {
+        // The procedure ends at its next check; the window keeps running meanwhile.
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        Otdr->StopConnection();
+        QApplication::restoreOverrideCursor();
+        Otdr->FreeLink();
+        Connected = 0;
+    }
+    if (Connected) {
+        ReportSettingsSave(PrepareConnectedDevice(*Otdr, Parameters), Otdr->DevInfo->MeasFile);
+        StatusDevice->setText(TStringToUnicodeString(DeviceStatusLine(*Otdr).c_str()));
+    }
+    connecting = false;
     return Connected;
 }
 

@@ -1,14 +1,10 @@
 #include "model/LogFile.h"
 
 #include <ctime>
-#include <mutex>
 
 namespace {
 TLogFile* g_modelLog = nullptr;
 const char kDashes[] = "-------------------------------------------------------------"; // 61
-// Lines come from the GUI thread and from the measurement thread (the spreadsheet export after a
-// run): one writer at a time, so that the run's header goes out once and lines never interleave.
-std::mutex g_writeLock;
 } // namespace
 
 TLogFile::TLogFile(const char* path) {
@@ -40,7 +36,7 @@ void TLogFile::Warning(char source, const char* text, const char* detail) {
 
 void TLogFile::WriteLine(char source, char level, const char* text, const char* detail) {
     if (!open || !file) return;
-    std::lock_guard<std::mutex> lock(g_writeLock);
+    std::lock_guard<std::mutex> guard(lock);
     if (!headerWritten) {
         std::time_t now = std::time(nullptr);
         char when[64] = "\n";

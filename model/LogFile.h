@@ -1,7 +1,12 @@
-// The appended log of the program; one object, shared with every loaded library.
+// The appended log of the program; one object, shared with every loaded library. The program
+// and the libraries may write to it from more than one thread (the connection to an instrument
+// runs on a worker): every line, and the header before the first one, is written under the
+// log's lock, and the level switches may be read while another thread changes them.
 #pragma once
 
+#include <atomic>
 #include <cstdio>
+#include <mutex>
 
 class TLogFile {
 public:
@@ -21,11 +26,12 @@ public:
 
 private:
     FILE* file = nullptr;
-    bool errorsOn = true;
-    bool messagesOn = true;
-    bool warningsOn = true;
+    std::atomic<bool> errorsOn{true};
+    std::atomic<bool> messagesOn{true};
+    std::atomic<bool> warningsOn{true};
     bool open = false;
-    bool headerWritten = false;
+    bool headerWritten = false; // guarded by lock
+    std::mutex lock;            // one line at a time
 };
 
 // The log that this deliverable writes to: the program sets its own object, a library the one

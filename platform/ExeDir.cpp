@@ -1,6 +1,8 @@
 #include "platform/ExeDir.h"
 
 #include <clocale>
+#include <cstring>
+#include <langinfo.h>
 #include <limits.h>
 #include <unistd.h>
 
@@ -21,3 +23,8 @@ std::string ResolveInFolder(const std::string& folder, const std::string& name) 
 std::string ResolveNextToExecutable(const std::string& name) { return ResolveInFolder(ExecutableDir(), name); }
 
 void UseCNumericLocale() { std::setlocale(LC_NUMERIC, "C"); }
+
+bool DecimalPointIsDot() {
+    const char* point = nl_langinfo(RADIXCHAR);
+    return point && std::strcmp(point, ".") == 0;
+}

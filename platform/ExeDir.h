@@ -11,3 +11,6 @@ std::string ResolveInFolder(const std::string& folder, const std::string& name);
 std::string ResolveNextToExecutable(const std::string& name);
 // Makes numbers in files and dumps use '.' whatever the user's locale.
 void UseCNumericLocale();
+// Whether the numeric locale in force writes '.' as its decimal point. Only reads the locale,
+// so any thread may ask while no thread changes it.
+bool DecimalPointIsDot();

@@ -44,8 +44,10 @@ bool TModuleDll::LoadModule(TDynamicLibrary& slot, const std::string& name, bool
             }
         }
     }
-    // Loading may have changed the C library's locale; numbers in files keep their '.'.
-    UseCNumericLocale();
+    // Loading may have changed the C library's locale; numbers in files keep their '.'. The
+    // locale is set only when a load did change it: the connection to an instrument loads its
+    // libraries on a worker thread, and setting the locale there would race with the GUI.
+    if (!DecimalPointIsDot()) UseCNumericLocale();
     if (loaded)
         LogMessage('M', "module loaded:", full.c_str());
     else

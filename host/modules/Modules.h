@@ -76,6 +76,10 @@ public:
     std::unique_ptr<TModuleFiles> Files;
     TModulePrint* Print = nullptr;
     TModuleUtil* Util = nullptr;
+    // What a utility module works with while its command runs: the device object keeps it up
+    // to date (its link, device information record and itself once its measurement library is
+    // loaded). Written by the connection procedure, read only while none runs.
+    TModuleUtilContext UtilContext;
 
 private:
     TBusyCursor* BusyCursor = nullptr;

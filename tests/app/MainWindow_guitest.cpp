@@ -30,6 +30,8 @@
 #include "app/MainActionList.h"
 #include "app/sd_Child.h"
 #include "app/sd_Main.h"
+#include "host/device/OTDR.h"
+#include "host/forms/sd_Conn.h"
 #include "host/modules/Modules.h"
 #include "model/Ini.h"
 #include "model/LenUnit.h"
@@ -99,10 +101,18 @@ protected:
         dir = ScratchDir(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "/";
         ASSERT_TRUE(WriteFileText(dir + "Vantrel.ini",
                                   "[common]\nloglevel=7\n[modules]\nauto=" + TestBinDir() + "/automat.so\n"));
-        // No placement from an earlier run; new windows not maximised.
-        ASSERT_TRUE(
-            WriteFileText(dir + "ref_user.ini",
-                          "[preferences]\nDistanceUnit=km\nKeepPosSize=0\nMaximizeNew=0\nKeepWorkDir=0\n"));
+        // No placement from an earlier run; new windows not maximised; no connection at start.
+        ASSERT_TRUE(WriteFileText(
+            dir + "ref_user.ini",
+            "[preferences]\nDistanceUnit=km\nKeepPosSize=0\nMaximizeNew=0\nKeepWorkDir=0\nCheckDevice=0\n"));
+        // A connection dialog is closed once it shows its result.
+        QObject::connect(&connectionCloser, &QTimer::timeout, [this] {
+            auto* d = dynamic_cast<TfrmConnection*>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible() || d->Timer1->isActive()) return;
+            ConnectionResults.push_back(d->lblStatus->text().toStdString());
+            d->close();
+        });
+        connectionCloser.start(20);
     }
     void TearDown() override {
         main.reset();
@@ -150,6 +160,8 @@ protected:
     TColor palette[kRefListCapacity];
     std::string dir;
     std::unique_ptr<TfrmMain> main;
+    QTimer connectionCloser;
+    std::vector<std::string> ConnectionResults; // status texts of the connection dialogs
 };
 
 std::vector<TMainObject> Made(const TMainLifetime& life, bool created) {
@@ -224,6 +236,10 @@ TEST_F(MainWindowTest, CommandLineAtTheFirstActivation) {
     EXPECT_STREQ(ini.ReadString("hardware", "port_speed", ""), "4001");
     EXPECT_EQ(main->Preferences.CheckDevice, 1);
     EXPECT_EQ(main->ConnectTried, 1);
+    // "-n" connects: port type "tcpS" names no link driver here.
+    EXPECT_EQ(ConnectionResults, std::vector<std::string>{"Can't load file.\nSome features are disabled."});
+    EXPECT_EQ(main->Connected, 0);
+    EXPECT_EQ(main->Otdr->ConnectionState, csFailed);
     EXPECT_EQ(main->AutoStart, 0);
     // The trace opened; "/auto" is a file name, which cannot be read.
     EXPECT_EQ(WindowTitles(), std::vector<std::string>{"first.sor"});

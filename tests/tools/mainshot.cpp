@@ -4,13 +4,17 @@
 // hands it the program arguments as its command line, shows it, lets the first activation run
 // (trace files on the command line open), runs the named actions in order (actModeTable shows
 // the event table), and writes a picture of the main window, with the event table beside it
-// when that is shown, into OUT.png. Message boxes are answered Yes/OK and printed.
+// when that is shown, into OUT.png. Message boxes are answered Yes/OK and printed; a connection
+// dialog (the first activation connects when the preferences say so) is closed once it shows its
+// result, which is printed.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <QLabel>
 #include <QSaveFile>
 #include <QThread>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +27,7 @@
 #include "app/MainActionList.h"
 #include "app/Program.h"
 #include "app/sd_Main.h"
+#include "host/forms/sd_Conn.h"
 
 #ifndef MAINSHOT_PROGRAM_DIR
 #define MAINSHOT_PROGRAM_DIR ""
@@ -86,6 +91,14 @@ int main(int argc, char** argv) {
     TProgram program(dir);
     TAnsweringPrompter prompter;
     SetPrompter(&prompter);
+    QTimer connectionCloser;
+    QObject::connect(&connectionCloser, &QTimer::timeout, [] {
+        auto* d = dynamic_cast<TfrmConnection*>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible() || d->Timer1->isActive()) return;
+        std::fprintf(stderr, "mainshot: connection: %s\n", d->lblStatus->text().toLocal8Bit().constData());
+        d->close();
+    });
+    connectionCloser.start(20);
     TfrmMain* main = program.Main();
     main->ProcessCommandLine = CommandLineText(int(programArgs.size()), programArgs.data());
     main->Preferences.KeepPosSize = 0; // the picture has the size asked for

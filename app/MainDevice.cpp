@@ -1,0 +1,26 @@
+#include "app/MainDevice.h"
+
+#include "host/abi/DevInfo.h"
+#include "host/abi/MeasParams.h"
+#include "host/abi/UnitOTDR.h"
+#include "host/device/OTDR.h"
+
+int PrepareConnectedDevice(TOTDR& device, std::unique_ptr<TArrayParameters>& parameters) {
+    parameters = std::make_unique<TArrayParameters>(device.Model, device.ParamFile.c_str());
+    TUnitOTDR& unit = *device.Unit;
+    TString laser = unit.CurrentLaserName();
+    parameters->ReadInitialSettings(device.LaserFile.c_str(), unit.ID.c_str(), laser, 1);
+    unit.SelectLaser(laser.c_str());
+    TParametersMF set;
+    set.Fill(*parameters, unit);
+    return set.Save(device.DevInfo->MeasFile);
+}
+
+std::string DeviceStatusLine(const TOTDR& device) {
+    const std::string name = device.DeviceName ? device.DeviceName->c_str() : "";
+    const std::string serial = device.DeviceSerial ? device.DeviceSerial->c_str() : "";
+    const std::string id = device.Unit ? device.Unit->ID.c_str() : "";
+    std::string line = name + " \xB9" + serial + " (" + id;
+    if (device.Model > 200) line += std::string(" \xB9") + (device.Unit ? device.Unit->OMSN.c_str() : "");
+    return line + ")";
+}

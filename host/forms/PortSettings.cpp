@@ -1,0 +1,110 @@
+#include "host/forms/PortSettings.h"
+
+#include <cstring>
+
+#include "model/Ini.h"
+
+const char* const kPortItems[kPortItemCount] = {"COM1", "COM2", "COM3", "COM4", "USB", "TCP/IP"};
+const char* const kSpeedItems[kSpeedItemCount] = {"9600",  "14400", "19200",  "38400",
+                                                  "56000", "57600", "115200", "921600"};
+
+namespace {
+
+constexpr const char* kSection = "hardware";
+
+int ItemIndex(const char* const* items, int count, const char* text) {
+    for (int i = 0; i < count; ++i)
+        if (std::strcmp(items[i], text) == 0) return i;
+    return -1;
+}
+
+} // namespace
+
+TPortChoice ReadPortChoice(TIni& ini) {
+    TPortChoice choice;
+    const std::string type = ini.ReadString(kSection, "port_type", "");
+    if (type == "usb") {
+        choice.Port = kPortUsb;
+    } else if (type == "tcp") {
+        choice.Port = kPortTcp;
+    } else {
+        const std::string name = ini.ReadString(kSection, "port_name", "COM1");
+        choice.Port = ItemIndex(kPortItems, kPortItemCount, name.c_str());
+    }
+    choice.TcpPort = ini.ReadString(kSection, "tcp_port", kDefaultTcpPort);
+    choice.Address = ini.ReadString(kSection, "tcp_ip", kDefaultTcpAddress);
+    const std::string speed = ini.ReadString(kSection, "port_speed", "9600");
+    const int item = ItemIndex(kSpeedItems, kSpeedItemCount, speed.c_str());
+    choice.Speed = item >= 0 ? item : kSpeedItemCount - 1;
+    return choice;
+}
+
+bool IsHostAddress(const std::string& text) {
+    if (text.empty()) return false;
+    for (unsigned char c : text) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool digit = c >= '0' && c <= '9';
+        if (!letter && !digit && c != '.' && c != '-') return false;
+    }
+    return true;
+}
+
+bool IsTcpPort(const std::string& text) {
+    if (text.empty()) return false;
+    long value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+        if (value > 65535) return false;
+    }
+    return value >= 1;
+}
+
+TPortCheck CheckPortChoice(const TPortChoice& choice) {
+    if (choice.Port != kPortTcp) return pcValid;
+    if (!IsHostAddress(choice.Address)) return pcBadAddress;
+    if (!IsTcpPort(choice.TcpPort)) return pcBadPort;
+    return pcValid;
+}
+
+std::string PortCheckMessage(TPortCheck check) {
+    switch (check) {
+    case pcBadAddress:
+        return "Enter the IP address as a host name or a dotted address: letters, digits, '.' and '-' only.";
+    case pcBadPort: return "Enter the TCP port as a number from 1 to 65535.";
+    case pcValid: break;
+    }
+    return std::string();
+}
+
+bool WritePortChoice(TIni& ini, const TPortChoice& choice) {
+    if (choice.Port >= 0 && choice.Port < kPortUsb) {
+        ini.WriteString(kSection, "port_type", "com");
+        ini.WriteString(kSection, "port_name", kPortItems[choice.Port]);
+        const int speed = choice.Speed >= 0 && choice.Speed < kSpeedItemCount ? choice.Speed : kSpeedItemCount - 1;
+        ini.WriteString(kSection, "port_speed", kSpeedItems[speed]);
+        return true;
+    }
+    if (choice.Port == kPortUsb) {
+        ini.WriteString(kSection, "port_type", "usb");
+        return true;
+    }
+    if (choice.Port == kPortTcp) {
+        ini.WriteString(kSection, "port_type", "tcp");
+        ini.WriteString(kSection, "tcp_ip", choice.Address.c_str());
+        ini.WriteString(kSection, "tcp_port", choice.TcpPort.c_str());
+        ini.WriteString(kSection, "port_name", choice.Address.c_str());
+        ini.WriteString(kSection, "port_speed", choice.TcpPort.c_str());
+        return true;
+    }
+    return false;
+}
+
+int SavePortChoice(const std::string& iniPath, const TPortChoice& choice) {
+    if (CheckPortChoice(choice) != pcValid) return kPortChoiceRefused;
+    TIni ini(iniPath.c_str());
+    // A settings file that is there but cannot be read would lose every other key.
+    if (int refused = ini.LoadForUpdate()) return refused;
+    if (!WritePortChoice(ini, choice)) return iniSaveOk;
+    return ini.Save();
+}

@@ -1,0 +1,10 @@
+// The GUI's wait for a worker thread: the event loop keeps running (timers, painting) while the
+// worker finishes, so the window never freezes; input to the windows waits until it is done.
+#pragma once
+
+#include "host/device/WorkerWait.h"
+
+class TQtWorkerWait : public TWorkerWait {
+public:
+    void Until(const std::function<bool()>& done) override;
+};
