@@ -12,6 +12,8 @@
 #include <QStatusBar>
 #include <algorithm>
 
+#include "analysis/batch/Refbatch.h"
+#include "analysis/batch/sd_AddData.h"
 #include "analysis/events/sd_Base.h"
 #include "analysis/events/sd_BC.h"
 #include "analysis/events/sd_RI.h"
@@ -27,6 +29,7 @@
 #include "app/base/StringResource.h"
 #include "app/base/TraceFileNames.h"
 #include "app/ChildSave.h"
+#include "app/dialogs/FileFilters.h"
 #include "app/dialogs/sd_Shift.h"
 #include "app/dialogs/sd_WList.h"
 #include "app/dialogs/sd_WPast.h"
@@ -306,11 +309,13 @@ bool TfrmChild::RunCommand(int tag) {
             if (ref) main->AddToBatch(ref, nullptr);
             AddedToBatch = true;
             break;
-        case abmWithData:
-            // The fibre data dialog (TfrmAddData) is not part of the program yet: as when it is
-            // cancelled, nothing is added.
+        case abmWithData: {
+            // The fibre data first; the window counts as added whatever the dialog answered.
+            TfrmAddData dialog(this, TBatchData::kDefaultFieldCount);
+            if (dialog.exec() == mrOk && ref) main->AddToBatch(ref, &dialog.Result);
             AddedToBatch = true;
             break;
+        }
         default: break; // automatic: the window added its trace when it showed it
         }
         break;
@@ -447,9 +452,13 @@ TChildSaveContext TfrmChild::SaveContext() {
 
 void TfrmChild::Save(bool ask) {
     TChildSaveContext c = SaveContext();
-    SaveWindowTraces(c, ask);
-    // With the main window's ExcelExport set, the saved trace would also go to a workbook named
-    // after its file; the spreadsheet export is not part of the program yet.
+    // With the main window's ExcelExport set, trace 0 also goes to a workbook named after its
+    // file, whether or not the save succeeded (a save cancelled at its question ends there).
+    if (SaveWindowTraces(c, ask) == soCancelled) return;
+    if (main && main->ExcelExport && RefList->GetCount() > 0) {
+        const TRef* first = RefList->GetRef(0);
+        main->ExportTraceToExcel(first->GetSorData(), ReplaceExtension(first->FileName.c_str(), "xlsx"));
+    }
 }
 
 void TfrmChild::SaveAs() {

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "analysis/batch/Refbatch.h"
+#include "analysis/export/ExcelExport.h"
 #include "analysis/events/EventWindowLink.h"
 #include "analysis/events/sd_EvTbl.h"
 #include "analysis/math/Thresholds.h"
@@ -30,6 +31,7 @@
 #include "app/base/StringResource.h"
 #include "app/base/Vcl_util.h"
 #include "app/dialogs/FileDialogs.h"
+#include "app/GuiExportLink.h"
 #include "app/MainActionList.h"
 #include "app/MainImages.h"
 #include "app/MarkerReadout.h"
@@ -207,6 +209,8 @@ void TfrmMain::Construct() {
     ApplyLanguage();
     ShowFullToolbar(false);
     ExcelExport = settings.Excel != 0;
+    ExportLink = std::make_unique<TGuiExportLink>(this);
+    Spreadsheet = std::make_unique<TExcelExport>(ExportLink.get());
 
     // The command line as one text, read at the first activation.
     std::vector<QByteArray> args;

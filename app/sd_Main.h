@@ -27,6 +27,7 @@
 #include "host/forms/DeviceWindowLink.h"
 #include "model/SorString.h"
 
+class QFileDialog;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -34,7 +35,9 @@ class QTimer;
 class TAction;
 class TArrayParameters;
 class TBatchDataList;
+class TExcelExport;
 class TFileDialogs;
+class TGuiExportLink;
 class TfrmEventsTable;
 class TLogFile;
 class TMainActionList;
@@ -51,6 +54,7 @@ class TPaintBoxWidget;
 class TPaintControl;
 class TRef;
 class TRefOverview;
+class TSorData;
 class TStringResource;
 struct TMarkerReadout;
 
@@ -150,6 +154,10 @@ public:
     TfrmEventsTable* EventsTableForm = nullptr; // owned; a window of its own
     std::unique_ptr<TBatchDataList> BatchList;
     TEventsTableLink EventsTable;
+    // The spreadsheet export (its export object is the Excel of the commands) and where its
+    // messages go.
+    std::unique_ptr<TGuiExportLink> ExportLink;
+    std::unique_ptr<TExcelExport> Spreadsheet;
     // Makes and deletes the objects above in their order; its history tells what happened.
     TMainLifetime Lifetime;
 
@@ -216,8 +224,12 @@ public:
     void SetupPort();
     void SetupColors();
     void SetupPreferences();
+    // 1100 preview and 1101 print of the batch list's cable protocol, 1106 the batch list
+    // dialog, 1107 every open trace into the list, 1108 the protocol as an RTF file.
     void actBatchExecute(TAction* action);
     void actBatchAddModeExecute(TAction* action);
+    // The save dialog of the protocol's RTF file (dlgRTFSave), made at its first use.
+    QFileDialog* RtfSaveDialog();
     // Measurement commands. The measurement thread is not part of this build: the commands keep
     // their enabling rules and state and start nothing; the set-up connects first.
     void MeasStart(TAction* sender);
@@ -265,6 +277,19 @@ public:
     TfrmChild* NewChild(const std::string& name);
     // Opens every dropped file in order.
     void DropFiles(const std::vector<std::string>& files);
+
+    // ---- spreadsheet export (sd_MainFiles.cpp) ----
+    // The trace windows' save (with ExcelExport set) and the measurement thread after a run
+    // export a trace as a workbook through these, each from its own thread: ExportTraceToExcel
+    // runs OpenExcel, ExportToExcel and CloseExcel under one lock of the window (see
+    // TExcelExport). Messages reach the GUI thread without the caller waiting for it. A target
+    // ending in ".xls" names an ".xlsx" workbook.
+    void OpenExcel();
+    bool ExportToExcel(const TSorData* trace, const std::string& target);
+    void CloseExcel();
+    bool ExportTraceToExcel(const TSorData* trace, const std::string& target);
+    // The trace as the export's tab-separated text file; false after the message (text 3102).
+    bool WriteTextFile(const TSorData* trace, const std::string& name);
 
     // ---- life cycle (sd_Main.cpp) ----
     // The one-time work of the first activation (does nothing after it).
@@ -324,6 +349,7 @@ private:
     bool connecting = false; // ConnectDevice runs
     bool updating = false;
     QTimer* idleTimer = nullptr;
+    QFileDialog* rtfSaveDialog = nullptr;
     std::unique_ptr<TQtBusyCursor> busyCursor;
     std::unique_ptr<TQtWorkerWait> workerWait; // how the device object waits for its procedure
     std::unique_ptr<TQtUtilMenu> utilMenu;     // the utilities menu as the module host fills it

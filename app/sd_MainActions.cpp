@@ -3,16 +3,22 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPrintDialog>
+#include <QPrinter>
 #include <QToolBar>
 #include <QUrl>
 
+#include "analysis/batch/BatchProtocol.h"
 #include "analysis/batch/Refbatch.h"
+#include "analysis/batch/sd_Batch.h"
 #include "analysis/report/ModulePrint.h"
+#include "analysis/report/sd_PrintR.h"
+#include "app/base/DialogTexts.h"
 #include "app/base/ModalResult.h"
 #include "app/base/Prompter.h"
 #include "app/base/TraceFileNames.h"
@@ -31,6 +37,7 @@
 #include "host/forms/sd_Conn.h"
 #include "host/forms/sd_Port.h"
 #include "host/modules/Modules.h"
+#include "model/LogFile.h"
 
 namespace {
 
@@ -304,15 +311,75 @@ void TfrmMain::TakeColors(const TRefColors& colors) {
 // ---- batch -------------------------------------------------------------------------------------------
 
 void TfrmMain::actBatchExecute(TAction* action) {
-    if (action->Tag != 1107) return; // reports and the batch list dialog are not part of this build
-    const int answer = Prompter().MessageBox(
-        "\u0414\u043e\u0431\u0430\u0432\u0438\u0442\u044c \u0432\u0441\u0435 \u043e\u0442\u043a\u0440\u044b\u0442\u044b"
-        "\u0435 \u0444\u0430\u0439\u043b\u044b \u0432 \u0441\u043f\u0438\u0441\u043e\u043a?",
-        "?", piQuestion, pbYesNo);
-    if (answer != prYes) return;
-    // The current trace of every window, the last one first, without analysis.
-    for (auto it = children.rbegin(); it != children.rend(); ++it)
-        AddToBatch((*it)->CurrentRef(), nullptr, false);
+    switch (action->Tag) {
+    case 1100:
+    case 1101: {
+        TModulePrint* print = Modules ? Modules->Print : nullptr;
+        if (!print) return;
+        TfrmPrintR form(ProtocolListOf(*BatchList));
+        if (action->Tag == 1100) {
+            form.Preview(print->Printer(), this);
+        } else if (!form.Print(print->Printer())) {
+            LogError('M', "error doing print.", "");
+            Prompter().MessageBox(DialogTextUtf8(3111), "!", piError, pbOk);
+        }
+        break;
+    }
+    case 1106: {
+        SetRefBoxKeys(false);
+        int result;
+        {
+            TfrmBatch dialog(this, BatchList.get(), TBatchDataList::kDefaultTitleCount);
+            result = dialog.exec();
+        }
+        if (result == 8) {
+            // The list's traces open in windows of their own; the automatic mode would add them
+            // to the list once more.
+            if (Preferences.Add2BatchMode == 1103) Preferences.Add2BatchMode = 1104;
+            std::vector<std::string> files;
+            for (const TBatchData* entry : BatchList->GetItems())
+                files.emplace_back(entry->GetRef()->FileName.c_str());
+            for (const std::string& file : files) OpenFile(file);
+        }
+        SetRefBoxKeys(true);
+        break;
+    }
+    case 1107: {
+        const int answer = Prompter().MessageBox("Добавить все открытые файлы в список?", "?", piQuestion, pbYesNo);
+        if (answer != prYes) return;
+        // The current trace of every window, the last one first, without analysis.
+        for (auto it = children.rbegin(); it != children.rend(); ++it) AddToBatch((*it)->CurrentRef(), nullptr, false);
+        break;
+    }
+    case 1108: {
+        SetRefBoxKeys(false);
+        QFileDialog* dialog = RtfSaveDialog();
+        const bool chosen = dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty();
+        SetRefBoxKeys(true);
+        if (!chosen) return;
+        std::string name = QFile::encodeName(dialog->selectedFiles().first()).toStdString();
+        if (name.find(".rtf") == std::string::npos) name += ".rtf";
+        TfrmPrintR form(ProtocolListOf(*BatchList));
+        QString error;
+        if (!form.ExportRtf(QFile::decodeName(name.c_str()), &error)) {
+            LogError('M', "error writing report:", (name + ": " + error.toStdString()).c_str());
+            Prompter().MessageBox(WriteErrorText(name), DialogTextUtf8(3001), piError, pbOk);
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+QFileDialog* TfrmMain::RtfSaveDialog() {
+    if (rtfSaveDialog) return rtfSaveDialog;
+    rtfSaveDialog = new QFileDialog(this);
+    rtfSaveDialog->setObjectName(QStringLiteral("dlgRTFSave"));
+    rtfSaveDialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    rtfSaveDialog->setNameFilter(QStringLiteral("Ref List (*.rtf)"));
+    rtfSaveDialog->setAcceptMode(QFileDialog::AcceptSave);
+    rtfSaveDialog->setFileMode(QFileDialog::AnyFile);
+    return rtfSaveDialog;
 }
 
 void TfrmMain::actBatchAddModeExecute(TAction* action) { Preferences.Add2BatchMode = action->Tag; }

@@ -1,5 +1,5 @@
 // Opening trace files in the main window: the open command, command-line names, dropped files
-// and the members of a linked group.
+// and the members of a linked group; and the spreadsheet export of a trace.
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "analysis/export/ExcelExport.h"
 #include "app/base/DialogTexts.h"
 #include "app/base/Prompter.h"
 #include "app/base/TraceFileNames.h"
@@ -102,4 +103,22 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- spreadsheet export ----------------------------------------------------------------------------
+
+void TfrmMain::OpenExcel() { Spreadsheet->OpenExcel(); }
+
+bool TfrmMain::ExportToExcel(const TSorData* trace, const std::string& target) {
+    return Spreadsheet->ExportToExcel(trace, target);
+}
+
+void TfrmMain::CloseExcel() { Spreadsheet->CloseExcel(); }
+
+bool TfrmMain::ExportTraceToExcel(const TSorData* trace, const std::string& target) {
+    return Spreadsheet->ExportTrace(trace, target);
+}
+
+bool TfrmMain::WriteTextFile(const TSorData* trace, const std::string& name) {
+    return Spreadsheet->WriteTextFile(trace, name);
 }

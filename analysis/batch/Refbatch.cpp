@@ -185,9 +185,12 @@ void TBatchDataList::Assign(const TBatchDataList& other) {
     }
 }
 
+std::string TBatchDataList::ListFileName(const std::string& fileName) {
+    return fileName.find(".rfl") == std::string::npos ? fileName + ".rfl" : fileName;
+}
+
 bool TBatchDataList::SaveToFile(const std::string& fileName, int fullPaths) {
-    std::string path = fileName;
-    if (path.find(".rfl") == std::string::npos) path += ".rfl";
+    const std::string path = ListFileName(fileName);
 
     TListWriter w(path); // a new image: the file's old contents are not read
     w.Put(kReport, "Mode", mode);
@@ -216,20 +219,23 @@ bool TBatchDataList::SaveToFile(const std::string& fileName, int fullPaths) {
     return true;
 }
 
-bool TBatchDataList::LoadEntry(const std::string& path, const TIniSection* main, int j, int fieldCount) {
-    TRef trace(path.c_str());
-    {
-        TSorFile file(path.c_str(), "rb");
-        trace.SorData->Read(&file);
-        if (file.status != sfOk) return false;
+TBatchData* TBatchDataList::AddFile(const std::string& path, const std::vector<TString>* fields) {
+    if (!IsRegularFile(path)) return nullptr;
+    try {
+        TRef trace(path.c_str());
+        {
+            TSorFile file(path.c_str(), "rb");
+            trace.SorData->Read(&file);
+            if (file.status != sfOk) return nullptr;
+        }
+        auto entry = std::make_unique<TBatchData>(Modules);
+        entry->SetRef(&trace, 1);
+        entry->SetFields(fields);
+        Add(entry.get());
+        return entry.release();
+    } catch (...) {
+        return nullptr; // a damaged trace is left out like an unreadable one
     }
-    auto entry = std::make_unique<TBatchData>(Modules);
-    entry->SetRef(&trace, 1);
-    std::vector<TString> fields;
-    for (int k = 0; k < fieldCount; ++k) fields.push_back(ReadText(main, FieldKey(j, k)));
-    entry->SetFields(&fields);
-    Add(entry.release());
-    return true;
 }
 
 bool TBatchDataList::LoadFromFile(const std::string& fileName) {
@@ -264,11 +270,9 @@ bool TBatchDataList::LoadFromFile(const std::string& fileName) {
         if (!IsRegularFile(path)) {
             LogWarning('D', "batch list trace not found", path.c_str());
         } else {
-            try {
-                loaded = LoadEntry(path, main, j, f);
-            } catch (...) {
-                // a damaged trace: the entry is left out like an unreadable one
-            }
+            std::vector<TString> fields;
+            for (int k = 0; k < f; ++k) fields.push_back(ReadText(main, FieldKey(j, k)));
+            loaded = AddFile(path, &fields) != nullptr;
             if (!loaded) LogWarning('D', "batch list trace not loaded", path.c_str());
         }
         if (!loaded) Skipped.push_back(path);

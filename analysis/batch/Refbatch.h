@@ -82,6 +82,11 @@ public:
     int GetCount() const { return int(items.size()); }
     // The entries in list order (the cable report sorts a copy of this list).
     const std::vector<TBatchData*>& GetItems() const { return items; }
+    // Reads the trace file with the program's own reader into a new entry, analysed, with the
+    // texts as its fields (null: four empty ones), and appends it. Null, with nothing added,
+    // when the name is not a regular file, the trace cannot be read, or reading or analysing it
+    // raised an error.
+    TBatchData* AddFile(const std::string& path, const std::vector<TString>* fields);
     // Swaps two entries; nothing when either index lies outside the entries.
     void Exchange(int a, int b);
     // Deletes the entry and removes it; nothing for an index outside the entries.
@@ -105,6 +110,8 @@ public:
     // mode and protocol name stay as they are.
     void Assign(const TBatchDataList& other);
 
+    // The name a list is saved under: ".rfl" appended when the name does not contain it anywhere.
+    static std::string ListFileName(const std::string& fileName);
     // Writes the list as a ".rfl" file (".rfl" is appended when the name does not contain it
     // anywhere): trace paths in full with a nonzero fullPaths, else only their file names.
     // The file is written whole through a temporary file; false, with the file that was there
@@ -124,10 +131,6 @@ public:
     TModules* Modules;
 
 private:
-    // Reads the trace at path into a new entry with fieldCount fields from keys j_k of main,
-    // analyses it and appends it; false when the trace could not be read.
-    bool LoadEntry(const std::string& path, const TIniSection* main, int j, int fieldCount);
-
     std::vector<TString> titles;
     std::vector<TBatchData*> items; // owned
     int mode = brmPassport;

@@ -32,3 +32,5 @@ std::string TextToUtf8(const TString& text) {
 }
 
 std::string DialogTextUtf8(int id) { return TextToUtf8(DialogText(id)); }
+
+std::string WriteErrorText(const std::string& name) { return name + " - " + DialogTextUtf8(3102); }

@@ -13,3 +13,6 @@ TString DialogText(int id);
 std::string DialogTextUtf8(int id);
 // A code page 1251 text as UTF-8.
 std::string TextToUtf8(const TString& text);
+// The message of a file that could not be written: name + " - " + text 3102 "Error writing
+// file." (UTF-8; the caption that goes with it is text 3001 "Error!").
+std::string WriteErrorText(const std::string& name);

@@ -7,6 +7,10 @@
 // builder's folder of set-up files and its name the preference. A set-up that cannot be read or
 // applied ends the tool with 1 and the builder's message on stderr. The PDF is written whole or
 // not at all.
+//
+// reportshot --cable LIST.rfl OUT.pdf: the cable protocol of a batch list, as the batch print
+// command makes it from the main window's list (the list loaded as the batch dialog's Open
+// does, every trace analysed again).
 #include <QApplication>
 #include <QFileInfo>
 #include <QPdfWriter>
@@ -17,7 +21,10 @@
 #include <memory>
 #include <string>
 
+#include "analysis/batch/BatchProtocol.h"
+#include "analysis/batch/Refbatch.h"
 #include "analysis/report/ModulePrint.h"
+#include "analysis/report/sd_PrintR.h"
 #include "analysis/report/sd_Print.h"
 #include "app/base/Prompter.h"
 #include "app/base/Ref.h"
@@ -38,13 +45,44 @@ public:
 };
 
 int Usage() {
-    std::fprintf(stderr, "usage: reportshot [--portrait] [--setup FILE._pe] OUT.pdf FILE|gen:POINTS...\n");
+    std::fprintf(stderr, "usage: reportshot [--portrait] [--setup FILE._pe] OUT.pdf FILE|gen:POINTS...\n"
+                         "       reportshot --cable LIST.rfl OUT.pdf\n");
     return 2;
+}
+
+// The cable protocol of the list into out.
+int CableReport(int argc, char** argv, const char* list, const char* out) {
+    QApplication app(argc, argv);
+    TfrmMain frame;
+    if (!frame.BatchList->LoadFromFile(list)) {
+        std::fprintf(stderr, "reportshot: cannot read %s\n", list);
+        return 1;
+    }
+    for (const std::string& skipped : frame.BatchList->Skipped)
+        std::fprintf(stderr, "reportshot: left out %s\n", skipped.c_str());
+    QSaveFile file(QString::fromLocal8Bit(out));
+    bool printed = false;
+    if (file.open(QIODevice::WriteOnly)) {
+        TfrmPrintR form(ProtocolListOf(*frame.BatchList));
+        QPdfWriter writer(&file);
+        writer.setCreator(QStringLiteral("reportshot"));
+        printed = form.Print(writer);
+    }
+    if (!printed || !file.commit()) {
+        std::fprintf(stderr, "reportshot: the protocol could not be written to %s\n", out);
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--cable") == 0) {
+        if (argc != 4) return Usage();
+        if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        return CableReport(argc, argv, argv[2], argv[3]);
+    }
     bool portrait = false;
     const char* setup = nullptr;
     int arg = 1;

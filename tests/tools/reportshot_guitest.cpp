@@ -64,3 +64,26 @@ TEST(Reportshot, PrintSetupFileRearrangesTheReport) {
     EXPECT_NE(ReadFileText(dir + "/err").find("none._pe: Error reading print setup file."), std::string::npos);
     EXPECT_TRUE(ReadFileText(dir + "/n.pdf").empty());
 }
+
+TEST(Reportshot, CableProtocolOfABatchList) {
+    if (!HavePdfToText()) GTEST_SKIP() << "pdftotext not found (poppler-utils)";
+    const std::string dir = ScratchDir("reportshot-cable");
+    ASSERT_TRUE(sorfix::WriteTraceFile(dir + "/a.sor", 3000, false));
+    ASSERT_TRUE(sorfix::WriteTraceFile(dir + "/b.sor", 3000, false));
+    // Mode 1, the names beside the list, module 7 with two fibres; "missing.sor" is left out.
+    ASSERT_TRUE(WriteFileText(dir + "/cable.rfl",
+                              "[REPORT]\nMode=1\nProtocol=P-12\n[TITLE]\nTitleCount=8\n0=OKL-01\n1=TU\n2=C\n3=F\n"
+                              "4=D\n5=2050\n6=2024\n7=500\n[MAIN]\nCount=3\nAddFieldCount=4\n"
+                              "0=a.sor\n0_0=7\n0_1=red\n0_2=G652\n0_3=blue\n1=b.sor\n1_0=7\n1_1=red\n1_2=G652\n"
+                              "1_3=green\n2=missing.sor\n"));
+    ASSERT_EQ(RunTool("reportshot", "--cable '" + dir + "/cable.rfl' '" + dir + "/cable.pdf'", dir), 0)
+        << ReadFileText(dir + "/err");
+    EXPECT_NE(ReadFileText(dir + "/err").find("missing.sor"), std::string::npos);
+    const std::string text = PdfText(dir + "/cable.pdf", dir);
+    EXPECT_NE(text.find("P-12"), std::string::npos) << text;
+    EXPECT_NE(text.find("OKL-01"), std::string::npos);
+    EXPECT_NE(text.find("green"), std::string::npos);
+
+    EXPECT_EQ(RunTool("reportshot", "--cable '" + dir + "/cable.rfl'", dir), 2);
+    EXPECT_EQ(RunTool("reportshot", "--cable '" + dir + "/none.rfl' '" + dir + "/none.pdf'", dir), 1);
+}
