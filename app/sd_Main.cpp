@@ -41,6 +41,7 @@
 #include "host/forms/QtWorkerWait.h"
 #include "host/modules/Modules.h"
 #include "host/modules/QtBusyCursor.h"
+#include "host/modules/QtUtilMenu.h"
 #include "model/Ini.h"
 #include "model/LenUnit.h"
 #include "model/LogFile.h"
@@ -195,8 +196,15 @@ void TfrmMain::Construct() {
     }
     Modules->Dll->LoadInfo(settings.InfoModule);
     Modules->Files->Init(FileDialogs.get());
-    // No utility modules are listed in this build: the utilities menu has nothing to offer.
-    ActionList->Menus["mnUtil"]->menuAction()->setEnabled(!ActionList->Menus["mnUtil"]->isEmpty());
+    // The utilities of section util: off while a measurement runs (a utility talks on the link
+    // the measurement uses).
+    Modules->Util->ExeDir = AppDir;
+    Modules->Util->Busy = [this] { return Measuring != 0; };
+    utilMenu = std::make_unique<TQtUtilMenu>(ActionList->Menus["mnUtil"], [this](int tag) {
+        if (Modules && Modules->Util) Modules->Util->ItemClick(tag);
+        UpdateActions();
+    });
+    Modules->Util->BuildMenu(utilMenu.get());
 
     ApplyLanguage();
     ShowFullToolbar(false);

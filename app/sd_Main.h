@@ -43,6 +43,7 @@ class TLogFile;
 class TMainActionList;
 class TQProgressBar;
 class TQtBusyCursor;
+class TQtUtilMenu;
 class TQtWorkerWait;
 class TTH;
 class TfrmChild;
@@ -351,6 +352,7 @@ private:
     QFileDialog* rtfSaveDialog = nullptr;
     std::unique_ptr<TQtBusyCursor> busyCursor;
     std::unique_ptr<TQtWorkerWait> workerWait; // how the device object waits for its procedure
+    std::unique_ptr<TQtUtilMenu> utilMenu;     // the utilities menu as the module host fills it
 };
 
 // The main window while it exists (set by its constructor, cleared by its destructor).

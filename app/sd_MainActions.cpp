@@ -23,6 +23,9 @@
 #include "app/base/Prompter.h"
 #include "app/base/TraceFileNames.h"
 #include "app/base/Vcl_util.h"
+#include "app/dialogs/sd_About.h"
+#include "app/dialogs/sd_Color.h"
+#include "app/dialogs/sd_Prefs.h"
 #include "app/MainActionList.h"
 #include "app/MainDevice.h"
 #include "app/sd_Child.h"
@@ -143,6 +146,7 @@ void TfrmMain::UpdateActions() {
         }
         }
     }
+    if (Modules && Modules->Util) Modules->Util->UpdateEnabled();
     updating = false;
 }
 
@@ -252,7 +256,12 @@ void TfrmMain::HelpExecute() {
 }
 
 void TfrmMain::HelpAbout() {
-    // The about box is not part of this build.
+    SetRefBoxKeys(false);
+    {
+        TfrmAbout about(this);
+        about.exec();
+    }
+    SetRefBoxKeys(true);
 }
 
 // ---- set-up ----------------------------------------------------------------------------------------
@@ -263,11 +272,23 @@ void TfrmMain::SetupPort() {
 }
 
 void TfrmMain::SetupColors() {
-    // The colours dialog is not part of this build; TakeColors takes its result.
+    SetRefBoxKeys(false);
+    {
+        TfrmSetupColors dialog(this, AppFile("ref_user.ini"));
+        dialog.Colors.Assign(Colors);
+        if (dialog.exec() == mrOk) TakeColors(dialog.Colors);
+    }
+    SetRefBoxKeys(true);
 }
 
 void TfrmMain::SetupPreferences() {
-    // The preferences dialog is not part of this build; TakePreferences takes its result.
+    SetRefBoxKeys(false);
+    {
+        TfrmPreferences dialog(this, AppDir, AppFile("ref_user.ini"), Modules.get());
+        dialog.Preferences.Assign(Preferences);
+        if (dialog.exec() == mrOk) TakePreferences(dialog.Preferences);
+    }
+    SetRefBoxKeys(true);
 }
 
 void TfrmMain::TakePreferences(const TRefPreferences& preferences) {
@@ -279,7 +300,7 @@ void TfrmMain::TakePreferences(const TRefPreferences& preferences) {
         (*it)->ApplyPreferences();
     }
     Modules->Files->SetSaveAsExSetup(Preferences.SaveAsExSetupFile.c_str());
-    if (Preferences.EnableFilesDrop) setAcceptDrops(true);
+    setAcceptDrops(Preferences.EnableFilesDrop != 0);
 }
 
 void TfrmMain::TakeColors(const TRefColors& colors) {

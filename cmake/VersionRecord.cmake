@@ -20,11 +20,17 @@ function(_vantrel_c_literal out text)
   set(${out} "\"${text}\"" PARENT_SCOPE)
 endfunction()
 
-# vantrel_version_record(<target> [DESCRIPTION <text>])
+# vantrel_version_record(<target> [DESCRIPTION <text>] [WEBSITE <link>] [EMAIL <address>])
 function(vantrel_version_record target)
-  cmake_parse_arguments(V "" "DESCRIPTION" "" ${ARGN})
+  cmake_parse_arguments(V "" "DESCRIPTION;WEBSITE;EMAIL" "" ${ARGN})
   if(NOT V_DESCRIPTION)
     set(V_DESCRIPTION "${target}")
+  endif()
+  if(NOT DEFINED V_WEBSITE)
+    set(V_WEBSITE "${VANTREL_WEBSITE}")
+  endif()
+  if(NOT DEFINED V_EMAIL)
+    set(V_EMAIL "${VANTREL_EMAIL}")
   endif()
   set(entries
     "FileVersion" "${PROJECT_VERSION}.0"
@@ -33,8 +39,8 @@ function(vantrel_version_record target)
     "ProductVersion" "${PROJECT_VERSION}"
     "LegalCopyright" "${VANTREL_LEGAL_COPYRIGHT}"
     "Comments" "${VANTREL_COMMENTS}"
-    "WebSite" "${VANTREL_WEBSITE}"
-    "E-Mail" "${VANTREL_EMAIL}")
+    "WebSite" "${V_WEBSITE}"
+    "E-Mail" "${V_EMAIL}")
   set(body "")
   list(LENGTH entries n)
   math(EXPR last "${n} - 1")

@@ -5,6 +5,7 @@
 // every box.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 enum TPromptIcon : int { piNone = 0, piError, piWarning, piInformation, piQuestion };
@@ -18,6 +19,13 @@ public:
     // Shows a box and returns the button chosen. Text and caption are UTF-8.
     virtual int MessageBox(const std::string& text, const std::string& caption, TPromptIcon icon,
                            TPromptButtons buttons) = 0;
+    // The colour dialog, opened with *color (0x00BBGGRR): true with the chosen colour in *color
+    // when the user confirms; false, *color untouched, when the dialog is cancelled. Without a
+    // dialog to show (the logging default) nothing is chosen.
+    virtual bool ChooseColor(int32_t* color) {
+        (void)color;
+        return false;
+    }
 };
 
 // Writes each box to the program's log (source 'M', errors as errors, the rest as messages)

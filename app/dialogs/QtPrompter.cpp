@@ -1,10 +1,12 @@
 #include "app/dialogs/QtPrompter.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
 #include "app/base/DialogTexts.h"
+#include "view/ImageCanvas.h"
 
 namespace {
 
@@ -27,12 +29,15 @@ QString Utf8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetyp
 
 } // namespace
 
-int TQtPrompter::MessageBox(const std::string& text, const std::string& caption, TPromptIcon icon,
-                            TPromptButtons buttons) {
+QWidget* TQtPrompter::Owner() const {
     QWidget* owner = QApplication::activeModalWidget();
     if (!owner) owner = QApplication::activeWindow();
-    if (!owner) owner = parent;
-    QMessageBox box(IconOf(icon), Utf8(caption), Utf8(text), QMessageBox::NoButton, owner);
+    return owner ? owner : parent;
+}
+
+int TQtPrompter::MessageBox(const std::string& text, const std::string& caption, TPromptIcon icon,
+                            TPromptButtons buttons) {
+    QMessageBox box(IconOf(icon), Utf8(caption), Utf8(text), QMessageBox::NoButton, Owner());
 
     // The buttons with the language's texts, each answering with its result code.
     struct TButton {
@@ -72,4 +77,12 @@ int TQtPrompter::MessageBox(const std::string& text, const std::string& caption,
     for (const auto& [button, result] : answers)
         if (button == clicked) return result;
     return answers.back().second;
+}
+
+bool TQtPrompter::ChooseColor(int32_t* color) {
+    if (!color) return false;
+    const QColor chosen = QColorDialog::getColor(QColor::fromRgb(TImageCanvas::ToQRgb(TColor(*color))), Owner());
+    if (!chosen.isValid()) return false;
+    *color = int32_t(TImageCanvas::FromQRgb(chosen.rgb()));
+    return true;
 }

@@ -12,7 +12,10 @@ public:
     explicit TQtPrompter(QWidget* parent = nullptr) : parent(parent) {}
     int MessageBox(const std::string& text, const std::string& caption, TPromptIcon icon,
                    TPromptButtons buttons) override;
+    bool ChooseColor(int32_t* color) override;
 
 private:
+    // Boxes and dialogs open over this window.
+    QWidget* Owner() const;
     QWidget* parent;
 };

@@ -15,26 +15,9 @@ extern char** environ;
 
 namespace {
 
-// Makes every missing folder of path.
-bool MakeFolders(const std::string& path) {
-    for (size_t i = 1; i <= path.size(); ++i) {
-        if (i < path.size() && path[i] != '/') continue;
-        std::string part = path.substr(0, i);
-        if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
-    }
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // The text into path, whole or not at all.
 bool WriteTextFile(const std::string& path, const std::string& text) {
     return WriteWholeFile(path, text.data(), text.size()) == 0;
-}
-
-bool WriteDesktopEntry(const std::string& path, const std::vector<std::pair<const char*, std::string>>& keys) {
-    TIni ini(path.c_str());
-    for (const auto& [key, value] : keys) ini.WriteString("Desktop Entry", key, value.c_str());
-    return ini.Save() == iniSaveOk;
 }
 
 // Runs a tool with one folder argument when it is installed; its outcome does not matter.
@@ -70,6 +53,22 @@ const char* const kIcon =
     "</svg>\n";
 
 } // namespace
+
+bool MakeFolders(const std::string& path) {
+    for (size_t i = 1; i <= path.size(); ++i) {
+        if (i < path.size() && path[i] != '/') continue;
+        std::string part = path.substr(0, i);
+        if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    }
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool WriteDesktopEntry(const std::string& path, const std::vector<std::pair<const char*, std::string>>& keys) {
+    TIni ini(path.c_str());
+    for (const auto& [key, value] : keys) ini.WriteString("Desktop Entry", key, value.c_str());
+    return ini.Save() == iniSaveOk;
+}
 
 std::string XdgDataHome() {
     const char* xdg = std::getenv("XDG_DATA_HOME");

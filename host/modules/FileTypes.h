@@ -5,6 +5,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 // MIME types of the two trace file kinds.
 inline constexpr const char* kSorMimeType = "application/x-vantrel-sor";
@@ -19,6 +21,12 @@ std::string XdgDataHome();
 // string value (each backslash doubled once more). Empty when the text holds a control
 // character, which no desktop entry can carry.
 std::string DesktopExecArgument(const std::string& text);
+
+// Makes every missing folder of path; true when path is a folder afterwards.
+bool MakeFolders(const std::string& path);
+// A desktop entry with these keys of group "Desktop Entry" in their order, written whole
+// (through a temporary file renamed over the old one) or not at all.
+bool WriteDesktopEntry(const std::string& path, const std::vector<std::pair<const char*, std::string>>& keys);
 
 struct TFileTypeRegistration {
     std::string DataHome; // where the files go (XdgDataHome() by default)

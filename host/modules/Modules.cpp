@@ -1,16 +1,21 @@
 #include "host/modules/Modules.h"
 
 #include "app/base/Ref.h"
+#include "host/modules/DesktopShortcut.h"
 #include "host/modules/FileTypes.h"
 #include "model/LogFile.h"
 #include "model/SorData.h"
+#include "platform/ExeDir.h"
 
 TModules::TModules(const TModulePrintFactory& print)
     : Dll(std::make_unique<TModuleDll>()), Files(std::make_unique<TModuleFiles>(this)), printFactory(print) {
     if (printFactory.Create && printFactory.Destroy) Print = printFactory.Create();
+    Util = std::make_unique<TModuleUtil>(this);
+    Util->ContextSource = [this] { return UtilContext; };
 }
 
 TModules::~TModules() {
+    Util.reset();
     if (Print) printFactory.Destroy(Print);
     Print = nullptr;
     Files.reset();
@@ -19,6 +24,26 @@ TModules::~TModules() {
 
 void TModules::ApplyLanguage() {
     if (Files) Files->BuildFilters();
+    if (Util) Util->ApplyLanguage();
+}
+
+bool TModules::CreateShortcut(const std::string& link, const std::string& target, const std::string& description) {
+    const std::string dir = Dll ? Dll->ExeDir : ExecutableDir();
+    const std::string program = "Vantrel";
+    TDesktopShortcut shortcut;
+    if (link.empty()) {
+        const std::string desktop = XdgDesktopDir();
+        if (!desktop.empty()) shortcut.Link = desktop + "/" + program + ".desktop";
+    } else {
+        shortcut.Link = link;
+    }
+    shortcut.Target = target.empty() ? dir + program : target;
+    shortcut.Name = description.empty() ? program : description;
+    shortcut.Description = description;
+    std::string error;
+    if (WriteDesktopShortcut(shortcut, &error)) return true;
+    LogError('M', "error creating shortcut.", error.c_str());
+    return false;
 }
 
 void TModules::RegisterFileTypes(int, int) {

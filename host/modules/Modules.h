@@ -5,14 +5,15 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "host/abi/ModuleApi.h"
 #include "host/modules/ModuleDll.h"
 #include "host/modules/ModuleFiles.h"
+#include "host/modules/ModuleUtil.h"
 
 class TModuleFiles;
 class TModulePrint;
-class TModuleUtil;
 
 // Shows the busy cursor around a call into the analysis library. The program sets one that
 // uses the GUI; without one no cursor changes.
@@ -34,10 +35,12 @@ struct TModulePrintFactory {
 
 class TModules {
 public:
-    // Creates the loader, the trace file holder and the report builder (when a factory is given),
-    // in this order; nothing is loaded yet.
+    // Creates the loader, the trace file holder, the report builder (when a factory is given)
+    // and the utility list, in this order; nothing is loaded yet. The utility list takes its
+    // context at each click from UtilContext.
     explicit TModules(const TModulePrintFactory& print = {});
-    // Deletes the report builder, the trace file holder (which frees the file-format modules),
+    // Deletes the utility list (which frees the utility modules), the report builder, the trace
+    // file holder (which frees the file-format modules),
     // then the loader (which frees the four fixed libraries).
     ~TModules();
     TModules(const TModules&) = delete;
@@ -55,8 +58,8 @@ public:
     // Anything raised is logged "error doing info." (source 'M') and gives 0.
     int RunInfo(TRef* ref, void* application, bool readOnly);
 
-    // After a change of language: the file dialogs' filters are built again (their texts come
-    // from the language table).
+    // After a change of language: the file dialogs' filters are built again and the utility
+    // items take their captions (their texts come from the language table).
     void ApplyLanguage();
 
     // Registers the ".sor" and ".ref" file types for the user: desktop entries that open them
@@ -66,16 +69,23 @@ public:
     // more.
     void RegisterFileTypes(int, int);
 
+    // A launcher of the program on the user's desktop. An empty link gives the desktop folder
+    // (XdgDesktopDir) + the program's base name + ".desktop", an empty target the program in
+    // the executable's folder, an empty description the program's base name as the launcher's
+    // name and no comment. A failure is logged "error creating shortcut." (source 'M'); false
+    // then.
+    bool CreateShortcut(const std::string& link, const std::string& target, const std::string& description);
+
     // The busy cursor of RunAuto (not owned; null for none).
     void SetBusyCursor(TBusyCursor* cursor) { BusyCursor = cursor; }
 
     // Owned holders, created in the order Dll, Files, Print, Util and deleted in the reverse
     // order, the loader last (it frees the four fixed libraries). Print is made and deleted
-    // through the factory; Util is created and deleted here once it exists.
+    // through the factory.
     std::unique_ptr<TModuleDll> Dll;
     std::unique_ptr<TModuleFiles> Files;
     TModulePrint* Print = nullptr;
-    TModuleUtil* Util = nullptr;
+    std::unique_ptr<TModuleUtil> Util;
     // What a utility module works with while its command runs: the device object keeps it up
     // to date (its link, device information record and itself once its measurement library is
     // loaded). Written by the connection procedure, read only while none runs.

@@ -40,7 +40,8 @@ TEST(TModules, NothingBoundGivesTheFixedResults) {
     ASSERT_NE(modules.Dll, nullptr);
     ASSERT_NE(modules.Files, nullptr);
     EXPECT_EQ(modules.Print, nullptr);
-    EXPECT_EQ(modules.Util, nullptr);
+    ASSERT_NE(modules.Util, nullptr);
+    EXPECT_EQ(modules.Util->Count, 0);
 
     TCountingCursor cursor;
     modules.SetBusyCursor(&cursor);
