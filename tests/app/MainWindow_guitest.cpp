@@ -12,12 +12,15 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 #include <deque>
+#include <map>
 #include <set>
 #include <sys/stat.h>
 
@@ -306,6 +309,76 @@ TEST_F(MainWindowTest, ActionsWithoutAndWithTraceWindows) {
     EXPECT_NO_THROW(main->ActionExecute(Action("actCmpTemplateCopy")));
     EXPECT_NO_THROW(main->UpdateActions());
     w->RefList->Current = 0;
+}
+
+// Every key that reaches the main window: each action's shortcuts and each menu title's
+// mnemonic, with who holds it.
+std::map<QKeySequence, std::vector<std::string>> KeyHolders(TfrmMain& main) {
+    std::map<QKeySequence, std::vector<std::string>> holders;
+    for (QAction* a : main.findChildren<QAction*>())
+        for (const QKeySequence& key : a->shortcuts())
+            holders[key].push_back(a->objectName().toStdString());
+    for (QAction* m : main.menuBar()->actions()) {
+        const QKeySequence key = QKeySequence::mnemonic(m->text());
+        if (!key.isEmpty()) holders[key].push_back("menu " + m->text().toStdString());
+    }
+    return holders;
+}
+
+TEST_F(MainWindowTest, EveryShortcutHasOneHolderAndFiresItsAction) {
+    TAnswers answers;
+    Make();
+    auto walk = [this](const char* when) {
+        for (const auto& [key, names] : KeyHolders(*main)) {
+            std::string all;
+            for (const std::string& n : names) all += n + " ";
+            EXPECT_EQ(names.size(), 1u) << when << ": " << key.toString().toStdString() << " held by " << all;
+        }
+    };
+    walk("built-in English");
+    // The Help menu gives its letter to "Restore horizontal scale" (Alt+H), Mode does not share
+    // the letter of Measurement.
+    EXPECT_EQ(Menu("mnHelp")->title().toStdString(), "H&elp");
+    EXPECT_EQ(Menu("mnMode")->title().toStdString(), "M&ode");
+    EXPECT_EQ(Menu("mnFile")->title().toStdString(), "&File");
+    // A language whose titles take the letters of the Alt shortcuts again.
+    ASSERT_TRUE(WriteFileText(dir + "alt.lng", "version=1\n[texts]\n4900=&Hilfe\n4100=&Vorlagen\n4600=&&Zoom\n"));
+    TRefPreferences p;
+    p.Assign(main->Preferences);
+    p.LanguageFile = "alt";
+    main->TakePreferences(p);
+    walk("language file");
+    EXPECT_EQ(Menu("mnHelp")->title().toStdString(), "H&ilfe");
+    EXPECT_EQ(Menu("mnFile")->title().toStdString(), "V&orlagen");
+    EXPECT_EQ(Menu("mnZoom")->title().toStdString(), "&&Zoom");
+    p.LanguageFile = "";
+    main->TakePreferences(p);
+
+    // The shortcuts fire: Alt+H and Alt+V restore the scales of the trace window.
+    ShowAndActivate();
+    main->OpenFile(Trace("keys.sor"));
+    TfrmChild* w = main->ActiveChild();
+    ASSERT_NE(w, nullptr);
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    std::map<std::string, int> fired;
+    for (const char* name : {"actZoomXInLarge", "actZoomXOff", "actZoomYInLarge", "actZoomYOff"})
+        QObject::connect(Action(name), &QAction::triggered, [&fired, name] { ++fired[name]; });
+    main->UpdateActions();
+    const int32_t fullWidth = w->RefBox->GetXBorderMax() - w->RefBox->GetXBorderMin();
+    QTest::keyClick(main.get(), Qt::Key_H);
+    Pump();
+    EXPECT_LT(w->RefBox->GetXBorderMax() - w->RefBox->GetXBorderMin(), fullWidth);
+    QTest::keyClick(main.get(), Qt::Key_H, Qt::AltModifier);
+    Pump();
+    EXPECT_EQ(w->RefBox->GetXBorderMax() - w->RefBox->GetXBorderMin(), fullWidth);
+    QTest::keyClick(main.get(), Qt::Key_V);
+    QTest::keyClick(main.get(), Qt::Key_V, Qt::AltModifier);
+    Pump();
+    EXPECT_EQ(fired["actZoomXInLarge"], 1);
+    EXPECT_EQ(fired["actZoomXOff"], 1);
+    EXPECT_EQ(fired["actZoomYInLarge"], 1);
+    EXPECT_EQ(fired["actZoomYOff"], 1);
 }
 
 TEST_F(MainWindowTest, MeasurementProxiesTakeTheLookOfTheirCommand) {
