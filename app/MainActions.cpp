@@ -16,7 +16,7 @@ const TMainActionDef kMainActions[] = {
     {"actFileSaveEmf",    104, acFile, ahProxy,          auProxy, "",       4104, 5104, nullptr, "Save as a &metafile", imNone, H},
     {"actFileSaveAs",     105, acFile, ahProxy,          auProxy, "",       4105, 5105, nullptr, "Save &As...", imSaveAs, 0},
     {"actSaveAs",         105, acTavoSet, ahProxy,       auProxy, "",       0,    5105, nullptr, "Save As", imSaveAs, 0},
-    {"actFilePrintSetup", 106, acFile, ahFilePrintSetup, auNone,  "",       4108, 5108, nullptr, "Print Set&up...", imPrintSetup, 0},
+    {"actFilePrintSetup", 106, acFile, ahFilePrintSetup, auAvailable, "",       4108, 5108, nullptr, "Print Set&up...", imPrintSetup, 0},
     {"actFilePreview",    107, acFile, ahProxy,          auProxy, "",       4107, 5107, nullptr, "Print Pre&view", imPreview, 0},
     {"actFilePrint",      108, acFile, ahProxy,          auProxy, "",       4106, 5106, nullptr, "&Print", imPrint, 0},
     {"actFileExit",       109, acFile, ahFileExit,       auNone,  "",       4109, 5109, nullptr, "E&xit", imExit, 0},
@@ -35,8 +35,8 @@ const TMainActionDef kMainActions[] = {
     {"actMeasAverStart", 200, acMeas, ahMeasStart,     auMeasStart, "",           4201, 5201, nullptr, "&Run", imRun, 0},
     {"actMeasFastStart", 201, acMeas, ahMeasStart,     auMeasStart, "Return",     4202, 5202, nullptr, "&Fast (realtime) measuring", imFast, 0},
     {"actMeasStop",      202, acMeas, ahMeasStop,      auMeasStop,  "Esc",        4203, 5203, nullptr, "&Stop", imStop, 0},
-    {"actMeasSetup",     203, acMeas, ahMeasSetup,     auNone,      "",           4204, 5204, nullptr, "&Parameters...", imSetup, 0},
-    {"actSetup",         203, acTavoSet, ahMeasSetup,  auNone,      "",           0,    5204, nullptr, "Setup", imSetup, 0},
+    {"actMeasSetup",     203, acMeas, ahMeasSetup,     auAvailable, "",           4204, 5204, nullptr, "&Parameters...", imSetup, 0},
+    {"actSetup",         203, acTavoSet, ahMeasSetup,  auAvailable, "",           0,    5204, nullptr, "Setup", imSetup, 0},
     {"actMeasProxy1",    210, acMeas, ahMeasProxy,     auMeasProxy, "",           0,    0,    nullptr, "&Run", imRun, 0},
     {"actMeasProxy2",    211, acMeas, ahMeasProxy,     auMeasProxy, "",           0,    0,    nullptr, "&Fast (realtime) measuring", imFast, 0},
     {"actMeasQuickStop", 212, acMeas, ahMeasQuickStop, auNone,      "Ctrl+Alt+T", 0,    0,    nullptr, "Quick stop", imStop, 0},
@@ -106,18 +106,18 @@ const TMainActionDef kMainActions[] = {
     {"actZoomOff",        611, acZoom, ahProxy, auProxy, "Alt+Backspace", 4611, 5611, nullptr, "&Restore Scales", imZoomOff, 0},
     {"actZoomOffI",       611, acTavoSet, ahProxy, auProxy, "",           0,    5611, nullptr, "Restore", imZoomOff, 0},
 
-    {"actSetupPort",        701, acSetup, ahSetupPort,        auNone, "Ctrl+Alt+P", 4702, 5702, nullptr, "&Port...", imPort, 0},
-    {"actSetupColors",      702, acSetup, ahSetupColors,      auNone, "",           4701, 5701, nullptr, "&Colors...", imColors, 0},
-    {"actSetupPreferences", 703, acSetup, ahSetupPreferences, auNone, "",           4703, 5703, nullptr, "P&references...", imPreferences, 0},
+    {"actSetupPort",        701, acSetup, ahSetupPort,        auAvailable, "Ctrl+Alt+P", 4702, 5702, nullptr, "&Port...", imPort, 0},
+    {"actSetupColors",      702, acSetup, ahSetupColors,      auAvailable, "",           4701, 5701, nullptr, "&Colors...", imColors, 0},
+    {"actSetupPreferences", 703, acSetup, ahSetupPreferences, auAvailable, "",           4703, 5703, nullptr, "P&references...", imPreferences, 0},
 
     {"actWindowCascade", 801, acWindow, ahWindow, auNone, "",  4801, 5801, nullptr, "&Cascade", imCascade, 0},
     {"actWindowTile",    802, acWindow, ahWindow, auNone, "",  4802, 5802, nullptr, "&Tile", imTile, 0},
     {"actWindowArrange", 803, acWindow, ahWindow, auNone, "",  4803, 5803, nullptr, "&Arrange Icons", imArrange, 0},
     {"actWindowList",    804, acWindow, ahWindow, auNone, "W", 4804, 5804, nullptr, "Windows &list...", imWindowList, 0},
 
-    {"actHelpHelp",     901, acHelp, ahHelp,      auNone,     "F1", 4901, 5901, nullptr, "&Help", imHelp, 0},
+    {"actHelpHelp",     901, acHelp, ahHelp,      auAvailable, "F1", 4901, 5901, nullptr, "&Help", imHelp, 0},
     {"actHelpContents", 902, acHelp, ahNone,      auDisabled, "",   4902, 5902, nullptr, "&Contents", imNone, 0},
-    {"actHelpAbout",    903, acHelp, ahHelpAbout, auNone,     "",   4903, 5903, nullptr, "&About...", imAbout, 0},
+    {"actHelpAbout",    903, acHelp, ahHelpAbout, auAvailable, "",   4903, 5903, nullptr, "&About...", imAbout, 0},
 
     {"actZoom",          1005, acTavoSet, ahProxy, auProxy, "",           0, 0, "Zoom", "Zoom", imNone, 0},
     {"actCompare",       1010, acTavoSet, ahProxy, auProxy, "",           0, 0, "Compare", "Compare", imNone, 0},
@@ -322,8 +322,22 @@ bool MainActionUpdate(const TMainActionDef& action, const TMainActionContext& c,
         return true;
     case auBatchAddMode: state.Checked = action.Tag == c.Add2BatchMode; return true;
     case auDisabled: state.Enabled = false; return true;
+    case auAvailable: state.Enabled = MainCommandAvailable(action.Handler, c); return true;
     }
     return true;
+}
+
+bool MainCommandAvailable(TActionHandler handler, const TMainActionContext& c) {
+    switch (handler) {
+    case ahFilePrintSetup: return c.ReportBuilder;
+    case ahMeasSetup:
+    case ahSetupPort: return c.DeviceObject;
+    case ahSetupColors: return c.ColorsDialog;
+    case ahSetupPreferences: return c.PreferencesDialog;
+    case ahHelp: return c.HelpFile;
+    case ahHelpAbout: return c.AboutBox;
+    default: return true;
+    }
 }
 
 TMeasProxyLook MeasProxyLook(bool measuring, bool fastRun) {

@@ -124,6 +124,10 @@ void TfrmMain::UpdateActions() {
     context.ZoomVertValue = Preferences.ZoomVertValue;
     context.Add2BatchMode = Preferences.Add2BatchMode;
     context.BatchCount = BatchList ? BatchList->GetCount() : 0;
+    context.ReportBuilder = Modules && Modules->Print;
+    context.HelpFile = !FilePartOf(HelpFile).empty();
+    // The device object, the port, preferences and colours dialogs and the about box are not
+    // part of this build yet: their commands stay disabled until they are.
     for (TAction* a : ActionList->Actions) {
         switch (a->Def->Update) {
         case auProxy: ChildActionProxyUpdate(a); break;

@@ -73,9 +73,7 @@ TEST(MainActions, WithoutTraceWindowsProxiesAreDisabledAndTheRestUsable) {
         EXPECT_TRUE(MainActionUpdate(a, none, s)) << a.Name;
         if (a.Update == auProxy) { EXPECT_FALSE(s.Enabled) << a.Name; }
     }
-    for (const char* usable : {"actFileOpen", "actMeasSetup", "actSetup", "actSetupPort", "actSetupPreferences",
-                               "actSetupColors", "actWindowCascade", "actWindowList", "actHelpHelp",
-                               "actHelpAbout", "actFileExit", "actFilePrintSetup", "actBatchFormShow",
+    for (const char* usable : {"actFileOpen", "actWindowCascade", "actWindowList", "actFileExit", "actBatchFormShow",
                                // proxies without an update rule stay enabled
                                "actModeAVR", "actCmpRefSelect", "actCmpClipboardCopy"})
         EXPECT_TRUE(StateOf(usable, none).Enabled) << usable;
@@ -93,6 +91,35 @@ TEST(MainActions, WithoutTraceWindowsProxiesAreDisabledAndTheRestUsable) {
     EXPECT_TRUE(StateOf("actBatchAddAll", one).Enabled);
     StateOf("actFileOpen", one, &decided);
     EXPECT_TRUE(decided);
+}
+
+TEST(MainActions, CommandsAreEnabledOnlyWithWhatTheyWorkWith) {
+    struct Case {
+        const char* action;
+        bool TMainActionContext::*needs;
+    } cases[] = {
+        {"actFilePrintSetup", &TMainActionContext::ReportBuilder},
+        {"actMeasSetup", &TMainActionContext::DeviceObject},
+        {"actSetup", &TMainActionContext::DeviceObject},
+        {"actSetupPort", &TMainActionContext::DeviceObject},
+        {"actSetupColors", &TMainActionContext::ColorsDialog},
+        {"actSetupPreferences", &TMainActionContext::PreferencesDialog},
+        {"actHelpAbout", &TMainActionContext::AboutBox},
+        {"actHelpHelp", &TMainActionContext::HelpFile},
+    };
+    for (const Case& c : cases) {
+        TMainActionContext ctx;
+        ctx.ChildCount = 1;
+        EXPECT_FALSE(StateOf(c.action, ctx).Enabled) << c.action;
+        ctx.*c.needs = true;
+        EXPECT_TRUE(StateOf(c.action, ctx).Enabled) << c.action;
+        // Nothing else switches it on.
+        TMainActionContext others;
+        others.ReportBuilder = others.DeviceObject = others.ColorsDialog = others.PreferencesDialog =
+            others.AboutBox = others.HelpFile = true;
+        others.*c.needs = false;
+        EXPECT_FALSE(StateOf(c.action, others).Enabled) << c.action;
+    }
 }
 
 TEST(MainActions, MeasurementCommandsFollowTheConnectionAndTheRun) {

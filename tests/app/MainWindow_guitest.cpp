@@ -273,9 +273,17 @@ TEST_F(MainWindowTest, ActionsWithoutAndWithTraceWindows) {
     main->UpdateActions();
     for (TAction* a : main->ActionList->Actions)
         if (a->Def->Update == auProxy) { EXPECT_FALSE(a->isEnabled()) << a->Def->Name; }
-    for (const char* usable : {"actFileOpen", "actFileExit", "actMeasSetup", "actSetupPreferences", "actWindowCascade",
-                               "actWindowList", "actHelpHelp", "actHelpAbout", "actCmpRefSelect", "actModeAVR"})
+    for (const char* usable : {"actFileOpen", "actFileExit", "actWindowCascade", "actWindowList", "actCmpRefSelect",
+                               "actModeAVR"})
         EXPECT_TRUE(Action(usable)->isEnabled()) << usable;
+    // Commands whose dialog, device or help file this build does not have are disabled with
+    // their normal caption instead of doing nothing; the printer set-up has its report builder.
+    EXPECT_TRUE(Action("actFilePrintSetup")->isEnabled());
+    for (const char* dead : {"actMeasSetup", "actSetupPort", "actSetupPreferences", "actSetupColors", "actHelpHelp",
+                             "actHelpAbout", "actMeasProxy1", "actMeasProxy2"}) {
+        EXPECT_FALSE(Action(dead)->isEnabled()) << dead;
+        EXPECT_FALSE(Action(dead)->text().isEmpty()) << dead;
+    }
     EXPECT_FALSE(Action("actHelpContents")->isEnabled());
     EXPECT_FALSE(Action("actMeasAverStart")->isEnabled()); // no connection
     EXPECT_FALSE(Action("actBatchAddAll")->isEnabled());
@@ -288,8 +296,13 @@ TEST_F(MainWindowTest, ActionsWithoutAndWithTraceWindows) {
     for (const char* on : {"actFileClose", "actFileSave", "actFileSaveAs", "actSaveAs", "actModeP", "actModePI",
                            "actCmpRefCopy", "actCmpRefCopyI", "actBatchAddAll"})
         EXPECT_TRUE(Action(on)->isEnabled()) << on;
-    for (const char* off : {"actCmpRefPaste", "actCmpRefPasteI", "actCmpRefDelete", "actCmpTemplateClear", "actZoom"})
+    for (const char* off : {"actCmpRefPaste", "actCmpRefPasteI", "actCmpRefDelete", "actCmpTemplateClear", "actZoom",
+                            // no information library in this folder's settings
+                            "actModeInfo"})
         EXPECT_FALSE(Action(off)->isEnabled()) << off;
+    // Preview and print have their report builder.
+    EXPECT_TRUE(Action("actFilePreview")->isEnabled());
+    EXPECT_TRUE(Action("actFilePrint")->isEnabled());
     EXPECT_TRUE(Action("actModeP")->isChecked());
     EXPECT_TRUE(Action("actModePI")->isChecked());
     EXPECT_FALSE(Action("actModeD")->isChecked());
