@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -199,13 +198,6 @@ void TfrmMain::Construct() {
     ApplyLanguage();
     ShowFullToolbar(false);
     ExcelExport = settings.Excel != 0;
-
-    // The command line as one text, read at the first activation.
-    std::vector<QByteArray> args;
-    for (const QString& a : QCoreApplication::arguments()) args.push_back(QFile::encodeName(a));
-    std::vector<const char*> argv;
-    for (const QByteArray& a : args) argv.push_back(a.constData());
-    ProcessCommandLine = CommandLineText(int(argv.size()), argv.data());
 
     // The idle-time refresh of the actions.
     idleTimer = new QTimer(this);

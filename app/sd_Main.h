@@ -30,6 +30,7 @@
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
+class QUrl;
 class QTimer;
 class TAction;
 class TArrayParameters;
@@ -152,8 +153,8 @@ public:
     // Makes and deletes the objects above in their order; its history tells what happened.
     TMainLifetime Lifetime;
 
-    // The process's command line as one text (from the program's arguments); read at the first
-    // activation.
+    // The process's command line as one text (CommandLineText of the program's arguments, which
+    // the program sets; empty: no arguments); read at the first activation.
     std::string ProcessCommandLine;
     // The help file: the program's folder + text 5 (empty by default: no help).
     std::string HelpFile;
@@ -326,6 +327,9 @@ private:
     std::unique_ptr<TQtBusyCursor> busyCursor;
     std::unique_ptr<TQtWorkerWait> workerWait; // how the device object waits for its procedure
 };
+
+// The file name of a local file URL (a dropped file) as the bytes of its path.
+std::string LocalFileName(const QUrl& url);
 
 // The main window while it exists (set by its constructor, cleared by its destructor).
 TfrmMain* MainForm();

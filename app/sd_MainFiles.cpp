@@ -24,6 +24,16 @@ constexpr int kTextReadError = 3101;
 
 } // namespace
 
+std::string LocalFileName(const QUrl& url) {
+    // The bytes of the path as the URL carries them percent-encoded: a name that is not valid
+    // UTF-8 (written by an older instrument in another code page) keeps its bytes, where
+    // toLocalFile would give it replacement characters and so another name.
+    std::string name;
+    if (!url.host().isEmpty()) name = "//" + url.host(QUrl::FullyEncoded).toStdString();
+    name += QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+    return name;
+}
+
 void TfrmMain::OpenFile(const std::string& name) {
     if (closed) return;
     const std::string path = StripOpenFileQuotes(name);
@@ -88,7 +98,7 @@ void TfrmMain::dragEnterEvent(QDragEnterEvent* event) {
 void TfrmMain::dropEvent(QDropEvent* event) {
     std::vector<std::string> files;
     for (const QUrl& url : event->mimeData()->urls())
-        if (url.isLocalFile()) files.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+        if (url.isLocalFile()) files.push_back(LocalFileName(url));
     if (files.empty()) return;
     event->acceptProposedAction();
     DropFiles(files);

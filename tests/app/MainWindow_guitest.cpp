@@ -31,6 +31,7 @@
 #include "app/base/StringResource.h"
 #include "app/dialogs/sd_ClsC.h"
 #include "app/MainActionList.h"
+#include "app/Program.h"
 #include "app/sd_Child.h"
 #include "app/sd_Main.h"
 #include "host/device/OTDR.h"
@@ -630,6 +631,36 @@ TEST_F(MainWindowTest, DroppedFilesOpenInOrderWhenThePreferencesAcceptThem) {
     ASSERT_NE(main->ActiveChild(), nullptr);
     EXPECT_EQ(main->ActiveChild()->windowTitle().toStdString(), "d3.sor");
     EXPECT_TRUE(answers.Boxes.empty());
+}
+
+TEST_F(MainWindowTest, FileNamesThatAreNotUtf8OpenFromTheCommandLineAndByDropping) {
+    TAnswers answers;
+    // A Latin-1 name, as disks written by older instruments hold them, and names with blanks,
+    // quotes and a leading '-'.
+    const std::string latin = Trace("lat\xE9.sor");
+    const std::string quoted = Trace("a\"b c.sor");
+    const std::string dashed = Trace("-x.sor");
+    const char* argv[] = {"Vantrel", latin.c_str(), quoted.c_str(), dashed.c_str()};
+    TProgram program(dir, 4, argv);
+    SetPrompter(&answers);
+    program.Main()->Preferences.MaximizeNew = 0;
+    program.Main()->show();
+    QElapsedTimer t;
+    t.start();
+    while (program.Main()->FirstActivation == 1 && t.elapsed() < 5000) Pump(10);
+    EXPECT_EQ(program.Main()->ChildCount(), 3);
+    for (TfrmChild* child : program.Main()->Children()) {
+        const std::string name = child->RefList->GetRef(0)->FileName.c_str();
+        EXPECT_TRUE(name == latin || name == quoted || name == dashed) << name;
+    }
+    EXPECT_TRUE(answers.Boxes.empty()) << answers.Boxes.front();
+
+    // A dropped file's URL carries the name's bytes percent-encoded.
+    const QUrl url(QStringLiteral("file://") + QString::fromLatin1(QByteArray::fromStdString(latin).toPercentEncoding("/")));
+    ASSERT_TRUE(url.isLocalFile());
+    EXPECT_EQ(LocalFileName(url), latin);
+    const std::string utf8 = dir + "\xD0\x9B\xD0\xB0\xD0\xB1 1.sor";
+    EXPECT_EQ(LocalFileName(QUrl::fromLocalFile(QString::fromUtf8(utf8.c_str()))), utf8);
 }
 
 TEST_F(MainWindowTest, TraceListAndWindowCommands) {
