@@ -17,13 +17,6 @@
 #include "model/LogFile.h"
 #include "model/SorData.h"
 
-namespace {
-
-// "Error reading file."
-constexpr int kTextReadError = 3101;
-
-} // namespace
-
 std::string LocalFileName(const QUrl& url) {
     // The bytes of the path as the URL carries them percent-encoded: a name that is not valid
     // UTF-8 (written by an older instrument in another code page) keeps its bytes, where
@@ -37,13 +30,7 @@ std::string LocalFileName(const QUrl& url) {
 void TfrmMain::OpenFile(const std::string& name) {
     if (closed) return;
     const std::string path = StripOpenFileQuotes(name);
-    // A folder, a device or a pipe is no trace file: the reader would fail on it or wait on it
-    // for ever. It is reported as the reader reports a file it cannot read.
-    if (!IsRegularFile(path)) {
-        LogError('D', "error loading data from file ", path.c_str());
-        Prompter().MessageBox(DialogTextUtf8(kTextReadError), path, piError, pbOk);
-        return;
-    }
+    // A missing file, a folder, a device or a pipe is refused by the reader with its reason.
     auto ref = std::make_unique<TRef>(path.c_str());
     if (!Modules->Files->LoadDataFile(ref.get())) return; // the reader has told the user
 

@@ -248,7 +248,7 @@ TEST_F(MainWindowTest, CommandLineAtTheFirstActivation) {
     // The trace opened; "/auto" is a file name, which cannot be read.
     EXPECT_EQ(WindowTitles(), std::vector<std::string>{"first.sor"});
     ASSERT_EQ(answers.Boxes.size(), 1u);
-    EXPECT_EQ(answers.Boxes[0], "/auto|Error reading file.");
+    EXPECT_EQ(answers.Boxes[0], "/auto|Error reading file.\nNo such file.");
     EXPECT_TRUE(main->acceptDrops());
     EXPECT_TRUE(main->panLeft->isVisible());
     EXPECT_TRUE(main->ActionList->ToolBar->isVisible());
@@ -560,7 +560,8 @@ TEST_F(MainWindowTest, OpeningALinkedGroup) {
     ASSERT_TRUE(WriteFileText(dir + "broken.sor", "not a trace"));
     main->OpenFile(dir + "broken.sor");
     EXPECT_EQ(main->ChildCount(), 4);
-    EXPECT_EQ(answers.Boxes, std::vector<std::string>{dir + "broken.sor|Error reading file."});
+    EXPECT_EQ(answers.Boxes, std::vector<std::string>{dir + "broken.sor|Error reading file.\nNot a SOR trace (its "
+                                                            "Map block at offset 0: it cannot be read)."});
 
     // Nor does a folder or a pipe, which the reader would wait on for ever (a pipe without a
     // writer blocks its opening): both are reported as unreadable, and nothing hangs.
@@ -569,8 +570,8 @@ TEST_F(MainWindowTest, OpeningALinkedGroup) {
     main->OpenFile(dir + "pipe.sor");
     main->OpenFile(dir + "folder.sor");
     EXPECT_EQ(main->ChildCount(), 4);
-    EXPECT_EQ(answers.Boxes, (std::vector<std::string>{dir + "pipe.sor|Error reading file.",
-                                                       dir + "folder.sor|Error reading file."}));
+    EXPECT_EQ(answers.Boxes, (std::vector<std::string>{dir + "pipe.sor|Error reading file.\nNot a regular file.",
+                                                       dir + "folder.sor|Error reading file.\nA folder, not a file."}));
 }
 
 TEST_F(MainWindowTest, FirstWindowBringsThePanelAndTheFullToolBarAndTheLastTakesThemAway) {
