@@ -312,6 +312,9 @@ void TfrmMain::BindEventsTable() {
     EventsTable.UpdateUnitLabels = [this] {
         if (EventsTableForm) EventsTableForm->UpdateUnitLabels();
     };
+    EventsTable.UpdateCaption = [this] {
+        if (EventsTableForm) EventsTableForm->UpdateCaption();
+    };
 }
 
 TfrmMain::~TfrmMain() {

@@ -68,6 +68,8 @@ struct TEventsTableLink {
     std::function<void(bool keyEvent, int index)> SelectEventRow;
     // The distance unit changed: the table refills its pages and unit labels.
     std::function<void()> UpdateUnitLabels;
+    // The bound trace got a new file name: the table's caption follows it.
+    std::function<void()> UpdateCaption;
 };
 
 // The trace list box: one line per trace of the active trace window, a square of the trace's

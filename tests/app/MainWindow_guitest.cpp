@@ -29,6 +29,7 @@
 #include "app/base/ModalResult.h"
 #include "app/base/Prompter.h"
 #include "app/base/StringResource.h"
+#include "app/dialogs/FileDialogs.h"
 #include "app/dialogs/sd_ClsC.h"
 #include "app/MainActionList.h"
 #include "app/Program.h"
@@ -43,6 +44,7 @@
 #include "model/SorSave.h"
 #include "support/SorFixtures.h"
 #include "support/TestData.h"
+#include "tests/app/SaveAnswers.h"
 
 namespace {
 
@@ -662,6 +664,23 @@ TEST_F(MainWindowTest, FileNamesThatAreNotUtf8OpenFromTheCommandLineAndByDroppin
     EXPECT_EQ(LocalFileName(url), latin);
     const std::string utf8 = dir + "\xD0\x9B\xD0\xB0\xD0\xB1 1.sor";
     EXPECT_EQ(LocalFileName(QUrl::fromLocalFile(QString::fromUtf8(utf8.c_str()))), utf8);
+}
+
+TEST_F(MainWindowTest, TheEventTableCaptionFollowsASaveAsToAnotherName) {
+    TAnswers answers;
+    Make();
+    ShowAndActivate();
+    main->OpenFile(Trace("old name.sor"));
+    ASSERT_NE(main->ActiveChild(), nullptr);
+    EXPECT_EQ(main->EventsTableForm->windowTitle().toStdString(), "Event Table - [old name.sor]");
+    TAnsweringDialogs dialogs;
+    dialogs.Typed = dir + "new name.sor";
+    main->Modules->Files->Init(&dialogs);
+    main->ActionExecute(Action("actFileSaveAs"));
+    main->Modules->Files->Init(main->FileDialogs.get());
+    EXPECT_EQ(main->ActiveChild()->windowTitle().toStdString(), "new name.sor");
+    EXPECT_EQ(main->EventsTableForm->windowTitle().toStdString(), "Event Table - [new name.sor]");
+    EXPECT_TRUE(answers.Boxes.empty());
 }
 
 TEST_F(MainWindowTest, TraceListAndWindowCommands) {
