@@ -189,6 +189,8 @@ void TfrmMain::Construct() {
         Connected = 0;
         ConnectTried = 1;
         FirstActivation = 0;
+        // Told when the window first shows, with the command line the program got by then.
+        autoLoadFailure = {Modules->Dll->FullName(settings.AutoModule), Modules->Dll->LoadError};
     }
     Modules->Dll->LoadInfo(settings.InfoModule);
     Modules->Files->Init(FileDialogs.get());
@@ -646,6 +648,16 @@ void TfrmMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     // The first activation runs once the window is on the screen and the event loop runs.
     if (FirstActivation == 1) QTimer::singleShot(0, this, [this] { FormActivate(); });
+    if (!autoLoadFailure.first.empty() || !autoLoadFailure.second.empty())
+        QTimer::singleShot(0, this, [this] { ReportAnalysisLibraryFailure(); });
+}
+
+void TfrmMain::ReportAnalysisLibraryFailure() {
+    if (autoLoadFailure.first.empty() && autoLoadFailure.second.empty()) return;
+    const auto [library, reason] = autoLoadFailure;
+    autoLoadFailure = {};
+    Prompter().MessageBox(AnalysisLibraryFailureText(library, reason, CommandLineTokens(ProcessCommandLine)),
+                          DialogTextUtf8(3001), piError, pbOk);
 }
 
 void TfrmMain::changeEvent(QEvent* event) {

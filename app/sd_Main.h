@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/base/RefPreferences.h"
@@ -316,12 +317,15 @@ private:
     void SubWindowActivated(QMdiSubWindow* window);
     void OverviewBoxPaint(TPaintControl* sender);
     void OverviewBoxMouse(int x, int y);
+    // Tells the user once that the analysis library did not load, which one and why.
+    void ReportAnalysisLibraryFailure();
 
     std::vector<TfrmChild*> children; // z-order
     TfrmChild* active = nullptr;
     TRef* tableRef = nullptr;
     TfrmChild* tableWindow = nullptr;
     bool unitLabelsRefreshing = false;
+    std::pair<std::string, std::string> autoLoadFailure; // the analysis library and why it did not load
     bool closed = false;
     bool connecting = false; // ConnectDevice runs
     bool updating = false;

@@ -31,6 +31,7 @@
 #include "app/base/StringResource.h"
 #include "app/dialogs/FileDialogs.h"
 #include "app/dialogs/sd_ClsC.h"
+#include "app/CommandLine.h"
 #include "app/MainActionList.h"
 #include "app/Program.h"
 #include "app/sd_Child.h"
@@ -215,16 +216,46 @@ TEST_F(MainWindowTest, ObjectsAreMadeInOrderAndDeletedInTheCloseOrder) {
 }
 
 TEST_F(MainWindowTest, WithoutTheAnalysisLibraryNothingOfTheFirstActivationHappens) {
-    ASSERT_TRUE(WriteFileText(dir + "Vantrel.ini", "[modules]\nauto=no-such-library.so\n"));
-    std::string trace = Trace("a.sor");
-    Make();
-    EXPECT_EQ(main->FirstActivation, 0);
-    EXPECT_EQ(main->ConnectTried, 1);
-    main->ProcessCommandLine = "Vantrel -h Lab " + trace;
-    ShowAndActivate();
-    EXPECT_EQ(main->ChildCount(), 0);
-    EXPECT_EQ(main->windowTitle().toStdString(), "Qirel");
-    EXPECT_FALSE(main->acceptDrops());
+    std::string trace = Trace("a b.sor");
+    ASSERT_TRUE(WriteFileText(dir + "junk.so", "not a library"));
+    ASSERT_TRUE(WriteFileText(dir + "empty.so", ""));
+    // Whatever keeps the library from loading, the user is told which one and why, and which
+    // files of the command line stay closed (the first activation does not run: the command line
+    // is not read).
+    const struct {
+        const char* setting;
+        std::string library;
+        const char* reason; // part of the loader's words
+    } cases[] = {
+        {"no-such-library.so", dir + "no-such-library.so", "No such file or directory"},
+        {"junk.so", dir + "junk.so", "junk.so"},
+        {"empty.so", dir + "empty.so", "empty.so"},
+        {"", dir, "no library is named"},
+        {"ref_user.ini", dir + "ref_user.ini", "ref_user.ini"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        TAnswers answers;
+        const std::string ini = std::string("[common]\nloglevel=1\n[modules]\nauto=") + c.setting + "\n";
+        ASSERT_TRUE(WriteFileText(dir + "Vantrel.ini", ini));
+        Make();
+        EXPECT_EQ(main->FirstActivation, 0);
+        EXPECT_EQ(main->ConnectTried, 1);
+        const char* argv[] = {"Vantrel", "-h", "Lab", trace.c_str(), "/AUTO"};
+        main->ProcessCommandLine = CommandLineText(5, argv);
+        ShowAndActivate();
+        EXPECT_EQ(main->ChildCount(), 0);
+        EXPECT_EQ(main->windowTitle().toStdString(), "Qirel");
+        EXPECT_FALSE(main->acceptDrops());
+        ASSERT_EQ(answers.Boxes.size(), 1u);
+        const std::string& box = answers.Boxes[0];
+        EXPECT_EQ(box.rfind("Error!|The analysis library could not be loaded:\n" + c.library + "\n", 0), 0u) << box;
+        EXPECT_NE(box.find(c.reason), std::string::npos) << box;
+        EXPECT_NE(box.find("stay closed:\n" + trace + "\n"), std::string::npos) << box;
+        EXPECT_EQ(box.find("/AUTO"), std::string::npos) << box;
+        EXPECT_NE(ReadFileText(dir + "Vantrel.log").find("error loading module: " + c.library + " ("), std::string::npos);
+        main.reset();
+    }
 }
 
 TEST_F(MainWindowTest, CommandLineAtTheFirstActivation) {

@@ -323,7 +323,9 @@ TEST(TModuleFiles, AModuleThatFailsLeavesTheFileToTheSorReaderAndWriter) {
     TRef c((f.dir + "c.gone").c_str());
     ASSERT_TRUE(m.Read(&c));
     EXPECT_STREQ(c.SorData->GenParams->CID.c_str(), "still readable");
-    EXPECT_EQ(f.log.Count("M E\t error loading module: " + f.modules.Dll->ExeDir + "missing_module.so"), 1);
+    EXPECT_EQ(f.log.Count("M E\t error loading module: " + f.modules.Dll->ExeDir + "missing_module.so (" +
+                          f.modules.Dll->LoadError + ")"),
+              1);
 }
 
 TEST(TModuleFiles, AModuleThatRaisesFailsTheOperation) {
