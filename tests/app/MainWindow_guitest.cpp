@@ -225,9 +225,9 @@ TEST_F(MainWindowTest, WithoutTheAnalysisLibraryNothingOfTheFirstActivationHappe
     const struct {
         const char* setting;
         std::string library;
-        const char* reason; // part of the loader's words
+        const char* reason; // part of the loader's words (which follow the user's language)
     } cases[] = {
-        {"no-such-library.so", dir + "no-such-library.so", "No such file or directory"},
+        {"no-such-library.so", dir + "no-such-library.so", "no-such-library.so:"},
         {"junk.so", dir + "junk.so", "junk.so"},
         {"empty.so", dir + "empty.so", "empty.so"},
         {"", dir, "no library is named"},

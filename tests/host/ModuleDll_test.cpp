@@ -76,11 +76,13 @@ TEST(TModuleDll, WhatIsNotALibraryFailsCleanly) {
     EXPECT_FALSE(dll.LoadAuto(bogus));
     const std::string notElf = dll.LoadError;
     EXPECT_NE(notElf.find(bogus), std::string::npos) << notElf;
+    // (The loader's words follow the user's language; they name the file in any.)
     EXPECT_FALSE(dll.LoadAuto("no_such_module.so"));
     const std::string missing = dll.LoadError;
-    EXPECT_NE(missing.find("No such file"), std::string::npos) << missing;
-    EXPECT_FALSE(dll.LoadAuto(ScratchDir("dll-bogus-folder")));
-    EXPECT_NE(dll.LoadError.find("directory"), std::string::npos) << dll.LoadError;
+    EXPECT_NE(missing.find(dll.ExeDir + "no_such_module.so"), std::string::npos) << missing;
+    const std::string folder = ScratchDir("dll-bogus-folder");
+    EXPECT_FALSE(dll.LoadAuto(folder));
+    EXPECT_NE(dll.LoadError.find(folder), std::string::npos) << dll.LoadError;
     EXPECT_FALSE(dll.AutoModule.IsLoaded());
     EXPECT_EQ(dll.AutoService, nullptr);
     EXPECT_EQ(log.Count(NotLoaded(bogus, notElf)), 1) << log.Text();
