@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -140,7 +141,6 @@ void TfrmMain::Construct() {
     // The form: MDI area, bottom panel, actions with their menus and tool bars, status bar.
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Qirel"));
-    resize(855, 690);
     FirstActivation = 0;
     UseCNumericLocale();
     auto* central = new QWidget(this);
@@ -162,6 +162,9 @@ void TfrmMain::Construct() {
     ActionList = std::make_unique<TMainActionList>(this);
     BuildStatusBar();
     ConnectActions();
+    // The frame's client area (tool bars, windows, bottom panel and status bar) is 855 x 690;
+    // the menu bar lies above it.
+    resize(855, 690 + menuBar()->sizeHint().height());
 
     // The process-wide objects, in their order.
     workerWait = std::make_unique<TQtWorkerWait>();
@@ -173,6 +176,13 @@ void TfrmMain::Construct() {
     Lifetime.Create(moParameters);
     if (TIni userIni(AppFile("ref_user.ini").c_str()); userIni.Load() == 0) {
         // Read once for the colours and the preferences.
+        // Placements the program stored at an earlier close (the preferences' defaults are no
+        // placement of these windows). Asked before the preferences are read, which adds the
+        // keys they miss.
+        if (const TIniSection* prefs = userIni.FindSection("preferences")) {
+            placementStored = prefs->FindKey("WPS") != nullptr;
+            tablePlacementStored = prefs->FindKey("EPS") != nullptr;
+        }
         LoadColors(Colors, userIni);
         Preferences.Load(userIni);
     }
@@ -715,8 +725,10 @@ void RestoreWindowPlacement(QWidget* w, const int32_t* placement) {
 } // namespace
 
 void TfrmMain::RestorePlacement() {
-    RestoreWindowPlacement(this, Preferences.WPS);
-    if (!EventsTableForm) return;
+    // Before any placement was stored, the window keeps the size and place it opened with.
+    if (placementStored) RestoreWindowPlacement(this, Preferences.WPS);
+    if (!EventsTableForm || !tablePlacementStored) return;
+    EventsTableForm->PlacementGiven = true;
     // The event table keeps its visibility; its placement comes back and is stored again.
     const bool visible = EventsTableForm->isVisible();
     if (Preferences.EPS[0]) {

@@ -325,6 +325,8 @@ private:
     TRef* tableRef = nullptr;
     TfrmChild* tableWindow = nullptr;
     bool unitLabelsRefreshing = false;
+    bool placementStored = false;      // ref_user.ini holds the main window's placement (WPS)
+    bool tablePlacementStored = false; // ... and the event table's (EPS)
     std::pair<std::string, std::string> autoLoadFailure; // the analysis library and why it did not load
     bool closed = false;
     bool connecting = false; // ConnectDevice runs

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTabBar>
@@ -158,6 +159,8 @@ TfrmEventsTable::TfrmEventsTable(QWidget* ownerWidget, TLenUnit* unit)
     BuildForm();
     Localize();
     UpdateUnitLabels();
+    // The size of the preferences' default placement (460 x 250), wide enough for every column.
+    resize(std::max(460, ContentWidth()), 250);
 }
 
 TfrmEventsTable::~TfrmEventsTable() {
@@ -290,7 +293,29 @@ void TfrmEventsTable::BuildForm() {
     connect(btnEventDel, &QPushButton::clicked, this, [this] { EventDel(); });
     connect(btnEventMarkers, &QPushButton::clicked, this, [this] { EventMarkers(); });
     connect(btnEventMove, &QPushButton::clicked, this, [this] { EventMove(); });
-    resize(460, 260);
+}
+
+int TfrmEventsTable::ContentWidth() const {
+    int columns = 0;
+    for (int c = 0; c < grdEventsSOR->columnCount(); ++c) columns += grdEventsSOR->columnWidth(c);
+    // The grid's frame and vertical scroll bar, the page's and the window's margins, and the
+    // page control's frame.
+    return columns + 2 * grdEventsSOR->frameWidth() + grdEventsSOR->verticalScrollBar()->sizeHint().width() + 4 * 2 + 4;
+}
+
+void TfrmEventsTable::PlaceBesideOwner() {
+    if (!owner) return;
+    const QWidget* frame = owner->window();
+    const QScreen* screen = frame->screen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const QRect outer = frame->frameGeometry();
+    const QRect inner = frame->geometry();
+    QPoint at(outer.right() + 1, inner.top());
+    if (at.x() + frameGeometry().width() > area.right() + 1) at.setX(inner.right() - frameGeometry().width() - 20);
+    at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - frameGeometry().width())));
+    at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - frameGeometry().height())));
+    move(at);
 }
 
 // ---- binding and filling ---------------------------------------------------------------------
@@ -390,6 +415,10 @@ void TfrmEventsTable::Sync() {
 // ---- window events ---------------------------------------------------------------------------
 
 void TfrmEventsTable::showEvent(QShowEvent* event) {
+    if (!PlacementGiven) {
+        PlacementGiven = true;
+        PlaceBesideOwner();
+    }
     QWidget::showEvent(event);
     // Kept above its owner like a window the main window owns.
     if (owner && windowHandle() && owner->window()->windowHandle())

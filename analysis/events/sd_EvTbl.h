@@ -72,6 +72,13 @@ public:
     // in the coordinates of its header; -1 for no such page.
     int HeaderColumnX(int page, int column) const;
 
+    // A placement was given (the stored one of the preferences): the first showing keeps it.
+    // Without one the table first shows beside its owner's right edge, or at the owner's top
+    // right inside it when the screen has no room there.
+    bool PlacementGiven = false;
+    // The width that shows every column of the key events page whole.
+    int ContentWidth() const;
+
     TEventTableCore& Core() { return core; }
     QWidget* Owner() const { return owner; }
     TRef* GetRef() const { return core.Ref; }
@@ -116,6 +123,7 @@ private:
     void Sync();
     void SyncGrid(QTableWidget* widget, const TEventGrid& grid, int& shownGeneration, int row);
     void SetCaption();
+    void PlaceBesideOwner();
 
     TEventTableCore core;
     TGridHeader* headers[3] = {nullptr, nullptr, nullptr};

@@ -15,6 +15,9 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPointer>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -711,6 +714,42 @@ TEST_F(MainWindowTest, TheEventTableCaptionFollowsASaveAsToAnotherName) {
     main->Modules->Files->Init(main->FileDialogs.get());
     EXPECT_EQ(main->ActiveChild()->windowTitle().toStdString(), "new name.sor");
     EXPECT_EQ(main->EventsTableForm->windowTitle().toStdString(), "Event Table - [new name.sor]");
+    EXPECT_TRUE(answers.Boxes.empty());
+}
+
+// Before any placement was stored the main window opens with the frame's own client area of
+// 855 x 690 (the menu bar above it) and the event table beside it, wide enough for its columns;
+// a stored placement is restored.
+TEST_F(MainWindowTest, WindowsOpenAtTheirOwnSizeUntilAPlacementIsStored) {
+    TAnswers answers;
+    ASSERT_TRUE(WriteFileText(dir + "ref_user.ini", "[preferences]\nKeepPosSize=1\nMaximizeNew=0\nKeepWorkDir=0\n"));
+    main = std::make_unique<TfrmMain>(nullptr, dir);
+    main->ProcessCommandLine = "Vantrel";
+    ShowAndActivate();
+    EXPECT_EQ(main->width(), 855);
+    EXPECT_EQ(main->height() - main->menuBar()->height(), 690);
+    main->OpenFile(Trace("t.sor"));
+    main->ActionExecute(Action("actModeTable"));
+    Pump();
+    TfrmEventsTable* table = main->EventsTableForm;
+    ASSERT_TRUE(table->isVisible());
+    EXPECT_GE(table->width(), 460);
+    EXPECT_EQ(table->height(), 250);
+    EXPECT_EQ(table->grdEventsSOR->horizontalScrollBar()->maximum(), 0); // every column whole
+    const QRect screen = main->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(table->frameGeometry().topLeft())) << table->x() << "," << table->y();
+    // Beside the main window, or at its top right inside it: not over the middle of the trace.
+    EXPECT_GT(table->frameGeometry().center().x(), main->frameGeometry().center().x());
+    main.reset();
+
+    ASSERT_TRUE(WriteFileText(dir + "ref_user.ini", "[preferences]\nKeepPosSize=1\nMaximizeNew=0\nKeepWorkDir=0\n"
+                                                    "WPS=0, 10, 20, 700, 500\nEPS=0, 30, 40, 500, 300\n"));
+    main = std::make_unique<TfrmMain>(nullptr, dir);
+    main->ProcessCommandLine = "Vantrel";
+    ShowAndActivate();
+    EXPECT_EQ(main->size(), QSize(700, 500));
+    EXPECT_EQ(main->EventsTableForm->size(), QSize(500, 300));
+    EXPECT_EQ(main->EventsTableForm->pos(), QPoint(30, 40));
     EXPECT_TRUE(answers.Boxes.empty());
 }
 
