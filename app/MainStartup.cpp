@@ -5,6 +5,7 @@
 #include "app/base/TraceFileNames.h"
 #include "model/Ini.h"
 #include "model/LogFile.h"
+#include "platform/GccFalseWarnings.h"
 
 void TMainState::ClearRunState() {
     CommandLine.Clear();
@@ -68,6 +69,7 @@ TMainSettings ReadMainSettings(const std::string& iniPath) {
 
 // ---- reports ---------------------------------------------------------------------------------------
 
+VANTREL_GCC12_FALSE_WARNING_BEGIN("-Wrestrict")
 std::string AnalysisLibraryFailureText(const std::string& library, const std::string& reason,
                                        const std::vector<std::string>& tokens) {
     std::string text = "The analysis library could not be loaded:\n" + library + "\n" + reason + "\n\n";
@@ -83,6 +85,7 @@ std::string AnalysisLibraryFailureText(const std::string& library, const std::st
     else text += ".";
     return text + "\n\nTraces can still be opened with File > Open.";
 }
+VANTREL_GCC12_FALSE_WARNING_END
 
 // ---- first activation --------------------------------------------------------------------------
 

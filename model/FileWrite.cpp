@@ -6,6 +6,7 @@
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "platform/GccFalseWarnings.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ std::string WriteTarget(const std::string& path) {
 
 // A new file beside the target, created exclusively (0666 less the file-creation mask), named
 // after it; -1 with errno set when none can be made.
+VANTREL_GCC12_FALSE_WARNING_BEGIN("-Wrestrict")
 int CreateTemporary(const std::string& target, std::string& tempPath) {
     size_t slash = target.rfind('/');
     std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
@@ -45,6 +47,7 @@ int CreateTemporary(const std::string& target, std::string& tempPath) {
     errno = EEXIST;
     return -1;
 }
+VANTREL_GCC12_FALSE_WARNING_END
 
 // Writes every byte, going on after short writes and interruptions; 0 or the errno value.
 int WriteAll(int fd, const char* bytes, size_t n) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/GccFalseWarnings.h"
 #include "support/SorFixtures.h"
 #include "support/TestData.h"
 #include "tools/ToolRun.h"
@@ -102,6 +103,7 @@ TEST(Mainshot, ProgramShowsTheTraceUnderAVirtualXServer) {
 
 // The program itself keeps running with the trace open until it is stopped (timeout ends it
 // with 124); a crash at start would end it otherwise.
+VANTREL_GCC12_FALSE_WARNING_BEGIN("-Wrestrict")
 TEST(Mainshot, ProgramRunsOffscreenAndUnderAVirtualXServer) {
     TProgramFolder f("program_run");
     const std::string program = "'" + TestBinDir() + "/Vantrel' '" + f.trace + "'";
@@ -111,6 +113,7 @@ TEST(Mainshot, ProgramRunsOffscreenAndUnderAVirtualXServer) {
     EXPECT_EQ(Shell("QT_QPA_PLATFORM=xcb xvfb-run -a timeout 3 " + program + " 2>'" + f.dir + "/err'"), 124)
         << ReadFileText(f.dir + "/err");
 }
+VANTREL_GCC12_FALSE_WARNING_END
 
 // The sweep over traces, given relative names, still runs every tool on the traces (each tool
 // works in a folder of its own), and counts a trace that the program answers with an error box
