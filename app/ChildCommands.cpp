@@ -90,6 +90,8 @@ TChildActionState ChildActionState(int tag, const TChildCommandState& state) {
     case ctFileClose:
     case ctFileSave:
     case ctFileSaveAs:
+    case ctFilePreview:
+    case ctFilePrint:
     case ctModeRefractiveIndex:
     case ctModeBackscatter:
     case ctModeBaseRef:
@@ -105,8 +107,6 @@ TChildActionState ChildActionState(int tag, const TChildCommandState& state) {
     case ctCmpTemplateClear: return Enabled(!state.TemplateEmpty);
     case ctModeInsertEvent: return Enabled(state.Regime != rgDeadZone && state.Regime != rgORL);
     case ctModeAnalyse: return Enabled(state.AnalysisLoaded);
-    case ctFilePreview:
-    case ctFilePrint: return Enabled(state.ReportBuilder);
     default: return first;
     }
 }

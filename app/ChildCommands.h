@@ -83,7 +83,6 @@ struct TChildCommandState {
     bool TableVisible = false;     // the event table window
     bool AnalysisLoaded = false;   // the automatic analysis library
     bool InfoLoaded = false;       // the trace information library (its service entry bound)
-    bool ReportBuilder = false;    // the module host's report builder (preview, print)
     const TRefBoxCore* Box = nullptr; // the panel the zoom tags ask (null: zoom disabled)
 };
 
@@ -100,8 +99,6 @@ struct TChildActionState {
 // trace commands and the zoom steps that would change the view; while no measurement fills a
 // trace of the window a second table enables the file, dialog, event, copy and batch commands on
 // top of it. Every other tag is disabled.
-// Preview and print need the report builder: without it they are disabled rather than doing
-// nothing.
 TChildActionState ChildActionState(int tag, const TChildCommandState& state);
 
 // A trace time of a marker position: DistanceToTime(position x 0.0001) truncated.

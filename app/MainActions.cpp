@@ -16,7 +16,7 @@ const TMainActionDef kMainActions[] = {
     {"actFileSaveEmf",    104, acFile, ahProxy,          auProxy, "",       4104, 5104, nullptr, "Save as a &metafile", imNone, H},
     {"actFileSaveAs",     105, acFile, ahProxy,          auProxy, "",       4105, 5105, nullptr, "Save &As...", imSaveAs, 0},
     {"actSaveAs",         105, acTavoSet, ahProxy,       auProxy, "",       0,    5105, nullptr, "Save As", imSaveAs, 0},
-    {"actFilePrintSetup", 106, acFile, ahFilePrintSetup, auAvailable, "",       4108, 5108, nullptr, "Print Set&up...", imPrintSetup, 0},
+    {"actFilePrintSetup", 106, acFile, ahFilePrintSetup, auNone,  "",       4108, 5108, nullptr, "Print Set&up...", imPrintSetup, 0},
     {"actFilePreview",    107, acFile, ahProxy,          auProxy, "",       4107, 5107, nullptr, "Print Pre&view", imPreview, 0},
     {"actFilePrint",      108, acFile, ahProxy,          auProxy, "",       4106, 5106, nullptr, "&Print", imPrint, 0},
     {"actFileExit",       109, acFile, ahFileExit,       auNone,  "",       4109, 5109, nullptr, "E&xit", imExit, 0},
@@ -106,7 +106,7 @@ const TMainActionDef kMainActions[] = {
     {"actZoomOff",        611, acZoom, ahProxy, auProxy, "Alt+Backspace", 4611, 5611, nullptr, "&Restore Scales", imZoomOff, 0},
     {"actZoomOffI",       611, acTavoSet, ahProxy, auProxy, "",           0,    5611, nullptr, "Restore", imZoomOff, 0},
 
-    {"actSetupPort",        701, acSetup, ahSetupPort,        auAvailable, "Ctrl+Alt+P", 4702, 5702, nullptr, "&Port...", imPort, 0},
+    {"actSetupPort",        701, acSetup, ahSetupPort,        auNone, "Ctrl+Alt+P", 4702, 5702, nullptr, "&Port...", imPort, 0},
     {"actSetupColors",      702, acSetup, ahSetupColors,      auAvailable, "",           4701, 5701, nullptr, "&Colors...", imColors, 0},
     {"actSetupPreferences", 703, acSetup, ahSetupPreferences, auAvailable, "",           4703, 5703, nullptr, "P&references...", imPreferences, 0},
 
@@ -304,6 +304,8 @@ bool MainActionUpdate(const TMainActionDef& action, const TMainActionContext& c,
     case auZoomYSelect: state.Checked = action.Tag == c.ZoomVertValue; return true;
     case auMeasStart:
         state.Enabled = action.Tag == 201 ? c.Connected && !c.Measuring : c.Connected && !(c.Measuring && !c.FastRun);
+        // Without the measurement run a start would do nothing.
+        if (!c.MeasurementRun) state.Enabled = false;
         return true;
     case auMeasStop: state.Enabled = c.Measuring; return true;
     case auMeasProxy: {
@@ -329,9 +331,7 @@ bool MainActionUpdate(const TMainActionDef& action, const TMainActionContext& c,
 
 bool MainCommandAvailable(TActionHandler handler, const TMainActionContext& c) {
     switch (handler) {
-    case ahFilePrintSetup: return c.ReportBuilder;
-    case ahMeasSetup:
-    case ahSetupPort: return c.DeviceObject;
+    case ahMeasSetup: return c.MeasSetupDialog;
     case ahSetupColors: return c.ColorsDialog;
     case ahSetupPreferences: return c.PreferencesDialog;
     case ahHelp: return c.HelpFile;

@@ -67,7 +67,7 @@ TMainSettings ReadMainSettings(const std::string& iniPath) {
     return settings; // the object goes without being saved
 }
 
-// ---- reports ---------------------------------------------------------------------------------------
+// ---- a missing analysis library --------------------------------------------------------------------
 
 VANTREL_GCC12_FALSE_WARNING_BEGIN("-Wrestrict")
 std::string AnalysisLibraryFailureText(const std::string& library, const std::string& reason,

@@ -100,7 +100,6 @@ TChildCommandState TfrmChild::CommandState() const {
         st.TableVisible = main->EventsTable.Window && main->EventsTable.Window->isVisible();
         st.AnalysisLoaded = main->Modules->Dll && main->Modules->Dll->AutoModule.IsLoaded();
         st.InfoLoaded = main->Modules->Dll && main->Modules->Dll->InfoService;
-        st.ReportBuilder = main->Modules->Print != nullptr;
     }
     st.Box = RefBox;
     return st;

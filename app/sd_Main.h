@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/base/RefPreferences.h"
+#include "app/MainActions.h"
 #include "app/MainStartup.h"
 #include "app/MainState.h"
 #include "host/forms/DeviceWindowLink.h"
@@ -197,6 +198,9 @@ public:
     // Enables and checks every action by its update rule (also run by a short timer, as idle
     // time would).
     void UpdateActions();
+    // What the update rules look at: the window's state, and which commands have what they work
+    // with in this build.
+    TMainActionContext ActionContext() const;
     // A trace command goes to the active trace window (TfrmChild::DoAction and
     // UpdateActionState); without one it does nothing and is disabled. What the window raises
     // is dropped.

@@ -112,9 +112,7 @@ void TfrmMain::ActionExecute(TAction* action) {
     UpdateActions();
 }
 
-void TfrmMain::UpdateActions() {
-    if (closed || updating || !ActionList) return;
-    updating = true;
+TMainActionContext TfrmMain::ActionContext() const {
     TMainActionContext context;
     context.ChildCount = ChildCount();
     context.Connected = Connected != 0;
@@ -124,10 +122,16 @@ void TfrmMain::UpdateActions() {
     context.ZoomVertValue = Preferences.ZoomVertValue;
     context.Add2BatchMode = Preferences.Add2BatchMode;
     context.BatchCount = BatchList ? BatchList->GetCount() : 0;
-    context.ReportBuilder = Modules && Modules->Print;
     context.HelpFile = !FilePartOf(HelpFile).empty();
-    // The device object, the port, preferences and colours dialogs and the about box are not
-    // part of this build yet: their commands stay disabled until they are.
+    // The measurement run and set-up, the preferences and colours dialogs and the about box are
+    // not part of this build yet: their commands stay disabled until they are.
+    return context;
+}
+
+void TfrmMain::UpdateActions() {
+    if (closed || updating || !ActionList) return;
+    updating = true;
+    const TMainActionContext context = ActionContext();
     for (TAction* a : ActionList->Actions) {
         switch (a->Def->Update) {
         case auProxy: ChildActionProxyUpdate(a); break;
@@ -373,10 +377,7 @@ void TfrmMain::MeasProxy(TAction* sender) {
 }
 
 void TfrmMain::MeasProxyUpdate(TAction* sender) {
-    TMainActionContext context;
-    context.Connected = Connected != 0;
-    context.Measuring = Measuring != 0;
-    context.FastRun = MeasRunIsFast();
+    const TMainActionContext context = ActionContext();
     TAction* aver = ActionList->Find("actMeasAverStart");
     TAction* fast = ActionList->Find("actMeasFastStart");
     TAction* stop = ActionList->Find("actMeasStop");

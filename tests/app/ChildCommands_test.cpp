@@ -16,7 +16,7 @@
 namespace {
 
 // Two traces, the comparison one current, buffer and template filled, the analysis and
-// information libraries loaded, a report builder there.
+// information libraries loaded.
 TChildCommandState Idle() {
     TChildCommandState s;
     s.TraceCount = 2;
@@ -26,7 +26,6 @@ TChildCommandState Idle() {
     s.TemplateEmpty = false;
     s.AnalysisLoaded = true;
     s.InfoLoaded = true;
-    s.ReportBuilder = true;
     return s;
 }
 
@@ -109,8 +108,6 @@ TEST(ChildCommandRules, ConditionsOfSingleCommands) {
         {"information without the library", ctModeInfo, [](TChildCommandState& s) { s.InfoLoaded = false; }, false, false},
         {"information without the library while measuring", ctModeInfo, [](TChildCommandState& s) { s.InfoLoaded = false; }, true, false},
         {"information while measuring", ctModeInfo, [](TChildCommandState&) {}, true, true},
-        {"preview without the report builder", ctFilePreview, [](TChildCommandState& s) { s.ReportBuilder = false; }, false, false},
-        {"print without the report builder", ctFilePrint, [](TChildCommandState& s) { s.ReportBuilder = false; }, false, false},
         {"zoom without a panel", 611, [](TChildCommandState&) {}, false, false},
         {"a zoom tag without a zoom", 650, [](TChildCommandState&) {}, false, false},
     };

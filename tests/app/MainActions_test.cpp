@@ -98,10 +98,8 @@ TEST(MainActions, CommandsAreEnabledOnlyWithWhatTheyWorkWith) {
         const char* action;
         bool TMainActionContext::*needs;
     } cases[] = {
-        {"actFilePrintSetup", &TMainActionContext::ReportBuilder},
-        {"actMeasSetup", &TMainActionContext::DeviceObject},
-        {"actSetup", &TMainActionContext::DeviceObject},
-        {"actSetupPort", &TMainActionContext::DeviceObject},
+        {"actMeasSetup", &TMainActionContext::MeasSetupDialog},
+        {"actSetup", &TMainActionContext::MeasSetupDialog},
         {"actSetupColors", &TMainActionContext::ColorsDialog},
         {"actSetupPreferences", &TMainActionContext::PreferencesDialog},
         {"actHelpAbout", &TMainActionContext::AboutBox},
@@ -115,7 +113,7 @@ TEST(MainActions, CommandsAreEnabledOnlyWithWhatTheyWorkWith) {
         EXPECT_TRUE(StateOf(c.action, ctx).Enabled) << c.action;
         // Nothing else switches it on.
         TMainActionContext others;
-        others.ReportBuilder = others.DeviceObject = others.ColorsDialog = others.PreferencesDialog =
+        others.MeasSetupDialog = others.ColorsDialog = others.PreferencesDialog =
             others.AboutBox = others.HelpFile = true;
         others.*c.needs = false;
         EXPECT_FALSE(StateOf(c.action, others).Enabled) << c.action;
@@ -134,6 +132,7 @@ TEST(MainActions, MeasurementCommandsFollowTheConnectionAndTheRun) {
     };
     for (const Case& c : cases) {
         TMainActionContext ctx;
+        ctx.MeasurementRun = true;
         ctx.Connected = c.connected;
         ctx.Measuring = c.measuring;
         ctx.FastRun = c.fast;
@@ -150,6 +149,11 @@ TEST(MainActions, MeasurementCommandsFollowTheConnectionAndTheRun) {
         EXPECT_EQ(StateOf("actMeasProxy2", ctx).Enabled, stateOfTag(look.Proxy2Source));
     }
     EXPECT_TRUE(StateOf("actMeasQuickStop", TMainActionContext()).Enabled);
+    // Without the measurement run a start would do nothing: connected or not, it stays off.
+    TMainActionContext noRun;
+    noRun.Connected = true;
+    for (const char* start : {"actMeasAverStart", "actMeasFastStart", "actMeasProxy1", "actMeasProxy2"})
+        EXPECT_FALSE(StateOf(start, noRun).Enabled) << start;
 
     TMeasProxyLook idle = MeasProxyLook(false, false);
     EXPECT_EQ(idle.Proxy1Source, 200);

@@ -311,13 +311,12 @@ TEST_F(MainWindowTest, ActionsWithoutAndWithTraceWindows) {
     for (TAction* a : main->ActionList->Actions)
         if (a->Def->Update == auProxy) { EXPECT_FALSE(a->isEnabled()) << a->Def->Name; }
     for (const char* usable : {"actFileOpen", "actFileExit", "actWindowCascade", "actWindowList", "actCmpRefSelect",
-                               "actModeAVR"})
+                               "actModeAVR", "actSetupPort", "actFilePrintSetup"})
         EXPECT_TRUE(Action(usable)->isEnabled()) << usable;
-    // Commands whose dialog, device or help file this build does not have are disabled with
-    // their normal caption instead of doing nothing; the printer set-up has its report builder.
-    EXPECT_TRUE(Action("actFilePrintSetup")->isEnabled());
-    for (const char* dead : {"actMeasSetup", "actSetupPort", "actSetupPreferences", "actSetupColors", "actHelpHelp",
-                             "actHelpAbout", "actMeasProxy1", "actMeasProxy2"}) {
+    // Commands whose dialog or help file this build does not have are disabled with their normal
+    // caption instead of doing nothing.
+    for (const char* dead : {"actMeasSetup", "actSetupPreferences", "actSetupColors", "actHelpHelp", "actHelpAbout",
+                             "actMeasProxy1", "actMeasProxy2"}) {
         EXPECT_FALSE(Action(dead)->isEnabled()) << dead;
         EXPECT_FALSE(Action(dead)->text().isEmpty()) << dead;
     }
@@ -444,10 +443,12 @@ TEST_F(MainWindowTest, MeasurementProxiesTakeTheLookOfTheirCommand) {
     EXPECT_EQ(Action("actMeasFastStart")->shortcut(), QKeySequence(Qt::Key_Return));
     EXPECT_EQ(Action("actStart")->toolTip().toStdString(), "Start");
 
+    // Connected, a start would still start nothing in this build: the starts stay disabled.
     main->Connected = 1;
     main->UpdateActions();
-    EXPECT_TRUE(proxy1->isEnabled());
-    EXPECT_TRUE(proxy2->isEnabled());
+    EXPECT_FALSE(proxy1->isEnabled());
+    EXPECT_FALSE(proxy2->isEnabled());
+    EXPECT_FALSE(Action("actMeasFastStart")->isEnabled());
 
     main->Measuring = 1; // an averaged run
     main->UpdateActions();
