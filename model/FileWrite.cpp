@@ -6,7 +6,6 @@
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
-#include "platform/GccFalseWarnings.h"
 
 namespace {
 
@@ -29,17 +28,23 @@ std::string WriteTarget(const std::string& path) {
 
 // A new file beside the target, created exclusively (0666 less the file-creation mask), named
 // after it; -1 with errno set when none can be made.
-VANTREL_GCC12_FALSE_WARNING_BEGIN("-Wrestrict")
 int CreateTemporary(const std::string& target, std::string& tempPath) {
     size_t slash = target.rfind('/');
     std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     static std::minstd_rand rng(std::random_device{}());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string suffix = ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(rng() % 1000000);
+        // Built by appending: g++ 12 at -O3 reports a false -Wrestrict (its bug 105329) for a
+        // short literal put before a string.
+        std::string suffix = ".tmp";
+        suffix += std::to_string(::getpid());
+        suffix += '_';
+        suffix += std::to_string(rng() % 1000000);
         // The longest name a folder holds is 255 bytes: a target's name of any valid length
         // leaves room for the dot and the suffix.
-        const std::string name = "." + base.substr(0, 255 - 1 - suffix.size()) + suffix;
+        std::string name(1, '.');
+        name.append(base, 0, 255 - 1 - suffix.size());
+        name += suffix;
         tempPath = dir + name;
         int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;
@@ -47,7 +52,6 @@ int CreateTemporary(const std::string& target, std::string& tempPath) {
     errno = EEXIST;
     return -1;
 }
-VANTREL_GCC12_FALSE_WARNING_END
 
 // Writes every byte, going on after short writes and interruptions; 0 or the errno value.
 int WriteAll(int fd, const char* bytes, size_t n) {
