@@ -192,6 +192,7 @@ TEST(EventTableRows, TraceWithoutEventsShowsOneBlankRowAndStoredReadouts) {
     EXPECT_EQ(orl, "40.000");
 }
 
+VANTREL_GCC12_FALSE_WARNING_BEGIN("-Wrestrict")
 // Values that are no measurement are blank and add nothing to the cumulative loss: the ends of
 // a 16-bit field, where older analyses held values that did not fit (an EL of 32.767 dB, an ACI
 // of -32.768 dB/km, an ORL of 65.535 dB), and an ORL of 0 (none computed).
@@ -219,7 +220,6 @@ TEST(EventTableRows, ValuesThatAreNoMeasurementAreBlank) {
     EXPECT_EQ(orl, "");
 }
 
-VANTREL_GCC12_FALSE_WARNING_BEGIN("-Wrestrict")
 TEST(EventTableRows, SectionsAndOlderFamilyEvents) {
     auto s = EventLinkTrace();
     auto* a = AddSection(s.get(), 1000, 11000, "2P");
