@@ -1,5 +1,6 @@
-# Thin wrapper around CMake and CTest.  `make run` builds and starts Vantrel, `make test`
-# builds and runs every test.  ARGS="file.sor" passes arguments to the program.
+# Thin wrapper around CMake and CTest.  `make run` builds the program with its libraries and
+# starts it, `make test` builds everything and runs every test.  ARGS="file.sor" passes
+# arguments to the program.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
@@ -10,7 +11,7 @@ FUZZ_SECONDS ?= 60
 
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all deps configure build run test bench test-sanitize test-threads fuzz clean
+.PHONY: all deps configure build program run test bench test-sanitize test-threads fuzz clean
 
 all: build
 
@@ -25,11 +26,16 @@ configure: deps $(BUILD)/CMakeCache.txt
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only what ships: the program, its libraries and the files next to them (no test, tool or
+# benchmark).
+program: configure
+	cmake --build $(BUILD) -j $(JOBS) --target program
+
+run: program
 	@if [ -x $(BUILD)/bin/Vantrel ]; then \
 	  exec $(BUILD)/bin/Vantrel $(ARGS); \
 	else \
-	  echo "Vantrel is not built yet: everything that exists was built into $(BUILD)/."; \
+	  echo "Vantrel is not in $(BUILD)/bin (a build without the GUI?)."; \
 	fi
 
 test: build

@@ -15,6 +15,9 @@ namespace {
 // "This file has a previous version of Bellcore format. ..."
 constexpr int kTextOldRevision = 3503;
 
+const char kUnreadBlocksQuestion[] = "This trace was read without some blocks of its file:";
+const char kUnreadBlocksSave[] = "Saving it over the file loses them. Save anyway?";
+
 } // namespace
 
 TSaveOutcome SaveWindowTraces(TChildSaveContext& c, bool ask) {
@@ -27,6 +30,20 @@ TSaveOutcome SaveWindowTraces(TChildSaveContext& c, bool ask) {
         if (answer != prYes && answer != prNo) return soCancelled;
         if (answer == prYes) first->SorData->Revision = 200;
     }
+    // Traces that would go over the file they were read from without some of its blocks.
+    std::vector<TRef*> targets;
+    if (list.GetOwnCount() <= 1)
+        targets.push_back(first);
+    else
+        for (int i = 0; i < list.GetOwnCount(); ++i) targets.push_back(list.GetOwnRef(i));
+    std::string unread;
+    for (const TRef* ref : targets)
+        if (!ref->UnreadBlocks.empty() && ref->UnreadFile == ref->FileName.c_str())
+            for (const std::string& line : ref->UnreadBlocks) unread += "\n" + line;
+    if (!unread.empty()) {
+        const std::string text = std::string(kUnreadBlocksQuestion) + unread + "\n" + kUnreadBlocksSave;
+        if (Prompter().MessageBox(text, c.Caption, piWarning, pbYesNo) != prYes) return soCancelled;
+    }
     bool written;
     if (list.GetOwnCount() <= 1) {
         written = c.Files->Write(first);
@@ -36,6 +53,13 @@ TSaveOutcome SaveWindowTraces(TChildSaveContext& c, bool ask) {
         written = c.Files->WriteRefList(&list, true);
     }
     if (!written) return soFailed;
+    // The file they were read from now holds what the trace holds; written elsewhere, the old
+    // file still has the blocks and a later save over it asks again.
+    for (TRef* ref : targets)
+        if (ref->UnreadFile == ref->FileName.c_str()) {
+            ref->UnreadBlocks.clear();
+            ref->UnreadFile.clear();
+        }
     if (c.Modified) *c.Modified = false;
     return soSaved;
 }

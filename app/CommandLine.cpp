@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/base/TraceFileNames.h"
 #include "model/Ini.h"
 
 TCommandLine::TCommandLine(char* text) : Start(text), Position(text) {}
@@ -13,7 +14,8 @@ char* TCommandLine::Next() {
     char* token = Position;
     if (*Position == '"') {
         ++Position;
-        while (*Position != '\0' && *Position != '"') ++Position;
+        // A doubled quote is one quote of the token's text, not its end.
+        while (*Position != '\0' && (*Position != '"' || Position[1] == '"')) Position += *Position == '"' ? 2 : 1;
         if (*Position == '"') ++Position; // the token keeps its closing quote
     } else {
         while (*Position != '\0' && *Position != ' ') ++Position;
@@ -27,10 +29,17 @@ std::string CommandLineText(int argc, const char* const* argv) {
     for (int i = 0; i < argc; ++i) {
         const char* arg = argv[i] ? argv[i] : "";
         if (i > 0) text += ' ';
-        const bool quote = arg[0] == '\0' || std::strchr(arg, ' ') != nullptr;
-        if (quote) text += '"';
-        text += arg;
-        if (quote) text += '"';
+        const bool quote = arg[0] == '\0' || std::strpbrk(arg, " \"") != nullptr;
+        if (!quote) {
+            text += arg;
+            continue;
+        }
+        text += '"';
+        for (const char* p = arg; *p; ++p) {
+            text += *p;
+            if (*p == '"') text += '"';
+        }
+        text += '"';
     }
     return text;
 }
@@ -71,10 +80,11 @@ TCommandLineStep TCommandLineOptions::Take(const char* token) {
         {&PortName, cePortName}, {&PortSpeed, cePortSpeed}, {&Value, ceNone}, {&Caption, ceCaption}};
     for (const TWaiting& w : waiting) {
         if (w.option->State != 1) continue;
+        const std::string value = StripOpenFileQuotes(token);
         w.option->State = 2;
-        w.option->Value = token;
+        w.option->Value = value.c_str();
         step.Effect = w.effect;
-        step.Text = w.effect == ceCaption ? std::string("OTDR ") + token : std::string(token);
+        step.Text = w.effect == ceCaption ? "OTDR " + value : value;
         if (w.effect == ceNone) step.Text.clear();
         return step;
     }

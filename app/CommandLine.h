@@ -23,21 +23,22 @@ public:
     explicit TCommandLine(char* text);
 
     // The next token, or null at the end of the text. Blanks (only the space character) are
-    // skipped; a token that starts with a double quote runs to the next double quote, which it
-    // keeps (or to the end when none follows), any other token to the next blank. The character
-    // that ends a token is overwritten with the end-of-text mark and stepped over, so the
-    // character right after a closing quote is always consumed, whatever it is.
+    // skipped; a token that starts with a double quote runs to the next double quote that is
+    // not doubled, which it keeps (or to the end when none follows; a doubled quote inside is
+    // part of the token), any other token to the next blank. The character that ends a token is
+    // overwritten with the end-of-text mark and stepped over, so the character right after a
+    // closing quote is always consumed, whatever it is.
     char* Next();
 
     char* Start;
     char* Position;
 };
 
-// The process's command line as the platform would hand it to a program that reads it as one
-// text: the program path and each argument, separated by one blank; an argument that is empty
-// or holds a blank is written in double quotes. An argument that holds a double quote and must
-// be quoted cannot be written so that it comes back whole (nor can it on the platform the
-// program was first written for).
+// The process's command line as one text, as the program reads it: the program path and each
+// argument (its bytes as the program got them), separated by one blank; an argument that is
+// empty or holds a blank or a double quote is written in double quotes, each double quote in it
+// doubled, so that TCommandLine gives every argument back as one token and the opener's
+// StripOpenFileQuotes (and the options) give back the argument itself.
 std::string CommandLineText(int argc, const char* const* argv);
 // Every token of a command-line text, the program path included, as TCommandLine cuts it.
 std::vector<std::string> CommandLineTokens(const std::string& text);
@@ -71,8 +72,9 @@ public:
     void Clear();
     // Takes one token (after the program path): "-n", "-p", "-s" and "-h" (exact) put their
     // option into waiting; otherwise the first waiting option of "-n", "-p", "-s", "-h" takes
-    // the token as its value; otherwise "/AUTO" asks the automatic start and anything else is
-    // a trace file.
+    // the token as its value (without the quotes CommandLineText put around it); otherwise
+    // "/AUTO" asks the automatic start and anything else is a trace file (with its quotes, which
+    // the opener strips).
     TCommandLineStep Take(const char* token);
 
     TCommandLineOption PortName;  // "-n"

@@ -21,7 +21,46 @@ QList<QKeySequence> ShortcutsOf(const char* text) {
     return {key};
 }
 
+// The caption without its mnemonic marks ("&&" stays a literal ampersand).
+QString WithoutMnemonic(const QString& caption) {
+    QString out;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == u'&') {
+            if (i + 1 < caption.size() && caption[i + 1] == u'&') out += caption[++i];
+            continue;
+        }
+        out += caption[i];
+    }
+    return out;
+}
+
+QKeySequence AltKey(QChar c) { return QKeySequence(QKeyCombination(Qt::AltModifier, Qt::Key(c.toUpper().unicode()))); }
+
 } // namespace
+
+QString CaptionWithFreeMnemonic(const QString& caption, QList<QKeySequence>& taken) {
+    const QKeySequence marked = QKeySequence::mnemonic(caption);
+    if (marked.isEmpty()) return caption; // a title without a mnemonic gets none
+    if (!taken.contains(marked)) {
+        taken.append(marked);
+        return caption;
+    }
+    QString plain = WithoutMnemonic(caption);
+    for (qsizetype i = 0; i < plain.size(); ++i) {
+        const QChar c = plain[i];
+        if (!c.isLetterOrNumber() || taken.contains(AltKey(c))) continue;
+        taken.append(AltKey(c));
+        QString out;
+        for (qsizetype j = 0; j < plain.size(); ++j) {
+            if (j == i) out += u'&';
+            out += plain[j];
+            if (plain[j] == u'&') out += u'&';
+        }
+        return out;
+    }
+    plain.replace(QStringLiteral("&"), QStringLiteral("&&"));
+    return plain;
+}
 
 TAction::TAction(const TMainActionDef* def, QObject* parent) : QAction(parent), Tag(def ? def->Tag : 0), Def(def) {
     if (!def) return;
@@ -77,6 +116,7 @@ TMainActionList::TMainActionList(QMainWindow* owner) : window(owner) {
         MenuBar->addMenu(menu);
         if (FindMainMenu(name)->Hidden) menu->menuAction()->setVisible(false);
     }
+    FreeMenuMnemonics();
 
     auto makeBar = [this](const char* name, const std::vector<TToolButtonDef>& buttons) {
         auto* bar = new QToolBar(window);
@@ -114,6 +154,16 @@ TMainActionList::TMainActionList(QMainWindow* owner) : window(owner) {
     }
 }
 
+void TMainActionList::FreeMenuMnemonics() {
+    QList<QKeySequence> taken;
+    for (TAction* a : Actions) taken.append(a->shortcuts());
+    for (const std::string& name : kMenuBarOrder) {
+        QMenu* menu = Menus[name];
+        const QString title = CaptionWithFreeMnemonic(menu->title(), taken);
+        if (title != menu->title()) menu->setTitle(title);
+    }
+}
+
 TAction* TMainActionList::Find(const std::string& name) const {
     auto it = byName.find(name);
     return it == byName.end() ? nullptr : it->second;
@@ -137,4 +187,5 @@ void TMainActionList::Localize(TStringResource* table) {
         else if (a->Def->FixedHint)
             LocalizeHintText(a, font.c_str(), charset.c_str(), a->Def->FixedHint);
     }
+    FreeMenuMnemonics();
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QAction>
+#include <QKeySequence>
+#include <QList>
 #include <map>
 #include <string>
 #include <vector>
@@ -34,6 +36,12 @@ public:
     void SetImage(TMainImage image);
 };
 
+// The caption with its mnemonic on a letter whose Alt key is not in taken: the letter marked with
+// '&' when it is free, else the first free letter or digit of the caption, else none ("&&", a
+// literal ampersand, stays). The key chosen is added to taken. A caption without a mnemonic
+// stays as it is.
+QString CaptionWithFreeMnemonic(const QString& caption, QList<QKeySequence>& taken);
+
 class TMainActionList {
 public:
     // Makes every action as a child of window, adds them all to it (so that every shortcut works
@@ -49,6 +57,11 @@ public:
     // kMainControlTexts (found among window's children by name), every action with a caption
     // text id, every action with a hint text id, and the fixed English hints.
     void Localize(TStringResource* table);
+
+    // Every menu of the menu bar keeps a mnemonic (Alt + a letter of its title) that no action's
+    // shortcut and no menu before it uses: a taken letter moves to the first free letter of the
+    // title, or the title goes without one. Run after every change of the titles.
+    void FreeMenuMnemonics();
 
     std::vector<TAction*> Actions; // in the table's order
     std::map<std::string, QMenu*> Menus; // every menu of kMainMenus by name

@@ -35,8 +35,8 @@ const TMainActionDef kMainActions[] = {
     {"actMeasAverStart", 200, acMeas, ahMeasStart,     auMeasStart, "",           4201, 5201, nullptr, "&Run", imRun, 0},
     {"actMeasFastStart", 201, acMeas, ahMeasStart,     auMeasStart, "Return",     4202, 5202, nullptr, "&Fast (realtime) measuring", imFast, 0},
     {"actMeasStop",      202, acMeas, ahMeasStop,      auMeasStop,  "Esc",        4203, 5203, nullptr, "&Stop", imStop, 0},
-    {"actMeasSetup",     203, acMeas, ahMeasSetup,     auNone,      "",           4204, 5204, nullptr, "&Parameters...", imSetup, 0},
-    {"actSetup",         203, acTavoSet, ahMeasSetup,  auNone,      "",           0,    5204, nullptr, "Setup", imSetup, 0},
+    {"actMeasSetup",     203, acMeas, ahMeasSetup,     auAvailable, "",           4204, 5204, nullptr, "&Parameters...", imSetup, 0},
+    {"actSetup",         203, acTavoSet, ahMeasSetup,  auAvailable, "",           0,    5204, nullptr, "Setup", imSetup, 0},
     {"actMeasProxy1",    210, acMeas, ahMeasProxy,     auMeasProxy, "",           0,    0,    nullptr, "&Run", imRun, 0},
     {"actMeasProxy2",    211, acMeas, ahMeasProxy,     auMeasProxy, "",           0,    0,    nullptr, "&Fast (realtime) measuring", imFast, 0},
     {"actMeasQuickStop", 212, acMeas, ahMeasQuickStop, auNone,      "Ctrl+Alt+T", 0,    0,    nullptr, "Quick stop", imStop, 0},
@@ -115,9 +115,9 @@ const TMainActionDef kMainActions[] = {
     {"actWindowArrange", 803, acWindow, ahWindow, auNone, "",  4803, 5803, nullptr, "&Arrange Icons", imArrange, 0},
     {"actWindowList",    804, acWindow, ahWindow, auNone, "W", 4804, 5804, nullptr, "Windows &list...", imWindowList, 0},
 
-    {"actHelpHelp",     901, acHelp, ahHelp,      auNone,     "F1", 4901, 5901, nullptr, "&Help", imHelp, 0},
+    {"actHelpHelp",     901, acHelp, ahHelp,      auAvailable, "F1", 4901, 5901, nullptr, "&Help", imHelp, 0},
     {"actHelpContents", 902, acHelp, ahNone,      auDisabled, "",   4902, 5902, nullptr, "&Contents", imNone, 0},
-    {"actHelpAbout",    903, acHelp, ahHelpAbout, auNone,     "",   4903, 5903, nullptr, "&About...", imAbout, 0},
+    {"actHelpAbout",    903, acHelp, ahHelpAbout, auNone,      "",   4903, 5903, nullptr, "&About...", imAbout, 0},
 
     {"actZoom",          1005, acTavoSet, ahProxy, auProxy, "",           0, 0, "Zoom", "Zoom", imNone, 0},
     {"actCompare",       1010, acTavoSet, ahProxy, auProxy, "",           0, 0, "Compare", "Compare", imNone, 0},
@@ -304,6 +304,8 @@ bool MainActionUpdate(const TMainActionDef& action, const TMainActionContext& c,
     case auZoomYSelect: state.Checked = action.Tag == c.ZoomVertValue; return true;
     case auMeasStart:
         state.Enabled = action.Tag == 201 ? c.Connected && !c.Measuring : c.Connected && !(c.Measuring && !c.FastRun);
+        // Without the measurement run a start would do nothing.
+        if (!c.MeasurementRun) state.Enabled = false;
         return true;
     case auMeasStop: state.Enabled = c.Measuring; return true;
     case auMeasProxy: {
@@ -322,8 +324,17 @@ bool MainActionUpdate(const TMainActionDef& action, const TMainActionContext& c,
         return true;
     case auBatchAddMode: state.Checked = action.Tag == c.Add2BatchMode; return true;
     case auDisabled: state.Enabled = false; return true;
+    case auAvailable: state.Enabled = MainCommandAvailable(action.Handler, c); return true;
     }
     return true;
+}
+
+bool MainCommandAvailable(TActionHandler handler, const TMainActionContext& c) {
+    switch (handler) {
+    case ahMeasSetup: return c.MeasSetupDialog;
+    case ahHelp: return c.HelpFile;
+    default: return true;
+    }
 }
 
 TMeasProxyLook MeasProxyLook(bool measuring, bool fastRun) {

@@ -49,12 +49,14 @@ enum TActionUpdate : int {
     auProxy,             // the active trace window decides; disabled without one
     auZoomXSelect,       // checked when its tag is the preference ZoomHorzValue
     auZoomYSelect,       // ZoomVertValue
-    auMeasStart,         // 200: connected and not measuring averaged; 201: connected, not measuring
+    auMeasStart,         // 200: connected and not measuring averaged; 201: connected, not measuring;
+                         // neither without the measurement run (MeasurementRun)
     auMeasStop,          // measuring
     auMeasProxy,         // both of the above, then the proxies take the look of a command
     auBatch,             // 1100, 1101, 1108 with batch entries; 1107 with a trace window
     auBatchAddMode,      // checked when its tag is the preference Add2BatchMode
     auDisabled,          // no handler: disabled
+    auAvailable,         // enabled while what the command works with exists (MainCommandAvailable)
 };
 
 // The main window's pictures (its image list), drawn by MainImages.
@@ -144,6 +146,11 @@ struct TMainActionContext {
     int ZoomVertValue = 200;
     int Add2BatchMode = 1104;
     int BatchCount = 0;       // entries of the batch list
+    // What the commands of the auAvailable rule work with. A command whose dialog, device or
+    // file is not there is disabled with its normal caption rather than doing nothing.
+    bool MeasSetupDialog = false;   // the measurement set-up dialog (measurement parameters)
+    bool MeasurementRun = false;    // the measurement thread: a start starts a run
+    bool HelpFile = false;          // a help file is named (language text 5)
 };
 
 struct TActionState {
@@ -155,6 +162,10 @@ struct TActionState {
 // state passed in is what the action shows now (kept where the rule leaves it). Returns false
 // for a proxy while a trace window exists: that window decides (TfrmChild::UpdateActionState).
 bool MainActionUpdate(const TMainActionDef& action, const TMainActionContext& context, TActionState& state);
+
+// Whether the command of the handler has what it works with (the auAvailable rule); true for
+// handlers that need nothing of the context.
+bool MainCommandAvailable(TActionHandler handler, const TMainActionContext& context);
 
 // The look of the two tool bar proxies of the measurement commands.
 struct TMeasProxyLook {

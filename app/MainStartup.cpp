@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include "app/base/TraceFileNames.h"
 #include "model/Ini.h"
 #include "model/LogFile.h"
+#include "platform/GccFalseWarnings.h"
 
 void TMainState::ClearRunState() {
     CommandLine.Clear();
@@ -64,6 +66,26 @@ TMainSettings ReadMainSettings(const std::string& iniPath) {
     settings.Excel = ini.ReadInteger("common", "excel", 0);
     return settings; // the object goes without being saved
 }
+
+// ---- a missing analysis library --------------------------------------------------------------------
+
+VANTREL_GCC12_FALSE_WARNING_BEGIN("-Wrestrict")
+std::string AnalysisLibraryFailureText(const std::string& library, const std::string& reason,
+                                       const std::vector<std::string>& tokens) {
+    std::string text = "The analysis library could not be loaded:\n" + library + "\n" + reason + "\n\n";
+    text += "Without it the program skips its start-up work: no window placement is restored, dropped files are "
+            "not taken and no instrument is connected";
+    TCommandLineOptions options;
+    std::string files;
+    for (size_t i = 1; i < tokens.size(); ++i) {
+        const TCommandLineStep step = options.Take(tokens[i].c_str());
+        if (step.Effect == ceOpenFile) files += "\n" + StripOpenFileQuotes(step.Text);
+    }
+    if (!files.empty()) text += ", and these trace files of the command line stay closed:" + files;
+    else text += ".";
+    return text + "\n\nTraces can still be opened with File > Open.";
+}
+VANTREL_GCC12_FALSE_WARNING_END
 
 // ---- first activation --------------------------------------------------------------------------
 

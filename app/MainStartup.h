@@ -107,3 +107,10 @@ struct TFirstActivationCalls {
 // Does nothing when FirstActivation is not 1.
 void RunFirstActivation(TMainState& state, const std::vector<std::string>& tokens, const std::string& iniPath,
                         const TFirstActivationCalls& calls);
+
+// The message shown when the analysis library named in Vantrel.ini did not load: the library's
+// full name, the loader's reason, and what the program then leaves undone at its first
+// activation, naming the trace files of the command line (tokens as CommandLineTokens gives
+// them, the program path first) that stay closed.
+std::string AnalysisLibraryFailureText(const std::string& library, const std::string& reason,
+                                       const std::vector<std::string>& tokens);

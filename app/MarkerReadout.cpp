@@ -20,17 +20,25 @@ public:
     int32_t TimeInt(int m) const { return TruncToInt32(Time(m)); }
     double LevelAt(int m) const { return s.GetLevelAtDistance(Km(m), 1); }
 
+    // Whether the level at the marker comes from points that hold a level, and whether the line
+    // fitted between two markers does.
+    bool Held(int m) const { return s.HoldsLevelAtTime(Time(m), 1); }
+    bool FitHeld(int a, int b) const { return s.HoldsLevelsBetween(Time(a), Time(b)); }
+
     std::string Dist(double km) { return DistanceText(unit, km); }
     std::string Lev(double dB) { return LevelText(unit, dB); }
 
     // The reflectance of the highest point between markers 1 and 3 over the start of its rise;
-    // empty when the peak is no higher than that start.
+    // empty when the peak is no higher than that start, when the trace does not rise to it (its
+    // highest point is where the section starts: no reflection stands above the backscatter),
+    // or when the peak or the rise start holds no level.
     std::string SectionReflectance() {
         int32_t tp = 0;
         s.FindMaxLevel(TimeInt(1), TimeInt(3), &tp);
         const int32_t p = TruncToInt32(s.TimeToPoint(tp) + 0.5);
         const int32_t p1 = TruncToInt32(s.TimeToPoint(Time(1)));
         const int32_t r = FindRiseStart(&s, p1, p);
+        if (r >= p || !s.HoldsLevelAtTime(tp, 1) || !s.DataPts->HoldsLevels(r, r)) return std::string();
         const double h = s.GetLevelAtTime(tp, 1) - s.GetLevel(r);
         return h > 0 ? Lev(EventReflectance(&s, Time(3), h)) : std::string();
     }
@@ -78,9 +86,13 @@ void ComputeMarkerReadout(const TMarkerReadoutInput& in, TMarkerReadout& out) {
         out.Refl.clear();
     }
 
+    // A value computed from a point that holds no level (outside the data, or the maker's
+    // no-level word) means nothing: it stays empty, as for a trace without points.
     switch (in.Regime) {
     case rgLength:
     case rgApprox: {
+        const bool held = in.Regime == rgLength ? r.Held(1) && r.Held(3) : r.FitHeld(1, 3);
+        if (!held) break;
         const double delta =
             in.Regime == rgLength ? r.LevelAt(1) - r.LevelAt(3) : (r.Time(1) - r.Time(3)) * in.LineA.Slope;
         out.DB = r.Lev(delta);
@@ -88,27 +100,31 @@ void ComputeMarkerReadout(const TMarkerReadoutInput& in, TMarkerReadout& out) {
         break;
     }
     case rgORL:
-        out.DB = r.Lev(r.LevelAt(1) - r.LevelAt(3));
+        if (r.Held(1) && r.Held(3)) out.DB = r.Lev(r.LevelAt(1) - r.LevelAt(3));
         out.DBL = out.ORL;
         break;
     case rgDamping: {
         // The step between lines A and B at marker 2.
-        const double delta =
-            r.Time(2) * (in.LineA.Slope - in.LineB.Slope) + in.LineA.Offset - in.LineB.Offset;
-        out.DB = r.Lev(delta);
+        if (r.FitHeld(0, 1) && r.FitHeld(3, 4)) {
+            const double delta =
+                r.Time(2) * (in.LineA.Slope - in.LineB.Slope) + in.LineA.Offset - in.LineB.Offset;
+            out.DB = r.Lev(delta);
+        }
         out.DBL = r.Dist(r.Km(2));
         break;
     }
     case rgReflection: {
         const double h = r.LevelAt(3) - r.LevelAt(1);
-        if (h > 0) out.DB = r.Lev(EventReflectance(s, r.Time(3), h));
+        if (h > 0 && r.Held(1) && r.Held(3)) out.DB = r.Lev(EventReflectance(s, r.Time(3), h));
         out.DBL = out.L1;
         break;
     }
     case rgDeadZone: {
-        // The height of the trace at marker 0 above the dead-zone line.
-        const double delta = r.LevelAt(0) - (in.DeadZoneLine.Slope * r.Time(0) + in.DeadZoneLine.Offset);
-        out.DB = r.Lev(delta);
+        // The height of the trace at marker 0 above the dead-zone line (fitted from 1 to 3).
+        if (r.Held(0) && r.FitHeld(1, 3)) {
+            const double delta = r.LevelAt(0) - (in.DeadZoneLine.Slope * r.Time(0) + in.DeadZoneLine.Offset);
+            out.DB = r.Lev(delta);
+        }
         out.DBL = r.Dist(r.Km(0));
         break;
     }

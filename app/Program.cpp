@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "app/CommandLine.h"
 #include "app/dialogs/QtPrompter.h"
 #include "app/dialogs/sd_ClsC.h"
 #include "app/MainImages.h"
@@ -21,6 +22,10 @@ TProgram::TProgram(const std::string& appDir) {
     SetPrompter(prompter.get());
     main = std::make_unique<TfrmMain>(nullptr, appDir.empty() ? ExecutableDir() : appDir);
     CloseConfirm();
+}
+
+TProgram::TProgram(const std::string& appDir, int argc, const char* const* argv) : TProgram(appDir) {
+    main->ProcessCommandLine = CommandLineText(argc, argv);
 }
 
 TProgram::~TProgram() {

@@ -20,6 +20,10 @@ public:
     // executable's folder), then the close question of the trace windows (CloseConfirm());
     // message boxes of the program's units are shown as real boxes.
     explicit TProgram(const std::string& appDir = std::string());
+    // The same, with the program's arguments (argv as the application left it, its own options
+    // taken out) as the main window's command line: their bytes stay as they are, so a file name
+    // that is not valid UTF-8 still names its file.
+    TProgram(const std::string& appDir, int argc, const char* const* argv);
     ~TProgram();
     TProgram(const TProgram&) = delete;
     TProgram& operator=(const TProgram&) = delete;

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <exception>
+#include <string>
 
 #include "app/Program.h"
 #include "app/sd_Main.h"
@@ -36,7 +37,8 @@ int main(int argc, char** argv) {
     TApplication app(argc, argv);
     PrepareApplication(app);
     try {
-        TProgram program;
+        // The application has taken its own options out of argv; the rest is the command line.
+        TProgram program(std::string(), argc, argv);
         program.Main()->show();
         return app.exec();
     } catch (const std::exception& e) {

@@ -463,7 +463,13 @@ void TfrmChild::Save(bool ask) {
 
 void TfrmChild::SaveAs() {
     TChildSaveContext c = SaveContext();
-    if (SaveWindowTracesAs(c) != soCancelled) FillRefList();
+    if (SaveWindowTracesAs(c) == soCancelled) return;
+    FillRefList();
+    // The event table names the file of the trace it shows.
+    const TRef* shown = main ? main->EventsTableRef() : nullptr;
+    if (shown && main->EventsTable.UpdateCaption)
+        for (const TRef* ref : RefList->Items)
+            if (ref == shown) main->EventsTable.UpdateCaption();
 }
 
 void TfrmChild::SaveCommand() {

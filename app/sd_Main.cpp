@@ -2,13 +2,13 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -144,7 +144,6 @@ void TfrmMain::Construct() {
     // The form: MDI area, bottom panel, actions with their menus and tool bars, status bar.
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Qirel"));
-    resize(855, 690);
     FirstActivation = 0;
     UseCNumericLocale();
     auto* central = new QWidget(this);
@@ -166,6 +165,9 @@ void TfrmMain::Construct() {
     ActionList = std::make_unique<TMainActionList>(this);
     BuildStatusBar();
     ConnectActions();
+    // The frame's client area (tool bars, windows, bottom panel and status bar) is 855 x 690;
+    // the menu bar lies above it.
+    resize(855, 690 + menuBar()->sizeHint().height());
 
     // The process-wide objects, in their order.
     workerWait = std::make_unique<TQtWorkerWait>();
@@ -177,6 +179,13 @@ void TfrmMain::Construct() {
     Lifetime.Create(moParameters);
     if (TIni userIni(AppFile("ref_user.ini").c_str()); userIni.Load() == 0) {
         // Read once for the colours and the preferences.
+        // Placements the program stored at an earlier close (the preferences' defaults are no
+        // placement of these windows). Asked before the preferences are read, which adds the
+        // keys they miss.
+        if (const TIniSection* prefs = userIni.FindSection("preferences")) {
+            placementStored = prefs->FindKey("WPS") != nullptr;
+            tablePlacementStored = prefs->FindKey("EPS") != nullptr;
+        }
         LoadColors(Colors, userIni);
         Preferences.Load(userIni);
     }
@@ -193,6 +202,8 @@ void TfrmMain::Construct() {
         Connected = 0;
         ConnectTried = 1;
         FirstActivation = 0;
+        // Told when the window first shows, with the command line the program got by then.
+        autoLoadFailure = {Modules->Dll->FullName(settings.AutoModule), Modules->Dll->LoadError};
     }
     Modules->Dll->LoadInfo(settings.InfoModule);
     Modules->Files->Init(FileDialogs.get());
@@ -211,13 +222,6 @@ void TfrmMain::Construct() {
     ExcelExport = settings.Excel != 0;
     ExportLink = std::make_unique<TGuiExportLink>(this);
     Spreadsheet = std::make_unique<TExcelExport>(ExportLink.get());
-
-    // The command line as one text, read at the first activation.
-    std::vector<QByteArray> args;
-    for (const QString& a : QCoreApplication::arguments()) args.push_back(QFile::encodeName(a));
-    std::vector<const char*> argv;
-    for (const QByteArray& a : args) argv.push_back(a.constData());
-    ProcessCommandLine = CommandLineText(int(argv.size()), argv.data());
 
     // The idle-time refresh of the actions.
     idleTimer = new QTimer(this);
@@ -331,6 +335,9 @@ void TfrmMain::BindEventsTable() {
     };
     EventsTable.UpdateUnitLabels = [this] {
         if (EventsTableForm) EventsTableForm->UpdateUnitLabels();
+    };
+    EventsTable.UpdateCaption = [this] {
+        if (EventsTableForm) EventsTableForm->UpdateCaption();
     };
 }
 
@@ -663,6 +670,16 @@ void TfrmMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     // The first activation runs once the window is on the screen and the event loop runs.
     if (FirstActivation == 1) QTimer::singleShot(0, this, [this] { FormActivate(); });
+    if (!autoLoadFailure.first.empty() || !autoLoadFailure.second.empty())
+        QTimer::singleShot(0, this, [this] { ReportAnalysisLibraryFailure(); });
+}
+
+void TfrmMain::ReportAnalysisLibraryFailure() {
+    if (autoLoadFailure.first.empty() && autoLoadFailure.second.empty()) return;
+    const auto [library, reason] = autoLoadFailure;
+    autoLoadFailure = {};
+    Prompter().MessageBox(AnalysisLibraryFailureText(library, reason, CommandLineTokens(ProcessCommandLine)),
+                          DialogTextUtf8(3001), piError, pbOk);
 }
 
 void TfrmMain::changeEvent(QEvent* event) {
@@ -720,8 +737,10 @@ void RestoreWindowPlacement(QWidget* w, const int32_t* placement) {
 } // namespace
 
 void TfrmMain::RestorePlacement() {
-    RestoreWindowPlacement(this, Preferences.WPS);
-    if (!EventsTableForm) return;
+    // Before any placement was stored, the window keeps the size and place it opened with.
+    if (placementStored) RestoreWindowPlacement(this, Preferences.WPS);
+    if (!EventsTableForm || !tablePlacementStored) return;
+    EventsTableForm->PlacementGiven = true;
     // The event table keeps its visibility; its placement comes back and is stored again.
     const bool visible = EventsTableForm->isVisible();
     if (Preferences.EPS[0]) {

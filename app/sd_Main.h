@@ -19,9 +19,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/base/RefPreferences.h"
+#include "app/MainActions.h"
 #include "app/MainStartup.h"
 #include "app/MainState.h"
 #include "host/forms/DeviceWindowLink.h"
@@ -31,6 +33,7 @@ class QFileDialog;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
+class QUrl;
 class QTimer;
 class TAction;
 class TArrayParameters;
@@ -72,6 +75,8 @@ struct TEventsTableLink {
     std::function<void(bool keyEvent, int index)> SelectEventRow;
     // The distance unit changed: the table refills its pages and unit labels.
     std::function<void()> UpdateUnitLabels;
+    // The bound trace got a new file name: the table's caption follows it.
+    std::function<void()> UpdateCaption;
 };
 
 // The trace list box: one line per trace of the active trace window, a square of the trace's
@@ -161,8 +166,8 @@ public:
     // Makes and deletes the objects above in their order; its history tells what happened.
     TMainLifetime Lifetime;
 
-    // The process's command line as one text (from the program's arguments); read at the first
-    // activation.
+    // The process's command line as one text (CommandLineText of the program's arguments, which
+    // the program sets; empty: no arguments); read at the first activation.
     std::string ProcessCommandLine;
     // The help file: the program's folder + text 5 (empty by default: no help).
     std::string HelpFile;
@@ -202,6 +207,9 @@ public:
     // Enables and checks every action by its update rule (also run by a short timer, as idle
     // time would).
     void UpdateActions();
+    // What the update rules look at: the window's state, and which commands have what they work
+    // with in this build.
+    TMainActionContext ActionContext() const;
     // A trace command goes to the active trace window (TfrmChild::DoAction and
     // UpdateActionState); without one it does nothing and is disabled. What the window raises
     // is dropped.
@@ -339,12 +347,17 @@ private:
     void SubWindowActivated(QMdiSubWindow* window);
     void OverviewBoxPaint(TPaintControl* sender);
     void OverviewBoxMouse(int x, int y);
+    // Tells the user once that the analysis library did not load, which one and why.
+    void ReportAnalysisLibraryFailure();
 
     std::vector<TfrmChild*> children; // z-order
     TfrmChild* active = nullptr;
     TRef* tableRef = nullptr;
     TfrmChild* tableWindow = nullptr;
     bool unitLabelsRefreshing = false;
+    bool placementStored = false;      // ref_user.ini holds the main window's placement (WPS)
+    bool tablePlacementStored = false; // ... and the event table's (EPS)
+    std::pair<std::string, std::string> autoLoadFailure; // the analysis library and why it did not load
     bool closed = false;
     bool connecting = false; // ConnectDevice runs
     bool updating = false;
@@ -354,6 +367,9 @@ private:
     std::unique_ptr<TQtWorkerWait> workerWait; // how the device object waits for its procedure
     std::unique_ptr<TQtUtilMenu> utilMenu;     // the utilities menu as the module host fills it
 };
+
+// The file name of a local file URL (a dropped file) as the bytes of its path.
+std::string LocalFileName(const QUrl& url);
 
 // The main window while it exists (set by its constructor, cleared by its destructor).
 TfrmMain* MainForm();

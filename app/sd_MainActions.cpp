@@ -122,9 +122,7 @@ void TfrmMain::ActionExecute(TAction* action) {
     UpdateActions();
 }
 
-void TfrmMain::UpdateActions() {
-    if (closed || updating || !ActionList) return;
-    updating = true;
+TMainActionContext TfrmMain::ActionContext() const {
     TMainActionContext context;
     context.ChildCount = ChildCount();
     context.Connected = Connected != 0;
@@ -134,6 +132,16 @@ void TfrmMain::UpdateActions() {
     context.ZoomVertValue = Preferences.ZoomVertValue;
     context.Add2BatchMode = Preferences.Add2BatchMode;
     context.BatchCount = BatchList ? BatchList->GetCount() : 0;
+    context.HelpFile = !FilePartOf(HelpFile).empty();
+    // The measurement run and set-up, the preferences and colours dialogs and the about box are
+    // not part of this build yet: their commands stay disabled until they are.
+    return context;
+}
+
+void TfrmMain::UpdateActions() {
+    if (closed || updating || !ActionList) return;
+    updating = true;
+    const TMainActionContext context = ActionContext();
     for (TAction* a : ActionList->Actions) {
         switch (a->Def->Update) {
         case auProxy: ChildActionProxyUpdate(a); break;
@@ -457,10 +465,7 @@ void TfrmMain::MeasProxy(TAction* sender) {
 }
 
 void TfrmMain::MeasProxyUpdate(TAction* sender) {
-    TMainActionContext context;
-    context.Connected = Connected != 0;
-    context.Measuring = Measuring != 0;
-    context.FastRun = MeasRunIsFast();
+    const TMainActionContext context = ActionContext();
     TAction* aver = ActionList->Find("actMeasAverStart");
     TAction* fast = ActionList->Find("actMeasFastStart");
     TAction* stop = ActionList->Find("actMeasStop");

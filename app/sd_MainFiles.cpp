@@ -18,23 +18,20 @@
 #include "model/LogFile.h"
 #include "model/SorData.h"
 
-namespace {
-
-// "Error reading file."
-constexpr int kTextReadError = 3101;
-
-} // namespace
+std::string LocalFileName(const QUrl& url) {
+    // The bytes of the path as the URL carries them percent-encoded: a name that is not valid
+    // UTF-8 (written by an older instrument in another code page) keeps its bytes, where
+    // toLocalFile would give it replacement characters and so another name.
+    std::string name;
+    if (!url.host().isEmpty()) name = "//" + url.host(QUrl::FullyEncoded).toStdString();
+    name += QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+    return name;
+}
 
 void TfrmMain::OpenFile(const std::string& name) {
     if (closed) return;
     const std::string path = StripOpenFileQuotes(name);
-    // A folder, a device or a pipe is no trace file: the reader would fail on it or wait on it
-    // for ever. It is reported as the reader reports a file it cannot read.
-    if (!IsRegularFile(path)) {
-        LogError('D', "error loading data from file ", path.c_str());
-        Prompter().MessageBox(DialogTextUtf8(kTextReadError), path, piError, pbOk);
-        return;
-    }
+    // A missing file, a folder, a device or a pipe is refused by the reader with its reason.
     auto ref = std::make_unique<TRef>(path.c_str());
     if (!Modules->Files->LoadDataFile(ref.get())) return; // the reader has told the user
 
@@ -89,7 +86,7 @@ void TfrmMain::dragEnterEvent(QDragEnterEvent* event) {
 void TfrmMain::dropEvent(QDropEvent* event) {
     std::vector<std::string> files;
     for (const QUrl& url : event->mimeData()->urls())
-        if (url.isLocalFile()) files.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+        if (url.isLocalFile()) files.push_back(LocalFileName(url));
     if (files.empty()) return;
     event->acceptProposedAction();
     DropFiles(files);

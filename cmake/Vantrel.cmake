@@ -14,13 +14,21 @@ function(vantrel_gui_sources)
   endif()
 endfunction()
 
-# A loadable library named exactly NAME.so in build/bin, with its version record.
+# A loadable library named exactly NAME.so in build/bin, with its version record; it ships
+# with the program.
 function(vantrel_add_module name)
   add_library(${name} MODULE ${ARGN})
   vantrel_version_record(${name})
   set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".so"
     LIBRARY_OUTPUT_DIRECTORY ${VANTREL_BIN_DIR})
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  vantrel_ships(${name})
+endfunction()
+
+# Marks a target as part of what ships (build/bin): the target `program` builds these and
+# nothing else (no test, tool or benchmark), which is all `make run` needs.
+function(vantrel_ships)
+  set_property(GLOBAL APPEND PROPERTY VANTREL_SHIPPED_TARGETS ${ARGN})
 endfunction()
 
 # A command-line test tool in build/tests, beside the test programs that run it.

@@ -34,10 +34,17 @@ int CreateTemporary(const std::string& target, std::string& tempPath) {
     std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     static std::minstd_rand rng(std::random_device{}());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string suffix = ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(rng() % 1000000);
+        // Built by appending: g++ 12 at -O3 reports a false -Wrestrict (its bug 105329) for a
+        // short literal put before a string.
+        std::string suffix = ".tmp";
+        suffix += std::to_string(::getpid());
+        suffix += '_';
+        suffix += std::to_string(rng() % 1000000);
         // The longest name a folder holds is 255 bytes: a target's name of any valid length
         // leaves room for the dot and the suffix.
-        const std::string name = "." + base.substr(0, 255 - 1 - suffix.size()) + suffix;
+        std::string name(1, '.');
+        name.append(base, 0, 255 - 1 - suffix.size());
+        name += suffix;
         tempPath = dir + name;
         int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
         if (fd >= 0 || errno != EEXIST) return fd;

@@ -7,3 +7,7 @@
 
 // True when path names a regular file (a symbolic link counts as what it names).
 bool IsRegularFile(const std::string& path);
+
+// Why a trace file cannot be opened for reading, in words ("no such file", "not a regular file",
+// "no permission to read it", or the system's own words); empty when it can be.
+std::string FileOpenProblem(const std::string& path);

@@ -48,6 +48,20 @@ double TSorData::GetLevelAtDistance(double km, short interpolate) const {
     return GetLevelAtTime(DistanceToTime(km), interpolate);
 }
 
+// The points these read are those GetLevelAtTime and the line fits read: the fixed
+// parameters' point of the time.
+bool TSorData::HoldsLevelAtTime(double t, short interpolate) const {
+    const double p = FxdParams->TimeToPoint(t);
+    const int32_t c = SaturateCast<int32_t>(p);
+    const bool weighted = interpolate && p != double(c) && c != INT32_MAX;
+    return DataPts->HoldsLevels(c, weighted ? c + 1 : c);
+}
+
+bool TSorData::HoldsLevelsBetween(double ta, double tb) const {
+    return DataPts->HoldsLevels(SaturateCast<int32_t>(FxdParams->TimeToPoint(ta)),
+                                SaturateCast<int32_t>(FxdParams->TimeToPoint(tb)));
+}
+
 // ---- axes
 
 double TSorData::TimeToDistance(double t) const { return ::TimeToDistance(t, FxdParams->GetGroupIndex()); }

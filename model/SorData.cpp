@@ -6,6 +6,7 @@
 
 #include "model/LogFile.h"
 #include "model/SorReadLimit.h"
+#include "model/SorReadNotes.h"
 
 namespace {
 
@@ -31,6 +32,23 @@ __attribute__((format(printf, 2, 3))) void LogReadError(const char* text, const 
 }
 
 using ull = unsigned long long;
+
+// A note for the user about a block of the trace being read; the traces nested in it are not
+// noted (their blocks are no blocks of the file).
+void Note(TSorReadNote::TKind kind, const TString& block, uint64_t offset, std::string reason) {
+    if (gReadDepth == 1) TSorReadNotes::Add({kind, block.c_str(), offset, std::move(reason)});
+}
+
+// Runs a block's read; an impossible count or damaged data that the block raises is noted as
+// the failure of that block before it passes on to the caller.
+template <class Read> void ReadNoted(const TString& block, uint64_t offset, Read&& read) {
+    try {
+        read();
+    } catch (...) {
+        Note(TSorReadNote::rnDamaged, block, offset, "it holds an impossible count or value");
+        throw;
+    }
+}
 
 } // namespace
 
@@ -197,21 +215,27 @@ void TSorData::Read(TSorFile* f) {
     if (f->GetReadLimit() != 0 && f->GetReadLimit() < end) end = f->GetReadLimit();
     const uint64_t start = f->GetPosition();
     if (f->status != sfOk) return;
+    const TString mapName("Map");
     if (start >= end) {
         LogReadError("Map", "read error: no trace at offset %llu (%llu bytes of data)", ull(start), ull(end));
+        Note(TSorReadNote::rnDamaged, mapName, start, "there is no data");
         f->status = sfEndOfData;
         return;
     }
 
     f->SetReadLimit(end);
-    Map->ReadWithRevision(f, kSorSupportedRevision);
-    if (f->status != sfOk) return;
+    ReadNoted(mapName, start, [&] { Map->ReadWithRevision(f, kSorSupportedRevision); });
+    if (f->status != sfOk) {
+        Note(TSorReadNote::rnDamaged, mapName, start, SorReadFailureText(f->status));
+        return;
+    }
 
     // Every block lies after the Map and inside the data.
     const uint64_t mapRead = f->GetPosition() - start;
     if (Map->size < 0 || uint64_t(Map->size) < mapRead || uint64_t(Map->size) > end - start) {
         LogReadError("Map", "read error: Map size %ld (%llu bytes read, %llu bytes of data)", long(Map->size),
                      ull(mapRead), ull(end - start));
+        Note(TSorReadNote::rnDamaged, mapName, start, "its size does not fit the data");
         f->status = sfReadError;
         return;
     }
@@ -224,15 +248,21 @@ void TSorData::Read(TSorFile* f) {
 bool TSorData::ReadBlocks(TSorFile* f, uint64_t offset, uint64_t end) {
     for (int i = 0; i < Map->Entries->GetCount(); ++i) {
         TSorBlockMapBlockInfo* e = Map->Entries->GetItem(i);
-        if (e->BlockSize <= 0) continue;
+        if (e->BlockSize <= 0) {
+            Note(TSorReadNote::rnSkipped, e->Name, offset,
+                 "the Map gives it the size " + std::to_string(e->BlockSize) + ", so it was not read");
+            continue;
+        }
         if (f->status != sfOk) return false;
         const uint64_t blockEnd = offset + uint64_t(e->BlockSize);
         if (blockEnd > end) {
             LogReadError(e->Name.c_str(), "read error: block at offset %llu of %ld bytes runs past the end of the data (%llu)",
                          ull(offset), long(e->BlockSize), ull(end));
+            Note(TSorReadNote::rnDamaged, e->Name, offset, "it runs past the end of the data");
             f->status = sfEndOfData;
             return false;
         }
+        const uint64_t blockStart = offset;
         f->Seek(offset);
         if (f->status != sfOk) return false;
         f->SetReadLimit(blockEnd);
@@ -254,15 +284,21 @@ bool TSorData::ReadBlocks(TSorFile* f, uint64_t offset, uint64_t end) {
         else if (name == "QZVParams") block = QZVParams;
         else if (name == "Cksum") block = Cksum;
         if (block) {
-            block->ReadWithRevision(f, rev);
-            continue;
+            // A block too new for its reader is left at its defaults by its own header check.
+            const uint16_t supported = block->GetSupportedRevision();
+            if (supported / 100 < rev / 100)
+                Note(TSorReadNote::rnRefused, name, blockStart,
+                     "its revision " + std::to_string(rev) + " is newer than this program reads");
+            ReadNoted(name, blockStart, [&] { block->ReadWithRevision(f, rev); });
+        } else {
+            auto kept = std::make_unique<TSorBlockSpecial>(e->BlockSize);
+            kept->Name = name;
+            ReadNoted(name, blockStart, [&] { kept->ReadWithRevision(f, rev); });
+            kept->revision = rev;
+            Specials->Add(kept.release());
+            SpecialsCount = Specials->GetCount();
         }
-        auto kept = std::make_unique<TSorBlockSpecial>(e->BlockSize);
-        kept->Name = name;
-        kept->ReadWithRevision(f, rev);
-        kept->revision = rev;
-        Specials->Add(kept.release());
-        SpecialsCount = Specials->GetCount();
+        if (f->status != sfOk) Note(TSorReadNote::rnDamaged, name, blockStart, SorReadFailureText(f->status));
     }
     return true;
 }

@@ -121,6 +121,12 @@ public:
     double GetPulseWidthAtTime(double t) const;
     // Effective number of bits of the averaged trace (0 when the averages are not known).
     double GetENOB() const;
+    // Whether the points that GetLevelAtTime(t, interpolate) reads (those with a weight) hold a
+    // level (TSorBlockDataPoints::HoldsLevels); a value computed from one that does not means
+    // nothing.
+    bool HoldsLevelAtTime(double t, short interpolate) const;
+    // Whether every point that a line fitted between the times ta and tb reads holds a level.
+    bool HoldsLevelsBetween(double ta, double tb) const;
 
     double GetMinLevel() const { return MinLevel; }
     void SetMinLevel(double level) { MinLevel = level; }

@@ -325,3 +325,23 @@ double TSorBlockDataPoints::GetMinValue() const {
     GetMinMax(min, max, 0, TNDP, a, b);
     return min;
 }
+
+bool TSorBlockDataPoints::HoldsLevels(int32_t from, int32_t to) const {
+    if (from > to) std::swap(from, to);
+    if (from < 0 || to >= TNDP) return false;
+    int64_t i = from;
+    int64_t base = 0;
+    for (int k = 0; k < Sets->GetCount() && i <= to; ++k) {
+        const TSorBlockDataPoints1SF* s = Sets->GetItem(k);
+        const int64_t setEnd = base + std::max<int32_t>(s->TPS, 0);
+        if (setEnd > i) {
+            const int64_t j0 = i - base, j1 = std::min<int64_t>(setEnd, int64_t(to) + 1) - base;
+            const int64_t stored = std::min<int64_t>(j1, int64_t(s->DSF.size()));
+            const uint16_t* v = s->DSF.data();
+            if (j0 < stored && std::find(v + j0, v + stored, kNoLevelWord) != v + stored) return false;
+            i = base + j1;
+        }
+        base = setEnd;
+    }
+    return true;
+}

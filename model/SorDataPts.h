@@ -66,6 +66,12 @@ public:
     void GetMinMax(double& min, double& max, int32_t from, int32_t to, int32_t& minIndex, int32_t& maxIndex) const;
     // The lowest level of all TNDP points.
     double GetMinValue() const;
+    // Whether every point from from to to (either order, both included) holds a level: it lies
+    // inside [0, TNDP) and its raw value is not kNoLevelWord.
+    bool HoldsLevels(int32_t from, int32_t to) const;
+    // The raw value of a point that holds no level (the 16-bit ceiling; some makers put it on a
+    // point before the data start).
+    static constexpr uint16_t kNoLevelWord = 65535;
 
     // Appends a set of tps zero points with scale factor sf; TSF and TNDP grow with it.
     TSorBlockDataPoints1SF* AddSet(int32_t tps, int16_t sf = 1000);

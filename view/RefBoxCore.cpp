@@ -730,6 +730,7 @@ void TRefBoxCore::MoveMarkerToPixel(int index, int x) {
 
 void TRefBoxCore::DoMouseDown(TPaintControl*, TMouseButton Button, TShiftState Shift, int X, int Y) {
     if (!ReadyForDrawing) return;
+    shiftPress.Pending = false;
     if ((Shift & ssAlt) || ExtRegime == erTouchScr) {
         RubberBand->MouseDown(Button, Shift, X, Y);
         return;
@@ -738,6 +739,14 @@ void TRefBoxCore::DoMouseDown(TPaintControl*, TMouseButton Button, TShiftState S
         MoveMarkerToPixel(2, X);
         return;
     }
+    if ((Shift & ssShift) && Button == mbLeft) {
+        shiftPress = {true, Shift, X, Y};
+        return;
+    }
+    PressAt(Button, Shift, X, Y);
+}
+
+void TRefBoxCore::PressAt(TMouseButton Button, TShiftState Shift, int X, int Y) {
     if ((Shift & ssShift) && (Regime == rgDamping || Regime == rgDeadZone)) {
         if (Button == mbLeft)
             MoveMarkerToPixel(0, X);
@@ -753,10 +762,21 @@ void TRefBoxCore::DoMouseDown(TPaintControl*, TMouseButton Button, TShiftState S
 }
 
 void TRefBoxCore::DoMouseMove(TPaintControl*, TShiftState Shift, int X, int Y) {
+    if (shiftPress.Pending && (std::abs(X - shiftPress.X) >= kShiftDragPixels || std::abs(Y - shiftPress.Y) >= kShiftDragPixels)) {
+        // A Shift drag: the band from where the button went down.
+        shiftPress.Pending = false;
+        RubberBand->MouseDown(mbLeft, shiftPress.Shift, shiftPress.X, shiftPress.Y);
+    }
     if (RubberBand->Active) RubberBand->MouseMove(Shift, X, Y);
 }
 
 void TRefBoxCore::DoMouseUp(TPaintControl*, TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (shiftPress.Pending && Button == mbLeft) {
+        // A Shift click: what the press does in the regime.
+        shiftPress.Pending = false;
+        PressAt(mbLeft, shiftPress.Shift, shiftPress.X, shiftPress.Y);
+        return;
+    }
     if (RubberBand->Active) RubberBand->MouseUp(Button, Shift, X, Y);
 }
 

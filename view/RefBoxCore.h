@@ -224,6 +224,11 @@ public:
     void UpdateMarkersColors(int count, const TColor* colours);
     // The keyboard: arrow keys move markers or scroll; handled is set for the four arrows.
     void ProcessMessage(const TKeyMessage& msg, bool& handled);
+    // The mouse. Alt + left drag (and any drag on a touch screen) draws the rubber band that
+    // zooms; so does Shift + left drag, because the usual Linux desktops take Alt + drag for
+    // moving the window: a Shift + left press waits for the mouse to move 5 pixels (the band
+    // from the press) or to come up (the Shift + click of the regime: marker 0, or the press
+    // without Shift's meaning where Shift has none).
     void DoMouseDown(TPaintControl* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void DoMouseMove(TPaintControl* Sender, TShiftState Shift, int X, int Y);
     void DoMouseUp(TPaintControl* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
@@ -251,6 +256,10 @@ private:
     void FollowVertically(bool forward);
     void SetScrollPosition(TScrollBarState& bar, int64_t position);
     void MoveMarkerToPixel(int index, int x);
+    // How far a Shift + left press must move to be a drag (the band) rather than a click.
+    static constexpr int kShiftDragPixels = 5;
+    // A press that no rubber band took: Shift's markers, the event strip, markers 1 and 3.
+    void PressAt(TMouseButton Button, TShiftState Shift, int X, int Y);
     void FitLine(TApproxLine* line, int startMarker, int endMarker);
     // Erases the line, fits it between the markers anew and draws it.
     void RefitLine(TApproxLine* line, int startMarker, int endMarker);
@@ -264,4 +273,10 @@ private:
     void SetDot(int index, bool dot) { MarkersBox->GetMarker(index)->ShowIntersection = dot; }
 
     TRefRegime Regime = rgNone;
+    // A Shift + left press not yet told apart as a click or a drag.
+    struct TShiftPress {
+        bool Pending = false;
+        TShiftState Shift = 0;
+        int X = 0, Y = 0;
+    } shiftPress;
 };

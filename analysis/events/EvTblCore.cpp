@@ -17,6 +17,7 @@
 #include "model/Saturate.h"
 #include "model/SorData.h"
 #include "platform/ExeDir.h"
+#include "platform/GccFalseWarnings.h"
 #include "view/RefBoxCore.h"
 
 namespace {
@@ -96,6 +97,7 @@ std::string TEventGrid::ClipboardText() const {
 
 // ---- rows ------------------------------------------------------------------------------------
 
+VANTREL_GCC12_FALSE_WARNING_BEGIN("-Wrestrict")
 void BuildKeyEventRows(TSorData* s, TLenUnit* unit, const TTHU& limits, TEventGrid& grid, std::string* eel,
                        std::string* orl) {
     if (!s || !unit) {
@@ -172,6 +174,7 @@ void BuildSectionRows(TSorData* s, TLenUnit* unit, TEventGrid& grid) {
         grid.SetCell(5, i, e->LMT.c_str());
     }
 }
+VANTREL_GCC12_FALSE_WARNING_END
 
 void BuildQXRows(TSorData* s, TLenUnit* unit, TEventGrid& grid) {
     if (!s || !unit) {

@@ -13,12 +13,16 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
 #include <vector>
 
 #include "analysis/events/EvForms.h"
@@ -52,47 +56,88 @@ QTableWidget* MakeGrid(QWidget* parent, std::initializer_list<int> widths, QMenu
     return grid;
 }
 
-// A header panel over a grid: titles and their unit labels over the columns.
-QFrame* MakeHeader(QWidget* parent, std::initializer_list<int> widths, std::initializer_list<QLabel*> titles,
-                   std::initializer_list<QLabel*> units) {
-    auto* panel = new QFrame(parent);
-    auto* layout = new QGridLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setHorizontalSpacing(0);
-    layout->setVerticalSpacing(0);
-    int c = 0;
-    for (int w : widths) layout->setColumnMinimumWidth(c++, w);
-    layout->setColumnStretch(c, 1);
-    const std::vector<int> columnWidths(widths);
-    // Each title keeps to its column (wrapping when the font is wider than the column), so the
-    // titles stand over their columns whatever font the system has.
-    auto addRow = [panel, layout, &columnWidths](std::initializer_list<QLabel*> labels, int row) {
-        int column = 0;
-        for (QLabel* label : labels) {
-            if (label) {
-                label->setParent(panel);
-                if (size_t(column) < columnWidths.size()) {
-                    label->setFixedWidth(columnWidths[size_t(column)]);
-                    label->setWordWrap(true);
-                }
-                layout->addWidget(label, row, column);
-            }
-            ++column;
-        }
-    };
-    addRow(titles, 0);
-    addRow(units, 1);
-    return panel;
-}
+} // namespace
 
-QWidget* MakePage(QTabWidget* tabs, const char* name, QFrame* header, QTableWidget* grid, const QString& caption) {
+// The titles and unit labels over a grid's columns: each pair stands over its column, follows
+// the column's width and the grid's horizontal scrolling, and wraps its title at blanks; a column
+// is never narrower than the widest word of its title or its unit (FitColumns).
+class TGridHeader : public QWidget {
+public:
+    TGridHeader(QWidget* parent, QTableWidget* grid, std::initializer_list<int> widths,
+                std::initializer_list<QLabel*> titles, std::initializer_list<QLabel*> units)
+        : QWidget(parent), grid(grid), widths(widths), titles(titles), units(units) {
+        this->titles.resize(this->widths.size(), nullptr);
+        this->units.resize(this->widths.size(), nullptr);
+        for (QLabel* label : this->titles)
+            if (label) {
+                label->setParent(this);
+                label->setWordWrap(true);
+                label->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+            }
+        for (QLabel* label : this->units)
+            if (label) label->setParent(this);
+        connect(grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { Place(); });
+        connect(grid->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { Place(); });
+    }
+
+    // Every column as wide as the form gives it, or as its widest word needs.
+    void FitColumns() {
+        for (size_t c = 0; c < widths.size(); ++c) {
+            int need = widths[c];
+            for (QLabel* label : {titles[c], units[c]})
+                if (label)
+                    for (const QString& word : label->text().split(u' ', Qt::SkipEmptyParts))
+                        need = std::max(need, label->fontMetrics().horizontalAdvance(word) + kPadding);
+            grid->setColumnWidth(int(c), need);
+        }
+        Place();
+    }
+
+    // Where the column's left edge lies in the header (the header stands right over the grid).
+    int ColumnX(int c) const { return grid->x() - x() + grid->frameWidth() + grid->columnViewportPosition(c); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        Place();
+    }
+
+private:
+    static constexpr int kPadding = 6;
+
+    void Place() {
+        int titleHeight = 0, unitHeight = 0;
+        for (size_t c = 0; c < widths.size(); ++c) {
+            const int w = grid->columnWidth(int(c));
+            if (titles[c]) titleHeight = std::max(titleHeight, titles[c]->heightForWidth(w));
+            if (units[c]) unitHeight = std::max(unitHeight, units[c]->sizeHint().height());
+        }
+        for (size_t c = 0; c < widths.size(); ++c) {
+            const int x = ColumnX(int(c)), w = grid->columnWidth(int(c));
+            if (titles[c]) titles[c]->setGeometry(x, 0, w, titleHeight);
+            if (units[c]) units[c]->setGeometry(x, titleHeight, w, unitHeight);
+        }
+        if (height() != titleHeight + unitHeight) setFixedHeight(titleHeight + unitHeight);
+    }
+
+    QTableWidget* grid;
+    std::vector<int> widths;
+    std::vector<QLabel*> titles, units;
+};
+
+namespace {
+
+QWidget* MakePage(QTabWidget* tabs, const char* name, QWidget* header, QTableWidget* grid, const QString& caption) {
     auto* page = new QWidget;
     page->setObjectName(QString::fromLatin1(name));
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(1);
-    if (header) layout->addWidget(header);
     grid->setParent(page);
+    if (header) {
+        header->setParent(page);
+        layout->addWidget(header);
+    }
     layout->addWidget(grid, 1);
     tabs->addTab(page, caption);
     return page;
@@ -114,6 +159,8 @@ TfrmEventsTable::TfrmEventsTable(QWidget* ownerWidget, TLenUnit* unit)
     BuildForm();
     Localize();
     UpdateUnitLabels();
+    // The size of the preferences' default placement (460 x 250), wide enough for every column.
+    resize(std::max(460, ContentWidth()), 250);
 }
 
 TfrmEventsTable::~TfrmEventsTable() {
@@ -150,15 +197,17 @@ void TfrmEventsTable::BuildForm() {
     lblLossUnit = MakeFormLabel(this, "lblLossUnit");
     lblAttenuationUnit = MakeFormLabel(this, "lblAttenuationUnit");
     lblCumulativeLossUnit = MakeFormLabel(this, "lblCumulativeLossUnit");
+    // The event's type (S, R) and the letter of its code that tells its kind (F, M, E ...).
+    lblType = MakeFormLabel(this, "lblType", "Type");
+    lblCode = MakeFormLabel(this, "lblCode", "Code");
     grdEventsSOR = MakeGrid(this, {24, 15, 70, 70, 70, 70, 70, 15}, PopupMenu);
     grdEventsSOR->setObjectName(QStringLiteral("grdEventsSOR"));
-    tbsEventsSOR = MakePage(pgcEvents, "tbsEventsSOR",
-                            MakeHeader(this, {24, 15, 70, 70, 70, 70, 70, 15},
-                                       {lblNo, nullptr, lblLocation, lblReflectance, lblLoss, lblAttenuation,
-                                        lblCumulativeLoss},
-                                       {nullptr, nullptr, lblLocationUnit, lblReflectanceUnit, lblLossUnit,
-                                        lblAttenuationUnit, lblCumulativeLossUnit}),
-                            grdEventsSOR, QStringLiteral("Events"));
+    headers[0] = new TGridHeader(this, grdEventsSOR, {24, 15, 70, 70, 70, 70, 70, 15},
+                                 {lblNo, lblType, lblLocation, lblReflectance, lblLoss, lblAttenuation,
+                                  lblCumulativeLoss, lblCode},
+                                 {nullptr, nullptr, lblLocationUnit, lblReflectanceUnit, lblLossUnit,
+                                  lblAttenuationUnit, lblCumulativeLossUnit});
+    tbsEventsSOR = MakePage(pgcEvents, "tbsEventsSOR", headers[0], grdEventsSOR, QStringLiteral("Events"));
 
     lblNo1 = MakeFormLabel(this, "lblNo1", no);
     lblLocBeg = MakeFormLabel(this, "lblLocBeg");
@@ -171,19 +220,19 @@ void TfrmEventsTable::BuildForm() {
     lblLoss3Unit = MakeFormLabel(this, "lblLoss3Unit");
     grdEventsQZV = MakeGrid(this, {24, 65, 65, 65, 65, 24}, PopupMenu);
     grdEventsQZV->setObjectName(QStringLiteral("grdEventsQZV"));
-    tbsEventsQZV = MakePage(pgcEvents, "tbsEventsQZV",
-                            MakeHeader(this, {24, 65, 65, 65, 65, 24}, {lblNo1, lblLocBeg, lblLocEnd, lblLoss2, lblLoss3},
-                                       {nullptr, lblLocBegUnit, lblLocEndUnit, lblLoss2Unit, lblLoss3Unit}),
-                            grdEventsQZV, QStringLiteral("Sections"));
+    headers[1] = new TGridHeader(this, grdEventsQZV, {24, 65, 65, 65, 65, 24},
+                                 {lblNo1, lblLocBeg, lblLocEnd, lblLoss2, lblLoss3},
+                                 {nullptr, lblLocBegUnit, lblLocEndUnit, lblLoss2Unit, lblLoss3Unit});
+    tbsEventsQZV = MakePage(pgcEvents, "tbsEventsQZV", headers[1], grdEventsQZV, QStringLiteral("Sections"));
 
     lblLength = MakeFormLabel(this, "lblLength");
     lblTypeEventE = MakeFormLabel(this, "lblTypeEventE", "Type");
     lblLengthE = MakeFormLabel(this, "lblLengthE", "Distance");
     grdEventsQX = MakeGrid(this, {24, 15, 80}, PopupMenu);
     grdEventsQX->setObjectName(QStringLiteral("grdEventsQX"));
-    tbsEventsQX = MakePage(pgcEvents, "tbsEventsQX",
-                           MakeHeader(this, {24, 15, 80}, {nullptr, lblTypeEventE, lblLengthE}, {nullptr, nullptr, lblLength}),
-                           grdEventsQX, QStringLiteral("QX-3 : events"));
+    headers[2] = new TGridHeader(this, grdEventsQX, {24, 15, 80}, {nullptr, lblTypeEventE, lblLengthE},
+                                 {nullptr, nullptr, lblLength});
+    tbsEventsQX = MakePage(pgcEvents, "tbsEventsQX", headers[2], grdEventsQX, QStringLiteral("QX-3 : events"));
 
     StringGrid1 = MakeGrid(this, {64, 64, 64}, PopupMenu);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
@@ -244,7 +293,29 @@ void TfrmEventsTable::BuildForm() {
     connect(btnEventDel, &QPushButton::clicked, this, [this] { EventDel(); });
     connect(btnEventMarkers, &QPushButton::clicked, this, [this] { EventMarkers(); });
     connect(btnEventMove, &QPushButton::clicked, this, [this] { EventMove(); });
-    resize(460, 260);
+}
+
+int TfrmEventsTable::ContentWidth() const {
+    int columns = 0;
+    for (int c = 0; c < grdEventsSOR->columnCount(); ++c) columns += grdEventsSOR->columnWidth(c);
+    // The grid's frame and vertical scroll bar, the page's and the window's margins, and the
+    // page control's frame.
+    return columns + 2 * grdEventsSOR->frameWidth() + grdEventsSOR->verticalScrollBar()->sizeHint().width() + 4 * 2 + 4;
+}
+
+void TfrmEventsTable::PlaceBesideOwner() {
+    if (!owner) return;
+    const QWidget* frame = owner->window();
+    const QScreen* screen = frame->screen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const QRect outer = frame->frameGeometry();
+    const QRect inner = frame->geometry();
+    QPoint at(outer.right() + 1, inner.top());
+    if (at.x() + frameGeometry().width() > area.right() + 1) at.setX(inner.right() - frameGeometry().width() - 20);
+    at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - frameGeometry().width())));
+    at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - frameGeometry().height())));
+    move(at);
 }
 
 // ---- binding and filling ---------------------------------------------------------------------
@@ -344,6 +415,10 @@ void TfrmEventsTable::Sync() {
 // ---- window events ---------------------------------------------------------------------------
 
 void TfrmEventsTable::showEvent(QShowEvent* event) {
+    if (!PlacementGiven) {
+        PlacementGiven = true;
+        PlaceBesideOwner();
+    }
     QWidget::showEvent(event);
     // Kept above its owner like a window the main window owns.
     if (owner && windowHandle() && owner->window()->windowHandle())
@@ -479,10 +554,14 @@ void TfrmEventsTable::Localize() {
         {lblORL, 27006},         {mnCopyTable, 27016},     {lblLength, 27020},
         {tbsEventsQX, core.QXCaptionKPL ? 27021 : 27017}};
     LocalizeByIds(texts);
-    if (core.Ref) {
-        core.Caption = EventTableCaption(core.Ref->FileName.c_str());
-        SetCaption();
-    }
+    FitColumns();
+    UpdateCaption();
+}
+
+void TfrmEventsTable::UpdateCaption() {
+    if (!core.Ref) return;
+    core.Caption = EventTableCaption(core.Ref->FileName.c_str());
+    SetCaption();
 }
 
 void TfrmEventsTable::UpdateUnitLabels() {
@@ -504,4 +583,14 @@ void TfrmEventsTable::UpdateUnitLabels() {
     set(lblLocBegUnit, distance);
     set(lblLocEndUnit, distance);
     set(lblLoss3Unit, perKm);
+    FitColumns();
+}
+
+void TfrmEventsTable::FitColumns() {
+    for (TGridHeader* header : headers)
+        if (header) header->FitColumns();
+}
+
+int TfrmEventsTable::HeaderColumnX(int page, int column) const {
+    return page >= 0 && page < 3 && headers[page] ? headers[page]->ColumnX(column) : -1;
 }

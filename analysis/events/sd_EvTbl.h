@@ -22,6 +22,7 @@ class QMenu;
 class QPushButton;
 class QTabWidget;
 class QTableWidget;
+class TGridHeader;
 
 class TfrmEventsTable : public QWidget {
 public:
@@ -39,6 +40,9 @@ public:
     void FillEventsQX();
     void NotifyChild();
     void Localize();
+    // The caption again from the bound trace's file name (after the trace was saved as another
+    // file).
+    void UpdateCaption();
     // After a change of the distance unit: the two event pages and the unit labels.
     void UpdateUnitLabels();
     // A click on an event mark in the trace view: the page of its kind (key event or section)
@@ -61,6 +65,20 @@ public:
     void gridDblClick() {}
     void CopyTable();
 
+    // Each column of the three event pages as wide as its form width or its title's widest
+    // word; the titles stand over their columns.
+    void FitColumns();
+    // Where the title of a column of a page (0 key events, 1 sections, 2 older events) starts,
+    // in the coordinates of its header; -1 for no such page.
+    int HeaderColumnX(int page, int column) const;
+
+    // A placement was given (the stored one of the preferences): the first showing keeps it.
+    // Without one the table first shows beside its owner's right edge, or at the owner's top
+    // right inside it when the screen has no room there.
+    bool PlacementGiven = false;
+    // The width that shows every column of the key events page whole.
+    int ContentWidth() const;
+
     TEventTableCore& Core() { return core; }
     QWidget* Owner() const { return owner; }
     TRef* GetRef() const { return core.Ref; }
@@ -78,7 +96,8 @@ public:
     QTableWidget* StringGrid1 = nullptr;
     QMenu* PopupMenu = nullptr;
     QAction* mnCopyTable = nullptr;
-    QLabel *lblNo = nullptr, *lblLocation = nullptr, *lblReflectance = nullptr, *lblLoss = nullptr;
+    QLabel *lblNo = nullptr, *lblType = nullptr, *lblLocation = nullptr, *lblReflectance = nullptr, *lblLoss = nullptr;
+    QLabel* lblCode = nullptr;
     QLabel *lblAttenuation = nullptr, *lblCumulativeLoss = nullptr;
     QLabel *lblLocationUnit = nullptr, *lblReflectanceUnit = nullptr, *lblLossUnit = nullptr;
     QLabel *lblAttenuationUnit = nullptr, *lblCumulativeLossUnit = nullptr;
@@ -104,8 +123,10 @@ private:
     void Sync();
     void SyncGrid(QTableWidget* widget, const TEventGrid& grid, int& shownGeneration, int row);
     void SetCaption();
+    void PlaceBesideOwner();
 
     TEventTableCore core;
+    TGridHeader* headers[3] = {nullptr, nullptr, nullptr};
     QPointer<QWidget> owner;
     QPointer<QWidget> window;
     QMetaObject::Connection windowGone;

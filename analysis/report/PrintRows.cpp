@@ -4,6 +4,7 @@
 #include "analysis/math/EventCount.h"
 #include "model/LenUnit.h"
 #include "model/SorData.h"
+#include "platform/GccFalseWarnings.h"
 
 TReportUnitTexts ReportUnitTexts(TLenUnit& unit) {
     TReportUnitTexts t;
@@ -59,6 +60,7 @@ bool TPrintRows::NextRow() {
     return more;
 }
 
+VANTREL_GCC12_FALSE_WARNING_BEGIN("-Wrestrict")
 bool TPrintRows::FillKeyEventRow(bool more) {
     const int r = RowIndex;
     if (more) more = r >= 0 && r < KeyEventRows() && EvTbl1 && RowUnit;
@@ -116,3 +118,4 @@ bool TPrintRows::FillVendorEventRow(bool more) {
     }
     return true;
 }
+VANTREL_GCC12_FALSE_WARNING_END

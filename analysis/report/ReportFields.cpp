@@ -15,6 +15,7 @@
 #include "app/base/StringResource.h"
 #include "model/LenUnit.h"
 #include "model/SorData.h"
+#include "platform/GccFalseWarnings.h"
 
 namespace {
 
@@ -159,6 +160,7 @@ std::string FixedValue(int code, const TRef& ref, const TSorData& s, TLenUnit& u
     }
 }
 
+VANTREL_GCC12_FALSE_WARNING_BEGIN("-Wrestrict")
 std::string EventValue(int code, const TSorData& s, TLenUnit& u) {
     const int family = code / 100 * 100, n = code % 100;
     if (n >= KeyEventCount(&s)) return std::string();
@@ -185,6 +187,7 @@ std::string EventValue(int code, const TSorData& s, TLenUnit& u) {
     default: return std::string();
     }
 }
+VANTREL_GCC12_FALSE_WARNING_END
 
 } // namespace
 

@@ -25,6 +25,9 @@ void TRef::Assign(const TRef& source) {
     FileName = source.FileName;
     Pasted = source.Pasted;
     Empty = 0;
+    // What was not read of this object's file no longer describes the trace it holds.
+    UnreadBlocks.clear();
+    UnreadFile.clear();
 }
 
 // ---- TRefList --------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "model/Color.h"
@@ -42,6 +43,11 @@ public:
     TString FileName;    // full path of the trace's file; empty for an unsaved measurement
     TColor Color = 0;    // drawing colour, set by TRefList::Add
     double OffsetY = 0.0; // vertical drawing offset, 1/1000 dB, set by TRefList::UpdateRanges
+    // The blocks of the file UnreadFile that reading skipped or refused, one line each ("block
+    // 'NAME' at offset N: why"): the trace lacks them, so writing it over that file loses them.
+    // Empty when the trace was read whole. Not copied by Assign.
+    std::vector<std::string> UnreadBlocks;
+    std::string UnreadFile;
 };
 
 static_assert(offsetof(TRef, SorData) == 0, "the libraries read a TRef* as a pointer to its trace pointer");

@@ -7,7 +7,13 @@
 
 std::string StripOpenFileQuotes(const std::string& name) {
     if (name.empty() || name[0] != '"') return name;
-    return name.size() >= 2 ? name.substr(1, name.size() - 2) : std::string();
+    if (name.size() < 2) return std::string();
+    std::string out;
+    for (size_t i = 1; i + 1 < name.size(); ++i) {
+        out += name[i];
+        if (name[i] == '"' && i + 2 < name.size() && name[i + 1] == '"') ++i;
+    }
+    return out;
 }
 
 std::string FilePartOf(const std::string& path) {

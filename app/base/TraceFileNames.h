@@ -9,7 +9,9 @@
 #include "model/SorString.h"
 
 // A name that starts with a double quote loses its first and its last character (so a quoted
-// path loses both quotes, and one without a closing quote loses its last character too).
+// path loses both quotes, and one without a closing quote loses its last character too), and
+// each doubled double quote inside it stands for one (the command line writes a name that holds
+// a double quote so). Other names stay as they are.
 std::string StripOpenFileQuotes(const std::string& name);
 // The part after the last '/'.
 std::string FilePartOf(const std::string& path);

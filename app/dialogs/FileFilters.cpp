@@ -8,6 +8,7 @@
 #include "host/modules/ModuleFiles.h"
 #include "model/LenUnit.h"
 #include "model/SorData.h"
+#include "platform/GccFalseWarnings.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ std::string FormatDescription(const TModuleFileExtInfo& entry, TStringResource* 
     return table->Get(entry.StringId).c_str();
 }
 
+VANTREL_GCC12_FALSE_WARNING_BEGIN("-Wrestrict")
 std::string OpenDialogFilter(const TModuleFiles* files, TStringResource* table) {
     std::string filter = DialogText(10001).c_str();
     filter += " (.SOR)|*.sor";
@@ -62,6 +64,7 @@ std::string SaveDialogFilter(const TModuleFiles* files, TStringResource* table) 
         filter += "|" + FormatDescription(*e, table) + "|*." + e->Ext;
     return filter;
 }
+VANTREL_GCC12_FALSE_WARNING_END
 
 std::string SaveFilterExtension(const TModuleFiles* files, int index) {
     if (index >= 1 && index <= kSorSaveLines) return "sor";

@@ -31,8 +31,13 @@ std::string TModuleDll::FullName(const std::string& name) const { return Resolve
 
 bool TModuleDll::LoadModule(TDynamicLibrary& slot, const std::string& name, bool callInit) {
     slot.Free();
+    LoadError.clear();
     std::string full = FullName(name);
-    bool loaded = slot.Load(full);
+    bool loaded = !name.empty() && slot.Load(full);
+    if (name.empty())
+        LoadError = "no library is named";
+    else if (!loaded)
+        LoadError = slot.LastError();
     if (loaded && callInit) {
         if (TDllInitProc init = BindExport<TDllInitProc>(slot, kExportDllInit)) {
             try {
@@ -41,6 +46,7 @@ bool TModuleDll::LoadModule(TDynamicLibrary& slot, const std::string& name, bool
                 // A library whose initialisation fails is not used.
                 slot.Free();
                 loaded = false;
+                LoadError = "its initialisation failed";
             }
         }
     }
@@ -51,7 +57,7 @@ bool TModuleDll::LoadModule(TDynamicLibrary& slot, const std::string& name, bool
     if (loaded)
         LogMessage('M', "module loaded:", full.c_str());
     else
-        LogError('M', "error loading module:", full.c_str());
+        LogError('M', "error loading module:", (full + " (" + LoadError + ")").c_str());
     return loaded;
 }
 

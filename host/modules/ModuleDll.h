@@ -38,7 +38,9 @@ public:
 
     // Loads one library into a slot, freeing what the slot held first (also when the new load
     // then fails). With callInit, a library exporting _DllInit gets the program's log.
-    // Logs "module loaded:" or "error loading module:" with the full name (source 'M').
+    // Logs "module loaded:" with the full name, or "error loading module:" with the full name
+    // and the reason (source 'M'); LoadError keeps the reason of a failed load (the loader's own
+    // words, "no library is named" for an empty name, or "its initialisation failed").
     bool LoadModule(TDynamicLibrary& slot, const std::string& name, bool callInit);
 
     // The analysis library; AutoService := its _ServiceFunction (null when it lacks one).
@@ -70,6 +72,7 @@ public:
     }
 
     std::string ExeDir; // with its trailing '/'
+    std::string LoadError; // why the last LoadModule failed; empty after a load that worked
     TDynamicLibrary AutoModule;
     TDynamicLibrary InfoModule;
     TDynamicLibrary LinkModule;

@@ -1,5 +1,6 @@
 #include "host/modules/ModuleFiles.h"
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -14,7 +15,9 @@
 #include "host/modules/Modules.h"
 #include "model/Ini.h"
 #include "model/LogFile.h"
+#include "model/RegularFile.h"
 #include "model/SorData.h"
+#include "model/SorReadNotes.h"
 #include "model/SorSave.h"
 #include "model/SorString.h"
 #include "platform/ExeDir.h"
@@ -24,6 +27,8 @@ namespace {
 const char kReadErrorText[] = "Error reading file.";
 const char kWriteErrorText[] = "Error writing file.";
 const char kWriteErrorLog[] = "error writting data to file ";
+const char kUnreadBlocksText[] = "Some blocks of this file were not read:";
+const char kUnreadBlocksHint[] = "The trace opens without them; saving it over this file would lose them.";
 
 // A path split into its folder (with the trailing '/'), its file name without the extension,
 // and the extension with its dot (from the last '.' of the file name; empty without one).
@@ -207,10 +212,17 @@ TFormatServiceProc TModuleFiles::FindModule(const std::string& ext, bool write, 
     return nullptr;
 }
 
-bool TModuleFiles::Read(TRef* ref) {
+bool TModuleFiles::Read(TRef* ref, std::string* why) {
+    std::string reason;
+    if (!why) why = &reason;
     if (!ref) return false;
+    ref->UnreadBlocks.clear();
+    ref->UnreadFile.clear();
+    std::string path = ref->FileName.c_str();
+    // A folder fails to read, and a pipe or a device would make a reader wait for ever.
+    *why = FileOpenProblem(path);
+    if (!why->empty()) return false;
     try {
-        std::string path = ref->FileName.c_str();
         int index = 0, command = 0;
         if (TFormatServiceProc service = FindModule(LowerExt(path), false, &index, &command)) {
             TRef temp(ref->FileName);
@@ -219,26 +231,47 @@ bool TModuleFiles::Read(TRef* ref) {
                 return true;
             }
         }
-        return ReadNative(ref);
+        return ReadNative(ref, why);
     } catch (...) {
+        if (why->empty()) *why = "the file could not be read";
         return false;
     }
 }
 
-bool TModuleFiles::ReadNative(TRef* ref) {
+bool TModuleFiles::ReadNative(TRef* ref, std::string* why) {
     TSorData* trace = ref->SorData;
-    {
+    TSorReadNotes notes;
+    auto failure = [&notes, why] {
+        const TSorReadNote* f = notes.Failure();
+        if (!f)
+            *why = "the file could not be read";
+        else if (f->Block == "Map")
+            *why = "not a SOR trace (its Map block at offset " + std::to_string(f->Offset) + ": " + f->Reason + ")";
+        else
+            *why = "damaged " + f->Text();
+    };
+    try {
         TSorFile file(ref->FileName.c_str(), "rb");
         trace->Read(&file);
-        if (file.status != sfOk) return false;
+        if (file.status != sfOk) {
+            failure();
+            return false;
+        }
+    } catch (...) {
+        failure();
+        throw;
     }
+    for (const TSorReadNote& n : notes.Unread()) ref->UnreadBlocks.push_back(n.Text());
+    if (!ref->UnreadBlocks.empty()) ref->UnreadFile = ref->FileName.c_str();
     if (trace->QZVParams->IsFiltered() && SmoothAgain) SmoothAgain(trace, trace->QZVParams->FLevel != 0 ? 1 : 5);
     return true;
 }
 
 bool TModuleFiles::LoadDataFile(TRef* ref) {
-    if (ref && Read(ref)) {
+    std::string why;
+    if (ref && Read(ref, &why)) {
         TSorData* trace = ref->SorData;
+        if (!ref->UnreadBlocks.empty()) ReportUnreadBlocks(*ref);
         if (modules && trace->KeyEvents->Events->GetCount() == 0) {
             TAutoData request;
             request.Trace = trace;
@@ -247,9 +280,24 @@ bool TModuleFiles::LoadDataFile(TRef* ref) {
         return true;
     }
     std::string path = ref ? ref->FileName.c_str() : "";
-    LogError('D', "error loading data from file ", path.c_str());
-    Prompter().MessageBox(BoxText(kTextReadError, kReadErrorText), path, piError, pbOk);
+    LogError('D', "error loading data from file ", (path + ": " + why).c_str());
+    std::string text = BoxText(kTextReadError, kReadErrorText);
+    if (!why.empty()) {
+        why[0] = char(std::toupper(static_cast<unsigned char>(why[0])));
+        text += "\n" + why + ".";
+    }
+    Prompter().MessageBox(text, path, piError, pbOk);
     return false;
+}
+
+void TModuleFiles::ReportUnreadBlocks(const TRef& ref) {
+    std::string lines;
+    for (const std::string& line : ref.UnreadBlocks) {
+        LogWarning('D', "block not read:", (ref.UnreadFile + ": " + line).c_str());
+        lines += "\n" + line;
+    }
+    Prompter().MessageBox(std::string(kUnreadBlocksText) + lines + "\n" + kUnreadBlocksHint, ref.UnreadFile, piWarning,
+                          pbOk);
 }
 
 bool TModuleFiles::Write(TRef* ref) {

@@ -100,11 +100,16 @@ public:
 
     // Reads the file named by ref's FileName into its trace: through the first format module
     // listed for the file's lower-cased extension with a read command, else natively as SOR
-    // (a trace saved smoothed is smoothed again). False when the file could not be read.
-    bool Read(TRef* ref);
+    // (a trace saved smoothed is smoothed again). A name that is no readable regular file is not
+    // opened at all. False when the file could not be read; why then goes into *why (when
+    // given): no such file, not a regular file, not a SOR trace, or the damaged block and its
+    // offset. A native read that skipped or refused blocks fills ref's UnreadBlocks.
+    bool Read(TRef* ref, std::string* why = nullptr);
     // Read; a trace without key events then gets them from the analysis library (command 5,
-    // value -1). On failure logs "error loading data from file " (source 'D'), shows text
-    // 3101 with the path as caption, and gives false.
+    // value -1). On failure logs "error loading data from file " with the path and the reason
+    // (source 'D'), shows text 3101 and the reason with the path as caption, and gives false.
+    // A trace read without some of its blocks is opened, and the user is told which blocks and
+    // why (a warning box, and the log).
     bool LoadDataFile(TRef* ref);
     // Writes ref's trace to its FileName: through a format module, else natively as SOR (".sor"
     // appended to FileName when its extension is not sor), through a temporary file in the same
@@ -146,8 +151,10 @@ private:
     // with its index and command; null when no entry fits or the first that fits cannot be
     // loaded or has no _ServiceFunction.
     TFormatServiceProc FindModule(const std::string& ext, bool write, int* index, int* command);
-    bool ReadNative(TRef* ref);
+    bool ReadNative(TRef* ref, std::string* why);
     static void ReportWriteError(const std::string& path);
+    // The warning that ref was read without some blocks of its file.
+    static void ReportUnreadBlocks(const TRef& ref);
     // Write; NotSaved := 0 when the trace reached its file.
     bool WriteMarkingSaved(TRef* ref);
 

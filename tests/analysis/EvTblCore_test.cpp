@@ -10,6 +10,7 @@
 #include "app/base/Ref.h"
 #include "app/base/StringResource.h"
 #include "model/LenUnit.h"
+#include "platform/GccFalseWarnings.h"
 #include "support/TestData.h"
 #include "view/PanelFixture.h"
 
@@ -98,6 +99,7 @@ TEST(TEventGrid, ClipboardTextIsEveryCellWithATabAndCrLfPerRow) {
     EXPECT_EQ(empty.ClipboardText(), "\t\t\r\n");
 }
 
+VANTREL_GCC12_FALSE_WARNING_BEGIN("-Wrestrict")
 TEST(EventTableRows, KeyEventsWithMarksAndCumulativeLoss) {
     auto s = EventLinkTrace();
     TLenUnit unit;
@@ -136,6 +138,7 @@ TEST(EventTableRows, KeyEventsWithMarksAndCumulativeLoss) {
     }
     EXPECT_EQ(grid.ClipboardText(), expected);
 }
+VANTREL_GCC12_FALSE_WARNING_END
 
 TEST(EventTableRows, WarningMarkFollowsEachLimit) {
     struct TCase {
@@ -189,6 +192,7 @@ TEST(EventTableRows, TraceWithoutEventsShowsOneBlankRowAndStoredReadouts) {
     EXPECT_EQ(orl, "40.000");
 }
 
+VANTREL_GCC12_FALSE_WARNING_BEGIN("-Wrestrict")
 // Values that are no measurement are blank and add nothing to the cumulative loss: the ends of
 // a 16-bit field, where older analyses held values that did not fit (an EL of 32.767 dB, an ACI
 // of -32.768 dB/km, an ORL of 65.535 dB), and an ORL of 0 (none computed).
@@ -250,6 +254,7 @@ TEST(EventTableRows, SectionsAndOlderFamilyEvents) {
     EXPECT_EQ(qx.Cell(2, 3), "\xED\xE5\xF2 \xF1\xE8\xE3\xED\xE0\xEB\xE0");
     EXPECT_EQ(qx.Cell(2, 4), Dist(s->PointToDistance(400)));
 }
+VANTREL_GCC12_FALSE_WARNING_END
 
 // A stored count that disagrees with the events held (a damaged file, an edit in progress)
 // never shows rows beyond either of the two.

@@ -7,6 +7,7 @@
 
 #include "analysis/TraceBuilder.h"
 #include "model/LenUnit.h"
+#include "platform/GccFalseWarnings.h"
 
 namespace {
 
@@ -150,6 +151,7 @@ TEST(TPrintRows, CumulativeLossAddsFibreBeforeAndLossesOfEarlierEvents) {
     EXPECT_EQ(texts.Attenuation, std::string(unit.GetLevelUnitName()) + "/" + unit.GetNameOf(0));
 }
 
+VANTREL_GCC12_FALSE_WARNING_BEGIN("-Wrestrict")
 TEST(TPrintRows, RowTextsByEventKindAndSection) {
     auto s = TTraceBuilder().Segment(20000, 50).Fibre(20000, -5, 0.0001).Build();
     AddKeyEvent(s.get(), 0, "1F9999")->ER = -40000;
@@ -200,3 +202,4 @@ TEST(TPrintRows, RowTextsByEventKindAndSection) {
     EXPECT_FALSE(f.rows.FillVendorEventRow(false));
     EXPECT_EQ(f.rows.SectionRow.No, "");
 }
+VANTREL_GCC12_FALSE_WARNING_END

@@ -14,6 +14,8 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QImage>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -81,6 +83,58 @@ struct TTableFixture {
 };
 
 } // namespace
+
+// Columns of dark ink in a row band of a picture, from x0 to x1 (exclusive).
+std::vector<int> InkColumns(const QImage& image, int y0, int y1, int x0, int x1) {
+    std::vector<int> xs;
+    for (int x = std::max(0, x0); x < std::min(image.width(), x1); ++x)
+        for (int y = std::max(0, y0); y < std::min(image.height(), y1); ++y)
+            if (qGray(image.pixel(x, y)) < 110) {
+                xs.push_back(x);
+                break;
+            }
+    return xs;
+}
+
+// Every title of the key events page stands over the values of its own column, in the picture
+// of the window, whatever the system's font; the type and code columns have titles too.
+TEST(TfrmEventsTable, TitlesStandOverTheirColumns) {
+    TTableFixture f;
+    TfrmEventsTable* t = f.table;
+    t->resize(700, 300);
+    QApplication::processEvents();
+    EXPECT_EQ(t->lblType->text(), QStringLiteral("Type"));
+    EXPECT_EQ(t->lblCode->text(), QStringLiteral("Code"));
+    const QImage shot = t->grab().toImage();
+    QTableWidget* grid = t->grdEventsSOR;
+    QLabel* titles[8] = {t->lblNo, t->lblType, t->lblLocation, t->lblReflectance,
+                         t->lblLoss, t->lblAttenuation, t->lblCumulativeLoss, t->lblCode};
+    const int rowTop = grid->viewport()->mapTo(t, QPoint(0, grid->rowViewportPosition(1))).y();
+    const int rowBottom = rowTop + grid->rowHeight(1);
+    for (int c = 0; c < 8; ++c) {
+        SCOPED_TRACE(c);
+        const int left = grid->viewport()->mapTo(t, QPoint(grid->columnViewportPosition(c), 0)).x();
+        const int right = left + grid->columnWidth(c);
+        // The title's own words fit its column: the widest word decides the column's width.
+        EXPECT_LE(titles[c]->fontMetrics().horizontalAdvance(titles[c]->text().split(u' ').first()), grid->columnWidth(c));
+        // The title's label covers exactly its column (it cannot draw beyond it).
+        const QRect title(titles[c]->mapTo(t, QPoint(0, 0)), titles[c]->size());
+        EXPECT_EQ(title.left(), left);
+        EXPECT_EQ(title.width(), grid->columnWidth(c));
+        // In the picture, the title's ink and the value's ink start together in the column,
+        // within a few pixels of padding.
+        const std::vector<int> titleInk = InkColumns(shot, title.top(), title.bottom() + 1, left, right);
+        const std::vector<int> valueInk = InkColumns(shot, rowTop, rowBottom, left + 1, right);
+        ASSERT_FALSE(titleInk.empty());
+        ASSERT_FALSE(valueInk.empty());
+        EXPECT_LE(std::abs(titleInk.front() - valueInk.front()), 6);
+    }
+    // Wider columns (the user sizes them) take their titles along.
+    grid->setColumnWidth(2, 150);
+    QApplication::processEvents();
+    EXPECT_EQ(t->lblReflectance->mapTo(t, QPoint(0, 0)).x(),
+              grid->viewport()->mapTo(t, QPoint(grid->columnViewportPosition(3), 0)).x());
+}
 
 TEST(TfrmEventsTable, GridsReadoutsAndClipboard) {
     TTableFixture f;

@@ -74,6 +74,56 @@ protected:
 
 } // namespace
 
+// A trace read without some blocks of its file is written over that file only when the user
+// agrees; written elsewhere, nobody is asked and the file it came from keeps its blocks.
+TEST_F(ChildSaveTest, SavingOverAFileWhoseBlocksWereNotReadAsksFirst) {
+    const std::string path = dir + "unread.sor";
+    const std::vector<unsigned char> original(100, 'x');
+    const std::string line = "block 'Maker' at offset 900: the Map gives it the size -1, so it was not read";
+    auto make = [&](TRefList& window) {
+        ASSERT_TRUE(WriteFileBytes(path, original));
+        TRef* ref = AddTo(window, path);
+        ref->UnreadBlocks = {line};
+        ref->UnreadFile = path;
+    };
+
+    TRefList refused;
+    make(refused);
+    prompter.Answers = {prNo};
+    modified = true;
+    EXPECT_EQ(SaveWindowTraces(c, true), soCancelled);
+    ASSERT_EQ(prompter.Texts.size(), 1u);
+    EXPECT_NE(prompter.Texts[0].find(line), std::string::npos);
+    EXPECT_EQ(prompter.Buttons[0], pbYesNo);
+    EXPECT_EQ(ReadFileBytes(path), original);
+    EXPECT_TRUE(modified);
+
+    // Saved as another file: no question, the old file is untouched, and a later save over the
+    // old file still asks.
+    TRefList elsewhere;
+    make(elsewhere);
+    prompter.Texts.clear();
+    dialogs.Answer = 1;
+    dialogs.Typed = dir + "copy.sor";
+    EXPECT_EQ(SaveWindowTracesAs(c), soSaved);
+    EXPECT_TRUE(prompter.Texts.empty());
+    EXPECT_EQ(ReadFileBytes(path), original);
+    EXPECT_EQ(elsewhere.GetRef(0)->UnreadBlocks.size(), 1u);
+
+    TRefList agreed;
+    make(agreed);
+    prompter.Texts.clear();
+    prompter.Answers = {prYes};
+    EXPECT_EQ(SaveWindowTraces(c, true), soSaved);
+    EXPECT_EQ(prompter.Texts.size(), 1u);
+    EXPECT_EQ(FileRevision(path), 200);
+    // The file now holds what the trace holds: the next save asks nothing.
+    EXPECT_TRUE(agreed.GetRef(0)->UnreadBlocks.empty());
+    prompter.Texts.clear();
+    EXPECT_EQ(SaveWindowTraces(c, true), soSaved);
+    EXPECT_TRUE(prompter.Texts.empty());
+}
+
 TEST_F(ChildSaveTest, OlderRevisionQuestion) {
     struct Case {
         int answer;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/base/TraceFileNames.h"
 #include "model/Ini.h"
 #include "support/TestData.h"
 
@@ -20,7 +21,9 @@ TEST(CommandLine, TokenizerCases) {
         {"prog \"my traces/a b.sor\" c.sor", {"prog", "\"my traces/a b.sor\"", "c.sor"}},
         // The character right after a closing quote is consumed, whatever it is.
         {"prog \"a b\"x.sor next", {"prog", "\"a b\"", ".sor", "next"}},
-        {"prog \"a b\"\"c\"", {"prog", "\"a b\"", "c\""}},
+        // A doubled quote inside a quoted token is part of it.
+        {"prog \"a b\"\"c\"", {"prog", "\"a b\"\"c\""}},
+        {"prog \"\"\"\" x", {"prog", "\"\"\"\"", "x"}},
         // No closing quote: the token runs to the end of the text.
         {"prog \"open ended", {"prog", "\"open ended"}},
         // Only the space separates: a tab is part of a token.
@@ -49,6 +52,32 @@ TEST(CommandLine, ProcessArgumentsBecomeTheSameTokens) {
     EXPECT_EQ(text, "/opt/v/Vantrel -h \"Lab 2\" a.sor \"\" /AUTO");
     EXPECT_EQ(CommandLineTokens(text),
               (std::vector<std::string>{"/opt/v/Vantrel", "-h", "\"Lab 2\"", "a.sor", "\"\"", "/AUTO"}));
+}
+
+TEST(CommandLine, EveryArgumentComesBackWholeWhateverItHolds) {
+    // What a file name or an option value can hold: blanks, quotes in every place, letters beyond
+    // ASCII (UTF-8 and a Latin-1 byte that is no UTF-8), a leading '-', nothing at all.
+    const std::vector<std::string> args = {
+        "/opt/my programs/Vantrel", "a\"b c.sor", "plain.sor", "with blank.sor", "\"", "\"\"", "\"quoted\"",
+        "end\" ", " lead", "x  \"  y", "-dash.sor", "-n", "", "\xD0\x9B\xD0\xB0\xD0\xB1 1.sor", "lat\xE9.sor",
+        "tab\there.sor", "/AUTO"};
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    const std::vector<std::string> tokens = CommandLineTokens(CommandLineText(int(argv.size()), argv.data()));
+    ASSERT_EQ(tokens.size(), args.size());
+    for (size_t i = 0; i < args.size(); ++i) EXPECT_EQ(StripOpenFileQuotes(tokens[i]), args[i]) << i;
+    // A file name that holds no blank and no quote stays as it is.
+    EXPECT_EQ(tokens[2], "plain.sor");
+    EXPECT_EQ(tokens[10], "-dash.sor");
+
+    // Option values come back whole too.
+    const char* optionArgs[] = {"Vantrel", "-h", "Lab \"A\" 2", "-n", "my host", "-p", "4001"};
+    const std::vector<std::string> optionTokens = CommandLineTokens(CommandLineText(7, optionArgs));
+    TCommandLineOptions options;
+    std::vector<std::string> texts;
+    for (size_t i = 1; i < optionTokens.size(); ++i) texts.push_back(options.Take(optionTokens[i].c_str()).Text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"", "OTDR Lab \"A\" 2", "", "my host", "", "4001"}));
+    EXPECT_STREQ(options.PortName.Value.c_str(), "my host");
 }
 
 // Runs the tokens after the program path through the options; one line per step.

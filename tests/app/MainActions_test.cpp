@@ -73,9 +73,7 @@ TEST(MainActions, WithoutTraceWindowsProxiesAreDisabledAndTheRestUsable) {
         EXPECT_TRUE(MainActionUpdate(a, none, s)) << a.Name;
         if (a.Update == auProxy) { EXPECT_FALSE(s.Enabled) << a.Name; }
     }
-    for (const char* usable : {"actFileOpen", "actMeasSetup", "actSetup", "actSetupPort", "actSetupPreferences",
-                               "actSetupColors", "actWindowCascade", "actWindowList", "actHelpHelp",
-                               "actHelpAbout", "actFileExit", "actFilePrintSetup", "actBatchFormShow",
+    for (const char* usable : {"actFileOpen", "actWindowCascade", "actWindowList", "actFileExit", "actBatchFormShow",
                                // proxies without an update rule stay enabled
                                "actModeAVR", "actCmpRefSelect", "actCmpClipboardCopy"})
         EXPECT_TRUE(StateOf(usable, none).Enabled) << usable;
@@ -95,6 +93,29 @@ TEST(MainActions, WithoutTraceWindowsProxiesAreDisabledAndTheRestUsable) {
     EXPECT_TRUE(decided);
 }
 
+TEST(MainActions, CommandsAreEnabledOnlyWithWhatTheyWorkWith) {
+    struct Case {
+        const char* action;
+        bool TMainActionContext::*needs;
+    } cases[] = {
+        {"actMeasSetup", &TMainActionContext::MeasSetupDialog},
+        {"actSetup", &TMainActionContext::MeasSetupDialog},
+        {"actHelpHelp", &TMainActionContext::HelpFile},
+    };
+    for (const Case& c : cases) {
+        TMainActionContext ctx;
+        ctx.ChildCount = 1;
+        EXPECT_FALSE(StateOf(c.action, ctx).Enabled) << c.action;
+        ctx.*c.needs = true;
+        EXPECT_TRUE(StateOf(c.action, ctx).Enabled) << c.action;
+        // Nothing else switches it on.
+        TMainActionContext others;
+        others.MeasSetupDialog = others.MeasurementRun = others.HelpFile = true;
+        others.*c.needs = false;
+        EXPECT_FALSE(StateOf(c.action, others).Enabled) << c.action;
+    }
+}
+
 TEST(MainActions, MeasurementCommandsFollowTheConnectionAndTheRun) {
     struct Case {
         bool connected, measuring, fast;
@@ -107,6 +128,7 @@ TEST(MainActions, MeasurementCommandsFollowTheConnectionAndTheRun) {
     };
     for (const Case& c : cases) {
         TMainActionContext ctx;
+        ctx.MeasurementRun = true;
         ctx.Connected = c.connected;
         ctx.Measuring = c.measuring;
         ctx.FastRun = c.fast;
@@ -123,6 +145,11 @@ TEST(MainActions, MeasurementCommandsFollowTheConnectionAndTheRun) {
         EXPECT_EQ(StateOf("actMeasProxy2", ctx).Enabled, stateOfTag(look.Proxy2Source));
     }
     EXPECT_TRUE(StateOf("actMeasQuickStop", TMainActionContext()).Enabled);
+    // Without the measurement run a start would do nothing: connected or not, it stays off.
+    TMainActionContext noRun;
+    noRun.Connected = true;
+    for (const char* start : {"actMeasAverStart", "actMeasFastStart", "actMeasProxy1", "actMeasProxy2"})
+        EXPECT_FALSE(StateOf(start, noRun).Enabled) << start;
 
     TMeasProxyLook idle = MeasProxyLook(false, false);
     EXPECT_EQ(idle.Proxy1Source, 200);

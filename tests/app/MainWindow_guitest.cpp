@@ -12,12 +12,18 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPointer>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 #include <deque>
+#include <map>
 #include <set>
 #include <sys/stat.h>
 
@@ -26,8 +32,11 @@
 #include "app/base/ModalResult.h"
 #include "app/base/Prompter.h"
 #include "app/base/StringResource.h"
+#include "app/dialogs/FileDialogs.h"
 #include "app/dialogs/sd_ClsC.h"
+#include "app/CommandLine.h"
 #include "app/MainActionList.h"
+#include "app/Program.h"
 #include "app/sd_Child.h"
 #include "app/sd_Main.h"
 #include "host/device/OTDR.h"
@@ -39,6 +48,7 @@
 #include "model/SorSave.h"
 #include "support/SorFixtures.h"
 #include "support/TestData.h"
+#include "tests/app/SaveAnswers.h"
 
 namespace {
 
@@ -209,16 +219,46 @@ TEST_F(MainWindowTest, ObjectsAreMadeInOrderAndDeletedInTheCloseOrder) {
 }
 
 TEST_F(MainWindowTest, WithoutTheAnalysisLibraryNothingOfTheFirstActivationHappens) {
-    ASSERT_TRUE(WriteFileText(dir + "Vantrel.ini", "[modules]\nauto=no-such-library.so\n"));
-    std::string trace = Trace("a.sor");
-    Make();
-    EXPECT_EQ(main->FirstActivation, 0);
-    EXPECT_EQ(main->ConnectTried, 1);
-    main->ProcessCommandLine = "Vantrel -h Lab " + trace;
-    ShowAndActivate();
-    EXPECT_EQ(main->ChildCount(), 0);
-    EXPECT_EQ(main->windowTitle().toStdString(), "Qirel");
-    EXPECT_FALSE(main->acceptDrops());
+    std::string trace = Trace("a b.sor");
+    ASSERT_TRUE(WriteFileText(dir + "junk.so", "not a library"));
+    ASSERT_TRUE(WriteFileText(dir + "empty.so", ""));
+    // Whatever keeps the library from loading, the user is told which one and why, and which
+    // files of the command line stay closed (the first activation does not run: the command line
+    // is not read).
+    const struct {
+        const char* setting;
+        std::string library;
+        const char* reason; // part of the loader's words (which follow the user's language)
+    } cases[] = {
+        {"no-such-library.so", dir + "no-such-library.so", "no-such-library.so:"},
+        {"junk.so", dir + "junk.so", "junk.so"},
+        {"empty.so", dir + "empty.so", "empty.so"},
+        {"", dir, "no library is named"},
+        {"ref_user.ini", dir + "ref_user.ini", "ref_user.ini"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        TAnswers answers;
+        const std::string ini = std::string("[common]\nloglevel=1\n[modules]\nauto=") + c.setting + "\n";
+        ASSERT_TRUE(WriteFileText(dir + "Vantrel.ini", ini));
+        Make();
+        EXPECT_EQ(main->FirstActivation, 0);
+        EXPECT_EQ(main->ConnectTried, 1);
+        const char* argv[] = {"Vantrel", "-h", "Lab", trace.c_str(), "/AUTO"};
+        main->ProcessCommandLine = CommandLineText(5, argv);
+        ShowAndActivate();
+        EXPECT_EQ(main->ChildCount(), 0);
+        EXPECT_EQ(main->windowTitle().toStdString(), "Qirel");
+        EXPECT_FALSE(main->acceptDrops());
+        ASSERT_EQ(answers.Boxes.size(), 1u);
+        const std::string& box = answers.Boxes[0];
+        EXPECT_EQ(box.rfind("Error!|The analysis library could not be loaded:\n" + c.library + "\n", 0), 0u) << box;
+        EXPECT_NE(box.find(c.reason), std::string::npos) << box;
+        EXPECT_NE(box.find("stay closed:\n" + trace + "\n"), std::string::npos) << box;
+        EXPECT_EQ(box.find("/AUTO"), std::string::npos) << box;
+        EXPECT_NE(ReadFileText(dir + "Vantrel.log").find("error loading module: " + c.library + " ("), std::string::npos);
+        main.reset();
+    }
 }
 
 TEST_F(MainWindowTest, CommandLineAtTheFirstActivation) {
@@ -244,7 +284,7 @@ TEST_F(MainWindowTest, CommandLineAtTheFirstActivation) {
     // The trace opened; "/auto" is a file name, which cannot be read.
     EXPECT_EQ(WindowTitles(), std::vector<std::string>{"first.sor"});
     ASSERT_EQ(answers.Boxes.size(), 1u);
-    EXPECT_EQ(answers.Boxes[0], "/auto|Error reading file.");
+    EXPECT_EQ(answers.Boxes[0], "/auto|Error reading file.\nNo such file.");
     EXPECT_TRUE(main->acceptDrops());
     EXPECT_TRUE(main->panLeft->isVisible());
     EXPECT_TRUE(main->ActionList->ToolBar->isVisible());
@@ -270,9 +310,16 @@ TEST_F(MainWindowTest, ActionsWithoutAndWithTraceWindows) {
     main->UpdateActions();
     for (TAction* a : main->ActionList->Actions)
         if (a->Def->Update == auProxy) { EXPECT_FALSE(a->isEnabled()) << a->Def->Name; }
-    for (const char* usable : {"actFileOpen", "actFileExit", "actMeasSetup", "actSetupPreferences", "actWindowCascade",
-                               "actWindowList", "actHelpHelp", "actHelpAbout", "actCmpRefSelect", "actModeAVR"})
+    for (const char* usable : {"actFileOpen", "actFileExit", "actWindowCascade", "actWindowList", "actCmpRefSelect",
+                               "actModeAVR", "actSetupPort", "actFilePrintSetup", "actSetupPreferences",
+                               "actSetupColors", "actHelpAbout"})
         EXPECT_TRUE(Action(usable)->isEnabled()) << usable;
+    // Commands whose dialog or help file this build does not have are disabled with their normal
+    // caption instead of doing nothing.
+    for (const char* dead : {"actMeasSetup", "actHelpHelp", "actMeasProxy1", "actMeasProxy2"}) {
+        EXPECT_FALSE(Action(dead)->isEnabled()) << dead;
+        EXPECT_FALSE(Action(dead)->text().isEmpty()) << dead;
+    }
     EXPECT_FALSE(Action("actHelpContents")->isEnabled());
     EXPECT_FALSE(Action("actMeasAverStart")->isEnabled()); // no connection
     EXPECT_FALSE(Action("actBatchAddAll")->isEnabled());
@@ -285,8 +332,13 @@ TEST_F(MainWindowTest, ActionsWithoutAndWithTraceWindows) {
     for (const char* on : {"actFileClose", "actFileSave", "actFileSaveAs", "actSaveAs", "actModeP", "actModePI",
                            "actCmpRefCopy", "actCmpRefCopyI", "actBatchAddAll"})
         EXPECT_TRUE(Action(on)->isEnabled()) << on;
-    for (const char* off : {"actCmpRefPaste", "actCmpRefPasteI", "actCmpRefDelete", "actCmpTemplateClear", "actZoom"})
+    for (const char* off : {"actCmpRefPaste", "actCmpRefPasteI", "actCmpRefDelete", "actCmpTemplateClear", "actZoom",
+                            // no information library in this folder's settings
+                            "actModeInfo"})
         EXPECT_FALSE(Action(off)->isEnabled()) << off;
+    // Preview and print have their report builder.
+    EXPECT_TRUE(Action("actFilePreview")->isEnabled());
+    EXPECT_TRUE(Action("actFilePrint")->isEnabled());
     EXPECT_TRUE(Action("actModeP")->isChecked());
     EXPECT_TRUE(Action("actModePI")->isChecked());
     EXPECT_FALSE(Action("actModeD")->isChecked());
@@ -308,6 +360,76 @@ TEST_F(MainWindowTest, ActionsWithoutAndWithTraceWindows) {
     w->RefList->Current = 0;
 }
 
+// Every key that reaches the main window: each action's shortcuts and each menu title's
+// mnemonic, with who holds it.
+std::map<QKeySequence, std::vector<std::string>> KeyHolders(TfrmMain& main) {
+    std::map<QKeySequence, std::vector<std::string>> holders;
+    for (QAction* a : main.findChildren<QAction*>())
+        for (const QKeySequence& key : a->shortcuts())
+            holders[key].push_back(a->objectName().toStdString());
+    for (QAction* m : main.menuBar()->actions()) {
+        const QKeySequence key = QKeySequence::mnemonic(m->text());
+        if (!key.isEmpty()) holders[key].push_back("menu " + m->text().toStdString());
+    }
+    return holders;
+}
+
+TEST_F(MainWindowTest, EveryShortcutHasOneHolderAndFiresItsAction) {
+    TAnswers answers;
+    Make();
+    auto walk = [this](const char* when) {
+        for (const auto& [key, names] : KeyHolders(*main)) {
+            std::string all;
+            for (const std::string& n : names) all += n + " ";
+            EXPECT_EQ(names.size(), 1u) << when << ": " << key.toString().toStdString() << " held by " << all;
+        }
+    };
+    walk("built-in English");
+    // The Help menu gives its letter to "Restore horizontal scale" (Alt+H), Mode does not share
+    // the letter of Measurement.
+    EXPECT_EQ(Menu("mnHelp")->title().toStdString(), "H&elp");
+    EXPECT_EQ(Menu("mnMode")->title().toStdString(), "M&ode");
+    EXPECT_EQ(Menu("mnFile")->title().toStdString(), "&File");
+    // A language whose titles take the letters of the Alt shortcuts again.
+    ASSERT_TRUE(WriteFileText(dir + "alt.lng", "version=1\n[texts]\n4900=&Hilfe\n4100=&Vorlagen\n4600=&&Zoom\n"));
+    TRefPreferences p;
+    p.Assign(main->Preferences);
+    p.LanguageFile = "alt";
+    main->TakePreferences(p);
+    walk("language file");
+    EXPECT_EQ(Menu("mnHelp")->title().toStdString(), "H&ilfe");
+    EXPECT_EQ(Menu("mnFile")->title().toStdString(), "V&orlagen");
+    EXPECT_EQ(Menu("mnZoom")->title().toStdString(), "&&Zoom");
+    p.LanguageFile = "";
+    main->TakePreferences(p);
+
+    // The shortcuts fire: Alt+H and Alt+V restore the scales of the trace window.
+    ShowAndActivate();
+    main->OpenFile(Trace("keys.sor"));
+    TfrmChild* w = main->ActiveChild();
+    ASSERT_NE(w, nullptr);
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    std::map<std::string, int> fired;
+    for (const char* name : {"actZoomXInLarge", "actZoomXOff", "actZoomYInLarge", "actZoomYOff"})
+        QObject::connect(Action(name), &QAction::triggered, [&fired, name] { ++fired[name]; });
+    main->UpdateActions();
+    const int32_t fullWidth = w->RefBox->GetXBorderMax() - w->RefBox->GetXBorderMin();
+    QTest::keyClick(main.get(), Qt::Key_H);
+    Pump();
+    EXPECT_LT(w->RefBox->GetXBorderMax() - w->RefBox->GetXBorderMin(), fullWidth);
+    QTest::keyClick(main.get(), Qt::Key_H, Qt::AltModifier);
+    Pump();
+    EXPECT_EQ(w->RefBox->GetXBorderMax() - w->RefBox->GetXBorderMin(), fullWidth);
+    QTest::keyClick(main.get(), Qt::Key_V);
+    QTest::keyClick(main.get(), Qt::Key_V, Qt::AltModifier);
+    Pump();
+    EXPECT_EQ(fired["actZoomXInLarge"], 1);
+    EXPECT_EQ(fired["actZoomXOff"], 1);
+    EXPECT_EQ(fired["actZoomYInLarge"], 1);
+    EXPECT_EQ(fired["actZoomYOff"], 1);
+}
+
 TEST_F(MainWindowTest, MeasurementProxiesTakeTheLookOfTheirCommand) {
     Make();
     main->UpdateActions();
@@ -321,10 +443,12 @@ TEST_F(MainWindowTest, MeasurementProxiesTakeTheLookOfTheirCommand) {
     EXPECT_EQ(Action("actMeasFastStart")->shortcut(), QKeySequence(Qt::Key_Return));
     EXPECT_EQ(Action("actStart")->toolTip().toStdString(), "Start");
 
+    // Connected, a start would still start nothing in this build: the starts stay disabled.
     main->Connected = 1;
     main->UpdateActions();
-    EXPECT_TRUE(proxy1->isEnabled());
-    EXPECT_TRUE(proxy2->isEnabled());
+    EXPECT_FALSE(proxy1->isEnabled());
+    EXPECT_FALSE(proxy2->isEnabled());
+    EXPECT_FALSE(Action("actMeasFastStart")->isEnabled());
 
     main->Measuring = 1; // an averaged run
     main->UpdateActions();
@@ -473,7 +597,8 @@ TEST_F(MainWindowTest, OpeningALinkedGroup) {
     ASSERT_TRUE(WriteFileText(dir + "broken.sor", "not a trace"));
     main->OpenFile(dir + "broken.sor");
     EXPECT_EQ(main->ChildCount(), 4);
-    EXPECT_EQ(answers.Boxes, std::vector<std::string>{dir + "broken.sor|Error reading file."});
+    EXPECT_EQ(answers.Boxes, std::vector<std::string>{dir + "broken.sor|Error reading file.\nNot a SOR trace (its "
+                                                            "Map block at offset 0: it cannot be read)."});
 
     // Nor does a folder or a pipe, which the reader would wait on for ever (a pipe without a
     // writer blocks its opening): both are reported as unreadable, and nothing hangs.
@@ -482,8 +607,8 @@ TEST_F(MainWindowTest, OpeningALinkedGroup) {
     main->OpenFile(dir + "pipe.sor");
     main->OpenFile(dir + "folder.sor");
     EXPECT_EQ(main->ChildCount(), 4);
-    EXPECT_EQ(answers.Boxes, (std::vector<std::string>{dir + "pipe.sor|Error reading file.",
-                                                       dir + "folder.sor|Error reading file."}));
+    EXPECT_EQ(answers.Boxes, (std::vector<std::string>{dir + "pipe.sor|Error reading file.\nNot a regular file.",
+                                                       dir + "folder.sor|Error reading file.\nA folder, not a file."}));
 }
 
 TEST_F(MainWindowTest, FirstWindowBringsThePanelAndTheFullToolBarAndTheLastTakesThemAway) {
@@ -543,6 +668,89 @@ TEST_F(MainWindowTest, DroppedFilesOpenInOrderWhenThePreferencesAcceptThem) {
     EXPECT_EQ(WindowTitles(), (std::vector<std::string>{"d1.sor", "d2.sor", "d3.sor"}));
     ASSERT_NE(main->ActiveChild(), nullptr);
     EXPECT_EQ(main->ActiveChild()->windowTitle().toStdString(), "d3.sor");
+    EXPECT_TRUE(answers.Boxes.empty());
+}
+
+TEST_F(MainWindowTest, FileNamesThatAreNotUtf8OpenFromTheCommandLineAndByDropping) {
+    TAnswers answers;
+    // A Latin-1 name, as disks written by older instruments hold them, and names with blanks,
+    // quotes and a leading '-'.
+    const std::string latin = Trace("lat\xE9.sor");
+    const std::string quoted = Trace("a\"b c.sor");
+    const std::string dashed = Trace("-x.sor");
+    const char* argv[] = {"Vantrel", latin.c_str(), quoted.c_str(), dashed.c_str()};
+    TProgram program(dir, 4, argv);
+    SetPrompter(&answers);
+    program.Main()->Preferences.MaximizeNew = 0;
+    program.Main()->show();
+    QElapsedTimer t;
+    t.start();
+    while (program.Main()->FirstActivation == 1 && t.elapsed() < 5000) Pump(10);
+    EXPECT_EQ(program.Main()->ChildCount(), 3);
+    for (TfrmChild* child : program.Main()->Children()) {
+        const std::string name = child->RefList->GetRef(0)->FileName.c_str();
+        EXPECT_TRUE(name == latin || name == quoted || name == dashed) << name;
+    }
+    EXPECT_TRUE(answers.Boxes.empty()) << answers.Boxes.front();
+
+    // A dropped file's URL carries the name's bytes percent-encoded.
+    const QUrl url(QStringLiteral("file://") + QString::fromLatin1(QByteArray::fromStdString(latin).toPercentEncoding("/")));
+    ASSERT_TRUE(url.isLocalFile());
+    EXPECT_EQ(LocalFileName(url), latin);
+    const std::string utf8 = dir + "\xD0\x9B\xD0\xB0\xD0\xB1 1.sor";
+    EXPECT_EQ(LocalFileName(QUrl::fromLocalFile(QString::fromUtf8(utf8.c_str()))), utf8);
+}
+
+TEST_F(MainWindowTest, TheEventTableCaptionFollowsASaveAsToAnotherName) {
+    TAnswers answers;
+    Make();
+    ShowAndActivate();
+    main->OpenFile(Trace("old name.sor"));
+    ASSERT_NE(main->ActiveChild(), nullptr);
+    EXPECT_EQ(main->EventsTableForm->windowTitle().toStdString(), "Event Table - [old name.sor]");
+    TAnsweringDialogs dialogs;
+    dialogs.Typed = dir + "new name.sor";
+    main->Modules->Files->Init(&dialogs);
+    main->ActionExecute(Action("actFileSaveAs"));
+    main->Modules->Files->Init(main->FileDialogs.get());
+    EXPECT_EQ(main->ActiveChild()->windowTitle().toStdString(), "new name.sor");
+    EXPECT_EQ(main->EventsTableForm->windowTitle().toStdString(), "Event Table - [new name.sor]");
+    EXPECT_TRUE(answers.Boxes.empty());
+}
+
+// Before any placement was stored the main window opens with the frame's own client area of
+// 855 x 690 (the menu bar above it) and the event table beside it, wide enough for its columns;
+// a stored placement is restored.
+TEST_F(MainWindowTest, WindowsOpenAtTheirOwnSizeUntilAPlacementIsStored) {
+    TAnswers answers;
+    ASSERT_TRUE(WriteFileText(dir + "ref_user.ini", "[preferences]\nKeepPosSize=1\nMaximizeNew=0\nKeepWorkDir=0\n"));
+    main = std::make_unique<TfrmMain>(nullptr, dir);
+    main->ProcessCommandLine = "Vantrel";
+    ShowAndActivate();
+    EXPECT_EQ(main->width(), 855);
+    EXPECT_EQ(main->height() - main->menuBar()->height(), 690);
+    main->OpenFile(Trace("t.sor"));
+    main->ActionExecute(Action("actModeTable"));
+    Pump();
+    TfrmEventsTable* table = main->EventsTableForm;
+    ASSERT_TRUE(table->isVisible());
+    EXPECT_GE(table->width(), 460);
+    EXPECT_EQ(table->height(), 250);
+    EXPECT_EQ(table->grdEventsSOR->horizontalScrollBar()->maximum(), 0); // every column whole
+    const QRect screen = main->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(table->frameGeometry().topLeft())) << table->x() << "," << table->y();
+    // Beside the main window, or at its top right inside it: not over the middle of the trace.
+    EXPECT_GT(table->frameGeometry().center().x(), main->frameGeometry().center().x());
+    main.reset();
+
+    ASSERT_TRUE(WriteFileText(dir + "ref_user.ini", "[preferences]\nKeepPosSize=1\nMaximizeNew=0\nKeepWorkDir=0\n"
+                                                    "WPS=0, 10, 20, 700, 500\nEPS=0, 30, 40, 500, 300\n"));
+    main = std::make_unique<TfrmMain>(nullptr, dir);
+    main->ProcessCommandLine = "Vantrel";
+    ShowAndActivate();
+    EXPECT_EQ(main->size(), QSize(700, 500));
+    EXPECT_EQ(main->EventsTableForm->size(), QSize(500, 300));
+    EXPECT_EQ(main->EventsTableForm->pos(), QPoint(30, 40));
     EXPECT_TRUE(answers.Boxes.empty());
 }
 

@@ -9,6 +9,7 @@
 #include "app/MarkerReadout.h"
 #include "app/sd_ChildCore.h"
 #include "model/LenUnit.h"
+#include "support/TestData.h"
 
 namespace {
 
@@ -42,7 +43,10 @@ protected:
             in.Positions[i++] = Position(p);
         return in;
     }
+    // The position of a point; a point past the last one lies as far beyond the data.
     int32_t Position(int32_t point) const {
+        const int32_t last = s->DataPts->TNDP - 1;
+        if (point > last) return Position(last) + TruncToInt32((point - last) * kmPerPoint * kPositionsPerKm);
         return TruncToInt32(s->PointToDistance(point) * kPositionsPerKm);
     }
     // The fibre's level at a point (off the reflection).
@@ -213,4 +217,105 @@ TEST_F(MarkerReadoutTest, TraceWithoutDataPointsEmptiesEverything) {
     in.Trace = &empty;
     ComputeMarkerReadout(in, out);
     EXPECT_EQ(out, TMarkerReadout());
+}
+
+// Values computed from a point that holds no level (the maker's no-level word 65535, or a point
+// outside the data) and a reflectance where nothing rises above the backscatter mean nothing:
+// they stay empty, as for a trace without points; everything else is shown.
+TEST_F(MarkerReadoutTest, ValuesWithoutALevelOrAReflectionAreEmpty) {
+    // Point 0 holds the no-level word, as some makers write a dummy first point.
+    s->DataPts->Sets->GetItem(0)->DSF[0] = TSorBlockDataPoints::kNoLevelWord;
+    const int32_t beyond = 2000 + 50; // past the last point
+    struct Case {
+        const char* what;
+        TRefRegime regime;
+        std::initializer_list<int32_t> points; // markers 0 .. 4
+        bool db, dbl, refl;                    // which texts are shown
+    } cases[] = {
+        {"length from the no-level point", rgLength, {0, 0, 0, 600, 0}, false, false, false},
+        {"length to beyond the data", rgLength, {0, 100, 0, beyond, 0}, false, false, true},
+        {"length on the fibre", rgLength, {0, 100, 0, 600, 0}, true, true, false},
+        {"ORL regime from the no-level point", rgORL, {0, 0, 0, 600, 0}, false, true, false},
+        {"approximation over the no-level point", rgApprox, {0, 0, 0, 600, 0}, false, false, false},
+        {"approximation on the fibre", rgApprox, {0, 2, 0, 600, 0}, true, true, false},
+        {"damping line A over the no-level point", rgDamping, {0, 20, 300, 400, 500}, false, true, false},
+        {"damping line B beyond the data", rgDamping, {100, 200, 300, 400, beyond}, false, true, false},
+        {"damping on the fibre", rgDamping, {100, 200, 300, 400, 500}, true, true, false},
+        // The section's rise starts at the no-level point: its reflectance would be made of it.
+        {"reflection from the no-level point", rgReflection, {0, 0, 0, kPeak + 5, 0}, false, true, false},
+        {"reflection on the fibre", rgReflection, {0, 990, 0, kPeak + 5, 0}, true, true, true},
+        {"dead zone at the no-level point", rgDeadZone, {0, 400, 0, 900, 0}, false, true, false},
+        {"dead zone line over the no-level point", rgDeadZone, {5, 0, 0, 900, 0}, false, true, false},
+        {"dead zone on the fibre", rgDeadZone, {150, 400, 0, 900, 0}, true, true, false},
+        {"section rising from the no-level point", rgLength, {0, 0, 0, 500, 0}, false, false, false},
+        {"section with its reflection", rgLength, {0, 900, 0, 1100, 0}, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TMarkerReadoutInput in = Input(c.regime, c.points);
+        in.LineA = {-kDropPerPoint / 500.0, -5.0};
+        in.LineB = {-kDropPerPoint / 500.0, -5.5};
+        in.DeadZoneLine = {0.0, -6.0};
+        TMarkerReadout out;
+        ComputeMarkerReadout(in, out);
+        EXPECT_EQ(!out.DB.empty(), c.db) << out.DB;
+        EXPECT_EQ(!out.DBL.empty(), c.dbl) << out.DBL;
+        EXPECT_EQ(!out.Refl.empty(), c.refl) << out.Refl;
+        // The distances are always there.
+        EXPECT_FALSE(out.L1.empty());
+        EXPECT_FALSE(out.DL.empty());
+    }
+}
+
+// On a fibre that only falls, the section's highest point is where it starts: whatever tiny
+// height the interpolation between points gives it, no reflection stands above the
+// backscatter, so no reflectance is shown.
+TEST_F(MarkerReadoutTest, NoReflectanceOnPlainFibreWhereverTheMarkersStand) {
+    // Points that do not fall on whole time units, as in most files: the time of the highest
+    // point is cut to a whole unit and reads a hair above that point.
+    s = TTraceBuilder().Segment(2000, 333.37).GroupIndex(1.4682).Fibre(2000, -5.0, kDropPerPoint).Build();
+    kmPerPoint = s->PointToDistance(1) - s->PointToDistance(0);
+    for (int32_t first : {150, 151, 420, 777}) {
+        SCOPED_TRACE(first);
+        TMarkerReadout out;
+        ComputeMarkerReadout(Input(rgLength, {0, first, 0, first + 700, 0}), out);
+        EXPECT_EQ(out.Refl, "");
+        EXPECT_FALSE(out.DB.empty());
+    }
+}
+
+// The sample traces of other makers: plain fibre between two markers on demo_ab, and the dummy
+// first point (no level) of the example3 trace under marker 1.
+TEST(MarkerReadoutSamples, PlainFibreAndADummyFirstPoint) {
+    VANTREL_REQUIRE_SAMPLES();
+    TLenUnit unit;
+    auto read = [](const char* name, TSorData& s) {
+        TSorFile f((SampleTraceDir() + "/" + name).c_str(), "rb");
+        s.Read(&f);
+        return f.status == sfOk;
+    };
+    TSorData demo;
+    ASSERT_TRUE(read("demo_ab.sor", demo));
+    TMarkerReadoutInput in;
+    in.Trace = &demo;
+    in.Unit = &unit;
+    in.Positions[1] = 153253;
+    in.Positions[3] = 299975;
+    TMarkerReadout out;
+    ComputeMarkerReadout(in, out);
+    EXPECT_EQ(out.DB, "5.140");
+    EXPECT_EQ(out.DBL, "0.350");
+    EXPECT_EQ(out.Refl, "");
+
+    TSorData example3;
+    ASSERT_TRUE(read("example3-anritsu-accessmastermt9085.sor", example3));
+    ASSERT_FALSE(example3.DataPts->HoldsLevels(0, 0));
+    in.Trace = &example3;
+    in.Positions[1] = 0;
+    in.Positions[3] = 10000;
+    ComputeMarkerReadout(in, out);
+    EXPECT_EQ(out.DB, "");
+    EXPECT_EQ(out.DBL, "");
+    EXPECT_EQ(out.Refl, "");
+    EXPECT_EQ(out.L1, "0.0000");
 }

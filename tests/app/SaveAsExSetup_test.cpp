@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/dialogs/sd_SaveCore.h"
+#include "platform/GccFalseWarnings.h"
 #include "support/TestData.h"
 
 namespace {
@@ -76,6 +77,7 @@ TEST(SaveAsExSetup, RowsAndComposedNameOfASetup) {
     EXPECT_EQ(s.Compose(), "/data/traces/east/F12.sor");
 }
 
+VANTREL_GCC12_FALSE_WARNING_BEGIN("-Wrestrict")
 TEST(SaveAsExSetup, NoRowsWithoutAUsableSetup) {
     TSaveAsExSetup missing;
     missing.SetupFile = ScratchDir("saveas-missing") + "/none._sa";
@@ -94,6 +96,7 @@ TEST(SaveAsExSetup, NoRowsWithoutAUsableSetup) {
     hidden.BaseDir = "/";
     EXPECT_EQ(hidden.Compose(), "//.sor");
 }
+VANTREL_GCC12_FALSE_WARNING_END
 
 TEST(SaveAsExSetup, CountsAreHeldToTheirLimits) {
     std::string text = "[global]\nCount=100000000\n[1]\nItems=2000000000\n";

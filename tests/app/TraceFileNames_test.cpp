@@ -18,6 +18,9 @@ TEST(TraceFileNames, QuotesAndFileParts) {
         {"\"", ""},
         {"\"\"", ""},
         {"a\"b\"", "a\"b\""},
+        // A doubled quote inside a quoted name is one quote of the name.
+        {"\"a\"\"b c.sor\"", "a\"b c.sor"},
+        {"\"\"\"\"", "\""},
     };
     for (const Case& c : cases) EXPECT_EQ(StripOpenFileQuotes(c.in), c.out) << c.in;
     EXPECT_EQ(FilePartOf("/data/x/line.sor"), "line.sor");

@@ -91,7 +91,8 @@ TEST(ConnectionProcedure, AttemptsRetriesAndFinishCodes) {
         // The last link is left to the caller.
         EXPECT_EQ(device->Link != nullptr, c.linksMade > 0);
         if (c.code == cfNoDriver) {
-            EXPECT_NE(log.Text().find("error loading module: " + ExecutableDir() + "\n"), std::string::npos);
+            EXPECT_NE(log.Text().find("error loading module: " + ExecutableDir() + " (no library is named)\n"),
+                      std::string::npos);
         }
         if (c.state == csConnected) {
             ASSERT_NE(device->DeviceName, nullptr);

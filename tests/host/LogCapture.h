@@ -4,6 +4,7 @@
 #include <string>
 
 #include "model/LogFile.h"
+#include "platform/GccFalseWarnings.h"
 #include "support/TestData.h"
 
 class TLogCapture {
@@ -16,6 +17,7 @@ public:
 
     std::string Text() const { return ReadFileText(path); }
     // How many times a whole line ("M E\t error doing auto. ") appears.
+    VANTREL_GCC12_FALSE_WARNING_BEGIN("-Wrestrict")
     int Count(const std::string& line) const {
         std::string text = "\n" + Text();
         std::string needle = "\n" + line + "\n";
@@ -23,6 +25,7 @@ public:
         for (size_t p = text.find(needle); p != std::string::npos; p = text.find(needle, p + 1)) ++n;
         return n;
     }
+    VANTREL_GCC12_FALSE_WARNING_END
 
     std::string path;
     TLogFile log;

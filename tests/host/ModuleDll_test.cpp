@@ -26,7 +26,9 @@ struct TFakeDevice {
 };
 
 std::string Loaded(const std::string& full) { return "M M\t module loaded: " + full; }
-std::string NotLoaded(const std::string& full) { return "M E\t error loading module: " + full; }
+std::string NotLoaded(const std::string& full, const std::string& reason) {
+    return "M E\t error loading module: " + full + " (" + reason + ")";
+}
 
 bool MappedInProcess(const std::string& path) {
     void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
@@ -57,11 +59,12 @@ TEST(TModuleDll, NamesAreTakenFromTheExecutablesFolder) {
     EXPECT_TRUE(dll.LoadInfo(absolute));
     EXPECT_NE(dll.InfoService, nullptr);
 
-    // An empty name is the folder itself, which does not load.
+    // An empty name names no library; nothing is loaded.
     EXPECT_FALSE(dll.LoadInfo(""));
+    EXPECT_EQ(dll.LoadError, "no library is named");
     EXPECT_EQ(log.Count(Loaded(dll.ExeDir + "fake_automat.so")), 1);
     EXPECT_EQ(log.Count(Loaded(absolute)), 1);
-    EXPECT_EQ(log.Count(NotLoaded(dll.ExeDir)), 1);
+    EXPECT_EQ(log.Count(NotLoaded(dll.ExeDir, "no library is named")), 1);
 }
 
 TEST(TModuleDll, WhatIsNotALibraryFailsCleanly) {
@@ -69,12 +72,23 @@ TEST(TModuleDll, WhatIsNotALibraryFailsCleanly) {
     std::string bogus = ScratchDir("dll-bogus-file") + "/bogus.so";
     ASSERT_TRUE(WriteFileBytes(bogus, {'n', 'o', 't', ' ', 'E', 'L', 'F'}));
     TModuleDll dll;
+    // Each failure keeps the loader's reason, in the log too.
     EXPECT_FALSE(dll.LoadAuto(bogus));
+    const std::string notElf = dll.LoadError;
+    EXPECT_NE(notElf.find(bogus), std::string::npos) << notElf;
+    // (The loader's words follow the user's language; they name the file in any.)
     EXPECT_FALSE(dll.LoadAuto("no_such_module.so"));
+    const std::string missing = dll.LoadError;
+    EXPECT_NE(missing.find(dll.ExeDir + "no_such_module.so"), std::string::npos) << missing;
+    const std::string folder = ScratchDir("dll-bogus-folder");
+    EXPECT_FALSE(dll.LoadAuto(folder));
+    EXPECT_NE(dll.LoadError.find(folder), std::string::npos) << dll.LoadError;
     EXPECT_FALSE(dll.AutoModule.IsLoaded());
     EXPECT_EQ(dll.AutoService, nullptr);
-    EXPECT_EQ(log.Count(NotLoaded(bogus)), 1);
-    EXPECT_EQ(log.Count(NotLoaded(dll.ExeDir + "no_such_module.so")), 1);
+    EXPECT_EQ(log.Count(NotLoaded(bogus, notElf)), 1) << log.Text();
+    EXPECT_EQ(log.Count(NotLoaded(dll.ExeDir + "no_such_module.so", missing)), 1);
+    EXPECT_TRUE(dll.LoadAuto("fake_automat.so"));
+    EXPECT_TRUE(dll.LoadError.empty());
 }
 
 TEST(TModuleDll, InitReceivesTheProgramsLogOncePerLoad) {
@@ -144,7 +158,8 @@ TEST(TModuleDll, ALibraryWhoseInitRaisesIsNotUsed) {
     EXPECT_FALSE(dll.LoadAuto("fake_automat_badinit.so"));
     EXPECT_FALSE(dll.AutoModule.IsLoaded());
     EXPECT_EQ(dll.AutoService, nullptr);
-    EXPECT_EQ(log.Count(NotLoaded(dll.ExeDir + "fake_automat_badinit.so")), 1);
+    EXPECT_EQ(dll.LoadError, "its initialisation failed");
+    EXPECT_EQ(log.Count(NotLoaded(dll.ExeDir + "fake_automat_badinit.so", "its initialisation failed")), 1);
 }
 
 TEST(TModuleDll, LinkDriverEntriesAndTheLinkCrossTheBoundary) {

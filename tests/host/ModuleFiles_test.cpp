@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <vector>
 
 #include "analysis/math/SorFilter.h"
@@ -319,7 +323,9 @@ TEST(TModuleFiles, AModuleThatFailsLeavesTheFileToTheSorReaderAndWriter) {
     TRef c((f.dir + "c.gone").c_str());
     ASSERT_TRUE(m.Read(&c));
     EXPECT_STREQ(c.SorData->GenParams->CID.c_str(), "still readable");
-    EXPECT_EQ(f.log.Count("M E\t error loading module: " + f.modules.Dll->ExeDir + "missing_module.so"), 1);
+    EXPECT_EQ(f.log.Count("M E\t error loading module: " + f.modules.Dll->ExeDir + "missing_module.so (" +
+                          f.modules.Dll->LoadError + ")"),
+              1);
 }
 
 TEST(TModuleFiles, AModuleThatRaisesFailsTheOperation) {
@@ -370,19 +376,70 @@ TEST(TModuleFiles, LoadDataFileAnalysesTracesWithoutEvents) {
     EXPECT_EQ(lastTrace(), module.SorData);
     EXPECT_TRUE(f.prompter.boxes.empty());
 
-    // A file that cannot be read: logged, shown with the path as caption, no analysis.
+    // A file that cannot be read: logged and shown with the path as caption and the reason,
+    // no analysis.
     TFilesFixture::WriteFileText(f.dir + "broken.sor", std::string(40, '\x7f'));
-    for (const std::string& path : {f.dir + "broken.sor", f.dir + "absent.sor"}) {
-        TRef bad(path.c_str());
+    const std::vector<unsigned char> whole = ReadFileBytes(f.dir + "two.sor");
+    ASSERT_TRUE(WriteFileBytes(f.dir + "cut.sor", std::vector<unsigned char>(whole.begin(), whole.end() - 3)));
+    ASSERT_EQ(mkdir((f.dir + "folder.sor").c_str(), 0755), 0);
+    const struct {
+        std::string path;
+        std::string reason;
+    } failures[] = {
+        {f.dir + "absent.sor", "no such file"},
+        {f.dir + "folder.sor", "a folder, not a file"},
+        {f.dir + "broken.sor", "not a SOR trace (its Map block at offset 0: it cannot be read)"},
+        {f.dir + "cut.sor", "damaged block 'Cksum' at offset " + std::to_string(whole.size() - 8) +
+                                ": it runs past the end of the data"},
+    };
+    for (const auto& c : failures) {
+        TRef bad(c.path.c_str());
         EXPECT_FALSE(m.LoadDataFile(&bad));
-        EXPECT_EQ(f.log.Count(ErrorLine("error loading data from file ", path)), 1);
+        EXPECT_EQ(f.log.Count(ErrorLine("error loading data from file ", c.path + ": " + c.reason)), 1) << f.log.Text();
         ASSERT_FALSE(f.prompter.boxes.empty());
-        EXPECT_EQ(f.prompter.boxes.back().text, "Error reading file.");
-        EXPECT_EQ(f.prompter.boxes.back().caption, path);
+        std::string reason = c.reason;
+        reason[0] = char(std::toupper(reason[0]));
+        EXPECT_EQ(f.prompter.boxes.back().text, "Error reading file.\n" + reason + ".");
+        EXPECT_EQ(f.prompter.boxes.back().caption, c.path);
         EXPECT_EQ(f.prompter.boxes.back().icon, piError);
     }
-    EXPECT_EQ(f.prompter.boxes.size(), 2u);
+    EXPECT_EQ(f.prompter.boxes.size(), 4u);
     EXPECT_EQ(calls(), 2);
+}
+
+TEST(TModuleFiles, ATraceReadWithoutSomeBlocksOpensAndSaysWhich) {
+    TFilesFixture f("files-unread");
+    TSorData t;
+    sorfix::MakeTrace(t, 600, false);
+    t.WriteExtraBlocks = 0; // the maker's block right before the checksum
+    std::vector<uint8_t> b = sorfix::WriteBytes(t);
+    // The kept block's Map entry loses its size.
+    const std::string name("Vendor", 7);
+    auto at = std::search(b.begin(), b.begin() + 200, name.begin(), name.end()) - b.begin() + 7 + 2;
+    const int32_t size = int32_t(b[size_t(at)] | b[size_t(at) + 1] << 8 | b[size_t(at) + 2] << 16);
+    const int32_t minusOne = -1;
+    std::memcpy(b.data() + at, &minusOne, 4);
+    const std::string path = f.dir + "vendor.sor";
+    ASSERT_TRUE(WriteFileBytes(path, std::vector<unsigned char>(b.begin(), b.end())));
+
+    TRef ref(path.c_str());
+    ASSERT_TRUE(f.files().LoadDataFile(&ref));
+    EXPECT_EQ(ref.SorData->SpecialsCount, 0);
+    const std::string offset = std::to_string(b.size() - 8 - size_t(size));
+    const std::string line = "block 'Vendor' at offset " + offset + ": the Map gives it the size -1, so it was not read";
+    EXPECT_EQ(ref.UnreadBlocks, std::vector<std::string>{line});
+    EXPECT_EQ(ref.UnreadFile, path);
+    ASSERT_EQ(f.prompter.boxes.size(), 1u);
+    EXPECT_EQ(f.prompter.boxes[0].icon, piWarning);
+    EXPECT_EQ(f.prompter.boxes[0].caption, path);
+    EXPECT_NE(f.prompter.boxes[0].text.find(line), std::string::npos) << f.prompter.boxes[0].text;
+    EXPECT_EQ(f.log.Count("D W\t block not read: " + path + ": " + line), 1) << f.log.Text();
+
+    // Read again whole, the trace forgets what an earlier read left out.
+    WriteSor(path, "whole", 1310);
+    ASSERT_TRUE(f.files().Read(&ref));
+    EXPECT_TRUE(ref.UnreadBlocks.empty());
+    EXPECT_TRUE(ref.UnreadFile.empty());
 }
 
 TEST(TModuleFiles, LoadDataFileWithoutAnAnalysisLibrary) {
@@ -719,5 +776,5 @@ TEST(TModuleFiles, BoxesTakeTheirTextsFromTheLanguageTable) {
     SetStringTable(nullptr);
     EXPECT_FALSE(loaded);
     ASSERT_EQ(f.prompter.boxes.size(), 1u);
-    EXPECT_EQ(f.prompter.boxes[0].text, "\u041e\u0448\u0438\u0431\u043a\u0430");
+    EXPECT_EQ(f.prompter.boxes[0].text, "\u041e\u0448\u0438\u0431\u043a\u0430\nNo such file.");
 }

@@ -214,6 +214,23 @@ TEST(TSorBlockDataPoints, MinMax) {
     }
 }
 
+// Which points hold a level: inside the data and not the no-level word, across set borders;
+// a value array shorter than its set reads 0 dB, a level like any other.
+TEST(TSorBlockDataPoints, PointsThatHoldALevel) {
+    TSorBlockDataPoints d;
+    FillPoints(d, {{10, 1000}, {5, 500}, {10, 1000}});
+    d.Sets->GetItem(1)->DSF[2] = TSorBlockDataPoints::kNoLevelWord; // point 12
+    d.Sets->GetItem(2)->DSF.resize(4);                              // points 19 .. 24 read 0 dB
+    struct Case {
+        int from, to;
+        bool held;
+    } cases[] = {{0, 0, true},   {0, 11, true},  {11, 0, true},  {12, 12, false}, {0, 24, false}, {13, 24, true},
+                 {24, 13, true}, {-1, 3, false}, {20, 25, false}, {25, 25, false}, {9, 10, true}, {11, 13, false}};
+    for (const Case& c : cases) EXPECT_EQ(d.HoldsLevels(c.from, c.to), c.held) << c.from << ".." << c.to;
+    TSorBlockDataPoints none;
+    EXPECT_FALSE(none.HoldsLevels(0, 0));
+}
+
 TEST(TSorBlockDataPoints, RevisionGateKeepsThePoints) {
     LogCapture log("dp-gate");
     TSorBlockDataPoints src;

@@ -2,12 +2,14 @@
 // Map with its failures, copies, dumps and sizes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "model/SorData.h"
+#include "model/SorReadNotes.h"
 #include "TraceTestUtil.h"
 #include "support/SorFixtures.h"
 
@@ -306,25 +308,33 @@ TEST(SorData, ReadFailures) {
     struct Case {
         const char* what;
         Bytes bytes;
-        int status; // expected stream status
+        int status;        // expected stream status
+        const char* block; // the block the read notes as damaged
     };
     const std::vector<Case> cases = {
-        {"Map revision 210", patched(kRev, 210, 2), sfReadError},
-        {"Map size below the Map", patched(kSize, 20, 4), sfReadError},
-        {"Map size beyond the file", patched(kSize, uint32_t(b.size() + 1), 4), sfReadError},
-        {"last block past the end", patched(lastEntrySize, 9, 4), sfEndOfData},
-        {"file cut inside the Map", Bytes(b.begin(), b.begin() + 40), sfEndOfData},
-        {"file cut before the checksum", Bytes(b.begin(), b.end() - 3), sfEndOfData},
-        {"file cut in the middle", Bytes(b.begin(), b.begin() + long(b.size() / 2)), sfEndOfData},
-        {"empty file", Bytes(), sfEndOfData},
+        {"Map revision 210", patched(kRev, 210, 2), sfReadError, "Map"},
+        {"Map size below the Map", patched(kSize, 20, 4), sfReadError, "Map"},
+        {"Map size beyond the file", patched(kSize, uint32_t(b.size() + 1), 4), sfReadError, "Map"},
+        {"last block past the end", patched(lastEntrySize, 9, 4), sfEndOfData, "Cksum"},
+        {"file cut inside the Map", Bytes(b.begin(), b.begin() + 40), sfEndOfData, "Map"},
+        {"file cut before the checksum", Bytes(b.begin(), b.end() - 3), sfEndOfData, "Cksum"},
+        {"file cut in the middle", Bytes(b.begin(), b.begin() + long(b.size() / 2)), sfEndOfData, "EmbData"},
+        {"empty file", Bytes(), sfEndOfData, "Map"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         LogCapture log("sordata-read");
         TSorData t;
+        TSorReadNotes notes;
         int status = sfOk;
         EXPECT_NO_THROW(status = ReadBytes(t, c.bytes));
         EXPECT_EQ(status, c.status);
+        // The read names the block it stopped on, and where that block lies.
+        ASSERT_NE(notes.Failure(), nullptr);
+        EXPECT_EQ(notes.Failure()->Block, c.block);
+        for (const TLayoutBlock& lb : layout.blocks)
+            if (lb.name == c.block) { EXPECT_EQ(notes.Failure()->Offset, lb.offset); }
+        if (std::string(c.block) == "Map") { EXPECT_EQ(notes.Failure()->Offset, 0u); }
     }
 
     // A Map of revision 209 is read; one of 210 leaves the default trace.
@@ -334,8 +344,13 @@ TEST(SorData, ReadFailures) {
     ReadBytes(t, patched(kRev, 210, 2));
     EXPECT_STREQ(t.GenParams->CID.c_str(), TSorBlockGeneralParameters().CID.c_str());
 
-    // A negative block count raises the integer exception.
-    EXPECT_THROW(ReadBytes(t, patched(kNB, 0xFFFF, 2)), int);
+    // A negative block count raises the integer exception, noted as the Map's failure.
+    {
+        TSorReadNotes notes;
+        EXPECT_THROW(ReadBytes(t, patched(kNB, 0xFFFF, 2)), int);
+        ASSERT_NE(notes.Failure(), nullptr);
+        EXPECT_EQ(notes.Failure()->Block, "Map");
+    }
 
     // A file that does not open leaves the default trace with status 1.
     TSorFile missing((ScratchDir("sordata-missing") + "/none.sor").c_str(), "rb");
@@ -360,6 +375,60 @@ TEST(SorData, TooNewBlockIsSkipped) {
     EXPECT_STREQ(t.GenParams->CID.c_str(), TSorBlockGeneralParameters().CID.c_str());
     EXPECT_EQ(t.KeyEvents->TNKE, 3);
     EXPECT_NE(log.Text().find("D E\t GenParams read error: RevNo=300 > 209"), std::string::npos) << log.Text();
+}
+
+// A read tells which blocks it skipped (a Map entry of size 0 or below) or refused (a revision
+// too new for its reader), with their offsets, so that nothing is lost without a word; only a
+// collector on the reading thread hears it, the innermost one.
+TEST(SorData, ReadNotesNameTheBlocksLeftOut) {
+    TSorData src;
+    MakeTrace(src, 300, false);
+    // The kept block last before the checksum, as a maker's block often is: the blocks after a
+    // skipped one are sought at its offset, so only the checksum follows it here.
+    src.WriteExtraBlocks = 0;
+    Bytes b = WriteBytes(src);
+    TLayout layout = ExpectLayout(b);
+    uint64_t vendorAt = 0, genAt = 0, dataAt = 0;
+    for (const TLayoutBlock& lb : layout.blocks) {
+        if (lb.name == "Vendor") vendorAt = lb.offset;
+        if (lb.name == "GenParams") genAt = lb.offset;
+        if (lb.name == "DataPts") dataAt = lb.offset;
+    }
+    // Map entry of a name: the name, its terminating zero, revision (2 bytes), size (4 bytes).
+    auto entry = [&](const char* name) {
+        const std::string needle(name, std::strlen(name) + 1);
+        return size_t(std::search(b.begin(), b.begin() + layout.mapSize, needle.begin(), needle.end()) - b.begin()) +
+               needle.size();
+    };
+    const size_t vendor = entry("Vendor"), gen = entry("GenParams");
+    ASSERT_LT(vendor, size_t(layout.mapSize));
+    const int32_t minusOne = -1;
+    std::memcpy(b.data() + vendor + 2, &minusOne, 4);
+    b[gen] = uint8_t(300 & 0xFF);
+    b[gen + 1] = uint8_t(300 >> 8);
+
+    LogCapture log("sordata-notes");
+    {
+        TSorData t;
+        EXPECT_EQ(ReadBytes(t, b), sfOk); // nobody listens: nothing breaks
+    }
+    TSorReadNotes outer;
+    TSorReadNotes notes;
+    TSorData t;
+    EXPECT_EQ(ReadBytes(t, b), sfOk);
+    EXPECT_EQ(t.SpecialsCount, 0);
+    EXPECT_EQ(notes.Failure(), nullptr);
+    ASSERT_EQ(notes.Unread().size(), 2u);
+    EXPECT_EQ(notes.Notes[0].Kind, TSorReadNote::rnRefused);
+    EXPECT_EQ(notes.Notes[0].Text(), "block 'GenParams' at offset " + std::to_string(genAt) +
+                                         ": its revision 300 is newer than this program reads");
+    EXPECT_EQ(notes.Notes[1].Kind, TSorReadNote::rnSkipped);
+    EXPECT_EQ(notes.Notes[1].Block, "Vendor");
+    // A skipped block does not move the offsets: it would have stood right after the points.
+    EXPECT_EQ(notes.Notes[1].Offset, vendorAt);
+    EXPECT_GT(notes.Notes[1].Offset, dataAt);
+    EXPECT_EQ(notes.Notes[1].Reason, "the Map gives it the size -1, so it was not read");
+    EXPECT_TRUE(outer.Notes.empty());
 }
 
 // A trace is read from wherever the stream stands: its offsets count from its own start.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -103,8 +104,11 @@ TEST(TSorBlockKeyEvents, WriteThenReadAtEachRevision) {
         ASSERT_EQ(back.Events->GetCount(), 3);
         if (rev < 200) {
             for (int i = 0; i < 3; ++i) {
-                for (int m = 0; m < 5; ++m) EXPECT_EQ(back.Events->GetItem(i)->ML[m], 0);
-                std::memcpy(back.Events->GetItem(i)->ML, k.Events->GetItem(i)->ML, sizeof k.Events->GetItem(i)->ML);
+                TSorBlockKeyEvents1E* to = back.Events->GetItem(i);
+                const TSorBlockKeyEvents1E* from = k.Events->GetItem(i);
+                ASSERT_TRUE(to && from);
+                for (int m = 0; m < 5; ++m) EXPECT_EQ(to->ML[m], 0);
+                std::copy(std::begin(from->ML), std::end(from->ML), std::begin(to->ML));
             }
         }
         EXPECT_EQ(DumpOf(back), DumpOf(k)) << rev;

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/GccFalseWarnings.h"
 #include "support/TestData.h"
 
 // The folder of the test program, with its final '/': the tools are built there.
@@ -23,6 +24,7 @@ struct TToolOutput {
 
 // Runs the tool of that name from ToolDir with the arguments (already quoted for the shell), its
 // output into dir/out and its error output into dir/err, and gives back both with the exit code.
+VANTREL_GCC12_FALSE_WARNING_BEGIN("-Wrestrict")
 inline TToolOutput RunToolIn(const std::string& tool, const std::string& args, const std::string& dir) {
     TToolOutput r;
     std::string cmd = "'" + ToolDir() + tool + "' " + args + " >'" + dir + "/out' 2>'" + dir + "/err'";
@@ -32,3 +34,4 @@ inline TToolOutput RunToolIn(const std::string& tool, const std::string& args, c
     r.err = ReadFileText(dir + "/err");
     return r;
 }
+VANTREL_GCC12_FALSE_WARNING_END

@@ -6,15 +6,18 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "platform/GccFalseWarnings.h"
 #include "tools/ToolExec.h"
 
 // Runs the tool of that name from the test program's folder with the arguments (already quoted
 // for the shell), its error output into dir/err; returns its exit code.
+VANTREL_GCC12_FALSE_WARNING_BEGIN("-Wrestrict")
 inline int RunTool(const std::string& tool, const std::string& args, const std::string& dir) {
     std::string cmd = "'" + ToolDir() + tool + "' " + args + " 2>'" + dir + "/err'";
     int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+VANTREL_GCC12_FALSE_WARNING_END
 
 // Pixels of the picture in exactly that colour.
 inline int CountColour(const QImage& image, QRgb colour) {

@@ -4,9 +4,10 @@
 // hands it the program arguments as its command line, shows it, lets the first activation run
 // (trace files on the command line open), runs the named actions in order (actModeTable shows
 // the event table), and writes a picture of the main window, with the event table beside it
-// when that is shown, into OUT.png. Message boxes are answered Yes/OK and printed; a connection
-// dialog (the first activation connects when the preferences say so) is closed once it shows its
-// result, which is printed.
+// when that is shown, into OUT.png. Message boxes are answered Yes/OK and printed on the error
+// output ("mainshot: box ..."; "mainshot: error box ..." for an error); a connection dialog (the
+// first activation connects when the preferences say so) is closed once it shows its result,
+// which is printed.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -43,8 +44,9 @@ int Usage() {
 
 class TAnsweringPrompter : public TPrompter {
 public:
-    int MessageBox(const std::string& text, const std::string& caption, TPromptIcon, TPromptButtons buttons) override {
-        std::fprintf(stderr, "mainshot: box \"%s\": %s\n", caption.c_str(), text.c_str());
+    int MessageBox(const std::string& text, const std::string& caption, TPromptIcon icon,
+                   TPromptButtons buttons) override {
+        std::fprintf(stderr, "mainshot: %sbox \"%s\": %s\n", icon == piError ? "error " : "", caption.c_str(), text.c_str());
         return buttons == pbYesNo || buttons == pbYesNoCancel ? prYes : prOk;
     }
 };

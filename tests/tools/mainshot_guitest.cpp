@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/GccFalseWarnings.h"
 #include "support/SorFixtures.h"
 #include "support/TestData.h"
 #include "tools/ToolRun.h"
@@ -102,6 +103,7 @@ TEST(Mainshot, ProgramShowsTheTraceUnderAVirtualXServer) {
 
 // The program itself keeps running with the trace open until it is stopped (timeout ends it
 // with 124); a crash at start would end it otherwise.
+VANTREL_GCC12_FALSE_WARNING_BEGIN("-Wrestrict")
 TEST(Mainshot, ProgramRunsOffscreenAndUnderAVirtualXServer) {
     TProgramFolder f("program_run");
     const std::string program = "'" + TestBinDir() + "/Vantrel' '" + f.trace + "'";
@@ -110,4 +112,26 @@ TEST(Mainshot, ProgramRunsOffscreenAndUnderAVirtualXServer) {
     if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
     EXPECT_EQ(Shell("QT_QPA_PLATFORM=xcb xvfb-run -a timeout 3 " + program + " 2>'" + f.dir + "/err'"), 124)
         << ReadFileText(f.dir + "/err");
+}
+VANTREL_GCC12_FALSE_WARNING_END
+
+// The sweep over traces, given relative names, still runs every tool on the traces (each tool
+// works in a folder of its own), and counts a trace that the program answers with an error box
+// as refused, not as opened.
+TEST(SweepTraces, RelativeNamesAreSweptAndErrorBoxesCountAsRefused) {
+    TProgramFolder f("sweep_relative");
+    sorfix::WriteTraceFile(f.dir + "/good.sor", 3000, false);
+    const std::string junk(64, '\x7f');
+    WriteFileBytes(f.dir + "/broken.sor", std::vector<unsigned char>(junk.begin(), junk.end()));
+    const std::string build = ToolDir() + "..";
+    const std::string command = "cd '" + f.dir + "' && '" VANTREL_SOURCE_DIR "/scripts/sweep-traces' --build '" + build +
+                                "' --tools 'table thumb' --jobs 2 --out out good.sor broken.sor >sweep.txt 2>&1";
+    EXPECT_EQ(Shell(command), 0) << ReadFileText(f.dir + "/sweep.txt");
+    const std::string results = ReadFileText(f.dir + "/out/results.txt");
+    for (const char* line : {"ok table exit=0 ", "ok thumb exit=0 "})
+        EXPECT_NE(results.find(line + f.dir + "/good.sor"), std::string::npos) << results;
+    EXPECT_NE(results.find("refused table exit=0 " + f.dir + "/broken.sor"), std::string::npos) << results;
+    EXPECT_NE(results.find("refused thumb exit=1 " + f.dir + "/broken.sor"), std::string::npos) << results;
+    const std::string summary = ReadFileText(f.dir + "/out/summary.txt");
+    EXPECT_NE(summary.find("ok: 2\nrefused: 2\n"), std::string::npos) << summary;
 }

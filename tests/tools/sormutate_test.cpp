@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "platform/GccFalseWarnings.h"
 #include "support/SorFixtures.h"
 #include "support/TestData.h"
 #include "tools/SorMutation.h"
@@ -25,6 +26,7 @@ sorfix::Bytes Mutated(uint64_t seed, int count, std::vector<std::string>* said =
 
 } // namespace
 
+VANTREL_GCC12_FALSE_WARNING_BEGIN("-Wstringop-overread")
 TEST(SorMutation, SameSeedSameDamageAndEveryDamageSaid) {
     TSorData plain;
     sorfix::MakeTrace(plain, 2000);
@@ -43,6 +45,7 @@ TEST(SorMutation, SameSeedSameDamageAndEveryDamageSaid) {
     EXPECT_GT(distinct.size(), 35u);
     EXPECT_EQ(distinct.count(original), 0u);
 }
+VANTREL_GCC12_FALSE_WARNING_END
 
 TEST(SorMutation, HostileValuesStayInTheirField) {
     TMutationRandom r(7);

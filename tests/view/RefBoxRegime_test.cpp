@@ -466,7 +466,7 @@ TEST(TRefBoxMouse, Routing) {
         {rgDamping, mbRight, ssCtrl, 170, 2},  {rgDamping, mbLeft, ssShift, 50, 0},
         {rgDamping, mbRight, ssShift, 250, 4}, {rgDeadZone, mbLeft, ssShift, 50, 0},
         {rgDeadZone, mbRight, ssShift, 250, -1}, {rgLength, mbLeft, ssCtrl, 50, 1},
-        {rgLength, mbMiddle, 0, 50, -1},
+        {rgLength, mbMiddle, 0, 50, -1},       {rgLength, mbLeft, ssShift, 50, 1},
     };
     for (const TCase& c : cases) {
         TRegimePanel p;
@@ -476,7 +476,9 @@ TEST(TRefBoxMouse, Routing) {
         p.MarkersBox->SetMarkerPosition(4, 2800);
         int32_t before[5];
         for (int i = 0; i < 5; ++i) before[i] = p.Pos(i);
+        // A click: a Shift press acts when the button comes up without a drag.
         p.MarkersBox->MouseDown(c.button, c.shift, c.x, 50);
+        p.MarkersBox->MouseUp(c.button, c.shift, c.x, 50);
         for (int i = 0; i < 5; ++i) {
             if (i == c.marker)
                 EXPECT_EQ(p.Pos(i), c.x * 10) << c.regime << " marker " << i;
@@ -484,6 +486,37 @@ TEST(TRefBoxMouse, Routing) {
                 EXPECT_EQ(p.Pos(i), before[i]) << c.regime << " button " << c.button << " marker " << i;
         }
     }
+}
+
+// The rubber band zooms on Alt + left drag and, as the desktops take Alt + drag for moving the
+// window, on Shift + left drag too; a Shift press that does not move 5 pixels is a click.
+TEST(TRefBoxMouse, AltOrShiftDragZoomsToTheBand) {
+    for (TShiftState shift : {TShiftState(ssAlt), TShiftState(ssShift)}) {
+        for (TRefRegime regime : {rgLength, rgDamping, rgDeadZone}) {
+            SCOPED_TRACE(::testing::Message() << "shift " << shift << " regime " << regime);
+            TRegimePanel p;
+            p.SetRegime(regime);
+            int32_t before[5];
+            for (int i = 0; i < 5; ++i) before[i] = p.Pos(i);
+            p.MarkersBox->MouseDown(mbLeft, shift, 60, 20);
+            p.MarkersBox->MouseMove(shift, 62, 21); // not yet a drag
+            p.MarkersBox->MouseMove(shift, 150, 70);
+            p.MarkersBox->MouseUp(mbLeft, shift, 150, 70);
+            // The window shows the band's positions, 600 to 1500; no marker moved.
+            EXPECT_NEAR(p.GetXBorderMin(), 600, 10);
+            EXPECT_NEAR(p.GetXBorderMax(), 1500, 10);
+            for (int i = 0; i < 5; ++i) EXPECT_EQ(p.Pos(i), before[i]) << i;
+        }
+    }
+    // A Shift press that stays put and comes up is no zoom.
+    TRegimePanel p;
+    p.SetRegime(rgLength);
+    p.MarkersBox->MouseDown(mbLeft, ssShift, 60, 20);
+    p.MarkersBox->MouseMove(ssShift, 63, 23);
+    p.MarkersBox->MouseUp(mbLeft, ssShift, 63, 23);
+    EXPECT_EQ(p.GetXBorderMin(), 0);
+    EXPECT_EQ(p.GetXBorderMax(), 3000);
+    EXPECT_EQ(p.Pos(1), 600);
 }
 
 TEST(TRefBoxMouse, EventIconsTakeThePressFirst) {
