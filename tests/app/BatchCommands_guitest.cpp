@@ -34,6 +34,7 @@
 #include "model/SorData.h"
 #include "model/SorSave.h"
 #include "report/ReportTestTools.h"
+#include "support/TestData.h"
 #include "support/SorFixtures.h"
 #include "support/TestData.h"
 #include "support/WorkbookCells.h"
@@ -72,7 +73,10 @@ class BatchCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = ScratchDir(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "/";
-        main = std::make_unique<TfrmMain>();
+        // The main window in a folder of its own, with its analysis library and no connection.
+        ASSERT_TRUE(WriteFileText(dir + "Vantrel.ini", "[modules]\nauto=" + TestBinDir() + "/automat.so\n"));
+        ASSERT_TRUE(WriteFileText(dir + "ref_user.ini", "[preferences]\nKeepPosSize=0\nCheckDevice=0\n"));
+        main = std::make_unique<TfrmMain>(nullptr, dir);
         main->resize(1000, 760);
         main->show();
         main->Modules->Files->Init(&dialogs);
@@ -137,7 +141,7 @@ TEST_F(BatchCommandsTest, PreviewAndPrintOfTheProtocolOnTheProgramsPrinter) {
     const std::string text = PdfText(dir + "printed.pdf");
     EXPECT_NE(text.find("Сопроводительный паспорт"), std::string::npos) << text;
     EXPECT_EQ(PageCount(dir + "printed.pdf"), 2);
-    EXPECT_TRUE(prompter.Texts.empty());
+    EXPECT_TRUE(prompter.Texts.empty()) << prompter.Texts.front();
 }
 
 TEST_F(BatchCommandsTest, RtfOfTheProtocolGetsItsExtensionAndReportsAFailure) {
