@@ -218,10 +218,13 @@ public:
     void actBatchExecute(TAction* action);
     void actBatchAddModeExecute(TAction* action);
     // Measurement commands. The measurement thread is not part of this build: the commands keep
-    // their enabling rules and state and start nothing; the set-up connects first.
+    // their enabling rules and state and start nothing.
     void MeasStart(TAction* sender);
     void MeasStop();
     void MeasStopQuick();
+    // The measurement set-up: connects first when no connection was made or tried; without a
+    // device object nothing happens. The full set-up dialog for a model above 200, else the
+    // reduced one, modal (the trace windows' keys off meanwhile); OK: StateChanged(2).
     void MeasSetup();
     void MeasProxy(TAction* sender);
     void MeasProxyUpdate(TAction* sender);
@@ -231,7 +234,8 @@ public:
     // selected, its parameter set saved into the measurement parameter file (a failed save
     // reported), the device line of the status bar. Otherwise the procedure is stopped (the
     // window keeps running while it ends), the link freed, Connected := 0. Refused (nothing
-    // changes) while a measurement or a connection runs. Returns Connected.
+    // changes; a measurement logged as a warning) while a measurement or a connection runs.
+    // Returns Connected.
     int ConnectDevice();
     // Whether a connection may start: neither a measurement nor a connection runs.
     bool CanConnect() const { return !Measuring && !connecting && !closed; }

@@ -27,7 +27,10 @@
 #include "host/forms/QtWorkerWait.h"
 #include "host/forms/sd_Conn.h"
 #include "host/forms/sd_Port.h"
+#include "host/forms/sd_SetQX.h"
+#include "host/forms/sd_Setup.h"
 #include "host/modules/Modules.h"
+#include "model/LogFile.h"
 
 namespace {
 
@@ -308,8 +311,22 @@ void TfrmMain::MeasStopQuick() {}
 
 void TfrmMain::MeasSetup() {
     if (!Connected && !ConnectTried) ConnectDevice();
-    // Without a device object there is nothing to set up; the set-up dialogs are not part of
-    // this build.
+    if (!Otdr || !LenUnit) return;
+    SetRefBoxKeys(false);
+    int result = mrCancel;
+    {
+        // A running measurement's thread is inside the measurement library: the dialog then
+        // makes its own estimates. What OK writes is read only when the next run starts.
+        const bool measuring = Measuring != 0;
+        std::unique_ptr<TMeasSetupForm> dialog;
+        if (Otdr->Model > 200)
+            dialog = std::make_unique<TfrmMeasSetup>(this, *Otdr, *LenUnit, measuring);
+        else
+            dialog = std::make_unique<TfrmMeasSetupQX>(this, *Otdr, *LenUnit, measuring);
+        result = dialog->exec();
+    }
+    if (result == mrOk) StateChanged(2);
+    SetRefBoxKeys(true);
 }
 
 TDeviceWindowLink TfrmMain::DeviceLink() {
@@ -326,7 +343,10 @@ TDeviceWindowLink TfrmMain::DeviceLink() {
 int TfrmMain::ConnectDevice() {
     // A new connection deletes the device object and its link, which a running measurement
     // uses; and one connection at a time.
-    if (!CanConnect()) return Connected;
+    if (!CanConnect()) {
+        if (Measuring) LogWarning('M', "a measurement runs; the instrument is not connected again", "");
+        return Connected;
+    }
     connecting = true;
     Otdr.reset();
     Otdr = std::make_unique<TOTDR>(Modules.get(), AppDir);

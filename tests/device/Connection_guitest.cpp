@@ -295,3 +295,26 @@ TEST_F(MainConnectTest, AMeasurementFileThatCannotBeWrittenIsReportedOnce) {
     EXPECT_NE(ReadFileText(dir + "Vantrel.log").find("error writing settings file: " + dir + "meas"),
               std::string::npos);
 }
+
+TEST_F(MainConnectTest, SetupOpensTheReducedDialogUpToModel200) {
+    ASSERT_TRUE(WriteFileText(dir + "Vantrel.ini", "[hardware]\nport_type=missing\n"));
+    Make();
+    ASSERT_NE(main->Otdr, nullptr);
+    main->Connected = 1;
+    std::vector<std::string> opened;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible() || dynamic_cast<TfrmConnection*>(w)) return;
+        opened.push_back(w->objectName().toStdString());
+        if (auto* d = dynamic_cast<QDialog*>(w)) d->reject();
+    });
+    answer.start();
+    for (int model : {200, 201}) {
+        main->Otdr->Model = model;
+        main->MeasSetup();
+    }
+    EXPECT_EQ(opened, (std::vector<std::string>{"frmMeasSetupQX", "frmMeasSetup"}));
+    EXPECT_EQ(Dialogs, 0);
+}
