@@ -301,14 +301,6 @@ void TfrmMain::actBatchAddModeExecute(TAction* action) { Preferences.Add2BatchMo
 
 // ---- measurement ------------------------------------------------------------------------------------
 
-void TfrmMain::MeasStart(TAction*) {
-    // Starting a run needs the device object and the measurement thread (not part of this build).
-}
-
-void TfrmMain::MeasStop() {}
-
-void TfrmMain::MeasStopQuick() {}
-
 void TfrmMain::MeasSetup() {
     if (!Connected && !ConnectTried) ConnectDevice();
     if (!Otdr || !LenUnit) return;
@@ -378,8 +370,8 @@ int TfrmMain::ConnectDevice() {
 
 void TfrmMain::MeasProxy(TAction* sender) {
     bool resetSeries = false;
-    // The parameter tables' flFast is 0 without a connected device.
-    const TMeasProxyCommand command = MeasProxyCommand(sender->Tag, Measuring != 0, MeasRunIsFast(), false, &resetSeries);
+    const bool flFast = Parameters && Parameters->flFast != 0;
+    const TMeasProxyCommand command = MeasProxyCommand(sender->Tag, Measuring != 0, MeasRunIsFast(), flFast, &resetSeries);
     if (resetSeries) SeriesCount = 0;
     switch (command) {
     case mpStop: MeasStop(); break;

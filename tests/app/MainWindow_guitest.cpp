@@ -326,6 +326,8 @@ TEST_F(MainWindowTest, MeasurementProxiesTakeTheLookOfTheirCommand) {
     EXPECT_TRUE(proxy1->isEnabled());
     EXPECT_TRUE(proxy2->isEnabled());
 
+    ASSERT_NE(main->Otdr, nullptr);
+    main->Otdr->Averaging = 1;
     main->Measuring = 1; // an averaged run
     main->UpdateActions();
     EXPECT_EQ(proxy1->Tag, 202);
@@ -336,7 +338,7 @@ TEST_F(MainWindowTest, MeasurementProxiesTakeTheLookOfTheirCommand) {
     EXPECT_EQ(Action("actStart")->toolTip().toStdString(), "Stop");
     EXPECT_FALSE(Action("actMeasAverStart")->isEnabled());
     EXPECT_TRUE(Action("actMeasStop")->isEnabled());
-    proxy1->trigger(); // a stop: nothing to stop in this build, nothing breaks
+    proxy1->trigger(); // a stop without a running thread: nothing to wait for, nothing breaks
     main->Measuring = 0;
     main->UpdateActions();
     EXPECT_EQ(proxy1->Tag, 200);

@@ -1,0 +1,247 @@
+// The main window's measurement commands against a stand-in of the measurement library bound
+// into its device object: a synthetic trace delivered in averaging steps, stop requests, step
+// errors; what the window, the files and the series make of it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/math/Thresholds.h"
+#include "app/MainActionList.h"
+#include "app/base/Prompter.h"
+#include "app/base/Ref.h"
+#include "app/sd_Child.h"
+#include "app/sd_Main.h"
+#include "host/abi/ModuleApi.h"
+#include "host/abi/RangeView.h"
+#include "host/device/OTDR.h"
+#include "model/SorData.h"
+#include "platform/Beep.h"
+#include "support/TestData.h"
+#include "synth/SynthTrace.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TLibraryScript {
+    std::atomic<int> initResult{0};
+    std::atomic<int> resultSteps{3};
+    std::atomic<bool> waitForStop{false};
+    std::atomic<int> errorAt{-1};
+    std::atomic<int> steps{0};
+};
+TLibraryScript g_lib;
+
+int FakeInitMeasure(TSorData* sor, int averaged) {
+    if (g_lib.initResult != 0) return g_lib.initResult;
+    TSynthDescription d;
+    d.Segments = {{100, 2.0, 8000}};
+    d.EndKm = 10;
+    d.EndReflectance = -40;
+    if (!BuildSynthTrace(d, *sor)) return 5;
+    sor->FxdParams->NAV = 0;
+    sor->Progress.Mode = averaged ? 1 : 2;
+    sor->Progress.Averages = 4;
+    g_lib.steps = 0;
+    return 0;
+}
+
+int FakeMeasStep(TSorData* sor, TRangeView*, int* state) {
+    const int n = g_lib.steps++;
+    if (n == g_lib.errorAt) {
+        *state = msAcquire;
+        return 6;
+    }
+    if (*state == msFinish || *state == msCancel) {
+        *state = msDone;
+        return 0;
+    }
+    if (g_lib.waitForStop) {
+        sor->FxdParams->NAV = 4096;
+        *state = n % 2 ? msResult : msWait;
+        QThread::msleep(1);
+        return 0;
+    }
+    if (n < g_lib.resultSteps) {
+        sor->FxdParams->NAV = 4096 * (n + 1);
+        *state = msResult;
+    } else {
+        *state = msDone;
+    }
+    return 0;
+}
+
+class TBeeps : public TBeeper {
+public:
+    TBeeps() { SetBeeper(this); }
+    ~TBeeps() override { SetBeeper(nullptr); }
+    bool DefaultBeep() override {
+        ++beeps;
+        return true;
+    }
+    bool Tone(int hz, int ms) override {
+        tones.push_back(hz * 10000 + ms);
+        return true;
+    }
+    int beeps = 0;
+    std::vector<int> tones;
+};
+
+class TBoxes : public TPrompter {
+public:
+    TBoxes() { SetPrompter(this); }
+    ~TBoxes() override { SetPrompter(nullptr); }
+    int MessageBox(const std::string& text, const std::string& caption, TPromptIcon, TPromptButtons) override {
+        Texts.push_back(caption + "|" + text);
+        return prOk;
+    }
+    std::vector<std::string> Texts;
+};
+
+class MainMeasureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_lib.initResult = 0;
+        g_lib.resultSteps = 3;
+        g_lib.waitForStop = false;
+        g_lib.errorAt = -1;
+        g_lib.steps = 0;
+        dir = ScratchDir(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "/";
+        ASSERT_TRUE(WriteFileText(dir + "ref_user.ini", "[preferences]\nKeepPosSize=0\nKeepWorkDir=0\n"));
+        ASSERT_TRUE(WriteFileText(dir + "Vantrel.ini", "[hardware]\nport_type=missing\n[modules]\nauto=none.so\n"));
+        main = std::make_unique<TfrmMain>(nullptr, dir);
+        main->ProcessCommandLine = "Vantrel";
+        main->Connected = 1;
+        main->Otdr->EntryInitMeasure = &FakeInitMeasure;
+        main->Otdr->EntryMeasStep = &FakeMeasStep;
+    }
+    void TearDown() override { main.reset(); }
+
+    void Start(const char* action) { main->MeasStart(main->ActionList->Find(action)); }
+    // Serves the window until the run has ended and is gone.
+    bool WaitIdle() {
+        QElapsedTimer timer;
+        timer.start();
+        while ((main->Measuring || !main->Measure.isNull()) && timer.elapsed() < 20000)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        return !main->Measuring && main->Measure.isNull();
+    }
+    TRef* Trace(int i) const { return main->MeasChild->RefList->GetRef(i); }
+
+    std::string dir;
+    std::unique_ptr<TfrmMain> main;
+    TBeeps beeps;
+    TBoxes boxes;
+};
+
+} // namespace
+
+TEST_F(MainMeasureTest, AnAveragedRunFillsANewWindowAndWritesItsFiles) {
+    Start("actMeasAverStart");
+    EXPECT_EQ(main->Measuring, 1);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_NE(main->MeasChild, nullptr);
+    EXPECT_EQ(main->ChildCount(), 1);
+    ASSERT_EQ(main->MeasChild->RefList->GetCount(), 1);
+    TRef* ref = Trace(0);
+    EXPECT_EQ(ref->SorData->FxdParams->NAV, 3 * 4096);
+    EXPECT_GT(ref->SorData->DataPts->TNDP, 0);
+    EXPECT_EQ(ref->NotSaved, 1);
+    EXPECT_EQ(std::string(ref->FileName.c_str()).rfind("meas01", 0), 0u) << ref->FileName.c_str();
+    EXPECT_STREQ(ref->SorData->SupParams->MFID.c_str(), "Qirel");
+    EXPECT_EQ(ref->SorData->Progress.Mode, 0u);
+    EXPECT_EQ(ref->SorData->FxdParams->ET, uint16_t(main->Thresholds->THEnd * 1000 + 0.5));
+    EXPECT_TRUE(main->MeasChild->CloseAllowed);
+    EXPECT_TRUE(fs::exists(dir + "meas.sor"));
+    EXPECT_NE(ReadFileText(dir + "damp.txt").find("FxdParams"), std::string::npos);
+    EXPECT_EQ(beeps.beeps, 2);
+    EXPECT_EQ(beeps.tones, (std::vector<int>{2000 * 10000 + 1500}));
+    EXPECT_TRUE(boxes.Texts.empty());
+    EXPECT_EQ(main->SeriesCount, 0) << "no laser file: the series is complete";
+
+    // The next start opens a new window with the next number.
+    Start("actMeasAverStart");
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(main->ChildCount(), 2);
+    EXPECT_EQ(std::string(Trace(0)->FileName.c_str()).rfind("meas02", 0), 0u);
+}
+
+TEST_F(MainMeasureTest, QuickStopWritesNoFilesButStillBeeps) {
+    g_lib.waitForStop = true;
+    Start("actMeasFastStart");
+    QElapsedTimer timer;
+    timer.start();
+    while (g_lib.steps < 20 && timer.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_TRUE(main->MeasRunIsFast());
+    main->MeasStopQuick();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_FALSE(fs::exists(dir + "meas.sor"));
+    EXPECT_FALSE(fs::exists(dir + "damp.txt"));
+    EXPECT_EQ(beeps.beeps, 2);
+    EXPECT_TRUE(main->MeasChild->CloseAllowed);
+}
+
+TEST_F(MainMeasureTest, AveragedStartDuringAFastRunRestartsIntoTheSameTrace) {
+    g_lib.waitForStop = true;
+    Start("actMeasFastStart");
+    QElapsedTimer timer;
+    timer.start();
+    while (g_lib.steps < 20 && timer.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    TRef* first = Trace(0);
+    g_lib.waitForStop = false;
+    Start("actMeasAverStart");
+    EXPECT_FALSE(main->MeasRunIsFast());
+    // An averaged run ignores a second averaged start.
+    Start("actMeasAverStart");
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(main->ChildCount(), 1);
+    ASSERT_EQ(main->MeasChild->RefList->GetCount(), 1);
+    EXPECT_EQ(Trace(0), first);
+    EXPECT_EQ(first->SorData->FxdParams->NAV, 3 * 4096);
+    EXPECT_TRUE(fs::exists(dir + "meas.sor"));
+}
+
+TEST_F(MainMeasureTest, AStepErrorIsShownAndEndsTheSeries) {
+    g_lib.errorAt = 2;
+    main->SeriesCount = 1; // the second run of a series
+    main->MeasChild = main->NewChild("meas05.sor");
+    Start("actMeasAverStart");
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(boxes.Texts, (std::vector<std::string>{"Error!|Code: 6"}));
+    EXPECT_EQ(main->SeriesCount, 0);
+    EXPECT_EQ(Trace(0)->NotSaved, 1) << "the partial trace stays, unsaved";
+    EXPECT_TRUE(fs::exists(dir + "meas.sor"));
+}
+
+TEST_F(MainMeasureTest, StartsThatCannotRun) {
+    // The device refuses the start.
+    g_lib.initResult = 5;
+    Start("actMeasAverStart");
+    EXPECT_EQ(boxes.Texts, (std::vector<std::string>{"Error!|No connection with the OTDR"}));
+    EXPECT_EQ(main->ChildCount(), 0);
+    EXPECT_EQ(main->Measuring, 0);
+
+    // A measurement window that holds eight traces takes no ninth run.
+    g_lib.initResult = 0;
+    boxes.Texts.clear();
+    main->MeasChild = main->NewChild("full.sor");
+    for (int i = 0; i < 8; ++i) {
+        auto ref = std::make_unique<TRef>("t.sor");
+        BuildSynthTrace(TSynthDescription(), *ref->SorData);
+        main->MeasChild->AddRef(ref.release());
+    }
+    main->SeriesCount = 1;
+    Start("actMeasAverStart");
+    EXPECT_EQ(boxes.Texts.size(), 1u);
+    EXPECT_TRUE(main->Measure.isNull());
+    EXPECT_EQ(main->Measuring, 0);
+    EXPECT_EQ(main->SeriesCount, 0);
+    EXPECT_EQ(main->MeasChild->RefList->GetCount(), 8);
+}
