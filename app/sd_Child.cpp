@@ -238,6 +238,7 @@ void TfrmChild::ResetView(bool full) {
         UpdateOverview();
     }
     RepaintBox();
+    if (AVR) AVR->DrawRef(RefList->GetRef(0), MarkerKm(1), MarkerKm(3));
 }
 
 void TfrmChild::ApplyRanges() {
