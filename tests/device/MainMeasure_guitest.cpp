@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "analysis/math/Thresholds.h"
+#include "app/ChildCommands.h"
 #include "app/MainActionList.h"
 #include "app/base/Prompter.h"
 #include "app/base/Ref.h"
@@ -21,10 +22,13 @@
 #include "host/abi/ModuleApi.h"
 #include "host/abi/RangeView.h"
 #include "host/device/OTDR.h"
+#include "host/modules/ModuleDll.h"
+#include "host/modules/Modules.h"
 #include "model/SorData.h"
 #include "platform/Beep.h"
 #include "support/TestData.h"
 #include "synth/SynthTrace.h"
+#include "tests/device/DeviceFixture.h"
 
 namespace fs = std::filesystem;
 
@@ -244,4 +248,28 @@ TEST_F(MainMeasureTest, StartsThatCannotRun) {
     EXPECT_EQ(main->Measuring, 0);
     EXPECT_EQ(main->SeriesCount, 0);
     EXPECT_EQ(main->MeasChild->RefList->GetCount(), 8);
+}
+
+TEST_F(MainMeasureTest, ThroughTheLoadedLibraryAndItsStatistics) {
+    const std::string path = FakePath("fake_measure_script.so");
+    ASSERT_TRUE(main->Modules->Dll->LoadMeasure(path, main->Otdr.get()));
+    TDynamicLibrary script;
+    ASSERT_TRUE(script.Load(path)) << script.LastError();
+    // Four results, the second without averages (not shown), three bad blocks.
+    Bind<void (*)(int, int, int, int, int)>(script, "FakeScriptSet")(4, -1, 1, 0, 3);
+    Start("actMeasAverStart");
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Bind<int (*)()>(script, "FakeScriptInitCalls")(), 1);
+    EXPECT_EQ(Bind<int (*)()>(script, "FakeScriptSteps")(), 5);
+    ASSERT_NE(main->MeasChild, nullptr);
+    EXPECT_EQ(Trace(0)->SorData->FxdParams->NAV, 4 * 4096);
+    EXPECT_EQ(Trace(0)->SorData->DataPts->TNDP, 6000);
+    EXPECT_TRUE(fs::exists(dir + "meas.sor"));
+
+    // The statistics command reports the library's bad blocks and shows the noise window.
+    main->MeasChild->DoAction(ctModeAveraging);
+    ASSERT_EQ(boxes.Texts.size(), 1u);
+    EXPECT_EQ(boxes.Texts[0], "Find transmit fault|       3");
+    ASSERT_NE(main->MeasChild->AVR, nullptr);
+    EXPECT_TRUE(main->MeasChild->AVR->isVisible());
 }
