@@ -273,3 +273,14 @@ TEST_F(MainMeasureTest, ThroughTheLoadedLibraryAndItsStatistics) {
     ASSERT_NE(main->MeasChild->AVR, nullptr);
     EXPECT_TRUE(main->MeasChild->AVR->isVisible());
 }
+
+TEST_F(MainMeasureTest, AnUnattendedRunLogsItsErrorAndClosesTheProgramAfterItsThread) {
+    main->AutoStart = 1;
+    g_lib.errorAt = 1;
+    Start("actMeasAverStart");
+    ASSERT_TRUE(WaitIdle());
+    QApplication::processEvents();
+    EXPECT_TRUE(boxes.Texts.empty()) << "nobody answers a box in an unattended run";
+    EXPECT_TRUE(fs::exists(dir + "meas.sor"));
+    EXPECT_TRUE(main->Closed());
+}
