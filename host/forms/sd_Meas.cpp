@@ -25,25 +25,32 @@ void TMeasure::SetVisibleRange(int32_t xMin, int32_t xMax) {
     xBorderMax.store(xMax);
 }
 
-void TMeasure::ShowData() {
+namespace {
+
+// Runs a call of the host on the GUI thread: nothing it raises may reach the event loop.
+template <class Call> void Guarded(const char* what, Call call) {
     try {
-        if (MainForm) MainForm->MeasShowData(*this);
+        call();
     } catch (const std::exception& e) {
-        LogError('M', "showing a measured result failed:", e.what());
+        LogError('M', what, e.what());
     } catch (...) {
-        LogError('M', "showing a measured result failed", "");
+        LogError('M', what, "unknown exception");
     }
+}
+
+} // namespace
+
+void TMeasure::ShowData() {
+    Guarded("showing a measured result failed:", [this] {
+        if (MainForm) MainForm->MeasShowData(*this);
+    });
     ++ShowCount;
 }
 
 void TMeasure::Finish() {
-    try {
+    Guarded("the end of a measurement failed:", [this] {
         if (MainForm) MainForm->MeasFinish(*this);
-    } catch (const std::exception& e) {
-        LogError('M', "the end of a measurement failed:", e.what());
-    } catch (...) {
-        LogError('M', "the end of a measurement failed", "");
-    }
+    });
 }
 
 void TMeasure::run() {
@@ -68,11 +75,9 @@ void TMeasure::run() {
         const int code = end.Result;
         const std::string raised = end.RaisedText;
         onGui([this, code, raised] {
-            try {
+            Guarded("reporting a measurement error failed:", [&] {
                 if (MainForm) MainForm->MeasStepError(*this, code, raised);
-            } catch (...) {
-                LogError('M', "reporting a measurement error failed", "");
-            }
+            });
         });
     }
     onGui([this] { Finish(); });

@@ -24,6 +24,7 @@
 #include "host/forms/sd_Conn.h"
 #include "model/Ini.h"
 #include "sim/SimTcpServer.h"
+#include "support/BoxRecorder.h"
 #include "tests/device/DeviceFixture.h"
 
 namespace {
@@ -48,18 +49,6 @@ int AnimationPicture(const TfrmConnection& d) {
     if (Shows(d.Image3)) return 3;
     return 0;
 }
-
-// Counts the boxes and answers each with OK.
-class TBoxes : public TPrompter {
-public:
-    TBoxes() { SetPrompter(this); }
-    ~TBoxes() override { SetPrompter(nullptr); }
-    int MessageBox(const std::string& text, const std::string& caption, TPromptIcon, TPromptButtons) override {
-        Texts.push_back(caption + "|" + text);
-        return prOk;
-    }
-    std::vector<std::string> Texts;
-};
 
 } // namespace
 

@@ -26,6 +26,7 @@
 #include "host/modules/Modules.h"
 #include "model/SorData.h"
 #include "platform/Beep.h"
+#include "support/BoxRecorder.h"
 #include "support/TestData.h"
 #include "synth/SynthTrace.h"
 #include "tests/device/DeviceFixture.h"
@@ -98,17 +99,6 @@ public:
     std::vector<int> tones;
 };
 
-class TBoxes : public TPrompter {
-public:
-    TBoxes() { SetPrompter(this); }
-    ~TBoxes() override { SetPrompter(nullptr); }
-    int MessageBox(const std::string& text, const std::string& caption, TPromptIcon, TPromptButtons) override {
-        Texts.push_back(caption + "|" + text);
-        return prOk;
-    }
-    std::vector<std::string> Texts;
-};
-
 class MainMeasureTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -136,6 +126,12 @@ protected:
         while ((main->Measuring || !main->Measure.isNull()) && timer.elapsed() < 20000)
             QApplication::processEvents(QEventLoop::AllEvents, 10);
         return !main->Measuring && main->Measure.isNull();
+    }
+    // Serves the window until the running fast run has made its first steps.
+    void WaitSteps(int steps) {
+        QElapsedTimer timer;
+        timer.start();
+        while (g_lib.steps < steps && timer.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     TRef* Trace(int i) const { return main->MeasChild->RefList->GetRef(i); }
 
@@ -180,9 +176,7 @@ TEST_F(MainMeasureTest, AnAveragedRunFillsANewWindowAndWritesItsFiles) {
 TEST_F(MainMeasureTest, QuickStopWritesNoFilesButStillBeeps) {
     g_lib.waitForStop = true;
     Start("actMeasFastStart");
-    QElapsedTimer timer;
-    timer.start();
-    while (g_lib.steps < 20 && timer.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    WaitSteps(20);
     EXPECT_TRUE(main->MeasRunIsFast());
     main->MeasStopQuick();
     ASSERT_TRUE(WaitIdle());
@@ -195,9 +189,7 @@ TEST_F(MainMeasureTest, QuickStopWritesNoFilesButStillBeeps) {
 TEST_F(MainMeasureTest, AveragedStartDuringAFastRunRestartsIntoTheSameTrace) {
     g_lib.waitForStop = true;
     Start("actMeasFastStart");
-    QElapsedTimer timer;
-    timer.start();
-    while (g_lib.steps < 20 && timer.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    WaitSteps(20);
     TRef* first = Trace(0);
     g_lib.waitForStop = false;
     Start("actMeasAverStart");

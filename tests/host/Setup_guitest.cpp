@@ -29,23 +29,12 @@
 #include "model/FileWrite.h"
 #include "model/Ini.h"
 #include "model/LenUnit.h"
+#include "support/BoxRecorder.h"
 #include "support/TestData.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Counts the boxes and answers each with OK.
-class TBoxes : public TPrompter {
-public:
-    TBoxes() { SetPrompter(this); }
-    ~TBoxes() override { SetPrompter(nullptr); }
-    int MessageBox(const std::string& text, const std::string& caption, TPromptIcon, TPromptButtons) override {
-        Texts.push_back(caption + "|" + text);
-        return prOk;
-    }
-    std::vector<std::string> Texts;
-};
 
 // Refuses every write of the measurement parameter file, as a file without write permission.
 int DenyMeasFile(const char*, const char* path) {
