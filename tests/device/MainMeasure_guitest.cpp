@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -275,4 +276,8 @@ TEST_F(MainMeasureTest, AnUnattendedRunLogsItsErrorAndClosesTheProgramAfterItsTh
     EXPECT_TRUE(boxes.Texts.empty()) << "nobody answers a box in an unattended run";
     EXPECT_TRUE(fs::exists(dir + "meas.sor"));
     EXPECT_TRUE(main->Closed());
+    // The end was asked for with no main loop running (the program's own loop would have ended):
+    // a short main loop takes the request, so the next tests' loops run again.
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
 }
