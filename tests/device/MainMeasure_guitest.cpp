@@ -1,13 +1,12 @@
-// The main window's measurement commands against a stand-in of the measurement library bound
-// into its device object: a synthetic trace delivered in averaging steps, stop requests, step
-// errors; what the window, the files and the series make of it.
+// The main window's measurement commands against the scripted stand-in measurement library
+// (fake_measure_script.so) loaded for its device object: a synthetic trace delivered in
+// averaging steps, stop requests, step errors; what the window, the files and the series make
+// of it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QThread>
 #include <QTimer>
-#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -20,8 +19,6 @@
 #include "app/base/Ref.h"
 #include "app/sd_Child.h"
 #include "app/sd_Main.h"
-#include "host/abi/ModuleApi.h"
-#include "host/abi/RangeView.h"
 #include "host/device/OTDR.h"
 #include "host/modules/ModuleDll.h"
 #include "host/modules/Modules.h"
@@ -35,54 +32,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct TLibraryScript {
-    std::atomic<int> initResult{0};
-    std::atomic<int> resultSteps{3};
-    std::atomic<bool> waitForStop{false};
-    std::atomic<int> errorAt{-1};
-    std::atomic<int> steps{0};
-};
-TLibraryScript g_lib;
-
-int FakeInitMeasure(TSorData* sor, int averaged) {
-    if (g_lib.initResult != 0) return g_lib.initResult;
-    TSynthDescription d;
-    d.Segments = {{100, 2.0, 8000}};
-    d.EndKm = 10;
-    d.EndReflectance = -40;
-    if (!BuildSynthTrace(d, *sor)) return 5;
-    sor->FxdParams->NAV = 0;
-    sor->Progress.Mode = averaged ? 1 : 2;
-    sor->Progress.Averages = 4;
-    g_lib.steps = 0;
-    return 0;
-}
-
-int FakeMeasStep(TSorData* sor, TRangeView*, int* state) {
-    const int n = g_lib.steps++;
-    if (n == g_lib.errorAt) {
-        *state = msAcquire;
-        return 6;
-    }
-    if (*state == msFinish || *state == msCancel) {
-        *state = msDone;
-        return 0;
-    }
-    if (g_lib.waitForStop) {
-        sor->FxdParams->NAV = 4096;
-        *state = n % 2 ? msResult : msWait;
-        QThread::msleep(1);
-        return 0;
-    }
-    if (n < g_lib.resultSteps) {
-        sor->FxdParams->NAV = 4096 * (n + 1);
-        *state = msResult;
-    } else {
-        *state = msDone;
-    }
-    return 0;
-}
 
 class TBeeps : public TBeeper {
 public:
@@ -103,20 +52,22 @@ public:
 class MainMeasureTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        g_lib.initResult = 0;
-        g_lib.resultSteps = 3;
-        g_lib.waitForStop = false;
-        g_lib.errorAt = -1;
-        g_lib.steps = 0;
         dir = ScratchDir(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "/";
         ASSERT_TRUE(WriteFileText(dir + "ref_user.ini", "[preferences]\nKeepPosSize=0\nKeepWorkDir=0\n"));
         ASSERT_TRUE(WriteFileText(dir + "Vantrel.ini", "[hardware]\nport_type=missing\n[modules]\nauto=none.so\n"));
         main = std::make_unique<TfrmMain>(nullptr, dir);
         main->ProcessCommandLine = "Vantrel";
         main->Connected = 1;
-        main->Otdr->EntryInitMeasure = &FakeInitMeasure;
-        main->Otdr->EntryMeasStep = &FakeMeasStep;
+        const std::string path = FakePath("fake_measure_script.so");
+        ASSERT_TRUE(main->Modules->Dll->LoadMeasure(path, main->Otdr.get()));
+        ASSERT_TRUE(script.Load(path)) << script.LastError();
+        Bind<void (*)()>(script, "FakeScriptReset")();
     }
+    // One knob of the stand-in library's script.
+    void Set(const char* key, int value) {
+        EXPECT_TRUE(Bind<bool (*)(const char*, int)>(script, "FakeScriptSet")(key, value)) << key;
+    }
+    int Steps() { return Bind<int (*)()>(script, "FakeScriptSteps")(); }
     void TearDown() override { main.reset(); }
 
     void Start(const char* action) { main->MeasStart(main->ActionList->Find(action)); }
@@ -132,11 +83,12 @@ protected:
     void WaitSteps(int steps) {
         QElapsedTimer timer;
         timer.start();
-        while (g_lib.steps < steps && timer.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 5);
+        while (Steps() < steps && timer.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     TRef* Trace(int i) const { return main->MeasChild->RefList->GetRef(i); }
 
     std::string dir;
+    TDynamicLibrary script; // the stand-in library's own controls
     std::unique_ptr<TfrmMain> main;
     TBeeps beeps;
     TBoxes boxes;
@@ -175,7 +127,7 @@ TEST_F(MainMeasureTest, AnAveragedRunFillsANewWindowAndWritesItsFiles) {
 }
 
 TEST_F(MainMeasureTest, QuickStopWritesNoFilesButStillBeeps) {
-    g_lib.waitForStop = true;
+    Set("waitForStop", 1);
     Start("actMeasFastStart");
     WaitSteps(20);
     EXPECT_TRUE(main->MeasRunIsFast());
@@ -188,11 +140,11 @@ TEST_F(MainMeasureTest, QuickStopWritesNoFilesButStillBeeps) {
 }
 
 TEST_F(MainMeasureTest, AveragedStartDuringAFastRunRestartsIntoTheSameTrace) {
-    g_lib.waitForStop = true;
+    Set("waitForStop", 1);
     Start("actMeasFastStart");
     WaitSteps(20);
     TRef* first = Trace(0);
-    g_lib.waitForStop = false;
+    Set("waitForStop", 0);
     Start("actMeasAverStart");
     EXPECT_FALSE(main->MeasRunIsFast());
     // An averaged run ignores a second averaged start.
@@ -206,7 +158,7 @@ TEST_F(MainMeasureTest, AveragedStartDuringAFastRunRestartsIntoTheSameTrace) {
 }
 
 TEST_F(MainMeasureTest, AStepErrorIsShownAndEndsTheSeries) {
-    g_lib.errorAt = 2;
+    Set("errorAt", 2);
     main->SeriesCount = 1; // the second run of a series
     main->MeasChild = main->NewChild("meas05.sor");
     Start("actMeasAverStart");
@@ -219,14 +171,14 @@ TEST_F(MainMeasureTest, AStepErrorIsShownAndEndsTheSeries) {
 
 TEST_F(MainMeasureTest, StartsThatCannotRun) {
     // The device refuses the start.
-    g_lib.initResult = 5;
+    Set("initResult", 5);
     Start("actMeasAverStart");
     EXPECT_EQ(boxes.Texts, (std::vector<std::string>{"Error!|No connection with the OTDR"}));
     EXPECT_EQ(main->ChildCount(), 0);
     EXPECT_EQ(main->Measuring, 0);
 
     // A measurement window that holds eight traces takes no ninth run.
-    g_lib.initResult = 0;
+    Set("initResult", 0);
     boxes.Texts.clear();
     main->MeasChild = main->NewChild("full.sor");
     for (int i = 0; i < 8; ++i) {
@@ -243,17 +195,15 @@ TEST_F(MainMeasureTest, StartsThatCannotRun) {
     EXPECT_EQ(main->MeasChild->RefList->GetCount(), 8);
 }
 
-TEST_F(MainMeasureTest, ThroughTheLoadedLibraryAndItsStatistics) {
-    const std::string path = FakePath("fake_measure_script.so");
-    ASSERT_TRUE(main->Modules->Dll->LoadMeasure(path, main->Otdr.get()));
-    TDynamicLibrary script;
-    ASSERT_TRUE(script.Load(path)) << script.LastError();
+TEST_F(MainMeasureTest, ResultsWithoutAveragesAreNotShownAndTheStatisticsAskTheLibrary) {
     // Four results, the second without averages (not shown), three bad blocks.
-    Bind<void (*)(int, int, int, int, int)>(script, "FakeScriptSet")(4, -1, 1, 0, 3);
+    Set("resultSteps", 4);
+    Set("emptyAt", 1);
+    Set("badBlocks", 3);
     Start("actMeasAverStart");
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(Bind<int (*)()>(script, "FakeScriptInitCalls")(), 1);
-    EXPECT_EQ(Bind<int (*)()>(script, "FakeScriptSteps")(), 5);
+    EXPECT_EQ(Steps(), 5);
     ASSERT_NE(main->MeasChild, nullptr);
     EXPECT_EQ(Trace(0)->SorData->FxdParams->NAV, 4 * 4096);
     EXPECT_EQ(Trace(0)->SorData->DataPts->TNDP, 6000);
@@ -269,7 +219,7 @@ TEST_F(MainMeasureTest, ThroughTheLoadedLibraryAndItsStatistics) {
 
 TEST_F(MainMeasureTest, AnUnattendedRunLogsItsErrorAndClosesTheProgramAfterItsThread) {
     main->AutoStart = 1;
-    g_lib.errorAt = 1;
+    Set("errorAt", 1);
     Start("actMeasAverStart");
     ASSERT_TRUE(WaitIdle());
     QApplication::processEvents();

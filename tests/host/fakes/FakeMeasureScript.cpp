@@ -1,10 +1,12 @@
 // A stand-in measurement library that follows a script a test sets through FakeScriptSet: its
 // _InitMeasure builds a synthetic trace (tests/synth) and hands its points over in growing
-// averaging steps; a step can hand over a result with no averages, end with a code, or wait
-// until the program asks it to finish. _ServiceFunction answers dsBadBlocks and dsMeasTime.
+// averaging steps; a step can hand over a result with no averages, end with a code, or run as a
+// fast run until the program asks it to finish. _ServiceFunction answers dsBadBlocks and
+// dsMeasTime.
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "host/abi/ModuleApi.h"
@@ -15,13 +17,24 @@
 namespace {
 
 struct TScript {
+    std::atomic<int> initResult{0};  // what _InitMeasure returns
     std::atomic<int> resultSteps{3}; // steps with a result before msDone
     std::atomic<int> errorAt{-1};    // the step that returns a code (6)
     std::atomic<int> emptyAt{-1};    // the step whose result has no averages
-    std::atomic<int> waitForStop{0}; // msWait until a finish or cancel request
+    std::atomic<int> waitForStop{0}; // results and waits until a finish or cancel request
     std::atomic<int> badBlocks{0};
     std::atomic<int> steps{0};
     std::atomic<int> initCalls{0};
+
+    std::atomic<int>* Find(const std::string& key) {
+        if (key == "initResult") return &initResult;
+        if (key == "resultSteps") return &resultSteps;
+        if (key == "errorAt") return &errorAt;
+        if (key == "emptyAt") return &emptyAt;
+        if (key == "waitForStop") return &waitForStop;
+        if (key == "badBlocks") return &badBlocks;
+        return nullptr;
+    }
 };
 
 TScript& Script() {
@@ -37,15 +50,23 @@ std::unique_ptr<TSorData>& Full() {
 
 } // namespace
 
-VANTREL_EXPORT void FakeScriptSet(int resultSteps, int errorAt, int emptyAt, int waitForStop, int badBlocks) {
+// Back to the defaults: three results, no error, no wait, no bad blocks.
+VANTREL_EXPORT void FakeScriptReset() {
     TScript& s = Script();
-    s.resultSteps = resultSteps;
-    s.errorAt = errorAt;
-    s.emptyAt = emptyAt;
-    s.waitForStop = waitForStop;
-    s.badBlocks = badBlocks;
+    s.initResult = 0;
+    s.resultSteps = 3;
+    s.errorAt = -1;
+    s.emptyAt = -1;
+    s.waitForStop = 0;
+    s.badBlocks = 0;
     s.steps = 0;
     s.initCalls = 0;
+}
+// Sets one knob of the script by its name; false for an unknown name.
+VANTREL_EXPORT bool FakeScriptSet(const char* key, int value) {
+    std::atomic<int>* knob = Script().Find(key ? key : "");
+    if (knob) *knob = value;
+    return knob != nullptr;
 }
 VANTREL_EXPORT int FakeScriptSteps() { return Script().steps; }
 VANTREL_EXPORT int FakeScriptInitCalls() { return Script().initCalls; }
@@ -56,6 +77,7 @@ VANTREL_CHECK_EXPORT(_DllInit, TDllInitProc);
 VANTREL_EXPORT int _InitMeasure(TSorData* sor, int averaged) {
     if (!sor) return 3;
     ++Script().initCalls;
+    if (Script().initResult != 0) return Script().initResult;
     Script().steps = 0;
     auto full = std::make_unique<TSorData>();
     TSynthDescription d;
@@ -85,8 +107,11 @@ VANTREL_EXPORT int _MeasStep(TSorData* sor, TRangeView* view, int* state) {
         return 0;
     }
     if (s.waitForStop) {
+        // A fast run: a result every other step until it is asked to end.
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        *state = msWait;
+        sor->AssignMeasurement(*Full());
+        sor->FxdParams->NAV = 4096;
+        *state = n % 2 ? msResult : msWait;
         return 0;
     }
     if (n >= s.resultSteps) {
