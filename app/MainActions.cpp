@@ -35,8 +35,8 @@ const TMainActionDef kMainActions[] = {
     {"actMeasAverStart", 200, acMeas, ahMeasStart,     auMeasStart, "",           4201, 5201, nullptr, "&Run", imRun, 0},
     {"actMeasFastStart", 201, acMeas, ahMeasStart,     auMeasStart, "Return",     4202, 5202, nullptr, "&Fast (realtime) measuring", imFast, 0},
     {"actMeasStop",      202, acMeas, ahMeasStop,      auMeasStop,  "Esc",        4203, 5203, nullptr, "&Stop", imStop, 0},
-    {"actMeasSetup",     203, acMeas, ahMeasSetup,     auAvailable, "",           4204, 5204, nullptr, "&Parameters...", imSetup, 0},
-    {"actSetup",         203, acTavoSet, ahMeasSetup,  auAvailable, "",           0,    5204, nullptr, "Setup", imSetup, 0},
+    {"actMeasSetup",     203, acMeas, ahMeasSetup,     auNone,      "",           4204, 5204, nullptr, "&Parameters...", imSetup, 0},
+    {"actSetup",         203, acTavoSet, ahMeasSetup,  auNone,      "",           0,    5204, nullptr, "Setup", imSetup, 0},
     {"actMeasProxy1",    210, acMeas, ahMeasProxy,     auMeasProxy, "",           0,    0,    nullptr, "&Run", imRun, 0},
     {"actMeasProxy2",    211, acMeas, ahMeasProxy,     auMeasProxy, "",           0,    0,    nullptr, "&Fast (realtime) measuring", imFast, 0},
     {"actMeasQuickStop", 212, acMeas, ahMeasQuickStop, auNone,      "Ctrl+Alt+T", 0,    0,    nullptr, "Quick stop", imStop, 0},
@@ -304,8 +304,6 @@ bool MainActionUpdate(const TMainActionDef& action, const TMainActionContext& c,
     case auZoomYSelect: state.Checked = action.Tag == c.ZoomVertValue; return true;
     case auMeasStart:
         state.Enabled = action.Tag == 201 ? c.Connected && !c.Measuring : c.Connected && !(c.Measuring && !c.FastRun);
-        // Without the measurement run a start would do nothing.
-        if (!c.MeasurementRun) state.Enabled = false;
         return true;
     case auMeasStop: state.Enabled = c.Measuring; return true;
     case auMeasProxy: {
@@ -331,7 +329,6 @@ bool MainActionUpdate(const TMainActionDef& action, const TMainActionContext& c,
 
 bool MainCommandAvailable(TActionHandler handler, const TMainActionContext& c) {
     switch (handler) {
-    case ahMeasSetup: return c.MeasSetupDialog;
     case ahHelp: return c.HelpFile;
     default: return true;
     }

@@ -49,8 +49,7 @@ enum TActionUpdate : int {
     auProxy,             // the active trace window decides; disabled without one
     auZoomXSelect,       // checked when its tag is the preference ZoomHorzValue
     auZoomYSelect,       // ZoomVertValue
-    auMeasStart,         // 200: connected and not measuring averaged; 201: connected, not measuring;
-                         // neither without the measurement run (MeasurementRun)
+    auMeasStart,         // 200: connected and not measuring averaged; 201: connected, not measuring
     auMeasStop,          // measuring
     auMeasProxy,         // both of the above, then the proxies take the look of a command
     auBatch,             // 1100, 1101, 1108 with batch entries; 1107 with a trace window
@@ -148,8 +147,6 @@ struct TMainActionContext {
     int BatchCount = 0;       // entries of the batch list
     // What the commands of the auAvailable rule work with. A command whose dialog, device or
     // file is not there is disabled with its normal caption rather than doing nothing.
-    bool MeasSetupDialog = false;   // the measurement set-up dialog (measurement parameters)
-    bool MeasurementRun = false;    // the measurement thread: a start starts a run
     bool HelpFile = false;          // a help file is named (language text 5)
 };
 

@@ -3,6 +3,7 @@
 #include "host/abi/DevInfo.h"
 #include "host/abi/MeasParams.h"
 #include "host/abi/UnitOTDR.h"
+#include "host/device/MeasFile.h"
 #include "host/device/OTDR.h"
 
 int PrepareConnectedDevice(TOTDR& device, std::unique_ptr<TArrayParameters>& parameters) {
@@ -11,9 +12,7 @@ int PrepareConnectedDevice(TOTDR& device, std::unique_ptr<TArrayParameters>& par
     TString laser = unit.CurrentLaserName();
     parameters->ReadInitialSettings(device.LaserFile.c_str(), unit.ID.c_str(), laser, 1);
     unit.SelectLaser(laser.c_str());
-    TParametersMF set;
-    set.Fill(*parameters, unit);
-    return set.Save(device.DevInfo->MeasFile);
+    return SaveMeasurementFile(*parameters, unit, device.DevInfo->MeasFile);
 }
 
 std::string DeviceStatusLine(const TOTDR& device) {

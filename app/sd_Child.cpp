@@ -238,6 +238,7 @@ void TfrmChild::ResetView(bool full) {
         UpdateOverview();
     }
     RepaintBox();
+    if (AVR) AVR->DrawRef(RefList->GetRef(0), MarkerKm(1), MarkerKm(3));
 }
 
 void TfrmChild::ApplyRanges() {
@@ -459,6 +460,7 @@ void TfrmChild::ViewAreaFromBox() {
 void TfrmChild::RefBoxViewAreaChanged(int32_t XBorderMin, int32_t XBorderMax, int32_t, int32_t,
                                       int32_t YBorderMin, int32_t YBorderMax, int32_t YValueMin,
                                       int32_t YValueMax) {
+    if (main) main->MeasViewChanged(this, XBorderMin, XBorderMax);
     const TSorData* s = CurrentSorData();
     if (!s || !HasDataPoints(*s) || !main) return;
     TLenUnit& unit = *main->LenUnit;

@@ -25,6 +25,7 @@
 #include "app/ChildCommands.h"
 #include "app/MarkerReadout.h"
 #include "model/SorString.h"
+#include "host/forms/sd_AVR.h"
 #include "view/RefBox.h"
 
 class QAction;
@@ -61,6 +62,7 @@ public:
     TString DivText;                   // language text 2501 ("div"), per division in the view-area lines
     bool Modified = false;             // traces or events changed since the last save
     bool CloseAllowed = true;          // cleared while a measurement writes into the window
+    QPointer<TfrmAVR> AVR;             // the noise window, made by the statistics command; owned
     std::unique_ptr<TRefList> RefList; // the traces; emptied when the window closes
     TMarkerReadout Readout;            // the value read-out as last computed
     // The file of the user's warning limits (the thresholds dialog writes them, the check after
@@ -95,6 +97,8 @@ public:
     // The event table chose a row: selects its mark and with place > 0 puts the markers on it.
     void SelectEvent(int index, bool keyEvent, int place);
     void UpdateOverview();
+    // Distance of marker i in km.
+    double MarkerKm(int i) const;
     // View-area lines (unless regimeChanged), marker read-out and status bar; with
     // regimeChanged also the main window's unit labels for the panel's regime.
     void RefreshReadouts(bool regimeChanged);
@@ -132,8 +136,8 @@ public:
     void ZoomByTag(int tag);
     // After an analysis: the event table is shown when an event exceeds the user's limits.
     void CheckUserThresholds();
-    // The device's count of failed block checksums (service 11); 0 while no device is
-    // connected.
+    // The device's count of failed block checksums (service 11); 0 without a device object or
+    // while a measurement runs (its thread is inside the measurement library).
     int TransmitFaults() const;
 
     // ---- saving ----

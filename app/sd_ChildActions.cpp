@@ -38,9 +38,11 @@
 #include "app/sd_Main.h"
 #include "host/abi/AutoData.h"
 #include "host/abi/ModuleApi.h"
+#include "host/device/OTDR.h"
 #include "host/modules/Modules.h"
 #include "model/SorData.h"
 #include "platform/ExeDir.h"
+#include "view/Marker.h"
 #include "view/PaintBoxWidget.h"
 #include "view/Refoview.h"
 
@@ -241,7 +243,9 @@ bool TfrmChild::RunCommand(int tag) {
     case ctModeAveraging:
         if (const int n = TransmitFaults(); n >= 1)
             Prompter().MessageBox(TransmitFaultsText(n), DialogTextUtf8(kTextTransmitFault), piNone, pbOk);
-        // The averaging statistics window (TfrmAVR) is not part of the program yet.
+        if (!AVR) AVR = new TfrmAVR(this, CurrentRef(), MarkerKm(1), MarkerKm(3));
+        AVR->show();
+        AVR->raise();
         break;
     case ctModeLinearView:
         LinearView = !LinearView;
@@ -326,9 +330,13 @@ bool TfrmChild::RunCommand(int tag) {
 }
 
 int TfrmChild::TransmitFaults() const {
-    // The device object's service 11 (dsBadBlocks) answers 0 without a connected device; the
-    // device object is not part of the program yet.
-    return 0;
+    if (!main || !main->Otdr || main->Measuring) return 0;
+    return main->Otdr->ServiceFunction(dsBadBlocks, nullptr, nullptr);
+}
+
+double TfrmChild::MarkerKm(int i) const {
+    const TMarker* marker = RefBox->GetMarker(i);
+    return marker ? marker->GetPosition() * 0.0001 : 0.0;
 }
 
 void TfrmChild::CopyToSlot(TRef* slot, QLabel* label) {

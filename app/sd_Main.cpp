@@ -343,6 +343,11 @@ void TfrmMain::BindEventsTable() {
 
 TfrmMain::~TfrmMain() {
     if (idleTimer) idleTimer->stop();
+    // A run still going uses the windows and the device object below.
+    if (Measure && Otdr) {
+        Otdr->StopRequest = 3;
+        WaitForMeasure();
+    }
     // The trace windows go first: they reach into the objects below while they are deleted.
     const std::vector<TfrmChild*> windows = children;
     for (TfrmChild* child : windows)
@@ -819,11 +824,13 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    // The connect operation still works on the device object.
-    if (connecting) {
+    // The connect operation still works on the device object; a stop waits for its run.
+    if (connecting || measWaiting) {
         event->ignore();
         return;
     }
+    // A running measurement writes into a window: it ends without its results first.
+    if (Measure) MeasStopQuick();
     if (!QueryClose()) {
         event->ignore();
         return;

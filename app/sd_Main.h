@@ -15,6 +15,7 @@
 
 #include <QListWidget>
 #include <QMainWindow>
+#include <QPointer>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,6 +28,8 @@
 #include "app/MainStartup.h"
 #include "app/MainState.h"
 #include "host/forms/DeviceWindowLink.h"
+#include "host/forms/MeasureHost.h"
+#include "host/forms/sd_Meas.h"
 #include "model/SorString.h"
 
 class QFileDialog;
@@ -43,6 +46,7 @@ class TFileDialogs;
 class TGuiExportLink;
 class TfrmEventsTable;
 class TLogFile;
+class TMeasure;
 class TMainActionList;
 class TQProgressBar;
 class TQtBusyCursor;
@@ -90,7 +94,7 @@ public:
     QString LineText(int row) const;
 };
 
-class TfrmMain : public QMainWindow, public TMainState {
+class TfrmMain : public QMainWindow, public TMainState, public TMeasureHost {
 public:
     // Builds the window, its actions, menus, tool bars, bottom panel and status bar, then the
     // process-wide objects in order (language table, thumbnail, buffer and template traces, log
@@ -238,11 +242,31 @@ public:
     void actBatchAddModeExecute(TAction* action);
     // The save dialog of the protocol's RTF file (dlgRTFSave), made at its first use.
     QFileDialog* RtfSaveDialog();
-    // Measurement commands. The measurement thread is not part of this build: the commands keep
-    // their enabling rules and state and start nothing; the set-up connects first.
+    // Starts a measurement (the sender's tag 201: fast, else averaged) into a new trace of the
+    // measurement window (a new window for the first run of a series): nothing while an averaged
+    // run goes; a fast run is quick-stopped and restarted averaged into the same trace. A start
+    // the device refuses opens the set-up (code 11) or says there is no connection.
     void MeasStart(TAction* sender);
+    // Ask the run to finish (stop) or to end without its results (quick stop), then wait for it
+    // while the window keeps serving it.
     void MeasStop();
     void MeasStopQuick();
+    // After a run that was not aborted: the next laser of the series, or the series' traces
+    // renamed with their wavelengths when it is complete.
+    void MeasurementDone(bool failed = false);
+    // The run's calls on the GUI thread.
+    void MeasShowData(TMeasure& run) override;
+    void MeasStepError(TMeasure& run, int code, const std::string& raised) override;
+    void MeasFinish(TMeasure& run) override;
+    // A trace window's visible range changed: the running measurement refreshes it.
+    void MeasViewChanged(TfrmChild* child, int32_t xMin, int32_t xMax);
+    // Waits, serving the run's calls, until the running measurement has ended. Nothing when
+    // none runs.
+    void WaitForMeasure();
+    QPointer<TMeasure> Measure; // the newest run; each deletes itself once finished
+    // The measurement set-up: connects first when no connection was made or tried; without a
+    // device object nothing happens. The full set-up dialog for a model above 200, else the
+    // reduced one, modal (the trace windows' keys off meanwhile); OK: StateChanged(2).
     void MeasSetup();
     void MeasProxy(TAction* sender);
     void MeasProxyUpdate(TAction* sender);
@@ -252,14 +276,15 @@ public:
     // selected, its parameter set saved into the measurement parameter file (a failed save
     // reported), the device line of the status bar. Otherwise the procedure is stopped (the
     // window keeps running while it ends), the link freed, Connected := 0. Refused (nothing
-    // changes) while a measurement or a connection runs. Returns Connected.
+    // changes; a measurement logged as a warning) while a measurement or a connection runs.
+    // Returns Connected.
     int ConnectDevice();
     // Whether a connection may start: neither a measurement nor a connection runs.
-    bool CanConnect() const { return !Measuring && !connecting && !closed; }
+    bool CanConnect() const { return !Measuring && !connecting && !closed && !measWaiting; }
     // The calls of the instrument dialogs back into the window.
     TDeviceWindowLink DeviceLink();
     // Whether the running measurement is fast (repeated): the device object's averaging flag.
-    bool MeasRunIsFast() const { return false; }
+    bool MeasRunIsFast() const;
     // A hook with an empty body: 0 at start-up and after a language change, 1 after a
     // connection, 2 after an accepted measurement set-up.
     void StateChanged(int reason);
@@ -360,6 +385,8 @@ private:
     std::pair<std::string, std::string> autoLoadFailure; // the analysis library and why it did not load
     bool closed = false;
     bool connecting = false; // ConnectDevice runs
+    bool measWaiting = false; // a stop waits for the run: starts, stops and connections wait too
+    TRef* MeasRef = nullptr;    // the trace the newest run writes into (checked before each use)
     bool updating = false;
     QTimer* idleTimer = nullptr;
     QFileDialog* rtfSaveDialog = nullptr;

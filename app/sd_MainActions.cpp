@@ -36,6 +36,8 @@
 #include "host/forms/QtWorkerWait.h"
 #include "host/forms/sd_Conn.h"
 #include "host/forms/sd_Port.h"
+#include "host/forms/sd_SetQX.h"
+#include "host/forms/sd_Setup.h"
 #include "host/modules/Modules.h"
 #include "model/LogFile.h"
 
@@ -394,18 +396,24 @@ void TfrmMain::actBatchAddModeExecute(TAction* action) { Preferences.Add2BatchMo
 
 // ---- measurement ------------------------------------------------------------------------------------
 
-void TfrmMain::MeasStart(TAction*) {
-    // Starting a run needs the device object and the measurement thread (not part of this build).
-}
-
-void TfrmMain::MeasStop() {}
-
-void TfrmMain::MeasStopQuick() {}
-
 void TfrmMain::MeasSetup() {
     if (!Connected && !ConnectTried) ConnectDevice();
-    // Without a device object there is nothing to set up; the set-up dialogs are not part of
-    // this build.
+    if (!Otdr || !LenUnit) return;
+    SetRefBoxKeys(false);
+    int result = mrCancel;
+    {
+        // A running measurement's thread is inside the measurement library: the dialog then
+        // makes its own estimates. What OK writes is read only when the next run starts.
+        const bool measuring = Measuring != 0;
+        std::unique_ptr<TMeasSetupForm> dialog;
+        if (Otdr->Model > 200)
+            dialog = std::make_unique<TfrmMeasSetup>(this, *Otdr, *LenUnit, measuring);
+        else
+            dialog = std::make_unique<TfrmMeasSetupQX>(this, *Otdr, *LenUnit, measuring);
+        result = dialog->exec();
+    }
+    if (result == mrOk) StateChanged(2);
+    SetRefBoxKeys(true);
 }
 
 TDeviceWindowLink TfrmMain::DeviceLink() {
@@ -422,7 +430,10 @@ TDeviceWindowLink TfrmMain::DeviceLink() {
 int TfrmMain::ConnectDevice() {
     // A new connection deletes the device object and its link, which a running measurement
     // uses; and one connection at a time.
-    if (!CanConnect()) return Connected;
+    if (!CanConnect()) {
+        if (Measuring) LogWarning('M', "a measurement runs; the instrument is not connected again", "");
+        return Connected;
+    }
     connecting = true;
     Otdr.reset();
     Otdr = std::make_unique<TOTDR>(Modules.get(), AppDir);
@@ -454,8 +465,8 @@ int TfrmMain::ConnectDevice() {
 
 void TfrmMain::MeasProxy(TAction* sender) {
     bool resetSeries = false;
-    // The parameter tables' flFast is 0 without a connected device.
-    const TMeasProxyCommand command = MeasProxyCommand(sender->Tag, Measuring != 0, MeasRunIsFast(), false, &resetSeries);
+    const bool flFast = Parameters && Parameters->flFast != 0;
+    const TMeasProxyCommand command = MeasProxyCommand(sender->Tag, Measuring != 0, MeasRunIsFast(), flFast, &resetSeries);
     if (resetSeries) SeriesCount = 0;
     switch (command) {
     case mpStop: MeasStop(); break;

@@ -95,6 +95,16 @@ void DeleteEvent(TSorData* s, int index, int kind) {
     if (0 < index && index < ke->TNKE) ComputeLeadInAttenuation(s, ke->Events->GetItem(index));
 }
 
+void ClearEvents(TSorData* s) {
+    if (!s || !s->KeyEvents) return;
+    s->KeyEvents->Events->SetCount(0);
+    s->KeyEvents->TNKE = 0;
+    s->KeyEvents->EventsCleared();
+    if (s->RFTSParams) s->RFTSParams->EventsCleared();
+    if (s->RFTSEvents) s->RFTSEvents->EventsCleared();
+    if (s->LnkParams) s->LnkParams->EventsCleared();
+}
+
 void CopyEventsFrom(TSorData* s, TSorData* ref) {
     // A trace cannot take the events of itself: clearing them first would lose them all.
     if (!s || !ref || s == ref) return;

@@ -23,5 +23,8 @@ void DeleteEvent(TSorData* trace, int index, int kind);
 // parameters by those of ref; times are carried over by distance. Events and sections that do
 // not fit the trace are left out.
 void CopyEventsFrom(TSorData* trace, TSorData* ref);
+// Removes every key event of the trace, telling the blocks that follow the event list (RFTS
+// parameters and events, landmarks). Nothing for a null trace.
+void ClearEvents(TSorData* trace);
 // EN := index + 1 for every key event; nothing for a null trace.
 void RenumberEvents(TSorData* trace);

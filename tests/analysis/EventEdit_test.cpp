@@ -375,3 +375,16 @@ TEST(EventLists, Renumber) {
     EXPECT_EQ(Numbers(s.get()), (std::vector<int16_t>{1, 2, 3, 4}));
     RenumberEvents(nullptr);
 }
+
+TEST(ClearEvents, TheDependentBlocksFollow) {
+    auto s = FourEvents();
+    AddLandmark(s.get(), 2);
+    AddLandmark(s.get(), 0);
+    AddMonitoring(s.get());
+    ClearEvents(s.get());
+    EXPECT_EQ(s->KeyEvents->TNKE, 0);
+    EXPECT_EQ(s->KeyEvents->Events->GetCount(), 0);
+    EXPECT_EQ(s->RFTSEvents->TNRFTSE, 0);
+    EXPECT_EQ(LandmarkEvents(s.get()), (std::vector<int16_t>{0, 0})) << "no landmark names an event";
+    ClearEvents(nullptr);
+}

@@ -38,6 +38,7 @@
 #include "app/dialogs/sd_WList.h"
 #include "app/dialogs/sd_WPast.h"
 #include "app/sd_Child.h"
+#include "host/forms/sd_AVR.h"
 #include "app/sd_ChildCore.h"
 #include "app/sd_Main.h"
 #include "host/abi/ModuleApi.h"
@@ -388,6 +389,17 @@ TEST_F(ChildCommandsTest, FeatureCommands) {
     EXPECT_EQ(prompter.Texts[1], "CorrectZero = OFF");
     EXPECT_EQ(prompter.Texts[2], "       0");
     EXPECT_EQ(prompter.Captions[2], "Find transmit fault");
+    // The noise window: made once, shown, hidden by its button, shown again by the command.
+    ASSERT_NE(c->AVR, nullptr);
+    QPointer<TfrmAVR> avr = c->AVR;
+    EXPECT_TRUE(avr->isVisible());
+    EXPECT_EQ(avr->windowTitle().toStdString(), std::string(c->CurrentRef()->FileName.c_str()));
+    avr->btnOk->click();
+    EXPECT_FALSE(avr->isVisible());
+    c->DoAction(ctModeAveraging);
+    EXPECT_EQ(c->AVR, avr);
+    EXPECT_TRUE(avr->isVisible());
+    avr->hide();
 
     // The linear thumbnail.
     c->DoAction(ctModeLinearView);

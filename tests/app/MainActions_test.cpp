@@ -93,26 +93,16 @@ TEST(MainActions, WithoutTraceWindowsProxiesAreDisabledAndTheRestUsable) {
     EXPECT_TRUE(decided);
 }
 
-TEST(MainActions, CommandsAreEnabledOnlyWithWhatTheyWorkWith) {
-    struct Case {
-        const char* action;
-        bool TMainActionContext::*needs;
-    } cases[] = {
-        {"actMeasSetup", &TMainActionContext::MeasSetupDialog},
-        {"actSetup", &TMainActionContext::MeasSetupDialog},
-        {"actHelpHelp", &TMainActionContext::HelpFile},
-    };
-    for (const Case& c : cases) {
-        TMainActionContext ctx;
-        ctx.ChildCount = 1;
-        EXPECT_FALSE(StateOf(c.action, ctx).Enabled) << c.action;
-        ctx.*c.needs = true;
-        EXPECT_TRUE(StateOf(c.action, ctx).Enabled) << c.action;
-        // Nothing else switches it on.
-        TMainActionContext others;
-        others.MeasSetupDialog = others.MeasurementRun = others.HelpFile = true;
-        others.*c.needs = false;
-        EXPECT_FALSE(StateOf(c.action, others).Enabled) << c.action;
+TEST(MainActions, HelpIsEnabledOnlyWithAHelpFile) {
+    TMainActionContext ctx;
+    ctx.ChildCount = 1;
+    EXPECT_FALSE(StateOf("actHelpHelp", ctx).Enabled);
+    ctx.HelpFile = true;
+    EXPECT_TRUE(StateOf("actHelpHelp", ctx).Enabled);
+    // The set-up and information dialogs need nothing.
+    for (const char* always : {"actMeasSetup", "actSetup", "actSetupColors", "actSetupPreferences", "actHelpAbout"}) {
+        TMainActionContext none;
+        EXPECT_TRUE(StateOf(always, none).Enabled) << always;
     }
 }
 
@@ -128,7 +118,6 @@ TEST(MainActions, MeasurementCommandsFollowTheConnectionAndTheRun) {
     };
     for (const Case& c : cases) {
         TMainActionContext ctx;
-        ctx.MeasurementRun = true;
         ctx.Connected = c.connected;
         ctx.Measuring = c.measuring;
         ctx.FastRun = c.fast;

@@ -312,11 +312,11 @@ TEST_F(MainWindowTest, ActionsWithoutAndWithTraceWindows) {
         if (a->Def->Update == auProxy) { EXPECT_FALSE(a->isEnabled()) << a->Def->Name; }
     for (const char* usable : {"actFileOpen", "actFileExit", "actWindowCascade", "actWindowList", "actCmpRefSelect",
                                "actModeAVR", "actSetupPort", "actFilePrintSetup", "actSetupPreferences",
-                               "actSetupColors", "actHelpAbout"})
+                               "actSetupColors", "actHelpAbout", "actMeasSetup"})
         EXPECT_TRUE(Action(usable)->isEnabled()) << usable;
     // Commands whose dialog or help file this build does not have are disabled with their normal
     // caption instead of doing nothing.
-    for (const char* dead : {"actMeasSetup", "actHelpHelp", "actMeasProxy1", "actMeasProxy2"}) {
+    for (const char* dead : {"actHelpHelp", "actMeasProxy1", "actMeasProxy2"}) {
         EXPECT_FALSE(Action(dead)->isEnabled()) << dead;
         EXPECT_FALSE(Action(dead)->text().isEmpty()) << dead;
     }
@@ -450,6 +450,8 @@ TEST_F(MainWindowTest, MeasurementProxiesTakeTheLookOfTheirCommand) {
     EXPECT_FALSE(proxy2->isEnabled());
     EXPECT_FALSE(Action("actMeasFastStart")->isEnabled());
 
+    ASSERT_NE(main->Otdr, nullptr);
+    main->Otdr->Averaging = 1;
     main->Measuring = 1; // an averaged run
     main->UpdateActions();
     EXPECT_EQ(proxy1->Tag, 202);
@@ -460,7 +462,7 @@ TEST_F(MainWindowTest, MeasurementProxiesTakeTheLookOfTheirCommand) {
     EXPECT_EQ(Action("actStart")->toolTip().toStdString(), "Stop");
     EXPECT_FALSE(Action("actMeasAverStart")->isEnabled());
     EXPECT_TRUE(Action("actMeasStop")->isEnabled());
-    proxy1->trigger(); // a stop: nothing to stop in this build, nothing breaks
+    proxy1->trigger(); // a stop without a running thread: nothing to wait for, nothing breaks
     main->Measuring = 0;
     main->UpdateActions();
     EXPECT_EQ(proxy1->Tag, 200);

@@ -24,6 +24,7 @@
 #include "host/forms/sd_Conn.h"
 #include "model/Ini.h"
 #include "sim/SimTcpServer.h"
+#include "support/BoxRecorder.h"
 #include "tests/device/DeviceFixture.h"
 
 namespace {
@@ -48,18 +49,6 @@ int AnimationPicture(const TfrmConnection& d) {
     if (Shows(d.Image3)) return 3;
     return 0;
 }
-
-// Counts the boxes and answers each with OK.
-class TBoxes : public TPrompter {
-public:
-    TBoxes() { SetPrompter(this); }
-    ~TBoxes() override { SetPrompter(nullptr); }
-    int MessageBox(const std::string& text, const std::string& caption, TPromptIcon, TPromptButtons) override {
-        Texts.push_back(caption + "|" + text);
-        return prOk;
-    }
-    std::vector<std::string> Texts;
-};
 
 } // namespace
 
@@ -294,4 +283,27 @@ TEST_F(MainConnectTest, AMeasurementFileThatCannotBeWrittenIsReportedOnce) {
     EXPECT_EQ(boxes.Texts[0], "Error!|" + dir + "meas - Error writing file.");
     EXPECT_NE(ReadFileText(dir + "Vantrel.log").find("error writing settings file: " + dir + "meas"),
               std::string::npos);
+}
+
+TEST_F(MainConnectTest, SetupOpensTheReducedDialogUpToModel200) {
+    ASSERT_TRUE(WriteFileText(dir + "Vantrel.ini", "[hardware]\nport_type=missing\n"));
+    Make();
+    ASSERT_NE(main->Otdr, nullptr);
+    main->Connected = 1;
+    std::vector<std::string> opened;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible() || dynamic_cast<TfrmConnection*>(w)) return;
+        opened.push_back(w->objectName().toStdString());
+        if (auto* d = dynamic_cast<QDialog*>(w)) d->reject();
+    });
+    answer.start();
+    for (int model : {200, 201}) {
+        main->Otdr->Model = model;
+        main->MeasSetup();
+    }
+    EXPECT_EQ(opened, (std::vector<std::string>{"frmMeasSetupQX", "frmMeasSetup"}));
+    EXPECT_EQ(Dialogs, 0);
 }

@@ -13,21 +13,11 @@
 #include "app/base/Prompter.h"
 #include "host/forms/sd_Port.h"
 #include "model/Ini.h"
+#include "support/BoxRecorder.h"
 #include "support/TestData.h"
 #include "tests/host/SaveFault.h"
 
 namespace {
-
-class TBoxes : public TPrompter {
-public:
-    TBoxes() { SetPrompter(this); }
-    ~TBoxes() override { SetPrompter(nullptr); }
-    int MessageBox(const std::string& text, const std::string& caption, TPromptIcon, TPromptButtons) override {
-        Texts.push_back(caption + "|" + text);
-        return prOk;
-    }
-    std::vector<std::string> Texts;
-};
 
 const std::string kFile = "; settings\n\n[hardware]\nport_type=com\nport_name=COM2\nport_speed=19200\n"
                           "tcp_ip=10.9.8.7\ntcp_port=4001\n\n[port]\ncom=kalocom.so\n\n";

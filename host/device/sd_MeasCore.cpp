@@ -1,0 +1,199 @@
+#include "host/device/sd_MeasCore.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#include "analysis/math/Thresholds.h"
+#include "host/abi/RangeView.h"
+#include "model/Saturate.h"
+#include "model/SorData.h"
+
+namespace {
+
+// The fields of a measured trace's thresholds: trunc(x x 1000 + 0.5) held to 16 bits.
+uint16_t Field(double x) { return SaturateCast<uint16_t>(std::trunc(x * 1000.0 + 0.5)); }
+
+// Digits of a width or precision at most.
+constexpr int kMaxDigits = 3;
+
+// The integer conversions of a format: their count, or -1 when it holds anything else than
+// literal text, "%%" and integer conversions without a length.
+int IntegerConversions(const char* format) {
+    int count = 0;
+    for (const char* p = format; *p; ++p) {
+        if (*p != '%') continue;
+        ++p;
+        if (*p == '%') continue;
+        while (*p && std::strchr("-+ #0", *p)) ++p;
+        int digits = 0;
+        while (*p >= '0' && *p <= '9') ++p, ++digits;
+        if (digits > kMaxDigits) return -1;
+        if (*p == '.') {
+            ++p;
+            digits = 0;
+            while (*p >= '0' && *p <= '9') ++p, ++digits;
+            if (digits > kMaxDigits) return -1;
+        }
+        if (!*p || !std::strchr("diouxX", *p)) return -1;
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+// ---- the step loop ------------------------------------------------------------------------------
+
+void SetWholeView(TRangeView& view) {
+    view.Kind = 2;
+    view.Points = kViewPoints;
+}
+
+void SetVisibleView(TRangeView& view, const TSorData& trace, int32_t xMin, int32_t xMax) {
+    view.Kind = 3;
+    view.Points = kViewPoints;
+    view.ViewStart = trace.DistanceToTime(xMin * 0.0001) * 0.2;
+    view.ViewEnd = trace.DistanceToTime(xMax * 0.0001) * 0.2;
+}
+
+bool TakeStopRequest(std::atomic<int32_t>& request, int& state, int& runState) {
+    const int32_t asked = request.exchange(0);
+    if (asked == 0) return false;
+    state = asked == 3 ? msCancel : msFinish;
+    runState = state;
+    return true;
+}
+
+bool IsHandOver(int state, const TSorData& trace) {
+    return state == msResult && trace.FxdParams && trace.FxdParams->NAV != 0 && trace.DataPts &&
+           trace.DataPts->TNDP != 0;
+}
+
+TStepLoopEnd RunStepLoop(const TStepLoopCalls& calls) {
+    TStepLoopEnd end;
+    int state = msStart;
+    end.RunState = msStart;
+    int raised = 0;
+    while (end.Result == 0 && state != msDone) {
+        try {
+            if (end.HandOvers != 0 && calls.SetVisibleView) calls.SetVisibleView();
+            if (calls.StopRequest) TakeStopRequest(*calls.StopRequest, state, end.RunState);
+            end.Result = calls.Step ? calls.Step(&state) : 24;
+            if (calls.HandOver && calls.HandOver(state)) {
+                if (calls.ShowData) calls.ShowData();
+                ++end.HandOvers;
+            }
+            raised = 0;
+        } catch (const std::exception& e) {
+            end.RaisedText = e.what();
+            ++raised;
+        } catch (...) {
+            end.RaisedText = "unknown exception";
+            ++raised;
+        }
+        if (raised >= kMaxRaisesInARow) {
+            end.Result = kMeasRaised;
+            break;
+        }
+        if (calls.Terminated && calls.Terminated()) break;
+    }
+    end.State = state;
+    return end;
+}
+
+// ---- progress -----------------------------------------------------------------------------------
+
+int ProgressPosition(uint32_t mode, int position, int maximum, int32_t nav, int32_t nasf) {
+    if (mode == 2) {
+        if (position >= maximum) position = 0;
+        return position + 1;
+    }
+    if (nasf == 0) return position;
+    return int(nav / nasf);
+}
+
+// ---- the box's view -----------------------------------------------------------------------------
+
+TBoxView RestartView(const TBoxView& box, double startKm, double minLevel, double endKm, double shift) {
+    TBoxView b = box;
+    const bool wholeY = box.WholeY();
+    const int64_t s0 = int64_t(box.YValueMin) + box.YValueMax;
+    b.XValueMin = SaturateCast<int32_t>(startKm * 10000.0);
+    b.YValueMin = SaturateCast<int32_t>(minLevel * 1000.0);
+    b.XValueMax = SaturateCast<int32_t>(endKm * 10000.0);
+    b.YValueMax = SaturateCast<int32_t>(shift * 1000.0);
+    b.YValueMin = SaturateCast<int32_t>(double(b.YValueMin) - b.YValueMax);
+    b.YValueMax = 0;
+    if (wholeY) {
+        b.YBorderMin = b.YValueMin;
+        b.YBorderMax = b.YValueMax;
+    } else {
+        const double d = double(int64_t(b.YValueMin) + b.YValueMax - s0);
+        b.YBorderMin = SaturateCast<int32_t>(b.YBorderMin + d);
+        b.YBorderMax = SaturateCast<int32_t>(b.YBorderMax + d);
+    }
+    return b;
+}
+
+bool TakeOverView(TBoxView& b, const TBoxView& p) {
+    const int64_t pSum = int64_t(p.YValueMin) + p.YValueMax;
+    const int64_t ylo = pSum - p.YBorderMax;
+    const int64_t yhi = pSum - p.YBorderMin;
+    const int64_t sigma = int64_t(b.YValueMin) + b.YValueMax - pSum;
+    if (p.XBorderMin < b.XValueMin && ylo < b.YValueMin && p.XBorderMax > b.XValueMax && yhi > b.YValueMax)
+        return false;
+    auto shifted = [](int64_t v) { return SaturateCast<int32_t>(double(v)); };
+    b.XBorderMin = p.XBorderMin;
+    b.XBorderMax = p.XBorderMax;
+    b.YBorderMin = p.YBorderMin;
+    b.YBorderMax = p.YBorderMax;
+    if (p.XBorderMin < b.XValueMin) b.XBorderMin = b.XValueMin;
+    if (p.XBorderMax > b.XValueMax) b.XBorderMax = b.XValueMax;
+    if (ylo < b.YValueMin) b.YBorderMax = shifted(int64_t(b.YValueMax) - sigma);
+    if (p.WholeY()) {
+        b.YBorderMin = b.YValueMin;
+        b.YBorderMax = b.YValueMax;
+    }
+    if (p.WholeX()) {
+        b.XBorderMin = b.XValueMin;
+        b.XBorderMax = b.XValueMax;
+    }
+    b.YBorderMin = shifted(b.YBorderMin + sigma);
+    b.YBorderMax = shifted(b.YBorderMax + sigma);
+    if (yhi < b.YValueMin) {
+        b.YBorderMin = b.YValueMin;
+        b.YBorderMax = b.YValueMax;
+    }
+    if (p.XBorderMin > b.XValueMax || p.XBorderMax < b.XValueMin) {
+        b.XBorderMin = b.XValueMin;
+        b.XBorderMax = b.XValueMax;
+    }
+    return true;
+}
+
+// ---- the end of a run ---------------------------------------------------------------------------
+
+TTraceThresholds TraceThresholds(const TTH& th) {
+    TTraceThresholds t;
+    t.ET = Field(th.THEnd);
+    t.RT = Field(-th.THRef);
+    t.LT = Field(th.THLoss);
+    t.CT = Field(th.dBkm);
+    return t;
+}
+
+bool AutoSaveWanted(bool fileAutonumbering, bool traceNotSaved, bool savedAsOnce, bool saveAfter1st) {
+    return fileAutonumbering && traceNotSaved && savedAsOnce && saveAfter1st;
+}
+
+std::string MeasuredTraceName(const char* format, int number) {
+    const char* use = format && IntegerConversions(format) == 1 ? format : "meas%02d.sor";
+    const int size = std::snprintf(nullptr, 0, use, number);
+    if (size < 0) return std::string();
+    std::string out(size_t(size) + 1, '\0');
+    std::snprintf(out.data(), out.size(), use, number);
+    out.resize(size_t(size));
+    return out;
+}

@@ -1,0 +1,233 @@
+// The main window's measurement commands against the scripted stand-in measurement library
+// (fake_measure_script.so) loaded for its device object: a synthetic trace delivered in
+// averaging steps, stop requests, step errors; what the window, the files and the series make
+// of it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/math/Thresholds.h"
+#include "app/ChildCommands.h"
+#include "app/MainActionList.h"
+#include "app/base/Prompter.h"
+#include "app/base/Ref.h"
+#include "app/sd_Child.h"
+#include "app/sd_Main.h"
+#include "host/device/OTDR.h"
+#include "host/modules/ModuleDll.h"
+#include "host/modules/Modules.h"
+#include "model/SorData.h"
+#include "platform/Beep.h"
+#include "support/BoxRecorder.h"
+#include "support/TestData.h"
+#include "synth/SynthTrace.h"
+#include "tests/device/DeviceFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TBeeps : public TBeeper {
+public:
+    TBeeps() { SetBeeper(this); }
+    ~TBeeps() override { SetBeeper(nullptr); }
+    bool DefaultBeep() override {
+        ++beeps;
+        return true;
+    }
+    bool Tone(int hz, int ms) override {
+        tones.push_back(hz * 10000 + ms);
+        return true;
+    }
+    int beeps = 0;
+    std::vector<int> tones;
+};
+
+class MainMeasureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = ScratchDir(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "/";
+        ASSERT_TRUE(WriteFileText(dir + "ref_user.ini", "[preferences]\nKeepPosSize=0\nKeepWorkDir=0\n"));
+        ASSERT_TRUE(WriteFileText(dir + "Vantrel.ini", "[hardware]\nport_type=missing\n[modules]\nauto=none.so\n"));
+        main = std::make_unique<TfrmMain>(nullptr, dir);
+        main->ProcessCommandLine = "Vantrel";
+        main->Connected = 1;
+        const std::string path = FakePath("fake_measure_script.so");
+        ASSERT_TRUE(main->Modules->Dll->LoadMeasure(path, main->Otdr.get()));
+        ASSERT_TRUE(script.Load(path)) << script.LastError();
+        Bind<void (*)()>(script, "FakeScriptReset")();
+    }
+    // One knob of the stand-in library's script.
+    void Set(const char* key, int value) {
+        EXPECT_TRUE(Bind<bool (*)(const char*, int)>(script, "FakeScriptSet")(key, value)) << key;
+    }
+    int Steps() { return Bind<int (*)()>(script, "FakeScriptSteps")(); }
+    void TearDown() override { main.reset(); }
+
+    void Start(const char* action) { main->MeasStart(main->ActionList->Find(action)); }
+    // Serves the window until the run has ended and is gone.
+    bool WaitIdle() {
+        QElapsedTimer timer;
+        timer.start();
+        while ((main->Measuring || !main->Measure.isNull()) && timer.elapsed() < 20000)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        return !main->Measuring && main->Measure.isNull();
+    }
+    // Serves the window until the running fast run has made its first steps.
+    void WaitSteps(int steps) {
+        QElapsedTimer timer;
+        timer.start();
+        while (Steps() < steps && timer.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    TRef* Trace(int i) const { return main->MeasChild->RefList->GetRef(i); }
+
+    std::string dir;
+    TDynamicLibrary script; // the stand-in library's own controls
+    std::unique_ptr<TfrmMain> main;
+    TBeeps beeps;
+    TBoxes boxes;
+};
+
+} // namespace
+
+TEST_F(MainMeasureTest, AnAveragedRunFillsANewWindowAndWritesItsFiles) {
+    Start("actMeasAverStart");
+    EXPECT_EQ(main->Measuring, 1);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_NE(main->MeasChild, nullptr);
+    EXPECT_EQ(main->ChildCount(), 1);
+    ASSERT_EQ(main->MeasChild->RefList->GetCount(), 1);
+    TRef* ref = Trace(0);
+    EXPECT_EQ(ref->SorData->FxdParams->NAV, 3 * 4096);
+    EXPECT_GT(ref->SorData->DataPts->TNDP, 0);
+    EXPECT_EQ(ref->NotSaved, 1);
+    EXPECT_EQ(std::string(ref->FileName.c_str()).rfind("meas01", 0), 0u) << ref->FileName.c_str();
+    EXPECT_STREQ(ref->SorData->SupParams->MFID.c_str(), "Qirel");
+    EXPECT_EQ(ref->SorData->Progress.Mode, 0u);
+    EXPECT_EQ(ref->SorData->FxdParams->ET, uint16_t(main->Thresholds->THEnd * 1000 + 0.5));
+    EXPECT_TRUE(main->MeasChild->CloseAllowed);
+    EXPECT_TRUE(fs::exists(dir + "meas.sor"));
+    EXPECT_NE(ReadFileText(dir + "damp.txt").find("FxdParams"), std::string::npos);
+    EXPECT_EQ(beeps.beeps, 2);
+    EXPECT_EQ(beeps.tones, (std::vector<int>{2000 * 10000 + 1500}));
+    EXPECT_TRUE(boxes.Texts.empty());
+    EXPECT_EQ(main->SeriesCount, 0) << "no laser file: the series is complete";
+
+    // The next start opens a new window with the next number.
+    Start("actMeasAverStart");
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(main->ChildCount(), 2);
+    EXPECT_EQ(std::string(Trace(0)->FileName.c_str()).rfind("meas02", 0), 0u);
+}
+
+TEST_F(MainMeasureTest, QuickStopWritesNoFilesButStillBeeps) {
+    Set("waitForStop", 1);
+    Start("actMeasFastStart");
+    WaitSteps(20);
+    EXPECT_TRUE(main->MeasRunIsFast());
+    main->MeasStopQuick();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_FALSE(fs::exists(dir + "meas.sor"));
+    EXPECT_FALSE(fs::exists(dir + "damp.txt"));
+    EXPECT_EQ(beeps.beeps, 2);
+    EXPECT_TRUE(main->MeasChild->CloseAllowed);
+}
+
+TEST_F(MainMeasureTest, AveragedStartDuringAFastRunRestartsIntoTheSameTrace) {
+    Set("waitForStop", 1);
+    Start("actMeasFastStart");
+    WaitSteps(20);
+    TRef* first = Trace(0);
+    Set("waitForStop", 0);
+    Start("actMeasAverStart");
+    EXPECT_FALSE(main->MeasRunIsFast());
+    // An averaged run ignores a second averaged start.
+    Start("actMeasAverStart");
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(main->ChildCount(), 1);
+    ASSERT_EQ(main->MeasChild->RefList->GetCount(), 1);
+    EXPECT_EQ(Trace(0), first);
+    EXPECT_EQ(first->SorData->FxdParams->NAV, 3 * 4096);
+    EXPECT_TRUE(fs::exists(dir + "meas.sor"));
+}
+
+TEST_F(MainMeasureTest, AStepErrorIsShownAndEndsTheSeries) {
+    Set("errorAt", 2);
+    main->SeriesCount = 1; // the second run of a series
+    main->MeasChild = main->NewChild("meas05.sor");
+    Start("actMeasAverStart");
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(boxes.Texts, (std::vector<std::string>{"Error!|Code: 6"}));
+    EXPECT_EQ(main->SeriesCount, 0);
+    EXPECT_EQ(Trace(0)->NotSaved, 1) << "the partial trace stays, unsaved";
+    EXPECT_TRUE(fs::exists(dir + "meas.sor"));
+}
+
+TEST_F(MainMeasureTest, StartsThatCannotRun) {
+    // The device refuses the start.
+    Set("initResult", 5);
+    Start("actMeasAverStart");
+    EXPECT_EQ(boxes.Texts, (std::vector<std::string>{"Error!|No connection with the OTDR"}));
+    EXPECT_EQ(main->ChildCount(), 0);
+    EXPECT_EQ(main->Measuring, 0);
+
+    // A measurement window that holds eight traces takes no ninth run.
+    Set("initResult", 0);
+    boxes.Texts.clear();
+    main->MeasChild = main->NewChild("full.sor");
+    for (int i = 0; i < 8; ++i) {
+        auto ref = std::make_unique<TRef>("t.sor");
+        BuildSynthTrace(TSynthDescription(), *ref->SorData);
+        main->MeasChild->AddRef(ref.release());
+    }
+    main->SeriesCount = 1;
+    Start("actMeasAverStart");
+    EXPECT_EQ(boxes.Texts.size(), 1u);
+    EXPECT_TRUE(main->Measure.isNull());
+    EXPECT_EQ(main->Measuring, 0);
+    EXPECT_EQ(main->SeriesCount, 0);
+    EXPECT_EQ(main->MeasChild->RefList->GetCount(), 8);
+}
+
+TEST_F(MainMeasureTest, ResultsWithoutAveragesAreNotShownAndTheStatisticsAskTheLibrary) {
+    // Four results, the second without averages (not shown), three bad blocks.
+    Set("resultSteps", 4);
+    Set("emptyAt", 1);
+    Set("badBlocks", 3);
+    Start("actMeasAverStart");
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Bind<int (*)()>(script, "FakeScriptInitCalls")(), 1);
+    EXPECT_EQ(Steps(), 5);
+    ASSERT_NE(main->MeasChild, nullptr);
+    EXPECT_EQ(Trace(0)->SorData->FxdParams->NAV, 4 * 4096);
+    EXPECT_EQ(Trace(0)->SorData->DataPts->TNDP, 6000);
+    EXPECT_TRUE(fs::exists(dir + "meas.sor"));
+
+    // The statistics command reports the library's bad blocks and shows the noise window.
+    main->MeasChild->DoAction(ctModeAveraging);
+    ASSERT_EQ(boxes.Texts.size(), 1u);
+    EXPECT_EQ(boxes.Texts[0], "Find transmit fault|       3");
+    ASSERT_NE(main->MeasChild->AVR, nullptr);
+    EXPECT_TRUE(main->MeasChild->AVR->isVisible());
+}
+
+TEST_F(MainMeasureTest, AnUnattendedRunLogsItsErrorAndClosesTheProgramAfterItsThread) {
+    main->AutoStart = 1;
+    Set("errorAt", 1);
+    Start("actMeasAverStart");
+    ASSERT_TRUE(WaitIdle());
+    QApplication::processEvents();
+    EXPECT_TRUE(boxes.Texts.empty()) << "nobody answers a box in an unattended run";
+    EXPECT_TRUE(fs::exists(dir + "meas.sor"));
+    EXPECT_TRUE(main->Closed());
+    // The end was asked for with no main loop running (the program's own loop would have ended):
+    // a short main loop takes the request, so the next tests' loops run again.
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+}

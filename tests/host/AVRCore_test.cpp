@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/forms/sd_AVRCore.h"
+#include "model/SorData.h"
+#include "synth/SynthTrace.h"
+
+namespace {
+
+// A noiseless 3000-point trace (2 m spacing) with an averaging table of 1, 4 and 16 repetitions.
+void MakeTrace(TSorData& trace, int points = 3000) {
+    TSynthDescription d;
+    d.Segments = {{100, 2.0, points}};
+    d.Noise = false;
+    ASSERT_TRUE(BuildSynthTrace(d, trace));
+    TSorBlockQZVParameters& q = *trace.QZVParams;
+    q.NASF = 4096;
+    q.NLSF = 100;
+    q.SNL = 20000;
+    q.NAVRSNR = {{1, 0}, {3, 30}, {12, 30}}; // 20, 23, 26 dB after 1, 4, 16 repetitions
+    q.TNL = 3;
+}
+
+} // namespace
+
+TEST(AVRCore, ScaleAndLines) {
+    TSorData trace;
+    MakeTrace(trace);
+    trace.QZVParams->LFPO = 0;
+    TAVRFigures f = AVRFigures(trace, 1.0, 4.0);
+    EXPECT_EQ(f.X1, 1);
+    EXPECT_EQ(f.X2, 16);
+    // A spread of 6 dB takes two 5-dB steps, centred and cut down to a whole dB.
+    EXPECT_EQ(f.Chart.D, 2);
+    EXPECT_EQ(f.Chart.Hi, 28000);
+    EXPECT_EQ(f.Chart.Lo, 18000);
+    EXPECT_EQ(f.LabelX, "X1 = 1, X2 = 16 rep,   Y1 = 18.00, Y2 = 28.00");
+    EXPECT_EQ(f.LabelY.rfind("Y0 = 20.00 dB  ENOB = ", 0), 0u) << f.LabelY;
+    EXPECT_NE(f.LabelY.find(" dQ = "), std::string::npos);
+    ASSERT_TRUE(f.Chart.Shown);
+    EXPECT_DOUBLE_EQ(f.Chart.L, 4.0);
+    EXPECT_DOUBLE_EQ(f.Chart.Curve.front().first, 0.0);
+    EXPECT_DOUBLE_EQ(f.Chart.Curve.back().first, 4.0);
+    EXPECT_EQ(f.LabelDB.rfind("P0 = ", 0), 0u);
+
+    // With LFPO the Y0 line shows both values.
+    trace.QZVParams->LFPO = 500;
+    f = AVRFigures(trace, 1.0, 4.0);
+    EXPECT_EQ(f.LabelY.rfind("Y0 = 19.50 dB / 20.00 dB", 0), 0u) << f.LabelY;
+}
+
+TEST(AVRCore, NoChartWithoutATableOrScale) {
+    TSorData trace;
+    MakeTrace(trace);
+    trace.QZVParams->TNL = 1;
+    TAVRFigures f = AVRFigures(trace, 1.0, 4.0);
+    EXPECT_FALSE(f.Chart.Shown) << "one step only";
+    EXPECT_EQ(f.LabelY.find("dQ"), std::string::npos);
+
+    MakeTrace(trace);
+    trace.QZVParams->NASF = 0;
+    f = AVRFigures(trace, 1.0, 4.0);
+    EXPECT_EQ(f.X1, 0);
+    EXPECT_EQ(f.X2, 0);
+    EXPECT_FALSE(f.Chart.Shown);
+}
+
+TEST(AVRCore, DR98CountsRepeatedLevels) {
+    TSorData trace;
+    MakeTrace(trace);
+    TSorBlockDataPoints& pts = *trace.DataPts;
+    const int32_t n = pts.TNDP;
+    ASSERT_EQ(n, 3000);
+    // The last third sits on one quantised level with ten higher spikes; the trace's lowest
+    // level is elsewhere. K = 20: the 20th highest is the repeated level, not the lowest.
+    for (int32_t j = 2 * (n / 3); j < n; ++j) pts.SetValue(j, -30.0);
+    for (int32_t j = 2 * (n / 3); j < 2 * (n / 3) + 10; ++j) pts.SetValue(j, -20.0);
+    pts.SetValue(100, -45.0);
+    const TDR98 dr = DR98Figures(trace, 0.5, 2.0);
+    ASSERT_TRUE(dr.Valid);
+    EXPECT_DOUBLE_EQ(dr.F, -30.0);
+
+    // The markers in either order give the same line.
+    const TDR98 swapped = DR98Figures(trace, 2.0, 0.5);
+    EXPECT_DOUBLE_EQ(swapped.S, dr.S);
+    EXPECT_EQ(AVRFigures(trace, 0.5, 2.0).LabelDR98, AVRFigures(trace, 2.0, 0.5).LabelDR98);
+}
+
+TEST(AVRCore, DR98NeedsEnoughPoints) {
+    TSorData trace;
+    MakeTrace(trace, 149);
+    EXPECT_FALSE(DR98Figures(trace, 0.05, 0.2).Valid);
+    EXPECT_EQ(AVRFigures(trace, 0.05, 0.2).LabelDR98, "DR98");
+}
