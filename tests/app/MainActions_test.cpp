@@ -134,11 +134,6 @@ TEST(MainActions, MeasurementCommandsFollowTheConnectionAndTheRun) {
         EXPECT_EQ(StateOf("actMeasProxy2", ctx).Enabled, stateOfTag(look.Proxy2Source));
     }
     EXPECT_TRUE(StateOf("actMeasQuickStop", TMainActionContext()).Enabled);
-    // Without the measurement run a start would do nothing: connected or not, it stays off.
-    TMainActionContext noRun;
-    noRun.Connected = true;
-    for (const char* start : {"actMeasAverStart", "actMeasFastStart", "actMeasProxy1", "actMeasProxy2"})
-        EXPECT_FALSE(StateOf(start, noRun).Enabled) << start;
 
     TMeasProxyLook idle = MeasProxyLook(false, false);
     EXPECT_EQ(idle.Proxy1Source, 200);

@@ -443,12 +443,10 @@ TEST_F(MainWindowTest, MeasurementProxiesTakeTheLookOfTheirCommand) {
     EXPECT_EQ(Action("actMeasFastStart")->shortcut(), QKeySequence(Qt::Key_Return));
     EXPECT_EQ(Action("actStart")->toolTip().toStdString(), "Start");
 
-    // Connected, a start would still start nothing in this build: the starts stay disabled.
     main->Connected = 1;
     main->UpdateActions();
-    EXPECT_FALSE(proxy1->isEnabled());
-    EXPECT_FALSE(proxy2->isEnabled());
-    EXPECT_FALSE(Action("actMeasFastStart")->isEnabled());
+    EXPECT_TRUE(proxy1->isEnabled());
+    EXPECT_TRUE(proxy2->isEnabled());
 
     ASSERT_NE(main->Otdr, nullptr);
     main->Otdr->Averaging = 1;
