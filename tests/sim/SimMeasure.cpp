@@ -156,11 +156,15 @@ int TSimMeasure::RawPoints() const {
 }
 
 int TSimMeasure::IndexOf(int bufferAddress) const {
+    // The row whose buffer holds the address; of several, the one of the selected gain code.
     const int count = std::clamp<int>(ParamWord(1), 1, 5);
-    int row = 0;
-    if (count > 1)
-        for (int r = 0; r < count; ++r)
-            if (ParamWord(2 + 6 * r) == GainCode) row = r;
+    int row = -1;
+    for (int r = 0; r < count; ++r) {
+        const int base = ParamWord(2 + 6 * r + 3), points = ParamWord(2 + 6 * r + 4);
+        if (bufferAddress < base || bufferAddress >= base + points) continue;
+        if (row < 0 || ParamWord(2 + 6 * r) == GainCode) row = r;
+    }
+    if (row < 0) row = 0;
     int before = 0;
     for (int r = 0; r < row; ++r) before += ParamWord(2 + 6 * r + 4);
     return before + bufferAddress - ParamWord(2 + 6 * row + 3);
