@@ -1,5 +1,7 @@
 # Helpers shared by the folders' CMakeLists.
 
+include(${CMAKE_CURRENT_LIST_DIR}/VersionRecord.cmake)
+
 # Units of the program that need no widgets (tested in every build, sanitizers included).
 function(vantrel_core_sources)
   target_sources(vantrel_core PRIVATE ${ARGN})
@@ -12,9 +14,10 @@ function(vantrel_gui_sources)
   endif()
 endfunction()
 
-# A loadable library named exactly NAME.so in build/bin.
+# A loadable library named exactly NAME.so in build/bin, with its version record.
 function(vantrel_add_module name)
   add_library(${name} MODULE ${ARGN})
+  vantrel_version_record(${name})
   set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".so"
     LIBRARY_OUTPUT_DIRECTORY ${VANTREL_BIN_DIR})
   target_link_options(${name} PRIVATE -Wl,--no-undefined)

@@ -8,17 +8,11 @@
 #include "host/abi/ModuleApi.h"
 #include "libs/automat/Auto.h"
 #include "model/LogFile.h"
+#include "platform/ProjectRCVersion.h"
 
 #ifndef VANTREL_AUTOMAT_VERSION
 #define VANTREL_AUTOMAT_VERSION "0.0.0.0"
 #endif
-
-namespace {
-
-// The FileVersion text of the library's version record.
-constexpr char kModuleVersion[] = VANTREL_AUTOMAT_VERSION;
-
-} // namespace
 
 VANTREL_EXPORT TLogFile* _DllInit(TLogFile* log) {
     SetModelLog(log);
@@ -26,12 +20,17 @@ VANTREL_EXPORT TLogFile* _DllInit(TLogFile* log) {
 }
 VANTREL_CHECK_EXPORT(_DllInit, TDllInitProc);
 
+// The FileVersion text of the library's version record (the built-in text when the record
+// cannot be read).
 VANTREL_EXPORT int _GetModuleVersion(char* dst, int len) {
-    const int size = int(sizeof kModuleVersion); // the text and its terminator
+    const TProjectRCVersion record(reinterpret_cast<const void*>(&_GetModuleVersion));
+    const char* version = VANTREL_AUTOMAT_VERSION;
+    record.GetFileVersion(&version);
+    const int size = int(std::strlen(version)) + 1; // the text and its terminator
     if (!dst) return size;
     if (len <= 0) return 0;
     const int n = len < size ? len : size;
-    std::memcpy(dst, kModuleVersion, size_t(n));
+    std::memcpy(dst, version, size_t(n));
     return n;
 }
 VANTREL_CHECK_EXPORT(_GetModuleVersion, TGetModuleVersionProc);

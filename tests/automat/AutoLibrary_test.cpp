@@ -15,6 +15,7 @@
 #include "model/LogFile.h"
 #include "model/SorData.h"
 #include "model/SorFile.h"
+#include "platform/ProjectRCVersion.h"
 #include "support/TestData.h"
 
 namespace {
@@ -76,6 +77,11 @@ TEST(AutoLibrary, EntryPoints) {
     EXPECT_EQ(version(text.data(), size), size);
     EXPECT_EQ(text[size_t(size) - 1], '\0');
     EXPECT_EQ(std::strlen(text.c_str()), size_t(size) - 1);
+    // The text is the FileVersion of the library's own version record.
+    const TProjectRCVersion record(LibraryPath());
+    const char* fileVersion = nullptr;
+    ASSERT_NE(record.GetFileVersion(&fileVersion), 0);
+    EXPECT_STREQ(text.c_str(), fileVersion);
     char shortBuf[3] = {'#', '#', '#'};
     EXPECT_EQ(version(shortBuf, 2), 2); // cut, no terminator
     EXPECT_EQ(shortBuf[0], text[0]);
