@@ -15,11 +15,13 @@
 
 namespace {
 
+// Every switch but crcMode, which the device sets through its counter.
 void CopyModes(const TMeasModes& m, int* to) {
     const int v[kModeCount] = {m.vA,      m.vZ,      m.vG,       m.vM,        m.vP,        m.vA2,
                                m.lowPower, m.lowG,   m.lowM,     m.crcMode,   m.sseMode,   m.clcOffs,
                                m.twoK,    m.SW_Filter, m.HW_Filter, m.hPoints, m.ModeZ,    m.K2};
-    std::copy(v, v + kModeCount, to);
+    for (int i = 0; i < kModeCount; ++i)
+        if (i != mcrcMode) to[i] = v[i];
 }
 
 // Rounded toward 0 to a multiple of 4.
@@ -121,6 +123,7 @@ int TRelmoBase::RangeSetup(TParametersMF* set) {
     Adc->Bandwidth = uint16_t(set->Modes.HW_Filter);
     Adc->Reserved[0] = 0;
     CopyModes(set->Modes, ModeRecord);
+    SetCrcCounter(set->Modes.crcMode);
     if (set->AVR < 16) ModeRecord[mvA] = 0;
     if (set->AVR < 2) ModeRecord[mvZ] = 0;
 

@@ -162,7 +162,7 @@ int TRelmoBase::LoadBlock(int a, int step, int count, int shift, uint32_t* value
     PutBE(cmd + 4, BufferBase + a);
     PutBE(cmd + 6, step);
     PutBE(cmd + 8, (count & 0x3FFF) | flags);
-    const bool crc = ModeRecord[mcrcMode] != 0;
+    const bool crc = CrcCounter() != 0;
     const size_t bytes = size_t(count) * size_t(bpp) + (crc ? 2 : 0);
     std::vector<uint8_t> buffer(bytes);
     DrainBound = int(bytes);
@@ -188,7 +188,7 @@ int TRelmoBase::LoadBlock(int a, int step, int count, int shift, uint32_t* value
         if (crc) {
             const uint16_t got = uint16_t(buffer[bytes - 2] | buffer[bytes - 1] << 8);
             if (got != uint16_t(sum)) {
-                ++ModeRecord[mcrcMode];
+                CountCrcFailure();
                 LogAndResync("Bad CRC", 0);
                 continue;
             }
@@ -227,7 +227,7 @@ int TRelmoBase::LoadOverBlock(int a, int step, int count, int shift, uint32_t* v
     PutBE(cmd + 6, step);
     PutBE(cmd + 8, (count & 0x3FFF) | 0x4000);
     PutBE(cmd + 10, threshold & 0xFFFF);
-    const bool crc = ModeRecord[mcrcMode] != 0;
+    const bool crc = CrcCounter() != 0;
     const uint32_t marker = uint32_t(std::min<uint64_t>(uint64_t(0xFFFF) << s, saturation));
     DrainBound = count * 2 + 2;
     bool ok = false;
@@ -268,7 +268,7 @@ int TRelmoBase::LoadOverBlock(int a, int step, int count, int shift, uint32_t* v
                 continue;
             }
             if (c != uint16_t(sum)) {
-                ++ModeRecord[mcrcMode];
+                CountCrcFailure();
                 continue;
             }
         }

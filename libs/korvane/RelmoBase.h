@@ -12,11 +12,15 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 
 #include "libs/korvane/DeviceDSP.h"
+#include "model/Saturate.h"
 #include "model/SorString.h"
 
 class TArrayParameters;
+class TSorData;
+struct TRangeView;
 class TLinCode;
 class TMLinCode;
 class TParametersMF;
@@ -138,8 +142,32 @@ public:
     int CycleStep(TParametersMF* set, TLinCode* part);
     void StopRun();
 
+    // ---- the measurement (state machine)
+    int InitMeasure(TSorData* sor, int mode);
+    int MeasStep(TSorData* sor, TRangeView* view, int* state);
+    int MeasFull(TSorData* sor, int mode);
+    int PrepareMeasurement(TSorData* sor, int fast, const char* path);
+    int StartRun(TRangeView* view);
+    int MeasurePart(TLinCode** part, TParametersMF* set, TRangeView* view);
+    int WaitStep();
+    int DownloadStep(TRangeView* view, TSorData* sor, int* request);
+    void SetViewFromParams(TRangeView* view);
+    void PlanPart(TLinCode* part, const TRangeView* view);
+    // Whether the measurement is a fast, repeated one.
+    bool IsFast() const;
+
+    // ---- trace blocks
+    void FillSorHeader(TParametersMF* set, TSorData* sor);
+    void TraceToDataPoints(TLinCode* part, TSorData* sor);
+
     // ---- the mode record by name
     int& Md(TModeIndex i) { return ModeRecord[i]; }
+    // crcMode, which service code 11 reads from another thread than the downloads count it.
+    int CrcCounter() const {
+        return std::atomic_ref<int>(const_cast<int&>(ModeRecord[mcrcMode])).load(std::memory_order_relaxed);
+    }
+    void SetCrcCounter(int v) { std::atomic_ref<int>(ModeRecord[mcrcMode]).store(v, std::memory_order_relaxed); }
+    void CountCrcFailure() { std::atomic_ref<int>(ModeRecord[mcrcMode]).fetch_add(1, std::memory_order_relaxed); }
 
     // The clock behind the wait budgets; tests set a fake one.
     std::function<TClock::time_point()> Now = [] { return TClock::now(); };
@@ -202,6 +230,9 @@ public:
     TUnitOTDR* Unit = nullptr;
     // Bytes an exchange in progress still expects: the bound of the drain before a resync.
     int DrainBound = 0;
+    // Held by every entry point that talks on the link: a measurement step on one thread and a
+    // sensor reading on another never share the link.
+    std::mutex LinkLock;
 
 protected:
     // The identity check of the older generation (program word at 426 against 0xB0's code).
@@ -216,3 +247,10 @@ protected:
 
 // Bit length of x: 0 for 0, else floor(log2 x) + 1.
 int BitLen(uint64_t x);
+
+// v divided by unit as the trace blocks store it: multiplied by the reciprocal of the double
+// unit in extended precision, then truncated and held to T (a round-trip time of 200000 ns
+// over 0.2 gives 999999, as stored traces of the instrument family carry).
+template <class T> T PerUnit(long double v, double unit, long double times = 1) {
+    return SaturateCast<T>(v * (1.0L / static_cast<long double>(unit)) * times);
+}

@@ -338,7 +338,7 @@ int TRelmoPlus::Service(int code, int* value, void* data) {
         SetDac(*value, 0);
         return 1;
     case 11:
-        return ModeRecord[mcrcMode] - 1;
+        return CrcCounter() - 1;
     case 12: {
         if (!value || !SensorsIdle()) return 0;
         int t = 0;
@@ -363,9 +363,12 @@ int TRelmoPlus::Service(int code, int* value, void* data) {
     case 16:
         if (!value) return 0;
         return LiveMode(*value);
-    case 17:
-        ReadDeviceIni(static_cast<const char*>(data));
+    case 17: {
+        // data: a cell holding the address of the path text.
+        const TString* path = data ? *static_cast<TString* const*>(data) : nullptr;
+        ReadDeviceIni(path ? path->c_str() : "");
         return 1;
+    }
     case 19:
         if (!value) return 0;
         SetDac(*value, 2);
