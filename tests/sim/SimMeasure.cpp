@@ -94,6 +94,7 @@ TSimMeasure::TSimMeasure(TSimInstrument& instrument, TSimDsp& dsp, const TSimMea
                                      return TSimAnswer({0, 0});
                                  }});
     instrument.AddCommand(0x91, {.Name = "block taken", .Handler = [m](TSimInstrument&, auto) {
+                                     ++m->Setups;
                                      m->Ring.assign(size_t(m->RawPoints()), 0.0);
                                      m->Sweeps = 0;
                                      return TSimAnswer({7});

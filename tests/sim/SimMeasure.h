@@ -96,6 +96,7 @@ public:
     int16_t TemperatureRaw = 16;
     int Downloads = 0;   // 0x76 commands answered
     int Starts = 0;      // 0x8F commands received
+    int Setups = 0;      // parameter blocks taken (0x91)
     int LiveCount = -1;  // the count of the last 0x05
 
     std::vector<double> Ring; // raw sums by raw point (phase-major as the library numbers them)
