@@ -81,6 +81,7 @@ struct TRelmoBench {
         s.Serial = 1;
         s.Takt = 2;
         s.Sum = 1;
+        s.Pulse = 100;
         s.PulseNS = 100;
         s.ScaleAVR = uint16_t(scaleAvr);
         s.AVR = uint16_t(avr);

@@ -203,7 +203,8 @@ TEST(RelmoProtocol, RunLengthDownloads) {
     ASSERT_EQ(c.TRelmoBase::LoadBlock(a, 1, n, -4, block.data(), 0), 1);
     // Dark points past the fibre end lie above the threshold: they come as runs.
     const int threshold = int(block.back()) - 200;
-    const uint32_t saturation = 0x7FFFFF;
+    // Low enough that the threshold needs no pre-read at a finer shift.
+    const uint32_t saturation = 0x7FFFF;
 
     struct Row {
         const char* name;
@@ -231,7 +232,7 @@ TEST(RelmoProtocol, RunLengthDownloads) {
         for (int i = 0; i < n; ++i) {
             if (block[size_t(i)] >= uint32_t(threshold)) {
                 ++runs;
-                EXPECT_TRUE(v[size_t(i)] == saturation || v[size_t(i)] == (0xFFFFu << 4)) << r.name << " " << i;
+                EXPECT_EQ(v[size_t(i)], saturation) << r.name << " " << i;
             } else {
                 EXPECT_EQ(v[size_t(i)], block[size_t(i)] << 4) << r.name << " " << i;
             }

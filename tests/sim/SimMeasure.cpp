@@ -194,8 +194,8 @@ void TSimMeasure::Accumulate(int sweeps) {
     const double scale = Setup.MaxCode * Sum;
     const double sigma = Setup.NoiseRms * scale * std::sqrt(double(sweeps));
     for (size_t i = 0; i < Ring.size(); ++i) {
-        const double light = scale * LightAt(TimeOfPoint(int(i)));
-        const double raw = Sum * (1 + 2.0 * Setup.MaxCode) - light;
+        // The converter counts down from full scale as the light grows.
+        const double raw = scale * (1 - LightAt(TimeOfPoint(int(i))));
         Ring[i] += sweeps * raw + sigma * Gauss(noiseState);
     }
     Sweeps += sweeps;

@@ -25,9 +25,9 @@
 //                             saturated points, then the sum of all words
 //   0x76 sh r b 0xFFFF 0x4003 t   the two stretches above the threshold: 8 bytes
 //
-// The ring holds raw sums: for each sweep a sample is Sum x (1 + 2 MaxCode) minus the light, with
-// the light MaxCode x Sum x the fraction of full scale the fibre gives at that time (the DAC moves
-// the dark level), held to the scale, plus noise falling as 1 / sqrt(sweeps).
+// The ring holds raw sums: for each sweep a sample is MaxCode x Sum x (1 - the fraction of full
+// scale the light reaches at that time), so no light gives full scale and light at the top of the
+// scale gives 0 (the DAC moves the dark level), plus noise falling as 1 / sqrt(sweeps).
 //
 // Written from the instrument's wire protocol alone; shares nothing with the measurement
 // library.

@@ -1,0 +1,217 @@
+// The measurement library as the program loads it: Korvane.so from the build's bin folder,
+// bound by name, driven over the simulated instrument in the program's order (device ini,
+// attach, the module, name and serial, then a measurement step by step), the trace written and
+// read back through the trace model and analysed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <thread>
+
+#include "host/abi/AutoData.h"
+#include "host/abi/ModuleApi.h"
+#include "host/abi/RangeView.h"
+#include "host/abi/UnitOTDR.h"
+#include "korvane/RelmoBench.h"
+#include "libs/automat/Auto.h"
+#include "model/SorData.h"
+#include "model/SorFile.h"
+#include "model/SorFxdParams.h"
+#include "model/SorKeyEvents.h"
+#include "model/SorSave.h"
+#include "platform/DynamicLibrary.h"
+#include "support/TestData.h"
+
+namespace {
+
+struct TKorvane {
+    TKorvane() {
+        loaded = Library.Load(TestBinDir() + "/Korvane.so");
+        auto bind = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(Library.Symbol(name));
+            loaded = loaded && fn;
+        };
+        bind(DllInit, kExportDllInit);
+        bind(GetModuleVersion, kExportGetModuleVersion);
+        bind(InitDevice, kExportInitDevice);
+        bind(InitMeasure, kExportInitMeasure);
+        bind(MeasStep, kExportMeasStep);
+        bind(MeasFull, kExportMeasFull);
+        bind(Service, kExportServiceFunction);
+        bind(AddDevice, kExportMDAddDevice);
+        bind(DeleteDevice, kExportMDDeleteDevice);
+        bind(MDInitDevice, kExportMDInitDevice);
+        bind(MDInitMeasure, kExportMDInitMeasure);
+        bind(MDMeasStep, kExportMDMeasStep);
+        bind(MDMeasFull, kExportMDMeasFull);
+        bind(MDService, kExportMDServiceFunction);
+        if (loaded) DllInit(nullptr);
+    }
+    TDynamicLibrary Library;
+    bool loaded = false;
+    TDllInitProc DllInit = nullptr;
+    TGetModuleVersionProc GetModuleVersion = nullptr;
+    TInitDeviceProc InitDevice = nullptr;
+    TInitMeasureProc InitMeasure = nullptr;
+    TMeasStepProc MeasStep = nullptr;
+    TMeasFullProc MeasFull = nullptr;
+    TDeviceServiceProc Service = nullptr;
+    TMDAddDeviceProc AddDevice = nullptr;
+    TMDDeleteDeviceProc DeleteDevice = nullptr;
+    TMDInitDeviceProc MDInitDevice = nullptr;
+    TMDInitMeasureProc MDInitMeasure = nullptr;
+    TMDMeasStepProc MDMeasStep = nullptr;
+    TMDMeasFullProc MDMeasFull = nullptr;
+    TMDServiceFunctionProc MDService = nullptr;
+};
+
+// Events of a trace as (km, loss, reflectance).
+struct TFound {
+    double Km, Loss, Reflectance;
+};
+
+std::vector<TFound> Events(TSorData& trace) {
+    std::vector<TFound> out;
+    for (int i = 0; i < trace.KeyEvents->TNKE; ++i) {
+        const TSorBlockKeyEvents1E* e = trace.KeyEvents->GetEvent(i);
+        if (!e) continue;
+        out.push_back({trace.FxdParams->TimeToDistance(e->EPT), e->GetLoss(), e->GetReflectance()});
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(KorvaneFrame, VersionAndHandles) {
+    TKorvane k;
+    ASSERT_TRUE(k.loaded) << k.Library.LastError();
+    const int size = k.GetModuleVersion(nullptr, 0);
+    ASSERT_GT(size, 1);
+    std::string exact(size_t(size), 'x');
+    EXPECT_EQ(k.GetModuleVersion(exact.data(), size), size);
+    EXPECT_EQ(exact.back(), '\0');
+    std::string small(4, 'x');
+    EXPECT_EQ(k.GetModuleVersion(small.data(), 2), 2);
+    EXPECT_EQ(small.substr(0, 2), exact.substr(0, 2));
+    EXPECT_EQ(small[2], 'x'); // no terminator
+    std::string large(size_t(size) + 10, 'x');
+    EXPECT_EQ(k.GetModuleVersion(large.data(), size + 10), size);
+    EXPECT_EQ(k.GetModuleVersion(large.data(), -1), 0);
+
+    TString* name = nullptr;
+    EXPECT_EQ(k.MDService(nullptr, dsName, nullptr, &name), 1); // the default device
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(name->c_str(), "Relmo-  0 ");
+    TRelmoPlus* handle = k.AddDevice();
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(k.MDService(handle, 9, nullptr, nullptr), 1);
+    k.DeleteDevice(handle);
+    EXPECT_EQ(k.MDService(handle, dsName, nullptr, &name), -1);
+    int value = 0;
+    EXPECT_EQ(k.Service(13, &value, nullptr), 0);
+    EXPECT_EQ(k.Service(21, &value, nullptr), 0);
+    EXPECT_EQ(k.Service(9, &value, nullptr), 1);
+    EXPECT_EQ(k.Service(dsName, nullptr, nullptr), 0); // no cell to write to
+    EXPECT_EQ(k.Service(dsProgress, &value, nullptr), 1); // before a parameter set
+    EXPECT_EQ(value, 0);
+}
+
+TEST(KorvaneFrame, SensorsDoNotWaitForAStep) {
+    TKorvane k;
+    ASSERT_TRUE(k.loaded) << k.Library.LastError();
+    TRelmoBench bench(1, "MFID=X\nTS=2\n$");
+    TRelmoPlus* handle = k.AddDevice();
+    ASSERT_EQ(k.MDInitDevice(handle, &bench.link, &bench.info), 0);
+    int t = 99;
+    EXPECT_EQ(k.MDService(handle, dsTemperature, &t, nullptr), 10);
+    // While a step holds the device's link, the reading gives up at once.
+    {
+        std::lock_guard<std::mutex> step(handle->LinkLock);
+        t = 99;
+        EXPECT_EQ(k.MDService(handle, dsTemperature, &t, nullptr), 0);
+        EXPECT_EQ(t, 99);
+    }
+    k.DeleteDevice(handle);
+}
+
+TEST(KorvaneEndToEnd, AveragedMeasurementOfTheSimulatedFibre) {
+    TKorvane k;
+    ASSERT_TRUE(k.loaded) << k.Library.LastError();
+    TRelmoBench bench(2, kIdentityText, kModuleText, true);
+    bench.measure->Setup.NoiseRms = 0.0005;
+    bench.measure->Setup.Fibre.Noise = false;
+    const std::string dir = ScratchDir("korvane_e2e");
+    const std::string measFile = dir + "/meas.ini";
+    TParametersMF set = bench.Set(250000, 600, 16);
+    set.GI = 1.4682;
+    set.BC = -81.0;
+    set.PulseNS = 100;
+    ASSERT_EQ(set.Save(measFile.c_str()), 0);
+    std::snprintf(bench.info.MeasFile, sizeof bench.info.MeasFile, "%s", measFile.c_str());
+
+    // The program's order: device ini, attach, module, name, serial.
+    TString deviceIni((dir + "/device.ini").c_str());
+    WriteFileText(deviceIni.c_str(), "[Model]\nNumOvl=2\nlsT=6\n");
+    TString* cell = &deviceIni;
+    int value = 0;
+    EXPECT_EQ(k.Service(dsLoadDeviceIni, &value, &cell), 1);
+    ASSERT_EQ(k.InitDevice(&bench.link, &bench.info), 0);
+    TUnitOTDR* unit = nullptr;
+    TString* name = nullptr;
+    TString* serial = nullptr;
+    EXPECT_EQ(k.Service(dsUnit, nullptr, &unit), 1);
+    EXPECT_EQ(k.Service(dsName, nullptr, &name), 1);
+    EXPECT_EQ(k.Service(dsSerial, nullptr, &serial), 1);
+    ASSERT_NE(unit, nullptr);
+    EXPECT_STREQ(unit->ID.c_str(), "SMD/1.31/1.55");
+    EXPECT_STREQ(name->c_str(), "Relmo-650");
+
+    TSorData sor;
+    ASSERT_EQ(k.InitMeasure(&sor, 1), 0);
+    TRangeView view;
+    int state = msStart;
+    int steps = 0;
+    while (state != msDone && steps < 1000) {
+        view.Kind = 2;
+        view.Points = 1500;
+        ASSERT_EQ(k.MeasStep(&sor, &view, &state), 0) << steps;
+        ++steps;
+    }
+    ASSERT_EQ(state, msDone);
+    EXPECT_EQ(k.Service(dsBadBlocks, nullptr, nullptr), 0);
+    EXPECT_EQ(sor.FxdParams->AR, 1249999);
+    EXPECT_EQ(sor.FxdParams->NAV, 600 * 16);
+
+    // Through the trace model to a file and back, then the analysis.
+    const std::string path = dir + "/measured.sor";
+    ASSERT_TRUE(WriteSorFile(sor, path.c_str()));
+    TSorData back;
+    {
+        TSorFile f(path.c_str(), "rb");
+        back.Read(&f);
+    }
+    ASSERT_EQ(back.DataPts->TNDP, sor.DataPts->TNDP);
+    ASSERT_GT(back.DataPts->TNDP, 1000);
+    automat::TAuto a;
+    TAutoData data;
+    data.Trace = &back;
+    EXPECT_EQ(a.ServiceCall(acAnalyse, nullptr, &data), 1);
+    const std::vector<TFound> found = Events(back);
+
+    const double spacing = back.FxdParams->GetSampleDistance();
+    auto near = [&](double km) -> const TFound* {
+        for (const TFound& e : found)
+            if (std::fabs(e.Km - km) <= 2 * spacing + 0.02) return &e;
+        return nullptr;
+    };
+    std::string list;
+    for (const TFound& e : found) list += std::to_string(e.Km) + " km " + std::to_string(e.Loss) + " dB; ";
+    const TFound* splice = near(5.0);
+    const TFound* connector = near(12.0);
+    const TFound* end = near(20.0);
+    ASSERT_NE(splice, nullptr) << list;
+    ASSERT_NE(connector, nullptr) << list;
+    ASSERT_NE(end, nullptr) << list;
+    EXPECT_NEAR(splice->Loss, 0.3, 0.1) << list;
+    EXPECT_NEAR(connector->Reflectance, -45, 2) << list;
+}
