@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <string>
+#include <list>
+#include <mutex>
 #include <thread>
 
 #include "host/abi/AutoData.h"
@@ -13,6 +15,7 @@
 #include "host/abi/RangeView.h"
 #include "host/abi/UnitOTDR.h"
 #include "korvane/RelmoBench.h"
+#include "sim/SimTcpServer.h"
 #include "libs/automat/Auto.h"
 #include "model/SorData.h"
 #include "model/SorFile.h"
@@ -80,6 +83,7 @@ std::vector<TFound> Events(TSorData& trace) {
     return out;
 }
 
+
 } // namespace
 
 TEST(KorvaneFrame, VersionAndHandles) {
@@ -134,37 +138,36 @@ TEST(KorvaneFrame, SensorsDoNotWaitForAStep) {
     k.DeleteDevice(handle);
 }
 
-TEST(KorvaneEndToEnd, AveragedMeasurementOfTheSimulatedFibre) {
-    TKorvane k;
-    ASSERT_TRUE(k.loaded) << k.Library.LastError();
-    TRelmoBench bench(2, kIdentityText, kModuleText, true);
-    bench.measure->Setup.NoiseRms = 0.0005;
-    bench.measure->Setup.Fibre.Noise = false;
-    const std::string dir = ScratchDir("korvane_e2e");
+namespace {
+
+// The program's sequence over a link to an instrument with the simulated fibre: device ini,
+// attach, module, name, serial, an averaged measurement step by step, the trace written, read
+// back and analysed; the events are checked against the fibre.
+void MeasureTheFibre(TKorvane& k, TPort* link, TQZVDevInfo info, const std::string& name) {
+    const std::string dir = ScratchDir("korvane_e2e_" + name);
     const std::string measFile = dir + "/meas.ini";
-    TParametersMF set = bench.Set(250000, 600, 16);
+    TRelmoBench model;
+    TParametersMF set = model.Set(250000, 600, 16);
     set.GI = 1.4682;
     set.BC = -81.0;
-    set.PulseNS = 100;
     ASSERT_EQ(set.Save(measFile.c_str()), 0);
-    std::snprintf(bench.info.MeasFile, sizeof bench.info.MeasFile, "%s", measFile.c_str());
+    std::snprintf(info.MeasFile, sizeof info.MeasFile, "%s", measFile.c_str());
 
-    // The program's order: device ini, attach, module, name, serial.
     TString deviceIni((dir + "/device.ini").c_str());
     WriteFileText(deviceIni.c_str(), "[Model]\nNumOvl=2\nlsT=6\n");
     TString* cell = &deviceIni;
     int value = 0;
     EXPECT_EQ(k.Service(dsLoadDeviceIni, &value, &cell), 1);
-    ASSERT_EQ(k.InitDevice(&bench.link, &bench.info), 0);
+    ASSERT_EQ(k.InitDevice(link, &info), 0);
     TUnitOTDR* unit = nullptr;
-    TString* name = nullptr;
+    TString* deviceName = nullptr;
     TString* serial = nullptr;
     EXPECT_EQ(k.Service(dsUnit, nullptr, &unit), 1);
-    EXPECT_EQ(k.Service(dsName, nullptr, &name), 1);
+    EXPECT_EQ(k.Service(dsName, nullptr, &deviceName), 1);
     EXPECT_EQ(k.Service(dsSerial, nullptr, &serial), 1);
     ASSERT_NE(unit, nullptr);
     EXPECT_STREQ(unit->ID.c_str(), "SMD/1.31/1.55");
-    EXPECT_STREQ(name->c_str(), "Relmo-650");
+    EXPECT_STREQ(deviceName->c_str(), "Relmo-650");
 
     TSorData sor;
     ASSERT_EQ(k.InitMeasure(&sor, 1), 0);
@@ -182,7 +185,6 @@ TEST(KorvaneEndToEnd, AveragedMeasurementOfTheSimulatedFibre) {
     EXPECT_EQ(sor.FxdParams->AR, 1249999);
     EXPECT_EQ(sor.FxdParams->NAV, 600 * 16);
 
-    // Through the trace model to a file and back, then the analysis.
     const std::string path = dir + "/measured.sor";
     ASSERT_TRUE(WriteSorFile(sor, path.c_str()));
     TSorData back;
@@ -197,7 +199,6 @@ TEST(KorvaneEndToEnd, AveragedMeasurementOfTheSimulatedFibre) {
     data.Trace = &back;
     EXPECT_EQ(a.ServiceCall(acAnalyse, nullptr, &data), 1);
     const std::vector<TFound> found = Events(back);
-
     const double spacing = back.FxdParams->GetSampleDistance();
     auto near = [&](double km) -> const TFound* {
         for (const TFound& e : found)
@@ -208,10 +209,60 @@ TEST(KorvaneEndToEnd, AveragedMeasurementOfTheSimulatedFibre) {
     for (const TFound& e : found) list += std::to_string(e.Km) + " km " + std::to_string(e.Loss) + " dB; ";
     const TFound* splice = near(5.0);
     const TFound* connector = near(12.0);
-    const TFound* end = near(20.0);
     ASSERT_NE(splice, nullptr) << list;
     ASSERT_NE(connector, nullptr) << list;
-    ASSERT_NE(end, nullptr) << list;
+    ASSERT_NE(near(20.0), nullptr) << list;
     EXPECT_NEAR(splice->Loss, 0.3, 0.1) << list;
     EXPECT_NEAR(connector->Reflectance, -45, 2) << list;
+}
+
+// One simulated instrument per connection of a server: processor, EEPROM and measurement.
+struct TServedInstruments {
+    std::mutex lock;
+    std::list<TSimDsp> dsps;
+    std::list<TSimMeasure> measures;
+
+    TSimServer::TInstrumentSetup Setup() {
+        return [this](TSimInstrument& instrument, int) {
+            std::lock_guard<std::mutex> guard(lock);
+            instrument.Identity.Model = 650;
+            instrument.Identity.Serial = 123;
+            instrument.Identity.Version = 108;
+            TSimDsp& dsp = dsps.emplace_back();
+            dsp.EepromKind = 2;
+            dsp.SetModuleText(kModuleText);
+            AddDspCommands(instrument, dsp, kIdentityText);
+            measures.emplace_back(instrument, dsp, TRelmoBench::Setup(2, true));
+        };
+    }
+};
+
+} // namespace
+
+TEST(KorvaneEndToEnd, AveragedMeasurementOverTheInProcessLink) {
+    TKorvane k;
+    ASSERT_TRUE(k.loaded) << k.Library.LastError();
+    TRelmoBench bench(2, kIdentityText, kModuleText, true);
+    MeasureTheFibre(k, &bench.link, bench.info, "inprocess");
+}
+
+TEST(KorvaneEndToEnd, AveragedMeasurementOverTcp) {
+    TKorvane k;
+    ASSERT_TRUE(k.loaded) << k.Library.LastError();
+    TDynamicLibrary tcp;
+    ASSERT_TRUE(tcp.Load(TestBinDir() + "/kalotcp.so")) << tcp.LastError();
+    auto connect = reinterpret_cast<TConnectProc>(tcp.Symbol(kExportConnect));
+    ASSERT_NE(connect, nullptr);
+    TServedInstruments served;
+    TSimTcpServer server({}, served.Setup());
+    ASSERT_TRUE(server.Start());
+    TPort* raw = nullptr;
+    ASSERT_EQ(connect(&raw, "127.0.0.1", server.Port(), 2000), 0);
+    std::unique_ptr<TPort> link(raw);
+    TQZVDevInfo info;
+    info.Version = 108;
+    info.Serial = 123;
+    MeasureTheFibre(k, link.get(), info, "tcp");
+    link.reset();
+    server.Stop();
 }
