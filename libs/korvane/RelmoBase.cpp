@@ -190,7 +190,8 @@ bool TRelmoBase::CommonService(int code, int* value, void* data, int* result) {
         return true;
     case 18:
         if (!value) return true;
-        OffsetOnce = *value;
+        // Set from the window while a step may read it.
+        std::atomic_ref<int>(OffsetOnce).store(*value, std::memory_order_relaxed);
         *result = 1;
         return true;
     default:

@@ -123,6 +123,18 @@ int TRelmoPlus::ReadIdentity() {
     return Error;
 }
 
+void TRelmoPlus::TakeNumOvl(int value, const char* warning) {
+    // The ring has one to four banks; any other count would plan a negative ring or read rows
+    // that are no segments.
+    if (value >= 1 && value <= 4) {
+        NumOvl = value;
+        return;
+    }
+    char detail[32];
+    std::snprintf(detail, sizeof detail, "%d", value);
+    LogWarning('O', warning, detail);
+}
+
 void TRelmoPlus::ApplyIdentityText(const char* text) {
     TIni ini(nullptr);
     ini.LoadFromText(text);
@@ -139,14 +151,7 @@ void TRelmoPlus::ApplyIdentityText(const char* text) {
     }
     Dly = finite(double(ini.ReadInteger("", "Dly", SaturateCast<int>(Dly))), Dly);
     TS = ini.ReadInteger("", "TS", 0);
-    const int ovl = ini.ReadInteger("", "OVL", NumOvl);
-    if (ovl >= 1 && ovl <= 4) {
-        NumOvl = ovl;
-    } else {
-        char detail[32];
-        std::snprintf(detail, sizeof detail, "%d", ovl);
-        LogWarning('O', "OVL out of range, kept", detail);
-    }
+    TakeNumOvl(ini.ReadInteger("", "OVL", NumOvl), "OVL out of range, kept");
     EA = ini.ReadInteger("", "EA", 0);
     if (SerialText->ToInt() == 0 && Unit) *SerialText = Unit->OMSN;
 }
@@ -155,14 +160,7 @@ void TRelmoPlus::ReadDeviceIni(const char* path) {
     *DeviceIni = path ? path : "";
     TIni ini(DeviceIni->c_str());
     if (ini.Load() != 0) return;
-    const int ovl = ini.ReadInteger("Model", "NumOvl", NumOvl);
-    if (ovl >= 1 && ovl <= 4) {
-        NumOvl = ovl;
-    } else {
-        char detail[32];
-        std::snprintf(detail, sizeof detail, "%d", ovl);
-        LogWarning('O', "NumOvl out of range, kept", detail);
-    }
+    TakeNumOvl(ini.ReadInteger("Model", "NumOvl", NumOvl), "NumOvl out of range, kept");
     const int adr = ini.ReadInteger("Model", "AdrPrm", AdrPrm);
     if (adr >= 0 && adr + 43 <= 0x7FFF)
         AdrPrm = int16_t(adr);

@@ -77,6 +77,8 @@ public:
     TString* DeviceIni = nullptr;
 
 private:
+    // NumOvl := value when it is 1..4, else kept and the warning logged.
+    void TakeNumOvl(int value, const char* warning);
     // Whether a sensor code may talk to the instrument now.
     bool SensorsIdle() const { return Mode != 0 && StepState == 1; }
     // The interleaved reconstruction of ReadTrace (ModeZ, step below 2).

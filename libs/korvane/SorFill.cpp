@@ -2,6 +2,7 @@
 // measurement, and after every download the segments, scaling values and data points of the
 // accumulated raw trace.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -165,9 +166,8 @@ void TRelmoBase::TraceToDataPoints(TLinCode* part, TSorData* sor) {
         q.SetFlag14(1);
     }
     if (Unit && Unit->SC > 0 && !q.IsFast()) q.SetMinLevel(-Unit->SC);
-    if (Unit && Unit->SC > 0 && OffsetOnce) {
+    if (Unit && Unit->SC > 0 && std::atomic_ref<int>(OffsetOnce).exchange(0, std::memory_order_relaxed)) {
         q.SetMinLevel(-Unit->SC);
-        OffsetOnce = 0;
     }
     if (-q.GetMinLevel() > 46) q.SetNegativeScale(2);
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <future>
 #include <list>
 #include <mutex>
 #include <thread>
@@ -128,13 +129,20 @@ TEST(KorvaneFrame, SensorsDoNotWaitForAStep) {
     ASSERT_EQ(k.MDInitDevice(handle, &bench.link, &bench.info), 0);
     int t = 99;
     EXPECT_EQ(k.MDService(handle, dsTemperature, &t, nullptr), 10);
-    // While a step holds the device's link, the reading gives up at once.
-    {
-        std::lock_guard<std::mutex> step(handle->LinkLock);
-        t = 99;
-        EXPECT_EQ(k.MDService(handle, dsTemperature, &t, nullptr), 0);
-        EXPECT_EQ(t, 99);
-    }
+    // While a step holds the device's link (here another thread), the reading gives up at once.
+    std::promise<void> held, release;
+    std::thread step([&] {
+        std::lock_guard<std::mutex> lock(handle->LinkLock);
+        held.set_value();
+        release.get_future().wait();
+    });
+    held.get_future().wait();
+    t = 99;
+    EXPECT_EQ(k.MDService(handle, dsTemperature, &t, nullptr), 0);
+    EXPECT_EQ(t, 99);
+    release.set_value();
+    step.join();
+    EXPECT_EQ(k.MDService(handle, dsTemperature, &t, nullptr), 10);
     k.DeleteDevice(handle);
 }
 

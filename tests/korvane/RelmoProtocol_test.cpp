@@ -241,6 +241,27 @@ TEST(RelmoProtocol, RunLengthDownloads) {
     }
 }
 
+TEST(RelmoProtocol, RunLengthWithAPreRead) {
+    // A threshold far below the saturation: a first read at 0x4000, then the final one two bits
+    // finer, merged point by point.
+    TMeasured m;
+    TRelmoPlus& d = m.bench.device;
+    const int a = 1900, n = d.RawLength - a;
+    std::vector<uint32_t> block(size_t(n), 0u);
+    ASSERT_EQ(d.TRelmoBase::LoadBlock(a, 1, n, -4, block.data(), 0), 1);
+    m.bench.measure->Downloads = 0;
+    std::vector<uint32_t> v(size_t(n) + 4, 0xABCDEF);
+    const uint32_t saturation = 0x7FFFFF;
+    EXPECT_EQ(d.TRelmoBase::LoadOverBlock(a, 1, n, -4, v.data(), 0x3000, saturation), 1);
+    EXPECT_EQ(m.bench.measure->Downloads, 2);
+    for (size_t i = size_t(n); i < v.size(); ++i) EXPECT_EQ(v[i], 0xABCDEFu);
+    // Points below both thresholds come from the finer read, within its rounding.
+    for (int i = 0; i < n; ++i)
+        if (block[size_t(i)] < 0x3000) {
+            EXPECT_NEAR(double(v[size_t(i)]), double(block[size_t(i)] << 4), 8.0) << i;
+        }
+}
+
 TEST(RelmoProtocol, StretchWordsOutOfRangeStayInsideTheValues) {
     TMeasured m;
     m.bench.measure->Faults.RunsOutOfRange = true;
