@@ -16,6 +16,7 @@
 #include "host/abi/RangeView.h"
 #include "host/abi/UnitOTDR.h"
 #include "korvane/RelmoBench.h"
+#include "sim/Rfc2217Server.h"
 #include "sim/SimTcpServer.h"
 #include "libs/automat/Auto.h"
 #include "model/SorData.h"
@@ -151,7 +152,8 @@ namespace {
 // The program's sequence over a link to an instrument with the simulated fibre: device ini,
 // attach, module, name, serial, an averaged measurement step by step, the trace written, read
 // back and analysed; the events are checked against the fibre.
-void MeasureTheFibre(TKorvane& k, TPort* link, TQZVDevInfo info, const std::string& name) {
+void MeasureTheFibre(TKorvane& k, TPort* link, TQZVDevInfo info, const std::string& name,
+                     std::vector<double>* levels = nullptr) {
     const std::string dir = ScratchDir("korvane_e2e_" + name);
     const std::string measFile = dir + "/meas.ini";
     TRelmoBench model;
@@ -202,6 +204,8 @@ void MeasureTheFibre(TKorvane& k, TPort* link, TQZVDevInfo info, const std::stri
     }
     ASSERT_EQ(back.DataPts->TNDP, sor.DataPts->TNDP);
     ASSERT_GT(back.DataPts->TNDP, 1000);
+    if (levels)
+        for (int i = 0; i < back.DataPts->TNDP; ++i) levels->push_back(back.GetLevel(i));
     automat::TAuto a;
     TAutoData data;
     data.Trace = &back;
@@ -252,6 +256,36 @@ TEST(KorvaneEndToEnd, AveragedMeasurementOverTheInProcessLink) {
     ASSERT_TRUE(k.loaded) << k.Library.LastError();
     TRelmoBench bench(2, kIdentityText, kModuleText, true);
     MeasureTheFibre(k, &bench.link, bench.info, "inprocess");
+}
+
+TEST(KorvaneEndToEnd, DeviceServerGivesTheSameTraceAsTheInProcessLink) {
+    TKorvane k;
+    ASSERT_TRUE(k.loaded) << k.Library.LastError();
+    std::vector<double> direct, served;
+    {
+        TRelmoBench bench(2, kIdentityText, kModuleText, true);
+        MeasureTheFibre(k, &bench.link, bench.info, "direct", &direct);
+    }
+    k.DllInit(nullptr); // a fresh default device, as after loading again
+    TDynamicLibrary tcpch;
+    ASSERT_TRUE(tcpch.Load(TestBinDir() + "/kalotcpch.so")) << tcpch.LastError();
+    auto connect = reinterpret_cast<TConnectProc>(tcpch.Symbol(kExportConnect));
+    ASSERT_NE(connect, nullptr);
+    TServedInstruments instruments;
+    TRfc2217Knobs knobs;
+    knobs.NotifyInData = true; // notifications in the middle of every answer, downloads included
+    TRfc2217Server server({}, knobs, instruments.Setup());
+    ASSERT_TRUE(server.Start());
+    TPort* raw = nullptr;
+    ASSERT_EQ(connect(&raw, "127.0.0.1", server.Port(), 2000), 0);
+    std::unique_ptr<TPort> link(raw);
+    TQZVDevInfo info;
+    info.Version = 108;
+    info.Serial = 123;
+    MeasureTheFibre(k, link.get(), info, "rfc2217", &served);
+    link.reset();
+    server.Stop();
+    EXPECT_EQ(served, direct);
 }
 
 TEST(KorvaneEndToEnd, AveragedMeasurementOverTcp) {
