@@ -168,3 +168,28 @@ TEST(RelmoMeasure, SensorsAnswerOnlyWhenIdle) {
     ASSERT_EQ(m.bench.device.InitMeasure(&m.sor, 0), 0);
     EXPECT_EQ(m.bench.device.Service(20, &v, nullptr), 0); // fast
 }
+
+TEST(RelmoMeasure, FaultsDuringARun) {
+    {
+        // Two spoiled blocks: retried, counted, and the run completes.
+        TMeasBench m(Set(60, 4), "badblocks");
+        m.bench.measure->Faults.WrongChecksumBlocks = {1, 4};
+        ASSERT_EQ(m.bench.device.InitMeasure(&m.sor, 1), 0);
+        int state = msStart;
+        for (int i = 0; i < 100 && state != msDone; ++i) ASSERT_EQ(m.Step(&state), 0);
+        EXPECT_EQ(state, msDone);
+        EXPECT_EQ(m.bench.device.Service(11, nullptr, nullptr), 2);
+    }
+    {
+        // The instrument stops reporting the end of its accumulations: error 19, no hang.
+        TMeasBench m(Set(60, 4), "silent");
+        ASSERT_EQ(m.bench.device.InitMeasure(&m.sor, 1), 0);
+        int state = msStart;
+        ASSERT_EQ(m.Step(&state), 0);
+        ASSERT_EQ(m.Step(&state), 0);
+        m.bench.measure->Faults.SilentStatus = true;
+        int error = 0;
+        for (int i = 0; i < 10 && error == 0; ++i) error = m.Step(&state);
+        EXPECT_EQ(error, 19);
+    }
+}
