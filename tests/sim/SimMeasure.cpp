@@ -193,9 +193,18 @@ void TSimMeasure::Accumulate(int sweeps) {
     if (Ring.size() != size_t(RawPoints())) Ring.assign(size_t(RawPoints()), 0.0);
     const double scale = Setup.MaxCode * Sum;
     const double sigma = Setup.NoiseRms * scale * std::sqrt(double(sweeps));
+    // The light of each point, again only when the set-up, the DAC or the sampling changed.
+    const std::vector<double> key = {double(Ring.size()), double(Dac), double(Takt), double(ParamWord(35)),
+                                     double(ParamWord(32)), double(instrument.Identity.TimeBaseWhole),
+                                     double(instrument.Identity.TimeBaseFraction)};
+    if (key != lightKey) {
+        lightKey = key;
+        light.resize(Ring.size());
+        for (size_t i = 0; i < Ring.size(); ++i) light[i] = LightAt(TimeOfPoint(int(i)));
+    }
     for (size_t i = 0; i < Ring.size(); ++i) {
         // The converter counts down from full scale as the light grows.
-        const double raw = scale * (1 - LightAt(TimeOfPoint(int(i))));
+        const double raw = scale * (1 - light[i]);
         Ring[i] += sweeps * raw + sigma * Gauss(noiseState);
     }
     Sweeps += sweeps;

@@ -114,5 +114,7 @@ private:
     TSimInstrument& instrument;
     TSimDsp& dsp;
     bool statusPending = false;
+    std::vector<double> light;    // LightAt of every raw point
+    std::vector<double> lightKey; // what light was computed for
     uint64_t noiseState;
 };
