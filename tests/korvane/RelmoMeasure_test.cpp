@@ -44,6 +44,8 @@ TParametersMF Set(uint16_t scaleAvr, uint16_t avr) {
     TRelmoBench b;
     TParametersMF s = b.Set(250000, scaleAvr, avr);
     s.Modes.crcMode = 1;
+    s.GI = 1.4682; // the simulated fibre's
+    s.BC = -81.0;
     return s;
 }
 
@@ -192,4 +194,21 @@ TEST(RelmoMeasure, FaultsDuringARun) {
         for (int i = 0; i < 10 && error == 0; ++i) error = m.Step(&state);
         EXPECT_EQ(error, 19);
     }
+}
+
+TEST(RelmoMeasure, RunWithAGainPassCompletes) {
+    // A near end that saturates the normal gain, and a pass at the lower gain first.
+    TParametersMF set = Set(60, 4);
+    set.Modes.vG = 1;
+    TMeasBench m(set, "gainpass");
+    m.bench.measure->Setup.LightScale = 400;
+    ASSERT_EQ(m.bench.device.InitMeasure(&m.sor, 1), 0);
+    int state = msStart;
+    ASSERT_EQ(m.Step(&state), 0);
+    EXPECT_GT(m.bench.device.PassGain, 1.0);
+    EXPECT_NE(m.bench.device.PartA, nullptr);
+    for (int i = 0; i < 100 && state != msDone; ++i) ASSERT_EQ(m.Step(&state), 0) << i;
+    EXPECT_EQ(state, msDone);
+    EXPECT_GT(m.sor.DataPts->TNDP, 1000);
+    EXPECT_EQ(m.bench.device.PartA, nullptr); // freed at the end of the run
 }

@@ -184,7 +184,8 @@ double TSimMeasure::LightAt(double ns) const {
     if (Setup.HasFibre && ns >= 0) {
         const double km = ns * 0.299792458 / (2 * Setup.Fibre.GroupIndex) / 1000;
         const double level = SynthLevelAt(Setup.Fibre, km);
-        if (std::isfinite(level)) f += Setup.LightScale * std::pow(10.0, level / 5);
+        const double gain = (ControlWord & 4) ? std::pow(10.0, -Setup.GainSwitchDb / 5) : 1.0;
+        if (std::isfinite(level)) f += Setup.LightScale * gain * std::pow(10.0, level / 5);
     }
     return std::clamp(f, 0.0, 1.0);
 }
@@ -194,7 +195,7 @@ void TSimMeasure::Accumulate(int sweeps) {
     const double scale = Setup.MaxCode * Sum;
     const double sigma = Setup.NoiseRms * scale * std::sqrt(double(sweeps));
     // The light of each point, again only when the set-up, the DAC or the sampling changed.
-    const std::vector<double> key = {double(Ring.size()), double(Dac), double(Takt), double(ParamWord(35)),
+    const std::vector<double> key = {double(Ring.size()), double(Dac), double(ControlWord), double(Takt), double(ParamWord(35)),
                                      double(ParamWord(32)), double(instrument.Identity.TimeBaseWhole),
                                      double(instrument.Identity.TimeBaseFraction)};
     if (key != lightKey) {

@@ -62,6 +62,7 @@ struct TSimMeasureSetup {
     double DacGain = -4e-6;  // dark level change per DAC step
     double LightScale = 10;  // fraction of full scale of a level of 0 dB
     double NoiseRms = 0.0015; // single-sweep noise, fraction of full scale
+    double GainSwitchDb = 5.21; // the receiver's gain switch (control word bit 2 lowers the gain)
     int MaxCode = 4095;
     int Generation = 1;      // 0: the old status exchange and the DAC command
     bool Checksums = true;   // downloads end with their checksum word
