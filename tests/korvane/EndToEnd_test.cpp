@@ -249,6 +249,25 @@ struct TServedInstruments {
     }
 };
 
+// The same through a link driver loaded by name to a loopback server of simulated instruments.
+void MeasureThroughDriver(TKorvane& k, const std::string& driver, TSimTcpServer& server, const std::string& name,
+                          std::vector<double>* levels = nullptr) {
+    TDynamicLibrary library;
+    ASSERT_TRUE(library.Load(TestBinDir() + "/" + driver + ".so")) << library.LastError();
+    auto connect = reinterpret_cast<TConnectProc>(library.Symbol(kExportConnect));
+    ASSERT_NE(connect, nullptr);
+    ASSERT_TRUE(server.Start());
+    TPort* raw = nullptr;
+    ASSERT_EQ(connect(&raw, "127.0.0.1", server.Port(), 2000), 0);
+    std::unique_ptr<TPort> link(raw); // deleted while its driver is still loaded
+    TQZVDevInfo info;
+    info.Version = 108;
+    info.Serial = 123;
+    MeasureTheFibre(k, link.get(), info, name, levels);
+    link.reset();
+    server.Stop();
+}
+
 } // namespace
 
 TEST(KorvaneEndToEnd, AveragedMeasurementOverTheInProcessLink) {
@@ -267,44 +286,18 @@ TEST(KorvaneEndToEnd, DeviceServerGivesTheSameTraceAsTheInProcessLink) {
         MeasureTheFibre(k, &bench.link, bench.info, "direct", &direct);
     }
     k.DllInit(nullptr); // a fresh default device, as after loading again
-    TDynamicLibrary tcpch;
-    ASSERT_TRUE(tcpch.Load(TestBinDir() + "/kalotcpch.so")) << tcpch.LastError();
-    auto connect = reinterpret_cast<TConnectProc>(tcpch.Symbol(kExportConnect));
-    ASSERT_NE(connect, nullptr);
     TServedInstruments instruments;
     TRfc2217Knobs knobs;
     knobs.NotifyInData = true; // notifications in the middle of every answer, downloads included
     TRfc2217Server server({}, knobs, instruments.Setup());
-    ASSERT_TRUE(server.Start());
-    TPort* raw = nullptr;
-    ASSERT_EQ(connect(&raw, "127.0.0.1", server.Port(), 2000), 0);
-    std::unique_ptr<TPort> link(raw);
-    TQZVDevInfo info;
-    info.Version = 108;
-    info.Serial = 123;
-    MeasureTheFibre(k, link.get(), info, "rfc2217", &served);
-    link.reset();
-    server.Stop();
+    MeasureThroughDriver(k, "kalotcpch", server, "rfc2217", &served);
     EXPECT_EQ(served, direct);
 }
 
 TEST(KorvaneEndToEnd, AveragedMeasurementOverTcp) {
     TKorvane k;
     ASSERT_TRUE(k.loaded) << k.Library.LastError();
-    TDynamicLibrary tcp;
-    ASSERT_TRUE(tcp.Load(TestBinDir() + "/kalotcp.so")) << tcp.LastError();
-    auto connect = reinterpret_cast<TConnectProc>(tcp.Symbol(kExportConnect));
-    ASSERT_NE(connect, nullptr);
     TServedInstruments served;
     TSimTcpServer server({}, served.Setup());
-    ASSERT_TRUE(server.Start());
-    TPort* raw = nullptr;
-    ASSERT_EQ(connect(&raw, "127.0.0.1", server.Port(), 2000), 0);
-    std::unique_ptr<TPort> link(raw);
-    TQZVDevInfo info;
-    info.Version = 108;
-    info.Serial = 123;
-    MeasureTheFibre(k, link.get(), info, "tcp");
-    link.reset();
-    server.Stop();
+    MeasureThroughDriver(k, "kalotcp", server, "tcp");
 }
