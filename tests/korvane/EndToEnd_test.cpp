@@ -16,6 +16,9 @@
 #include "host/abi/RangeView.h"
 #include "host/abi/UnitOTDR.h"
 #include "korvane/RelmoBench.h"
+#include "libs/links/kalousb/UsbLink.h"
+#include "links/FakeUsb.h"
+#include "sim/SimUsbDevice.h"
 #include "sim/Rfc2217Server.h"
 #include "sim/SimTcpServer.h"
 #include "libs/automat/Auto.h"
@@ -300,4 +303,24 @@ TEST(KorvaneEndToEnd, AveragedMeasurementOverTcp) {
     TServedInstruments served;
     TSimTcpServer server({}, served.Setup());
     MeasureThroughDriver(k, "kalotcp", server, "tcp");
+}
+
+TEST(KorvaneEndToEnd, AveragedMeasurementOverUsb) {
+    TKorvane k;
+    ASSERT_TRUE(k.loaded) << k.Library.LastError();
+    auto backend = std::make_shared<TFakeUsbBackend>();
+    TFakeUsbDeviceScript device;
+    device.Candidate = {0x1234, 0x5678, "/dev/bus/usb/001/004"};
+    backend->Devices = {device};
+    auto sim = std::make_shared<TSimUsbDevice>();
+    TServedInstruments instruments;
+    instruments.Setup()(sim->Instrument, 0);
+    backend->Devices.at(0).Sim = sim;
+    TUsb link(backend, {TUsbId{0x1234, 0x5678}});
+    link.Setup("", 9600, 800);
+    ASSERT_EQ(link.Open(), 0);
+    TQZVDevInfo info;
+    info.Version = 108;
+    info.Serial = 123;
+    MeasureTheFibre(k, &link, info, "usb");
 }
