@@ -20,6 +20,7 @@
 #include "links/FakeUsb.h"
 #include "sim/SimUsbDevice.h"
 #include "sim/Rfc2217Server.h"
+#include "sim/SimPtyServer.h"
 #include "sim/SimTcpServer.h"
 #include "libs/automat/Auto.h"
 #include "model/SorData.h"
@@ -323,4 +324,25 @@ TEST(KorvaneEndToEnd, AveragedMeasurementOverUsb) {
     info.Version = 108;
     info.Serial = 123;
     MeasureTheFibre(k, &link, info, "usb");
+}
+
+TEST(KorvaneEndToEnd, AveragedMeasurementOverASerialLine) {
+    TKorvane k;
+    ASSERT_TRUE(k.loaded) << k.Library.LastError();
+    TDynamicLibrary com;
+    ASSERT_TRUE(com.Load(TestBinDir() + "/kalocom.so")) << com.LastError();
+    auto connect = reinterpret_cast<TConnectProc>(com.Symbol(kExportConnect));
+    ASSERT_NE(connect, nullptr);
+    TServedInstruments instruments;
+    TSimPtyServer server({}, instruments.Setup());
+    ASSERT_TRUE(server.Start());
+    TPort* raw = nullptr;
+    ASSERT_EQ(connect(&raw, server.SlavePath().c_str(), 115200, 2000), 0) << server.SlavePath();
+    std::unique_ptr<TPort> link(raw);
+    TQZVDevInfo info;
+    info.Version = 108;
+    info.Serial = 123;
+    MeasureTheFibre(k, link.get(), info, "serial");
+    link.reset();
+    server.Stop();
 }
