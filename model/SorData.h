@@ -36,9 +36,13 @@ struct TMeasProgress {
     int32_t Averages = 0;      // averages of the running measurement
     int32_t AveragingTime = 0; // averaging time, tenths of a second
     int32_t PointCount = 0;    // points of the running measurement
-    // The measurement library's step state: copied, never interpreted by the program.
-    int32_t StepState[4] = {0, 0, 0, 0};
+    // The range of the running measurement (round-trip times in ns, the parameter set's L1 and
+    // L2), written and read back by the measurement library; never interpreted by the program.
+    double RangeStart = 0.0;
+    double RangeEnd = 0.0;
 };
+
+static_assert(sizeof(TMeasProgress) == 48, "the measurement record keeps its size");
 
 using TArraySBSpecial = TArray<TSorBlockSpecial>;
 

@@ -42,6 +42,13 @@ public:
     uint32_t Translation() const { return translation; }
     bool HasRecord() const { return !versionData.empty(); }
     const std::string& ModuleFileName() const { return moduleFileName; }
+    // The module's file name: false when it is empty, else *name points to it (valid while
+    // this object lives).
+    bool GetModuleName(const char** name) const {
+        if (!name || moduleFileName.empty()) return false;
+        *name = moduleFileName.c_str();
+        return true;
+    }
 
     // The file of the module that holds address (null: the running program); empty when unknown.
     static std::string ModuleFileOf(const void* address);

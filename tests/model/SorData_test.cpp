@@ -215,7 +215,7 @@ TEST(SorData, InitAndAssign) {
     src.Shift = 1.25;
     src.Progress.Mode = 2;
     src.Progress.PointCount = 77;
-    src.Progress.StepState[3] = 9;
+    src.Progress.RangeEnd = 9;
 
     TSorData copy;
     copy.Assign(src);
@@ -226,7 +226,7 @@ TEST(SorData, InitAndAssign) {
     EXPECT_EQ(copy.Shift, 1.25);
     EXPECT_EQ(copy.Progress.Mode, 2u);
     EXPECT_EQ(copy.Progress.PointCount, 77);
-    EXPECT_EQ(copy.Progress.StepState[3], 9);
+    EXPECT_EQ(copy.Progress.RangeEnd, 9);
     ASSERT_NE(copy.RawDataPts, nullptr);
     EXPECT_NE(copy.RawDataPts, src.RawDataPts);
     EXPECT_EQ(ContentDump(copy), ContentDump(src));

@@ -1,0 +1,277 @@
+// The device's commands on the wire (exact bytes against a recording link) and the downloads,
+// retries and waits against the simulated instrument with its fault knobs.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <vector>
+
+#include "host/LogCapture.h"
+#include "host/abi/UnitOTDR.h"
+#include "korvane/RecordingLink.h"
+#include "korvane/RelmoBench.h"
+#include "libs/korvane/LinCode.h"
+
+namespace {
+
+using TBytes = std::vector<uint8_t>;
+
+// A device on a recording link with a two-laser module, generation 1.
+template <class T> void Prepare(T& d, TRecordingLink& link) {
+    d.Link = &link;
+    d.Protocol = 1;
+    d.Info.TimeBase = 40.2;
+    delete d.Unit;
+    d.Unit = new TUnitOTDR("SMD/1.31/1.55", 1310, 1550);
+}
+
+// An attached device with a measured accumulation of the fibre, checksums on.
+struct TMeasured {
+    explicit TMeasured(bool checksums = true) : bench(1, kIdentityText, kModuleText, true) {
+        bench.measure->Setup.Checksums = checksums;
+        EXPECT_EQ(bench.Attach(), 0);
+        set = bench.Set(250000, 64);
+        set.Modes.crcMode = checksums ? 1 : 0;
+        TRelmoPlus& d = bench.device;
+        EXPECT_EQ(d.RangeSetup(&set), 1);
+        EXPECT_EQ(d.StartAccumulation(d.AcqRecord), 1);
+        EXPECT_EQ(d.WaitAccumulation(set), 1);
+        d.ComputeScaling(d.RawLength, 1);
+        bench.measure->Downloads = 0;
+    }
+    TRelmoBench bench;
+    TParametersMF set;
+};
+
+} // namespace
+
+TEST(RelmoProtocol, CommandBytes) {
+    TRecordingLink link;
+    TRelmoPlus d;
+    Prepare(d, link);
+    d.Unit->swG_5dB = 5.21;
+    d.PulseSamples = 2;
+    struct Row {
+        int laser;
+        TBytes bytes;
+    } rows[] = {{1, {0x85, 0x0A, 0x4A}}, {0, {0x85, 0x0A, 0x40}}, {2, {0x85, 0x0A, 0x43}}};
+    for (const Row& r : rows) {
+        link.ClearRecord();
+        d.Unit->CurLaser = int16_t(r.laser);
+        EXPECT_EQ(d.SetupModule(), 1);
+        EXPECT_EQ(link.Sent, r.bytes) << r.laser;
+    }
+    link.ClearRecord();
+    d.Runs = 5;
+    TAcqRecord acq;
+    acq.Takt = 2;
+    acq.Sum = 4.0;
+    EXPECT_EQ(d.StartAccumulation(acq), 1);
+    EXPECT_EQ(link.Sent, (TBytes{0x8F, 0x01, 0x04, 0x00, 0x05}));
+
+    // vA steps the ring position, wrapped by the mask.
+    d.ModeRecord[mvA] = 1;
+    d.RingPos = 510;
+    d.StartAccumulation(acq);
+    EXPECT_EQ(d.RingPos, 3);
+}
+
+TEST(RelmoProtocol, OlderGenerationStartForms) {
+    struct Row {
+        double sum;
+        int takt, serial;
+        TBytes bytes;
+    } rows[] = {
+        {4.0, 8, 1, {0x89, 0, 5}},          {2.0, 4, 1, {0x88, 0, 5}},          {1.0, 2, 1, {0x84, 0, 5}},
+        {1.0, 2, 2, {0x86, 0, 5}},          {1.0, 2, 4, {0x8A, 0, 5}},          {3.0, 6, 1, {0x8F, 3, 3, 0, 5}},
+    };
+    for (const Row& r : rows) {
+        TRecordingLink link;
+        TRelmoBase d;
+        Prepare(d, link);
+        d.Runs = 5;
+        TAcqRecord acq;
+        acq.Sum = r.sum;
+        acq.Takt = int16_t(r.takt);
+        acq.Serial = int16_t(r.serial);
+        EXPECT_EQ(d.StartAccumulation(acq), 1);
+        EXPECT_EQ(link.Sent, r.bytes) << r.sum << " " << r.takt << " " << r.serial;
+    }
+}
+
+TEST(RelmoProtocol, EmptyDownloadsAndChecksumsOff) {
+    TRecordingLink link;
+    TRelmoPlus d;
+    Prepare(d, link);
+    uint32_t v[4] = {};
+    EXPECT_EQ(d.TRelmoBase::LoadBlock(0, 1, 0, 0, v, 0), 1);
+    EXPECT_EQ(d.TRelmoBase::LoadOverBlock(0, 1, 0, 0, v, 0, 0xFFFFFF), 1);
+    EXPECT_TRUE(link.Sent.empty());
+    // Without checksums exactly the points are read.
+    link.Answer({1, 0, 0, 2, 0, 0});
+    EXPECT_EQ(d.TRelmoBase::LoadBlock(0, 1, 2, 0, v, 0), 1);
+    EXPECT_EQ(link.ReadSizes, std::vector<int>{6});
+    EXPECT_EQ(v[0], 1u);
+    EXPECT_EQ(v[1], 2u);
+    EXPECT_EQ(d.Service(11, nullptr, nullptr), -1);
+}
+
+TEST(RelmoProtocol, LogAndResyncLogsTheResetForm) {
+    TLogCapture log("relmo_resync");
+    TRecordingLink link;
+    TRelmoPlus d;
+    Prepare(d, link);
+    d.Error = 22;
+    link.Answer({0x6C});
+    EXPECT_EQ(d.LogAndResync("ld_block:", 12), 0);
+    EXPECT_EQ(d.Error, 0);
+    EXPECT_EQ(link.Sent, TBytes{0x08});
+    EXPECT_EQ(log.Count("O E\t ld_block:-res 12"), 1);
+}
+
+TEST(RelmoProtocol, WaitEndsAtItsBudgetWhateverTheReadTimeOut) {
+    // Each read waits its 10 s time-out on a fake clock.
+    struct TSlowLink final : TPort {
+        std::chrono::steady_clock::duration* clock;
+        int reads = 0;
+        int Read(void*, int) override {
+            ++reads;
+            *clock += std::chrono::seconds(10);
+            return 0;
+        }
+        int Write(const void*, int length) override { return length; }
+    } link;
+    std::chrono::steady_clock::duration elapsed{};
+    link.clock = &elapsed;
+    link.Timeout = 10000;
+    TRelmoPlus d;
+    d.Link = &link;
+    d.Protocol = 1;
+    d.Info.TimeBase = 40.2;
+    const auto start = std::chrono::steady_clock::now();
+    d.Now = [&] { return start + elapsed; };
+    TParametersMF set;
+    set.LmaxNS = 200000;
+    set.ScaleAVR = 60000;
+    set.Serial = 4;
+    EXPECT_EQ(d.WaitAccumulation(set), 0);
+    EXPECT_EQ(d.Error, 19);
+    // t = 48 s: a budget of 48 x 2.5 + 10 s, not 201 reads of 10 s.
+    EXPECT_LE(elapsed, std::chrono::seconds(48 * 5 / 2 + 10 + 20));
+    EXPECT_LT(link.reads, 20);
+}
+
+TEST(RelmoProtocol, BlockDownloadsWithFaults) {
+    TMeasured clean;
+    TRelmoPlus& c = clean.bench.device;
+    std::vector<uint32_t> reference(300);
+    ASSERT_EQ(c.TRelmoBase::LoadBlock(100, 1, 300, 0, reference.data(), 0), 1);
+
+    struct Row {
+        const char* name;
+        std::set<int> wrong;
+        std::optional<int> shortBlock;
+        bool checksums;
+        int result, error, failures, downloads;
+    } rows[] = {
+        {"clean", {}, {}, true, 1, 0, 0, 1},
+        {"one wrong checksum", {0}, {}, true, 1, 0, 1, 2},
+        {"three wrong", {0, 1, 2}, {}, true, 0, 22, 3, 3},
+        {"short read, checksums off", {}, 0, false, 1, 0, -1, 2},
+    };
+    for (const Row& r : rows) {
+        TMeasured m(r.checksums);
+        m.bench.measure->Faults.WrongChecksumBlocks = r.wrong;
+        m.bench.measure->Faults.ShortBlock = r.shortBlock;
+        m.bench.measure->Faults.ShortBytes = 100;
+        TRelmoPlus& d = m.bench.device;
+        std::vector<uint32_t> v(300, 0xDEAD);
+        EXPECT_EQ(d.TRelmoBase::LoadBlock(100, 1, 300, 0, v.data(), 0), r.result) << r.name;
+        EXPECT_EQ(d.Error, r.error) << r.name;
+        EXPECT_EQ(d.Service(11, nullptr, nullptr), r.failures) << r.name;
+        EXPECT_EQ(m.bench.measure->Downloads, r.downloads) << r.name;
+        if (r.result) {
+            EXPECT_EQ(v, reference) << r.name;
+        }
+    }
+}
+
+TEST(RelmoProtocol, RunLengthDownloads) {
+    TMeasured clean;
+    TRelmoPlus& c = clean.bench.device;
+    const int a = 1900, n = c.RawLength - a;
+    std::vector<uint32_t> block(size_t(n), 0);
+    ASSERT_EQ(c.TRelmoBase::LoadBlock(a, 1, n, -4, block.data(), 0), 1);
+    // Dark points past the fibre end lie above the threshold: they come as runs.
+    const int threshold = int(block.back()) - 200;
+    // Low enough that the threshold needs no pre-read at a finer shift.
+    const uint32_t saturation = 0x7FFFF;
+
+    struct Row {
+        const char* name;
+        bool zero, past;
+        std::vector<size_t> chunks;
+        int result;
+    } rows[] = {
+        {"last run ends on the last point", false, false, {}, 1},
+        {"odd chunk sizes", false, false, {3, 5, 7}, 1},
+        {"a run of length 0", true, false, {}, 0},
+        {"a run past the block", false, true, {}, 0},
+    };
+    for (const Row& r : rows) {
+        TMeasured m;
+        m.bench.measure->Faults.RunLengthZero = r.zero;
+        m.bench.measure->Faults.RunPastBlock = r.past;
+        m.bench.instrument.Faults.ChunkSizes = r.chunks;
+        TRelmoPlus& d = m.bench.device;
+        std::vector<uint32_t> v(size_t(n) + 8, 0xABCDEF);
+        EXPECT_EQ(d.TRelmoBase::LoadOverBlock(a, 1, n, -4, v.data(), threshold, saturation), r.result) << r.name;
+        // Nothing is written past the block.
+        for (size_t i = size_t(n); i < v.size(); ++i) EXPECT_EQ(v[i], 0xABCDEFu) << r.name;
+        if (!r.result) continue;
+        int runs = 0;
+        for (int i = 0; i < n; ++i) {
+            if (block[size_t(i)] >= uint32_t(threshold)) {
+                ++runs;
+                EXPECT_EQ(v[size_t(i)], saturation) << r.name << " " << i;
+            } else {
+                EXPECT_EQ(v[size_t(i)], block[size_t(i)] << 4) << r.name << " " << i;
+            }
+        }
+        EXPECT_GT(runs, 10) << r.name;
+    }
+}
+
+TEST(RelmoProtocol, RunLengthWithAPreRead) {
+    // A threshold far below the saturation: a first read at 0x4000, then the final one two bits
+    // finer, merged point by point.
+    TMeasured m;
+    TRelmoPlus& d = m.bench.device;
+    const int a = 1900, n = d.RawLength - a;
+    std::vector<uint32_t> block(size_t(n), 0u);
+    ASSERT_EQ(d.TRelmoBase::LoadBlock(a, 1, n, -4, block.data(), 0), 1);
+    m.bench.measure->Downloads = 0;
+    std::vector<uint32_t> v(size_t(n) + 4, 0xABCDEF);
+    const uint32_t saturation = 0x7FFFFF;
+    EXPECT_EQ(d.TRelmoBase::LoadOverBlock(a, 1, n, -4, v.data(), 0x3000, saturation), 1);
+    EXPECT_EQ(m.bench.measure->Downloads, 2);
+    for (size_t i = size_t(n); i < v.size(); ++i) EXPECT_EQ(v[i], 0xABCDEFu);
+    // Points below both thresholds come from the finer read, within its rounding.
+    for (int i = 0; i < n; ++i)
+        if (block[size_t(i)] < 0x3000) {
+            EXPECT_NEAR(double(v[size_t(i)]), double(block[size_t(i)] << 4), 8.0) << i;
+        }
+}
+
+TEST(RelmoProtocol, StretchWordsOutOfRangeStayInsideTheValues) {
+    TMeasured m;
+    m.bench.measure->Faults.RunsOutOfRange = true;
+    TRelmoPlus& d = m.bench.device;
+    d.CmdOver = 1;
+    std::vector<uint32_t> v(300 + 16, 0x5A5A5A);
+    const int r = d.LoadOverBlock(100, 1, 300, -4, v.data() + 8, 0x3000, 0x7FFFFF);
+    EXPECT_GE(r, 0);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(v[size_t(i)], 0x5A5A5Au);
+        EXPECT_EQ(v[v.size() - 1 - size_t(i)], 0x5A5A5Au);
+    }
+}

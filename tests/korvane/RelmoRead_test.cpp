@@ -1,0 +1,193 @@
+// Reading accumulated traces: the scaling of raw sums, the ends of a read, the block size by
+// link, the zero and noise levels, and the corrections of segment steps and the receiver.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "host/abi/UnitOTDR.h"
+#include "korvane/RecordingLink.h"
+#include "korvane/RelmoBench.h"
+#include "libs/korvane/LinCode.h"
+
+namespace {
+
+// A measured accumulation of the simulated fibre.
+struct TMeasuredFibre {
+    TMeasuredFibre() : bench(1, kIdentityText, kModuleText, true) {
+        EXPECT_EQ(bench.Attach(), 0);
+        set = bench.Set(250000, 64);
+        set.Modes.crcMode = 1;
+        TRelmoPlus& d = bench.device;
+        EXPECT_EQ(d.RangeSetup(&set), 1);
+        EXPECT_EQ(d.StartAccumulation(d.AcqRecord), 1);
+        EXPECT_EQ(d.WaitAccumulation(set), 1);
+        d.ComputeScaling(d.RawLength, 1);
+    }
+    TRelmoBench bench;
+    TParametersMF set;
+};
+
+// Pseudo-random noise, reproducible.
+double Noise(uint32_t& s) {
+    s = s * 1664525u + 1013904223u;
+    return (double(s >> 8) / 16777216.0 - 0.5) * 3.46; // unit variance
+}
+
+} // namespace
+
+TEST(RelmoRead, ScalingOfALongRun) {
+    TRelmoBase d;
+    d.Adc->MaxCode = 4095;
+    d.AcqRecord.Sum = 1;
+    d.Accumulated = 262144; // FullScale of 30 bits
+    d.ComputeScaling(1000, 1);
+    EXPECT_EQ(d.Scaling.Wide, 0);
+    EXPECT_EQ(d.Scaling.Shift, -6);
+    EXPECT_EQ(d.Scaling.UpShift, 0);
+    EXPECT_EQ(d.Scaling.FullScale, uint32_t((uint64_t(4095) * 262144) >> 6));
+    // Beyond 32 bits the sums are scaled in 64 bits before they are stored.
+    d.Accumulated = 1 << 24;
+    d.AcqRecord.Sum = 4;
+    d.ComputeScaling(1000, 1);
+    EXPECT_EQ(d.Scaling.FullScale, uint32_t((uint64_t(4095) * 4 * (1 << 24)) >> (BitLen(uint64_t(4095) * 4 * (1 << 24)) - 24)));
+    EXPECT_GT(d.Scaling.Offset, d.Scaling.FullScale);
+}
+
+TEST(RelmoRead, EndsOfARead) {
+    TMeasuredFibre m;
+    TRelmoPlus& d = m.bench.device;
+    std::vector<uint32_t> v(20);
+    ASSERT_EQ(d.ReadTrace(-5, 1, 20, v.data(), nullptr, nullptr), 1);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(v[size_t(i)], v[5]);
+    ASSERT_EQ(d.ReadTrace(d.RawLength - 10, 1, 20, v.data(), nullptr, nullptr), 1);
+    for (int i = 10; i < 20; ++i) EXPECT_EQ(v[size_t(i)], v[9]);
+    // Nothing inside the raw trace: zeros, no read.
+    const int before = m.bench.measure->Downloads;
+    ASSERT_EQ(d.ReadTrace(d.RawLength + 50, 1, 20, v.data(), nullptr, nullptr), 1);
+    EXPECT_EQ(m.bench.measure->Downloads, before);
+    for (uint32_t x : v) EXPECT_EQ(x, 0u);
+}
+
+TEST(RelmoRead, BlockSizeByLink) {
+    struct Row {
+        int maxBlock, speed;
+        std::vector<int> reads;
+    } rows[] = {{0, 115200, {192, 192, 192, 24}}, {0, 921600, {600}}, {-1, 9600, {600}}, {90, 9600, {90, 90, 90, 90, 90, 90, 60}}};
+    for (const Row& r : rows) {
+        TRecordingLink link;
+        link.MaxBlockValue = r.maxBlock;
+        link.Speed = r.speed;
+        link.Answer(std::vector<uint8_t>(600, 0));
+        TRelmoBase d;
+        d.Link = &link;
+        d.Protocol = 1;
+        d.Info.TimeBase = 40.2;
+        d.RawLength = 1000;
+        std::vector<uint32_t> v(200);
+        ASSERT_EQ(d.ReadTrace(0, 1, 200, v.data(), nullptr, nullptr), 1) << r.maxBlock << " " << r.speed;
+        EXPECT_EQ(link.ReadSizes, r.reads) << r.maxBlock << " " << r.speed;
+    }
+}
+
+TEST(RelmoRead, ZeroAndNoise) {
+    TRecordingLink link;
+    TRelmoBase d;
+    d.Link = &link;
+    d.Protocol = 1;
+    d.Scaling.FullScale = 1000;
+    d.Scaling.Offset = 1100;
+    d.Scaling.UpShift = 4;
+    d.Scaling.Top = 16000;
+    // Zero sum 10 x 1150 (50 above Offset): level (1000 - 50) x 16; a noise sum of 0.
+    link.Answer({uint8_t(11500 & 0xFF), uint8_t(11500 >> 8), 0, 0, 0, 0, 0, 0, 0, 0});
+    int level = 0, noise = -1, full = 0;
+    EXPECT_EQ(d.MeasureZero(0, 1, 10, &level, &noise, &full), 1);
+    EXPECT_EQ(level, 950 * 16);
+    EXPECT_EQ(noise, 0);
+    EXPECT_EQ(full, 16000);
+    EXPECT_EQ(link.Sent.size(), 22u);
+    // A count of 0 is a failed zero measurement, not a division by zero.
+    link.Answer({0x6C});
+    EXPECT_EQ(d.MeasureZero(0, 1, 0, &level, &noise, &full), 0);
+    EXPECT_EQ(d.Error, 20);
+}
+
+TEST(RelmoRead, CorrectionsLeaveWhatTheyDoNotApplyTo) {
+    TRelmoPlus d;
+    d.AcqRecord.Serial = 1;
+    d.SegmentTable.Count = 1;
+    d.SegmentTable.Rows[0].SegPoints = 3000;
+    std::vector<uint32_t> v(6000);
+    uint32_t s = 1;
+    for (size_t i = 0; i < v.size(); ++i) v[i] = uint32_t(100000 + 40 * Noise(s) + (i < 2000 ? 500 : 0));
+    const std::vector<uint32_t> before = v;
+    d.CorrectSegmentSteps(v.data(), 0, int(v.size()), 1);
+    EXPECT_EQ(v, before);
+
+    TLinCode part;
+    part.Main.Count = int(v.size());
+    ASSERT_TRUE(part.Main.Alloc());
+    std::copy(before.begin(), before.end(), part.Main.Data.get());
+    d.ModeRecord[mHW_Filter] = 1;
+    for (int serial : {1, 2}) {
+        d.AcqRecord.Serial = int16_t(serial);
+        d.FilterHw(&part);
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), part.Main.Data.get())) << serial;
+    }
+    // The overshoot filter with a converter delay too short for its window does nothing.
+    d.ModeRecord[mHW_Filter] = 0;
+    d.Unit = new TUnitOTDR("SMD/1.31/1.55", 1310, 1550);
+    d.Unit->Tfrc = 1000;
+    d.Info.TimeBase = 40.2;
+    d.AcqRecord.Serial = 1;
+    d.AcqRecord.Takt = 4;
+    d.FilterStart(&part);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), part.Main.Data.get()));
+}
+
+TEST(RelmoRead, GainStepBetweenSegmentsIsRemoved) {
+    TRelmoPlus d;
+    d.AcqRecord.Serial = 1;
+    d.AcqRecord.Takt = 2;
+    d.SegmentTable.Count = 2;
+    d.SegmentTable.Rows[0].SegPoints = 3000;
+    d.SegmentTable.Rows[1].SegPoints = 3000;
+    const int p = 3000 + d.SegmentSkip(0, 1);
+    const double sd = 20;
+    std::vector<uint32_t> v(6000);
+    uint32_t s = 3;
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i] = uint32_t(200000 - 5.0 * double(i) + sd * Noise(s) + (int(i) < p ? 300 : 0));
+    d.CorrectSegmentSteps(v.data(), 0, int(v.size()), 1);
+    // Either side of the boundary, with the slope taken out, agree within 3 sigma.
+    double left = 0, right = 0;
+    for (int i = p - 300; i < p - 100; ++i) left += v[size_t(i)] + 5.0 * i;
+    for (int i = p + 100; i < p + 300; ++i) right += v[size_t(i)] + 5.0 * i;
+    EXPECT_NEAR(left / 200, right / 200, 3 * sd);
+}
+
+TEST(RelmoRead, ReadPartGivesZeroNoiseAndCeiling) {
+    TMeasuredFibre m;
+    TRelmoPlus& d = m.bench.device;
+    TLinCode part;
+    part.Main.First = 100;
+    part.Main.Step = 4;
+    part.Main.Count = (d.RawLength - 100) / 4;
+    ASSERT_TRUE(part.Main.Alloc());
+    part.NoiseStart = d.RawLength * 9 / 10;
+    part.NoiseLength = d.RawLength - part.NoiseStart;
+    ASSERT_EQ(d.ReadPart(&part), 1);
+    EXPECT_EQ(part.Ceiling, d.Scaling.Top);
+    // The dark level past the fibre's end (generation 1 has no DAC to move it).
+    const double dark = m.bench.measure->LightAt(m.bench.measure->TimeOfPoint(d.RawLength - 1));
+    EXPECT_NEAR(double(part.Zero) / part.Ceiling, dark, 0.002);
+    EXPECT_GT(part.Noise, 0u);
+    EXPECT_EQ(part.Accumulations, 60u);
+    for (int i = 0; i < part.Main.Count; i += 50) {
+        const double expected = m.bench.measure->LightAt(m.bench.measure->TimeOfPoint(100 + 4 * i));
+        if (expected < 0.999) {
+            EXPECT_NEAR(double(part.Main.Data[size_t(i)]) / part.Ceiling, expected, 0.003) << i;
+        }
+    }
+}

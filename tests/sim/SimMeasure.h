@@ -1,0 +1,121 @@
+// The simulated instrument's measurement side, as the wire sees it: the control word, mode byte,
+// gain select, DAC and ADC channels, the temperature sensor, live mode, the parameter block the
+// processor's program reads from its data memory, the accumulation of sweeps of a simulated fibre
+// into the trace ring, the zero and noise sums and the block and run-length downloads with their
+// checksums, and fault knobs for each.
+//
+// Wire rules (16-bit arguments high byte first; answers low byte first):
+//   0x85 w          control word
+//   0x0C v          mode byte
+//   0x12 c v        gain/channel code c with value v
+//   0xA3 w m        DAC := w << 4 (mode m); answers one byte
+//   0xA5 ch         ADC channel ch: a 16-bit word
+//   0xB3 / 0x01     temperature sensor start (8 bytes) / read (9 bytes, the raw value first)
+//   0x05 n          live mode start: a 16-bit word; 0x00 ends it (and, on generation 0, fetches
+//                   the status word after an accumulation)
+//   0x8F t s n      accumulate n x SweepsPerStart sweeps of 2t ticks, s sweeps per unit; then the
+//                   status word (generations 1, 2) or one byte (generation 0)
+//   0x91            parameter block taken: answers 7 and clears the ring
+//   0x92            one byte
+//   0x78 sh r b st n          zero sum (5 bytes)
+//   0x7A sh r b st n m        noise sum about the mean m (5 bytes)
+//   0x76 sh r b st n          block of n points (3 or 4 bytes each; flags 0xC000 / 0x8000 sum
+//                             st points into one), then a checksum word
+//   0x76 sh r b st n|0x4000 t run-length words: below 0xFFFF a point, 0xFFFF L a run of L
+//                             saturated points, then the sum of all words
+//   0x76 sh r b 0xFFFF 0x4003 t   the two stretches above the threshold: 8 bytes
+//
+// The ring holds raw sums: for each sweep a sample is MaxCode x Sum x (1 - the fraction of full
+// scale the light reaches at that time), so no light gives full scale and light at the top of the
+// scale gives 0 (the DAC moves the dark level), plus noise falling as 1 / sqrt(sweeps).
+//
+// Written from the instrument's wire protocol alone; shares nothing with the measurement
+// library.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "sim/SimDsp.h"
+#include "sim/SimInstrument.h"
+#include "synth/SynthTrace.h"
+
+struct TSimMeasureFaults {
+    std::set<int> WrongChecksumBlocks; // 0x76 downloads (0 the first) whose checksum is spoiled
+    std::optional<int> ShortBlock;     // this download stops after ShortBytes bytes
+    size_t ShortBytes = 0;
+    bool SilentStatus = false;         // an accumulation never reports its end
+    bool RunLengthZero = false;        // the first run carries L = 0
+    bool RunPastBlock = false;         // the last run claims one point more than the block holds
+    bool RunsOutOfRange = false;       // the 0x4003 answer carries words far outside the row
+};
+
+struct TSimMeasureSetup {
+    TSynthDescription Fibre;
+    bool HasFibre = true;
+    double DelayNs = 0;      // time of raw point 0 with no skip: the instrument's own delay
+    double DarkLevel = 0.13; // fraction of full scale without light at the DAC value DacZero
+    int DacZero = 0x5800;
+    double DacGain = -4e-6;  // dark level change per DAC step
+    double LightScale = 10;  // fraction of full scale of a level of 0 dB
+    double NoiseRms = 0.0015; // single-sweep noise, fraction of full scale
+    double GainSwitchDb = 5.21; // the receiver's gain switch (control word bit 2 lowers the gain)
+    int MaxCode = 4095;
+    int Generation = 1;      // 0: the old status exchange and the DAC command
+    bool Checksums = true;   // downloads end with their checksum word
+    uint64_t Seed = 7;
+};
+
+class TSimMeasure {
+public:
+    TSimMeasure(TSimInstrument& instrument, TSimDsp& dsp, const TSimMeasureSetup& setup);
+
+    // The parameter block word i at AdrPrm.
+    uint16_t ParamWord(int i) const { return dsp.Data[uint16_t(AdrPrm + i)]; }
+    // The light fraction (dark level included) of the fibre at a round-trip time.
+    double LightAt(double ns) const;
+    // The time of raw point i under the current parameter block and start.
+    double TimeOfPoint(int i) const;
+
+    TSimMeasureSetup Setup;
+    TSimMeasureFaults Faults;
+    uint16_t AdrPrm = 0x3F00;
+    double TimeStepNs = 50;
+
+    // What the instrument was told.
+    uint16_t ControlWord = 0x0A00;
+    uint8_t ModeByte = 0;
+    uint8_t GainCode = 0;
+    int Dac = 0x5800;
+    int Takt = 2;
+    double Sum = 1;
+    int64_t Sweeps = 0; // sweeps in the ring since the block was taken
+    std::map<uint8_t, uint16_t> Adc = {{21, 30000}, {22, 20000}, {23, 40000}, {30, 20000}};
+    int16_t TemperatureRaw = 16;
+    int Downloads = 0;   // 0x76 commands answered
+    int Starts = 0;      // 0x8F commands received
+    int Setups = 0;      // parameter blocks taken (0x91)
+    int LiveCount = -1;  // the count of the last 0x05
+
+    std::vector<double> Ring; // raw sums by raw point (phase-major as the library numbers them)
+
+private:
+    void Accumulate(int sweeps);
+    int RawPoints() const;
+    uint32_t PointSum(int index) const;
+    std::vector<uint8_t> Block(std::span<const uint8_t> a);
+    std::vector<uint8_t> RunLength(std::span<const uint8_t> a);
+    std::vector<uint8_t> Runs4003(std::span<const uint8_t> a);
+    // The raw point of a buffer address.
+    int IndexOf(int bufferAddress) const;
+
+    TSimInstrument& instrument;
+    TSimDsp& dsp;
+    bool statusPending = false;
+    std::vector<double> light;    // LightAt of every raw point
+    std::vector<double> lightKey; // what light was computed for
+    uint64_t noiseState;
+};
