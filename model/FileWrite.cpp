@@ -66,6 +66,14 @@ void SetFileWriteFault(TFileWriteFault fault) { g_fault = fault; }
 
 int WriteWholeFile(const std::string& path, const void* bytes, size_t size, TReplaceMode mode,
                    const char** failedStep) {
+    auto writeBytes = [bytes, size](int fd) {
+        return WriteAll(fd, static_cast<const char*>(bytes), bytes ? size : 0);
+    };
+    return WriteWholeFile(path, TFileContentWriter(writeBytes), mode, failedStep);
+}
+
+int WriteWholeFile(const std::string& path, const TFileContentWriter& writeContent, TReplaceMode mode,
+                   const char** failedStep) {
     auto fail = [failedStep](const char* what, int err) {
         if (failedStep) *failedStep = what;
         return err ? err : EIO;
@@ -96,7 +104,15 @@ int WriteWholeFile(const std::string& path, const void* bytes, size_t size, TRep
     }
     const char* what = "write failed";
     err = InjectedFault("write", target);
-    if (!err) err = WriteAll(fd, static_cast<const char*>(bytes), bytes ? size : 0);
+    if (!err) {
+        try {
+            err = writeContent(fd);
+        } catch (...) {
+            ::close(fd);
+            ::unlink(temp.c_str());
+            throw;
+        }
+    }
     if (!err && ::fsync(fd) != 0) err = errno, what = "flush to the disk failed";
     if (::close(fd) != 0 && !err) err = errno, what = "close failed";
     if (!err) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 // The permissions of a file that replaces an existing one.
@@ -22,6 +23,16 @@ enum TReplaceMode : int {
 // Returns 0, or the errno value of the step that failed; *failedStep (when given) then says in
 // words what failed.
 int WriteWholeFile(const std::string& path, const void* bytes, size_t size, TReplaceMode mode = rmKeepMode,
+                   const char** failedStep = nullptr);
+
+// Writes the content of a new file into the open descriptor fd (which stays open and is not
+// moved by anything else); 0 when every byte was written, else an errno value.
+using TFileContentWriter = std::function<int(int fd)>;
+
+// The same with content that a writer produces straight into the new file, so that a large
+// file needs no copy of itself in memory. An exception from the writer removes the new file
+// and passes on.
+int WriteWholeFile(const std::string& path, const TFileContentWriter& writeContent, TReplaceMode mode = rmKeepMode,
                    const char** failedStep = nullptr);
 
 // Test seam of WriteWholeFile: when set, called before each step ("create", "write", "rename")

@@ -1,6 +1,7 @@
 #include "model/SorFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <sys/types.h>
 #include <vector>
@@ -64,6 +65,10 @@ TSorFile::TSorFile(const char* filePath, const char* modeText) {
     }
 }
 
+TSorFile::TSorFile(FILE* stream) : file(stream) {
+    if (!file) status = sfOpenFailed;
+}
+
 TSorFile::~TSorFile() {
     if (file) std::fclose(file);
     delete[] buffer;
@@ -72,17 +77,26 @@ TSorFile::~TSorFile() {
 
 bool TSorFile::Close() {
     if (file) {
+        errno = 0;
         bool ok = std::fflush(file) == 0 && !std::ferror(file);
-        ok = std::fclose(file) == 0 && ok;
-        file = nullptr;
-        if (!ok) {
-            status = sfWriteError;
-            writeFailed = true;
+        int error = errno;
+        if (std::fclose(file) != 0 && ok) {
+            ok = false;
+            error = errno;
         }
-    } else if (mode == mdDisk) {
+        file = nullptr;
+        if (!ok) FailWrite(error);
+    } else if (mode == mdDisk && !writeFailed) {
         writeFailed = true; // the file never opened
+        writeError = EBADF;
     }
     return !writeFailed;
+}
+
+void TSorFile::FailWrite(int error) {
+    status = sfWriteError;
+    if (!writeFailed) writeError = error ? error : EIO;
+    writeFailed = true;
 }
 
 uint64_t TSorFile::DataSize() const { return mode == mdDisk ? fileSize : mode == mdMemory ? size : 0; }
@@ -98,21 +112,25 @@ uint16_t TSorFile::WriteRaw(const void* bytes, uint64_t n) {
     switch (mode) {
     case mdDisk:
         if (!file) {
-            status = sfWriteError;
-            writeFailed = true;
+            FailWrite(EBADF);
             return crc; // nothing reaches a file that never opened
         }
+        errno = 0;
         if ((n && std::fwrite(bytes, 1, n, file) != n) || std::ferror(file)) {
-            status = sfWriteError;
-            writeFailed = true;
+            FailWrite(errno);
             std::clearerr(file);
         }
         break;
-    case mdMemory:
-        if (n > size - std::min(position, size) || position > size) Resize(position + n);
+    case mdMemory: {
+        // The buffer grows without clearing: the bytes are written over at once.
+        const uint64_t end = position + n;
+        if (end > capacity) Reallocate(std::max<uint64_t>(end, capacity + capacity / 2 + 64));
+        if (position > size) std::memset(buffer + size, 0, position - size); // a hole before the bytes
         if (n) std::memcpy(buffer + position, bytes, n);
-        position += n;
+        position = end;
+        size = std::max(size, end);
         break;
+    }
     default:
         position += n;
         break;
@@ -342,30 +360,42 @@ uint64_t TSorFile::GetPosition() {
     return uint64_t(p);
 }
 
+void TSorFile::Reallocate(uint64_t n) {
+    uint8_t* b = new uint8_t[n];
+    if (buffer) std::memcpy(b, buffer, size);
+    delete[] buffer;
+    buffer = b;
+    capacity = n;
+}
+
 void TSorFile::Resize(uint64_t n) {
     if (mode != mdMemory || n == size) return;
     if (n == 0) {
         delete[] buffer;
         buffer = nullptr;
         capacity = 0;
-    } else if (n > capacity) {
-        // Grow geometrically so that a trace written field by field stays linear in time.
-        uint64_t c = std::max<uint64_t>(n, capacity + capacity / 2 + 64);
-        uint8_t* b = new uint8_t[c];
-        if (buffer) std::memcpy(b, buffer, std::min(n, size));
-        delete[] buffer;
-        buffer = b;
-        capacity = c;
+    } else {
+        // Grow geometrically so that a buffer resized step by step stays linear in time.
+        if (n > capacity) Reallocate(std::max<uint64_t>(n, capacity + capacity / 2 + 64));
+        if (n > size) std::memset(buffer + size, 0, n - size);
     }
-    if (n > size) std::memset(buffer + size, 0, n - size);
     size = n;
     if (position > n) position = n;
+}
+
+void TSorFile::Reserve(uint64_t n) {
+    if (mode != mdMemory || n == 0) return;
+    const uint64_t end = position + n;
+    if (end > capacity) Reallocate(end);
 }
 
 void TSorFile::LoadBytes(const void* data, uint64_t n) {
     if (mode != mdMemory) return;
     Resize(0);
-    Resize(n);
-    if (n) std::memcpy(buffer, data, n);
+    if (n) {
+        Reallocate(n);
+        std::memcpy(buffer, data, n);
+    }
+    size = n;
     position = 0;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <sys/resource.h>
@@ -268,6 +269,33 @@ TEST(TSorFile, ResizeKeepsPrefixAndClampsPosition) {
     EXPECT_EQ(f.size, 0u);
 }
 
+// Writes grow the buffer without losing bytes; room reserved ahead keeps the buffer where it
+// is while it fills, and changes neither its size nor its contents.
+TEST(TSorFile, ReservedRoomIsFilledInPlace) {
+    TSorFile f(nullptr, "m");
+    f.WriteFixedChars("abc", 3);
+    f.Reserve(4000);
+    EXPECT_EQ(f.size, 3u);
+    EXPECT_EQ(std::memcmp(f.buffer, "abc", 3), 0);
+    const uint8_t* before = f.buffer;
+    std::vector<uint8_t> more(4000);
+    for (size_t i = 0; i < more.size(); ++i) more[i] = uint8_t(i * 7);
+    for (size_t i = 0; i < more.size(); i += 500) f.WriteFixedChars(more.data() + i, 500);
+    EXPECT_EQ(f.buffer, before);
+    ASSERT_EQ(f.size, 4003u);
+    EXPECT_EQ(std::memcmp(f.buffer + 3, more.data(), more.size()), 0);
+    f.WriteFixedChars("z", 1); // past the reserved room
+    EXPECT_EQ(f.size, 4004u);
+    EXPECT_EQ(std::memcmp(f.buffer, "abc", 3), 0);
+    EXPECT_EQ(std::memcmp(f.buffer + 3, more.data(), more.size()), 0);
+    EXPECT_EQ(f.buffer[4003], 'z');
+    // Writing inside the data overwrites and does not grow it.
+    f.Seek(1);
+    f.WriteFixedChars("XY", 2);
+    EXPECT_EQ(f.size, 4004u);
+    EXPECT_EQ(std::memcmp(f.buffer, "aXY", 3), 0);
+}
+
 TEST(TSorFile, OpenFailureNeverTouchesAFile) {
     std::string dir = ScratchDir("sorfile-missing");
     std::string path = dir + "/no/such/file.sor";
@@ -293,6 +321,18 @@ TEST(TSorFile, WriteErrorIsReported) {
     bool closed = f.Close();
     EXPECT_FALSE(closed);
     EXPECT_EQ(f.status, 7);
+    EXPECT_EQ(f.WriteError(), ENOSPC);
+
+    // The same through a stream the caller opened.
+    FILE* full = std::fopen("/dev/full", "wb");
+    ASSERT_NE(full, nullptr);
+    TSorFile g(full);
+    EXPECT_EQ(g.status, 0);
+    EXPECT_EQ(g.WriteError(), 0);
+    g.WriteFixedChars(big.data(), big.size());
+    EXPECT_FALSE(g.Close());
+    EXPECT_EQ(g.status, 7);
+    EXPECT_EQ(g.WriteError(), ENOSPC);
 }
 
 TEST(TSorFile, ReadOfBytesIntoSmallLimitReportsRemaining) {
