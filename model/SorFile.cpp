@@ -6,6 +6,11 @@
 #include <sys/types.h>
 #include <vector>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define SORFILE_CRC_CLMUL 1
+#endif
+
 namespace {
 
 // T[0][x]: the CRC register after folding the top byte x through eight shift steps;
@@ -25,11 +30,7 @@ struct CrcTables {
 };
 constexpr CrcTables kCrc;
 
-} // namespace
-
-uint16_t TCRC::Update(uint16_t& crc, const void* bytes, uint64_t count) const {
-    const uint8_t* p = static_cast<const uint8_t*>(bytes);
-    uint16_t c = crc;
+uint16_t TableUpdate(uint16_t c, const uint8_t* p, uint64_t count) {
     while (count >= 8) {
         c = uint16_t(kCrc.t[7][(c >> 8) ^ p[0]] ^ kCrc.t[6][(c & 0xFF) ^ p[1]] ^ kCrc.t[5][p[2]] ^
                      kCrc.t[4][p[3]] ^ kCrc.t[3][p[4]] ^ kCrc.t[2][p[5]] ^ kCrc.t[1][p[6]] ^ kCrc.t[0][p[7]]);
@@ -37,6 +38,89 @@ uint16_t TCRC::Update(uint16_t& crc, const void* bytes, uint64_t count) const {
         count -= 8;
     }
     while (count--) c = uint16_t((c << 8) ^ kCrc.t[0][(c >> 8) ^ *p++]);
+    return c;
+}
+
+#ifdef SORFILE_CRC_CLMUL
+
+// Long runs are folded 16 bytes at a time with carry-less multiplication. Read most significant
+// bit first, the bytes are a polynomial M over GF(2), and the CRC register after them is
+// (crc x^(8n) + M x^16) mod P with P = x^16 + x^12 + x^5 + 1; the register's start value is the
+// same as the first two bytes XORed with it. A 128-bit piece A = Ahi x^64 + Alo that stands d
+// bits before the piece it is added to counts as Ahi (x^(d+64) mod P) + Alo (x^d mod P), a
+// product of fewer than 80 bits: folding keeps 128 bits that leave the same remainder, and the
+// bytes of what is left give the register through the tables.
+
+// x^d mod P.
+constexpr uint64_t XPowMod(int d) {
+    uint32_t r = 1;
+    for (int i = 0; i < d; ++i) {
+        r <<= 1;
+        if (r & 0x10000) r ^= 0x11021;
+    }
+    return r;
+}
+
+__attribute__((target("pclmul,ssse3"))) inline __m128i LoadPiece(const uint8_t* p) {
+    // The first byte into the highest bits.
+    const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), reverse);
+}
+
+// a moved forward by the distance of k's constants and added to b.
+__attribute__((target("pclmul,ssse3"))) inline __m128i Fold(__m128i a, __m128i k, __m128i b) {
+    return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(a, k, 0x11), _mm_clmulepi64_si128(a, k, 0x00)), b);
+}
+
+// The register after n bytes (n a multiple of 16, at least 64).
+__attribute__((target("pclmul,ssse3"))) uint16_t ClmulUpdate(uint16_t crc, const uint8_t* p, uint64_t n) {
+    constexpr uint64_t k576 = XPowMod(512 + 64), k512 = XPowMod(512);
+    constexpr uint64_t k192 = XPowMod(128 + 64), k128 = XPowMod(128);
+    const __m128i by512 = _mm_set_epi64x(int64_t(k576), int64_t(k512));
+    const __m128i by128 = _mm_set_epi64x(int64_t(k192), int64_t(k128));
+    // Four pieces side by side, each folded over the four that follow it.
+    __m128i x0 = _mm_xor_si128(LoadPiece(p), _mm_set_epi64x(int64_t(uint64_t(crc) << 48), 0));
+    __m128i x1 = LoadPiece(p + 16), x2 = LoadPiece(p + 32), x3 = LoadPiece(p + 48);
+    p += 64;
+    n -= 64;
+    for (; n >= 64; p += 64, n -= 64) {
+        x0 = Fold(x0, by512, LoadPiece(p));
+        x1 = Fold(x1, by512, LoadPiece(p + 16));
+        x2 = Fold(x2, by512, LoadPiece(p + 32));
+        x3 = Fold(x3, by512, LoadPiece(p + 48));
+    }
+    x3 = Fold(Fold(Fold(x0, by128, x1), by128, x2), by128, x3);
+    for (; n >= 16; p += 16, n -= 16) x3 = Fold(x3, by128, LoadPiece(p));
+    alignas(16) uint8_t rest[16];
+    const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    _mm_store_si128(reinterpret_cast<__m128i*>(rest), _mm_shuffle_epi8(x3, reverse));
+    return TableUpdate(0, rest, sizeof rest);
+}
+
+bool HasClmul() {
+    static const bool has = [] {
+        __builtin_cpu_init(); // a trace may be written before the program's constructors ran
+        return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3");
+    }();
+    return has;
+}
+
+#endif
+
+} // namespace
+
+uint16_t TCRC::Update(uint16_t& crc, const void* bytes, uint64_t count) const {
+    const uint8_t* p = static_cast<const uint8_t*>(bytes);
+    uint16_t c = crc;
+#ifdef SORFILE_CRC_CLMUL
+    if (count >= 256 && HasClmul()) {
+        const uint64_t bulk = count & ~uint64_t(15);
+        c = ClmulUpdate(c, p, bulk);
+        p += bulk;
+        count -= bulk;
+    }
+#endif
+    c = TableUpdate(c, p, count);
     crc = c;
     return c;
 }

@@ -47,19 +47,26 @@ TEST(TCRC, CheckValue) {
     EXPECT_EQ(split, 0x29B1);
 }
 
+// Short runs go through the tables, long ones are folded 16 bytes at a time: every length around
+// the borders of both, from any start value and any alignment, gives the bit-by-bit register.
 TEST(TCRC, FastFoldMatchesBitByBitDefinition) {
-    std::vector<uint8_t> data(300);
+    std::vector<uint8_t> data(5000);
     uint32_t x = 12345;
     for (auto& b : data) b = uint8_t((x = x * 1103515245u + 12345u) >> 16);
-    for (size_t len : {0, 1, 7, 8, 9, 15, 16, 17, 64, 299, 300}) {
-        uint16_t slow = 0xFFFF;
-        for (size_t i = 0; i < len; ++i) {
-            slow = uint16_t(slow ^ (data[i] << 8));
-            for (int b = 0; b < 8; ++b) slow = (slow & 0x8000) ? uint16_t((slow << 1) ^ 0x1021) : uint16_t(slow << 1);
+    for (size_t len : {0, 1, 7, 8, 9, 15, 16, 17, 64, 255, 256, 257, 271, 299, 300, 320, 1000, 4099}) {
+        for (size_t offset : {0, 1, 3}) {
+            for (uint16_t start : {uint16_t(0xFFFF), uint16_t(0), uint16_t(0x1D0F)}) {
+                uint16_t slow = start;
+                for (size_t i = offset; i < offset + len; ++i) {
+                    slow = uint16_t(slow ^ (data[i] << 8));
+                    for (int b = 0; b < 8; ++b)
+                        slow = (slow & 0x8000) ? uint16_t((slow << 1) ^ 0x1021) : uint16_t(slow << 1);
+                }
+                uint16_t fast = start;
+                TCRC().Update(fast, data.data() + offset, len);
+                EXPECT_EQ(fast, slow) << len << " from " << offset << " start " << start;
+            }
         }
-        uint16_t fast = 0xFFFF;
-        TCRC().Update(fast, data.data(), len);
-        EXPECT_EQ(fast, slow) << len;
     }
 }
 
