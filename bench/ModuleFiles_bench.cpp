@@ -1,0 +1,71 @@
+// A trace file opened and saved as the program does it, through the module host: the whole
+// open (TModuleFiles::LoadDataFile from the file on disk, without the analysis library) and the
+// whole safe save (TModuleFiles::Write: a temporary file flushed to the disk and renamed over
+// the target), on the generated trace of a million points that `sorsynth points=1000000`
+// writes. Goals: the open under 5 ms, the save under 6 ms.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "app/base/Ref.h"
+#include "host/modules/ModuleFiles.h"
+#include "model/SorData.h"
+#include "model/SorSave.h"
+#include "synth/SynthTrace.h"
+
+namespace {
+
+constexpr const char* kDescription = "points=1000000";
+
+std::string BenchPath(const char* name) {
+    return "/tmp/vantrel-modulefiles-bench-" + std::to_string(::getpid()) + "-" + name + ".sor";
+}
+
+// The generated trace written to a file once; removed at the end of the program.
+const std::string& TraceFile() {
+    static const std::string path = [] {
+        std::string p = BenchPath("open");
+        TSorData trace;
+        if (!BuildSynthTrace(kDescription, trace) || !WriteSorFile(trace, p.c_str())) std::abort();
+        std::atexit([] { std::remove(TraceFile().c_str()); });
+        return p;
+    }();
+    return path;
+}
+
+int64_t TraceFileSize() {
+    std::error_code ec;
+    return int64_t(std::filesystem::file_size(TraceFile(), ec));
+}
+
+void BM_LoadDataFile(benchmark::State& state) {
+    TModuleFiles files(nullptr); // no module host: no analysis library
+    for (auto _ : state) {
+        TRef ref(TraceFile().c_str());
+        if (!files.LoadDataFile(&ref)) state.SkipWithError("open failed");
+        benchmark::DoNotOptimize(ref.SorData->DataPts->TNDP);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * TraceFileSize());
+}
+BENCHMARK(BM_LoadDataFile)->Unit(benchmark::kMillisecond);
+
+void BM_ModuleFilesWrite(benchmark::State& state) {
+    TModuleFiles files(nullptr);
+    TRef source(TraceFile().c_str());
+    if (!files.LoadDataFile(&source)) state.SkipWithError("open failed");
+    const std::string path = BenchPath("save");
+    source.FileName = path.c_str();
+    for (auto _ : state)
+        if (!files.Write(&source)) state.SkipWithError("save failed");
+    std::remove(path.c_str());
+    state.SetBytesProcessed(int64_t(state.iterations()) * TraceFileSize());
+}
+BENCHMARK(BM_ModuleFilesWrite)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
