@@ -106,7 +106,9 @@ void TSorBlockDataPoints1SF::Read(TSorFile* f) {
     TPS = n;
     SF = sf;
     SetLayoutChanged();
-    DSF.assign(size_t(n), 0); // values beyond a short read stay 0
+    // One pass over the values: the read sets every one of them, to 0 beyond a short read.
+    DSF.clear();
+    DSF.resize(size_t(n));
     f->ReadBytes(DSF.data(), uint64_t(n) * 2);
 }
 

@@ -399,15 +399,22 @@ void TSorFile::ReadFixedString(TString& s, uint32_t n) {
 
 void TSorFile::ReadBytes(void* dest, uint64_t n) {
     if (n == 0 || mode == mdCount) return;
+    uint8_t* d = static_cast<uint8_t*>(dest);
     if (mode == mdDisk) {
-        if (!DiskReadable()) return;
-        (void)DiskRead(dest, n);
+        if (!DiskReadable()) {
+            std::memset(d, 0, n);
+            return;
+        }
+        const uint64_t got = DiskRead(d, n);
+        if (got < n) std::memset(d + got, 0, n - got);
     } else {
+        const uint64_t want = n;
         n = MemoryTake(n);
-        if (n) std::memcpy(dest, buffer + position, n);
+        if (n) std::memcpy(d, buffer + position, n);
+        if (n < want) std::memset(d + n, 0, want - n);
         position += n;
     }
-    crcObject.Update(crc, dest, n);
+    crcObject.Update(crc, d, n);
 }
 
 void TSorFile::Seek(uint64_t offset) {

@@ -55,6 +55,8 @@ public:
     void ReadString(TString& s);
     void ReadWideString(TwString& s);
     void ReadFixedString(TString& s, uint32_t n);
+    // The n destination bytes that the data does not hold (the end of the data, a read error)
+    // are set to 0.
     void ReadBytes(void* dest, uint64_t n);
 
     void Seek(uint64_t offset);

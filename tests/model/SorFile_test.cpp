@@ -211,6 +211,39 @@ TEST(TSorFile, MemoryReadPastEndLeavesDestination) {
     EXPECT_EQ(f.GetPosition(), 3u);
 }
 
+// Raw bytes that the data does not hold are 0 in the destination, in both reading modes; the
+// CRC takes the bytes as the mode says (memory: those taken; disk: all n of the destination).
+TEST(TSorFile, RawBytesBeyondTheDataAreZero) {
+    const unsigned char b[3] = {1, 2, 3};
+    TSorFile m(nullptr, "m");
+    m.LoadBytes(b, 3);
+    m.Seek(1);
+    unsigned char raw[5];
+    std::memset(raw, 9, sizeof raw);
+    m.ReadBytes(raw, 4);
+    EXPECT_EQ(m.status, 3);
+    EXPECT_EQ(std::vector<unsigned char>(raw, raw + 5), (std::vector<unsigned char>{2, 3, 0, 0, 9}));
+    uint16_t expect = 0xFFFF;
+    TCRC().Update(expect, b + 1, 2);
+    EXPECT_EQ(m.crc, expect);
+
+    std::string path = ScratchDir("sorfile-rawshort") + "/a.bin";
+    ASSERT_TRUE(WriteFileBytes(path, {1, 2, 3}));
+    TSorFile d(path.c_str(), "rb");
+    std::memset(raw, 9, sizeof raw);
+    d.ReadBytes(raw, 5);
+    EXPECT_EQ(std::vector<unsigned char>(raw, raw + 5), (std::vector<unsigned char>{1, 2, 3, 0, 0}));
+    expect = 0xFFFF;
+    TCRC().Update(expect, raw, 5);
+    EXPECT_EQ(d.crc, expect);
+    std::memset(raw, 9, sizeof raw);
+    d.ReadBytes(raw, 2); // the end of the file was reached: nothing is read
+    EXPECT_EQ(d.status, 3);
+    EXPECT_EQ(raw[0], 0);
+    EXPECT_EQ(raw[1], 0);
+    EXPECT_EQ(d.crc, expect);
+}
+
 TEST(TSorFile, StringStopsAt1024Units) {
     std::vector<unsigned char> data(2000, 'x');
     data.push_back(0);
