@@ -21,8 +21,8 @@ namespace {
 
 constexpr const char* kDescription = "points=1000000";
 
-std::string BenchPath(const char* name) {
-    return "/tmp/vantrel-modulefiles-bench-" + std::to_string(::getpid()) + "-" + name + ".sor";
+std::string BenchPath(const char* name, const char* folder = "/tmp") {
+    return std::string(folder) + "/vantrel-modulefiles-bench-" + std::to_string(::getpid()) + "-" + name + ".sor";
 }
 
 // The generated trace written to a file once; removed at the end of the program.
@@ -53,18 +53,32 @@ void BM_LoadDataFile(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadDataFile)->Unit(benchmark::kMillisecond);
 
-void BM_ModuleFilesWrite(benchmark::State& state) {
+// The whole safe save into path.
+void SaveInto(benchmark::State& state, const std::string& path) {
     TModuleFiles files(nullptr);
     TRef source(TraceFile().c_str());
     if (!files.LoadDataFile(&source)) state.SkipWithError("open failed");
-    const std::string path = BenchPath("save");
     source.FileName = path.c_str();
     for (auto _ : state)
         if (!files.Write(&source)) state.SkipWithError("save failed");
     std::remove(path.c_str());
     state.SetBytesProcessed(int64_t(state.iterations()) * TraceFileSize());
 }
+
+void BM_ModuleFilesWrite(benchmark::State& state) { SaveInto(state, BenchPath("save")); }
 BENCHMARK(BM_ModuleFilesWrite)->Unit(benchmark::kMillisecond);
+
+// The same into a memory file system, where the flush to the disk costs nothing: what is left
+// is the program's own share of the save.
+void BM_ModuleFilesWriteMemoryFs(benchmark::State& state) {
+    const char* folder = "/dev/shm";
+    if (!std::filesystem::is_directory(folder)) {
+        state.SkipWithError("no /dev/shm");
+        return;
+    }
+    SaveInto(state, BenchPath("save", folder));
+}
+BENCHMARK(BM_ModuleFilesWriteMemoryFs)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
