@@ -2,17 +2,23 @@
 // open (TModuleFiles::LoadDataFile from the file on disk, without the analysis library) and the
 // whole safe save (TModuleFiles::Write: a temporary file flushed to the disk and renamed over
 // the target), on the generated trace of a million points that `sorsynth points=1000000`
-// writes. Goals: the open under 5 ms, the save under 6 ms.
+// writes. Goals: the open under 5 ms, the save under 6 ms. The flush to the disk of a shared
+// machine varies from run to run: --benchmark_enable_random_interleaving=true and
+// --benchmark_repetitions=N set the save beside the bare safe write of the same bytes.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "app/base/Ref.h"
 #include "host/modules/ModuleFiles.h"
+#include "model/FileWrite.h"
 #include "model/SorData.h"
 #include "model/SorSave.h"
 #include "synth/SynthTrace.h"
@@ -79,6 +85,19 @@ void BM_ModuleFilesWriteMemoryFs(benchmark::State& state) {
     SaveInto(state, BenchPath("save", folder));
 }
 BENCHMARK(BM_ModuleFilesWriteMemoryFs)->Unit(benchmark::kMillisecond);
+
+// The floor of the save on this disk: the bytes of the same file written through the same
+// temporary file, flush and rename, with no trace behind them.
+void BM_SafeWriteOfTheSameBytes(benchmark::State& state) {
+    std::ifstream in(TraceFile(), std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string path = BenchPath("bytes");
+    for (auto _ : state)
+        if (WriteWholeFile(path, bytes.data(), bytes.size()) != 0) state.SkipWithError("write failed");
+    std::remove(path.c_str());
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+BENCHMARK(BM_SafeWriteOfTheSameBytes)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
