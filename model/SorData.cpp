@@ -1,5 +1,6 @@
 #include "model/SorData.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <memory>
 #include <utility>
@@ -367,6 +368,12 @@ int TSorData::Write(TSorFile* f) {
     Map->AddEntry("Cksum", Cksum->revision, Cksum->GetSize());
     Map->NB = int16_t(Map->Entries->GetCount() + 1);
     Map->size = Map->GetSize();
+
+    // The size of the whole trace is known now: a memory stream takes it in one buffer.
+    int64_t total = Map->size;
+    for (int i = 0; i < Map->Entries->GetCount(); ++i)
+        total += std::max<int32_t>(Map->Entries->GetItem(i)->BlockSize, 0);
+    f->Reserve(uint64_t(total));
 
     Map->Write(f);
     for (int i = 0; i < beforeKept; ++i) entries[i].block->Write(f);

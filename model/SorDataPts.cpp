@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cstring>
 #include <memory>
 
 #include "model/LogFile.h"
@@ -24,6 +25,43 @@ void WriteZeroValues(TSorFile* f, uint64_t n) {
         f->WriteFixedChars(zeros, k * 2);
         n -= k;
     }
+}
+
+// Eight raw values at once (the compiler's vector extension: plain SIMD instructions).
+typedef uint16_t TRawValues8 __attribute__((vector_size(16)));
+
+// Where the largest and the smallest of v[from, to) first occur (from < to), in one pass: the
+// values are taken in runs of 64, whose extremes come from vector instructions; only a run that
+// holds a new extreme is remembered, and the first occurrence is then looked up in that run.
+void FirstExtremes(const uint16_t* v, int64_t from, int64_t to, int64_t& hiAt, int64_t& loAt) {
+    constexpr int64_t kRun = 64;
+    uint16_t hi = v[from], lo = v[from];
+    int64_t hiFrom = from, loFrom = from; // no value before these is hi or lo
+    int64_t j = from;
+    for (; to - j >= kRun; j += kRun) {
+        TRawValues8 most, least;
+        std::memcpy(&most, v + j, sizeof most);
+        least = most;
+        for (int64_t k = 8; k < kRun; k += 8) {
+            TRawValues8 x;
+            std::memcpy(&x, v + j + k, sizeof x);
+            most = most > x ? most : x;
+            least = least < x ? least : x;
+        }
+        uint16_t runHi = most[0], runLo = least[0];
+        for (int k = 1; k < 8; ++k) {
+            runHi = std::max<uint16_t>(runHi, most[k]);
+            runLo = std::min<uint16_t>(runLo, least[k]);
+        }
+        if (runHi > hi) hi = runHi, hiFrom = j;
+        if (runLo < lo) lo = runLo, loFrom = j;
+    }
+    for (; j < to; ++j) {
+        if (v[j] > hi) hi = v[j], hiFrom = j;
+        if (v[j] < lo) lo = v[j], loFrom = j;
+    }
+    hiAt = std::find(v + hiFrom, v + to, hi) - v;
+    loAt = std::find(v + loFrom, v + to, lo) - v;
 }
 
 // Counts every change of a set's size anywhere (sets are made, resized, read, copied or
@@ -68,7 +106,9 @@ void TSorBlockDataPoints1SF::Read(TSorFile* f) {
     TPS = n;
     SF = sf;
     SetLayoutChanged();
-    DSF.assign(size_t(n), 0); // values beyond a short read stay 0
+    // One pass over the values: the read sets every one of them, to 0 beyond a short read.
+    DSF.clear();
+    DSF.resize(size_t(n));
     f->ReadBytes(DSF.data(), uint64_t(n) * 2);
 }
 
@@ -291,16 +331,8 @@ void TSorBlockDataPoints::GetMinMax(double& min, double& max, int32_t from, int3
                 } else {
                     // The level -raw / SF falls as raw rises (for SF > 0): the first largest and
                     // the first smallest raw value give the set's extremes.
-                    // The extreme values first (a loop the compiler vectorises), then where each
-                    // occurs first.
-                    const uint16_t* v = s->DSF.data();
-                    uint16_t vmax = v[j0], vmin = v[j0];
-                    for (int64_t j = j0 + 1; j < stored; ++j) {
-                        vmax = std::max(vmax, v[j]);
-                        vmin = std::min(vmin, v[j]);
-                    }
-                    int64_t hi = std::find(v + j0, v + stored, vmax) - v;
-                    int64_t lo = std::find(v + j0, v + stored, vmin) - v;
+                    int64_t hi = 0, lo = 0;
+                    FirstExtremes(s->DSF.data(), j0, stored, hi, lo);
                     int64_t first = std::min(hi, lo), second = std::max(hi, lo);
                     consider(s->Level(int32_t(first)), base + first);
                     consider(s->Level(int32_t(second)), base + second);

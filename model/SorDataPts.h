@@ -5,6 +5,7 @@
 
 #include "model/SorBlock.h"
 #include "model/TArray.h"
+#include "model/UninitAllocator.h"
 
 // One scale-factor set: TPS consecutive points of the trace with their scale factor (a record
 // of the block: no name, no header).
@@ -30,10 +31,14 @@ public:
     // Level in dB of raw value j of the set: -raw / SF (0 when SF is 0).
     double Level(int32_t j) const { return SF == 0 ? 0.0 : -double(DSF[size_t(j)]) / SF; }
 
+    // The raw values: a read fills them straight from the file, so growing them without a value
+    // leaves the new ones unset (TUninitAllocator); resize(n, 0) gives zeros.
+    using TRawValues = std::vector<uint16_t, TUninitAllocator<uint16_t>>;
+
     // Changed by SetTPS, Read and Assign only (the block finds its points through it).
-    int32_t TPS = 0;           // number of points in this set
-    int16_t SF = 1000;         // scale factor
-    std::vector<uint16_t> DSF; // the raw values, TPS of them
+    int32_t TPS = 0;    // number of points in this set
+    int16_t SF = 1000;  // scale factor
+    TRawValues DSF;     // the raw values, TPS of them
 };
 
 using TArraySBDP1SF = TArray<TSorBlockDataPoints1SF>;

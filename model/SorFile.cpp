@@ -1,9 +1,15 @@
 #include "model/SorFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <sys/types.h>
 #include <vector>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define SORFILE_CRC_CLMUL 1
+#endif
 
 namespace {
 
@@ -24,11 +30,7 @@ struct CrcTables {
 };
 constexpr CrcTables kCrc;
 
-} // namespace
-
-uint16_t TCRC::Update(uint16_t& crc, const void* bytes, uint64_t count) const {
-    const uint8_t* p = static_cast<const uint8_t*>(bytes);
-    uint16_t c = crc;
+uint16_t TableUpdate(uint16_t c, const uint8_t* p, uint64_t count) {
     while (count >= 8) {
         c = uint16_t(kCrc.t[7][(c >> 8) ^ p[0]] ^ kCrc.t[6][(c & 0xFF) ^ p[1]] ^ kCrc.t[5][p[2]] ^
                      kCrc.t[4][p[3]] ^ kCrc.t[3][p[4]] ^ kCrc.t[2][p[5]] ^ kCrc.t[1][p[6]] ^ kCrc.t[0][p[7]]);
@@ -36,6 +38,89 @@ uint16_t TCRC::Update(uint16_t& crc, const void* bytes, uint64_t count) const {
         count -= 8;
     }
     while (count--) c = uint16_t((c << 8) ^ kCrc.t[0][(c >> 8) ^ *p++]);
+    return c;
+}
+
+#ifdef SORFILE_CRC_CLMUL
+
+// Long runs are folded 16 bytes at a time with carry-less multiplication. Read most significant
+// bit first, the bytes are a polynomial M over GF(2), and the CRC register after them is
+// (crc x^(8n) + M x^16) mod P with P = x^16 + x^12 + x^5 + 1; the register's start value is the
+// same as the first two bytes XORed with it. A 128-bit piece A = Ahi x^64 + Alo that stands d
+// bits before the piece it is added to counts as Ahi (x^(d+64) mod P) + Alo (x^d mod P), a
+// product of fewer than 80 bits: folding keeps 128 bits that leave the same remainder, and the
+// bytes of what is left give the register through the tables.
+
+// x^d mod P.
+constexpr uint64_t XPowMod(int d) {
+    uint32_t r = 1;
+    for (int i = 0; i < d; ++i) {
+        r <<= 1;
+        if (r & 0x10000) r ^= 0x11021;
+    }
+    return r;
+}
+
+__attribute__((target("pclmul,ssse3"))) inline __m128i LoadPiece(const uint8_t* p) {
+    // The first byte into the highest bits.
+    const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), reverse);
+}
+
+// a moved forward by the distance of k's constants and added to b.
+__attribute__((target("pclmul,ssse3"))) inline __m128i Fold(__m128i a, __m128i k, __m128i b) {
+    return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(a, k, 0x11), _mm_clmulepi64_si128(a, k, 0x00)), b);
+}
+
+// The register after n bytes (n a multiple of 16, at least 64).
+__attribute__((target("pclmul,ssse3"))) uint16_t ClmulUpdate(uint16_t crc, const uint8_t* p, uint64_t n) {
+    constexpr uint64_t k576 = XPowMod(512 + 64), k512 = XPowMod(512);
+    constexpr uint64_t k192 = XPowMod(128 + 64), k128 = XPowMod(128);
+    const __m128i by512 = _mm_set_epi64x(int64_t(k576), int64_t(k512));
+    const __m128i by128 = _mm_set_epi64x(int64_t(k192), int64_t(k128));
+    // Four pieces side by side, each folded over the four that follow it.
+    __m128i x0 = _mm_xor_si128(LoadPiece(p), _mm_set_epi64x(int64_t(uint64_t(crc) << 48), 0));
+    __m128i x1 = LoadPiece(p + 16), x2 = LoadPiece(p + 32), x3 = LoadPiece(p + 48);
+    p += 64;
+    n -= 64;
+    for (; n >= 64; p += 64, n -= 64) {
+        x0 = Fold(x0, by512, LoadPiece(p));
+        x1 = Fold(x1, by512, LoadPiece(p + 16));
+        x2 = Fold(x2, by512, LoadPiece(p + 32));
+        x3 = Fold(x3, by512, LoadPiece(p + 48));
+    }
+    x3 = Fold(Fold(Fold(x0, by128, x1), by128, x2), by128, x3);
+    for (; n >= 16; p += 16, n -= 16) x3 = Fold(x3, by128, LoadPiece(p));
+    alignas(16) uint8_t rest[16];
+    const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    _mm_store_si128(reinterpret_cast<__m128i*>(rest), _mm_shuffle_epi8(x3, reverse));
+    return TableUpdate(0, rest, sizeof rest);
+}
+
+bool HasClmul() {
+    static const bool has = [] {
+        __builtin_cpu_init(); // a trace may be written before the program's constructors ran
+        return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3");
+    }();
+    return has;
+}
+
+#endif
+
+} // namespace
+
+uint16_t TCRC::Update(uint16_t& crc, const void* bytes, uint64_t count) const {
+    const uint8_t* p = static_cast<const uint8_t*>(bytes);
+    uint16_t c = crc;
+#ifdef SORFILE_CRC_CLMUL
+    if (count >= 256 && HasClmul()) {
+        const uint64_t bulk = count & ~uint64_t(15);
+        c = ClmulUpdate(c, p, bulk);
+        p += bulk;
+        count -= bulk;
+    }
+#endif
+    c = TableUpdate(c, p, count);
     crc = c;
     return c;
 }
@@ -64,6 +149,10 @@ TSorFile::TSorFile(const char* filePath, const char* modeText) {
     }
 }
 
+TSorFile::TSorFile(FILE* stream) : file(stream) {
+    if (!file) status = sfOpenFailed;
+}
+
 TSorFile::~TSorFile() {
     if (file) std::fclose(file);
     delete[] buffer;
@@ -72,17 +161,26 @@ TSorFile::~TSorFile() {
 
 bool TSorFile::Close() {
     if (file) {
+        errno = 0;
         bool ok = std::fflush(file) == 0 && !std::ferror(file);
-        ok = std::fclose(file) == 0 && ok;
-        file = nullptr;
-        if (!ok) {
-            status = sfWriteError;
-            writeFailed = true;
+        int error = errno;
+        if (std::fclose(file) != 0 && ok) {
+            ok = false;
+            error = errno;
         }
-    } else if (mode == mdDisk) {
+        file = nullptr;
+        if (!ok) FailWrite(error);
+    } else if (mode == mdDisk && !writeFailed) {
         writeFailed = true; // the file never opened
+        writeError = EBADF;
     }
     return !writeFailed;
+}
+
+void TSorFile::FailWrite(int error) {
+    status = sfWriteError;
+    if (!writeFailed) writeError = error ? error : EIO;
+    writeFailed = true;
 }
 
 uint64_t TSorFile::DataSize() const { return mode == mdDisk ? fileSize : mode == mdMemory ? size : 0; }
@@ -98,21 +196,25 @@ uint16_t TSorFile::WriteRaw(const void* bytes, uint64_t n) {
     switch (mode) {
     case mdDisk:
         if (!file) {
-            status = sfWriteError;
-            writeFailed = true;
+            FailWrite(EBADF);
             return crc; // nothing reaches a file that never opened
         }
+        errno = 0;
         if ((n && std::fwrite(bytes, 1, n, file) != n) || std::ferror(file)) {
-            status = sfWriteError;
-            writeFailed = true;
+            FailWrite(errno);
             std::clearerr(file);
         }
         break;
-    case mdMemory:
-        if (n > size - std::min(position, size) || position > size) Resize(position + n);
+    case mdMemory: {
+        // The buffer grows without clearing: the bytes are written over at once.
+        const uint64_t end = position + n;
+        if (end > capacity) Reallocate(std::max<uint64_t>(end, capacity + capacity / 2 + 64));
+        if (position > size) std::memset(buffer + size, 0, position - size); // a hole before the bytes
         if (n) std::memcpy(buffer + position, bytes, n);
-        position += n;
+        position = end;
+        size = std::max(size, end);
         break;
+    }
     default:
         position += n;
         break;
@@ -297,15 +399,22 @@ void TSorFile::ReadFixedString(TString& s, uint32_t n) {
 
 void TSorFile::ReadBytes(void* dest, uint64_t n) {
     if (n == 0 || mode == mdCount) return;
+    uint8_t* d = static_cast<uint8_t*>(dest);
     if (mode == mdDisk) {
-        if (!DiskReadable()) return;
-        (void)DiskRead(dest, n);
+        if (!DiskReadable()) {
+            std::memset(d, 0, n);
+            return;
+        }
+        const uint64_t got = DiskRead(d, n);
+        if (got < n) std::memset(d + got, 0, n - got);
     } else {
+        const uint64_t want = n;
         n = MemoryTake(n);
-        if (n) std::memcpy(dest, buffer + position, n);
+        if (n) std::memcpy(d, buffer + position, n);
+        if (n < want) std::memset(d + n, 0, want - n);
         position += n;
     }
-    crcObject.Update(crc, dest, n);
+    crcObject.Update(crc, d, n);
 }
 
 void TSorFile::Seek(uint64_t offset) {
@@ -342,30 +451,42 @@ uint64_t TSorFile::GetPosition() {
     return uint64_t(p);
 }
 
+void TSorFile::Reallocate(uint64_t n) {
+    uint8_t* b = new uint8_t[n];
+    if (buffer) std::memcpy(b, buffer, size);
+    delete[] buffer;
+    buffer = b;
+    capacity = n;
+}
+
 void TSorFile::Resize(uint64_t n) {
     if (mode != mdMemory || n == size) return;
     if (n == 0) {
         delete[] buffer;
         buffer = nullptr;
         capacity = 0;
-    } else if (n > capacity) {
-        // Grow geometrically so that a trace written field by field stays linear in time.
-        uint64_t c = std::max<uint64_t>(n, capacity + capacity / 2 + 64);
-        uint8_t* b = new uint8_t[c];
-        if (buffer) std::memcpy(b, buffer, std::min(n, size));
-        delete[] buffer;
-        buffer = b;
-        capacity = c;
+    } else {
+        // Grow geometrically so that a buffer resized step by step stays linear in time.
+        if (n > capacity) Reallocate(std::max<uint64_t>(n, capacity + capacity / 2 + 64));
+        if (n > size) std::memset(buffer + size, 0, n - size);
     }
-    if (n > size) std::memset(buffer + size, 0, n - size);
     size = n;
     if (position > n) position = n;
+}
+
+void TSorFile::Reserve(uint64_t n) {
+    if (mode != mdMemory || n == 0) return;
+    const uint64_t end = position + n;
+    if (end > capacity) Reallocate(end);
 }
 
 void TSorFile::LoadBytes(const void* data, uint64_t n) {
     if (mode != mdMemory) return;
     Resize(0);
-    Resize(n);
-    if (n) std::memcpy(buffer, data, n);
+    if (n) {
+        Reallocate(n);
+        std::memcpy(buffer, data, n);
+    }
+    size = n;
     position = 0;
 }

@@ -32,6 +32,9 @@ public:
     // Mode string: 'v'/'V' counting sink, 'm'/'M' memory buffer, anything else a disk file
     // opened with the mode string as given ("rb", "wb").
     TSorFile(const char* path, const char* mode);
+    // Disk mode on a stream the caller opened for writing; the stream is closed by Close or by
+    // the destructor.
+    explicit TSorFile(FILE* stream);
     ~TSorFile();
     TSorFile(const TSorFile&) = delete;
     TSorFile& operator=(const TSorFile&) = delete;
@@ -52,12 +55,17 @@ public:
     void ReadString(TString& s);
     void ReadWideString(TwString& s);
     void ReadFixedString(TString& s, uint32_t n);
+    // The n destination bytes that the data does not hold (the end of the data, a read error)
+    // are set to 0.
     void ReadBytes(void* dest, uint64_t n);
 
     void Seek(uint64_t offset);
     uint64_t GetPosition();
     // Memory mode: the buffer holds n bytes (the first min(n, size) kept, new bytes zero).
     void Resize(uint64_t n);
+    // Memory mode: room for n more bytes after the position, so that a writer that knows how
+    // much it will write fills the buffer without moving it; size and contents do not change.
+    void Reserve(uint64_t n);
 
     // Memory mode: replaces the buffer with a copy of n bytes and moves to offset 0.
     void LoadBytes(const void* data, uint64_t n);
@@ -67,6 +75,9 @@ public:
     // write). The destructor closes a file that is still open.
     bool Close();
     bool WriteFailed() const { return writeFailed; }
+    // The errno value of the first failed write or close (EIO when the system gave none); 0
+    // while none failed.
+    int WriteError() const { return writeError; }
 
     // Bytes between the position and the end of the data that can still be read (disk: the
     // file's size when it was opened; memory: the buffer's size), or up to the read limit when
@@ -95,6 +106,8 @@ public:
 
 private:
     uint16_t WriteRaw(const void* bytes, uint64_t n);
+    // Records a failed write or close: status 7, and the first failure's errno value.
+    void FailWrite(int error);
     void ReadNumber(void* dest, uint32_t n);
     // Reads one byte/unit for the string readers; false at the end of the data.
     bool ReadUnit(void* dest, uint32_t n);
@@ -106,9 +119,12 @@ private:
     // Memory mode: how many of n bytes can be taken from the position (fewer, with status 3,
     // at the end of the buffer).
     uint64_t MemoryTake(uint64_t n);
+    // Memory mode: a buffer of n bytes (at least size) that holds the size bytes of data.
+    void Reallocate(uint64_t n);
 
     uint64_t capacity = 0; // bytes allocated for the memory buffer (at least size)
     uint64_t fileSize = 0;
     uint64_t readLimit = 0;
     bool writeFailed = false;
+    int writeError = 0;
 };

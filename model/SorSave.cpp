@@ -1,7 +1,10 @@
 #include "model/SorSave.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 #include "model/FileWrite.h"
 #include "model/LogFile.h"
@@ -15,6 +18,24 @@ void LogSaveError(const std::string& path, const char* what, int error) {
     LogError('D', "write error", detail.c_str());
 }
 
+// Writes the trace into the open file fd through a stream of its own (fd stays open); 0 or the
+// errno value of the write that failed.
+int WriteTrace(TSorData& trace, int fd) {
+    int own = ::dup(fd);
+    if (own < 0) return errno;
+    FILE* stream = ::fdopen(own, "wb");
+    if (!stream) {
+        int error = errno;
+        ::close(own);
+        return error;
+    }
+    TSorFile out(stream);
+    const int written = trace.Write(&out);
+    const bool closed = out.Close();
+    if (written == sfOk && closed) return 0;
+    return out.WriteError() ? out.WriteError() : EIO;
+}
+
 } // namespace
 
 bool WriteSorFile(TSorData& trace, const char* path) {
@@ -22,13 +43,11 @@ bool WriteSorFile(TSorData& trace, const char* path) {
         LogSaveError("", "no file name", 0);
         return false;
     }
-    TSorFile bytes(nullptr, "m");
-    if (trace.Write(&bytes) != 0) {
-        LogSaveError(path, "the trace cannot be written", 0);
-        return false;
-    }
+    // The blocks go straight from the trace into the new file: no image of the whole file is
+    // made in memory first.
     const char* what = "";
-    if (int error = WriteWholeFile(path, bytes.buffer, size_t(bytes.size), rmKeepMode, &what)) {
+    auto content = [&trace](int fd) { return WriteTrace(trace, fd); };
+    if (int error = WriteWholeFile(path, TFileContentWriter(content), rmKeepMode, &what)) {
         LogSaveError(path, what, error);
         return false;
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -99,4 +100,27 @@ TEST(WriteWholeFile, AFailedStepLeavesTheOldFile) {
     SetFileWriteFault(nullptr);
     EXPECT_EQ(Write(path, "new"), 0);
     EXPECT_EQ(ReadFileText(path), "new");
+}
+
+// Content written straight into the new file: an error from the writer or an exception leaves
+// the old file and no temporary file; the exception passes on.
+TEST(WriteWholeFile, ContentFromAWriter) {
+    const std::string dir = ScratchDir("filewrite-writer");
+    const std::string path = dir + "/a.txt";
+    ASSERT_EQ(Write(path, "old"), 0);
+    auto writeNew = [](int fd) { return ::write(fd, "new", 3) == 3 ? 0 : errno; };
+    auto failHalfWay = [](int fd) { return ::write(fd, "ne", 2) == 2 ? ENOSPC : errno; };
+    auto throwHalfWay = [](int fd) -> int {
+        if (::write(fd, "ne", 2) != 2) return errno;
+        throw std::runtime_error("broken trace");
+    };
+    const char* step = nullptr;
+    EXPECT_EQ(WriteWholeFile(path, TFileContentWriter(failHalfWay), rmKeepMode, &step), ENOSPC);
+    EXPECT_STREQ(step, "write failed");
+    EXPECT_THROW(WriteWholeFile(path, TFileContentWriter(throwHalfWay)), std::runtime_error);
+    EXPECT_EQ(ReadFileText(path), "old");
+    EXPECT_EQ(FilesIn(dir), std::vector<std::string>({"a.txt"}));
+    EXPECT_EQ(WriteWholeFile(path, TFileContentWriter(writeNew)), 0);
+    EXPECT_EQ(ReadFileText(path), "new");
+    EXPECT_EQ(FilesIn(dir), std::vector<std::string>({"a.txt"}));
 }

@@ -308,7 +308,7 @@ TEST(TSorBlockDataPoints, ShortSetListIsPaddedOnWrite) {
     EXPECT_EQ(d.GetSize(), int32_t(b.size()));
     TSorBlockDataPoints back;
     EXPECT_EQ(ReadBytesInto(back, b, 110), 0);
-    EXPECT_EQ(back.Sets->GetItem(0)->DSF, (std::vector<uint16_t>{0, 1, 0, 0}));
+    EXPECT_EQ(back.Sets->GetItem(0)->DSF, (TSorBlockDataPoints1SF::TRawValues{0, 1, 0, 0}));
     EXPECT_EQ(back.Sets->GetItem(1)->TPS, 0);
     EXPECT_EQ(back.Sets->GetItem(1)->SF, 1000);
 }

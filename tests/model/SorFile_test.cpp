@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <sys/resource.h>
@@ -46,19 +47,26 @@ TEST(TCRC, CheckValue) {
     EXPECT_EQ(split, 0x29B1);
 }
 
+// Short runs go through the tables, long ones are folded 16 bytes at a time: every length around
+// the borders of both, from any start value and any alignment, gives the bit-by-bit register.
 TEST(TCRC, FastFoldMatchesBitByBitDefinition) {
-    std::vector<uint8_t> data(300);
+    std::vector<uint8_t> data(5000);
     uint32_t x = 12345;
     for (auto& b : data) b = uint8_t((x = x * 1103515245u + 12345u) >> 16);
-    for (size_t len : {0, 1, 7, 8, 9, 15, 16, 17, 64, 299, 300}) {
-        uint16_t slow = 0xFFFF;
-        for (size_t i = 0; i < len; ++i) {
-            slow = uint16_t(slow ^ (data[i] << 8));
-            for (int b = 0; b < 8; ++b) slow = (slow & 0x8000) ? uint16_t((slow << 1) ^ 0x1021) : uint16_t(slow << 1);
+    for (size_t len : {0, 1, 7, 8, 9, 15, 16, 17, 64, 255, 256, 257, 271, 299, 300, 320, 1000, 4099}) {
+        for (size_t offset : {0, 1, 3}) {
+            for (uint16_t start : {uint16_t(0xFFFF), uint16_t(0), uint16_t(0x1D0F)}) {
+                uint16_t slow = start;
+                for (size_t i = offset; i < offset + len; ++i) {
+                    slow = uint16_t(slow ^ (data[i] << 8));
+                    for (int b = 0; b < 8; ++b)
+                        slow = (slow & 0x8000) ? uint16_t((slow << 1) ^ 0x1021) : uint16_t(slow << 1);
+                }
+                uint16_t fast = start;
+                TCRC().Update(fast, data.data() + offset, len);
+                EXPECT_EQ(fast, slow) << len << " from " << offset << " start " << start;
+            }
         }
-        uint16_t fast = 0xFFFF;
-        TCRC().Update(fast, data.data(), len);
-        EXPECT_EQ(fast, slow) << len;
     }
 }
 
@@ -203,6 +211,39 @@ TEST(TSorFile, MemoryReadPastEndLeavesDestination) {
     EXPECT_EQ(f.GetPosition(), 3u);
 }
 
+// Raw bytes that the data does not hold are 0 in the destination, in both reading modes; the
+// CRC takes the bytes as the mode says (memory: those taken; disk: all n of the destination).
+TEST(TSorFile, RawBytesBeyondTheDataAreZero) {
+    const unsigned char b[3] = {1, 2, 3};
+    TSorFile m(nullptr, "m");
+    m.LoadBytes(b, 3);
+    m.Seek(1);
+    unsigned char raw[5];
+    std::memset(raw, 9, sizeof raw);
+    m.ReadBytes(raw, 4);
+    EXPECT_EQ(m.status, 3);
+    EXPECT_EQ(std::vector<unsigned char>(raw, raw + 5), (std::vector<unsigned char>{2, 3, 0, 0, 9}));
+    uint16_t expect = 0xFFFF;
+    TCRC().Update(expect, b + 1, 2);
+    EXPECT_EQ(m.crc, expect);
+
+    std::string path = ScratchDir("sorfile-rawshort") + "/a.bin";
+    ASSERT_TRUE(WriteFileBytes(path, {1, 2, 3}));
+    TSorFile d(path.c_str(), "rb");
+    std::memset(raw, 9, sizeof raw);
+    d.ReadBytes(raw, 5);
+    EXPECT_EQ(std::vector<unsigned char>(raw, raw + 5), (std::vector<unsigned char>{1, 2, 3, 0, 0}));
+    expect = 0xFFFF;
+    TCRC().Update(expect, raw, 5);
+    EXPECT_EQ(d.crc, expect);
+    std::memset(raw, 9, sizeof raw);
+    d.ReadBytes(raw, 2); // the end of the file was reached: nothing is read
+    EXPECT_EQ(d.status, 3);
+    EXPECT_EQ(raw[0], 0);
+    EXPECT_EQ(raw[1], 0);
+    EXPECT_EQ(d.crc, expect);
+}
+
 TEST(TSorFile, StringStopsAt1024Units) {
     std::vector<unsigned char> data(2000, 'x');
     data.push_back(0);
@@ -268,6 +309,33 @@ TEST(TSorFile, ResizeKeepsPrefixAndClampsPosition) {
     EXPECT_EQ(f.size, 0u);
 }
 
+// Writes grow the buffer without losing bytes; room reserved ahead keeps the buffer where it
+// is while it fills, and changes neither its size nor its contents.
+TEST(TSorFile, ReservedRoomIsFilledInPlace) {
+    TSorFile f(nullptr, "m");
+    f.WriteFixedChars("abc", 3);
+    f.Reserve(4000);
+    EXPECT_EQ(f.size, 3u);
+    EXPECT_EQ(std::memcmp(f.buffer, "abc", 3), 0);
+    const uint8_t* before = f.buffer;
+    std::vector<uint8_t> more(4000);
+    for (size_t i = 0; i < more.size(); ++i) more[i] = uint8_t(i * 7);
+    for (size_t i = 0; i < more.size(); i += 500) f.WriteFixedChars(more.data() + i, 500);
+    EXPECT_EQ(f.buffer, before);
+    ASSERT_EQ(f.size, 4003u);
+    EXPECT_EQ(std::memcmp(f.buffer + 3, more.data(), more.size()), 0);
+    f.WriteFixedChars("z", 1); // past the reserved room
+    EXPECT_EQ(f.size, 4004u);
+    EXPECT_EQ(std::memcmp(f.buffer, "abc", 3), 0);
+    EXPECT_EQ(std::memcmp(f.buffer + 3, more.data(), more.size()), 0);
+    EXPECT_EQ(f.buffer[4003], 'z');
+    // Writing inside the data overwrites and does not grow it.
+    f.Seek(1);
+    f.WriteFixedChars("XY", 2);
+    EXPECT_EQ(f.size, 4004u);
+    EXPECT_EQ(std::memcmp(f.buffer, "aXY", 3), 0);
+}
+
 TEST(TSorFile, OpenFailureNeverTouchesAFile) {
     std::string dir = ScratchDir("sorfile-missing");
     std::string path = dir + "/no/such/file.sor";
@@ -293,6 +361,18 @@ TEST(TSorFile, WriteErrorIsReported) {
     bool closed = f.Close();
     EXPECT_FALSE(closed);
     EXPECT_EQ(f.status, 7);
+    EXPECT_EQ(f.WriteError(), ENOSPC);
+
+    // The same through a stream the caller opened.
+    FILE* full = std::fopen("/dev/full", "wb");
+    ASSERT_NE(full, nullptr);
+    TSorFile g(full);
+    EXPECT_EQ(g.status, 0);
+    EXPECT_EQ(g.WriteError(), 0);
+    g.WriteFixedChars(big.data(), big.size());
+    EXPECT_FALSE(g.Close());
+    EXPECT_EQ(g.status, 7);
+    EXPECT_EQ(g.WriteError(), ENOSPC);
 }
 
 TEST(TSorFile, ReadOfBytesIntoSmallLimitReportsRemaining) {

@@ -190,7 +190,7 @@ bool PointValues(TSorData& t, TDamage& d) {
     TSorBlockDataPoints& p = WrittenPoints(t);
     if (p.Sets->GetCount() == 0) return false;
     const int k = int(d.r.Below(p.Sets->GetCount()));
-    std::vector<uint16_t>& v = p.Sets->GetItem(k)->DSF;
+    auto& v = p.Sets->GetItem(k)->DSF;
     if (v.empty()) return false;
     const int64_t from = d.r.Below(int64_t(v.size()));
     const int64_t to = std::min<int64_t>(int64_t(v.size()), from + 1 + d.r.Below(int64_t(v.size()) / 4 + 1));
