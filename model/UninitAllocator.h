@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -24,6 +25,7 @@ public:
     // A block of nearly whole huge pages (a trace of a million points) is taken in huge pages:
     // one page fault maps it instead of one per 4 KiB page.
     T* allocate(std::size_t n) {
+        if (n > std::size_t(PTRDIFF_MAX) / sizeof(T)) throw std::bad_array_new_length();
         const std::size_t bytes = n * sizeof(T);
         if (const std::size_t huge = HugeSize(bytes)) {
             if (void* p = std::aligned_alloc(kHugePage, huge)) {
@@ -55,10 +57,11 @@ public:
 
 private:
     static constexpr std::size_t kHugePage = std::size_t(2) << 20;
+    static constexpr std::size_t kHugeLimit = std::size_t(1) << 40; // beyond any trace
     // The size taken for a block of the given bytes in huge pages, or 0 when rounding it up to
     // whole huge pages would waste more than an eighth of it.
     static constexpr std::size_t HugeSize(std::size_t bytes) {
         const std::size_t huge = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-        return bytes >= kHugePage / 2 && huge - bytes <= bytes / 8 ? huge : 0;
+        return bytes >= kHugePage / 2 && bytes <= kHugeLimit && huge - bytes <= bytes / 8 ? huge : 0;
     }
 };
