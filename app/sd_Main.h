@@ -258,6 +258,8 @@ public:
     void MeasShowData(TMeasure& run) override;
     void MeasStepError(TMeasure& run, int code, const std::string& raised) override;
     void MeasFinish(TMeasure& run) override;
+    std::unique_ptr<TSorData> MeasExportTrace(TMeasure& run) override;
+    void MeasExport(const TSorData& trace) override;
     // A trace window's visible range changed: the running measurement refreshes it.
     void MeasViewChanged(TfrmChild* child, int32_t xMin, int32_t xMax);
     // Waits, serving the run's calls, until the running measurement has ended. Nothing when

@@ -331,6 +331,21 @@ void TfrmMain::MeasFinish(TMeasure& run) {
     if (!Beeper().Tone(kToneHz, kToneMs)) LogMessage('M', "no speaker for the end-of-measurement tone", "");
 }
 
+std::unique_ptr<TSorData> TfrmMain::MeasExportTrace(TMeasure& run) {
+    // The window's first trace, whichever trace of a series the run filled.
+    auto* child = dynamic_cast<TfrmChild*>(run.TargetWindow.data());
+    if (!ExcelExport || !child || child->RefList->GetCount() == 0) return nullptr;
+    auto copy = std::make_unique<TSorData>();
+    copy->Assign(*child->RefList->GetSorData(0));
+    return copy;
+}
+
+void TfrmMain::MeasExport(const TSorData& trace) {
+    // Any thread: the export object is guarded, and logs and posts its failures to the GUI
+    // thread itself.
+    ExportTraceToExcel(&trace, AppFile("meas.xlsx"));
+}
+
 void TfrmMain::MeasurementDone(bool failed) {
     if (!Otdr || !Otdr->Unit || !Parameters) return;
     ++SeriesCount;

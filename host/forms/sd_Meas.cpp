@@ -51,6 +51,9 @@ void TMeasure::Finish() {
     Guarded("the end of a measurement failed:", [this] {
         if (MainForm) MainForm->MeasFinish(*this);
     });
+    Guarded("the trace of the measurement workbook was not taken:", [this] {
+        if (MainForm) exportTrace = MainForm->MeasExportTrace(*this);
+    });
 }
 
 void TMeasure::run() {
@@ -81,4 +84,15 @@ void TMeasure::run() {
         });
     }
     onGui([this] { Finish(); });
+    // The workbook is written here, from the copy Finish took: the window may change meanwhile.
+    if (exportTrace && MainForm) {
+        try {
+            MainForm->MeasExport(*exportTrace);
+        } catch (const std::exception& e) {
+            LogError('M', "the measurement workbook was not written:", e.what());
+        } catch (...) {
+            LogError('M', "the measurement workbook was not written:", "unknown exception");
+        }
+    }
+    exportTrace.reset();
 }

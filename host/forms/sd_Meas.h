@@ -13,11 +13,13 @@
 #include <QThread>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class QObject;
 class TMeasureHost;
 class TOTDR;
+class TSorData;
 
 class TMeasure : public QThread {
 public:
@@ -29,7 +31,8 @@ public:
     // ---- the GUI thread's parts ----
     // MeasShowData of the host, then ShowCount + 1; nothing escapes.
     void ShowData();
-    // MeasFinish of the host; nothing escapes.
+    // MeasFinish of the host, then the host's copy of the trace for the workbook the worker
+    // writes afterwards; nothing escapes.
     void Finish();
 
     // The window's visible range in 1e-4 km, which the steps after the first result refresh.
@@ -57,4 +60,6 @@ protected:
 private:
     std::atomic<int32_t> xBorderMin{0};
     std::atomic<int32_t> xBorderMax{0};
+    // Set by Finish on the GUI thread while the worker waits for it; then the worker's alone.
+    std::unique_ptr<TSorData> exportTrace;
 };

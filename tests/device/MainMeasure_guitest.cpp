@@ -6,12 +6,14 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QStatusBar>
 #include <QTimer>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "analysis/export/ExcelExport.h"
 #include "analysis/math/Thresholds.h"
 #include "app/ChildCommands.h"
 #include "app/MainActionList.h"
@@ -25,9 +27,12 @@
 #include "model/SorData.h"
 #include "platform/Beep.h"
 #include "support/BoxRecorder.h"
+#include "support/SorFixtures.h"
 #include "support/TestData.h"
+#include "support/WorkbookCells.h"
 #include "synth/SynthTrace.h"
 #include "tests/device/DeviceFixture.h"
+#include "tests/export/DeadApplication.h"
 
 namespace fs = std::filesystem;
 
@@ -114,6 +119,7 @@ TEST_F(MainMeasureTest, AnAveragedRunFillsANewWindowAndWritesItsFiles) {
     EXPECT_TRUE(main->MeasChild->CloseAllowed);
     EXPECT_TRUE(fs::exists(dir + "meas.sor"));
     EXPECT_NE(ReadFileText(dir + "damp.txt").find("FxdParams"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir + "meas.xlsx")) << "the spreadsheet option is off";
     EXPECT_EQ(beeps.beeps, 2);
     EXPECT_EQ(beeps.tones, (std::vector<int>{2000 * 10000 + 1500}));
     EXPECT_TRUE(boxes.Texts.empty());
@@ -230,4 +236,59 @@ TEST_F(MainMeasureTest, AnUnattendedRunLogsItsErrorAndClosesTheProgramAfterItsTh
     // a short main loop takes the request, so the next tests' loops run again.
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     QCoreApplication::exec();
+}
+
+TEST_F(MainMeasureTest, TheWorkbookOfARunHoldsTheWindowsFirstTrace) {
+    if (!workbook::HaveUnzip()) GTEST_SKIP() << "unzip not found";
+    main->ExcelExport = 1;
+    // The second run of a series: the window's first trace is not the one measured.
+    main->SeriesCount = 1;
+    main->MeasChild = main->NewChild("meas07.sor");
+    auto first = std::make_unique<TRef>("meas07.sor");
+    sorfix::MakeTrace(*first->SorData, 700, false);
+    main->MeasChild->AddRef(first.release());
+    Start("actMeasAverStart");
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(main->MeasChild->RefList->GetCount(), 2);
+    const uint32_t measured = Trace(1)->SorData->DataPts->TNDP;
+    ASSERT_NE(measured, 700u);
+    ASSERT_TRUE(workbook::ArchiveIsWhole(dir + "meas.xlsx"));
+    auto cells = workbook::Cells(dir + "meas.xlsx");
+    EXPECT_EQ(cells["A1"], "TNDP");
+    EXPECT_EQ(cells["B1"], "700");
+    EXPECT_EQ(cells["A702"], "699");
+    EXPECT_TRUE(fs::exists(dir + "meas.sor")) << "meas.sor holds the trace just measured";
+
+    // A quick stop writes no trace files, but the workbook still.
+    fs::remove(dir + "meas.xlsx");
+    fs::remove(dir + "meas.sor");
+    Set("waitForStop", 1);
+    Start("actMeasFastStart");
+    WaitSteps(Steps() + 20);
+    main->MeasStopQuick();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_FALSE(fs::exists(dir + "meas.sor"));
+    ASSERT_TRUE(workbook::ArchiveIsWhole(dir + "meas.xlsx"));
+    // The trace of a stopped run still counts the points its run planned.
+    const int32_t stopped = Trace(0)->SorData->GetPointCount();
+    EXPECT_GT(stopped, 0);
+    EXPECT_EQ(workbook::Cells(dir + "meas.xlsx")["B1"], std::to_string(stopped));
+    EXPECT_TRUE(boxes.Texts.empty());
+}
+
+TEST_F(MainMeasureTest, AWorkbookThatCannotBeWrittenIsToldInTheStatusBar) {
+    main->ExcelExport = 1;
+    main->Spreadsheet->MakeApplication = [] { return std::make_unique<TDeadApplication>(); };
+    Start("actMeasAverStart");
+    ASSERT_TRUE(WaitIdle());
+    // The worker posted the message and ended without waiting for it.
+    QElapsedTimer timer;
+    timer.start();
+    while (main->statusBar()->currentMessage().isEmpty() && timer.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_NE(main->statusBar()->currentMessage().toStdString().find("Excel is not running."), std::string::npos)
+        << main->statusBar()->currentMessage().toStdString();
+    EXPECT_FALSE(fs::exists(dir + "meas.xlsx"));
+    EXPECT_TRUE(fs::exists(dir + "meas.sor")) << "the run's own files are not affected";
+    EXPECT_TRUE(boxes.Texts.empty());
 }

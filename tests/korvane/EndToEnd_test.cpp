@@ -232,27 +232,6 @@ void MeasureTheFibre(TKorvane& k, TPort* link, TQZVDevInfo info, const std::stri
     EXPECT_NEAR(connector->Reflectance, -45, 2) << list;
 }
 
-// One simulated instrument per connection of a server: processor, EEPROM and measurement.
-struct TServedInstruments {
-    std::mutex lock;
-    std::list<TSimDsp> dsps;
-    std::list<TSimMeasure> measures;
-
-    TSimServer::TInstrumentSetup Setup() {
-        return [this](TSimInstrument& instrument, int) {
-            std::lock_guard<std::mutex> guard(lock);
-            instrument.Identity.Model = 650;
-            instrument.Identity.Serial = 123;
-            instrument.Identity.Version = 108;
-            TSimDsp& dsp = dsps.emplace_back();
-            dsp.EepromKind = 2;
-            dsp.SetModuleText(kModuleText);
-            AddDspCommands(instrument, dsp, kIdentityText);
-            measures.emplace_back(instrument, dsp, TRelmoBench::Setup(2, true));
-        };
-    }
-};
-
 // The same through a link driver loaded by name to a loopback server of simulated instruments.
 void MeasureThroughDriver(TKorvane& k, const std::string& driver, TSimTcpServer& server, const std::string& name,
                           std::vector<double>* levels = nullptr) {

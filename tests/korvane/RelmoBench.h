@@ -1,8 +1,10 @@
-// A simulated reflectometer of the newer generation on an in-process link, and the parameter
-// sets the device tests measure with.
+// A simulated reflectometer of the newer generation on an in-process link, the parameter
+// sets the device tests measure with, and the instruments a loopback server serves.
 #pragma once
 
+#include <list>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "host/abi/MeasParams.h"
@@ -12,6 +14,7 @@
 #include "sim/SimInstrument.h"
 #include "sim/SimLink.h"
 #include "sim/SimMeasure.h"
+#include "sim/SimServer.h"
 
 inline const std::string kModuleText = "[Unit]\r\n"
                                        "SN=QZV\r\n"
@@ -71,7 +74,7 @@ struct TRelmoBench {
     int Attach() { return device.AttachDevice(&info, &link); }
 
     // A set the attached module accepts: range in ns of round trip, sampling and averaging.
-    TParametersMF Set(double rangeNs = 250000, int scaleAvr = 64, int avr = 1) const {
+    static TParametersMF Set(double rangeNs = 250000, int scaleAvr = 64, int avr = 1) {
         TParametersMF s;
         s.Model = 650;
         s.Unit = "SMD/1.31/1.55";
@@ -95,4 +98,25 @@ struct TRelmoBench {
     TSimLink link;
     TQZVDevInfo info;
     TRelmoPlus device;
+};
+
+// One simulated instrument per connection of a server: processor, EEPROM and measurement.
+struct TServedInstruments {
+    std::mutex lock;
+    std::list<TSimDsp> dsps;
+    std::list<TSimMeasure> measures;
+
+    TSimServer::TInstrumentSetup Setup() {
+        return [this](TSimInstrument& instrument, int) {
+            std::lock_guard<std::mutex> guard(lock);
+            instrument.Identity.Model = 650;
+            instrument.Identity.Serial = 123;
+            instrument.Identity.Version = 108;
+            TSimDsp& dsp = dsps.emplace_back();
+            dsp.EepromKind = 2;
+            dsp.SetModuleText(kModuleText);
+            AddDspCommands(instrument, dsp, kIdentityText);
+            measures.emplace_back(instrument, dsp, TRelmoBench::Setup(2, true));
+        };
+    }
 };

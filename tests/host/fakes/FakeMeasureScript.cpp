@@ -89,6 +89,7 @@ VANTREL_EXPORT int _InitMeasure(TSorData* sor, int averaged) {
     sor->FxdParams->NAV = 0;
     sor->Progress.Mode = averaged ? 1 : 2;
     sor->Progress.Averages = Script().resultSteps;
+    sor->Progress.PointCount = full->DataPts->TNDP;
     Full() = std::move(full);
     return 0;
 }
