@@ -218,7 +218,12 @@ int TRelmoBase::LoadOverBlock(int a, int step, int count, int shift, uint32_t* v
         threshold = (threshold * 4) & 0xFFFF;
     }
     Link->Delay(3);
+    // Words come back shifted right by -shift (at most 8) and are shifted left again here. A
+    // positive shift (sums narrower than 16 bits, widened by the instrument to fill the word) is
+    // undone by shifting right, so points keep the scale of the raw sums.
     const int s = std::clamp(-shift, 0, 8);
+    const int narrow = std::clamp(shift, 0, 31);
+    auto point = [s, narrow](uint32_t w) { return (w << s) >> narrow; };
     uint8_t cmd[12];
     cmd[0] = 0x76;
     cmd[1] = uint8_t(int8_t(shift));
@@ -228,7 +233,7 @@ int TRelmoBase::LoadOverBlock(int a, int step, int count, int shift, uint32_t* v
     PutBE(cmd + 8, (count & 0x3FFF) | 0x4000);
     PutBE(cmd + 10, threshold & 0xFFFF);
     const bool crc = CrcCounter() != 0;
-    const uint32_t marker = uint32_t(std::min<uint64_t>(uint64_t(0xFFFF) << s, saturation));
+    const uint32_t marker = std::min(point(0xFFFF), saturation);
     DrainBound = count * 2 + 2;
     bool ok = false;
     for (int left = 3; left >= 0 && !ok; --left) {
@@ -245,7 +250,7 @@ int TRelmoBase::LoadOverBlock(int a, int step, int count, int shift, uint32_t* v
             }
             sum += w;
             if (w != 0xFFFF) {
-                values[idx++] = uint32_t(w) << s;
+                values[idx++] = point(w);
                 continue;
             }
             uint16_t L = 0;

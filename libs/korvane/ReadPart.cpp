@@ -138,8 +138,15 @@ int TRelmoBase::ReadTrace(int first, int step, int n, uint32_t* values, uint32_t
         GainLimit = PassGain * ((Unit && Unit->lowM && Pass == 1) ? 10 : 1.4);
         const double g = DacState.Ratio[std::clamp(Pass, 0, 2)];
         const uint64_t h = uint64_t(SaturateCast<int64_t>((g + (1 - g) / GainLimit) * Scaling.Offset));
+        // h is the pass's floor in light: the dark level plus 1 / GainLimit of the span above
+        // it. Where the pass sees less light than that, the normal gain is linear and the pass
+        // is not needed. The instrument compares raw sums, which fall as the light grows, so the
+        // threshold word is the raw sum at that floor, Offset - h, in the 16 bits of the
+        // download: every point at or above it comes back in a saturated run. (h - Offset, the
+        // same distance with the sign turned, wraps in the 16-bit field and would mark all but
+        // the brightest few points of the pass as saturated.)
         auto toWord = [e](uint64_t v) { return e >= 16 ? v >> (e - 16) : v << (16 - e); };
-        const int word = int(int64_t(toWord(h)) - int64_t(toWord(Scaling.Offset)));
+        const int word = int(std::clamp<int64_t>(int64_t(toWord(Scaling.Offset)) - int64_t(toWord(h)), 0, 0xFFFF));
         if (!LoadOverBlock(start, step, int(c), 16 - e, at, word, Scaling.FullScale)) return 0;
         thr = uint32_t(h >> std::clamp(-Scaling.Shift, 0, 63));
     } else {

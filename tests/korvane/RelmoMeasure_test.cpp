@@ -3,6 +3,7 @@
 // without points, refused parameter files, and the sensors by state.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "model/SorData.h"
 #include "model/SorDataPts.h"
 #include "support/TestData.h"
+#include "synth/SynthTrace.h"
 
 namespace {
 
@@ -196,19 +198,40 @@ TEST(RelmoMeasure, FaultsDuringARun) {
     }
 }
 
-TEST(RelmoMeasure, RunWithAGainPassCompletes) {
-    // A near end that saturates the normal gain, and a pass at the lower gain first.
-    TParametersMF set = Set(60, 4);
-    set.Modes.vG = 1;
-    TMeasBench m(set, "gainpass");
-    m.bench.measure->Setup.LightScale = 400;
-    ASSERT_EQ(m.bench.device.InitMeasure(&m.sor, 1), 0);
-    int state = msStart;
-    ASSERT_EQ(m.Step(&state), 0);
-    EXPECT_GT(m.bench.device.PassGain, 1.0);
-    EXPECT_NE(m.bench.device.PartA, nullptr);
-    for (int i = 0; i < 100 && state != msDone; ++i) ASSERT_EQ(m.Step(&state), 0) << i;
-    EXPECT_EQ(state, msDone);
-    EXPECT_GT(m.sor.DataPts->TNDP, 1000);
-    EXPECT_EQ(m.bench.device.PartA, nullptr); // freed at the end of the run
+TEST(RelmoMeasure, GainPassRestoresTheSaturatedNearEnd) {
+    // The normal gain saturates over the first 6 km; the pass at the lower gain does not. The
+    // merged trace must follow the simulated fibre there as it does where the normal gain is
+    // linear (the trace's level scale is its own: compare against the offset found at 8-11 km).
+    // The sweeps of the pass decide the width of its sums: below, at and above 16 bits.
+    for (const uint16_t scaleAvr : {32, 60, 240}) {
+        SCOPED_TRACE(scaleAvr);
+        TParametersMF set = Set(scaleAvr, 4);
+        set.Modes.vG = 1;
+        TMeasBench m(set, "gainpass");
+        m.bench.measure->Setup.LightScale = 400;
+        ASSERT_EQ(m.bench.device.InitMeasure(&m.sor, 1), 0);
+        int state = msStart;
+        ASSERT_EQ(m.Step(&state), 0);
+        EXPECT_GT(m.bench.device.PassGain, 1.0);
+        EXPECT_NE(m.bench.device.PartA, nullptr);
+        for (int i = 0; i < 100 && state != msDone; ++i) ASSERT_EQ(m.Step(&state), 0) << i;
+        EXPECT_EQ(state, msDone);
+        ASSERT_GT(m.sor.DataPts->TNDP, 1000);
+        EXPECT_EQ(m.bench.device.PartA, nullptr); // freed at the end of the run
+
+        const TSynthDescription& fibre = m.bench.measure->Setup.Fibre;
+        auto offsetAt = [&](double km) {
+            const int i = int(m.sor.DistanceToPoint(km));
+            return m.sor.GetLevel(i) - SynthLevelAt(fibre, m.sor.PointToDistance(i));
+        };
+        double reference = 0;
+        int n = 0;
+        for (double km = 8; km < 11; km += 0.25, ++n) reference += offsetAt(km);
+        reference /= n;
+        // Clear of the splice at 5 km by more than a pulse.
+        for (double km = 0.3; km < 6; km += 0.1) {
+            if (std::abs(km - 5) < 0.2) continue;
+            EXPECT_NEAR(offsetAt(km), reference, 0.2) << km << " km";
+        }
+    }
 }

@@ -118,10 +118,13 @@ TSimMeasure::TSimMeasure(TSimInstrument& instrument, TSimDsp& dsp, const TSimMea
                                      const int shift = int8_t(a[0]);
                                      const int idx = m->IndexOf(Be16(a, 3)), step = std::max<int>(Be16(a, 5), 1);
                                      const int n = Be16(a, 7);
-                                     const double mean = Be16(a, 9);
+                                     // Only the low 16 bits of the mean come over the wire: the
+                                     // processor forms each deviation in its 16-bit word, so sums
+                                     // wider than that still give their true spread.
+                                     const uint16_t mean = Be16(a, 9);
                                      double sum = 0;
                                      for (int j = 0; j < n; ++j) {
-                                         const double d = double(Shifted(m->PointSum(idx + j * step), shift)) - mean;
+                                         const double d = int16_t(uint16_t(Shifted(m->PointSum(idx + j * step), shift) - mean));
                                          sum += d * d;
                                      }
                                      std::vector<uint8_t> out;
