@@ -5,9 +5,10 @@
 // (trace files on the command line open), runs the named actions in order (actModeTable shows
 // the event table), and writes a picture of the main window, with the event table beside it
 // when that is shown, into OUT.png. Message boxes are answered Yes/OK and printed on the error
-// output ("mainshot: box ..."; "mainshot: error box ..." for an error); a connection dialog (the
-// first activation connects when the preferences say so) is closed once it shows its result,
-// which is printed.
+// output ("mainshot: box ..."; "mainshot: error box ..." for an error). The picture is of the
+// traces: the first activation does not connect to an instrument (a serial port without one
+// takes most of a minute to give up); a connection dialog that /AUTO opens all the same is
+// closed once it shows its result, which is printed.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -104,6 +105,7 @@ int main(int argc, char** argv) {
     TfrmMain* main = program.Main();
     main->ProcessCommandLine = CommandLineText(int(programArgs.size()), programArgs.data());
     main->Preferences.KeepPosSize = 0; // the picture has the size asked for
+    main->Preferences.CheckDevice = 0;
     main->resize(width, height);
     main->show();
     QElapsedTimer t;
