@@ -18,7 +18,7 @@ void BM_AveragedMeasurement16k(benchmark::State& state) {
     const std::string path = (std::filesystem::temp_directory_path() / "korvane_bench_meas.ini").string();
     for (auto _ : state) {
         state.PauseTiming();
-        auto bench = std::make_unique<TRelmoBench>(2, "MFID=Relmo-650\nOVL=4\n$", kModuleText, true);
+        auto bench = std::make_unique<TRelmoBench>(2, "MFID=Relmo-650\nOVL=4\n$", kSimModuleText, true);
         TParametersMF set = bench->Set(1650000, 60, 16);
         set.Save(path.c_str());
         std::snprintf(bench->info.MeasFile, sizeof bench->info.MeasFile, "%s", path.c_str());

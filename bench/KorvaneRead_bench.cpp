@@ -12,7 +12,7 @@ namespace {
 
 // ReadPart of a Main of 16,384 points (two segments), zero accumulation time.
 void BM_ReadPart16k(benchmark::State& state) {
-    TRelmoBench bench(2, "MFID=Relmo-650\nOVL=4\n$", kModuleText, true);
+    TRelmoBench bench(2, "MFID=Relmo-650\nOVL=4\n$", kSimModuleText, true);
     if (bench.Attach() != 0) {
         state.SkipWithError("attach failed");
         return;

@@ -43,7 +43,7 @@ public:
 TEST(MeasureEndToEnd, AnAveragedRunThroughTheTcpDriverShowsTheFibresEvents) {
     const std::string dir = ScratchDir("measure_e2e") + "/";
     const std::string bin = TestBinDir() + "/";
-    TServedInstruments instruments;
+    TServedReflectometers instruments;
     TSimTcpServer server({}, instruments.Setup());
     ASSERT_TRUE(server.Start());
     ASSERT_TRUE(WriteFileText(dir + "ref_user.ini", "[preferences]\nKeepPosSize=0\nKeepWorkDir=0\nDoAuto=1\n"));

@@ -256,7 +256,7 @@ void MeasureThroughDriver(TKorvane& k, const std::string& driver, TSimTcpServer&
 TEST(KorvaneEndToEnd, AveragedMeasurementOverTheInProcessLink) {
     TKorvane k;
     ASSERT_TRUE(k.loaded) << k.Library.LastError();
-    TRelmoBench bench(2, kIdentityText, kModuleText, true);
+    TRelmoBench bench(2, kSimIdentityText, kSimModuleText, true);
     MeasureTheFibre(k, &bench.link, bench.info, "inprocess");
 }
 
@@ -265,11 +265,11 @@ TEST(KorvaneEndToEnd, DeviceServerGivesTheSameTraceAsTheInProcessLink) {
     ASSERT_TRUE(k.loaded) << k.Library.LastError();
     std::vector<double> direct, served;
     {
-        TRelmoBench bench(2, kIdentityText, kModuleText, true);
+        TRelmoBench bench(2, kSimIdentityText, kSimModuleText, true);
         MeasureTheFibre(k, &bench.link, bench.info, "direct", &direct);
     }
     k.DllInit(nullptr); // a fresh default device, as after loading again
-    TServedInstruments instruments;
+    TServedReflectometers instruments;
     TRfc2217Knobs knobs;
     knobs.NotifyInData = true; // notifications in the middle of every answer, downloads included
     TRfc2217Server server({}, knobs, instruments.Setup());
@@ -280,7 +280,7 @@ TEST(KorvaneEndToEnd, DeviceServerGivesTheSameTraceAsTheInProcessLink) {
 TEST(KorvaneEndToEnd, AveragedMeasurementOverTcp) {
     TKorvane k;
     ASSERT_TRUE(k.loaded) << k.Library.LastError();
-    TServedInstruments served;
+    TServedReflectometers served;
     TSimTcpServer server({}, served.Setup());
     MeasureThroughDriver(k, "kalotcp", server, "tcp");
 }
@@ -293,7 +293,7 @@ TEST(KorvaneEndToEnd, AveragedMeasurementOverUsb) {
     device.Candidate = {0x1234, 0x5678, "/dev/bus/usb/001/004"};
     backend->Devices = {device};
     auto sim = std::make_shared<TSimUsbDevice>();
-    TServedInstruments instruments;
+    TServedReflectometers instruments;
     instruments.Setup()(sim->Instrument, 0);
     backend->Devices.at(0).Sim = sim;
     TUsb link(backend, {TUsbId{0x1234, 0x5678}});
@@ -312,7 +312,7 @@ TEST(KorvaneEndToEnd, AveragedMeasurementOverASerialLine) {
     ASSERT_TRUE(com.Load(TestBinDir() + "/kalocom.so")) << com.LastError();
     auto connect = reinterpret_cast<TConnectProc>(com.Symbol(kExportConnect));
     ASSERT_NE(connect, nullptr);
-    TServedInstruments instruments;
+    TServedReflectometers instruments;
     TSimPtyServer server({}, instruments.Setup());
     ASSERT_TRUE(server.Start());
     TPort* raw = nullptr;

@@ -113,7 +113,7 @@ TEST(RelmoAttach, SensorsByKindAndState) {
 
 TEST(RelmoAttach, MeasuredPartFollowsTheSimulatedFibre) {
     for (int generation : {0, 2}) {
-        TRelmoBench bench(generation, kIdentityText, kModuleText, true);
+        TRelmoBench bench(generation, kSimIdentityText, kSimModuleText, true);
         ASSERT_EQ(bench.Attach(), 0);
         TRelmoPlus& d = bench.device;
         TParametersMF set = bench.Set(250000, 64);

@@ -20,7 +20,7 @@ namespace {
 // An attached device whose parameter file is set.
 struct TMeasBench {
     explicit TMeasBench(const TParametersMF& set, const std::string& name, bool writeFile = true)
-        : bench(1, kIdentityText, kModuleText, true) {
+        : bench(1, kSimIdentityText, kSimModuleText, true) {
         path = ScratchDir("relmo_measure") + "/" + name + ".ini";
         if (writeFile) {
             EXPECT_EQ(set.Save(path.c_str()), 0);

@@ -26,7 +26,7 @@ template <class T> void Prepare(T& d, TRecordingLink& link) {
 
 // An attached device with a measured accumulation of the fibre, checksums on.
 struct TMeasured {
-    explicit TMeasured(bool checksums = true) : bench(1, kIdentityText, kModuleText, true) {
+    explicit TMeasured(bool checksums = true) : bench(1, kSimIdentityText, kSimModuleText, true) {
         bench.measure->Setup.Checksums = checksums;
         EXPECT_EQ(bench.Attach(), 0);
         set = bench.Set(250000, 64);

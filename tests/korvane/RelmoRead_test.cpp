@@ -14,7 +14,7 @@ namespace {
 
 // A measured accumulation of the simulated fibre.
 struct TMeasuredFibre {
-    TMeasuredFibre() : bench(1, kIdentityText, kModuleText, true) {
+    TMeasuredFibre() : bench(1, kSimIdentityText, kSimModuleText, true) {
         EXPECT_EQ(bench.Attach(), 0);
         set = bench.Set(250000, 64);
         set.Modes.crcMode = 1;

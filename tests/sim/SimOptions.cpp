@@ -18,6 +18,9 @@ const char* const kSimUsage =
     "  --timebase WHOLE,FRACTION   time base WHOLE + FRACTION x 0.00002\n"
     "  --month N  --day N          month counted from January 1990 (1), day of the month\n"
     "  --info-addr N               program-memory address of the identity text (16 bits)\n"
+    "  --measure                   a model-650 reflectometer that measures a 20 km test fibre\n"
+    "                              (splice at 5 km, connector at 12 km); its identity replaces\n"
+    "                              --model, --serial and --version\n"
     "faults:\n"
     "  --silent-connections N      the first N connections get no answer\n"
     "  --silent-wakes N            the first N wake-ups of a connection get no answer\n"
@@ -149,6 +152,7 @@ bool ParseSimOptions(const std::vector<std::string>& args, TSimOptions& o, std::
     };
     const std::map<std::string, std::function<void()>> switches = {
         {"--verbose", [&] { o.Verbose = true; }},
+        {"--measure", [&] { o.Measure = true; }},
         {"--pty", [&] { Transport(TSimTransport::Pty); }},
         {"--no-control-answer", [&] { o.DeviceServer.AnswerControl = false; }},
         {"--negotiate", [&] { o.DeviceServer.NegotiateAtConnect = true; }},

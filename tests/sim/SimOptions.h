@@ -21,6 +21,7 @@ struct TSimOptions {
     TSimTransport Transport = TSimTransport::None; // exactly one is given
     int TcpPort = -1; // the port of --tcp or --rfc2217 (0: a free port)
     bool Verbose = false;
+    bool Measure = false; // serve a reflectometer's measurement commands on the test fibre
     TSimConfig Config;
     TRfc2217Knobs DeviceServer; // the device server's knobs
 };

@@ -14,12 +14,13 @@ TEST(SimOptions, TakesIdentityAndFaults) {
                                  "--info-addr", "0x0240", "--silent-connections", "2", "--silent-wakes", "1",
                                  "--wake-reply", "0x15", "--limit", "0x50,10", "--close-after", "8", "--chunks",
                                  "1,10", "--chunk-pause", "50", "--corrupt", "0x50,3", "--slow-read", "4096,5",
-                                 "--verbose"},
+                                 "--verbose", "--measure"},
                                 o, error))
         << error;
     EXPECT_EQ(o.Transport, TSimTransport::Tcp);
     EXPECT_EQ(o.TcpPort, 20000);
     EXPECT_TRUE(o.Verbose);
+    EXPECT_TRUE(o.Measure);
     const TSimIdentity& id = o.Config.Identity;
     EXPECT_EQ(id.Model, 611);
     EXPECT_EQ(id.Serial, 42);

@@ -5,6 +5,7 @@
 //     instsim --tcp 0 --silent-wakes 1 --verbose
 //     instsim --rfc2217 2217 --negotiate --notify
 //     instsim --pty
+//     instsim --tcp 20000 --measure
 //
 // Serves one connection after another (a fresh instrument each) until SIGTERM or SIGINT, then
 // closes everything and exits 0. The first line of output names the port or the slave's path.
@@ -18,6 +19,7 @@
 #include "sim/Rfc2217Server.h"
 #include "sim/SimOptions.h"
 #include "sim/SimPtyServer.h"
+#include "sim/SimReflectometer.h"
 #include "sim/SimTcpServer.h"
 
 int main(int argc, char** argv) {
@@ -42,13 +44,15 @@ int main(int argc, char** argv) {
     sigaddset(&stop, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 
+    TServedReflectometers reflectometers;
+    const TSimServer::TInstrumentSetup setup = options.Measure ? reflectometers.Setup() : TSimServer::TInstrumentSetup();
     std::unique_ptr<TSimPtyServer> pty;
     std::unique_ptr<TSimTcpServer> tcp;
-    if (options.Transport == TSimTransport::Pty) pty = std::make_unique<TSimPtyServer>(options.Config);
+    if (options.Transport == TSimTransport::Pty) pty = std::make_unique<TSimPtyServer>(options.Config, setup);
     else if (options.Transport == TSimTransport::Rfc2217)
-        tcp = std::make_unique<TRfc2217Server>(options.Config, options.DeviceServer);
+        tcp = std::make_unique<TRfc2217Server>(options.Config, options.DeviceServer, setup);
     else
-        tcp = std::make_unique<TSimTcpServer>(options.Config);
+        tcp = std::make_unique<TSimTcpServer>(options.Config, setup);
     TSimServer& server = pty ? static_cast<TSimServer&>(*pty) : *tcp;
     if (options.Verbose) {
         server.SetConnectionHook([](int connection, bool opened, const TSimInstrument& instrument) {

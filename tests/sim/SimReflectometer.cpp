@@ -1,0 +1,50 @@
+#include "sim/SimReflectometer.h"
+
+const std::string kSimModuleText = "[Unit]\r\n"
+                                   "SN=QZV\r\n"
+                                   "ID=SMD/1.31/1.55\r\n"
+                                   "OMSN=0421\r\n"
+                                   "TL=2\r\n"
+                                   "swG_5dB=5.21\r\n"
+                                   "dM=0.8\r\n"
+                                   "[SMD1.31]\r\n"
+                                   "NW=1310\r\n"
+                                   "[SMD1.55]\r\n"
+                                   "NW=1550\r\n";
+
+const std::string kSimIdentityText = "MFID=Relmo-650\nSN=QZV\nSR=2.1\nZ=0.13\nOVL=2\nTS=0\n$";
+
+TSynthDescription SimTestFibre() {
+    TSynthDescription d;
+    d.Wavelength = 1550;
+    d.Attenuation = 0.2;
+    d.Level0 = -12;
+    d.Events = {{5.0, 0.3, TSynthEvent::kNone, TSynthEvent::kNone}, {12.0, 0.5, -45.0, TSynthEvent::kNone}};
+    d.EndKm = 20.0;
+    d.EndReflectance = -14;
+    d.Noise = false;
+    return d;
+}
+
+TSimMeasureSetup SimReflectometerSetup(int generation, bool fibre) {
+    TSimMeasureSetup s;
+    s.Generation = generation;
+    s.HasFibre = fibre;
+    s.Fibre = SimTestFibre();
+    s.DarkLevel = 0.2;
+    return s;
+}
+
+TSimServer::TInstrumentSetup TServedReflectometers::Setup() {
+    return [this](TSimInstrument& instrument, int) {
+        std::lock_guard<std::mutex> guard(lock);
+        instrument.Identity.Model = 650;
+        instrument.Identity.Serial = 123;
+        instrument.Identity.Version = 108;
+        TSimDsp& dsp = dsps.emplace_back();
+        dsp.EepromKind = 2;
+        dsp.SetModuleText(kSimModuleText);
+        AddDspCommands(instrument, dsp, kSimIdentityText);
+        measures.emplace_back(instrument, dsp, SimReflectometerSetup(2, true));
+    };
+}
