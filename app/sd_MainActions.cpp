@@ -443,6 +443,7 @@ int TfrmMain::ConnectDevice() {
     int result = mrCancel;
     {
         TfrmConnection dialog(this, Otdr.get(), DeviceLink());
+        dialog.CloseOnResult = AutoStart != 0;
         result = dialog.exec();
     }
     if (result == mrOk) {

@@ -128,6 +128,7 @@ void TfrmConnection::ShowResult() {
     Image1->hide();
     Image2->hide();
     Image3->hide();
+    if (CloseOnResult) QTimer::singleShot(0, this, [this] { done(ResultCode); });
 }
 
 void TfrmConnection::done(int) {

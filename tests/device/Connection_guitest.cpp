@@ -267,6 +267,29 @@ TEST_F(MainConnectTest, EndToEndThroughTheTcpDriver) {
     EXPECT_EQ(server.Connections(), 1);
 }
 
+// An unattended start (/AUTO) has nobody to close the connection dialog: its outcome ends it.
+TEST_F(MainConnectTest, AnUnattendedStartClosesTheDialogWithItsOutcome) {
+    closer.stop();
+    TSimTcpServer server;
+    ASSERT_TRUE(server.Start());
+    TFakeKorvane korvane;
+    ASSERT_TRUE(WriteFileText(dir + "Vantrel.ini",
+                              "[hardware]\nport_type=tcp\nport_name=127.0.0.1\nport_speed=" +
+                                  std::to_string(server.Port()) + "\n\n[port]\ntcp=" + TestBinDir() + "/kalotcp.so\n"));
+    ASSERT_TRUE(WriteFileText(dir + "Model.ini", "[ACTUAL]\nMODEL=500\n\n[26]\nFDLL=" + FakePath("fake_korvane.so") +
+                                                     "\nFILE=param26.ini\nFINILAS=laser26.ini\nFMEAS=meas26.ini\n"));
+    TBoxes boxes;
+    Make();
+    main->AutoStart = 1;
+    EXPECT_EQ(main->ConnectDevice(), 1);
+    EXPECT_EQ(main->Connected, 1);
+    // A failed connection ends the dialog too.
+    server.Stop();
+    EXPECT_EQ(main->ConnectDevice(), 0);
+    EXPECT_EQ(main->Connected, 0);
+    EXPECT_TRUE(boxes.Texts.empty());
+}
+
 TEST_F(MainConnectTest, AMeasurementFileThatCannotBeWrittenIsReportedOnce) {
     TSimDriver driver;
     TFakeKorvane korvane;
