@@ -59,10 +59,10 @@ inline std::unique_ptr<TSorData> AnalysedTrace(const std::string& description, s
     return t;
 }
 
-inline void SetThreshold(TShortThreshold& t, const TMonitorThreshold& spec) {
-    t.Absolute = spec.Absolute ? 1 : 0;
-    t.AbsoluteThreshold = int16_t(uint16_t(spec.Value));
-    t.RelativeThreshold = int16_t(uint16_t(spec.Value));
+inline void SetThreshold(TShortThreshold& t, const TMonitorThreshold& limit) {
+    t.Absolute = limit.Absolute ? 1 : 0;
+    t.AbsoluteThreshold = int16_t(uint16_t(limit.Value));
+    t.RelativeThreshold = int16_t(uint16_t(limit.Value));
 }
 
 inline void AddUniversalParameter(TSorData& t, const TMonitorParameter& p) {
