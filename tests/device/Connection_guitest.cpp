@@ -184,6 +184,16 @@ protected:
     }
     void TearDown() override { main.reset(); }
 
+    // Settings that reach the simulated instrument of server through the TCP driver, with the
+    // fake measurement library for its model.
+    void ServeOverTcp(const TSimTcpServer& server) {
+        ASSERT_TRUE(WriteFileText(dir + "Vantrel.ini", "[hardware]\nport_type=tcp\nport_name=127.0.0.1\nport_speed=" +
+                                                           std::to_string(server.Port()) + "\n\n[port]\ntcp=" +
+                                                           TestBinDir() + "/kalotcp.so\n"));
+        ASSERT_TRUE(WriteFileText(dir + "Model.ini", "[ACTUAL]\nMODEL=500\n\n[26]\nFDLL=" + FakePath("fake_korvane.so") +
+                                                         "\nFILE=param26.ini\nFINILAS=laser26.ini\nFMEAS=meas26.ini\n"));
+    }
+
     TfrmMain* Make() {
         main = std::make_unique<TfrmMain>(nullptr, dir);
         main->ProcessCommandLine = "Vantrel";
@@ -230,11 +240,7 @@ TEST_F(MainConnectTest, EndToEndThroughTheTcpDriver) {
     TSimTcpServer server;
     ASSERT_TRUE(server.Start());
     TFakeKorvane korvane;
-    ASSERT_TRUE(WriteFileText(dir + "Vantrel.ini",
-                              "[hardware]\nport_type=tcp\nport_name=127.0.0.1\nport_speed=" +
-                                  std::to_string(server.Port()) + "\n\n[port]\ntcp=" + TestBinDir() + "/kalotcp.so\n"));
-    ASSERT_TRUE(WriteFileText(dir + "Model.ini", "[ACTUAL]\nMODEL=500\n\n[26]\nFDLL=" + FakePath("fake_korvane.so") +
-                                                     "\nFILE=param26.ini\nFINILAS=laser26.ini\nFMEAS=meas26.ini\n"));
+    ServeOverTcp(server);
     TBoxes boxes;
     Make();
     EXPECT_EQ(main->ConnectDevice(), 1);
@@ -273,11 +279,7 @@ TEST_F(MainConnectTest, AnUnattendedStartClosesTheDialogWithItsOutcome) {
     TSimTcpServer server;
     ASSERT_TRUE(server.Start());
     TFakeKorvane korvane;
-    ASSERT_TRUE(WriteFileText(dir + "Vantrel.ini",
-                              "[hardware]\nport_type=tcp\nport_name=127.0.0.1\nport_speed=" +
-                                  std::to_string(server.Port()) + "\n\n[port]\ntcp=" + TestBinDir() + "/kalotcp.so\n"));
-    ASSERT_TRUE(WriteFileText(dir + "Model.ini", "[ACTUAL]\nMODEL=500\n\n[26]\nFDLL=" + FakePath("fake_korvane.so") +
-                                                     "\nFILE=param26.ini\nFINILAS=laser26.ini\nFMEAS=meas26.ini\n"));
+    ServeOverTcp(server);
     TBoxes boxes;
     Make();
     main->AutoStart = 1;
