@@ -3,6 +3,7 @@
 // repaint costs no more than the width of the surface however long the trace is.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -76,6 +77,35 @@ template <class TInside> int32_t FirstOutside(int32_t from, int32_t end, TInside
         }
         if (!inside(int32_t(out))) break;
         in = out;
+        step *= 2;
+    }
+    while (out - in > 1) {
+        const int64_t mid = in + (out - in) / 2;
+        if (inside(int32_t(mid)))
+            in = mid;
+        else
+            out = mid;
+    }
+    return int32_t(out);
+}
+
+// The same index, searched from a guess of where it lies: a few steps when the guess is close,
+// a galloping search towards it when not. The guess is clamped to [from, end].
+template <class TInside> int32_t FirstOutsideFrom(int32_t from, int32_t end, int64_t guess, TInside inside) {
+    if (from >= end) return from;
+    guess = std::clamp<int64_t>(guess, from, end);
+    if (guess < end && inside(int32_t(guess))) return FirstOutside(int32_t(guess), end, inside);
+    // Every index from the guess on is outside: find the last one inside before it (from - 1
+    // stands for "none", and is never asked).
+    int64_t out = guess, step = 1, in;
+    for (;;) {
+        in = out - step;
+        if (in < from) {
+            in = int64_t(from) - 1;
+            break;
+        }
+        if (inside(int32_t(in))) break;
+        out = in;
         step *= 2;
     }
     while (out - in > 1) {
