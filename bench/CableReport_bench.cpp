@@ -17,7 +17,6 @@
 #include <QBuffer>
 #include <QFile>
 #include <QPdfWriter>
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -99,35 +98,26 @@ TListFolder& Folder() {
 void ProtocolFromList(benchmark::State& state, TModules* modules) {
     const int n = int(state.range(0));
     const std::string list = Folder().List(n);
-    TPeakMemory memory;
-    double peakMb = 0;
-    qint64 bytes = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        memory.Start();
-        state.ResumeTiming();
-        {
-            TBatchDataList batch(modules);
-            if (!batch.LoadFromFile(list) || batch.GetCount() != n) {
-                state.SkipWithError("the list was not read whole");
-                break;
-            }
-            TfrmPrintR form(ProtocolListOf(batch));
-            QFile file(QString::fromStdString(Folder().Pdf()));
-            if (!file.open(QIODevice::WriteOnly)) {
-                state.SkipWithError("no PDF file");
-                break;
-            }
-            QPdfWriter writer(&file);
-            if (!form.Print(writer)) state.SkipWithError("the protocol was not printed");
+    state.counters["peak_MB"] = RunWithPeakMemory(state, [&] {
+        TBatchDataList batch(modules);
+        if (!batch.LoadFromFile(list) || batch.GetCount() != n) {
+            state.SkipWithError("the list was not read whole");
+            return false;
         }
-        state.PauseTiming();
-        peakMb = std::max(peakMb, memory.PeakMb());
-        bytes = qint64(std::filesystem::file_size(Folder().Pdf()));
-        state.ResumeTiming();
-    }
-    state.counters["peak_MB"] = peakMb;
-    state.counters["pdf_kB"] = double(bytes) / 1024.0;
+        TfrmPrintR form(ProtocolListOf(batch));
+        QFile file(QString::fromStdString(Folder().Pdf()));
+        if (!file.open(QIODevice::WriteOnly)) {
+            state.SkipWithError("no PDF file");
+            return false;
+        }
+        QPdfWriter writer(&file);
+        if (!form.Print(writer)) {
+            state.SkipWithError("the protocol was not printed");
+            return false;
+        }
+        return true;
+    });
+    state.counters["pdf_kB"] = double(std::filesystem::file_size(Folder().Pdf())) / 1024.0;
 }
 
 void BM_CableProtocolFromList(benchmark::State& state) { ProtocolFromList(state, nullptr); }
@@ -166,47 +156,33 @@ struct TMemoryList {
 
 void BM_CableProtocolToPdf(benchmark::State& state) {
     TMemoryList entries(int(state.range(0)));
-    TPeakMemory memory;
-    double peakMb = 0;
     qint64 bytes = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        memory.Start();
-        state.ResumeTiming();
+    state.counters["peak_MB"] = RunWithPeakMemory(state, [&] {
         TfrmPrintR form(entries.list, &entries.unit);
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
+        bool printed = false;
         {
             QPdfWriter writer(&buffer);
-            if (!form.Print(writer)) state.SkipWithError("the protocol was not printed");
+            printed = form.Print(writer);
         }
+        if (!printed) state.SkipWithError("the protocol was not printed");
         bytes = buffer.size();
-        state.PauseTiming();
-        peakMb = std::max(peakMb, memory.PeakMb());
-        state.ResumeTiming();
-    }
-    state.counters["peak_MB"] = peakMb;
+        return printed;
+    });
     state.counters["pdf_kB"] = double(bytes) / 1024.0;
 }
 BENCHMARK(BM_CableProtocolToPdf)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 void BM_CableProtocolToRtf(benchmark::State& state) {
     TMemoryList entries(int(state.range(0)));
-    TPeakMemory memory;
-    double peakMb = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        memory.Start();
-        state.ResumeTiming();
+    state.counters["peak_MB"] = RunWithPeakMemory(state, [&] {
         TfrmPrintR form(entries.list, &entries.unit);
         QString error;
-        if (!form.ExportRtf(QString::fromStdString(Folder().Rtf()), &error))
-            state.SkipWithError("the protocol was not exported");
-        state.PauseTiming();
-        peakMb = std::max(peakMb, memory.PeakMb());
-        state.ResumeTiming();
-    }
-    state.counters["peak_MB"] = peakMb;
+        if (form.ExportRtf(QString::fromStdString(Folder().Rtf()), &error)) return true;
+        state.SkipWithError("the protocol was not exported");
+        return false;
+    });
     state.counters["rtf_MB"] = double(std::filesystem::file_size(Folder().Rtf())) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_CableProtocolToRtf)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -7,7 +7,6 @@
 // export (/proc/self/clear_refs), less the resident set at that moment.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -27,21 +26,11 @@ void ExportBench(benchmark::State& state, int32_t points) {
     std::filesystem::create_directories(dir);
     const std::string target = dir + "/meas.xlsx";
     TExcelExport exporter;
-    double peakMb = 0;
-    bool peakKnown = true;
-    TPeakMemory memory;
-    for (auto _ : state) {
-        state.PauseTiming();
-        memory.Start();
-        state.ResumeTiming();
-        if (!exporter.ExportTrace(&trace, target)) state.SkipWithError("the workbook was not written");
-        state.PauseTiming();
-        const double peak = memory.PeakMb();
-        peakKnown = peak >= 0 && peakKnown;
-        peakMb = std::max(peakMb, peak);
-        state.ResumeTiming();
-    }
-    state.counters["peak_MB"] = peakKnown ? peakMb : -1;
+    state.counters["peak_MB"] = RunWithPeakMemory(state, [&] {
+        if (exporter.ExportTrace(&trace, target)) return true;
+        state.SkipWithError("the workbook was not written");
+        return false;
+    });
     state.counters["xlsx_MB"] = double(std::filesystem::file_size(target)) / (1024.0 * 1024.0);
     std::filesystem::remove_all(dir);
 }

@@ -4,8 +4,10 @@
 // work's own peak shows however much the process held before.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -47,3 +49,22 @@ private:
     bool known = false;
     long before = -1;
 };
+
+// Runs work once per iteration of the benchmark, timing the work alone; work returns false to
+// stop the runs. The highest peak of the runs in MB (-1 when the kernel does not tell).
+template <class TWork> double RunWithPeakMemory(benchmark::State& state, TWork work) {
+    TPeakMemory memory;
+    double peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        memory.Start();
+        state.ResumeTiming();
+        const bool more = work();
+        state.PauseTiming();
+        const double run = memory.PeakMb();
+        peak = run < 0 || peak < 0 ? -1 : std::max(peak, run);
+        state.ResumeTiming();
+        if (!more) break;
+    }
+    return peak;
+}
