@@ -1,6 +1,7 @@
 // Batch lists: the traces collected for a cable passport or protocol. Each entry holds its own
-// copy of a trace (without its points: see SetRef) and a few descriptive texts (module number and colour, fibre type and
-// colour); the list adds eight header texts for the cable, a report mode and a protocol name.
+// copy of a trace (without its points: see SetRef) and a few descriptive texts (module number
+// and colour, fibre type and colour); the list adds eight header texts for the cable, a report
+// mode and a protocol name.
 // The main window owns one list for the whole run; the batch dialog edits it, the cable
 // report reads it, and it is saved to and loaded from ".rfl" files (ini files):
 //
