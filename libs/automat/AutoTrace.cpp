@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 
 #include "libs/automat/AutoMath.h"
 #include "model/Saturate.h"
@@ -264,11 +265,13 @@ const TAutoTrace::TRunningSums& TAutoTrace::Sums(TSumKind kind, const double*& p
     if (!table.Blocks.empty() && table.MinLevel == minLevel && table.Scale == scale) return table;
     table.MinLevel = minLevel;
     table.Scale = scale;
+    // The transform of a code is worked out when a point first holds it (codes no point holds
+    // cost nothing); NaN marks one not worked out yet.
+    double* v = nullptr;
     if (kind != skLevel) {
-        table.Values.resize(values.size());
-        for (size_t c = 0; c < values.size(); ++c)
-            table.Values[c] = kind == skStretched ? q->StretchLevel(values[c]) : q->LevelToLinear(values[c], 0);
-        perCode = table.Values.data();
+        table.Values.assign(values.size(), std::numeric_limits<double>::quiet_NaN());
+        v = table.Values.data();
+        perCode = v;
     }
     const size_t n = codes.size();
     table.Blocks.resize(n / kSumBlock + 1);
@@ -276,7 +279,11 @@ const TAutoTrace::TRunningSums& TAutoTrace::Sums(TSumKind kind, const double*& p
     for (size_t k = 0; k < table.Blocks.size(); ++k) {
         table.Blocks[k] = sum;
         const size_t end = std::min(n, (k + 1) * kSumBlock);
-        for (size_t i = k * kSumBlock; i < end; ++i) sum += perCode[codes[i]];
+        for (size_t i = k * kSumBlock; i < end; ++i) {
+            const uint32_t c = codes[i];
+            if (v && std::isnan(v[c])) v[c] = kind == skStretched ? q->StretchLevel(values[c]) : q->LevelToLinear(values[c], 0);
+            sum += perCode[c];
+        }
     }
     return table;
 }
