@@ -114,25 +114,23 @@ void TAutoTrace::Load() {
     furtherCodes.clear();
     rawCodes = 0;
     ClearTables();
-    // One scale factor over every set that holds points: the raw values are the codes.
+    // One scale factor over every set that holds points of the trace: the raw values are the
+    // codes, and the levels of the raw values up to the highest one held are the first values.
     bool oneScale = true;
     int16_t scale = 0;
+    uint16_t top = 0;
     size_t taken = 0;
     for (int k = 0; k < d.Sets->GetCount() && taken < n; ++k) {
         const TSorBlockDataPoints1SF* s = d.Sets->GetItem(k);
-        const size_t tps = size_t(std::max<int32_t>(s->TPS, 0));
+        const size_t tps = std::min(size_t(std::max<int32_t>(s->TPS, 0)), n - taken);
         if (tps == 0) continue;
         if (taken == 0) scale = s->SF;
         oneScale = oneScale && s->SF == scale;
+        const size_t stored = std::min(tps, s->DSF.size());
+        for (size_t j = 0; j < stored; ++j) top = std::max(top, s->DSF[j]);
         taken += tps;
     }
     if (oneScale) {
-        uint16_t top = 0;
-        for (int k = 0; k < d.Sets->GetCount() && codes.size() < n; ++k) {
-            const TSorBlockDataPoints1SF* s = d.Sets->GetItem(k);
-            const size_t m = std::min({size_t(std::max<int32_t>(s->TPS, 0)), s->DSF.size(), n - codes.size()});
-            for (size_t j = 0; j < m; ++j) top = std::max(top, s->DSF[j]);
-        }
         rawScale = scale;
         rawCodes = size_t(top) + 1;
         values.resize(rawCodes);
