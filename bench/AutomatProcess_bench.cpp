@@ -8,6 +8,10 @@
 // time; "cpu_ratio" the same in processor time, steadier on a busy machine), its peak memory at
 // most 24 MB ("peak_MB", the process's largest resident size), and both growing linearly with
 // the points up to 4,000,000 (compare "ns/pt" and "peak_MB" across the sizes).
+//
+// BM_AnalyseProcess/fine_spacing does the same for one fibre of 100 km taken at ever finer
+// spacing (0.1 m for a million points, 0.025 m for four million): there the search, not only the
+// passes over every point, grows with the points.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -62,18 +66,21 @@ TWorkFolder& Work() {
     return folder;
 }
 
-// The trace of `sorsynth points=N`, written once per size; empty when it cannot be made.
-std::string TracePath(int64_t points) {
-    static std::map<int64_t, std::string> made;
-    auto it = made.find(points);
+// The trace of `sorsynth points=N` (with fineSpacing: of 100 km at the spacing that gives N
+// points), written once per size; empty when it cannot be made.
+std::string TracePath(int64_t points, bool fineSpacing) {
+    static std::map<std::pair<int64_t, bool>, std::string> made;
+    auto it = made.find({points, fineSpacing});
     if (it != made.end()) return it->second;
+    std::string description = "points=" + std::to_string(points);
+    if (fineSpacing) description += " spacing=" + std::to_string(100000.0 / double(points));
     std::string path;
     TSorData trace;
-    if (Work().Ok() && BuildSynthTrace("points=" + std::to_string(points), trace)) {
-        path = Work().File("trace" + std::to_string(points) + ".sor");
+    if (Work().Ok() && BuildSynthTrace(description, trace)) {
+        path = Work().File("trace" + std::to_string(points) + (fineSpacing ? "fine" : "") + ".sor");
         if (!WriteSorFile(trace, path.c_str())) path.clear();
     }
-    return made[points] = path;
+    return made[{points, fineSpacing}] = path;
 }
 
 struct TRun {
@@ -113,9 +120,9 @@ TRun RunSordump(const std::vector<std::string>& args) {
     return r;
 }
 
-void BM_AnalyseProcess(benchmark::State& state) {
+void BM_AnalyseProcess(benchmark::State& state, bool fineSpacing) {
     const int64_t points = state.range(0);
-    const std::string trace = TracePath(points);
+    const std::string trace = TracePath(points, fineSpacing);
     if (trace.empty()) {
         state.SkipWithError("cannot write the trace");
         return;
@@ -147,8 +154,15 @@ void BM_AnalyseProcess(benchmark::State& state) {
     state.counters["rw_peak_MB"] = rwPeak;
     state.counters["ns/pt"] = an.wall / n / double(points) * 1e9;
 }
-BENCHMARK(BM_AnalyseProcess)
+BENCHMARK_CAPTURE(BM_AnalyseProcess, points, false)
     ->Arg(250000)
+    ->Arg(1000000)
+    ->Arg(2000000)
+    ->Arg(4000000)
+    ->UseManualTime()
+    ->MinTime(2.0)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AnalyseProcess, fine_spacing, true)
     ->Arg(1000000)
     ->Arg(2000000)
     ->Arg(4000000)
