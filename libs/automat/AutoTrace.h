@@ -1,5 +1,5 @@
-// The trace as the analysis reads it: a checked view over one TSorData with its levels held in
-// an array. Every operation of the analysis library reads the trace through this view, so a
+// The trace as the analysis reads it: a checked view over one TSorData with a copy of its levels
+// (coded, below). Every operation of the analysis library reads the trace through this view, so a
 // damaged trace is refused once, before any search runs, and no point index, count or spacing
 // taken from the file can make a search read outside the data or divide by zero.
 #pragma once
