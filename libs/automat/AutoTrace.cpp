@@ -254,6 +254,11 @@ inline void SumsBefore(const long double* blocks, size_t block, const double* pe
 
 } // namespace
 
+double TAutoTrace::Transformed(TSumKind kind, double level) const {
+    const TSorBlockQZVParameters* q = trace->QZVParams;
+    return kind == skLevel ? level : kind == skStretched ? q->StretchLevel(level) : q->LevelToLinear(level, 0);
+}
+
 const TAutoTrace::TRunningSums& TAutoTrace::Sums(TSumKind kind, const double*& perCode) const {
     const TSorBlockQZVParameters* q = trace->QZVParams;
     TRunningSums& table = kind == skLevel ? levelSums : kind == skStretched ? stretchedSums : linearSums;
@@ -279,7 +284,7 @@ const TAutoTrace::TRunningSums& TAutoTrace::Sums(TSumKind kind, const double*& p
         const size_t end = std::min(n, (k + 1) * kSumBlock);
         for (size_t i = k * kSumBlock; i < end; ++i) {
             const uint32_t c = codes[i];
-            if (v && std::isnan(v[c])) v[c] = kind == skStretched ? q->StretchLevel(values[c]) : q->LevelToLinear(values[c], 0);
+            if (v && std::isnan(v[c])) v[c] = Transformed(kind, values[c]);
             sum += perCode[c];
         }
     }
@@ -314,13 +319,14 @@ constexpr int64_t kDirectSum = 8;
 } // namespace
 
 long double TAutoTrace::TransformSum(TSumKind kind, int64_t a, int64_t b) const {
+    if (b - a <= kDirectSum) {
+        long double sum = 0;
+        for (int64_t i = a; i < b; ++i) sum += Transformed(kind, values[codes[size_t(i)]]);
+        return sum;
+    }
     const double* perCode = nullptr;
     const TRunningSums& table = Sums(kind, perCode);
     long double sumA = 0, sumB = 0;
-    if (b - a <= kDirectSum) {
-        for (int64_t i = a; i < b; ++i) sumB += perCode[codes[size_t(i)]];
-        return sumB;
-    }
     SumsBefore(table.Blocks.data(), kSumBlock, perCode, codes.data(), size_t(a), size_t(b), sumA, sumB);
     return sumB - sumA;
 }

@@ -144,6 +144,8 @@ private:
     const TRunningSums& Sums(TSumKind kind, const double*& perCode) const;
     // The sum of the transformed points [a, b): short runs point by point, long ones from the table.
     long double TransformSum(TSumKind kind, int64_t a, int64_t b) const;
+    // The transform of one level.
+    double Transformed(TSumKind kind, double level) const;
 
     TSorData* trace = nullptr;
     TTraceFault fault = tfNoTrace;
