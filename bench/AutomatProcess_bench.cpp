@@ -154,21 +154,17 @@ void BM_AnalyseProcess(benchmark::State& state, bool fineSpacing) {
     state.counters["rw_peak_MB"] = rwPeak;
     state.counters["ns/pt"] = an.wall / n / double(points) * 1e9;
 }
+// Whole processes: their wall time as the iteration time, a few seconds of them per size.
+void WholeProcesses(benchmark::internal::Benchmark* b) {
+    b->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMillisecond);
+}
 BENCHMARK_CAPTURE(BM_AnalyseProcess, points, false)
     ->Arg(250000)
     ->Arg(1000000)
     ->Arg(2000000)
     ->Arg(4000000)
-    ->UseManualTime()
-    ->MinTime(2.0)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_AnalyseProcess, fine_spacing, true)
-    ->Arg(1000000)
-    ->Arg(2000000)
-    ->Arg(4000000)
-    ->UseManualTime()
-    ->MinTime(2.0)
-    ->Unit(benchmark::kMillisecond);
+    ->Apply(WholeProcesses);
+BENCHMARK_CAPTURE(BM_AnalyseProcess, fine_spacing, true)->Arg(1000000)->Arg(2000000)->Arg(4000000)->Apply(WholeProcesses);
 
 } // namespace
 
