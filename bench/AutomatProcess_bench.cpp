@@ -27,10 +27,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "model/SorData.h"
-#include "model/SorSave.h"
-#include "synth/SynthTrace.h"
-
 extern char** environ;
 
 namespace {
@@ -66,23 +62,6 @@ TWorkFolder& Work() {
     return folder;
 }
 
-// The trace of `sorsynth points=N` (with fineSpacing: of 100 km at the spacing that gives N
-// points), written once per size; empty when it cannot be made.
-std::string TracePath(int64_t points, bool fineSpacing) {
-    static std::map<std::pair<int64_t, bool>, std::string> made;
-    auto it = made.find({points, fineSpacing});
-    if (it != made.end()) return it->second;
-    std::string description = "points=" + std::to_string(points);
-    if (fineSpacing) description += " spacing=" + std::to_string(100000.0 / double(points));
-    std::string path;
-    TSorData trace;
-    if (Work().Ok() && BuildSynthTrace(description, trace)) {
-        path = Work().File("trace" + std::to_string(points) + (fineSpacing ? "fine" : "") + ".sor");
-        if (!WriteSorFile(trace, path.c_str())) path.clear();
-    }
-    return made[{points, fineSpacing}] = path;
-}
-
 struct TRun {
     bool ok = false;
     double wall = 0; // seconds
@@ -92,14 +71,15 @@ struct TRun {
 
 double Seconds(const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; }
 
-// Runs sordump with the arguments, its output thrown away, and measures the whole process.
-TRun RunSordump(const std::vector<std::string>& args) {
+// Runs the tool with the arguments, its output thrown away, and measures the whole process. The
+// child starts as a copy of this process, whose largest resident size the system counts as the
+// child's too: this process therefore holds no trace of its own (sorsynth writes them).
+TRun Run(const std::string& tool, const std::vector<std::string>& args) {
     TRun r;
+    std::vector<std::string> words(args);
+    words.insert(words.begin(), tool);
     std::vector<char*> argv;
-    std::string tool = VANTREL_SORDUMP;
-    argv.push_back(tool.data());
-    std::vector<std::string> copies(args);
-    for (std::string& a : copies) argv.push_back(a.data());
+    for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -120,6 +100,23 @@ TRun RunSordump(const std::vector<std::string>& args) {
     return r;
 }
 
+// The trace of `sorsynth points=N` (with fineSpacing: of 100 km at the spacing that gives N
+// points), written once per size; empty when it cannot be made.
+std::string TracePath(int64_t points, bool fineSpacing) {
+    static std::map<std::pair<int64_t, bool>, std::string> made;
+    auto it = made.find({points, fineSpacing});
+    if (it != made.end()) return it->second;
+    std::vector<std::string> args{"points=" + std::to_string(points)};
+    if (fineSpacing) args.push_back("spacing=" + std::to_string(100000.0 / double(points)));
+    std::string path;
+    if (Work().Ok()) {
+        path = Work().File("trace" + std::to_string(points) + (fineSpacing ? "fine" : "") + ".sor");
+        args.push_back(path);
+        if (!Run(VANTREL_SORSYNTH, args).ok) path.clear();
+    }
+    return made[{points, fineSpacing}] = path;
+}
+
 void BM_AnalyseProcess(benchmark::State& state, bool fineSpacing) {
     const int64_t points = state.range(0);
     const std::string trace = TracePath(points, fineSpacing);
@@ -132,8 +129,8 @@ void BM_AnalyseProcess(benchmark::State& state, bool fineSpacing) {
     TRun rw, an;
     double rwPeak = 0, anPeak = 0;
     for (auto _ : state) {
-        const TRun w = RunSordump({"--write", written, trace});
-        const TRun a = RunSordump({"--analyse", "--write", analysed, trace});
+        const TRun w = Run(VANTREL_SORDUMP, {"--write", written, trace});
+        const TRun a = Run(VANTREL_SORDUMP, {"--analyse", "--write", analysed, trace});
         if (!w.ok || !a.ok) {
             state.SkipWithError(!w.ok ? "sordump --write failed" : "sordump --analyse --write failed");
             return;
