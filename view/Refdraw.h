@@ -63,6 +63,19 @@ private:
     double spacing;
 };
 
+// Between an index in, inside (or standing for one), and a later index out, outside: the first
+// index outside, by bisection. Only indexes strictly between the two are asked.
+template <class TInside> int32_t BisectOutside(int64_t in, int64_t out, TInside inside) {
+    while (out - in > 1) {
+        const int64_t mid = in + (out - in) / 2;
+        if (inside(int32_t(mid)))
+            in = mid;
+        else
+            out = mid;
+    }
+    return int32_t(out);
+}
+
 // The first index in [from, end) at which inside(i) no longer holds, for a predicate that holds
 // for every index up to some point and for none after it; end when it holds throughout. A
 // galloping search from `from`: a few steps for a short run, a bisection for a long one.
@@ -79,14 +92,7 @@ template <class TInside> int32_t FirstOutside(int32_t from, int32_t end, TInside
         in = out;
         step *= 2;
     }
-    while (out - in > 1) {
-        const int64_t mid = in + (out - in) / 2;
-        if (inside(int32_t(mid)))
-            in = mid;
-        else
-            out = mid;
-    }
-    return int32_t(out);
+    return BisectOutside(in, out, inside);
 }
 
 // The same index, searched from a guess of where it lies: a few steps when the guess is close,
@@ -108,14 +114,7 @@ template <class TInside> int32_t FirstOutsideFrom(int32_t from, int32_t end, int
         out = in;
         step *= 2;
     }
-    while (out - in > 1) {
-        const int64_t mid = in + (out - in) / 2;
-        if (inside(int32_t(mid)))
-            in = mid;
-        else
-            out = mid;
-    }
-    return int32_t(out);
+    return BisectOutside(in, out, inside);
 }
 
 // The row of a value on the box, limited to 16383 below and to -16382 for anything under -16384.
