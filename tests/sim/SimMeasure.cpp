@@ -147,7 +147,7 @@ TSimMeasure::TSimMeasure(TSimInstrument& instrument, TSimDsp& dsp, const TSimMea
                    else
                        out = m->Block(a);
                    if (m->Faults.WrongChecksumBlocks.count(index) && !out.empty()) out.back() ^= 0x55;
-                   if (m->Faults.ShortBlock && *m->Faults.ShortBlock == index) out.resize(std::min(out.size(), m->Faults.ShortBytes));
+                   if (m->Faults.ShortBlocks.count(index)) out.resize(std::min(out.size(), m->Faults.ShortBytes));
                    return TSimAnswer(std::move(out));
                }});
 }

@@ -35,7 +35,6 @@
 
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <set>
 #include <vector>
 
@@ -45,7 +44,7 @@
 
 struct TSimMeasureFaults {
     std::set<int> WrongChecksumBlocks; // 0x76 downloads (0 the first) whose checksum is spoiled
-    std::optional<int> ShortBlock;     // this download stops after ShortBytes bytes
+    std::set<int> ShortBlocks;         // these downloads stop after ShortBytes bytes
     size_t ShortBytes = 0;
     bool SilentStatus = false;         // an accumulation never reports its end
     bool RunLengthZero = false;        // the first run carries L = 0
