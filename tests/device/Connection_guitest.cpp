@@ -273,23 +273,32 @@ TEST_F(MainConnectTest, EndToEndThroughTheTcpDriver) {
     EXPECT_EQ(server.Connections(), 1);
 }
 
-// An unattended start (/AUTO) has nobody to close the connection dialog: its outcome ends it.
-TEST_F(MainConnectTest, AnUnattendedStartClosesTheDialogWithItsOutcome) {
-    closer.stop();
+// An unattended start (/AUTO) has nobody to read the connection dialog: no modal window opens,
+// and the outcome goes to the log.
+TEST_F(MainConnectTest, AnUnattendedStartShowsNoDialogAndLogsTheOutcome) {
     TSimTcpServer server;
     ASSERT_TRUE(server.Start());
     TFakeKorvane korvane;
     ServeOverTcp(server);
+    ASSERT_TRUE(WriteFileText(dir + "Vantrel.ini", ReadFileText(dir + "Vantrel.ini") + "[common]\nloglevel=7\n"));
     TBoxes boxes;
     Make();
     main->AutoStart = 1;
     EXPECT_EQ(main->ConnectDevice(), 1);
     EXPECT_EQ(main->Connected, 1);
-    // A failed connection ends the dialog too.
+    EXPECT_NE(main->StatusDevice->text().toStdString().find("SIM-OTDR"), std::string::npos);
+    // A failed connection ends without a dialog too.
     server.Stop();
     EXPECT_EQ(main->ConnectDevice(), 0);
     EXPECT_EQ(main->Connected, 0);
+    EXPECT_EQ(Dialogs, 0);
     EXPECT_TRUE(boxes.Texts.empty());
+    const std::string log = ReadFileText(dir + "Vantrel.log");
+    EXPECT_NE(log.find("connected: SIM-OTDR #300 (SM/1310-1550) has been initialized successfully!"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("no connection: Can't initialize this communication port. May be in use by other application."),
+              std::string::npos)
+        << log;
 }
 
 TEST_F(MainConnectTest, AMeasurementFileThatCannotBeWrittenIsReportedOnce) {
