@@ -13,7 +13,6 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -25,6 +24,7 @@
 #include "sim/SimTcpServer.h"
 #include "support/TestData.h"
 #include "tests/device/DeviceFixture.h"
+#include "tests/device/NoisyInstrument.h"
 
 namespace {
 
@@ -155,19 +155,6 @@ private:
     }
 };
 
-// An instrument that answers the wake-up and then every command with bytes of noise.
-TSimServer::TInstrumentSetup Noise() {
-    return [](TSimInstrument& instrument, int connection) {
-        auto random = std::make_shared<std::mt19937>(uint32_t(connection) * 7919u + 1u);
-        for (int opcode = 0; opcode < 256; ++opcode)
-            instrument.AddCommand(uint8_t(opcode), {.Name = "noise", .Handler = [random](TSimInstrument&, auto) {
-                                                        std::vector<uint8_t> bytes(16);
-                                                        for (uint8_t& b : bytes) b = uint8_t((*random)() & 0xFF);
-                                                        return TSimAnswer(bytes);
-                                                    }});
-    };
-}
-
 } // namespace
 
 TEST(UnattendedRun, AGoodRunWritesItsFilesAndEndsWithStatus0) {
@@ -197,7 +184,7 @@ TEST(UnattendedRun, AFailedInstrumentEndsTheRunWithStatus1AndKeepsTheGoodFiles) 
     TSimConfig lies;
     lies.Identity.Model = 24097;
     TSimTcpServer lying(lies);
-    TSimTcpServer noisy({}, Noise());
+    TSimTcpServer noisy({}, NoisyInstrument());
     for (TSimTcpServer* s : {&dropped, &lying, &noisy}) ASSERT_TRUE(s->Start());
     struct {
         const char* name;
