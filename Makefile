@@ -62,7 +62,7 @@ test-threads: deps
 	  ctest --output-on-failure -j $(JOBS) -L threads
 
 # Each libFuzzer target of tests/fuzz, from its seed corpus (the SOR reader for FUZZ_SECONDS,
-# the smaller text readers for a third of it): the generated
+# the smaller readers, of texts and of what instruments send, for a third of it): the generated
 # seeds in $(FUZZ_BUILD)/seeds/<name> and the committed ones in tests/fuzz/seeds/<name>; the
 # SOR reader also starts from the sample traces beside the repository when they are there.
 fuzz: deps

@@ -441,11 +441,19 @@ int TfrmMain::ConnectDevice() {
     Otdr->Waiter = workerWait.get();
     Otdr->StartConnection();
     int result = mrCancel;
-    {
+    if (AutoStart) {
+        // Nobody is there to read a dialog: the window waits for the outcome, which the log
+        // keeps.
+        workerWait->Until([this] { return Otdr->ConnectionState.load(std::memory_order_acquire) != csConnecting; });
+        if (Otdr->ConnectionState.load(std::memory_order_acquire) == csConnected) {
+            result = mrOk;
+            DeviceLink().DeviceConnected();
+        }
+    } else {
         TfrmConnection dialog(this, Otdr.get(), DeviceLink());
-        dialog.CloseOnResult = AutoStart != 0;
         result = dialog.exec();
     }
+    LogConnectionOutcome(*Otdr);
     if (result == mrOk) {
         Connected = 1;
     } else {

@@ -92,6 +92,10 @@ public:
     virtual int SendMeasSetup();
     virtual int StartAccumulation(const TAcqRecord& acq);
     virtual int MeasureZero(int a, int step, int count, int* level, int* noise, int* full);
+    // Block download, up to 3 attempts; 1 when done, else Error 22. A wrong checksum takes one
+    // attempt and counts one checksum failure; a read that brought nothing takes one, and with
+    // checksums on it also counts one failure and takes the check's attempt (two in all). A
+    // block that did not come whole never passes.
     virtual int LoadBlock(int a, int step, int count, int shift, uint32_t* values, int wide);
     virtual int LoadOverBlock(int a, int step, int count, int shift, uint32_t* values, int threshold,
                               uint32_t saturation);
@@ -116,8 +120,12 @@ public:
     // Pulse(nS) / TimeStep + 0.125, truncated; 1 without a set.
     int PulseToSamples(const TParametersMF* set);
     double MeasureMeanLevel();
-    // Reads and drops what the instrument still sends (bounded by bytes and by about 1 s).
+    // Reads and drops what the instrument still sends: at most expected + 64 KiB bytes and
+    // kDrainMs in all, each byte waited for at most kDrainReadMs (the link's Timeout is lowered
+    // for these reads and put back after them).
     void DrainInput(int expected);
+    static constexpr int kDrainMs = 1000;
+    static constexpr int kDrainReadMs = 50;
 
     // ---- planning
     int RangeSetup(TParametersMF* set);

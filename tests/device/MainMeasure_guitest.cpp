@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QStatusBar>
 #include <QTimer>
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -33,6 +34,7 @@
 #include "synth/SynthTrace.h"
 #include "tests/device/DeviceFixture.h"
 #include "tests/export/DeadApplication.h"
+#include "tests/host/SaveFault.h"
 
 namespace fs = std::filesystem;
 
@@ -167,12 +169,57 @@ TEST_F(MainMeasureTest, AStepErrorIsShownAndEndsTheSeries) {
     Set("errorAt", 2);
     main->SeriesCount = 1; // the second run of a series
     main->MeasChild = main->NewChild("meas05.sor");
+    // The files of the last good run.
+    ASSERT_TRUE(WriteFileText(dir + "meas.sor", "the last good trace"));
+    ASSERT_TRUE(WriteFileText(dir + "damp.txt", "its dump"));
     Start("actMeasAverStart");
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(boxes.Texts, (std::vector<std::string>{"Error!|Code: 6"}));
     EXPECT_EQ(main->SeriesCount, 0);
     EXPECT_EQ(Trace(0)->NotSaved, 1) << "the partial trace stays, unsaved";
-    EXPECT_TRUE(fs::exists(dir + "meas.sor"));
+    EXPECT_GT(Trace(0)->SorData->DataPts->TNDP, 0);
+    // A failed run does not replace them with its partial trace, and says so.
+    EXPECT_EQ(ReadFileText(dir + "meas.sor"), "the last good trace");
+    EXPECT_EQ(ReadFileText(dir + "damp.txt"), "its dump");
+    EXPECT_EQ(main->statusBar()->currentMessage().toStdString(), "The measurement failed; meas.sor is kept as it was.");
+}
+
+TEST_F(MainMeasureTest, ARunWithoutDataOrWithAFileThatCannotBeWrittenKeepsTheLastGoodFiles) {
+    ASSERT_TRUE(WriteFileText(dir + "meas.sor", "the last good trace"));
+    ASSERT_TRUE(WriteFileText(dir + "damp.txt", "its dump"));
+    ASSERT_TRUE(WriteFileText(dir + "meas.xlsx", "the last good workbook"));
+    main->ExcelExport = 1;
+    // A run that ends before any result.
+    Set("resultSteps", 0);
+    Start("actMeasAverStart");
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(boxes.Texts.empty());
+    EXPECT_EQ(Trace(0)->SorData->DataPts->TNDP, 0);
+    EXPECT_EQ(ReadFileText(dir + "meas.sor"), "the last good trace");
+    EXPECT_EQ(main->statusBar()->currentMessage().toStdString(),
+              "The measurement brought no data; meas.sor is kept as it was.");
+    // Neither does a failed run replace the workbook.
+    Set("resultSteps", 3);
+    Set("errorAt", 2);
+    Start("actMeasAverStart");
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(boxes.Texts, (std::vector<std::string>{"Error!|Code: 6"}));
+    EXPECT_EQ(ReadFileText(dir + "meas.xlsx"), "the last good workbook");
+    EXPECT_EQ(ReadFileText(dir + "meas.sor"), "the last good trace");
+
+    // A good run into a folder that takes no file: the status bar names the file.
+    main->ExcelExport = 0;
+    boxes.Texts.clear();
+    Set("errorAt", -1);
+    {
+        TSaveFault full(ENOSPC, "write");
+        Start("actMeasAverStart");
+        ASSERT_TRUE(WaitIdle());
+    }
+    EXPECT_GT(Trace(0)->SorData->DataPts->TNDP, 0);
+    EXPECT_EQ(ReadFileText(dir + "meas.sor"), "the last good trace");
+    EXPECT_EQ(ReadFileText(dir + "damp.txt"), "its dump");
+    EXPECT_EQ(main->statusBar()->currentMessage().toStdString(), dir + "meas.sor - Error writing file.");
 }
 
 TEST_F(MainMeasureTest, StartsThatCannotRun) {
@@ -230,7 +277,7 @@ TEST_F(MainMeasureTest, AnUnattendedRunLogsItsErrorAndClosesTheProgramAfterItsTh
     ASSERT_TRUE(WaitIdle());
     QApplication::processEvents();
     EXPECT_TRUE(boxes.Texts.empty()) << "nobody answers a box in an unattended run";
-    EXPECT_TRUE(fs::exists(dir + "meas.sor"));
+    EXPECT_FALSE(fs::exists(dir + "meas.sor")) << "a failed run writes no trace";
     EXPECT_TRUE(main->Closed());
     // The end was asked for with no main loop running (the program's own loop would have ended):
     // a short main loop takes the request, so the next tests' loops run again.

@@ -137,8 +137,9 @@ TSimMeasure::TSimMeasure(TSimInstrument& instrument, TSimDsp& dsp, const TSimMea
                    if (a.size() < 9) return 9;
                    return (a[7] & 0xC0) == 0x40 ? 11 : 9;
                },
-               .Handler = [m](TSimInstrument&, std::span<const uint8_t> a) {
+               .Handler = [m](TSimInstrument& instrument, std::span<const uint8_t> a) {
                    const int index = m->Downloads++;
+                   if (index == m->Faults.DropAt) instrument.Faults.CloseAfter = 0x76;
                    std::vector<uint8_t> out;
                    if (a.size() == 11 && Be16(a, 5) == 0xFFFF && Be16(a, 7) == 0x4003)
                        out = m->Runs4003(a);
@@ -147,7 +148,7 @@ TSimMeasure::TSimMeasure(TSimInstrument& instrument, TSimDsp& dsp, const TSimMea
                    else
                        out = m->Block(a);
                    if (m->Faults.WrongChecksumBlocks.count(index) && !out.empty()) out.back() ^= 0x55;
-                   if (m->Faults.ShortBlock && *m->Faults.ShortBlock == index) out.resize(std::min(out.size(), m->Faults.ShortBytes));
+                   if (m->Faults.ShortBlocks.count(index)) out.resize(std::min(out.size(), m->Faults.ShortBytes));
                    return TSimAnswer(std::move(out));
                }});
 }

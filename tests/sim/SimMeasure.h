@@ -35,7 +35,6 @@
 
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <set>
 #include <vector>
 
@@ -45,8 +44,9 @@
 
 struct TSimMeasureFaults {
     std::set<int> WrongChecksumBlocks; // 0x76 downloads (0 the first) whose checksum is spoiled
-    std::optional<int> ShortBlock;     // this download stops after ShortBytes bytes
+    std::set<int> ShortBlocks;         // these downloads stop after ShortBytes bytes
     size_t ShortBytes = 0;
+    int DropAt = -1;                   // the connection goes after this download's answer; -1: never
     bool SilentStatus = false;         // an accumulation never reports its end
     bool RunLengthZero = false;        // the first run carries L = 0
     bool RunPastBlock = false;         // the last run claims one point more than the block holds

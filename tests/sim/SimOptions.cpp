@@ -31,6 +31,10 @@ const char* const kSimUsage =
     "  --chunk-pause MS            pause between chunks\n"
     "  --corrupt OPCODE,INDEX[,MASK]  spoil one answer byte (XOR MASK, 0xFF by default)\n"
     "  --slow-read BYTES,MS        read at most BYTES every MS milliseconds\n"
+    "  --bad-checksum N1,N2,...    (--measure) these block downloads (0 the first) carry a wrong\n"
+    "                              checksum\n"
+    "  --short-download N,BYTES    (--measure) block download N stops after BYTES bytes\n"
+    "  --drop-download N           (--measure) the connection goes after download N\n"
     "device server (--rfc2217):\n"
     "  --no-control-answer         answer no port command\n"
     "  --negotiate                 offer and ask for Telnet options at connect\n"
@@ -143,6 +147,18 @@ bool ParseSimOptions(const std::vector<std::string>& args, TSimOptions& o, std::
              if (v.size() == 3) f.CorruptMask = uint8_t(v[2]);
              return true;
          }},
+        {"--bad-checksum", [&](const std::string& t) {
+             if (!Numbers(t, 0, 1000000, 1, 64, v)) return false;
+             o.MeasureFaults.WrongChecksumBlocks.insert(v.begin(), v.end());
+             return true;
+         }},
+        {"--short-download", [&](const std::string& t) {
+             if (!Numbers(t, 0, 1L << 30, 2, 2, v)) return false;
+             o.MeasureFaults.ShortBlocks = {int(v[0])};
+             o.MeasureFaults.ShortBytes = size_t(v[1]);
+             return true;
+         }},
+        {"--drop-download", Into(o.MeasureFaults.DropAt, 0, 1000000)},
         {"--slow-read", [&](const std::string& t) {
              if (!Numbers(t, 1, 1L << 30, 2, 2, v)) return false;
              f.SlowReadBytes = size_t(v[0]);

@@ -8,6 +8,7 @@
 
 #include "sim/Rfc2217Server.h"
 #include "sim/SimInstrument.h"
+#include "sim/SimMeasure.h"
 
 // How the instrument is reached.
 enum class TSimTransport {
@@ -24,6 +25,7 @@ struct TSimOptions {
     bool Measure = false; // serve a reflectometer's measurement commands on the test fibre
     TSimConfig Config;
     TRfc2217Knobs DeviceServer; // the device server's knobs
+    TSimMeasureFaults MeasureFaults; // the measurement side's (with --measure)
 };
 
 // The options, one line each, for --help.

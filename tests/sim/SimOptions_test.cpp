@@ -1,6 +1,7 @@
 // The instsim command line.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,8 @@ TEST(SimOptions, TakesIdentityAndFaults) {
                                  "--info-addr", "0x0240", "--silent-connections", "2", "--silent-wakes", "1",
                                  "--wake-reply", "0x15", "--limit", "0x50,10", "--close-after", "8", "--chunks",
                                  "1,10", "--chunk-pause", "50", "--corrupt", "0x50,3", "--slow-read", "4096,5",
-                                 "--verbose", "--measure"},
+                                 "--verbose", "--measure", "--bad-checksum", "3,5", "--short-download", "7,100",
+                                 "--drop-download", "9"},
                                 o, error))
         << error;
     EXPECT_EQ(o.Transport, TSimTransport::Tcp);
@@ -45,6 +47,10 @@ TEST(SimOptions, TakesIdentityAndFaults) {
     EXPECT_EQ(f.CorruptMask, 0xFF);
     EXPECT_EQ(f.SlowReadBytes, 4096u);
     EXPECT_EQ(f.SlowReadPauseMs, 5);
+    EXPECT_EQ(o.MeasureFaults.WrongChecksumBlocks, (std::set<int>{3, 5}));
+    EXPECT_EQ(o.MeasureFaults.ShortBlocks, (std::set<int>{7}));
+    EXPECT_EQ(o.MeasureFaults.ShortBytes, 100u);
+    EXPECT_EQ(o.MeasureFaults.DropAt, 9);
 }
 
 TEST(SimOptions, TakesTheTransportAndTheDeviceServerKnobs) {
@@ -84,6 +90,7 @@ TEST(SimOptions, RefusesWhatItDoesNotTake) {
         {{"--tcp", "0", "--corrupt", "0x150,1"}, "bad value for --corrupt: 0x150,1"},
         {{"--tcp", "0", "--timebase", "256,1"}, "bad value for --timebase: 256,1"},
         {{"--tcp", "0", "--serial", "-1"}, "bad value for --serial: -1"},
+        {{"--tcp", "0", "--short-download", "7"}, "bad value for --short-download: 7"},
         {{"--tcp", "0", "--colour", "red"}, "unknown option: --colour"},
     };
     for (const auto& c : cases) {

@@ -45,6 +45,6 @@ TSimServer::TInstrumentSetup TServedReflectometers::Setup() {
         dsp.EepromKind = 2;
         dsp.SetModuleText(kSimModuleText);
         AddDspCommands(instrument, dsp, kSimIdentityText);
-        measures.emplace_back(instrument, dsp, SimReflectometerSetup(2, true));
+        measures.emplace_back(instrument, dsp, SimReflectometerSetup(2, true)).Faults = Faults;
     };
 }

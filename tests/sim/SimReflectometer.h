@@ -31,6 +31,8 @@ struct TServedReflectometers {
     std::mutex lock;
     std::list<TSimDsp> dsps;
     std::list<TSimMeasure> measures;
+    // The faults of every measurement side served from here on.
+    TSimMeasureFaults Faults;
 
     TSimServer::TInstrumentSetup Setup();
 };
