@@ -197,6 +197,8 @@ bool TfrmChild::RunCommand(int tag) {
             TfrmBase(this, first).exec();
         } else if (TfrmTH(this, first, link, UserThresholdsFile).exec() == mrOk) {
             Modified = true;
+            // The event table marks by the limits just set: it is filled again.
+            FillEventBar(true);
         }
         break;
     }

@@ -531,8 +531,12 @@ TEST_F(ChildCommandsTest, EventDialogsAndTheVerticalShift) {
         d->EditLTU->setValue(0.75);
         d->Ok();
     });
+    const size_t bound = boundRefs.size();
     c->DoAction(ctModeThresholds);
     EXPECT_TRUE(c->Modified);
+    // The event table is bound again, and so marks by the limits just set.
+    ASSERT_GT(boundRefs.size(), bound);
+    EXPECT_EQ(boundRefs.back(), ref);
     // The user's limits went into the window's threshold file.
     TTHU written((dir + "ThresH.ini").c_str());
     ASSERT_EQ(written.ReadWrite("UserTH", "r"), 1);
