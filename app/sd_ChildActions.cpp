@@ -219,7 +219,7 @@ bool TfrmChild::RunCommand(int tag) {
             FillEventBar(true);
         } else if (outcome == aoNotAnalysed) {
             // The library logged why; the user is told that nothing was analysed.
-            main->statusBar()->showMessage(QString::fromUtf8(kNotAnalysedText), 15000);
+            main->statusBar()->showMessage(QString::fromStdString(DialogTextUtf8(kNotAnalysedTextId)), 15000);
         }
         CheckUserThresholds();
         break;

@@ -30,6 +30,7 @@
 #include "analysis/events/sd_RI.h"
 #include "analysis/events/sd_TH.h"
 #include "analysis/math/Thresholds.h"
+#include "app/base/DialogTexts.h"
 #include "app/base/ModalResult.h"
 #include "app/dialogs/FileDialogs.h"
 #include "app/dialogs/sd_ClsC.h"
@@ -481,7 +482,7 @@ TEST_F(ChildCommandsTest, AnalysisAndTheUserLimits) {
     c->DoAction(ctModeAnalyse);
     EXPECT_FALSE(c->Modified);
     EXPECT_EQ(ref->SorData->KeyEvents->Events->GetCount(), events);
-    EXPECT_EQ(main->statusBar()->currentMessage().toStdString(), kNotAnalysedText);
+    EXPECT_EQ(main->statusBar()->currentMessage().toStdString(), DialogTextUtf8(kNotAnalysedTextId));
 }
 
 TEST_F(ChildCommandsTest, TraceInformationIsReadOnlyForComparisonTraces) {
