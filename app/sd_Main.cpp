@@ -311,6 +311,8 @@ void TfrmMain::BindLifetime() {
     Lifetime.Bind(moEventsTable,
                   [this] {
                       EventsTableForm = new TfrmEventsTable(this, LenUnit.get());
+                      // The user's warning limits of the program's folder, as the trace windows read them.
+                      EventsTableForm->Core().ThresholdsFile = AppFile("ThresH.ini");
                       EventsTableForm->pgcEvents->setCurrentWidget(EventsTableForm->tbsEventsSOR);
                       BindEventsTable();
                   },

@@ -147,7 +147,7 @@ void TfrmMain::MeasStart(TAction* sender) {
             LogError('M', "the measurement window holds its eight traces; no run started for", name.c_str());
             SeriesCount = 0;
             StopRequested = 0;
-            const std::string text = "The window holds 8 traces already: " + TextToUtf8(TString(name.c_str()));
+            const std::string text = DialogTextUtf8(3703) + " " + TextToUtf8(TString(name.c_str()));
             if (!AutoStart) Prompter().MessageBox(text, DialogTextUtf8(3001), piError, pbOk);
             return;
         }
