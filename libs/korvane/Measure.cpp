@@ -32,6 +32,9 @@ int TRelmoBase::InitMeasure(TSorData* sor, int mode) {
 }
 
 int TRelmoBase::PrepareMeasurement(TSorData* sor, int fast, const char* path) {
+    // A refusal of the last set-up says nothing about the link: a new start reads the file again
+    // and takes the set-up it holds now. The link's own failures stay until the next attach.
+    if (Error == reBadSet || Error == reFibreBeyondRange) Error = 0;
     delete Params;
     Params = new TParametersMF();
     // A file that cannot be read, or a set that does not fit the instrument and its module, is
