@@ -426,24 +426,22 @@ TWindowVerdict TLinCode::NoiseWindowLight() const {
         verdict.Light = wlDark;
         return verdict;
     }
-    // Falling light. The longest flat stretch at the window's end that lies below the light
-    // before it is dark: the light ended between them. It lies below when it falls less steeply
-    // than the window before it, or when it lies below where the fall before it leads; a stretch
-    // of the light that goes on does neither.
+    // Falling light. The longest flat stretch at the window's end that lies well below the
+    // window's first samples is dark: the light ended between them. Light that goes on lies below
+    // them too, but by no more than the steepest fall the stretch allows (its own fall and six
+    // standard errors), kept up over the distance between them.
+    const size_t b = kMinDarkStretch;
+    const double first = Median(v, 0, b);
+    const double firstError = MedianError(sigma, FallOf(v, 0, b, sigma).Mean * double(b), b);
     for (size_t len = n / 2; len >= kMinDarkStretch; len = len * 3 / 4) {
         const size_t from = n - len;
         if (!flat(from, n)) continue;
-        const TFall before = FallOf(v, 0, from, sigma);
-        const TFall tail = FallOf(v, from, n, sigma);
-        const bool flatter = before.Median - tail.Mean > kLightSigmas * std::hypot(before.MedianError, tail.MeanError);
-        // Where the fall before leads: from the median of its second half on.
-        const size_t h = from / 2;
-        const double reach = double(h) / 2 + double(len) / 2;
-        const double led = Median(v, from - h, from) - before.Median * reach;
-        const double ledError = std::sqrt(std::pow(MedianError(sigma, before.Mean * double(h), h), 2) +
-                                          std::pow(before.MedianError * reach, 2) + sigma * sigma / double(len));
-        const bool below = led - Mean(v, from, n) > kLightSigmas * ledError;
-        if (flatter || below) return darkFrom(from);
+        const TFall fall = FallOf(v, from, n, sigma);
+        const double steepest = std::max(fall.Mean, 0.0) + kLightSigmas * fall.MeanError;
+        const double distance = double(from) + double(len) / 2 - double(b) / 2;
+        const double drop = first - Mean(v, from, n);
+        const double error = std::hypot(firstError, sigma / std::sqrt(double(len)));
+        if (drop > kLightSigmas * error + steepest * distance) return darkFrom(from);
     }
     verdict.Light = wlThrough;
     return verdict;

@@ -118,13 +118,15 @@ public:
     // The standard deviation of the noise window about the zero level; 0 when the window does
     // not lie inside the trace. Sets Noise when it is 0.
     double NoiseSigma();
-    // Whether the noise window is dark: light falls through it when its first half lies above
-    // its second by more than six standard errors of the noise (the noise taken from the
-    // median spread of differences a few samples apart, so that a slope, a reflection peak or
-    // smoothed noise do not count as noise). The longest of its last half, quarter, eighth, ...
-    // (16 samples at least) whose least-squares slope falls by no more than six standard
-    // errors is then its dark end; light still falling in all of them goes on past the window.
-    // The samples are those of the runs, at whatever step they have.
+    // Whether the noise window is dark. The noise is taken from the median spread of
+    // differences a few samples apart (a slope, a reflection peak or smoothed noise do not count
+    // as noise); a stretch falls when its first half lies above its second by more than six
+    // standard errors, by means or by medians. A window that falls by neither is dark; one that
+    // falls by its means only holds peaks in the dark, and its dark end is the longest flat
+    // stretch at its end. Falling light ended inside the window when a flat stretch at its end
+    // lies below the window's first samples by more than light that goes on could fall over the
+    // distance between them; the longest such stretch is the dark end. Otherwise the light goes
+    // on past the window. The samples are those of the runs, at whatever step they have.
     TWindowVerdict NoiseWindowLight() const;
     // (Ceiling - Zero) / the noise sigma (Noise, or 0.5, when it cannot be measured).
     double DynamicRange();

@@ -174,12 +174,24 @@ int TSimMeasure::IndexOf(int bufferAddress) const {
     return before + bufferAddress - ParamWord(2 + 6 * row + 3);
 }
 
-double TSimMeasure::TimeOfPoint(int i) const {
+double TSimMeasure::TimeStep() const {
     const TSimIdentity& id = instrument.Identity;
     const double timeBase = id.TimeBaseWhole + id.TimeBaseFraction * 0.00002;
-    const double step = timeBase > 0 ? 2000 / timeBase : 0;
+    return timeBase > 0 ? 2000 / timeBase : 0;
+}
+
+double TSimMeasure::PulseNs() const {
+    const int samples = ParamWord(33);
+    return samples > 0 ? samples * TimeStep() : Setup.ShortPulseNs;
+}
+
+double TSimMeasure::TimeOfPoint(int i) const {
+    const double step = TimeStep();
     const int perPeriod = std::max<int>(ParamWord(32), 1);
-    return Setup.DelayNs + (ParamWord(35) * 4.0 + double(i) * Takt / perPeriod) * step;
+    const int phases = perPeriod * (ParamWord(42) ? 2 : 1);
+    const int c = phases == 1 ? (Takt - 2) / 2 - 1 : Takt > 2 ? Takt / 2 : 0;
+    const double first = step * Takt / phases + Setup.PipelineNs + c * step - (step * 0.5 * Setup.AdcHalfSteps + Setup.AdcNs);
+    return Setup.DelayNs + first + (ParamWord(35) * 4.0 + double(i) * Takt / perPeriod) * step;
 }
 
 double TSimMeasure::LightAt(double ns) const {
@@ -199,10 +211,12 @@ void TSimMeasure::Accumulate(int sweeps) {
     const double sigma = Setup.NoiseRms * scale * std::sqrt(double(sweeps));
     // The light of each point, again only when the set-up, the DAC or the sampling changed.
     const std::vector<double> key = {double(Ring.size()), double(Dac), double(ControlWord), double(Takt), double(ParamWord(35)),
-                                     double(ParamWord(32)), double(instrument.Identity.TimeBaseWhole),
+                                     double(ParamWord(32)), double(ParamWord(33)), double(ParamWord(42)),
+                                     double(instrument.Identity.TimeBaseWhole),
                                      double(instrument.Identity.TimeBaseFraction)};
     if (key != lightKey) {
         lightKey = key;
+        Setup.Fibre.Segments = {TSynthSegment{PulseNs(), 1.0, 1}};
         light.resize(Ring.size());
         for (size_t i = 0; i < Ring.size(); ++i) light[i] = LightAt(TimeOfPoint(int(i)));
     }

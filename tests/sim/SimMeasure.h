@@ -29,6 +29,12 @@
 // scale the light reaches at that time), so no light gives full scale and light at the top of the
 // scale gives 0 (the DAC moves the dark level), plus noise falling as 1 / sqrt(sweeps).
 //
+// The light is the fibre's as the laser's pulse draws it: PulseSamples time steps (parameter
+// word 33), or the laser's shortest pulse when that is 0. A raw point of a sweep holds the light
+// of its time after the pulse: StartSkip and the point's place in the period, behind the
+// instrument's pipeline of one sample period, a fixed delay, Takt / 2 - 1 (one phase) or Takt / 2
+// (several phases, Takt above 2) time steps, less the converter's delay.
+//
 // Written from the instrument's wire protocol alone; shares nothing with the measurement
 // library.
 #pragma once
@@ -54,9 +60,13 @@ struct TSimMeasureFaults {
 };
 
 struct TSimMeasureSetup {
-    TSynthDescription Fibre;
+    TSynthDescription Fibre; // its pulse is the laser's, set by each accumulation
     bool HasFibre = true;
-    double DelayNs = 0;      // time of raw point 0 with no skip: the instrument's own delay
+    double DelayNs = 0;      // a further delay of every raw point
+    double PipelineNs = 94;  // the fixed delay of the sampling pipeline
+    int AdcHalfSteps = 12;   // the converter's delay in half time steps ...
+    double AdcNs = 10;       // ... and in ns
+    double ShortPulseNs = 20; // the laser's pulse when asked for 0 time steps
     double DarkLevel = 0.13; // fraction of full scale without light at the DAC value DacZero
     int DacZero = 0x5800;
     double DacGain = -4e-6;  // dark level change per DAC step
@@ -79,6 +89,10 @@ public:
     double LightAt(double ns) const;
     // The time of raw point i under the current parameter block and start.
     double TimeOfPoint(int i) const;
+    // The laser's pulse under the current parameter block, ns.
+    double PulseNs() const;
+    // ns per time step.
+    double TimeStep() const;
 
     TSimMeasureSetup Setup;
     TSimMeasureFaults Faults;
