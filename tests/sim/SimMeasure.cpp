@@ -199,7 +199,8 @@ double TSimMeasure::LightAt(double ns) const {
     if (Setup.HasFibre && ns >= 0) {
         const double km = ns * 0.299792458 / (2 * Setup.Fibre.GroupIndex) / 1000;
         const double level = SynthLevelAt(Setup.Fibre, km);
-        const double gain = (ControlWord & 4) ? std::pow(10.0, -Setup.GainSwitchDb / 5) : 1.0;
+        const double gain = ((ControlWord & 4) ? std::pow(10.0, -Setup.GainSwitchDb / 5) : 1.0) *
+                            ((ControlWord & 64) ? 1.0 : std::pow(10.0, -Setup.StageDb / 5));
         if (std::isfinite(level)) f += Setup.LightScale * gain * std::pow(10.0, level / 5);
     }
     return std::clamp(f, 0.0, 1.0);

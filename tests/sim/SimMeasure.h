@@ -73,6 +73,7 @@ struct TSimMeasureSetup {
     double LightScale = 10;  // fraction of full scale of a level of 0 dB
     double NoiseRms = 0.0015; // single-sweep noise, fraction of full scale
     double GainSwitchDb = 5.21; // the receiver's gain switch (control word bit 2 lowers the gain)
+    double StageDb = 0.8;       // the receiver's second stage (lower by this while control word bit 6 is clear)
     int MaxCode = 4095;
     int Generation = 1;      // 0: the old status exchange and the DAC command
     bool Checksums = true;   // downloads end with their checksum word

@@ -12,6 +12,12 @@
 #include "sim/SimServer.h"
 #include "synth/SynthTrace.h"
 
+// The folder of the simulated model's files, as a configured program has them next to it:
+// Model.ini (MODEL=650 and its section), param650.ini (the ranges, resolutions, pulses,
+// averaging choices and mode switches it offers, and its device settings) and laser650.ini (the
+// choices last made for each laser).
+inline std::string SimModelDir() { return VANTREL_SIM_MODEL_DIR; }
+
 // The module's EEPROM text and the processor's identity text.
 extern const std::string kSimModuleText;
 extern const std::string kSimIdentityText;
