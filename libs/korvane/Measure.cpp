@@ -255,9 +255,12 @@ int TRelmoBase::DownloadStep(TRangeView* view, TSorData* sor, int* request) {
     if (!ReadPart(&part)) {
         *request = 1;
     } else {
+        // The phases joined into one trace count its positions from phase 0, whose window began
+        // 4 time steps per phase before the current one's.
+        int joinedSkip = Window.StartSkip;
         if (Parts) {
             Parts->Store(part, 0, Parts->Current);
-            if (*request == 1 && Parts->Cols > 1) Parts->Combine(part);
+            if (*request == 1 && Parts->Cols > 1 && Parts->Combine(part)) joinedSkip -= 4 * Parts->Current;
         }
         if (ModeRecord[mK2]) {
             SetModeByte(0);
@@ -266,7 +269,10 @@ int TRelmoBase::DownloadStep(TRangeView* view, TSorData* sor, int* request) {
             if (ReadPart(&part)) part.WeaveWith(copy, AcqRecord.Serial);
             if (*request == 0) SetModeByte(3);
         }
+        const int skip = Window.StartSkip;
+        Window.StartSkip = joinedSkip;
         TraceToDataPoints(&part, sor);
+        Window.StartSkip = skip;
         if (ModeRecord[mtwoK] && sor->EmbData->GetCount() != 0) {
             TEmbData1E* record = sor->EmbData->GetRecord(0);
             TSorData* embedded = record ? record->GetTrace() : nullptr;

@@ -56,6 +56,18 @@ struct TRow {
     bool Refused = false; // the fibre goes on past the range
 };
 
+// Points of the raw sweep that the instrument's ring holds (two banks of 8K words less the
+// processor's own).
+constexpr double kRingPoints = 16384 - 576;
+
+// Events and the end within one point; within one and a half where the interleaved phases of
+// ModeZ are read (more points than the ring holds, in more than one phase): that read ends by
+// averaging each point with the one before it, which places the trace half a point further out.
+double PlaceTolerance(const TParametersMF& set) {
+    const double points = set.LmaxNS * set.Serial / (49.75 * set.Takt);
+    return set.Modes.ModeZ && set.Serial > 1 && points > kRingPoints ? 1.5 : 1.0;
+}
+
 // Measures one row over the in-process link and holds the trace against its fibre.
 void MeasureRow(TKorvane& k, const TRow& row) {
     SCOPED_TRACE(row.Name);
@@ -70,8 +82,9 @@ void MeasureRow(TKorvane& k, const TRow& row) {
     }
     ASSERT_EQ(run.Result, 0);
     ASSERT_GT(run.Trace->GetPointCount(), 100);
+    EXPECT_EQ(!bench.measure->Banks.empty(), PlaceTolerance(run.Set) > 1) << "the memory banks of the interleaved phases";
     const TFibreMatch m = MatchFibre(*run.Trace, row.Fibre, bench.measure->PulseNs());
-    EXPECT_EQ(m.Failures(), "") << m.Text();
+    EXPECT_EQ(m.Failures(0.01, 0.05, 1.0, PlaceTolerance(run.Set)), "") << m.Text();
     EXPECT_EQ(m.Events.size(), row.Fibre.Events.size()) << m.Text();
     EXPECT_FALSE(std::isnan(m.EndKm)) << m.Text();
 }
@@ -99,7 +112,7 @@ std::vector<TRow> RangeRows() {
 
 // Every resolution, at the longest range the dialog offers it for.
 std::vector<TRow> ResolutionRows() {
-    const int range[] = {2, 3, 5, 6, 8, 8}; // per cycle entry of the model
+    const int range[] = {4, 5, 7, 7, 8, 8}; // per cycle entry of the model
     std::vector<TRow> rows;
     for (int c = 0; c < int(std::size(range)); ++c) {
         const double km = kRanges[range[c]];
@@ -167,6 +180,29 @@ std::vector<TRow> RunRows() {
 
 } // namespace
 
+// The reads of double point density: two phases half a point apart woven into one trace
+// (hPoints, at 40 m points), and the interleaved phases of ModeZ read from the processor's
+// memory banks (every resolution of more than one phase at a range of more points than the ring
+// holds: 20 km of 1.3 m points on a 14 km fibre, 40 km of 2.5 m and 120 km of 5 m points on the
+// test fibre).
+std::vector<TRow> DensityRows() {
+    TRow phases{"two phases at 240 km", SimTestFibre(), {}};
+    phases.Choice.Range = 8;
+    phases.Choice.Cycle = 5;
+    phases.Choice.Flags = {{"hPoints", 1}};
+    std::vector<TRow> rows = {phases};
+    const int ranges[] = {3, 4, 6};
+    for (int c = 0; c < 3; ++c) {
+        const double km = kRanges[ranges[c]];
+        TRow row{"interleaved phases of resolution " + std::to_string(c) + " at " + Km(km),
+                 km > 20 ? SimTestFibre() : FibreFor(km), {}};
+        row.Choice.Range = ranges[c];
+        row.Choice.Cycle = c;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 class MeasureTable : public ::testing::Test {
 protected:
     void Measure(const std::vector<TRow>& rows) {
@@ -180,3 +216,4 @@ TEST_F(MeasureTable, EveryRange) { Measure(RangeRows()); }
 TEST_F(MeasureTable, EveryResolution) { Measure(ResolutionRows()); }
 TEST_F(MeasureTable, EveryPulse) { Measure(PulseRows()); }
 TEST_F(MeasureTable, FastAndAveragedRunsLasersAndGainPasses) { Measure(RunRows()); }
+TEST_F(MeasureTable, DoublePointDensity) { Measure(DensityRows()); }

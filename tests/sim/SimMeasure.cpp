@@ -96,6 +96,7 @@ TSimMeasure::TSimMeasure(TSimInstrument& instrument, TSimDsp& dsp, const TSimMea
     instrument.AddCommand(0x91, {.Name = "block taken", .Handler = [m](TSimInstrument&, auto) {
                                      ++m->Setups;
                                      m->Ring.assign(size_t(m->RawPoints()), 0.0);
+                                     m->Banks.assign(m->ParamWord(42) ? m->Ring.size() : 0, 0.0);
                                      m->Sweeps = 0;
                                      return TSimAnswer({7});
                                  }});
@@ -208,6 +209,8 @@ double TSimMeasure::LightAt(double ns) const {
 
 void TSimMeasure::Accumulate(int sweeps) {
     if (Ring.size() != size_t(RawPoints())) Ring.assign(size_t(RawPoints()), 0.0);
+    const bool interleaved = ParamWord(42) != 0;
+    if (Banks.size() != (interleaved ? Ring.size() : 0)) Banks.assign(interleaved ? Ring.size() : 0, 0.0);
     const double scale = Setup.MaxCode * Sum;
     const double sigma = Setup.NoiseRms * scale * std::sqrt(double(sweeps));
     // The light of each point, again only when the set-up, the DAC or the sampling changed.
@@ -220,13 +223,31 @@ void TSimMeasure::Accumulate(int sweeps) {
         Setup.Fibre.Segments = {TSynthSegment{PulseNs(), 1.0, 1}};
         light.resize(Ring.size());
         for (size_t i = 0; i < Ring.size(); ++i) light[i] = LightAt(TimeOfPoint(int(i)));
+        // The other phases of a period, half a ring point later each.
+        const double half = TimeStep() * Takt / (2.0 * std::max<int>(ParamWord(32), 1));
+        lightBanks.resize(Banks.size());
+        for (size_t i = 0; i < Banks.size(); ++i) lightBanks[i] = LightAt(TimeOfPoint(int(i)) + half);
     }
-    for (size_t i = 0; i < Ring.size(); ++i) {
-        // The converter counts down from full scale as the light grows.
-        const double raw = scale * (1 - light[i]);
-        Ring[i] += sweeps * raw + sigma * Gauss(noiseState);
-    }
+    // The converter counts down from full scale as the light grows.
+    for (size_t i = 0; i < Ring.size(); ++i) Ring[i] += sweeps * scale * (1 - light[i]) + sigma * Gauss(noiseState);
+    for (size_t i = 0; i < Banks.size(); ++i) Banks[i] += sweeps * scale * (1 - lightBanks[i]) + sigma * Gauss(noiseState);
     Sweeps += sweeps;
+    if (interleaved) PlaceBanks();
+}
+
+void TSimMeasure::PlaceBanks() {
+    // Sums shifted right by the shift the parameter block names, in 20 bits: two samples to a
+    // program word and a data word.
+    const int shift = std::clamp<int>(-int16_t(ParamWord(43)), 0, 40);
+    auto at = [&](size_t i) {
+        const double v = i < Banks.size() ? Banks[i] : 0.0;
+        return uint32_t(uint64_t(std::clamp(v, 0.0, 1.8e19)) >> shift) & 0xFFFFF;
+    };
+    for (size_t j = 0; 2 * j < Banks.size() && j < kBankWords; ++j) {
+        const uint32_t even = at(2 * j), odd = at(2 * j + 1);
+        dsp.Data[j] = uint16_t(even & 0xFFFF);
+        dsp.Program[kBankProgram + j] = ((odd & 0xFFFF) << 8) | (((even >> 16) & 0xF) << 4) | ((odd >> 16) & 0xF);
+    }
 }
 
 uint32_t TSimMeasure::PointSum(int index) const {

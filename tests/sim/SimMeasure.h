@@ -17,6 +17,13 @@
 //                   status word (generations 1, 2) or one byte (generation 0)
 //   0x91            parameter block taken: answers 7 and clears the ring
 //   0x92            one byte
+//
+// With ModeZ (parameter word 42) the ring holds every other phase of a period and the memory
+// banks the phases between: the sample half a ring point after ring point i is bank sample i.
+// Each accumulation leaves the bank sums, shifted right by the shift at word 43 (its negative),
+// as 20-bit values two to a word pair: samples 2j and 2j + 1 in data word j (the low 16 bits of
+// 2j) and program word 0x2000 + j (bits 8..23 the low 16 bits of 2j + 1, bits 4..7 and 0..3 the
+// high four bits of 2j and 2j + 1).
 //   0x78 sh r b st n          zero sum (5 bytes)
 //   0x7A sh r b st n m        noise sum about the mean m (5 bytes)
 //   0x76 sh r b st n          block of n points (3 or 4 bytes each; flags 0xC000 / 0x8000 sum
@@ -116,9 +123,15 @@ public:
     int LiveCount = -1;  // the count of the last 0x05
 
     std::vector<double> Ring; // raw sums by raw point (phase-major as the library numbers them)
+    std::vector<double> Banks; // with ModeZ: the sums of the phases between the ring's
 
 private:
+    static constexpr size_t kBankWords = 8192;
+    static constexpr size_t kBankProgram = 0x2000;
+
     void Accumulate(int sweeps);
+    // Writes the bank sums into the processor's memories.
+    void PlaceBanks();
     int RawPoints() const;
     uint32_t PointSum(int index) const;
     std::vector<uint8_t> Block(std::span<const uint8_t> a);
@@ -131,6 +144,7 @@ private:
     TSimDsp& dsp;
     bool statusPending = false;
     std::vector<double> light;    // LightAt of every raw point
+    std::vector<double> lightBanks; // and of every bank sample
     std::vector<double> lightKey; // what light was computed for
     uint64_t noiseState;
 };

@@ -58,8 +58,9 @@ struct TPoints {
 
 // Where a reflection's peak begins: the first point from `from` on that lies more than half the
 // peak's height above the line before it (the peak the highest point up to `to`). Its height is
-// the mean over the points of the first quarter of the pulse from there (at least one point),
-// where the loss that the event also brings has hardly begun.
+// the highest mean over a quarter of the pulse (at least one point) that starts within the first
+// half of the pulse from there: the loss the event also brings has hardly begun, and a trace
+// smoothed over neighbouring points still shows the peak's full height inside it.
 double PeakStart(const TPoints& p, const TLine& before, double from, double to, double pulseKm, double* height) {
     const auto [a, b] = p.Within(from, to);
     double top = -1e300;
@@ -67,11 +68,15 @@ double PeakStart(const TPoints& p, const TLine& before, double from, double to, 
     *height = top;
     for (size_t i = a; i < b; ++i) {
         if (!(p.Level[i] - before.At(p.Km[i]) > top / 2)) continue;
-        double sum = 0;
-        int count = 0;
-        for (size_t j = i; j < b && (j == i || p.Km[j] < p.Km[i] + pulseKm / 4); ++j, ++count)
-            sum += p.Level[j] - before.At(p.Km[j]);
-        *height = sum / count;
+        double best = -1e300;
+        for (size_t s = i; s < b && (s == i || p.Km[s] <= p.Km[i] + pulseKm / 2); ++s) {
+            double sum = 0;
+            int count = 0;
+            for (size_t j = s; j < b && (j == s || p.Km[j] < p.Km[s] + pulseKm / 4); ++j, ++count)
+                sum += p.Level[j] - before.At(p.Km[j]);
+            best = std::max(best, sum / count);
+        }
+        *height = best;
         return p.Km[i];
     }
     return TFibreMatch::kNone;
@@ -215,9 +220,9 @@ TFibreMatch MatchFibre(const TSorData& trace, const TSynthDescription& fibre, do
     return m;
 }
 
-std::string TFibreMatch::Failures(double slopeDb, double lossDb, double reflectanceDb) const {
+std::string TFibreMatch::Failures(double slopeDb, double lossDb, double reflectanceDb, double points) const {
     std::string out;
-    const double point = SpacingKm * (1 + 1e-9);
+    const double point = points * SpacingKm * (1 + 1e-9);
     for (const TSection& s : Sections)
         if (!(std::fabs(s.Slope - s.Expected) <= slopeDb))
             out += Line("section %.3f..%.3f km: slope %.4f dB/km, the fibre's %.4f", s.FromKm, s.ToKm, s.Slope, s.Expected);

@@ -7,7 +7,8 @@
 // on either side, taken at the event. The place of a reflection is where its peak begins (the
 // first point above half its height over the line before it), the place of a loss where the
 // pulse-long spread from one line to the other that fits the points best begins. A reflectance
-// comes from the peak's height H over the line before it, over the first quarter of the pulse:
+// comes from the peak's height H over the line before it (the highest mean over a quarter of the
+// pulse within its first half):
 // BC + 10 log10((10^(H/5) - 1) x pulse in ns),
 // when the pulse spans two points at least (else some points miss the peak). A peak must stay
 // below the top of the trace's scale for its reflectance to be held against the fibre's.
@@ -47,9 +48,9 @@ struct TFibreMatch {
     double DropAfterEnd = kNone; // dB from the line before the end down to the points past it
 
     // The comparisons of the table test: slope within slopeDb dB/km, events and the end within
-    // one point, losses within lossDb, reflectances within reflectanceDb, darkness past the end.
-    // Empty when all hold, else one line per failure.
-    std::string Failures(double slopeDb = 0.01, double lossDb = 0.05, double reflectanceDb = 1.0) const;
+    // `points` points, losses within lossDb, reflectances within reflectanceDb, darkness past the
+    // end. Empty when all hold, else one line per failure.
+    std::string Failures(double slopeDb = 0.01, double lossDb = 0.05, double reflectanceDb = 1.0, double points = 1) const;
     // Everything found, one line per item.
     std::string Text() const;
 };
