@@ -257,9 +257,8 @@ void TfrmMain::MeasShowData(TMeasure& run) {
 }
 
 void TfrmMain::MeasStepError(TMeasure&, int code, const std::string& raised) {
-    char text[48];
-    std::snprintf(text, sizeof text, "Code: %d", code);
-    LogError('M', text, raised.c_str());
+    const std::string text = MeasErrorText(code, raised);
+    LogError('M', ("Code: " + std::to_string(code)).c_str(), text.c_str());
     if (!AutoStart) Prompter().MessageBox(text, "Error!", piError, pbOk);
 }
 
@@ -269,6 +268,8 @@ void TfrmMain::MeasFinish(TMeasure& run) {
     if (child) child->CloseAllowed = true;
     const bool cancelled = run.RunState == msCancel;
     const bool failed = run.Failed();
+    // A trace without a zero is neither analysed nor saved: its end would not be the fibre's.
+    const bool usable = MeasTraceUsable(run.Result);
     TRef* ref = child == MeasChild ? HeldRef(child, MeasRef) : nullptr;
 
     if (ref) {
@@ -283,7 +284,7 @@ void TfrmMain::MeasFinish(TMeasure& run) {
             t.QZVParams->CT = th.CT;
         }
         TSorFilter filter(&t);
-        if (!cancelled) {
+        if (!cancelled && usable) {
             if (run.DoFilter) filter.NextLevel(1);
             if (Modules) Modules->RunAuto(run.DoAuto ? acAnalyse : acAnalyseIfNoEnd, &request, 0);
             t.Progress.Mode = 0;
@@ -306,6 +307,8 @@ void TfrmMain::MeasFinish(TMeasure& run) {
                 }
                 Modules->Files->NextNumberedName(name, -1);
             }
+        }
+        if (!cancelled) {
             if (AutoStart) {
                 // The program ends once this run's thread has; the device goes before the
                 // module host (AutoFinish keeps that order).
@@ -337,6 +340,9 @@ std::unique_ptr<TSorData> TfrmMain::MeasExportTrace(TMeasure& run) {
     if (!ExcelExport || !child || child->RefList->GetCount() == 0) return nullptr;
     auto copy = std::make_unique<TSorData>();
     copy->Assign(*child->RefList->GetSorData(0));
+    // The workbook holds the points "meas.sor" holds: a trace shown smoothed keeps its measured
+    // points beside the smoothed ones, and its file stores those.
+    if (copy->RawDataPts) copy->DataPts->Assign(*copy->RawDataPts);
     return copy;
 }
 
