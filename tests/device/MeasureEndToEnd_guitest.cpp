@@ -21,6 +21,7 @@
 #include "app/sd_Main.h"
 #include "host/abi/DevInfo.h"
 #include "host/abi/MeasParams.h"
+#include "host/abi/UnitOTDR.h"
 #include "host/device/OTDR.h"
 #include "host/forms/sd_Conn.h"
 #include "host/forms/sd_Setup.h"
@@ -99,6 +100,15 @@ protected:
             d->btnOk->click();
         });
         setup.start();
+    }
+
+    // Serves the window until no run goes on and no series waits for its next run.
+    bool WaitSeriesEnd() {
+        QElapsedTimer timer;
+        timer.start();
+        while ((main->Measuring || !main->Measure.isNull() || main->SeriesCount != 0) && timer.elapsed() < 120000)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        return main->Measuring == 0 && main->SeriesCount == 0;
     }
 
     // Starts a run and serves the window until it has ended; false when it did not start.
@@ -226,5 +236,51 @@ TEST_F(MeasureEndToEnd, TheRangeChosenAfterTheChoicesGrewIsMeasuredByEveryRun) {
         const TSorData& t = *main->MeasChild->RefList->GetSorData(main->MeasChild->RefList->GetCount() - 1);
         EXPECT_NEAR(t.GetEndDistance(), 80, 1);
     }
+    EXPECT_TRUE(boxes.Texts.empty()) << boxes.Texts[0];
+}
+
+TEST_F(MeasureEndToEnd, ThreeLasersMeasureAsOneSeriesThatAStopEnds) {
+    // A module of three lasers, its laser file listing them as a series.
+    instruments.ModuleText = "[Unit]\r\nSN=QZV\r\nID=SMD/1.31/1.55/1.625\r\nOMSN=0421\r\nTL=3\r\nswG_5dB=5.21\r\n"
+                             "dM=0.8\r\n[SMD1.31]\r\nNW=1310\r\n[SMD1.55]\r\nNW=1550\r\n[SMD1.625]\r\nNW=1625\r\n";
+    std::string lasers = "[MAIN]\nOMID=SMD/1.31/1.55/1.625\nLaserCount=3\nLaserName1=SMD1.31\nLaserName2=SMD1.55\n"
+                         "LaserName3=SMD1.625\n";
+    for (const char* name : {"SMD1.31", "SMD1.55", "SMD1.625"})
+        lasers += std::string("[") + name + "]\nIniLm=4\nLend=40\nIniCM=2\nIniTP=2\nIniAVR=0\nScaleAVR=4096\n";
+    ASSERT_TRUE(WriteFileText(dir + "laser650.ini", lasers));
+    Connect();
+    EXPECT_STREQ(main->Otdr->Unit->CurrentLaserName().c_str(), "SMD1.31");
+
+    // One start: three runs into one window, named with their wavelengths after the third.
+    main->MeasStart(main->ActionList->Find("actMeasAverStart"));
+    ASSERT_TRUE(WaitSeriesEnd());
+    EXPECT_TRUE(boxes.Texts.empty()) << boxes.Texts[0];
+    TfrmChild* first = main->MeasChild;
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->RefList->GetCount(), 3);
+    const char* names[] = {"meas01_1310.sor", "meas01_1550.sor", "meas01_1625.sor"};
+    for (int i = 0; i < 3; ++i) {
+        TRef* ref = first->RefList->GetRef(i);
+        EXPECT_EQ(std::string(ref->FileName.c_str()), names[i]);
+        EXPECT_GT(ref->SorData->DataPts->TNDP, 1000) << names[i];
+    }
+    EXPECT_STREQ(main->Otdr->Unit->CurrentLaserName().c_str(), "SMD1.31") << "back to the first laser";
+
+    // The next start opens a new window; a stop during its second run ends the series there.
+    main->MeasStart(main->ActionList->Find("actMeasAverStart"));
+    ASSERT_NE(main->MeasChild, first);
+    QElapsedTimer timer;
+    timer.start();
+    while (main->SeriesCount != 1 && timer.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_EQ(main->SeriesCount, 1) << "the second run of the series";
+    main->MeasStop();
+    ASSERT_TRUE(WaitSeriesEnd());
+    ASSERT_EQ(main->MeasChild->RefList->GetCount(), 2);
+    EXPECT_EQ(std::string(main->MeasChild->RefList->GetRef(0)->FileName.c_str()), "meas02_1310.sor");
+    EXPECT_EQ(std::string(main->MeasChild->RefList->GetRef(1)->FileName.c_str()), "meas02_1550.sor");
+    EXPECT_STREQ(main->Otdr->Unit->CurrentLaserName().c_str(), "SMD1.31");
+    TParametersMF set;
+    ASSERT_EQ(set.ReadFile(main->Otdr->DevInfo->MeasFile), 0);
+    EXPECT_EQ(set.WL, 1310) << "the measurement file is the first laser's again";
     EXPECT_TRUE(boxes.Texts.empty()) << boxes.Texts[0];
 }

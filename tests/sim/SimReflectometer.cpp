@@ -52,7 +52,7 @@ TSimServer::TInstrumentSetup TServedReflectometers::Setup() {
         instrument.Identity.Version = 108;
         TSimDsp& dsp = dsps.emplace_back();
         dsp.EepromKind = 2;
-        dsp.SetModuleText(kSimModuleText);
+        dsp.SetModuleText(ModuleText);
         AddDspCommands(instrument, dsp, kSimIdentityText);
         measures.emplace_back(instrument, dsp, SimReflectometerSetup(2, true, Fibre));
     };

@@ -41,6 +41,7 @@ TSimMeasureSetup SimReflectometerSetup(int generation, bool fibre, const TSynthD
 // server's configuration.
 struct TServedReflectometers {
     TSynthDescription Fibre = SimTestFibre(); // set before the server starts
+    std::string ModuleText = kSimModuleText;  // the module's EEPROM text
     std::mutex lock;
     std::list<TSimDsp> dsps;
     std::list<TSimMeasure> measures;
