@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/math/EventEdit.h"
@@ -341,8 +342,13 @@ std::unique_ptr<TSorData> TfrmMain::MeasExportTrace(TMeasure& run) {
     auto copy = std::make_unique<TSorData>();
     copy->Assign(*child->RefList->GetSorData(0));
     // The workbook holds the points "meas.sor" holds: a trace shown smoothed keeps its measured
-    // points beside the smoothed ones, and its file stores those.
-    if (copy->RawDataPts) copy->DataPts->Assign(*copy->RawDataPts);
+    // points beside the smoothed ones, and its file stores those. The copy takes them in place of
+    // its smoothed points (no second copy of the points).
+    if (copy->RawDataPts) {
+        std::swap(copy->DataPts, copy->RawDataPts);
+        delete copy->RawDataPts;
+        copy->RawDataPts = nullptr;
+    }
     return copy;
 }
 

@@ -81,47 +81,82 @@ struct TModelRun {
     std::unique_ptr<TSorData> Trace = std::make_unique<TSorData>(); // read back from its file
 };
 
+// A new device of the library attached over link to the instrument that info names, with the
+// model's device settings; its measurement file in dir.
+class TModelDevice {
+    TKorvane& k;
+    TPort* link;
+    TQZVDevInfo info;
+
+public:
+    TModelDevice(TKorvane& k, TPort* link, TQZVDevInfo info, const std::string& dir)
+        : k(k), link(link), info(info), MeasFile(dir + "/meas650.ini"), device(k.AddDevice()) {
+        std::snprintf(this->info.MeasFile, sizeof this->info.MeasFile, "%s", MeasFile.c_str());
+    }
+    ~TModelDevice() { k.DeleteDevice(device); }
+    TModelDevice(const TModelDevice&) = delete;
+    TModelDevice& operator=(const TModelDevice&) = delete;
+
+    // The device ini and the attach; the library's result. Unit is the module record then.
+    int Attach() {
+        TString deviceIni((SimModelDir() + "/param650.ini").c_str());
+        TString* cell = &deviceIni;
+        int value = 0;
+        k.MDService(device, dsLoadDeviceIni, &value, &cell);
+        const int result = k.MDInitDevice(device, link, &info);
+        k.MDService(device, dsUnit, nullptr, &Unit);
+        return result;
+    }
+
+    // The set into the measurement file, as the set-up dialog writes it; false when it was not.
+    bool Write(const TParametersMF& set) { return set.Save(MeasFile.c_str()) == 0; }
+
+    // One measurement of the file's set into sor as the measurement thread drives it: averaged,
+    // or fast and stopped once fastResults results came. The last step's result; *results counts
+    // those the thread would have shown.
+    int Measure(bool fast, TSorData& sor, int fastResults = 2, int* results = nullptr) {
+        int shown = 0;
+        int result = k.MDInitMeasure(device, &sor, fast ? 0 : 1);
+        TRangeView view;
+        SetWholeView(view);
+        int state = msStart;
+        for (int steps = 0; result == 0 && state != msDone && steps < 100000; ++steps) {
+            if (shown > 0) SetVisibleView(view, sor, int32_t(sor.GetStartDistance() * 1e4), int32_t(sor.GetEndDistance() * 1e4));
+            if (fast && shown >= fastResults && state == msResult) state = msFinish;
+            if ((result = k.MDMeasStep(device, &sor, &view, &state)) != 0) break;
+            if (IsHandOver(state, sor)) ++shown;
+        }
+        if (results) *results = shown;
+        return result;
+    }
+
+    const std::string MeasFile;
+
+private:
+    TRelmoPlus* device;
+
+public:
+    TUnitOTDR* Unit = nullptr;
+};
+
 // One measurement on a new device of the library over link, to the instrument that info names.
 // Averaged, or fast and stopped once fastResults results came.
 inline TModelRun RunModel(TKorvane& k, TPort* link, TQZVDevInfo info, const TModelChoice& choice, bool fast,
                           const std::string& dir, int fastResults = 2) {
     TModelRun run;
-    const std::string measFile = dir + "/meas650.ini";
-    std::snprintf(info.MeasFile, sizeof info.MeasFile, "%s", measFile.c_str());
-    TRelmoPlus* device = k.AddDevice();
-    struct TDelete {
-        TKorvane& k;
-        TRelmoPlus* d;
-        ~TDelete() { k.DeleteDevice(d); }
-    } del{k, device};
-    TString deviceIni((SimModelDir() + "/param650.ini").c_str());
-    TString* cell = &deviceIni;
-    int value = 0;
-    k.MDService(device, dsLoadDeviceIni, &value, &cell);
-    if ((run.Result = k.MDInitDevice(device, link, &info)) != 0) return run;
-    TUnitOTDR* unit = nullptr;
-    k.MDService(device, dsUnit, nullptr, &unit);
-    if (!unit) {
+    TModelDevice device(k, link, info, dir);
+    if ((run.Result = device.Attach()) != 0) return run;
+    if (!device.Unit) {
         run.Why = "no module record";
         return run;
     }
-    if (!ModelSet(choice, *unit, run.Set, &run.Why)) return run;
-    if (run.Set.Save(measFile.c_str()) != 0) {
+    if (!ModelSet(choice, *device.Unit, run.Set, &run.Why)) return run;
+    if (!device.Write(run.Set)) {
         run.Why = "the measurement file was not written";
         return run;
     }
-
     TSorData sor;
-    if ((run.Result = k.MDInitMeasure(device, &sor, fast ? 0 : 1)) != 0) return run;
-    TRangeView view;
-    SetWholeView(view);
-    int state = msStart;
-    for (int steps = 0; state != msDone && steps < 100000; ++steps) {
-        if (run.Results > 0) SetVisibleView(view, sor, int32_t(sor.GetStartDistance() * 1e4), int32_t(sor.GetEndDistance() * 1e4));
-        if (fast && run.Results >= fastResults && state == msResult) state = msFinish;
-        if ((run.Result = k.MDMeasStep(device, &sor, &view, &state)) != 0) break;
-        if (IsHandOver(state, sor)) ++run.Results;
-    }
+    run.Result = device.Measure(fast, sor, fastResults, &run.Results);
     const std::string path = dir + "/measured.sor";
     if (sor.DataPts->TNDP > 0 && WriteSorFile(sor, path.c_str())) {
         TSorFile f(path.c_str(), "rb");
