@@ -11,7 +11,7 @@ FUZZ_SECONDS ?= 60
 
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all deps configure build program run test bench test-sanitize test-threads fuzz clean
+.PHONY: all deps configure build program run try-instrument test bench test-sanitize test-threads fuzz clean
 
 all: build
 
@@ -37,6 +37,13 @@ run: program
 	else \
 	  echo "Vantrel is not in $(BUILD)/bin (a build without the GUI?)."; \
 	fi
+
+# The program connected to the simulated reflectometer (instsim --measure), in a folder of its
+# own (BUILD/try-instrument) with the simulated model's files; FIBRE='att=0.35 end=9,-20'
+# describes another fibre than the 20 km test fibre, ARGS go to the program.
+try-instrument: configure
+	cmake --build $(BUILD) -j $(JOBS) --target program instsim
+	scripts/try-instrument --build $(BUILD) $(if $(FIBRE),--fibre "$(FIBRE)") -- $(ARGS)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

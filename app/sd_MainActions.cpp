@@ -412,7 +412,13 @@ void TfrmMain::MeasSetup() {
             dialog = std::make_unique<TfrmMeasSetupQX>(this, *Otdr, *LenUnit, measuring);
         result = dialog->exec();
     }
-    if (result == mrOk) StateChanged(2);
+    if (result == mrOk) {
+        // What the runs write back into the measurement file after each run comes from the
+        // choice tables the dialog chose from, not from those read at the connection.
+        if (Connected)
+            Parameters = std::make_unique<TArrayParameters>(Otdr->Model, Otdr->ParamFile.c_str());
+        StateChanged(2);
+    }
     SetRefBoxKeys(true);
 }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/math/EventEdit.h"
@@ -259,9 +260,8 @@ void TfrmMain::MeasShowData(TMeasure& run) {
 }
 
 void TfrmMain::MeasStepError(TMeasure&, int code, const std::string& raised) {
-    char text[48];
-    std::snprintf(text, sizeof text, "Code: %d", code);
-    LogError('M', text, raised.c_str());
+    const std::string text = MeasErrorText(code, raised);
+    LogError('M', ("Code: " + std::to_string(code)).c_str(), text.c_str());
     if (!AutoStart) Prompter().MessageBox(text, "Error!", piError, pbOk);
 }
 
@@ -271,6 +271,8 @@ void TfrmMain::MeasFinish(TMeasure& run) {
     if (child) child->CloseAllowed = true;
     const bool cancelled = run.RunState == msCancel;
     const bool failed = run.Failed();
+    // A trace without a zero is neither analysed nor saved: its end would not be the fibre's.
+    const bool usable = MeasTraceUsable(run.Result);
     TRef* ref = child == MeasChild ? HeldRef(child, MeasRef) : nullptr;
     bool written = false;
 
@@ -286,7 +288,7 @@ void TfrmMain::MeasFinish(TMeasure& run) {
             t.QZVParams->CT = th.CT;
         }
         TSorFilter filter(&t);
-        if (!cancelled) {
+        if (!cancelled && usable) {
             if (run.DoFilter) filter.NextLevel(1);
             if (Modules) Modules->RunAuto(run.DoAuto ? acAnalyse : acAnalyseIfNoEnd, &request, 0);
             t.Progress.Mode = 0;
@@ -363,6 +365,14 @@ std::unique_ptr<TSorData> TfrmMain::MeasExportTrace(TMeasure& run) {
     }
     auto copy = std::make_unique<TSorData>();
     copy->Assign(first);
+    // The workbook holds the points "meas.sor" holds: a trace shown smoothed keeps its measured
+    // points beside the smoothed ones, and its file stores those. The copy takes them in place of
+    // its smoothed points (no second copy of the points).
+    if (copy->RawDataPts) {
+        std::swap(copy->DataPts, copy->RawDataPts);
+        delete copy->RawDataPts;
+        copy->RawDataPts = nullptr;
+    }
     return copy;
 }
 

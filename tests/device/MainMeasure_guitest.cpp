@@ -9,6 +9,8 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -23,9 +25,11 @@
 #include "app/sd_Child.h"
 #include "app/sd_Main.h"
 #include "host/device/OTDR.h"
+#include "host/device/sd_MeasCore.h"
 #include "host/modules/ModuleDll.h"
 #include "host/modules/Modules.h"
 #include "model/SorData.h"
+#include "model/SorFile.h"
 #include "platform/Beep.h"
 #include "support/BoxRecorder.h"
 #include "support/SorFixtures.h"
@@ -222,6 +226,22 @@ TEST_F(MainMeasureTest, ARunWithoutDataOrWithAFileThatCannotBeWrittenKeepsTheLas
     EXPECT_EQ(main->statusBar()->currentMessage().toStdString(), dir + "meas.sor - Error writing file.");
 }
 
+TEST_F(MainMeasureTest, ARunWithoutAZeroIsToldInWordsAndNeitherAnalysedNorSaved) {
+    // The library found light to the end of its noise window after a first result.
+    Set("errorAt", 3);
+    Set("errorCode", 33);
+    main->SeriesCount = 1; // the second run of a series
+    main->MeasChild = main->NewChild("meas05.sor");
+    Start("actMeasAverStart");
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(boxes.Texts.size(), 1u);
+    EXPECT_EQ(boxes.Texts[0], "Error!|" + MeasErrorText(33, ""));
+    EXPECT_NE(boxes.Texts[0].find("choose a longer range"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir + "meas.sor")) << "no file of a trace whose end is not the fibre's";
+    EXPECT_EQ(Trace(0)->SorData->KeyEvents->TNKE, 0) << "and no analysis";
+    EXPECT_EQ(main->SeriesCount, 0) << "the series ends";
+}
+
 TEST_F(MainMeasureTest, StartsThatCannotRun) {
     // The device refuses the start.
     Set("initResult", 5);
@@ -321,6 +341,31 @@ TEST_F(MainMeasureTest, TheWorkbookOfARunHoldsTheWindowsFirstTrace) {
     EXPECT_GT(stopped, 0);
     EXPECT_EQ(workbook::Cells(dir + "meas.xlsx")["B1"], std::to_string(stopped));
     EXPECT_TRUE(boxes.Texts.empty());
+}
+
+TEST_F(MainMeasureTest, TheWorkbookOfASmoothedRunHoldsTheTraceItsFileHolds) {
+    if (!workbook::HaveUnzip()) GTEST_SKIP() << "unzip not found";
+    main->ExcelExport = 1;
+    main->Preferences.DoFilter = 1;
+    Start("actMeasAverStart");
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(Trace(0)->SorData->QZVParams->IsFiltered()) << "the window shows the trace smoothed";
+    TSorData saved;
+    {
+        TSorFile f((dir + "meas.sor").c_str(), "rb");
+        saved.Read(&f);
+    }
+    ASSERT_TRUE(workbook::ArchiveIsWhole(dir + "meas.xlsx"));
+    auto cells = workbook::Cells(dir + "meas.xlsx");
+    const int32_t n = saved.GetPointCount();
+    ASSERT_GT(n, 100);
+    EXPECT_EQ(cells["B1"], std::to_string(n));
+    int differ = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const std::string cell = cells["C" + std::to_string(i + 3)];
+        if (cell.empty() || std::fabs(std::strtod(cell.c_str(), nullptr) - saved.GetLevel(i)) > 1e-6) ++differ;
+    }
+    EXPECT_EQ(differ, 0) << "of " << n << " points";
 }
 
 TEST_F(MainMeasureTest, AWorkbookThatCannotBeWrittenIsToldInTheStatusBar) {

@@ -9,6 +9,8 @@
 #include "sim/Rfc2217Server.h"
 #include "sim/SimInstrument.h"
 #include "sim/SimMeasure.h"
+#include "sim/SimReflectometer.h"
+#include "synth/SynthTrace.h"
 
 // How the instrument is reached.
 enum class TSimTransport {
@@ -23,6 +25,8 @@ struct TSimOptions {
     int TcpPort = -1; // the port of --tcp or --rfc2217 (0: a free port)
     bool Verbose = false;
     bool Measure = false; // serve a reflectometer's measurement commands on the test fibre
+    // The fibre of --measure: the test fibre, or the one --fibre / --fibre-file describe.
+    TSynthDescription Fibre = SimTestFibre();
     TSimConfig Config;
     TRfc2217Knobs DeviceServer; // the device server's knobs
     TSimMeasureFaults MeasureFaults; // the measurement side's (with --measure)

@@ -100,3 +100,23 @@ TEST(SimOptions, RefusesWhatItDoesNotTake) {
         EXPECT_EQ(error, c.message);
     }
 }
+
+TEST(SimOptions, TakesAFibreDescription) {
+    TSimOptions o;
+    std::string error;
+    ASSERT_TRUE(ParseSimOptions({"--tcp", "0", "--measure"}, o, error)) << error;
+    EXPECT_EQ(o.Fibre.EndKm, 20.0) << "the test fibre by default";
+    ASSERT_TRUE(ParseSimOptions({"--tcp", "0", "--measure", "--fibre", "att=0.35 event=2,0.2 end=9,-20 noise=none"}, o, error))
+        << error;
+    EXPECT_EQ(o.Fibre.Attenuation, 0.35);
+    ASSERT_EQ(o.Fibre.Events.size(), 1u);
+    EXPECT_EQ(o.Fibre.Events[0].Km, 2.0);
+    EXPECT_EQ(o.Fibre.EndKm, 9.0);
+    EXPECT_EQ(o.Fibre.EndReflectance, -20.0);
+    EXPECT_FALSE(o.Fibre.Noise);
+
+    EXPECT_FALSE(ParseSimOptions({"--tcp", "0", "--fibre", "att=x"}, o, error));
+    EXPECT_NE(error.find("bad value for --fibre"), std::string::npos) << error;
+    EXPECT_NE(error.find("bad number in att=x"), std::string::npos) << error;
+    EXPECT_FALSE(ParseSimOptions({"--tcp", "0", "--fibre-file", "/nonexistent/fibre.txt"}, o, error));
+}
