@@ -58,7 +58,9 @@ public:
         EXPECT_TRUE(WriteFileText(dir + "Model.ini", "[ACTUAL]\nMODEL=650\n\n[650]\nFDLL=" + bin +
                                                          "Korvane.so\nFILE=param650.ini\nFINILAS=laser650.ini\n"
                                                          "FMEAS=meas650.ini\n"));
-        EXPECT_TRUE(WriteFileText(dir + "param650.ini", "[Model]\nNumOvl=2\nlsT=6\n"));
+        // The simulated model's own choices, whose set-up measures the whole test fibre.
+        for (const char* file : {"param650.ini", "laser650.ini"})
+            EXPECT_TRUE(WriteFileText(dir + file, ReadFileText(SimModelDir() + "/" + file)));
         EXPECT_TRUE(WriteFileText(dir + "ref_user.ini", "[preferences]\nKeepPosSize=0\nKeepWorkDir=0\n"));
         WriteGoodFiles();
     }
