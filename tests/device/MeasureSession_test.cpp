@@ -26,8 +26,8 @@
 #include "host/modules/Modules.h"
 #include "model/SorData.h"
 #include "model/SorFile.h"
-#include "platform/Beep.h"
 #include "support/BoxRecorder.h"
+#include "tests/device/BeepRecorder.h"
 #include "tests/device/DeviceFixture.h"
 #include "tests/host/LogCapture.h"
 #include "tests/host/SaveFault.h"
@@ -35,22 +35,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-class TCountedBeeps : public TBeeper {
-public:
-    TCountedBeeps() { SetBeeper(this); }
-    ~TCountedBeeps() override { SetBeeper(nullptr); }
-    bool DefaultBeep() override {
-        ++Beeps;
-        return true;
-    }
-    bool Tone(int, int) override {
-        ++Tones;
-        return true;
-    }
-    int Beeps = 0;
-    int Tones = 0;
-};
 
 // What the session asked of its window, in order ("progress 1 3", "title x", ...).
 struct TWindowCalls {
@@ -173,7 +157,7 @@ protected:
     int analysesBefore = 0;
     bool written = false;
     std::unique_ptr<TSorData> workbook;
-    TCountedBeeps beeps;
+    TBeeps beeps;
     TBoxes boxes;
 };
 
@@ -215,8 +199,8 @@ TEST_F(MeasureSessionTest, AGoodAveragedRunWritesItsFilesAndTheNumberedSave) {
                                                       "progress end", "renamed"}));
     EXPECT_EQ(window.Redraws, 1);
     EXPECT_TRUE(window.Status.empty());
-    EXPECT_EQ(beeps.Beeps, 2);
-    EXPECT_EQ(beeps.Tones, 1);
+    EXPECT_EQ(beeps.beeps, 2);
+    EXPECT_EQ(beeps.tones, (std::vector<int>{2000 * 10000 + 1500}));
     EXPECT_TRUE(boxes.Texts.empty());
     // No laser file: the series is complete.
     EXPECT_EQ(series.SeriesCount, 0);
@@ -301,7 +285,7 @@ TEST_F(MeasureSessionTest, AQuickStopKeepsNoFilesAndEndsNoSeries) {
     EXPECT_EQ(AnalysisCalls(), 0);
     EXPECT_EQ(series.SeriesCount, 1) << "a cancelled run leaves the series alone";
     EXPECT_EQ(window.Calls, (std::vector<std::string>{"progress 0 10", "progress end"}));
-    EXPECT_EQ(beeps.Beeps, 2);
+    EXPECT_EQ(beeps.beeps, 2);
     ASSERT_NE(workbook, nullptr) << "the workbook is still written";
 }
 
@@ -349,7 +333,7 @@ TEST_F(MeasureSessionTest, AnUnattendedRunLogsItsMessagesAndLeavesTheEndToTheWin
     EXPECT_FALSE(fs::exists(dir + "meas.sor"));
     // The window ends the program after the run's thread: no redraw, tones or next run here.
     EXPECT_EQ(window.Redraws, 0);
-    EXPECT_EQ(beeps.Beeps, 0);
+    EXPECT_EQ(beeps.beeps, 0);
     EXPECT_FALSE(window.Has("progress end"));
 
     Set("errorAt", -1);
