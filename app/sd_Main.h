@@ -267,8 +267,6 @@ public:
     // none runs.
     void WaitForMeasure();
     QPointer<TMeasure> Measure; // the newest run; each deletes itself once finished
-    // The series and the trace the runs fill, and what a result and a run's end make of them.
-    std::unique_ptr<TMeasureSession> MeasSession;
     // The measurement set-up: connects first when no connection was made or tried; without a
     // device object nothing happens. The full set-up dialog for a model above 200, else the
     // reduced one, modal (the trace windows' keys off meanwhile); OK: StateChanged(2).
@@ -400,6 +398,8 @@ private:
     bool unattendedEnded = false; // EndUnattendedRun ran
     bool connecting = false; // ConnectDevice runs
     bool measWaiting = false; // a stop waits for the run: starts, stops and connections wait too
+    // The series and the trace the runs fill, and what a result and a run's end make of them.
+    std::unique_ptr<TMeasureSession> MeasSession;
     bool updating = false;
     QTimer* idleTimer = nullptr;
     QFileDialog* rtfSaveDialog = nullptr;
