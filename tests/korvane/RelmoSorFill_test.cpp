@@ -20,7 +20,7 @@ struct TFill {
     TFill() {
         d.Info.TimeBase = 40.2;
         d.Info.Model = 611;
-        d.Unit = new TUnitOTDR("SMD/1.31/1.55", 1310, 1550);
+        d.Unit = std::make_unique<TUnitOTDR>("SMD/1.31/1.55", 1310, 1550);
         d.AcqRecord.Serial = 1;
         d.AcqRecord.Takt = 2;
         set.Model = 611;
@@ -33,7 +33,7 @@ struct TFill {
         set.ScaleAVR = 64;
         set.AVR = 1;
         set.NumLaser = 1;
-        d.Params = new TParametersMF(set);
+        d.Params = std::make_unique<TParametersMF>(set);
     }
     // A part of n Main samples, each value v(i), with its zero and span.
     template <class F> void Part(int n, F v, int frontCount = 0) {
@@ -92,7 +92,7 @@ TEST(RelmoSorFill, ScaleOfTheLevels) {
         TFill f;
         if (r.el) f.d.Unit->ID = "SMD/EL/1.55";
         f.d.Unit->SC = r.sc;
-        f.d.OffsetOnce = r.offsetOnce;
+        f.d.Run.OffsetOnce = r.offsetOnce;
         f.set.MeasMode = 1; // fast: only the one-shot offset applies SC
         f.d.Params->MeasMode = 1;
         f.d.FillSorHeader(&f.set, &f.sor);
@@ -100,7 +100,7 @@ TEST(RelmoSorFill, ScaleOfTheLevels) {
         f.d.TraceToDataPoints(&f.part, &f.sor);
         EXPECT_EQ(f.sor.QZVParams->MAX, r.max) << r.name;
         EXPECT_EQ((f.sor.QZVParams->Flags >> 14) & 1, r.flag14 ? 1 : 0) << r.name;
-        EXPECT_EQ(f.d.OffsetOnce, 0) << r.name;
+        EXPECT_EQ(f.d.Run.OffsetOnce, 0) << r.name;
         if (r.offsetOnce) {
             // Cleared: the next conversion keeps the plain scale.
             f.d.TraceToDataPoints(&f.part, &f.sor);
@@ -125,7 +125,7 @@ TEST(RelmoSorFill, SegmentsAndDataPoints) {
     EXPECT_GE(first->DSF[1], first->DSF[0]); // below Zero: a level, not four thousand million above it
     EXPECT_LT(first->DSF[2], first->DSF[3]);
     // A level below -65.535 dB (a deep scale of a gain-pass merge) is held at the bottom.
-    f.d.PassGain = 3;
+    f.d.Passes.PassGain = 3;
     f.part.GainRatio = 200;
     f.part.Main.Data[3] = 0;
     f.d.TraceToDataPoints(&f.part, &f.sor);
