@@ -121,7 +121,15 @@ TEST(RelmoSorFill, SegmentsAndDataPoints) {
     const TSorBlockDataPoints1SF* first = dp.Sets->GetItem(0);
     EXPECT_EQ(f.sor.FxdParams->TPW, 1); // an empty Front: Main is segment 0
     EXPECT_EQ(f.sor.FxdParams->NPPW[0], 4);
-    for (int i = 0; i < 4; ++i) EXPECT_LE(first->DSF[size_t(i)], 65535) << i;
+    // By hand: MAX is 36123, so the floor is -36.123 dB and a linear step above Zero is
+    // 10^(36.123 / 5) / Span = 16.7726. A sample s lies at -36.123 + 5 log10((s - Zero) x 16.7726)
+    // dB (the opposite sign below Zero), stored as -level x 1000:
+    //   1000 (Zero)     -36.123 dB  -> 36123
+    //   900             -52.246 dB  -> 52246
+    //   500000          -1.5095 dB  -> 1509
+    //   1001            -30.000 dB  -> 30000
+    const double byHand[4] = {36123, 52246, 1509, 30000};
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(first->DSF[size_t(i)], byHand[i], 1) << i;
     EXPECT_GE(first->DSF[1], first->DSF[0]); // below Zero: a level, not four thousand million above it
     EXPECT_LT(first->DSF[2], first->DSF[3]);
     // A level below -65.535 dB (a deep scale of a gain-pass merge) is held at the bottom.
