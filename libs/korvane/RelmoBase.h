@@ -260,14 +260,14 @@ public:
     // The run as the measurement steps drive it: mode, step state, requests and the counters
     // of the accumulation in progress.
     TRunState Run;
-    int ModeRecord[kModeCount] = {};
+    int ModeRecord[kModeCount] = {}; // the parameter set's mode switches (see Md)
     TDeviceTexts Texts;
     TModuleOptions Options;
     TAcqPlan Plan;
     TRingGeometry Ring;
     TDacState DacState;
-    double DacSlope = 0;
-    int LastGainCode = 0;
+    double DacSlope = 0;   // level change per DAC step, from the calibration
+    int LastGainCode = 0;  // gain/channel code last sent; -1 forces the next send
     TScaling Scaling;
     TAcqRecord AcqRecord;
     TGainPass Passes;
