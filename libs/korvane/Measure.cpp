@@ -81,7 +81,8 @@ int TRelmoBase::MeasStep(TSorData* sor, TRangeView* view, int* state) {
     }
     switch (Run.StepState) {
     case msStart:
-        Traces.Parts = std::make_unique<TMLinCode>(Params->Modes.hPoints + 1, Params->Modes.vG + Params->Modes.vM + 1);
+        Traces.Parts =
+            std::make_unique<TMLinCode>(Params->Modes.hPoints + 1, Params->Modes.vG + Params->Modes.vM + 1);
         StartRun(view);
         *state = msWait;
         break;
@@ -187,7 +188,8 @@ int TRelmoBase::StartRun(TRangeView* view) {
                     TRangeView second;
                     second.Kind = 6;
                     MeasurePart(&Traces.PartB, &P2, &second);
-                    if (Traces.PartB && Traces.Parts) Traces.Parts->Store(*Traces.PartB, 2, Traces.Parts->Current);
+                    if (Traces.PartB && Traces.Parts)
+                        Traces.Parts->Store(*Traces.PartB, 2, Traces.Parts->Current);
                 }
             }
             P2.Modes.lowG = 0;
@@ -231,7 +233,8 @@ int TRelmoBase::DownloadStep(TRangeView* view, TSorData* sor, int* request) {
     const int cols = Traces.Parts ? std::max(Traces.Parts->Cols, 1) : 1;
     if (!IsFast()) {
         int64_t n = Run.Accumulated + totalAcc;
-        if (Traces.Parts) n = int64_t(Traces.Parts->TotalAccumulations()) + int64_t(Plan.Runs) * Plan.SweepsPerStart;
+        if (Traces.Parts)
+            n = int64_t(Traces.Parts->TotalAccumulations()) + int64_t(Plan.Runs) * Plan.SweepsPerStart;
         if (n >= planned) {
             *request = 1;
         } else if (!ModeRecord[mtwoK] && Plan.Runs > 0 && Plan.SweepsPerStart > 0) {
@@ -258,7 +261,8 @@ int TRelmoBase::DownloadStep(TRangeView* view, TSorData* sor, int* request) {
         int joinedSkip = Plan.Window.StartSkip;
         if (Traces.Parts) {
             Traces.Parts->Store(part, 0, Traces.Parts->Current);
-            if (*request == 1 && Traces.Parts->Cols > 1 && Traces.Parts->Combine(part)) joinedSkip -= 4 * Traces.Parts->Current;
+            if (*request == 1 && Traces.Parts->Cols > 1 && Traces.Parts->Combine(part))
+                joinedSkip -= 4 * Traces.Parts->Current;
         }
         if (ModeRecord[mK2]) {
             SetModeByte(0);

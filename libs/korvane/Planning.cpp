@@ -60,7 +60,8 @@ uint16_t TSegmentTable::Word(int i, int modeZ) const {
 double TRelmoBase::GetStartDelay() {
     const double x = TimeStep();
     const TLaserRecord* laser = Unit ? Unit->Laser(Unit->CurLaser) : nullptr;
-    return Plan.StartDelay + x * (AcqRecord.Takt / 4 * 4 + Plan.PulseSamples) - Adc->AdcDelay(x) - (laser ? laser->dT : 0);
+    return Plan.StartDelay + x * (AcqRecord.Takt / 4 * 4 + Plan.PulseSamples) - Adc->AdcDelay(x) -
+           (laser ? laser->dT : 0);
 }
 
 double TRelmoPlus::GetStartDelay() {
@@ -93,7 +94,9 @@ int TRelmoBase::PointOfTime(double t, int k) {
 
 int TRelmoBase::SegmentSkip(int i, int step) {
     const double div = (ModeRecord[mModeZ] ? 2.0 : 1.0) * std::max<int>(AcqRecord.Takt, 1) * std::max(step, 1);
-    auto v = [&](int j) { return SaturateCast<int>((j + 1) * double(Options.lsT) * AcqRecord.Serial / div + 0.4); };
+    auto v = [&](int j) {
+        return SaturateCast<int>((j + 1) * double(Options.lsT) * AcqRecord.Serial / div + 0.4);
+    };
     int s = v(0);
     for (int j = 1; j <= i; ++j) s = v(j) - s;
     return s;
@@ -329,7 +332,9 @@ int TRelmoBase::PassSweeps(const TParametersMF& set) {
     if (set.Modes.ModeZ || set.Modes.lowM || (laser && laser->FPl)) {
         c = set.Sum > 0 ? SaturateCast<int>(set.ScaleAVR / set.Sum) : set.ScaleAVR;
         const double p1 = laser ? laser->P1 : 0;
-        if (Passes.PassGain > 1 && 5 * std::log10(Passes.PassGain) + 2 < p1 - 5 * std::log10(set.PulseNS * 0.001)) c /= 4;
+        if (Passes.PassGain > 1 &&
+            5 * std::log10(Passes.PassGain) + 2 < p1 - 5 * std::log10(set.PulseNS * 0.001))
+            c /= 4;
     } else {
         c = set.ScaleAVR / 4;
     }

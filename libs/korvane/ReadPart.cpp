@@ -99,7 +99,8 @@ int TRelmoBase::ReadPart(TLinCode* part) {
     if (Unit && Plan.PulseSamples * TimeStep() < Unit->tBE) FilterStart(part);
     part->Accumulations = uint32_t(std::max(int(Run.Accumulated), 0));
     if (Traces.Total) part->Accumulate(*Traces.Total);
-    if (!ModeRecord[mtwoK] && Plan.Runs > 0 && Plan.SweepsPerStart > 0 && Run.Accumulated / Plan.Runs / Plan.SweepsPerStart == Plan.RefreshUnit) {
+    if (!ModeRecord[mtwoK] && Plan.Runs > 0 && Plan.SweepsPerStart > 0 &&
+        Run.Accumulated / Plan.Runs / Plan.SweepsPerStart == Plan.RefreshUnit) {
         if (!Traces.Total) Traces.Total = std::make_unique<TLinCode>();
         Traces.Total->Assign(*part);
     }
@@ -312,7 +313,8 @@ int TRelmoPlus::LoadBlock(int a, int step, int count, int shift, uint32_t* value
         SelectGain(uint8_t(row.SegGain), uint8_t(row.SegCode));
         if (!ModeRecord[mvA]) Ring.RingPos = row.SegRingPos;
         Ring.BufferBase = row.SegBase;
-        if (ModeRecord[mvA2] && r == rows - 1 && Ring.RingSize > 0) Ring.RingPos = (Run.Status + Ring.RingPos) % Ring.RingSize;
+        if (ModeRecord[mvA2] && r == rows - 1 && Ring.RingSize > 0)
+            Ring.RingPos = (Run.Status + Ring.RingPos) % Ring.RingSize;
         if (pts > 0) {
             result = TRelmoBase::LoadBlock(a, step, pts, shift, values + done, wide);
             if (!result) break;
@@ -359,8 +361,10 @@ int TRelmoPlus::LoadOverBlock(int a, int step, int count, int shift, uint32_t* v
         Ring.RingPos = row.SegRingPos;
         Ring.BufferBase = row.SegBase;
         if (pts > 0) {
-            result = Options.CmdOver ? LoadOverRuns(a, step, pts, shift, values + done, threshold, saturation, r)
-                             : TRelmoBase::LoadOverBlock(a, step, pts, shift, values + done, threshold, saturation);
+            result =
+                Options.CmdOver
+                    ? LoadOverRuns(a, step, pts, shift, values + done, threshold, saturation, r)
+                    : TRelmoBase::LoadOverBlock(a, step, pts, shift, values + done, threshold, saturation);
             if (!result) break;
         }
         // The repeated values take the value before them; at the start of the read, the first

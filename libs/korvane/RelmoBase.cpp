@@ -154,7 +154,8 @@ bool TRelmoBase::CommonService(int code, int* value, void* data, int* result) {
     case 5: {
         if (!value) return true;
         const int64_t planned = Params ? int64_t(Params->ScaleAVR) * Params->AVR : 0;
-        *value = planned > 0 ? int(int64_t(Run.Accumulated.load(std::memory_order_relaxed)) * 100 / planned) : 0;
+        *value =
+            planned > 0 ? int(int64_t(Run.Accumulated.load(std::memory_order_relaxed)) * 100 / planned) : 0;
         *result = 1;
         return true;
     }

@@ -82,13 +82,13 @@ struct TAcqRecord {
 
 // The state of a run: what the host asked for and how far the accumulation came.
 struct TRunState {
-    int Mode = 2;        // measurement mode of the last start (1 averaged, 0 fast)
-    int StepState = 1;   // the library's own copy of the step state
-    int StopRequest = 0; // pending request: 0 none, 1 finish, 3 cancel
-    int OffsetOnce = 0;  // the next conversion applies the module's level offset once
-    int CycleState = 1;  // state of the accumulation cycle, 1 to 4
+    int Mode = 2;                    // measurement mode of the last start (1 averaged, 0 fast)
+    int StepState = 1;               // the library's own copy of the step state
+    int StopRequest = 0;             // pending request: 0 none, 1 finish, 3 cancel
+    int OffsetOnce = 0;              // the next conversion applies the module's level offset once
+    int CycleState = 1;              // state of the accumulation cycle, 1 to 4
     std::atomic<int> Accumulated{0}; // sweeps so far; read by service code 5 on another thread
-    uint16_t Status = 0; // status word read at the end of each accumulation
+    uint16_t Status = 0;             // status word read at the end of each accumulation
 };
 
 // What the instrument tells about itself (identity text, identity bytes) and what the trace
@@ -130,10 +130,10 @@ struct TRingGeometry {
     int RingLength = 15360; // samples one sweep may use
     int RingStart = 1024;   // first data address of the ring
     int EA = 0;
-    int RingOrigin = 0;  // initial write position
-    int NumOvl = 2;      // 8192-word banks
-    int BufferBase = 0;  // data address of the current segment's buffer
-    int RingPos = 0;     // current write position (phase)
+    int RingOrigin = 0;    // initial write position
+    int NumOvl = 2;        // 8192-word banks
+    int BufferBase = 0;    // data address of the current segment's buffer
+    int RingPos = 0;       // current write position (phase)
     int RingSize = 0x3F00; // modulus of ring positions
 };
 
@@ -266,8 +266,8 @@ public:
     TAcqPlan Plan;
     TRingGeometry Ring;
     TDacState DacState;
-    double DacSlope = 0;   // level change per DAC step, from the calibration
-    int LastGainCode = 0;  // gain/channel code last sent; -1 forces the next send
+    double DacSlope = 0;  // level change per DAC step, from the calibration
+    int LastGainCode = 0; // gain/channel code last sent; -1 forces the next send
     TScaling Scaling;
     TAcqRecord AcqRecord;
     TGainPass Passes;

@@ -181,7 +181,8 @@ int TRelmoPlus::SetupModule() {
         lb = L == 0 ? (lng ? 2 : 0) : (lng ? 8 : 10);
     if (L == 2) lb = lng ? 1 : 3;
     if (L == 3) lb = lng ? 9 : 11;
-    const int word = 0x0A00 + (Plan.PulseSamples == 0) * 128 + (U.lowM == 0) * 64 + (Adc->Bandwidth & 0xF) * 16 + inv * 4 + lb;
+    const int word = 0x0A00 + (Plan.PulseSamples == 0) * 128 + (U.lowM == 0) * 64 +
+                     (Adc->Bandwidth & 0xF) * 16 + inv * 4 + lb;
     SendControlWord(uint16_t(word));
     if (U.swG2 != 0) {
         int s = (U.GainSwitches >> 1) & 1;

@@ -150,7 +150,8 @@ protected:
         ASSERT_EQ(driver.WaitHeld(10000), 1);
     }
 
-    TDeviceFolder folder{std::string("procedure-") + ::testing::UnitTest::GetInstance()->current_test_info()->name()};
+    TDeviceFolder folder{std::string("procedure-") +
+                         ::testing::UnitTest::GetInstance()->current_test_info()->name()};
     TFakeKorvane korvane;
     TSimDriver driver;
     std::unique_ptr<TOTDR> device;

@@ -181,7 +181,9 @@ TEST_P(TSorFileReads, EveryType) {
 
 INSTANTIATE_TEST_SUITE_P(Streams, TSorFileReads,
                          ::testing::Values(SampleSource{"Memory", false}, SampleSource{"Disk", true}),
-                         [](const ::testing::TestParamInfo<SampleSource>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<SampleSource>& i) {
+                             return std::string(i.param.name);
+                         });
 
 TEST(TSorFile, DiskShortReadThenEndOfData) {
     std::string path = ScratchDir("sorfile-short") + "/a.bin";
