@@ -368,20 +368,47 @@ void RefineEventPosition(TSorData* s, TSorBlockKeyEvents1E* e) {
                      3 * s->FxdParams->GetSampleTime(0));
 }
 
+int32_t MarkerPoint(const TSorData* s, double t) {
+    if (!s) return 0;
+    return SaturateCast<int32_t>(std::ceil(s->TimeToPoint(t) - 1e-9));
+}
+
+bool PeakHeldAtTop(const TSorData* s, int32_t peak) {
+    if (!s) return false;
+    const int64_t count = HeldPointCount(s);
+    if (peak < 0 || peak >= count) return false;
+    const double level = s->GetLevel(peak);
+    int64_t run = peak;
+    while (run < count && s->GetLevel(int32_t(run)) >= level - 0.01) ++run;
+    if (run >= count) return false; // nothing after it: no fall to tell a held level by
+    const double pulse = PulseTimeAt(s->FxdParams, FileTime(s, s->PointToTime(peak)));
+    const double spacing = s->PointToTime(peak + 1) - s->PointToTime(peak);
+    return s->PointToTime(int32_t(run)) - s->PointToTime(peak) > pulse + spacing;
+}
+
 void ComputeEventReflectance(TSorData* s, TSorBlockKeyEvents1E* e) {
     if (!s || !e) return;
     e->ER = 0;
-    double p;
+    int32_t peak = 0;
     if (e->ML[4] == 0) {
         int32_t at = 0;
-        p = s->FindMaxLevel(e->ML[1], e->ML[2], &at);
+        s->FindMaxLevel(e->ML[1], e->ML[2], &at);
         e->ML[4] = at;
-    } else {
-        p = s->GetLevelAtTime(e->ML[4], 1);
     }
-    double r = ReflectanceBetween(s, e->ML[1], e->ML[4]);
+    peak = MarkerPoint(s, e->ML[4]);
+    const double p = s->GetLevel(peak);
+    // The base of the peak is the backscatter before the event: the line of its lead-in
+    // section where the event begins. The level at ML[1] alone lies on the rising edge when the
+    // event's time comes within a point of the rise, as it does at fine spacings.
+    double base = s->GetLevelAtTime(e->ML[1], 1);
+    if (e->ML[0] < e->ML[1]) {
+        double slope = 0, c0 = 0;
+        LeastSquaresLine(s, e->ML[0], e->ML[1], &slope, &c0);
+        base = slope * double(e->EPT) + c0;
+    }
+    double r = EventReflectance(s, e->ML[4], p - base);
     char c;
-    if (p >= -0.2)
+    if (p >= -0.2 || PeakHeldAtTop(s, peak))
         c = '2';
     else if (r > ReflectanceThreshold(s->FxdParams) || e->EC.SubString(0, 2) == "1A")
         c = '1';

@@ -67,9 +67,22 @@ void SetBackscatterCoefficient(TSorData* trace, double bc);
 // A new group index: every attenuation coefficient, GI and ORL follow it; event times stay.
 void SetGroupIndex(TSorData* trace, double n);
 
+// The point whose level a marker time stands for: the first point at or after the time. A marker
+// holds a point's time truncated to whole time units, which can lie before the point by most of
+// a point spacing at fine spacings; the point before it (on a reflection's rising edge) is not
+// the one the marker marks.
+int32_t MarkerPoint(const TSorData* trace, double t);
+// Whether the reflection whose highest point is peak holds that level (within 0.01 dB) for
+// longer than its pulse and a point: a reflection of one pulse rises to its top at the end of
+// the pulse and falls from it, so a level held longer is the top of the receiver's range.
+bool PeakHeldAtTop(const TSorData* trace, int32_t peak);
+
 // One key event.
 void RefineEventPosition(TSorData* trace, TSorBlockKeyEvents1E* event);      // EPT, ML[2]
-void ComputeEventReflectance(TSorData* trace, TSorBlockKeyEvents1E* event);  // EC[0], ER, ML[4] when 0
+// EC[0], ER and ML[4] when 0: the height of the peak at ML[4] over the backscatter before the
+// event (the line of its lead-in section at EPT, or the level at ML[1] without one); '2' for a
+// peak at the top of the scale or held at the top of the receiver's range.
+void ComputeEventReflectance(TSorData* trace, TSorBlockKeyEvents1E* event);
 // ACI; an event without any marker (revision 1.0) fits the fibre between the event before it and
 // itself instead, and keeps its ACI when that is too short.
 void ComputeLeadInAttenuation(TSorData* trace, TSorBlockKeyEvents1E* event);

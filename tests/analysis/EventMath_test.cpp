@@ -403,6 +403,50 @@ TEST(EventReflectance, CodeFollowsPeakAndThreshold) {
     EXPECT_EQ(e->EC.c_str()[0], '1');
 }
 
+// At a spacing finer than a time unit can mark, the truncated time of a point lies most of a
+// point before it: the event's time before a sharp reflection reads the rising edge, and so
+// does the time of its peak. The height is taken from the line of the section before the event
+// to the level of the point the peak marker marks.
+TEST(EventReflectance, FineSpacingMeasuresTheWholeRise) {
+    const double spacing = 1.2345; // time units between points
+    auto s = TTraceBuilder().Segment(1000, spacing, 100).Flat(1000, -20).Peak(500, 400, -5).Build();
+    const int32_t rise = int32_t(s->PointToTime(500)); // the truncated time of the first raised point
+    ASSERT_LT(s->TimeToPoint(rise), 500);
+    ASSERT_GT(s->GetLevelAtTime(rise, 1), -10); // the level at the event's time: on the edge
+    auto* e = AddKeyEvent(s.get(), rise, "1F9999", {int32_t(s->PointToTime(100)), rise, int32_t(s->PointToTime(950)), 0, 0});
+    ComputeEventReflectance(s.get(), e);
+    EXPECT_EQ(e->ML[4], rise);
+    EXPECT_EQ(MarkerPoint(s.get(), e->ML[4]), 500);
+    EXPECT_NEAR(e->GetReflectance(), EventReflectance(s.get(), rise, 15.0), 0.002);
+    EXPECT_EQ(e->EC.c_str()[0], '1');
+}
+
+// A reflection of one pulse rises to its top at the end of the pulse and falls from it; a top
+// held for longer is the top of the receiver's range, wherever the maker's scale puts it.
+TEST(EventReflectance, TopHeldLongerThanThePulseIsSaturated) {
+    struct Case {
+        int32_t width; // points at the peak level (10 time units each; the pulse is 50 units)
+        double peak;
+        char expected;
+    } cases[] = {
+        {5, -3, '1'},   // one pulse: an unsaturated top
+        {6, -3, '1'},   // one pulse and a point: still a pulse's rounding
+        {12, -3, '2'},  // held for twice the pulse
+        {12, -25, '2'}, // a low top of the range is a top all the same
+        {1, -0.1, '2'}, // at the top of the scale
+    };
+    for (const Case& k : cases) {
+        auto s = TTraceBuilder().Segment(1000, 10, 10).Flat(1000, -30).Peak(500, k.width, k.peak).Build();
+        auto* e = AddKeyEvent(s.get(), 4990, "0F9999", {1000, 4990, 6000, 9000, 0});
+        ComputeEventReflectance(s.get(), e);
+        EXPECT_EQ(e->EC.c_str()[0], k.expected) << k.width << " points at " << k.peak;
+        EXPECT_EQ(PeakHeldAtTop(s.get(), 500), k.expected == '2' && k.peak < -0.2) << k.width;
+    }
+    // A top that lasts to the end of the trace shows no fall to measure a hold by.
+    auto s = TTraceBuilder().Segment(100, 10, 10).Flat(50, -30).Flat(50, -5).Build();
+    EXPECT_FALSE(PeakHeldAtTop(s.get(), 50));
+}
+
 TEST(TraceWideChanges, BackscatterCoefficientShiftsReflectances) {
     auto s = Fibre1000();
     auto* a = AddKeyEvent(s.get(), 0, "0F9999");
