@@ -95,8 +95,12 @@ void LeastSquaresLine(TSorData* s, double ta, double tb, double* slope, double* 
         const TSorBlockFixedParameters* fxd = s->FxdParams;
         // Points far outside the data all read the same level; the fit starts and stops a while
         // beyond them.
-        int32_t i = ReachedPoint(s, Trunc(s->TimeToPoint(ta)));
+        // The points between the times: from the first at or after ta (a marker holds a
+        // point's time truncated, which lies just before that point; the point before it is
+        // none of the stretch), or the point at or before both when none lies between them.
         int32_t j = ReachedPoint(s, Trunc(s->TimeToPoint(tb)));
+        int32_t i = ReachedPoint(s, MarkerPoint(s, ta));
+        if (i > j && ta <= tb) i = std::min(ReachedPoint(s, Trunc(s->TimeToPoint(ta))), j);
         if (i == j) {
             a = 0;
             b = s->DataPts->GetValue(i);

@@ -22,9 +22,10 @@ double AverageLevel(TSorData* trace, int32_t first, int32_t n, int linear);
 double AverageLevelOverTime(TSorData* trace, double t, double span, int linear);
 
 // Least-squares line level = slope x time + intercept through the points between two trace
-// times, the times of the fit being trace times too (those of the event times and markers that
-// evaluate it). One point gives slope 0 through its level; a singular fit (also tb before ta)
-// gives slope 1.0 and intercept 0.0.
+// times (from the first point at or after ta to the last at or before tb; the point at or before
+// both when no point lies between them), the times of the fit being trace times too (those of
+// the event times and markers that evaluate it). One point gives slope 0 through its level; a
+// singular fit (also tb before ta) gives slope 1.0 and intercept 0.0.
 void LeastSquaresLine(TSorData* trace, double ta, double tb, double* slope, double* intercept);
 // Line through two points; slope 0 and intercept y1 when x1 = x2 or y1 = y2.
 void LineThroughPoints(double x1, double y1, double x2, double y2, double* slope, double* intercept);

@@ -262,6 +262,19 @@ public:
     bool IsRecoveryTail(int64_t from, int64_t to, double slope) const;
     // From i back towards lo over a steep fall (x dB per point): where the fall begins.
     int64_t WalkBackSteep(int64_t i, int64_t lo, double x) const;
+    // The first point after an event that begins at pos from which the trace is fibre again
+    // (before limit): one pulse after pos for its loss, past the end of its top, then where the
+    // trace no longer falls from the reflection faster than twice the fibre before it (slope dB
+    // per point) nor rises back from a dip, within the noise.
+    int64_t RecoveryEnd(int64_t pos, int64_t limit, double slope) const;
+    // Whether the trace between the points a and b holds an event: it falls by more than the
+    // fibre (slope dB per point) and half the loss threshold, or rises above it, beyond the
+    // noise of its means.
+    bool HoldsEvent(int64_t a, int64_t b, double slope) const;
+    // Where the fibre after an event at pos starts: at start (a generous margin past the event),
+    // or where the event has passed (RecoveryEnd) when the trace holds another event before
+    // start.
+    int64_t SettledStart(int64_t pos, int64_t start, double slope) const;
 
     // ---- Section re-check and pruning --------------------------------------------------------
 

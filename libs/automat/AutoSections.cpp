@@ -63,7 +63,11 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s) {
     j = std::max(j, pos + 1);
     const double fs = found.Slope();
     j = FindFiberSlope(j, Window / 2 + 1, j + 2 * int64_t(Window) + m, 1.2 * fs, 0.5 * fs);
-
+    // That margin is generous; when the trace holds another event inside it, the section starts
+    // where the event's loss has settled and its reflection has passed, so that the next look
+    // finds that event.
+    const double fibre = std::max(fs, FiberAtt) * (Dist(pos + 1) - Dist(pos));
+    j = SettledStart(pos, j, fibre);
     s.StartDist = Dist(j);
     if (s.StartDist > s.EndDist) s.StartDist = Dist(pos + PulsePoints);
     if (s.StartDist > s.EndDist) s.StartDist = Dist(pos + 1);
@@ -87,6 +91,7 @@ int TAuto::SearchSection(int64_t a, int64_t b, int64_t& pos, double& step) {
 
     double rise = 0, drop = 0, fs = 0;
     int64_t k = cur;
+    bool dropFound = false;
     do {
         const int64_t j = cur - w;
         const double C = j < a ? vN : Average(j, w, 0);
@@ -100,6 +105,7 @@ int TAuto::SearchSection(int64_t a, int64_t b, int64_t& pos, double& step) {
             w = w2;
         }
 
+        if (dropFound && cur > a) w = std::min<int64_t>(w, std::max<int64_t>((cur - a) / 2, 2));
         const double nz = NoiseAtLevel(C - floor, 4);
         k = cur;
         int64_t m = w < Window ? cur - w - Window : cur - 2 * w;
@@ -114,7 +120,7 @@ int TAuto::SearchSection(int64_t a, int64_t b, int64_t& pos, double& step) {
                 noise = noise2;
                 fs = fs2;
             }
-        } else if (m == a && m + 4 * w <= b) {
+        } else if (!dropFound && m == a && m + 4 * w <= b) {
             // The scatter about a straight line is noise only where the trace is straight. A
             // section that begins on the tail of the event before it (a launch or a receiver
             // still recovering) falls faster and curves there; that curve would count as noise
@@ -160,6 +166,7 @@ int TAuto::SearchSection(int64_t a, int64_t b, int64_t& pos, double& step) {
             first = false;
             cur = k + 1;
         }
+        dropFound = cur < lim && step > drop;
     } while (k < cur && !first);
 
     pos = cur;

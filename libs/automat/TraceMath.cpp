@@ -71,7 +71,12 @@ void LeastSquaresPoints(const TAutoTrace& t, int64_t i, int64_t j, double* slope
 }
 
 void LeastSquaresLine(const TAutoTrace& t, double fromTime, double toTime, double* slope, double* intercept) {
-    LeastSquaresPoints(t, TruncIndex(t.TimeToPoint(fromTime)), TruncIndex(t.TimeToPoint(toTime)), slope, intercept);
+    // The points between the times: from the first at or after fromTime (a time truncated from
+    // a point's own lies just before that point, and the point before is none of the stretch).
+    const int64_t j = TruncIndex(t.TimeToPoint(toTime));
+    int64_t i = TruncIndex(std::ceil(t.TimeToPoint(fromTime) - 1e-9));
+    if (i > j && fromTime <= toTime) i = std::min(TruncIndex(t.TimeToPoint(fromTime)), j);
+    LeastSquaresPoints(t, i, j, slope, intercept);
 }
 
 double ReflectanceFromHeight(double H, double pw, double bc) {

@@ -56,6 +56,22 @@ TEST(LeastSquaresLine, UsesTraceTimes) {
     EXPECT_EQ(c, s->GetLevel(3));
 }
 
+// A marker holds a point's time truncated, just before the point: the fit of the stretch it
+// begins starts at that point, not at the reflection's fall one point before it.
+TEST(LeastSquaresLine, StartsAtTheFirstPointOfTheStretch) {
+    auto s = TTraceBuilder().Segment(40, 1.2345).Flat(40, -20).Peak(5, 5, -5).Build();
+    const double ta = std::trunc(s->PointToTime(10)), tb = s->PointToTime(39);
+    ASSERT_LT(s->TimeToPoint(ta), 10);
+    double slope = 1, c = 0;
+    LeastSquaresLine(s.get(), ta, tb, &slope, &c);
+    EXPECT_NEAR(slope, 0, 1e-12);
+    EXPECT_NEAR(c, -20, 1e-9);
+    // Between two points the fit takes the point before both.
+    LeastSquaresLine(s.get(), s->PointToTime(7) + 0.2, s->PointToTime(7) + 0.4, &slope, &c);
+    EXPECT_EQ(slope, 0);
+    EXPECT_EQ(c, s->GetLevel(7));
+}
+
 TEST(LeastSquaresLine, FixedParametersFarLongerThanTheDataStayFast) {
     // A hostile file: the fixed parameters describe two billion points, the data holds 10.
     auto s = TTraceBuilder().Flat(10, -20).Build();

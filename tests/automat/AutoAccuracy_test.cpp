@@ -132,6 +132,20 @@ TEST(AutoAccuracy, ReceiverRecoveryTailAfterTheEndReflection) {
                    "event=12.15,1,-45 end=24,-14 lt=0.1 rt=-65 et=5");
 }
 
+// Events close behind a reflection: the next section starts where the reflection has passed
+// when the trace holds an event before the usual margin, and a fall past the end threshold made
+// by several close events, with fibre between them, is no fibre end.
+TEST(AutoAccuracy, EventsCloseBehindAReflection) {
+    const char* thresholds = " lt=0.1 rt=-65 et=5";
+    for (const char* base :
+         {// A connector and a 0.225 dB splice 33 m behind it, at 10 ns.
+          "pulse=10 spacing=0.25 length=4 level=-12 noise=-40 event=1,0.3,-45 event=1.033,0.225 end=3.2,-45",
+          // Events four pulse lengths apart whose losses add up to more than the end threshold.
+          "pulse=100 spacing=1 length=30 level=-12 noise=-36 event=12,0.5 event=12.0408,1,-60 event=12.0817,2,-40 "
+          "event=12.1225,3 event=12.2042,0.3,-50 end=24,-45"})
+        ExpectAllFound(std::string(base) + thresholds);
+}
+
 // The sample traces of other makers: every reflective event, every loss of 0.1 dB or more and
 // the fibre end where the maker's stored key events put them (within two pulse lengths), the
 // end coded 'E', and nothing else, analysed with a loss threshold of 0.1 dB and the trace's
