@@ -267,6 +267,10 @@ public:
     // trace no longer falls from the reflection faster than twice the fibre before it (slope dB
     // per point) nor rises back from a dip, within the noise.
     int64_t RecoveryEnd(int64_t pos, int64_t limit, double slope) const;
+    // Whether the trace from point i falls over two short means no faster than twice the fibre
+    // (slope dB per point) and does not rise, within the noise of the means: fibre, not the
+    // tail of a reflection or a dip.
+    bool Settled(int64_t i, double slope) const;
     // Whether the trace between the points a and b holds an event: it falls by more than the
     // fibre (slope dB per point) and half the loss threshold, or rises above it, beyond the
     // noise of its means.
@@ -284,6 +288,10 @@ public:
     // The strongest step between points a and b: 1 found and placed (pos, step), -1 a rise at
     // cur, 0 none.
     int SearchSection(int64_t a, int64_t b, int64_t& pos, double& step);
+    // A loss step that begins within a pulse and a window of the section start a, before the
+    // windows of the search have room for it, seen with the shortest window the noise at its
+    // level allows: 1 with its start (pos) and size (step), else 0.
+    int SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) const;
     void BestFitNoise(int64_t a, int64_t n, int64_t lo, double& noise, double& slope) const;
     // From i (before lim): the first point from which the trace over w points falls by no more
     // than 1.2 times slope (dB per point) plus noise: where a tail has flattened into fibre.

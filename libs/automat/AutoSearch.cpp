@@ -145,13 +145,17 @@ int64_t TAuto::RecoveryEnd(int64_t pos, int64_t limit, double slope) const {
     int64_t held = top;
     while (held + 1 < limit && Level(held + 1) >= peak - 0.01) ++held;
     const int64_t q = std::max<int64_t>(3, PP / 4);
-    for (int64_t i = std::max(pos + PP, held + 1); i + 2 * q < limit; ++i) {
-        const double a1 = Average(i, q, 0), a2 = Average(i + q, q, 0);
-        const double fibre = 2 * std::max(slope, 0.0) * double(q);
-        const double noise = 2 * NoiseAtLevel(a2 - NoiseFloor, double(q));
-        if (a1 - a2 <= fibre + noise && a2 - a1 <= noise) return i;
-    }
+    for (int64_t i = std::max(pos + PP, held + 1); i + 2 * q < limit; ++i)
+        if (Settled(i, slope)) return i;
     return limit; // not seen to settle before limit
+}
+
+bool TAuto::Settled(int64_t i, double slope) const {
+    const int64_t q = std::max<int64_t>(3, PulsePoints / 4);
+    const double a1 = Average(i, q, 0), a2 = Average(i + q, q, 0);
+    const double fibre = 2 * std::max(slope, 0.0) * double(q);
+    const double noise = 2 * NoiseAtLevel(a2 - NoiseFloor, double(q));
+    return a1 - a2 <= fibre + noise && a2 - a1 <= noise;
 }
 
 bool TAuto::HoldsEvent(int64_t a, int64_t b, double slope) const {

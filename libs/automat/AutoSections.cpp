@@ -28,12 +28,22 @@ void TAuto::RecheckSections() {
 }
 
 char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s) {
-    const int64_t a = PointOf(s.StartDist);
+    int64_t a = PointOf(s.StartDist);
     const int64_t b = PointOf(s.EndDist);
     if (b - a < TH.MinPin) return '_';
+    // A section that begins on the tail of the reflection before it (a receiver that recovers
+    // slowly) is fibre only where the tail has ended: a step found on the tail is none.
+    const double fibreAt = FiberAtt * (Dist(a + 1) - Dist(a));
+    int64_t settled = a;
+    while (settled < b - TH.MinPin && !Settled(settled, fibreAt)) ++settled;
+    if (settled > a && settled < b - TH.MinPin) {
+        s.StartDist = Dist(settled);
+        a = settled;
+    }
     int64_t pos = a;
     double step = 0;
-    const int k = SearchSection(a, b, pos, step);
+    int k = SearchCloseBehind(a, b, pos, step);
+    if (k == 0) k = SearchSection(a, b, pos, step);
     // An event must lie inside the section, or the section would not get shorter.
     if (k == 0 || pos <= a || pos >= b) {
         FitSectionLine(s);
@@ -72,6 +82,44 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s) {
     if (s.StartDist > s.EndDist) s.StartDist = Dist(pos + PulsePoints);
     if (s.StartDist > s.EndDist) s.StartDist = Dist(pos + 1);
     return code;
+}
+
+int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) const {
+    // The step lowers the trace by its loss over one pulse; the fibre before it may be shorter
+    // than the search's windows. Means over n points before a point and n points one pulse after
+    // it differ by the loss (and the fibre's fall) where the step begins, and by less on either
+    // side of it.
+    const int64_t PP = std::max<int64_t>(PulsePoints, 1);
+    const double level = Average(a, PP, 0);
+    if (level - TH.THEnd < NoiseFloor + TH.NoiseMargin) return 0;
+    int64_t n = 3;
+    const int64_t nMax = Window / 2 + 4;
+    while (n < nMax && 4 * NoiseAtLevel(level - NoiseFloor, double(n)) > 0.5 * TH.THLoss) ++n;
+    const double noise = NoiseAtLevel(level - NoiseFloor, double(n));
+    if (4 * noise > TH.THLoss) return 0; // the noise hides a step of the loss threshold
+    const int64_t last = a + n + PP + Window;
+    if (last + PP + n + Window >= b) return 0;
+    const double slope = FiberAtt * (Dist(a + 1) - Dist(a)); // dB per point
+    const double thr = std::max(0.5 * TH.THLoss, 4 * noise);
+    double best = 0;
+    int64_t at = -1;
+    for (int64_t k = a + n; k <= last; ++k) {
+        const double d = Average(k - n, n, 0) - Average(k + PP, n, 0) - slope * double(PP + n);
+        if (d > thr && d > best) {
+            best = d;
+            at = k;
+        }
+    }
+    if (at < 0) return 0;
+    // A step leaves fibre before and after it; the slow tail of a receiver recovering from the
+    // reflection before keeps falling on both sides.
+    const double tol = 2 * noise;
+    const double before = Average(a, n, 0) - Average(at - n, n, 0) - slope * double(at - n - a);
+    const double after = Average(at + PP, n, 0) - Average(at + PP + n, n, 0) - slope * double(n);
+    if (before > tol || after > tol) return 0;
+    pos = at;
+    step = best;
+    return 1;
 }
 
 int TAuto::SearchSection(int64_t a, int64_t b, int64_t& pos, double& step) {
@@ -119,6 +167,14 @@ int TAuto::SearchSection(int64_t a, int64_t b, int64_t& pos, double& step) {
             if (noise2 < noise) {
                 noise = noise2;
                 fs = fs2;
+            }
+            // A step close behind the section start lies inside both stretches and counts as
+            // their scatter: the scatter of the fibre before it is that of its first window.
+            double noise3 = 0, fs3 = 0;
+            FitNoise(a, a + std::max<int64_t>(w, 4), noise3, fs3);
+            if (noise3 > 0 && noise3 < noise) {
+                noise = noise3;
+                fs = fs3;
             }
         } else if (!dropFound && m == a && m + 4 * w <= b) {
             // The scatter about a straight line is noise only where the trace is straight. A

@@ -140,6 +140,11 @@ TEST(AutoAccuracy, EventsCloseBehindAReflection) {
     for (const char* base :
          {// A connector and a 0.225 dB splice 33 m behind it, at 10 ns.
           "pulse=10 spacing=0.25 length=4 level=-12 noise=-40 event=1,0.3,-45 event=1.033,0.225 end=3.2,-45",
+          // Splices 2 to 4 pulse lengths behind connectors at 100 ns and at 1 us.
+          "pulse=100 spacing=1 length=30 level=-12 noise=-40 event=9.6,0.3,-45 event=9.6204,0.3 event=14.4,0.3,-50 "
+          "event=14.4408,0.5 end=24",
+          "pulse=1000 spacing=4 length=120 level=-12 noise=-55 event=19.2,0.3,-55 event=19.4042,0.3 "
+          "event=38.4,0.3,-40 event=38.8084,0.5 end=96,-45",
           // Events four pulse lengths apart whose losses add up to more than the end threshold.
           "pulse=100 spacing=1 length=30 level=-12 noise=-36 event=12,0.5 event=12.0408,1,-60 event=12.0817,2,-40 "
           "event=12.1225,3 event=12.2042,0.3,-50 end=24,-45"})

@@ -54,12 +54,17 @@ TKnownEvents MakerEvents(const TSorData& trace) {
 }
 
 double EventDeadZoneKm(const TSynthDescription& d, double km, double height) {
-    double zone = SynthPulseKm(d, km);
+    // The pulse, and the three points of fibre the next event's level is measured on.
+    const std::vector<TSynthSegment> segments = d.EffectiveSegments();
+    double zone = SynthPulseKm(d, km) + 3 * segments.front().SpacingM * 0.001;
+    // The receiver has recovered when what is left of the reflection lifts the backscatter by
+    // no more than 0.01 dB: its power has fallen to 0.46 % of the backscatter's.
+    auto fall = [](double h) { return 5 * std::log10((std::pow(10.0, h / 5) - 1) / 0.0046); };
     if (height > 0) {
         if (!(d.EdgeRate > 0)) return std::numeric_limits<double>::infinity();
-        double recovery = height / d.EdgeRate;
+        double recovery = std::max(fall(height), 0.0) / d.EdgeRate;
         if (d.RecoveryRate > 0 && height > d.RecoveryDepth)
-            recovery = std::max(recovery, (height - d.RecoveryDepth) / d.RecoveryRate);
+            recovery = std::max(recovery, std::max(fall(height - d.RecoveryDepth), 0.0) / d.RecoveryRate);
         zone += recovery;
     }
     return zone;
