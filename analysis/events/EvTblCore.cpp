@@ -118,8 +118,9 @@ void BuildKeyEventRows(TSorData* s, TLenUnit* unit, const TTHU& limits, TEventGr
         grid.SetCell(1, i, reflective ? "R" : "S");
         grid.SetCell(2, i, DistanceText(*unit, km));
         // A value that is no measurement (an end of its field's range, as older files hold
-        // values that did not fit) is left blank, and adds nothing to the cumulative loss.
-        if (reflective && e->HasReflectance()) {
+        // values that did not fit) is left blank, and adds nothing to the cumulative loss. So is
+        // a reflectance of 0 dB or more: nothing reflects all it receives.
+        if (reflective && e->HasReflectance() && e->GetReflectance() < 0) {
             const char* saturated = CodeChar(e->EC, 0) == '2' ? ">" : "";
             grid.SetCell(3, i, saturated + LevelText(*unit, e->GetReflectance()));
         }

@@ -164,6 +164,25 @@ int ClipLineToRect(double* x1, double* y1, double* x2, double* y2, double xmin, 
     return 1;
 }
 
+double TypicalBackscatter(double wavelength) {
+    if (wavelength == 850) return -68.0;
+    if (wavelength == 1300) return -76.0;
+    if (wavelength == 1310) return -79.4;
+    if (wavelength == 1550) return -81.7;
+    if (wavelength == 1625) return -82.7;
+    if (!(wavelength > 0)) return -81.7;
+    return -81.7 + 40 * std::log10(1550 / wavelength);
+}
+
+double EffectiveBackscatter(double bc, double wavelength) {
+    return bc >= kBackscatterLowest && bc <= kBackscatterHighest ? bc : TypicalBackscatter(wavelength);
+}
+
+double EffectiveBackscatter(const TSorData* s) {
+    if (!s) return 0;
+    return EffectiveBackscatter(s->FxdParams->GetBackscatter(), s->GenParams->NW);
+}
+
 double ReflectanceCorrectionRatio(double P, double s, double T) {
     double d = 1 - std::pow(10.0, -0.2 * P * s);
     // Without a pulse there is nothing to correct; without a sample time the ratio tends to D.
@@ -190,7 +209,7 @@ double ReflectanceFromHeight(double H, double pulseWidth, double backscatter) {
 double EventReflectance(TSorData* s, double t, double H) {
     if (!s) return 0;
     double pw = s->GetPulseWidthAtTime(t);
-    double bc = s->FxdParams->GetBackscatter();
+    double bc = EffectiveBackscatter(s);
     if (!(H > 0)) return bc;
     double c = BWU1(s) != 0 ? ReflectanceCorrection(s, t) : 0;
     return ReflectanceFromHeight(H - c, pw, bc);
@@ -306,7 +325,7 @@ double ComputeOrl(TSorData* s, double ta, double tb) {
         L += s->TimeToDistance(e0->ML[2]) * EventAt(s, 1)->GetAttenuation();
     }
     // The launched power from the backscatter at the start: L = P0 + B / 2 + 5 log10(pulse).
-    L = L - (fxd->GetBackscatter() * 0.5 + RatioToDb(s->GetPulseWidthAtTime(0)));
+    L = L - (EffectiveBackscatter(s) * 0.5 + RatioToDb(s->GetPulseWidthAtTime(0)));
     // Nothing returns: no return loss can be given.
     if (!(S > 0)) return 0;
     return 2 * (L - RatioToDb(S));
@@ -328,9 +347,12 @@ void ComputeEndToEndLoss(TSorData* s) {
     const TSorBlockKeyEvents1E* e0 = EventAt(s, 0);
     const TSorBlockKeyEvents1E* e1 = EventAt(s, 1);
     const TSorBlockKeyEvents1E* eN = EventAt(s, count - 1);
-    double w = s->PointToTime(3);
+    // w: the time three points span; d: twice as far past the fibre start (the start event) as
+    // the end of its dead zone. With a launch lead the first point lies before the fibre start
+    // and trace time 0 is not its time: both are spans, not times of points.
     double t0 = s->PointToTime(0);
-    double d = 2 * (e0->ML[2] - t0);
+    double w = s->PointToTime(3) - t0;
+    double d = e0->EPT + 2 * (e0->ML[2] - double(e0->EPT));
     if (e0->ML[3] < d + w) d = e0->ML[3] - w;
     double start = AverageLevel(s, Trunc(s->TimeToPoint(d)), 4, 0) +
                    s->TimeToDistance(w / 2 + d - ke->ELMP1) * e1->GetAttenuation();
@@ -341,9 +363,11 @@ void ComputeEndToEndLoss(TSorData* s) {
 
 void SetBackscatterCoefficient(TSorData* s, double bc) {
     if (!s) return;
+    const double nw = s->GenParams->NW;
+    const double change = EffectiveBackscatter(bc, nw) - EffectiveBackscatter(s);
     for (int i = 0; i < EventCount(s); ++i) {
         TSorBlockKeyEvents1E* e = EventAt(s, i);
-        if (e->ER != 0) e->SetER(e->GetReflectance() - s->FxdParams->GetBackscatter() + bc);
+        if (e->ER != 0) e->SetER(e->GetReflectance() + change);
     }
     s->FxdParams->SetBC(bc);
     UpdateOrl(s);
@@ -383,7 +407,9 @@ bool PeakHeldAtTop(const TSorData* s, int32_t peak) {
     if (peak < 0 || peak >= count) return false;
     const double level = s->GetLevel(peak);
     int64_t run = peak;
-    while (run < count && s->GetLevel(int32_t(run)) >= level - 0.01) ++run;
+    // The same stored level: a receiver held at its top gives one value, a rounded or noisy
+    // top of a reflection does not.
+    while (run < count && s->GetLevel(int32_t(run)) >= level - 0.0015) ++run;
     if (run >= count) return false; // nothing after it: no fall to tell a held level by
     const double pulse = PulseTimeAt(s->FxdParams, FileTime(s, s->PointToTime(peak)));
     const double spacing = s->PointToTime(peak + 1) - s->PointToTime(peak);
@@ -411,10 +437,14 @@ void ComputeEventReflectance(TSorData* s, TSorBlockKeyEvents1E* e) {
         base = slope * double(e->EPT) + c0;
     }
     double r = EventReflectance(s, e->ML[4], p - base);
+    // A threshold the trace stores belongs to the reflectances of its own coefficient; it moves
+    // with them when they are computed with the typical one instead.
+    const double threshold =
+        ReflectanceThreshold(s->FxdParams) + EffectiveBackscatter(s) - s->FxdParams->GetBackscatter();
     char c;
     if (p >= -0.2 || PeakHeldAtTop(s, peak))
         c = '2';
-    else if (r > ReflectanceThreshold(s->FxdParams) || e->EC.SubString(0, 2) == "1A")
+    else if (r > threshold || e->EC.SubString(0, 2) == "1A")
         c = '1';
     else
         c = '0';

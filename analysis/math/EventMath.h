@@ -34,6 +34,22 @@ void LineThroughPoints(double x1, double y1, double x2, double y2, double* slope
 int ClipLineToRect(double* x1, double* y1, double* x2, double* y2, double xmin, double ymin, double xmax,
                    double ymax);
 
+// Backscatter coefficients (dB for 1 ns) that fibre can have: from about -85 dB (single-mode at
+// long wavelengths) to about -66 dB (multimode at 850 nm), with some room on either side.
+inline constexpr double kBackscatterLowest = -90.0;
+inline constexpr double kBackscatterHighest = -64.0;
+// The typical backscatter coefficient of fibre at a nominal wavelength (nm): multimode at 850
+// and 1300 nm (-68.0, -76.0 dB), single-mode at 1310, 1550 and 1625 nm (-79.4, -81.7, -82.7 dB),
+// at other wavelengths that of 1550 nm scaled as Rayleigh scattering (wavelength^-4).
+double TypicalBackscatter(double wavelength);
+// The coefficient the event values are computed with: the trace's own (fixed parameters) when
+// fibre can have it, else the typical one of its wavelength. A stored value outside
+// kBackscatterLowest .. kBackscatterHighest gives reflectances above 0 dB and return losses near
+// 0 dB, which no link shows.
+double EffectiveBackscatter(const TSorData* trace);
+// The same for a coefficient bc of a trace at a nominal wavelength.
+double EffectiveBackscatter(double bc, double wavelength);
+
 // Power ratio of the reflectance correction for pulse width P (ns), slope s and sample time T (ns).
 double ReflectanceCorrectionRatio(double P, double s, double T);
 // dB to subtract from a peak height at time t.
@@ -63,7 +79,8 @@ void UpdateOrl(TSorData* trace);
 // Sets EEL; nothing for a trace with fewer than two key events.
 void ComputeEndToEndLoss(TSorData* trace);
 
-// A new backscatter coefficient (dB): every non-zero reflectance, BC and ORL follow it.
+// A new backscatter coefficient (dB): every non-zero reflectance (by the change of the
+// coefficients they are computed with), BC and ORL follow it.
 void SetBackscatterCoefficient(TSorData* trace, double bc);
 // A new group index: every attenuation coefficient, GI and ORL follow it; event times stay.
 void SetGroupIndex(TSorData* trace, double n);
@@ -73,9 +90,10 @@ void SetGroupIndex(TSorData* trace, double n);
 // a point spacing at fine spacings; the point before it (on a reflection's rising edge) is not
 // the one the marker marks.
 int32_t MarkerPoint(const TSorData* trace, double t);
-// Whether the reflection whose highest point is peak holds that level (within 0.01 dB) for
-// longer than its pulse and a point: a reflection of one pulse rises to its top at the end of
-// the pulse and falls from it, so a level held longer is the top of the receiver's range.
+// Whether the reflection whose highest point is peak holds that level (the same stored level,
+// within 0.0015 dB) for longer than its pulse and a point: a reflection of one pulse rises to
+// its top at the end of the pulse and falls from it, so a level held longer is the top of the
+// receiver's range.
 bool PeakHeldAtTop(const TSorData* trace, int32_t peak);
 
 // One key event.

@@ -218,6 +218,12 @@ TEST(EventTableRows, ValuesThatAreNoMeasurementAreBlank) {
     s->KeyEvents->ORL = 0;
     BuildKeyEventRows(s.get(), &unit, limits, grid, &eel, &orl);
     EXPECT_EQ(orl, "");
+    // A reflectance of 0 dB or more cannot be measured on fibre (nothing reflects all it
+    // receives): blank, as for a reflective event and a saturated one.
+    s->KeyEvents->GetEvent(1)->SetER(4.475);
+    s->KeyEvents->GetEvent(3)->SetER(0.5);
+    BuildKeyEventRows(s.get(), &unit, limits, grid, &eel, &orl);
+    EXPECT_EQ(Column(grid, 3), (std::vector<std::string>{"", "", "", ""}));
 }
 
 TEST(EventTableRows, SectionsAndOlderFamilyEvents) {

@@ -475,6 +475,51 @@ TEST(TraceWideChanges, BackscatterCoefficientShiftsReflectances) {
     EXPECT_EQ(s->FxdParams->BC, 750);
 }
 
+// A backscatter coefficient that no fibre has (other makers' files store such values) gave
+// reflectances above 0 dB and return losses near 0 dB; the values are computed with the typical
+// coefficient of the trace's wavelength instead, the stored one stays, and the reflectance
+// threshold the trace stores moves with the reflectances it belongs to.
+TEST(TraceWideChanges, BackscatterNoFibreHasFallsBackToTheTypicalOne) {
+    struct Case {
+        double stored;
+        int wavelength;
+        double used;
+    } cases[] = {
+        {-80.0, 1310, -80.0}, {-60.0, 1310, -79.4}, {-95.0, 1550, -81.7}, {-64.0, 850, -64.0},
+        {-63.9, 850, -68.0},  {-60.0, 1300, -76.0}, {-60.0, 1625, -82.7},
+        {-60.0, 1490, -81.7 + 40 * std::log10(1550.0 / 1490)},
+    };
+    for (const Case& k : cases) EXPECT_NEAR(EffectiveBackscatter(k.stored, k.wavelength), k.used, 1e-9) << k.stored;
+
+    auto make = [](double bc) {
+        auto s = TTraceBuilder().Segment(1000, 10, 100).Flat(1000, -30).Peak(500, 3, -25).Build();
+        s->GenParams->NW = 1310;
+        s->FxdParams->SetBC(bc);
+        s->FxdParams->SetReflectanceThreshold(bc == -60 ? -40.0 : -59.4);
+        AddKeyEvent(s.get(), 0, "0F9999", {0, 0, 200, 4900, 0});
+        AddKeyEvent(s.get(), 4990, "0F9999", {200, 4990, 6000, 9000, 0});
+        return s;
+    };
+    auto good = make(-79.4), odd = make(-60);
+    for (auto* s : {good.get(), odd.get()}) ComputeEventReflectance(s, s->KeyEvents->GetEvent(1));
+    const TSorBlockKeyEvents1E* g = good->KeyEvents->GetEvent(1);
+    const TSorBlockKeyEvents1E* o = odd->KeyEvents->GetEvent(1);
+    EXPECT_EQ(o->ER, g->ER);
+    EXPECT_LT(o->GetReflectance(), -40); // below the stored threshold's number, above its meaning
+    EXPECT_EQ(o->EC.c_str()[0], '1');
+    EXPECT_EQ(g->EC.c_str()[0], '1');
+    EXPECT_EQ(odd->FxdParams->BC, 600);
+    EXPECT_NEAR(ComputeOrl(odd.get(), 0, 9000), ComputeOrl(good.get(), 0, 9000), 1e-9);
+
+    // A new coefficient moves the reflectances by the change of the coefficients they are
+    // computed with: none from one that no fibre has to the typical one.
+    const int32_t before = o->ER;
+    SetBackscatterCoefficient(odd.get(), -79.4);
+    EXPECT_EQ(odd->KeyEvents->GetEvent(1)->ER, before);
+    SetBackscatterCoefficient(odd.get(), -78.4);
+    EXPECT_NEAR(odd->KeyEvents->GetEvent(1)->GetReflectance(), before * 0.001 + 1.0, 0.0015);
+}
+
 TEST(TraceWideChanges, GroupIndexScalesAttenuation) {
     auto s = TTraceBuilder().GroupIndex(1.4682).Fibre(1000, -10, 0.001).Build();
     auto* a = AddKeyEvent(s.get(), 0, "0F9999");
@@ -507,6 +552,25 @@ TEST(EndToEndLoss, FibreLossBetweenTheEnds) {
     ComputeEndToEndLoss(s.get());
     // 0.001 dB per point over 900 points.
     EXPECT_NEAR(s->KeyEvents->GetEndToEndLoss(), 0.9, 0.0015);
+}
+
+// With a launch lead the trace times count from its end: the same fibre and events give the
+// same end-to-end loss (it once took its start level from within the lead).
+TEST(EndToEndLoss, SameWithALaunchLead) {
+    double eel[2] = {0, 0};
+    for (int lead = 0; lead < 2; ++lead) {
+        auto s = Fibre1000();
+        const int32_t uo = lead ? 3000 : 0;
+        s->GenParams->UO = uo;
+        AddKeyEvent(s.get(), 0, "0F9999", {0, 0, 3200 - uo, 5000 - uo, 0});
+        auto* end = AddKeyEvent(s.get(), 9000 - uo, "0E9999", {5000 - uo, 8800 - uo, 10000 - uo, 10000 - uo, 0});
+        end->SetACI(kFibreAttenuation);
+        s->KeyEvents->ELMP1 = -uo;
+        ComputeEndToEndLoss(s.get());
+        eel[lead] = s->KeyEvents->GetEndToEndLoss();
+    }
+    EXPECT_NEAR(eel[0], 0.9, 0.0015);
+    EXPECT_EQ(eel[1], eel[0]);
 }
 
 TEST(EndEvent, RecomputeSetsEndValues) {
