@@ -34,7 +34,10 @@ void TAuto::SetEventReflectance(TSorBlockKeyEvents1E* ev, double peak, double ba
         // A trace the analysis cannot read still gets the program's own estimate.
         r = other.IsAttached() ? EventReflectance(other, t, peak - base) : ::EventReflectance(trace, t, peak - base);
     }
-    ev->SetER(r);
+    // The class follows the thresholds in the scale of the trace's own coefficient; the value is
+    // stored as the program computes it, with the coefficient fibre can have.
+    const TSorBlockFixedParameters* f = trace->FxdParams;
+    ev->SetER(r + (f ? EffectiveBackscatter(trace) - f->GetBackscatter() : 0.0));
     if (r < TH.THRef)
         ev->EC = "0";
     else if (peak >= TH.RefSat)
@@ -120,7 +123,9 @@ void TAuto::BuildKeyEvents(int rebuild) {
     }
 
     ke->SetEEL(TotalLoss);
-    ke->ELMP1 = TimeField(View().PointToTime(0));
+    // The end-to-end loss is that of the fibre under test: from its start event, which a launch
+    // lead places after the first point.
+    ke->ELMP1 = std::max(TimeField(View().PointToTime(0)), firstTime);
     ke->ELMP2 = timeOf(FiberEnd);
     UpdateOrl(Trace);
 

@@ -44,6 +44,15 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s) {
     double step = 0;
     int k = SearchCloseBehind(a, b, pos, step);
     if (k == 0) k = SearchSection(a, b, pos, step);
+    // A reflection or a gain lifts the trace for at least the pulse; a rise that does not is a
+    // spike of the noise, and the search goes on behind it.
+    for (int64_t from = a; k != 0 && step < 0 && pos > from && pos < b; ) {
+        const int64_t PP = std::max<int64_t>(PulsePoints, 1);
+        const int64_t w = std::min<int64_t>(PP, pos - from);
+        if (Average(pos, PP, 0) - Average(pos - w, w, 0) >= 0.5 * -step) break;
+        from = pos + 1;
+        k = SearchSection(from, b, pos, step);
+    }
     // An event must lie inside the section, or the section would not get shorter.
     if (k == 0 || pos <= a || pos >= b) {
         FitSectionLine(s);
@@ -227,7 +236,9 @@ int TAuto::SearchSection(int64_t a, int64_t b, int64_t& pos, double& step) {
 
     pos = cur;
     if (b - cur < Window) return 0;
-    if (step < 0.5 * drop) return step <= -rise ? -1 : 0;
+    // A loss is an event only when it stands out of the noise at its place: the whole drop
+    // threshold, which is that noise.
+    if (step < drop) return step <= -rise ? -1 : 0;
 
     // The event: past the peak to where the trace falls, back over the fall, back to where a
     // rise begins.
@@ -273,6 +284,27 @@ int64_t TAuto::SkipToFall(int64_t i, int64_t lim) const {
     return i;
 }
 
+double TAuto::ScatterAround(const TAutoSection& A, const TAutoSection& B) const {
+    // Means over windows of a pulse and its recovery, about the lines of the sections, over up to
+    // four windows of each next to the event: the scatter a step of that width must stand out
+    // of. Noise that wanders over more than a point counts fully, as it does for a step.
+    const int64_t w = std::max<int64_t>(Window, PulsePoints);
+    double sum = 0;
+    int64_t count = 0;
+    auto add = [&](const TAutoSection& s, int64_t from, int64_t to) {
+        from = std::max(from, PointOf(s.StartDist));
+        for (int64_t k = from; k + w <= to + 1; k += w) {
+            const double d = Average(k, w, 0) - s.LineAt(Dist(k + w / 2));
+            sum += d * d;
+            ++count;
+        }
+    };
+    const int64_t aEnd = PointOf(A.EndDist), bStart = PointOf(B.StartDist);
+    add(A, aEnd - 4 * w, aEnd - 1);
+    add(B, bStart, std::min(bStart + 4 * w, PointOf(B.EndDist)) - 1);
+    return count > 1 ? std::sqrt(sum / double(count)) : 0.0;
+}
+
 void TAuto::ComputeLosses() {
     const int n = Items.GetCount();
     for (int i = 0; i + 1 < n; ++i) {
@@ -312,10 +344,18 @@ void TAuto::PruneEvents(double lossThreshold, double gainThreshold) {
             r = SmallReflectance(View(), PointOf(A.EndDist), A.EndLevel, PointOf(B.StartDist), B.StartLevel, A.Loss);
 
         const double sA = A.Slope(), sB = B.Slope();
-        if (sA > MaxSlope && sA < sB) MaxSlope = 1.001 * sA;
-        const bool merge = (-gainThreshold < A.Loss && A.Loss < lossThreshold && r < TH.THRef) ||
+        // A slope above MaxSlope tells an event zone from fibre only where the section is long
+        // enough for the excess fall to stand out of the noise of its points.
+        const int64_t pointsA = PointOf(A.EndDist) - PointOf(A.StartDist) + 1;
+        const bool slopeSeen = (sA - MaxSlope) * A.Length() >
+                               3 * NoiseAtLevel(A.EndLevel - NoiseFloor, double(std::max<int64_t>(pointsA, 1)));
+        if (slopeSeen && sA > MaxSlope && sA < sB) MaxSlope = 1.001 * sA;
+        // A step no larger than twice the scatter of the trace about the lines on either side
+        // of it (both lines may lie off by it) is noise, whatever the thresholds.
+        const bool inNoise = std::fabs(A.Loss) <= 2 * ScatterAround(A, B) && r < TH.THRef;
+        const bool merge = inNoise || (-gainThreshold < A.Loss && A.Loss < lossThreshold && r < TH.THRef) ||
                            (sA < 0.1 && A.Loss < (sB - sA) * A.Length() + lossThreshold) ||
-                           (sA > MaxSlope && r < TH.THRef);
+                           (slopeSeen && sA > MaxSlope && r < TH.THRef);
         if (merge) {
             if (sA < MaxSlope) {
                 B.StartDist = A.StartDist;

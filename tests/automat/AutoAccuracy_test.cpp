@@ -151,26 +151,31 @@ TEST(AutoAccuracy, EventsCloseBehindAReflection) {
         ExpectAllFound(std::string(base) + thresholds);
 }
 
-// The sample traces of other makers: every reflective event, every loss of 0.1 dB or more and
-// the fibre end where the maker's stored key events put them (within two pulse lengths), the
-// end coded 'E', and nothing else, analysed with a loss threshold of 0.1 dB and the trace's
-// other thresholds. Events the maker stored after its fibre end (ghosts of the end reflection
-// in the noise) are no fibre events and are not counted.
+// The sample traces of other makers, each analysed with the thresholds it stores (a file that
+// stores no loss threshold with 0.1 dB): every reflective event, every loss beyond the loss
+// threshold and the fibre end where the maker's stored key events put them (within two pulse
+// lengths), the end coded 'E', each event of the class the maker gives it, nothing else, and no
+// reflectance above 0 dB. Events the maker stored after its fibre end (ghosts of the end
+// reflection in the noise) are no fibre events and are not counted.
 TEST(AutoAccuracy, SampleTracesAgainstTheirMakersEvents) {
     VANTREL_REQUIRE_SAMPLES();
     struct TCase {
         const char* File;
-        // Maker's events the analysis cannot reach, in km, and why.
-        std::vector<double> Unreachable;
+        // Class characters of the maker's that the trace cannot show, and why.
+        int UnseenClasses = 0;
     };
     const TCase cases[] = {
-        {"demo_ab.sor", {}},
-        // The loss the maker puts 10.9 m after the connection at the end of the launch lead lies
-        // inside that connection's dead zone: the search begins after the front end, which
-        // spans the lead up to distance 0, and the start event carries no loss.
-        {"example1-noyes-ofl280.sor", {0.0109}},
-        {"example2-exfo-maxtester730c.sor", {}},
-        {"example3-anritsu-accessmastermt9085.sor", {}},
+        {"demo_ab.sor"},
+        // The loss 10.9 m after the connection at the end of the launch lead, within that
+        // connection's recovery, and the end whose reflection is held at the top of the
+        // receiver's range (at -1.8 dB, below the top of the scale): '2E'.
+        {"example1-noyes-ofl280.sor"},
+        // Stores a loss threshold of 0.02 dB: the steps within the trace's noise are none. Its
+        // maker codes the end saturated ('2E'), but the trace's end peak is rounded and lies 26 dB
+        // under the top of the scale: what saturated was the maker's receiver at another gain.
+        {"example2-exfo-maxtester730c.sor", 1},
+        // Stores a backscatter coefficient of -60 dB, which gave reflectances above 0 dB.
+        {"example3-anritsu-accessmastermt9085.sor"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.File);
@@ -180,15 +185,16 @@ TEST(AutoAccuracy, SampleTracesAgainstTheirMakersEvents) {
             ASSERT_NO_THROW(trace.Read(&f));
             ASSERT_EQ(f.status, sfOk);
         }
-        TKnownEvents known = MakerEvents(trace);
-        for (double km : c.Unreachable)
-            std::erase_if(known.Events, [km](const TKnownEvent& e) { return std::fabs(e.Km - km) < 1e-4; });
-        trace.FxdParams->SetLossThreshold(0.1);
+        const TKnownEvents known = MakerEvents(trace);
+        if (trace.FxdParams->LT == 0) trace.FxdParams->SetLossThreshold(0.1);
+        const double lossThreshold = trace.FxdParams->GetLossThreshold();
         const std::vector<TFoundEvent> found = Analyse(trace);
-        const TEventScore score = ScoreEvents(known, found, 0.1);
+        const TEventScore score = ScoreEvents(known, found, lossThreshold);
         EXPECT_EQ(score.Missed, 0) << score.Missing << EventLines(found);
         EXPECT_EQ(score.False, 0) << score.Missing << EventLines(found);
+        EXPECT_EQ(score.Miscoded, c.UnseenClasses) << score.Missing << EventLines(found);
         EXPECT_TRUE(score.EndFound) << EventLines(found);
         EXPECT_TRUE(score.EndCodedE) << EventLines(found);
+        for (const TFoundEvent& e : found) EXPECT_LE(e.Reflectance, 0.0) << EventLines(found);
     }
 }
