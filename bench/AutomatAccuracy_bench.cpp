@@ -88,7 +88,7 @@ double Worst(const std::vector<double>& v) {
 
 struct TTally {
     int Traces = 0, Expected = 0, Found = 0, Missed = 0, False = 0, Ends = 0, EndsFound = 0;
-    int AtThreshold = 0, AtThresholdFound = 0, Coded = 0, Miscoded = 0;
+    int Either = 0, EitherFound = 0, Coded = 0, Miscoded = 0;
     std::vector<double> PosErr, LossErr, ReflErr, EndErr;
 
     void Add(const TTally& o) {
@@ -99,8 +99,8 @@ struct TTally {
         False += o.False;
         Ends += o.Ends;
         EndsFound += o.EndsFound;
-        AtThreshold += o.AtThreshold;
-        AtThresholdFound += o.AtThresholdFound;
+        Either += o.Either;
+        EitherFound += o.EitherFound;
         Coded += o.Coded;
         Miscoded += o.Miscoded;
         PosErr.insert(PosErr.end(), o.PosErr.begin(), o.PosErr.end());
@@ -111,7 +111,7 @@ struct TTally {
 
     static void Header() {
         std::printf("%-22s %4s %5s %5s %4s %5s %6s %7s %4s %6s %7s %6s %6s %6s %6s %7s %6s %7s\n", "group", "n", "expct",
-                    "found", "miss", "false", "found%", "at thr", "code", "pos m", "worst", "loss", "worst", "refl",
+                    "found", "miss", "false", "found%", "either", "code", "pos m", "worst", "loss", "worst", "refl",
                     "worst", "ends", "end m", "worst");
     }
 
@@ -122,11 +122,11 @@ struct TTally {
         for (double x : ReflErr) absRefl.push_back(std::fabs(x));
         for (double x : EndErr) absEnd.push_back(std::fabs(x) * 1000);
         const double percent = Expected ? 100.0 * Found / Expected : 100.0;
-        char atThreshold[16], ends[16];
-        std::snprintf(atThreshold, sizeof atThreshold, "%d/%d", AtThresholdFound, AtThreshold);
+        char either[16], ends[16];
+        std::snprintf(either, sizeof either, "%d/%d", EitherFound, Either);
         std::snprintf(ends, sizeof ends, "%d/%d", EndsFound, Ends);
         std::printf("%-22s %4d %5d %5d %4d %5d %6.1f %7s %4d %6.1f %7.1f %6.3f %6.3f %6.2f %6.2f %7s %6.1f %7.1f\n", name,
-                    Traces, Expected, Found, Missed, False, percent, atThreshold, Miscoded, Median(absPos),
+                    Traces, Expected, Found, Missed, False, percent, either, Miscoded, Median(absPos),
                     Worst(absPos), Median(absLoss), Worst(absLoss), Median(absRefl), Worst(absRefl), ends,
                     Median(absEnd), Worst(absEnd));
     }
@@ -139,8 +139,8 @@ TTally Tally(const TEventScore& score) {
     t.Found = score.Found;
     t.Missed = score.Missed;
     t.False = score.False;
-    t.AtThreshold = score.AtThreshold;
-    t.AtThresholdFound = score.AtThresholdFound;
+    t.Either = score.Either;
+    t.EitherFound = score.EitherFound;
     t.Coded = score.Coded;
     t.Miscoded = score.Miscoded;
     t.Ends = score.EndExpected ? 1 : 0;
@@ -565,8 +565,9 @@ int main(int argc, char** argv) {
         total.Add(kindTotal);
     }
     if (onlyKind < 0) total.Print("all");
-    std::printf("(found%%: found of expected; at thr: found of the non-reflective events whose loss lies within a\n"
-                " quarter of the loss threshold of it, neither expected nor false; code: events whose class character\n"
+    std::printf("(found%%: found of expected; either: found of the events neither expected nor false: non-reflective\n"
+                " ones whose loss lies within a quarter of the loss threshold of it, and ones in the part of the dead\n"
+                " zone of the event before them where they may be told apart; code: events whose class character\n"
                 " (0, 1 or 2 for saturated) is wrong; position errors in m: median and worst of |error|; loss and\n"
                 " reflectance in dB; lead: a launch lead of UO, no bw: no bandwidth stored, top: backscatter 3 dB\n"
                 " below the top of the scale and no bandwidth, tail: a slow receiver recovery after a strong end\n"

@@ -146,7 +146,17 @@ void BuildKeyEventRows(TSorData* s, TLenUnit* unit, const TTHU& limits, TEventGr
     }
     const TSorBlockKeyEvents& ke = *s->KeyEvents;
     if (eel) *eel = ke.HasEndToEndLoss() ? LevelText(*unit, ke.GetEndToEndLoss()) : std::string();
-    if (orl) *orl = ke.HasOpticalReturnLoss() ? LevelText(*unit, ke.GetOpticalReturnLoss()) : std::string();
+    if (orl) {
+        // A saturated reflection within the return loss's markers returned more than the trace
+        // shows: the return loss is at most the value.
+        bool bound = false;
+        for (int i = 0; i < count; ++i) {
+            const TSorBlockKeyEvents1E* e = s->KeyEvents->Events->GetItem(i);
+            bound = bound || (CodeChar(e->EC, 0) == '2' && e->EPT >= ke.RLMP1 && e->EPT <= ke.RLMP2);
+        }
+        *orl = ke.HasOpticalReturnLoss() ? (bound ? "<" : "") + LevelText(*unit, ke.GetOpticalReturnLoss())
+                                         : std::string();
+    }
 }
 
 void BuildSectionRows(TSorData* s, TLenUnit* unit, TEventGrid& grid) {

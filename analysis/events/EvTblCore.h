@@ -47,8 +47,9 @@ private:
 
 // The key events page (8 columns: number with the warning mark, S/R, distance, reflectance,
 // loss, attenuation, cumulative loss, the code's second character) and the end-to-end loss and
-// ORL read-outs. limits are the user's warning limits; the attenuation limit is the trace's
-// vendor threshold. Without a trace or a unit the grid gets one blank row and the read-outs stay.
+// ORL read-outs (the ORL with "<" when a saturated reflection lies within its markers). limits
+// are the user's warning limits; the attenuation limit is the trace's vendor threshold. Without a
+// trace or a unit the grid gets one blank row and the read-outs stay.
 void BuildKeyEventRows(TSorData* trace, TLenUnit* unit, const TTHU& limits, TEventGrid& grid, std::string* eel,
                        std::string* orl);
 // The sections page (6 columns: number, begin, end, loss, loss per km or "?", technique).

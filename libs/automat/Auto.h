@@ -3,6 +3,7 @@
 // sections found, and the trace under analysis (not owned).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -312,9 +313,11 @@ public:
     // values and the thresholds. Nothing without sections.
     void BuildKeyEvents(int rebuild);
     // ER of the event from a peak over a base level at its time, and its code replaced by the
-    // class character: "0" below THRef, "2" at or above it with the peak at RefSat or higher,
-    // else "1". trace null: Trace.
-    void SetEventReflectance(TSorBlockKeyEvents1E* ev, double peak, double base, TSorData* trace = nullptr);
+    // class character: "0" below THRef, "2" at or above it with the peak at RefSat or higher (or,
+    // given the peak's point, held at the top of the receiver's range there), else "1". trace
+    // null: Trace.
+    void SetEventReflectance(TSorBlockKeyEvents1E* ev, double peak, double base, TSorData* trace = nullptr,
+                             int64_t peakPoint = -1);
 
     // ---- Trace access for the engine ---------------------------------------------------------
 
@@ -323,6 +326,8 @@ public:
     double Dist(int64_t i) const { return view.PointToDistance(i); }
     double Time(int64_t i) const { return view.PointToTime(i); }
     int64_t PointOf(double km) const { return view.PointOf(km); }
+    // The point a distance taken from a point stands for (the nearest one; PointOf truncates).
+    int64_t PeakPoint(double km) const { return TruncIndex(std::floor(view.DistanceToPoint(km) + 0.5)); }
 
     // ---- Members -----------------------------------------------------------------------------
 

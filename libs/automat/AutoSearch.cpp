@@ -145,7 +145,8 @@ int64_t TAuto::RecoveryEnd(int64_t pos, int64_t limit, double slope) const {
     int64_t held = top;
     while (held + 1 < limit && Level(held + 1) >= peak - 0.01) ++held;
     const int64_t q = std::max<int64_t>(3, PP / 4);
-    for (int64_t i = std::max(pos + PP, held + 1); i + 2 * q < limit; ++i)
+    const int64_t from = std::max(pos + PP, held + 1);
+    for (int64_t i = from; i + 2 * q < limit; ++i)
         if (Settled(i, slope)) return i;
     return limit; // not seen to settle before limit
 }
@@ -345,6 +346,7 @@ void TAuto::SearchEvents(TAutoSection& last, int64_t start) {
                     // The backscatter resumes well before e: a reflection with its own front end.
                     TAutoSection unused;
                     e = FindFrontEnd(pos, PointCount, StartSlope * dt, unused);
+                    e = SettledStart(pos, e, slope);
                     if (-step > 3 * thr) {
                         last.EndDist = Dist(pos);
                         last.StartLevel = Level(start);

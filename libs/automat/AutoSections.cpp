@@ -32,11 +32,13 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s) {
     const int64_t b = PointOf(s.EndDist);
     if (b - a < TH.MinPin) return '_';
     // A section that begins on the tail of the reflection before it (a receiver that recovers
-    // slowly) is fibre only where the tail has ended: a step found on the tail is none.
+    // slowly) is fibre only where the tail has ended: a step found on the tail is none. A tail
+    // falls for longer than a pulse and a half; a fall that ends sooner is a step close behind
+    // the start.
     const double fibreAt = FiberAtt * (Dist(a + 1) - Dist(a));
     int64_t settled = a;
     while (settled < b - TH.MinPin && !Settled(settled, fibreAt)) ++settled;
-    if (settled > a && settled < b - TH.MinPin) {
+    if (settled > a && settled < b - TH.MinPin && 2 * (settled - a) > 3 * int64_t(PulsePoints)) {
         s.StartDist = Dist(settled);
         a = settled;
     }
@@ -123,9 +125,11 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) c
     // A step leaves fibre before and after it; the slow tail of a receiver recovering from the
     // reflection before keeps falling on both sides.
     const double tol = 2 * noise;
+    // And a reflection lifts the trace before the fall at the end of its pulse, which would pass
+    // for a loss.
     const double before = Average(a, n, 0) - Average(at - n, n, 0) - slope * double(at - n - a);
     const double after = Average(at + PP, n, 0) - Average(at + PP + n, n, 0) - slope * double(n);
-    if (before > tol || after > tol) return 0;
+    if (std::fabs(before) > tol || after > tol) return 0;
     pos = at;
     step = best;
     return 1;

@@ -34,8 +34,9 @@ TSynthDescription Describe(const std::string& text) {
     return d;
 }
 
-// Every event of the description found within one pulse length with its loss within 0.05 dB,
-// nothing else found, and the fibre end found and coded as an end ('E').
+// Every event of the description found within one pulse length with its loss within 0.05 dB
+// and of its class (non-reflective, reflective, saturated), nothing else found, and the fibre end
+// found and coded as an end ('E').
 void ExpectAllFound(const std::string& description) {
     SCOPED_TRACE(description);
     const TSynthDescription d = Describe(description);
@@ -46,6 +47,7 @@ void ExpectAllFound(const std::string& description) {
     const TEventScore score = ScoreEvents(known, found, trace.FxdParams->GetLossThreshold());
     EXPECT_EQ(score.Missed, 0) << score.Missing << EventLines(found);
     EXPECT_EQ(score.False, 0) << score.Missing << EventLines(found);
+    EXPECT_EQ(score.Miscoded, 0) << score.Missing << EventLines(found);
     EXPECT_TRUE(score.EndFound) << EventLines(found);
     EXPECT_TRUE(score.EndCodedE) << EventLines(found);
     for (double e : score.PositionErrors) EXPECT_LE(std::fabs(e), known.PulseKm) << EventLines(found);
@@ -148,6 +150,21 @@ TEST(AutoAccuracy, EventsCloseBehindAReflection) {
           // Events four pulse lengths apart whose losses add up to more than the end threshold.
           "pulse=100 spacing=1 length=30 level=-12 noise=-36 event=12,0.5 event=12.0408,1,-60 event=12.0817,2,-40 "
           "event=12.1225,3 event=12.2042,0.3,-50 end=24,-45"})
+        ExpectAllFound(std::string(base) + thresholds);
+}
+
+// Reflections that reach the top of the receiver's range are saturated ('2'), and their
+// reflectance a lower limit: at the top of the scale (the simulator's -14 dB end reaches 0 dB),
+// held at a top below it (other makers' receivers), and an end whose receiver recovers past the
+// end of the trace, which is still the fibre's end ('2E', not out of range).
+TEST(AutoAccuracy, SaturatedReflections) {
+    const char* thresholds = " lt=0.1 rt=-65 et=5";
+    for (const char* base :
+         {"pulse=100 spacing=10.16 length=25 level=-6.5 noise=-21 att=0.2 event=5,0.3 event=12,0.5,-45 end=20,-14",
+          "pulse=100 spacing=1 length=12 level=-5 noise=-40 rise=1 top=-2.5 event=3,0.3,-25 event=6,0.2,-55 "
+          "end=10,-14",
+          "pulse=100 spacing=1 length=10.3 level=-10 noise=-45 rise=1 top=-2 end=10,-14 recovery=30,12",
+          "pulse=30 spacing=0.5 length=6 level=-8 noise=-40 rise=1 event=1,0.4,-20 event=2,0.3,-40 end=4,-25"})
         ExpectAllFound(std::string(base) + thresholds);
 }
 

@@ -106,6 +106,7 @@ TKnownEvents DescribedEvents(const TSynthDescription& d, double reflectanceThres
     std::stable_sort(events.begin(), events.end(),
                      [](const TSynthEvent& a, const TSynthEvent& b) { return a.Km < b.Km; });
     bool leader = false; // the last known event can still take events in its dead zone
+    double seenFrom = blindUntil; // past the pulse and the fall to the backscatter level
     for (const TSynthEvent& e : events) {
         if (!std::isnan(d.EndKm) && e.Km >= d.EndKm) continue;
         const bool reflection = !std::isnan(e.Reflectance);
@@ -120,6 +121,14 @@ TKnownEvents DescribedEvents(const TSynthDescription& d, double reflectanceThres
         k.Saturated = sat == 1;
         k.MaySaturate = sat == 2;
         if (k.Reflective) k.Reflectance = e.Reflectance;
+        if (e.Km < blindUntil && e.Km >= seenFrom && leader) {
+            // Past the fall of the one before to the backscatter, on what is left of it: told
+            // apart or not, an optional event (when not, its loss is part of the other's).
+            k.Optional = true;
+            known.Events.push_back(k);
+            blindUntil = std::max(blindUntil, zoneEnd);
+            continue;
+        }
         if (e.Km < blindUntil) {
             // Hidden by the event before it: part of that event, or of the fibre start.
             if (leader) {
@@ -136,6 +145,10 @@ TKnownEvents DescribedEvents(const TSynthDescription& d, double reflectanceThres
             continue;
         }
         blindUntil = zoneEnd;
+        seenFrom = e.Km + SynthPulseKm(d, e.Km) + (d.EdgeRate > 0 ? std::max(height, 0.0) / d.EdgeRate : 0.0);
+        // The connection at the end of a launch lead is where the fibre starts: the start event
+        // may carry it (as makers store it), or an event of its own at the start.
+        if (lead > 0 && std::fabs(k.Km) < SynthPulseKm(d, e.Km)) k.Optional = true;
         // Events inside the launch lead are none of the fibre's.
         leader = k.Km >= -kBefore;
         if (leader) known.Events.push_back(k);
@@ -176,25 +189,32 @@ TEventScore ScoreEvents(const TKnownEvents& known, const std::vector<TFoundEvent
         }
     };
     if (score.EndFound) check(found.back(), known.EndReflective, known.EndSaturated, known.EndMaySaturate);
+    int lastLoss = -1; // the loss error of the last expected event found
     for (const TKnownEvent& k : known.Events) {
         const double margin = 0.25 * lossThreshold;
-        const bool atThreshold = !k.Reflective && std::fabs(std::fabs(k.Loss) - lossThreshold) < margin;
-        const bool expected = k.Reflective || std::fabs(k.Loss) >= lossThreshold + margin;
+        const bool atThreshold =
+            k.Optional || (!k.Reflective && std::fabs(std::fabs(k.Loss) - lossThreshold) < margin);
+        const bool expected = !k.Optional && (k.Reflective || std::fabs(k.Loss) >= lossThreshold + margin);
         int best = -1;
         for (size_t i = 1; i < found.size(); ++i) {
             if (used[i] || !matchable[i] || std::fabs(found[i].Km - k.Km) > tol) continue;
             if (best < 0 || std::fabs(found[i].Km - k.Km) < std::fabs(found[size_t(best)].Km - k.Km)) best = int(i);
         }
-        if (atThreshold) ++score.AtThreshold;
+        if (atThreshold) ++score.Either;
+        // An optional event in the dead zone of the one before that was not told apart is part
+        // of that one: its loss adds to the loss the other was found with.
+        if (best < 0 && k.Optional && !k.Reflective && lastLoss >= 0 && !std::isnan(k.Loss))
+            score.LossErrors[size_t(lastLoss)] -= k.Loss;
         if (best >= 0) {
             const TFoundEvent& f = found[size_t(best)];
             used[size_t(best)] = true;
-            if (atThreshold) ++score.AtThresholdFound;
+            if (atThreshold) ++score.EitherFound;
             if (!expected) continue;
             ++score.Expected;
             ++score.Found;
             check(f, k.Reflective, k.Saturated, k.MaySaturate);
             score.PositionErrors.push_back(f.Km - k.Km);
+            lastLoss = int(score.LossErrors.size());
             score.LossErrors.push_back(f.Loss - k.Loss);
             // A clipped peak shows no reflectance to compare.
             if (k.Reflective && !k.Saturated && !k.MaySaturate && !std::isnan(k.Reflectance) && !f.Code.empty() &&

@@ -20,6 +20,7 @@ struct TKnownEvent {
     bool Reflective = false;
     bool Saturated = false;  // its reflection is seen to reach the top of the receiver's range
     bool MaySaturate = false; // it reaches it (or the top of the scale less 0.2 dB) unseen: 1 or 2 are right
+    bool Optional = false;   // an event the one before may still hide, or the lead's end
     double Reflectance = std::numeric_limits<double>::quiet_NaN(); // dB; NaN for none
 };
 
@@ -53,7 +54,11 @@ TKnownEvents MakerEvents(const TSorData& trace);
 // recovery tail's rate for the part below its depth), plus the three points of fibre on which
 // the level before the next event is measured. Such an event counts as part of the one
 // before it (its loss added, reflective when either is), and an event inside the dead zone of
-// the front reflection or of a saturated launch as part of the fibre start.
+// the front reflection or of a saturated launch as part of the fibre start; except that an
+// event past the pulse and the fall to the backscatter level of the one before may be told apart
+// on what is left of it: it is optional, neither expected nor false (and when it is not found,
+// its loss is part of the one before). So is the connection at the end of a launch lead, which
+// the start event may carry.
 TKnownEvents DescribedEvents(const TSynthDescription& d, double reflectanceThreshold);
 // The dead zone (km) after a reflection whose peak stands height dB above the backscatter, at
 // km on the trace of a description (height 0: a non-reflective event, one pulse length and three
@@ -62,7 +67,7 @@ double EventDeadZoneKm(const TSynthDescription& d, double km, double height);
 
 struct TEventScore {
     int Expected = 0, Found = 0, Missed = 0, False = 0;
-    int AtThreshold = 0, AtThresholdFound = 0; // non-reflective events at the loss threshold
+    int Either = 0, EitherFound = 0; // events that may be found or not (Optional, at the threshold)
     int Coded = 0, Miscoded = 0; // found events (and the end) whose class character was checked, and wrong
     bool EndExpected = false, EndFound = false, EndCodedE = false;
     double EndError = 0; // km, found minus known
@@ -71,8 +76,8 @@ struct TEventScore {
 };
 
 // Matches found events with known ones. Expected are the reflective known events and those
-// whose loss lies beyond the threshold's quarter above lossThreshold; every known event
-// (expected, at the threshold or not) can take one found event, and a found event that takes
+// whose loss lies beyond the threshold's quarter above lossThreshold, unless optional; every
+// known event (expected, optional, at the threshold or not) can take one found event, and a found event that takes
 // none is false. The start event (the first found one) is not matched; the end event only with
 // the fibre end. The class character of every found expected event and of the end is checked:
 // '2' for a saturated reflection, '1' for another reflective one, '0' for none.
