@@ -425,7 +425,12 @@ int ShowOne(const std::string& text) {
         return 2;
     }
     TSorData trace;
-    std::printf("%s", EventLines(Analyse(d, trace)).c_str());
+    const std::vector<TFoundEvent> found = Analyse(d, trace);
+    // The thresholds the report analyses with, whatever the description stores: a trace written
+    // from the description (sorsynth) and analysed with its own thresholds (sordump --analyse)
+    // may list other events.
+    std::printf("thresholds: loss %.3f dB, reflectance %.1f dB, end %.1f dB\n%s", kLossThreshold,
+                kReflectanceThreshold, kEndThreshold, EventLines(found).c_str());
     return 0;
 }
 
@@ -461,7 +466,8 @@ int ShowSample(const std::string& path, double lossThreshold) {
 }
 
 // The sample traces of other makers, when their folder is there: the maker's stored events as
-// the reference (the loss threshold at 0.1 dB, the trace's other thresholds).
+// the reference, each analysed with the thresholds it stores (0.1 dB for a file that stores no
+// loss threshold).
 void ReportSamples() {
     const char* env = std::getenv("VANTREL_TEST_DATA");
     const std::string dir = (env && *env ? std::string(env) : std::string(VANTREL_DEFAULT_TEST_DATA)) + "/sor";
@@ -471,27 +477,28 @@ void ReportSamples() {
     for (const auto& e : std::filesystem::directory_iterator(dir, ec))
         if (e.path().extension() == ".sor") files.push_back(e.path().string());
     std::sort(files.begin(), files.end());
-    std::printf("\nSample traces of other makers against their stored key events (loss threshold %.2f dB)\n",
-                kLossThreshold);
-    std::printf("%-40s %5s %5s %5s %5s %7s %8s %8s %8s %8s\n", "trace", "expct", "found", "miss", "false", "end",
-                "end m", "EEL", "ORL", "maker");
+    std::printf("\nSample traces of other makers against their stored key events (their own thresholds)\n");
+    std::printf("%-40s %6s %5s %5s %5s %5s %4s %7s %8s %8s %8s %8s\n", "trace", "LT", "expct", "found", "miss",
+                "false", "code", "end", "end m", "EEL", "ORL", "maker");
     for (const std::string& path : files) {
         TSorData trace;
         if (!ReadTrace(path, trace)) continue;
         const TKnownEvents known = MakerEvents(trace);
         const double makerOrl = trace.KeyEvents->GetOpticalReturnLoss();
-        const std::vector<TFoundEvent> found = AnalyseTrace(trace, kLossThreshold,
+        const double lossThreshold = trace.FxdParams->LT != 0 ? trace.FxdParams->GetLossThreshold() : kLossThreshold;
+        const std::vector<TFoundEvent> found = AnalyseTrace(trace, lossThreshold,
                                                             trace.FxdParams->GetReflectanceThreshold(),
                                                             trace.FxdParams->GetEndThreshold());
-        const TEventScore score = ScoreEvents(known, found, kLossThreshold);
+        const TEventScore score = ScoreEvents(known, found, lossThreshold);
         const char* end = !score.EndFound ? "missed" : score.EndCodedE ? "E" : "not E";
-        std::printf("%-40s %5d %5d %5d %5d %7s %8.1f %8.3f %8.3f %8.3f\n",
-                    std::filesystem::path(path).filename().string().c_str(), score.Expected, score.Found, score.Missed,
-                    score.False, end, score.EndError * 1000, trace.KeyEvents->GetEndToEndLoss(),
-                    trace.KeyEvents->GetOpticalReturnLoss(), makerOrl);
+        std::printf("%-40s %6.3f %5d %5d %5d %5d %4d %7s %8.1f %8.3f %8.3f %8.3f\n",
+                    std::filesystem::path(path).filename().string().c_str(), lossThreshold, score.Expected,
+                    score.Found, score.Missed, score.False, score.Miscoded, end, score.EndError * 1000,
+                    trace.KeyEvents->GetEndToEndLoss(), trace.KeyEvents->GetOpticalReturnLoss(), makerOrl);
         std::printf("%s", score.Missing.c_str());
     }
-    std::printf("(end m: our end minus the maker's; ORL: ours and the maker's stored one, 0 for none)\n");
+    std::printf("(code: events whose class differs from the maker's; end m: our end minus the maker's; ORL: ours\n"
+                " and the maker's stored one, 0 for none)\n");
 }
 
 } // namespace
