@@ -166,10 +166,10 @@ bool TAuto::HoldsEvent(int64_t a, int64_t b, double slope) const {
     const double noise = 3 * NoiseAtLevel(last - NoiseFloor, double(q));
     const double fall = first - last - std::max(slope, 0.0) * double(b - a - q);
     if (fall > 0.5 * TH.THLoss + noise) return true;
-    // A reflection: a peak of its own over the fibre.
+    // A reflection: a peak of its own over the fibre at a (the end of the stretch may lie on it).
     int64_t top = a;
-    const double peak = MaxInWindow(a + q, b - a - 2 * q, &top);
-    return peak - std::max(first, last) > 2 * noise + NoiseAtLevel(peak - NoiseFloor, 1);
+    const double peak = MaxInWindow(a + q, b - a - q, &top);
+    return peak - first > 2 * noise + NoiseAtLevel(peak - NoiseFloor, 1);
 }
 
 int64_t TAuto::SettledStart(int64_t pos, int64_t start, double slope) const {
