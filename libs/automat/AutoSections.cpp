@@ -106,8 +106,8 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) c
     int64_t n = 3;
     const int64_t nMax = Window / 2 + 4;
     while (n < nMax && 4 * NoiseAtLevel(level - NoiseFloor, double(n)) > 0.5 * TH.THLoss) ++n;
+    // Where the noise is larger, only steps that stand out of it by four times are taken.
     const double noise = NoiseAtLevel(level - NoiseFloor, double(n));
-    if (4 * noise > TH.THLoss) return 0; // the noise hides a step of the loss threshold
     const int64_t last = a + n + PP + Window;
     if (last + PP + n + Window >= b) return 0;
     const double slope = FiberAtt * (Dist(a + 1) - Dist(a)); // dB per point
@@ -122,14 +122,14 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) c
         }
     }
     if (at < 0) return 0;
-    // A step leaves fibre before and after it; the slow tail of a receiver recovering from the
-    // reflection before keeps falling on both sides.
+    // A step leaves fibre before it (within the noise of its means) and after it; the slow tail
+    // of a receiver recovering from the reflection before keeps falling on both sides.
     const double tol = 2 * noise;
     // And a reflection lifts the trace before the fall at the end of its pulse, which would pass
     // for a loss.
     const double before = Average(a, n, 0) - Average(at - n, n, 0) - slope * double(at - n - a);
     const double after = Average(at + PP, n, 0) - Average(at + PP + n, n, 0) - slope * double(n);
-    if (std::fabs(before) > tol || after > tol) return 0;
+    if (std::fabs(before) > noise || after > tol) return 0;
     pos = at;
     step = best;
     return 1;
