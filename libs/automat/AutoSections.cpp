@@ -108,6 +108,9 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) c
     while (n < nMax && 4 * NoiseAtLevel(level - NoiseFloor, double(n)) > 0.5 * TH.THLoss) ++n;
     // Where the noise is larger, only steps that stand out of it by four times are taken.
     const double noise = NoiseAtLevel(level - NoiseFloor, double(n));
+    // The last points of the fall of a reflection just before the start are none of the fibre.
+    const double pointNoise = NoiseAtLevel(level - NoiseFloor, 1);
+    for (int64_t k = 0; k < n && Level(a) - Average(a + 1, n, 0) > 2 * pointNoise; ++k) ++a;
     const int64_t last = a + n + PP + Window;
     if (last + PP + n + Window >= b) return 0;
     const double slope = FiberAtt * (Dist(a + 1) - Dist(a)); // dB per point
