@@ -54,9 +54,12 @@ TKnownEvents MakerEvents(const TSorData& trace) {
 }
 
 double EventDeadZoneKm(const TSynthDescription& d, double km, double height) {
-    // The pulse, and the three points of fibre the next event's level is measured on.
+    // The pulse, and the fibre that shows the next event's level: it falls like fibre over two
+    // stretches of a quarter pulse, of three points at least each.
     const std::vector<TSynthSegment> segments = d.EffectiveSegments();
-    double zone = SynthPulseKm(d, km) + 3 * segments.front().SpacingM * 0.001;
+    const double spacingKm = segments.front().SpacingM * 0.001;
+    const double pulse = SynthPulseKm(d, km);
+    double zone = pulse + 2 * std::max(3 * spacingKm, std::floor(pulse / spacingKm / 4) * spacingKm);
     // The receiver has recovered when what is left of the reflection lifts the backscatter by
     // no more than 0.01 dB: its power has fallen to 0.46 % of the backscatter's.
     auto fall = [](double h) { return 5 * std::log10((std::pow(10.0, h / 5) - 1) / 0.0046); };

@@ -51,8 +51,9 @@ TKnownEvents MakerEvents(const TSorData& trace);
 // overload leaves a top no flatter than an unclipped one, and may be classed either way). No trace can tell two events apart that lie
 // closer than the dead zone of the first: its pulse length plus the time its reflection takes
 // the receiver to fall back to within 0.01 dB of the backscatter (at the edge rate, or at the
-// recovery tail's rate for the part below its depth), plus the three points of fibre on which
-// the level before the next event is measured. Such an event counts as part of the one
+// recovery tail's rate for the part below its depth), plus the fibre that shows the level before
+// the next event: two stretches of a quarter pulse (three points at least each) over which it
+// falls like fibre. Such an event counts as part of the one
 // before it (its loss added, reflective when either is), and an event inside the dead zone of
 // the front reflection or of a saturated launch as part of the fibre start; except that an
 // event past the pulse and the fall to the backscatter level of the one before may be told apart
@@ -61,8 +62,8 @@ TKnownEvents MakerEvents(const TSorData& trace);
 // the start event may carry.
 TKnownEvents DescribedEvents(const TSynthDescription& d, double reflectanceThreshold);
 // The dead zone (km) after a reflection whose peak stands height dB above the backscatter, at
-// km on the trace of a description (height 0: a non-reflective event, one pulse length and three
-// points).
+// km on the trace of a description (height 0: a non-reflective event, one pulse length and the
+// fibre before the next).
 double EventDeadZoneKm(const TSynthDescription& d, double km, double height);
 
 struct TEventScore {
