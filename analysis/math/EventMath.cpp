@@ -212,7 +212,9 @@ double EventReflectance(TSorData* s, double t, double H) {
     double bc = EffectiveBackscatter(s);
     if (!(H > 0)) return bc;
     double c = BWU1(s) != 0 ? ReflectanceCorrection(s, t) : 0;
-    return ReflectanceFromHeight(H - c, pw, bc);
+    // The sampling misses part of the reflection's power, never of the backscatter under it:
+    // the correction scales the excess over the backscatter (a height near 0 stays no reflection).
+    return ReflectanceFromHeight(H, pw, bc) - 2 * c;
 }
 
 double ReflectanceBetween(TSorData* s, double ta, double tb) {

@@ -106,7 +106,9 @@ double EventReflectance(const TAutoTrace& t, double time, double H) {
     if (!(H > 0)) return bc;
     const TSorBlockQZVParameters* q = t.Qzv();
     double c = !q->MM.empty() && q->MM[0].BWU1 != 0 ? ReflectanceCorrection(t, time) : 0.0;
-    return ReflectanceFromHeight(H - c, pw, bc);
+    // The sampling misses part of the reflection's power, never of the backscatter under it:
+    // the correction scales the excess over the backscatter (a height near 0 stays no reflection).
+    return ReflectanceFromHeight(H, pw, bc) - 2 * c;
 }
 
 int64_t FindFirstBelow(const TAutoTrace& t, int64_t i, double x) {

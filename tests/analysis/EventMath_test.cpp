@@ -159,13 +159,18 @@ TEST(Reflectance, FromPeakHeight) {
     EXPECT_DOUBLE_EQ(EventReflectance(s.get(), 502, 0), -80); // no height: the coefficient
     EXPECT_DOUBLE_EQ(EventReflectance(s.get(), 502, -1), -80);
 
-    // With BWU1 set the height is corrected first.
+    // With BWU1 set the power of the reflection the sampling missed is restored: its excess
+    // over the backscatter is divided by the correction's ratio. A strong peak gains the
+    // correction in height; a height near 0 stays no reflection (it once gained the correction
+    // too, and a splice became a reflection of the correction's size).
     s->QZVParams->MM[0].BWU1 = 4;
     s->QZVParams->MM[0].BWU2 = 4;
     double c = ReflectanceCorrection(s.get(), 502);
-    EXPECT_NE(c, 0);
+    EXPECT_LT(c, -0.05);
     EXPECT_DOUBLE_EQ(c, RatioToDb(ReflectanceCorrectionRatio(10, ScaleByFive(EstimateStartSlope(s.get())), 0.2)));
-    EXPECT_NEAR(EventReflectance(s.get(), 502, 3), ReflectanceFromHeight(3 - c, 10, -80), 1e-9);
+    EXPECT_NEAR(EventReflectance(s.get(), 502, 3), ReflectanceFromHeight(3, 10, -80) - 2 * c, 1e-9);
+    EXPECT_NEAR(EventReflectance(s.get(), 502, 25), ReflectanceFromHeight(25 - c, 10, -80), 0.001);
+    EXPECT_LT(EventReflectance(s.get(), 502, 0.0005), ReflectanceFromHeight(0.0005 - c, 10, -80) - 20);
 }
 
 TEST(Reflectance, CorrectionRatioWithoutPulseOrSampleTime) {

@@ -168,6 +168,20 @@ TEST(AutoAccuracy, SaturatedReflections) {
         ExpectAllFound(std::string(base) + thresholds);
 }
 
+// A long pulse at a coarse spacing with a stored receiver bandwidth: the correction of the
+// peak for sampling is about 0.09 dB in height there, and a low reflectance threshold lies at a
+// height of about 0.09 dB. Added to the height of every step it made splices reflections just
+// over the threshold; it now restores only the reflection's own power.
+TEST(AutoAccuracy, SplicesStayNonReflectiveWithTheSamplingCorrection) {
+    const char* thresholds = " lt=0.1 rt=-65 et=5";
+    for (const char* base :
+         {"pulse=1000 spacing=10 length=120 level=-12 noise=-47 bandwidth=5000 event=13.7,0.3,-60 event=27.4,2,-50 "
+          "event=41.1,0.3,-40 event=54.9,2 event=68.6,0.3 end=96,-14",
+          "pulse=1000 spacing=20 length=160 level=-10 noise=-52 bandwidth=5000 event=18.3,2 event=36.6,0.3 "
+          "event=54.9,2,-60 event=73.1,0.3,-50 event=91.4,2,-40 end=128,-14"})
+        ExpectAllFound(std::string(base) + thresholds);
+}
+
 // The sample traces of other makers, each analysed with the thresholds it stores (a file that
 // stores no loss threshold with 0.1 dB): every reflective event, every loss beyond the loss
 // threshold and the fibre end where the maker's stored key events put them (within two pulse
