@@ -197,11 +197,18 @@ bool TAuto::IsRecoveryTail(int64_t from, int64_t to, double slope) const {
     while (4 * s <= len && rate * double(s) < 3 * NoiseAtLevel(last - NoiseFloor, double(s))) s *= 2;
     if (4 * s > len) return false; // the noise hides how the stretch falls
     const int64_t windows = len / s;
+    // A receiver recovers ever more slowly: a window that falls by far more than the one before
+    // it holds a step of its own, an event within the stretch.
+    const double jump = TH.THLoss + 3 * NoiseAtLevel(last - NoiseFloor, double(s));
     int64_t falling = 0;
     double prev = Average(from, s, 1);
+    double prevDrop = 0;
     for (int64_t k = 1; k < windows; ++k) {
         const double cur = Average(from + k * s, s, 1);
-        if (prev - cur > fibre * double(s)) ++falling;
+        const double drop = prev - cur;
+        if (k > 1 && drop > 2 * std::max(prevDrop, 0.0) + jump) return false;
+        if (drop > fibre * double(s)) ++falling;
+        prevDrop = drop;
         prev = cur;
     }
     return 4 * falling >= 3 * (windows - 1);
@@ -365,7 +372,7 @@ void TAuto::SearchEvents(TAutoSection& last, int64_t start) {
                         const double after = Average(r, PP, 1);
                         if (r + PP < e && after > A - TH.THEnd && after > floor + TH.THEnd) settled = r;
                     }
-                    if (settled < e) {
+                            if (settled < e) {
                         last.EndDist = Dist(pos);
                         last.StartLevel = Level(start);
                         AppendSection(last);

@@ -132,6 +132,25 @@ TEST(AutoAccuracy, ReceiverRecoveryTailAfterTheEndReflection) {
     // no tail, and every one of them is found.
     ExpectAllFound("pulse=100 spacing=1 length=30 level=-12 noise=-40 event=12,0.5,-30 event=12.05,1 event=12.1,2 "
                    "event=12.15,1,-45 end=24,-14 lt=0.1 rt=-65 et=5");
+
+    // The same with a receiver that recovers slowly from the -40 dB connector: its recovery
+    // still falls when the 3 dB step comes, but a recovery falls ever more slowly and never in a
+    // step, so the stretch is no tail and the fibre goes on to its end (it ended at the connector
+    // with a loss of 22 dB). The step within the recovery itself stays hidden in it.
+    const std::string slow = "pulse=100 spacing=1 points=30000 level=-12 front=-45 noise=-35.2 seed=357 event=12,0.5 "
+                             "event=12.0408,1,-60 event=12.0817,2,-40 event=12.1225,3 event=12.1634,0.05,-50 "
+                             "event=12.2042,0.1 end=24,-25 recovery=20,18.5 rise=1 lt=0.1 rt=-65 et=5";
+    SCOPED_TRACE(slow);
+    const TSynthDescription d = Describe(slow);
+    TSorData trace;
+    ASSERT_TRUE(BuildSynthTrace(d, trace));
+    const std::vector<TFoundEvent> found = Analyse(trace);
+    const TEventScore score =
+        ScoreEvents(DescribedEvents(d, trace.FxdParams->GetReflectanceThreshold()), found, 0.1);
+    EXPECT_TRUE(score.EndFound) << EventLines(found);
+    EXPECT_TRUE(score.EndCodedE) << EventLines(found);
+    EXPECT_EQ(score.False, 0) << EventLines(found);
+    EXPECT_LE(score.Missed, 1) << score.Missing << EventLines(found);
 }
 
 // Events close behind a reflection: the next section starts where the reflection has passed
