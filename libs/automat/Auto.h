@@ -261,8 +261,9 @@ public:
     // than fibre (of slope dB per point) with events: they fall by more than three loss
     // thresholds, ten times as fast as the fibre, and steadily.
     bool IsRecoveryTail(int64_t from, int64_t to, double slope) const;
-    // From i back towards lo over a steep fall (x dB per point): where the fall begins.
-    int64_t WalkBackSteep(int64_t i, int64_t lo, double x) const;
+    // From i back towards lo over a steep fall (x dB per point): where the fall begins. A point
+    // that lies above the next by no more than noise (dB) beyond the fibre's fall is none of it.
+    int64_t WalkBackSteep(int64_t i, int64_t lo, double x, double noise = 0) const;
     // The first point after an event that begins at pos from which the trace is fibre again
     // (before limit): one pulse after pos for its loss, past the end of its top, then where the
     // trace no longer falls from the reflection faster than twice the fibre before it (slope dB

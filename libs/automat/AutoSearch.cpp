@@ -121,11 +121,12 @@ int64_t TAuto::FindDip(int64_t a, int64_t b, int64_t n, float depth) const {
     return k;
 }
 
-int64_t TAuto::WalkBackSteep(int64_t i, int64_t lo, double x) const {
+int64_t TAuto::WalkBackSteep(int64_t i, int64_t lo, double x, double noise) const {
     const float fx = float(x);
+    const float fn = float(std::max(noise, 0.0));
     float v = float(Level(i));
     while (i > lo + 1) {
-        const float f = v + 1.5f * fx;
+        const float f = v + 1.5f * fx + fn;
         v = float(Level(i - 1));
         if (v < f && (i <= lo + 2 || float(Level(i - 2)) < f + 3 * fx)) return i;
         --i;

@@ -250,9 +250,12 @@ int TAuto::SearchSection(int64_t a, int64_t b, int64_t& pos, double& step) {
     // The event: past the peak to where the trace falls, back over the fall, back to where a
     // rise begins.
     const int64_t lo = cur - w;
+    // Points before the fall that lie above the next by no more than the noise of single
+    // points are fibre: the walk over the fall would take them in and place the event early.
     int64_t p = SkipToFall(cur, cur + w);
-    p = WalkBackSteep(p, lo, fs);
-    p = WalkBackToRiseStart(View(), p, lo - 1, 2 * NoiseAtLevel(Level(p) - floor, 1));
+    const double pointNoise = 2 * NoiseAtLevel(Level(p) - floor, 1);
+    p = WalkBackSteep(p, lo, fs, pointNoise);
+    p = WalkBackToRiseStart(View(), p, lo - 1, pointNoise);
     pos = p;
     return 1;
 }

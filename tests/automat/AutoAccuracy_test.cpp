@@ -248,3 +248,25 @@ TEST(AutoAccuracy, SampleTracesAgainstTheirMakersEvents) {
         for (const TFoundEvent& e : found) EXPECT_LE(e.Reflectance, 0.0) << EventLines(found);
     }
 }
+
+// A splice on fibre whose single points scatter by more than the fibre falls from one point to
+// the next: the walk back over its fall stopped at the first point that lay lower than the one
+// after it, so points of plain fibre before the fall counted as part of it and the splice was
+// placed one to two points early (as on the simulator's measured traces at 5 m points).
+TEST(AutoAccuracy, ASpliceIsPlacedWhereItsFallBegins) {
+    const double spacingKm = 0.0050803;
+    for (const char* noise : {"-20", "-22"})
+        for (const char* seed : {"1", "2", "3", "4"}) {
+            const std::string text = std::string("pulse=100 spacing=5.0803 length=25 level=-6 att=0.2 event=5,0.3 "
+                                                 "event=12,0.5,-45 end=20,-30 lt=0.1 rt=-65 et=5 noise=") +
+                                     noise + " seed=" + seed;
+            SCOPED_TRACE(text);
+            auto trace = GenerateTrace(text);
+            const std::vector<TFoundEvent> found = Analyse(*trace);
+            ASSERT_EQ(found.size(), 4u) << EventLines(found);
+            // The last point of fibre before the splice, never one further back.
+            EXPECT_GT(found[1].Km, 5 - spacingKm) << EventLines(found);
+            EXPECT_LE(found[1].Km, 5) << EventLines(found);
+            EXPECT_NEAR(found[1].Loss, 0.3, 0.01);
+        }
+}
