@@ -166,9 +166,10 @@ bool TMeasureSession::Finish(const TMeasureRunEnd& run, bool ownWindow, const st
             if (modules) modules->RunAuto(run.DoAuto ? acAnalyse : acAnalyseIfNoEnd, &request, 0);
             t.Progress.Mode = 0;
             written = WriteMeasuredFiles(t, failed);
-            // A failed run keeps its partial trace unsaved under a number of its own.
+            // A failed run keeps its partial trace unsaved, and a run without data takes no
+            // number: neither is written under a name of its own.
             const TRefPreferences* preferences = Get(Link.Preferences);
-            if (!failed && modules && preferences &&
+            if (!failed && HasMeasuredData(t) && modules && preferences &&
                 AutoSaveWanted(preferences->FileAutonumbering != 0, ref->NotSaved != 0, Flag(Link.SavedAsOnce),
                                preferences->SaveAfter1st != 0)) {
                 std::string name;
@@ -195,10 +196,14 @@ bool TMeasureSession::Finish(const TMeasureRunEnd& run, bool ownWindow, const st
     return written;
 }
 
+bool TMeasureSession::HasMeasuredData(const TSorData& t) {
+    return t.DataPts && t.DataPts->TNDP > 0 && t.FxdParams && t.FxdParams->NAV > 0;
+}
+
 bool TMeasureSession::WriteMeasuredFiles(TSorData& t, bool failed) {
     const std::string sor = Link.AppFile ? Link.AppFile("meas.sor") : std::string("meas.sor");
     const std::string dumpFile = Link.AppFile ? Link.AppFile("damp.txt") : std::string("damp.txt");
-    const bool hasData = t.DataPts && t.DataPts->TNDP > 0 && t.FxdParams && t.FxdParams->NAV > 0;
+    const bool hasData = HasMeasuredData(t);
     std::string told;
     if (failed || !hasData) {
         // A failed run never replaces the last good file with a worse one.

@@ -141,6 +141,7 @@ public:
 private:
     // meas.sor and damp.txt of a good run; a failed or empty run, or a file that cannot be
     // written, keeps the last good files and says so in the status bar. True when written.
+    static bool HasMeasuredData(const TSorData& trace);
     bool WriteMeasuredFiles(TSorData& trace, bool failed);
 
     int progressPosition = 0;
