@@ -144,17 +144,32 @@ int64_t LocateStep(const TAutoTrace& t, int64_t i, int64_t P, int64_t n, double 
 
     double best = 0;
     int64_t bestM = 0;
+    // The error of the fibre line before the step grows with the start m: it is carried on from
+    // one start to the next (the same sums in the same order as summing it anew for every start).
+    // The line starts half a point higher for an even window; the window may grow by one point
+    // below, and then the line is summed anew from its start.
+    int64_t lineParity = (n + 1) % 2;
+    int64_t lineEnd = 0;
+    double lineErr = 0;
+    double lineModel = L0 + double(lineParity) * slope;
     for (int64_t m = 0; m < n; m += stride) {
-        int64_t x = i;
-        double model = L0 + double((n + 1) % 2) * slope;
-        double err = 0;
-        // The fibre line before the step.
-        for (int64_t s = 0; s < m; ++s) {
-            const double d = L(x) - model;
-            err += d * d;
-            ++x;
-            model -= slope;
+        if ((n + 1) % 2 != lineParity) {
+            lineParity = (n + 1) % 2;
+            lineEnd = 0;
+            lineErr = 0;
+            lineModel = L0 + double(lineParity) * slope;
         }
+        // The fibre line before the step.
+        for (; lineEnd < m; ++lineEnd) {
+            const double d = L(i + lineEnd) - lineModel;
+            lineErr += d * d;
+            lineModel -= slope;
+        }
+        // Every later start adds to this error: none of them can beat the best any more.
+        if (m > 0 && lineErr > best) break;
+        int64_t x = i + m;
+        double model = lineModel;
+        double err = lineErr;
         const double m0 = model;
         // The fall over one pulse: a straight fall for small steps, the power templates for
         // steps of more than 1 dB (with a further lean for steps of 3 dB and more).
@@ -178,6 +193,8 @@ int64_t LocateStep(const TAutoTrace& t, int64_t i, int64_t P, int64_t n, double 
                     const double d = L(x) - model;
                     err += d * d;
                     ++x;
+                    // A sum of squares only grows: past the best it can no longer win.
+                    if (m > 0 && err > best) break;
                 }
                 model -= slope;
             }
