@@ -25,7 +25,53 @@ namespace {
 
 int32_t ToPoint32(int64_t i) { return SaturateCast<int32_t>(i); }
 
+// The working memory of the last view a thread let go of (one view's worth: the largest buffers
+// seen are kept). Only its own thread touches it.
+struct TSpareBuffers {
+    std::vector<uint32_t, TUninitAllocator<uint32_t>> codes;
+    std::vector<double> values;
+    std::vector<double> sumValues[3];
+    std::vector<long double, TUninitAllocator<long double>> sumBlocks[3];
+};
+thread_local TSpareBuffers spare;
+
+// Takes the spare's buffer when v has none.
+template <class V>
+void Take(V& v, V& from) {
+    if (v.capacity() == 0) v.swap(from);
+}
+
+// Empties v and keeps the larger of it and the spare's buffer there.
+template <class V>
+void Give(V& v, V& to) {
+    v.clear();
+    if (v.capacity() > to.capacity()) v.swap(to);
+    V().swap(v);
+}
+
 } // namespace
+
+TAutoTrace::~TAutoTrace() { GiveSpareBuffers(); }
+
+void TAutoTrace::TakeSpareBuffers() {
+    Take(codes, spare.codes);
+    Take(values, spare.values);
+    TRunningSums* tables[3] = {&levelSums, &stretchedSums, &linearSums};
+    for (int k = 0; k < 3; ++k) {
+        Take(tables[k]->Values, spare.sumValues[k]);
+        Take(tables[k]->Blocks, spare.sumBlocks[k]);
+    }
+}
+
+void TAutoTrace::GiveSpareBuffers() {
+    Give(codes, spare.codes);
+    Give(values, spare.values);
+    TRunningSums* tables[3] = {&levelSums, &stretchedSums, &linearSums};
+    for (int k = 0; k < 3; ++k) {
+        Give(tables[k]->Values, spare.sumValues[k]);
+        Give(tables[k]->Blocks, spare.sumBlocks[k]);
+    }
+}
 
 TTraceFault CheckTrace(const TSorData* t) {
     if (!t || !t->GenParams || !t->FxdParams || !t->DataPts || !t->DataPts->Sets || !t->QZVParams)
@@ -65,6 +111,7 @@ TTraceFault TAutoTrace::Attach(TSorData* t) {
     fault = CheckTrace(t);
     if (fault != tfNone) return fault;
     trace = t;
+    TakeSpareBuffers();
     Load();
     return tfNone;
 }
@@ -72,21 +119,17 @@ TTraceFault TAutoTrace::Attach(TSorData* t) {
 void TAutoTrace::Detach() {
     trace = nullptr;
     fault = tfNoTrace;
-    codes.clear();
-    codes.shrink_to_fit();
-    values.clear();
-    values.shrink_to_fit();
     furtherCodes.clear();
     rawCodes = 0;
     ClearTables();
+    GiveSpareBuffers();
 }
 
+// The tables are built anew on their next use; their memory stays with the view.
 void TAutoTrace::ClearTables() {
     for (TRunningSums* table : {&levelSums, &stretchedSums, &linearSums}) {
         table->Values.clear();
-        table->Values.shrink_to_fit();
         table->Blocks.clear();
-        table->Blocks.shrink_to_fit();
     }
     haveStartSlope = false;
 }

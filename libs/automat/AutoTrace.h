@@ -43,6 +43,10 @@ public:
     TAutoTrace() = default;
     // Attaches to the trace at once; Fault() tells whether that worked.
     explicit TAutoTrace(TSorData* trace) { Attach(trace); }
+    // The working memory goes back to the thread's spare (below).
+    ~TAutoTrace();
+    TAutoTrace(const TAutoTrace&) = delete;
+    TAutoTrace& operator=(const TAutoTrace&) = delete;
 
     // Checks the trace and takes its levels; tfNone when it can be analysed. On a fault the view
     // is left detached.
@@ -122,6 +126,12 @@ public:
 private:
     void Load();
     void ClearTables();
+    // Every analysis of a list of traces needs the same working memory again: a view hands its
+    // buffers, emptied, to a spare kept per thread when it lets go of a trace, and takes them
+    // from there when it attaches, so a further trace reuses memory already mapped instead of
+    // faulting in fresh pages. The contents are always written anew before they are read.
+    void TakeSpareBuffers();
+    void GiveSpareBuffers();
     // The code of a level (a new one when the level has none yet).
     uint32_t CodeOf(double level);
 

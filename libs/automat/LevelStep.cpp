@@ -126,7 +126,6 @@ private:
 int64_t LocateStep(const TAutoTrace& t, int64_t i, int64_t P, int64_t n, double slope) {
     n = std::max<int64_t>(n, 1);
     P = std::max<int64_t>(P, 1);
-    auto L = [&t](int64_t x) { return t.Level(x); };
     const int64_t c0 = i - n / 2;
     const int64_t c1 = i + n + P;
     const double L0 = AverageLevel(t, c0, n, 0);
@@ -141,28 +140,59 @@ int64_t LocateStep(const TAutoTrace& t, int64_t i, int64_t P, int64_t n, double 
     const double rP = double(P) * r;
     const int64_t stride = n < 300 ? 1 : n / 300;
     const TStepTemplates templates(P, r);
+    // Steps of 3 dB and more lean further over the pulse: the lean of every pulse point.
+    const bool shaped = g > 1;
+    const bool lean = g >= 3;
+    std::vector<double> leanOf;
+    if (shaped && lean) {
+        leanOf.resize(size_t(P));
+        for (int64_t q = 0; q < P; ++q) leanOf[size_t(q)] = 0.3 * double(q) / double(P);
+    }
+    // The levels the fits read, taken once (points past them, when the window grows, are read
+    // from the trace).
+    const int64_t wFrom = std::max<int64_t>(i, 0);
+    const int64_t wTo = std::min<int64_t>(std::max<int64_t>(i + n + P + 1, wFrom), t.Count());
+    std::vector<double> levels(size_t(std::max<int64_t>(wTo - wFrom, 0)));
+    for (int64_t x = wFrom; x < wTo; ++x) levels[size_t(x - wFrom)] = t.Level(x);
+    auto L = [&](int64_t x) { return x >= wFrom && x < wTo ? levels[size_t(x - wFrom)] : t.Level(x); };
 
     double best = 0;
     int64_t bestM = 0;
+    // The error of the fibre line before the step grows with the start m: it is carried on from
+    // one start to the next (the same sums in the same order as summing it anew for every start).
+    // The line starts half a point higher for an even window; the window may grow by one point
+    // below, and then the line is summed anew from its start.
+    int64_t lineParity = (n + 1) % 2;
+    int64_t lineEnd = 0;
+    double lineErr = 0;
+    double lineModel = L0 + double(lineParity) * slope;
     for (int64_t m = 0; m < n; m += stride) {
-        int64_t x = i;
-        double model = L0 + double((n + 1) % 2) * slope;
-        double err = 0;
-        // The fibre line before the step.
-        for (int64_t s = 0; s < m; ++s) {
-            const double d = L(x) - model;
-            err += d * d;
-            ++x;
-            model -= slope;
+        if ((n + 1) % 2 != lineParity) {
+            lineParity = (n + 1) % 2;
+            lineEnd = 0;
+            lineErr = 0;
+            lineModel = L0 + double(lineParity) * slope;
         }
+        // The fibre line before the step.
+        for (; lineEnd < m; ++lineEnd) {
+            const double d = L(i + lineEnd) - lineModel;
+            lineErr += d * d;
+            lineModel -= slope;
+        }
+        // Every later start adds to this error: none of them can beat the best any more.
+        if (m > 0 && lineErr > best) break;
+        int64_t x = i + m;
+        double model = lineModel;
+        double err = lineErr;
         const double m0 = model;
         // The fall over one pulse: a straight fall for small steps, the power templates for
         // steps of more than 1 dB (with a further lean for steps of 3 dB and more).
         for (int64_t q = 0; q < P; ++q) {
-            model -= per;
-            if (g > 1) {
+            if (shaped) {
                 model = m0 + (rP < 1 ? templates.T1(q) : templates.T2(q));
-                if (g >= 3) model -= 0.3 * double(q) / double(P);
+                if (lean) model -= leanOf[size_t(q)];
+            } else {
+                model -= per;
             }
             if (m0 - model < 10) {
                 const double d = L(x) - model;
@@ -178,6 +208,8 @@ int64_t LocateStep(const TAutoTrace& t, int64_t i, int64_t P, int64_t n, double 
                     const double d = L(x) - model;
                     err += d * d;
                     ++x;
+                    // A sum of squares only grows: past the best it can no longer win.
+                    if (m > 0 && err > best) break;
                 }
                 model -= slope;
             }

@@ -169,6 +169,28 @@ TEST(AutoTrace, LevelsAndSumsOfEverySetAndScaleFactor) {
     }
 }
 
+// Views hand their working memory on to the next view of the same thread: a view must read only
+// its own trace, whatever the one before it held (more points, other levels, built tables).
+TEST(AutoTrace, AViewReadsOnlyItsOwnTraceAfterAnother) {
+    auto big = NoisyTrace(10003);
+    auto small = SetTrace({{130, 1000}, {77, 500}}, Wavy);
+    TAutoTrace t(big.get());
+    ASSERT_TRUE(t.IsAttached());
+    ExpectSumsOfRuns(t, RunsOver(t.Count()), "the first trace");
+    ASSERT_EQ(t.Attach(small.get()), tfNone);
+    ASSERT_EQ(t.Count(), 207);
+    ExpectLevelsOfTheData(t, "attached again");
+    ExpectSumsOfRuns(t, RunsOver(t.Count()), "attached again");
+    t.Detach();
+    // Two views at once: one takes the memory left behind, the other its own.
+    TAutoTrace u(big.get());
+    TAutoTrace v(small.get());
+    ExpectLevelsOfTheData(u, "two views, the first");
+    ExpectLevelsOfTheData(v, "two views, the second");
+    ExpectSumsOfRuns(u, RunsOver(u.Count()), "two views, the first");
+    ExpectSumsOfRuns(v, RunsOver(v.Count()), "two views, the second");
+}
+
 TEST(AutoTrace, AStoredLevelIsTheOneTheDataKeep) {
     for (bool oneScale : {true, false}) {
         const char* what = oneScale ? "one scale factor" : "two scale factors";
