@@ -463,11 +463,14 @@ TChildSaveContext TfrmChild::SaveContext() {
 void TfrmChild::Save(bool ask) {
     TChildSaveContext c = SaveContext();
     // With the main window's ExcelExport set, trace 0 also goes to a workbook named after its
-    // file, whether or not the save succeeded (a save cancelled at its question ends there).
+    // file, whether or not the save succeeded (a save cancelled at its question ends there). The
+    // workbook holds the points the file holds: the measured ones of a trace shown smoothed.
     if (SaveWindowTraces(c, ask) == soCancelled) return;
     if (main && main->ExcelExport && RefList->GetCount() > 0) {
         const TRef* first = RefList->GetRef(0);
-        main->ExportTraceToExcel(first->GetSorData(), ReplaceExtension(first->FileName.c_str(), "xlsx"));
+        TSorData stored;
+        stored.AssignStored(*first->GetSorData());
+        main->ExportTraceToExcel(&stored, ReplaceExtension(first->FileName.c_str(), "xlsx"));
     }
 }
 

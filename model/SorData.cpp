@@ -175,6 +175,14 @@ void TSorData::Assign(const TSorData& other) {
     Swap(copy);
 }
 
+void TSorData::AssignStored(const TSorData& other) {
+    Assign(other);
+    if (!RawDataPts) return;
+    std::swap(DataPts, RawDataPts);
+    delete RawDataPts;
+    RawDataPts = nullptr;
+}
+
 void TSorData::AssignMeasurement(const TSorData& other) {
     if (this == &other) return;
     QZVParams->Assign(*other.QZVParams);

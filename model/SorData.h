@@ -67,6 +67,9 @@ public:
     // both write flags are 1 afterwards. Nothing on self-assignment. The copy is made before
     // the old content goes, so a trace may take a copy of a trace nested inside itself.
     void Assign(const TSorData& other);
+    // A deep copy of the trace as its file holds it: of a trace shown smoothed, the measured
+    // points (the raw copy) become the copy's points, and the copy keeps no raw copy.
+    void AssignStored(const TSorData& other);
     // A measurement step's results: QZVParams, DataPts and FxdParams of the other trace.
     void AssignMeasurement(const TSorData& other);
     // The descriptive fields: GenParams CID, FID, FT, OL, TL, CCD, CDF, OP, CMT, FxdParams TT

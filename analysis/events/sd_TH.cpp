@@ -11,9 +11,8 @@
 #include "analysis/math/Thresholds.h"
 #include "app/base/FormLocalize.h"
 #include "app/base/ModalResult.h"
-#include "app/base/Prompter.h"
+#include "app/base/SettingsReport.h"
 #include "app/base/Ref.h"
-#include "model/Ini.h"
 #include "model/LenUnit.h"
 #include "model/SorData.h"
 #include "platform/ExeDir.h"
@@ -88,10 +87,7 @@ void TfrmTH::Ok() {
         const int result = ApplyThresholds(Values(), Ref->GetSorData(), *Limits);
         // The trace took the thresholds; the user's limits that did not reach their file are
         // reported rather than lost in silence.
-        if (result != iniSaveOk) {
-            Prompter().MessageBox(DialogTextUtf8(result == iniSaveDenied ? 3103 : 3102), DialogTextUtf8(3001), piError,
-                                  pbOk);
-        }
+        ReportSettingsSave(result, Limits->FileName.c_str());
     }
     done(mrOk);
 }

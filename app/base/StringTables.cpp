@@ -455,6 +455,9 @@ const TStringRecord kProgramTexts[] = {
     {3702, "Enter the TCP port as a number from 1 to 65535."},
     {3703, "The window holds 8 traces already:"},
     {3704, "The analysis found no fibre on this trace; its events are unchanged."},
+    {3705, "The fibre goes on past the end of the range, so the trace has no zero level: choose a longer range."},
+    {3706, "The measurement stopped: its step failed %d times in a row (%s)."},
+    {3707, "no reason given"},
 };
 const int kProgramTextCount = int(sizeof kProgramTexts / sizeof kProgramTexts[0]);
 
@@ -473,6 +476,7 @@ const TFormatTextRule kFormatTextRules[] = {
     {3602, "ss"},
     {3603, "sss"},
     {3604, "sss"},
+    {3706, "ds"},
     {20000, "s"},
     {27000, "s"},
 };

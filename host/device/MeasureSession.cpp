@@ -257,15 +257,9 @@ std::unique_ptr<TSorData> TMeasureSession::ExportTrace(const TRefList* traces, b
         LogError('M', "the measurement workbook is kept as it was:", workbook.c_str());
         return nullptr;
     }
-    auto copy = std::make_unique<TSorData>();
-    copy->Assign(first);
     // The workbook holds the points "meas.sor" holds: a trace shown smoothed keeps its measured
-    // points beside the smoothed ones, and its file stores those. The copy takes them in place of
-    // its smoothed points (no second copy of the points).
-    if (copy->RawDataPts) {
-        std::swap(copy->DataPts, copy->RawDataPts);
-        delete copy->RawDataPts;
-        copy->RawDataPts = nullptr;
-    }
+    // points beside the smoothed ones, and its file stores those.
+    auto copy = std::make_unique<TSorData>();
+    copy->AssignStored(first);
     return copy;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "analysis/math/Thresholds.h"
+#include "app/base/DialogTexts.h"
 #include "host/abi/RangeView.h"
 #include "model/Saturate.h"
 #include "model/SorData.h"
@@ -15,6 +16,13 @@ namespace {
 
 // The fields of a measured trace's thresholds: trunc(x x 1000 + 0.5) held to 16 bits.
 uint16_t Field(double x) { return SaturateCast<uint16_t>(std::trunc(x * 1000.0 + 0.5)); }
+
+// The texts of the results told in words.
+enum : int {
+    kTextFibreBeyondRange = 3705,
+    kTextStepFailed = 3706, // a format of the count and the reason
+    kTextNoReason = 3707,
+};
 
 // Digits of a width or precision at most.
 constexpr int kMaxDigits = 3;
@@ -105,11 +113,18 @@ TStepLoopEnd RunStepLoop(const TStepLoopCalls& calls) {
 }
 
 std::string MeasErrorText(int code, const std::string& raised) {
-    if (code == kMeasRaised)
-        return "The measurement stopped: its step failed " + std::to_string(kMaxRaisesInARow) + " times in a row (" +
-               (raised.empty() ? std::string("no reason given") : raised) + ").";
-    if (code == kMeasFibreBeyondRange)
-        return "The fibre goes on past the end of the range, so the trace has no zero level: choose a longer range.";
+    if (code == kMeasRaised) {
+        // The language's text takes only the count and the reason (FormatTextAccepted), so it
+        // is safe as a format.
+        const std::string format = DialogTextUtf8(kTextStepFailed);
+        const std::string why = raised.empty() ? DialogTextUtf8(kTextNoReason) : raised;
+        const int n = std::snprintf(nullptr, 0, format.c_str(), kMaxRaisesInARow, why.c_str());
+        if (n <= 0) return format;
+        std::string text(size_t(n), '\0');
+        std::snprintf(text.data(), text.size() + 1, format.c_str(), kMaxRaisesInARow, why.c_str());
+        return text;
+    }
+    if (code == kMeasFibreBeyondRange) return DialogTextUtf8(kTextFibreBeyondRange);
     return "Code: " + std::to_string(code);
 }
 

@@ -73,7 +73,7 @@ struct TStepLoopEnd {
 TStepLoopEnd RunStepLoop(const TStepLoopCalls& calls);
 
 // What the user is told of a run that ended with a nonzero result: the words for the results
-// that have them (raised: what the last pass raised), else "Code: n".
+// that have them, in the language in force (raised: what the last pass raised), else "Code: n".
 std::string MeasErrorText(int code, const std::string& raised);
 // Whether the trace of a run that ended with this result may be analysed and saved: not when
 // its levels have no zero (the fibre goes on past the range).

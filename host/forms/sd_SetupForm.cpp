@@ -22,13 +22,14 @@
 #include "app/base/DialogTexts.h"
 #include "app/base/FormLocalize.h"
 #include "app/base/ModalResult.h"
-#include "app/base/Prompter.h"
+#include "app/base/SettingsReport.h"
 #include "app/base/Vcl_util.h"
 #include "host/abi/DevInfo.h"
 #include "host/abi/MeasParams.h"
 #include "host/abi/UnitOTDR.h"
 #include "host/device/MeasFile.h"
 #include "host/device/OTDR.h"
+#include "model/Ini.h"
 #include "model/LenUnit.h"
 
 namespace {
@@ -635,15 +636,23 @@ void TMeasSetupForm::Ok() {
     btnOk->setFocus();
 
     TSetupOkWrites writes;
-    writes.SaveMeasFile = [this] {
-        return SaveMeasurementFile(*Parameters, *UnitOTDR, device->DevInfo ? device->DevInfo->MeasFile : "");
+    // The file whose write was refused, named in the report.
+    std::string denied;
+    writes.SaveMeasFile = [this, &denied] {
+        const char* file = device->DevInfo ? device->DevInfo->MeasFile : "";
+        const int result = SaveMeasurementFile(*Parameters, *UnitOTDR, file);
+        if (result == iniSaveDenied) denied = file;
+        return result;
     };
     const TString id = UnitOTDR->ID;
-    writes.WriteLaser = [this, id](const TString& laser, int number) {
-        return number > 0 ? Parameters->WriteInitialSettings(InitialFile.c_str(), id.c_str(), laser.c_str(), number)
-                          : Parameters->WriteSettings(InitialFile.c_str(), id.c_str(), laser.c_str());
+    writes.WriteLaser = [this, id, &denied](const TString& laser, int number) {
+        const int result =
+            number > 0 ? Parameters->WriteInitialSettings(InitialFile.c_str(), id.c_str(), laser.c_str(), number)
+                       : Parameters->WriteSettings(InitialFile.c_str(), id.c_str(), laser.c_str());
+        if (result == iniSaveDenied) denied = InitialFile.c_str();
+        return result;
     };
-    writes.ReportDenied = [] { Prompter().MessageBox(DialogTextUtf8(3103), DialogTextUtf8(3001), piError, pbOk); };
+    writes.ReportDenied = [&denied] { ReportSettingsSave(iniSaveDenied, denied); };
     writes.WriteThresholds = [this](const TString& laser) {
         if (thresholds) thresholds->ReadWrite(laser.c_str(), "w");
     };

@@ -19,13 +19,31 @@ void PutBE(uint8_t* to, int v) {
     to[1] = uint8_t(v & 0xFF);
 }
 
+// The link's Timeout lowered to at most ms for the reads of a scope, and put back after them.
+class TLoweredTimeout {
+public:
+    TLoweredTimeout(TPort* link, int ms) : link(link), saved(link->Timeout) {
+        if (ms < saved) link->Timeout = ms;
+    }
+    ~TLoweredTimeout() { link->Timeout = saved; }
+    TLoweredTimeout(const TLoweredTimeout&) = delete;
+    TLoweredTimeout& operator=(const TLoweredTimeout&) = delete;
+
+private:
+    TPort* link;
+    int32_t saved;
+};
+
 // Words of a run-length answer from reads of at most 64 bytes; an odd byte waits for the next
-// chunk.
+// chunk. The first bytes are waited for as long as the link waits, the later ones at most
+// pauseMs each.
 class TWordStream {
 public:
-    explicit TWordStream(TPort* link) : link(link) {}
+    TWordStream(TPort* link, int pauseMs) : link(link), pauseMs(pauseMs) {}
     bool Next(uint16_t* w) {
         while (bytes.size() - pos < 2) {
+            const TLoweredTimeout flowing(link, started ? pauseMs : link->Timeout);
+            started = true;
             uint8_t chunk[64];
             int n = link->Read(chunk, -64);
             if (n <= 0) {
@@ -45,6 +63,8 @@ public:
 
 private:
     TPort* link;
+    int pauseMs;
+    bool started = false;
     std::vector<uint8_t> bytes;
     size_t pos = 0;
 };
@@ -118,15 +138,21 @@ void TRelmoBase::DrainInput(int expected) {
     // Each read waits only the drain's short time-out for a byte: what the instrument still
     // sends is on its way already, and the read that finds nothing must not take the link's
     // whole time-out.
-    const int32_t linkTimeout = Link->Timeout;
-    Link->Timeout = kDrainReadMs;
+    const TLoweredTimeout quick(Link, kDrainReadMs);
     int64_t drained = 0;
     uint8_t b = 0;
     while (drained < bound && Now() < deadline) {
         if (Link->Read(&b, -1) <= 0) break;
         ++drained;
     }
-    Link->Timeout = linkTimeout;
+}
+
+bool TRelmoBase::ReadAnswer(uint8_t* data, int count) {
+    if (count <= 0) return true;
+    if (!Link->Read(data, 1)) return false;
+    if (count == 1) return true;
+    const TLoweredTimeout flowing(Link, kAnswerPauseMs);
+    return Link->Read(data + 1, count - 1) != 0;
 }
 
 int TRelmoBase::LogAndResync(const char* tag, int number) {
@@ -174,7 +200,7 @@ int TRelmoBase::LoadBlock(int a, int step, int count, int shift, uint32_t* value
     bool ok = false;
     for (int attempt = 0; attempt < 3 && !ok; ++attempt) {
         Link->Write(cmd, 10);
-        if (!Link->Read(buffer.data(), int(bytes))) {
+        if (!ReadAnswer(buffer.data(), int(bytes))) {
             LogAndResync("ld_block:", a / count);
             // A block that did not come has no checksum to pass: with checksums on it counts
             // as a failed one and takes up the check's attempt as well.
@@ -250,7 +276,7 @@ int TRelmoBase::LoadOverBlock(int a, int step, int count, int shift, uint32_t* v
     bool ok = false;
     for (int left = 3; left >= 0 && !ok; --left) {
         Link->Write(cmd, 12);
-        TWordStream in(Link);
+        TWordStream in(Link, kAnswerPauseMs);
         int idx = 0;
         uint32_t sum = 0;
         bool failed = false;

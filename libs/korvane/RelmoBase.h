@@ -200,6 +200,13 @@ public:
     void DrainInput(int expected);
     static constexpr int kDrainMs = 1000;
     static constexpr int kDrainReadMs = 50;
+    // Reads the count bytes of a download's answer: the first byte is waited for as long as the
+    // link waits (an instrument may take its time to start answering), the rest with the link's
+    // Timeout lowered to kAnswerPauseMs, so that once the bytes flow a pause that long ends the
+    // read as short instead of costing the link's whole time-out. True when all came.
+    bool ReadAnswer(uint8_t* data, int count);
+    // Far longer than any pause inside an answer that flows, at any line speed.
+    static constexpr int kAnswerPauseMs = 500;
 
     // ---- planning
     int RangeSetup(TParametersMF* set);

@@ -116,7 +116,7 @@ TEST(TfrmTH, AFileThatCannotBeWrittenIsReported) {
     SetPrompter(nullptr);
     EXPECT_EQ(dialog.result(), mrOk);
     EXPECT_EQ(f.ref.SorData->FxdParams->LT, 400);
-    EXPECT_EQ(prompter.boxes, std::vector<std::string>{"Error!: Error writing file."});
+    EXPECT_EQ(prompter.boxes, std::vector<std::string>{"Error!: " + folder + " - Error writing file."});
 }
 
 TEST(TfrmRI, ReadoutsFollowTheIndexAndOkAppliesAChange) {

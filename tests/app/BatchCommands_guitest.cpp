@@ -17,6 +17,7 @@
 #include <QTableWidget>
 #include <QThread>
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <thread>
 
@@ -25,6 +26,7 @@
 #include "analysis/batch/sd_Batch.h"
 #include "analysis/export/Excel.h"
 #include "analysis/export/ExcelExport.h"
+#include "analysis/math/SorFilter.h"
 #include "analysis/report/ModulePrint.h"
 #include "app/MainActionList.h"
 #include "app/base/ModalResult.h"
@@ -32,6 +34,7 @@
 #include "app/sd_Main.h"
 #include "host/modules/Modules.h"
 #include "model/SorData.h"
+#include "model/SorFile.h"
 #include "model/SorSave.h"
 #include "report/ReportTestTools.h"
 #include "support/TestData.h"
@@ -247,6 +250,42 @@ TEST_F(BatchCommandsTest, SaveWithTheSpreadsheetOptionWritesAWorkbookBesideTheTr
     EXPECT_EQ(cells["B1"], "1500");
     EXPECT_EQ(cells["B2"], "km"); // the unit of the distances, which are in km
     EXPECT_EQ(cells["A1502"], "1499");
+    EXPECT_TRUE(prompter.Texts.empty());
+}
+
+TEST_F(BatchCommandsTest, TheWorkbookOfATraceShownSmoothedHoldsThePointsItsFileHolds) {
+    if (!workbook::HaveUnzip()) GTEST_SKIP() << "unzip not found";
+    main->ExcelExport = 1;
+    auto* child = new TfrmChild(main.get());
+    auto* ref = new TRef((dir + "smoothed.sor").c_str());
+    sorfix::MakeTrace(*ref->SorData, 1500, false);
+    TSorFilter(ref->SorData).Apply(5); // the trace command's smoothing
+    ASSERT_NE(ref->SorData->RawDataPts, nullptr);
+    child->AddRef(ref);
+    std::vector<double> shown;
+    for (int32_t i = 0; i < 1500; ++i) shown.push_back(ref->SorData->GetLevel(i));
+    child->Save(false);
+
+    TSorData saved;
+    {
+        TSorFile f((dir + "smoothed.sor").c_str(), "rb");
+        saved.Read(&f);
+    }
+    ASSERT_EQ(saved.GetPointCount(), 1500);
+    ASSERT_TRUE(workbook::ArchiveIsWhole(dir + "smoothed.xlsx"));
+    auto cells = workbook::Cells(dir + "smoothed.xlsx");
+    EXPECT_EQ(cells["B1"], "1500");
+    int differ = 0, smoothed = 0;
+    for (int32_t i = 0; i < 1500; ++i) {
+        const std::string cell = cells["C" + std::to_string(i + 3)];
+        if (cell.empty() || std::fabs(std::strtod(cell.c_str(), nullptr) - saved.GetLevel(i)) > 1e-6) ++differ;
+        if (std::fabs(shown[size_t(i)] - saved.GetLevel(i)) > 1e-6) ++smoothed;
+    }
+    EXPECT_EQ(differ, 0) << "of 1500 points";
+    EXPECT_GT(smoothed, 100) << "the window shows other points than the file holds";
+    // The window still shows the trace smoothed.
+    EXPECT_NE(ref->SorData->RawDataPts, nullptr);
+    EXPECT_DOUBLE_EQ(ref->SorData->GetLevel(700), shown[700]);
     EXPECT_TRUE(prompter.Texts.empty());
 }
 

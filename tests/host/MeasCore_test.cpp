@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "analysis/math/Thresholds.h"
+#include "app/base/StringResource.h"
 #include "host/abi/RangeView.h"
 #include "host/device/sd_MeasCore.h"
 #include "model/SorData.h"
 #include "model/SorFxdParams.h"
+#include "support/TestData.h"
 
 namespace {
 
@@ -235,4 +237,24 @@ TEST(MeasCore, ErrorsInWords) {
     EXPECT_NE(MeasErrorText(kMeasFibreBeyondRange, "").find("choose a longer range"), std::string::npos);
     EXPECT_FALSE(MeasTraceUsable(kMeasFibreBeyondRange));
     for (int code : {0, 6, 11, 22, kMeasRaised}) EXPECT_TRUE(MeasTraceUsable(code)) << code;
+}
+
+TEST(MeasCore, ErrorsInWordsFollowTheLanguage) {
+    const std::string builtIn = MeasErrorText(kMeasRaised, "bad_alloc");
+    const std::string dir = ScratchDir("meascore-language") + "/";
+    ASSERT_TRUE(WriteFileText(dir + "de.lng", "3705=Die Faser reicht weiter als der Bereich.\r\n"
+                                              "3706=Messung beendet: %d Fehler in Folge (%s).\r\n"
+                                              "3707=ohne Grund\r\n"));
+    // Conversions other than the count and the reason would read arguments nobody passes.
+    ASSERT_TRUE(WriteFileText(dir + "xx.lng", "3706=%s %s %s\r\n"));
+    TStringResource table;
+    ASSERT_EQ(LoadLanguage(table, "de", dir, nullptr), 0);
+    SetStringTable(&table);
+    EXPECT_EQ(MeasErrorText(kMeasFibreBeyondRange, ""), "Die Faser reicht weiter als der Bereich.");
+    EXPECT_EQ(MeasErrorText(kMeasRaised, "bad_alloc"), "Messung beendet: 10 Fehler in Folge (bad_alloc).");
+    EXPECT_EQ(MeasErrorText(kMeasRaised, ""), "Messung beendet: 10 Fehler in Folge (ohne Grund).");
+    EXPECT_EQ(MeasErrorText(22, ""), "Code: 22");
+    ASSERT_EQ(LoadLanguage(table, "xx", dir, nullptr), 0);
+    EXPECT_EQ(MeasErrorText(kMeasRaised, "bad_alloc"), builtIn);
+    SetStringTable(nullptr);
 }

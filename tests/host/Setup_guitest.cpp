@@ -53,15 +53,19 @@ void ExpectReadableLabels(QDialog& dialog) {
     }
 }
 
-// Refuses every write of the measurement parameter file, as a file without write permission.
-int DenyMeasFile(const char*, const char* path) {
-    return fs::path(path).filename() == "meas.ini" ? EACCES : 0;
+// Refuses every write of the file of this name, as a file without write permission.
+std::string g_deniedFile;
+int DenyNamedFile(const char*, const char* path) {
+    return fs::path(path).filename() == g_deniedFile ? EACCES : 0;
 }
 
-class TDenyMeasFile {
+class TDenyFile {
 public:
-    TDenyMeasFile() { SetFileWriteFault(&DenyMeasFile); }
-    ~TDenyMeasFile() { SetFileWriteFault(nullptr); }
+    explicit TDenyFile(const std::string& name) {
+        g_deniedFile = name;
+        SetFileWriteFault(&DenyNamedFile);
+    }
+    ~TDenyFile() { SetFileWriteFault(nullptr); }
 };
 
 // The measurement library's service stand-in: the duration of a count-mode run.
@@ -193,21 +197,26 @@ TEST(MeasSetupDialog, OkWithSelectAllWritesTheSeries) {
     EXPECT_EQ(Key(f.dir + "ThresH.ini", "SM1310", "THEnd"), "9.5");
 }
 
-TEST(MeasSetupDialog, ADeniedMeasurementFileIsReportedOnceAndTheThresholdsStillWritten) {
+TEST(MeasSetupDialog, ADeniedFileIsReportedOnceByNameAndTheThresholdsStillWritten) {
     const std::string laserFile = "[MAIN]\nOMID=SM1550\nLaserName1=SM1550\nLaserCount=1\n";
-    TSetupFolder f("setup-denied", 700, "SM1550", 1, laserFile);
-    TBoxes boxes;
-    TfrmMeasSetup dialog(nullptr, *f.device, f.len);
-    dialog.EditLT->setValue(0.5);
-    {
-        TDenyMeasFile deny;
-        dialog.btnOk->click();
+    // The measurement file is written first: refused, nothing follows; the laser-settings file
+    // after it.
+    for (const std::string denied : {"meas.ini", "laser.ini"}) {
+        SCOPED_TRACE(denied);
+        TSetupFolder f("setup-denied", 700, "SM1550", 1, laserFile);
+        TBoxes boxes;
+        TfrmMeasSetup dialog(nullptr, *f.device, f.len);
+        dialog.EditLT->setValue(0.5);
+        {
+            TDenyFile deny(denied);
+            dialog.btnOk->click();
+        }
+        ASSERT_EQ(boxes.Texts.size(), 1u);
+        EXPECT_EQ(boxes.Texts[0], "Error!|" + f.dir + denied + " - Error writing file: no write permissions.");
+        EXPECT_EQ(f.Read("laser.ini"), laserFile);
+        EXPECT_EQ(f.Exists("meas.ini"), denied != "meas.ini");
+        EXPECT_EQ(Key(f.dir + "ThresH.ini", "SM1550", "THLoss"), "0.5");
     }
-    ASSERT_EQ(boxes.Texts.size(), 1u);
-    EXPECT_EQ(boxes.Texts[0], "Error!|Error writing file: no write permissions.");
-    EXPECT_EQ(f.Read("laser.ini"), laserFile);
-    EXPECT_FALSE(f.Exists("meas.ini"));
-    EXPECT_EQ(Key(f.dir + "ThresH.ini", "SM1550", "THLoss"), "0.5");
 }
 
 TEST(MeasSetupDialog, CancelKeepsTheThresholdsInMemoryAndWritesNothing) {

@@ -125,7 +125,7 @@ TEST(RelmoProtocol, EmptyDownloadsAndChecksumsOff) {
     // Without checksums exactly the points are read.
     link.Answer({1, 0, 0, 2, 0, 0});
     EXPECT_EQ(d.TRelmoBase::LoadBlock(0, 1, 2, 0, v, 0), 1);
-    EXPECT_EQ(link.ReadSizes, std::vector<int>{6});
+    EXPECT_EQ(link.ReadSizes, (std::vector<int>{1, 5}));
     EXPECT_EQ(v[0], 1u);
     EXPECT_EQ(v[1], 2u);
     EXPECT_EQ(d.Service(11, nullptr, nullptr), -1);
@@ -145,9 +145,11 @@ TEST(RelmoProtocol, LogAndResyncLogsTheResetForm) {
 }
 
 // A link on a fake clock: a read that finds too little waits the link's Timeout in full; a
-// ping (0x08) is answered with the version byte after what already waits.
+// ping (0x08) is answered with the version byte after what already waits, a download command
+// (0x76) with the next of the scripted answers (nothing once they ran out).
 struct TClockedLink final : TPort {
     std::deque<uint8_t> waiting;
+    std::deque<TBytes> downloads;
     std::chrono::steady_clock::duration elapsed{};
     std::vector<int> readTimeouts;
     bool endless = false; // a peer that never stops sending: a byte every millisecond
@@ -171,7 +173,12 @@ struct TClockedLink final : TPort {
         return int(n);
     }
     int Write(const void* buffer, int length) override {
-        if (length == 1 && *static_cast<const uint8_t*>(buffer) == 0x08) waiting.push_back(108);
+        const uint8_t op = *static_cast<const uint8_t*>(buffer);
+        if (length == 1 && op == 0x08) waiting.push_back(108);
+        if (op == 0x76 && !downloads.empty()) {
+            waiting.insert(waiting.end(), downloads.front().begin(), downloads.front().end());
+            downloads.pop_front();
+        }
         return length;
     }
 };
@@ -213,6 +220,62 @@ TEST(RelmoProtocol, ResyncDrainsWithShortReadsOnly) {
             EXPECT_EQ(link.readTimeouts.size(), r.left.size() + 2);
         }
         EXPECT_EQ(log.Count("O E\t Bad CRC-res 0"), 1);
+    }
+}
+
+TEST(RelmoProtocol, AnAnswerThatStopsCostsAPauseNotTheLinkTimeOut) {
+    // The link waits 10 s for a read. A download's first byte is waited for that long (the
+    // instrument may take its time to start); once the answer flows, a pause of kAnswerPauseMs
+    // ends it as short, and the retry brings the block.
+    constexpr int kPoints = 200;
+    TBytes block, words;
+    std::vector<uint32_t> points;
+    for (int i = 0; i < kPoints; ++i) {
+        const uint32_t v = uint32_t(i * 977 + 13) & 0x7FFF;
+        points.push_back(v);
+        block.insert(block.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16)});
+        words.insert(words.end(), {uint8_t(v), uint8_t(v >> 8)});
+    }
+    const TBytes blockStart(block.begin(), block.begin() + 100), wordsStart(words.begin(), words.begin() + 40);
+    using ms = std::chrono::milliseconds;
+    const ms pause(TRelmoBase::kAnswerPauseMs), drain(TRelmoBase::kDrainReadMs), link(10000);
+    struct Row {
+        const char* name;
+        bool runs; // a run-length download, else a block download
+        std::vector<TBytes> answers;
+        ms elapsed; // on the link's fake clock
+    } rows[] = {
+        {"clean block", false, {block}, ms(0)},
+        // The rest of the block is waited for once, then drained and pinged.
+        {"block that stops short", false, {blockStart, block}, pause + drain},
+        // Nothing comes: the link's whole time-out, then the retry.
+        {"block that never starts", false, {{}, block}, link + drain},
+        {"clean run-length answer", true, {words}, ms(0)},
+        // A chunk read and the read of the word's missing bytes each wait the pause.
+        {"run-length answer that stops short", true, {wordsStart, words}, 2 * pause + drain},
+        {"run-length answer that never starts", true, {{}, words}, 2 * link + drain},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TLogCapture log("relmo_answer_pause");
+        TClockedLink clocked;
+        clocked.Timeout = 10000;
+        clocked.downloads.assign(r.answers.begin(), r.answers.end());
+        TRelmoPlus d;
+        d.Link = &clocked;
+        d.Protocol = 1;
+        const auto start = std::chrono::steady_clock::now();
+        d.Now = [&] { return start + clocked.elapsed; };
+        std::vector<uint32_t> v(kPoints, 0xDEAD);
+        const int result = r.runs ? d.TRelmoBase::LoadOverBlock(0, 1, kPoints, 0, v.data(), 0x4000, 0xFFFFFF)
+                                  : d.TRelmoBase::LoadBlock(0, 1, kPoints, 0, v.data(), 0);
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(v, points);
+        EXPECT_EQ(clocked.elapsed, r.elapsed);
+        EXPECT_EQ(clocked.Timeout, 10000);
+        // Every download's first read waits the link's own time-out.
+        ASSERT_FALSE(clocked.readTimeouts.empty());
+        EXPECT_EQ(clocked.readTimeouts.front(), 10000);
     }
 }
 

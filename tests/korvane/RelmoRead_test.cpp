@@ -72,7 +72,7 @@ TEST(RelmoRead, EndsOfARead) {
 TEST(RelmoRead, BlockSizeByLink) {
     struct Row {
         int maxBlock, speed;
-        std::vector<int> reads;
+        std::vector<int> blocks;
     } rows[] = {{0, 115200, {192, 192, 192, 24}}, {0, 921600, {600}}, {-1, 9600, {600}}, {90, 9600, {90, 90, 90, 90, 90, 90, 60}}};
     for (const Row& r : rows) {
         TRecordingLink link;
@@ -86,7 +86,10 @@ TEST(RelmoRead, BlockSizeByLink) {
         d.Plan.RawLength = 1000;
         std::vector<uint32_t> v(200);
         ASSERT_EQ(d.ReadTrace(0, 1, 200, v.data(), nullptr, nullptr), 1) << r.maxBlock << " " << r.speed;
-        EXPECT_EQ(link.ReadSizes, r.reads) << r.maxBlock << " " << r.speed;
+        // Each block is read as its first byte, then the rest.
+        std::vector<int> reads;
+        for (int b : r.blocks) reads.insert(reads.end(), {1, b - 1});
+        EXPECT_EQ(link.ReadSizes, reads) << r.maxBlock << " " << r.speed;
     }
 }
 

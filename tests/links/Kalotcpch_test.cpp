@@ -160,6 +160,19 @@ TEST(TTCPDeviceServer, ALoweredTimeoutShortensReads) {
     EXPECT_EQ(b[0], 0x44);
 }
 
+TEST(TTCPDeviceServer, ALoweredTimeoutBoundsEachPauseOfAReadNotTheWhole) {
+    TShortTimeouts shortWait(5000);
+    TPeerLink p;
+    ASSERT_TRUE(p.Open());
+    // Lowered below the whole read's length but above each pause: a byte every 100 ms, ten in
+    // about 900 ms, completes the read.
+    p.link.Timeout = 600;
+    for (int i = 0; i < 10; ++i) p.peer.Send({uint8_t(0x30 + i)}, 100 * i);
+    uint8_t b[10] = {};
+    EXPECT_EQ(p.link.Read(b, 10), 10);
+    EXPECT_EQ(TBytes(b, b + 10), Plain(10, 0x30));
+}
+
 TEST(TTCPDeviceServer, RefusesLengthsItCannotServe) {
     TPeerLink p;
     ASSERT_TRUE(p.Open());

@@ -187,6 +187,23 @@ TEST(TTCP, ALoweredTimeoutShortensReads) {
     EXPECT_EQ(c.link.Read(buf, -64), 0);
 }
 
+TEST(TTCP, ALoweredTimeoutBoundsEachPauseOfAReadNotTheWhole) {
+    // The ten-byte answer trickles a byte every 100 ms: about 900 ms in all.
+    TShortTimeouts shortWait(5000);
+    TSimConfig trickle;
+    trickle.Faults.ChunkSizes = {1};
+    trickle.Faults.ChunkPauseMs = 100;
+    TConnected c(trickle);
+    ASSERT_TRUE(c.Open());
+    // Lowered below the whole read's length but above each pause: the bytes that keep coming
+    // complete the read.
+    c.link.Timeout = 600;
+    uint8_t buf[10] = {};
+    ASSERT_EQ(c.link.WriteByte(0xE2), 1);
+    EXPECT_EQ(c.link.Read(buf, 10), 10);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(buf[i], i);
+}
+
 TEST(TTCP, WriteOfAMebibyteToASlowReaderArrivesWhole) {
     TSimConfig slow;
     slow.Faults.SilentConnections = 1; // takes everything in, answers nothing

@@ -1,5 +1,6 @@
 #include "libs/links/common/StreamRead.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "libs/links/common/ByteStream.h"
@@ -8,10 +9,12 @@ namespace {
 
 bool NothingYet(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
 
-// Waits for input within the deadline: true when a receive is worth trying again.
-bool WaitForInput(TByteStream& stream, const TDeadline& deadline) {
+// Waits for input within the deadline and no longer than pauseMs: true when a receive is worth
+// trying again.
+bool WaitForInput(TByteStream& stream, const TDeadline& deadline, int pauseMs = INT_MAX) {
+    const TDeadline pause(pauseMs);
     for (;;) {
-        int left = deadline.RemainingMs();
+        int left = std::min(deadline.RemainingMs(), pause.RemainingMs());
         if (left <= 0) return false;
         int ready = stream.WaitReadable(left);
         if (ready > 0) return true;
@@ -31,7 +34,7 @@ int TDeadline::RemainingMs() const {
     return int(std::chrono::ceil<std::chrono::milliseconds>(left).count());
 }
 
-bool ReceiveAll(TByteStream& stream, uint8_t* data, size_t size, const TDeadline& deadline) {
+bool ReceiveAll(TByteStream& stream, uint8_t* data, size_t size, const TDeadline& deadline, int pauseMs) {
     size_t got = 0;
     while (got < size) {
         long n = stream.ReceiveNow(data + got, size - got);
@@ -40,7 +43,7 @@ bool ReceiveAll(TByteStream& stream, uint8_t* data, size_t size, const TDeadline
             continue;
         }
         if (n == 0 || !NothingYet(errno)) return false;
-        if (!WaitForInput(stream, deadline)) return false;
+        if (!WaitForInput(stream, deadline, pauseMs)) return false;
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 
@@ -19,9 +20,10 @@ private:
     std::chrono::steady_clock::time_point end;
 };
 
-// Receives exactly size bytes into data before the deadline. False when the deadline passed,
-// the stream ended or failed first (what came by then is in data, but the read failed).
-bool ReceiveAll(TByteStream& stream, uint8_t* data, size_t size, const TDeadline& deadline);
+// Receives exactly size bytes into data before the deadline, each wait for more input no longer
+// than pauseMs (a pause that long ends the read). False when the deadline or a pause passed, the
+// stream ended or failed first (what came by then is in data, but the read failed).
+bool ReceiveAll(TByteStream& stream, uint8_t* data, size_t size, const TDeadline& deadline, int pauseMs = INT_MAX);
 // The bytes of the first chunk that arrives before the deadline, at most size; 0 when none came,
 // the stream ended or failed.
 size_t ReceiveFirst(TByteStream& stream, uint8_t* data, size_t size, const TDeadline& deadline);

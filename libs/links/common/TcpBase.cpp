@@ -123,9 +123,9 @@ bool TTcpBase::SendAll(const void* data, size_t size) {
     return Stream().SendAll(static_cast<const uint8_t*>(data), size);
 }
 
-bool TTcpBase::ReceiveAll(void* data, size_t size, int timeoutMs) {
+bool TTcpBase::ReceiveAll(void* data, size_t size, int timeoutMs, int pauseMs) {
     TSocketStream stream = Stream();
-    return ::ReceiveAll(stream, static_cast<uint8_t*>(data), size, TDeadline(timeoutMs));
+    return ::ReceiveAll(stream, static_cast<uint8_t*>(data), size, TDeadline(timeoutMs), pauseMs);
 }
 
 size_t TTcpBase::ReceiveFirst(void* data, size_t size, int timeoutMs) {

@@ -52,17 +52,20 @@ protected:
     // the name must have resolved, the connection must be made, and the socket gets the receive
     // time-out. False with Error 1 when not.
     bool OpenConnection();
-    // How long a read waits in all: the given time-out, or the link's Timeout when its user
-    // lowered that below it for a read that must not wait long (at least 1 ms).
+    // How long a read waits for input at a time: the given time-out, or the link's Timeout when
+    // its user lowered that below it for a read that must not wait long (at least 1 ms). A
+    // first-chunk read waits once; a read of a count of bytes may take the given time-out in
+    // all, as long as no wait for its next bytes takes longer than this.
     int ReadTimeoutMs(int timeoutMs) const;
     // The connection as a byte stream, for reads that keep their own deadline over several
     // receives (StreamRead.h).
     TSocketStream Stream() const { return TSocketStream(Socket); }
     // The transfers over Socket. Every byte sent or false; exactly size bytes received within
-    // timeoutMs of the call or false; the first chunk (at most size bytes) within timeoutMs or
-    // 0; what already waits thrown away without waiting (at most limit bytes).
+    // timeoutMs of the call, with no pause of pauseMs between them, or false; the first chunk
+    // (at most size bytes) within timeoutMs or 0; what already waits thrown away without
+    // waiting (at most limit bytes).
     bool SendAll(const void* data, size_t size);
-    bool ReceiveAll(void* data, size_t size, int timeoutMs);
+    bool ReceiveAll(void* data, size_t size, int timeoutMs, int pauseMs);
     size_t ReceiveFirst(void* data, size_t size, int timeoutMs);
     size_t DiscardWaiting(size_t limit);
     void CloseSocket();

@@ -77,13 +77,17 @@ int TTCP::Read(void* buffer, int count) {
     size_t got = TakePending(out, n);
     if (count < 0 && got > 0) return int(got);
     if (got < n) {
-        TDeadline deadline(ReadTimeoutMs(ReceiveTimeoutMs));
+        // A first-chunk read waits once; a read of a count may take the receive time-out in all,
+        // each wait for its next bytes no longer than the link's Timeout when that was lowered.
+        const int waitMs = ReadTimeoutMs(ReceiveTimeoutMs);
+        TDeadline deadline(count < 0 ? waitMs : ReceiveTimeoutMs);
         TSocketStream stream = Stream();
         // Each wire byte brings at most one data byte: a receive of the data bytes still missing
         // never takes more from the connection than the call needs.
         auto scratch = std::make_unique_for_overwrite<uint8_t[]>(std::min(n - got, kMaxPass));
         while (got < n) {
-            size_t wire = ::ReceiveFirst(stream, scratch.get(), std::min(n - got, kMaxPass), deadline);
+            const TDeadline wait(std::min(waitMs, deadline.RemainingMs()));
+            size_t wire = ::ReceiveFirst(stream, scratch.get(), std::min(n - got, kMaxPass), wait);
             if (wire == 0) break;
             got += Deliver(scratch.get(), wire, out + got, n - got);
             if (count < 0 && got > 0) break;
