@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/base/RefPreferences.h"
+#include "app/ChildFrameLink.h"
 #include "app/MainActions.h"
 #include "app/MainStartup.h"
 #include "app/MainState.h"
@@ -65,24 +66,6 @@ class TSorData;
 class TStringResource;
 struct TMarkerReadout;
 
-// The event table window (TfrmEventsTable) as the main window and the trace windows use it.
-// Whoever creates the table window fills the link (SetRef: the table's SetRef with the window's
-// trace window link; SelectEventRow and UpdateUnitLabels: the table's calls of those names); a
-// call left empty does nothing.
-struct TEventsTableLink {
-    // The table's window: shown and hidden by the trace windows; null while there is none.
-    QWidget* Window = nullptr;
-    // Binds the table to the trace of ref shown in window; (null, null) unbinds it.
-    std::function<void(TRef* ref, TfrmChild* window)> SetRef;
-    // Shows the page of key events (keyEvent) or of vendor sections and selects the row of
-    // event index on it.
-    std::function<void(bool keyEvent, int index)> SelectEventRow;
-    // The distance unit changed: the table refills its pages and unit labels.
-    std::function<void()> UpdateUnitLabels;
-    // The bound trace got a new file name: the table's caption follows it.
-    std::function<void()> UpdateCaption;
-};
-
 // The trace list box: one line per trace of the active trace window, a square of the trace's
 // colour (item data Qt::UserRole, a TColor) before its name, "^" before the current trace.
 class TRefListBox : public QListWidget {
@@ -94,7 +77,10 @@ public:
     QString LineText(int row) const;
 };
 
-class TfrmMain : public QMainWindow, public TMainState, public TMeasureHost {
+class TfrmMain : public QMainWindow,
+                 public TMainState,
+                 public TMeasureHost,
+                 public TChildFrameLink {
 public:
     // Builds the window, its actions, menus, tool bars, bottom panel and status bar, then the
     // process-wide objects in order (language table, thumbnail, buffer and template traces, log
@@ -112,38 +98,9 @@ public:
 
     std::string AppDir; // with its trailing '/'
 
-    // ---- controls ----
-    QMdiArea* MdiArea = nullptr;
-    QWidget* panLeft = nullptr; // the bottom panel, hidden until the first trace window opens
-    QLabel* lblRefListCaption = nullptr;
-    TRefListBox* lbxRefList = nullptr;
-    TPaintBoxWidget* OverviewBox = nullptr;
-    QLabel* lblRefBufferName = nullptr;
-    QLabel* lblRefTemplateName = nullptr;
-    QLabel* lblL1Value = nullptr;
-    QLabel* lblL2Value = nullptr;
-    QLabel* lblDLValue = nullptr;
-    QLabel* lblDBValue = nullptr;
-    QLabel* lblDBLValue = nullptr;
-    QLabel* lblORL_cValue = nullptr;
-    QLabel* lblRefl_cValue = nullptr;
-    QLabel* lblL1Unit = nullptr;
-    QLabel* lblL2Unit = nullptr;
-    QLabel* lblDLUnit = nullptr;
-    QLabel* lblDBUnit = nullptr;
-    QLabel* lblDBLUnit = nullptr;
-    QLabel* lblORL_cUnit = nullptr;
-    QLabel* lblRefl_cUnit = nullptr;
-    QLabel* lblBuffer = nullptr;   // "Buffer:"
-    QLabel* lblTemplate = nullptr; // "Template:"
-    // The status bar's four panels: device text, measurement picture, progress bar, hint.
-    QLabel* StatusDevice = nullptr;
-    QLabel* MeasImage = nullptr;
-    TPaintBoxWidget* ProgressBox = nullptr;
-    TQProgressBar* ProgressBar = nullptr; // drawn in ProgressBox
-    QLabel* StatusHint = nullptr;
-    // Every command as an action with its tag; the menus and the two tool bars.
-    std::unique_ptr<TMainActionList> ActionList;
+    // The commands as actions with their tags, the menus and the two tool bars (read by tests
+    // and tools; only the window changes them).
+    const TMainActionList& ActionTable() const { return *ActionList; }
 
     // ---- process-wide objects (owned) ----
     std::unique_ptr<TStringResource> Strings;
@@ -178,31 +135,31 @@ public:
 
     // ---- trace windows ----
     // The trace windows in z-order: the active one first, then the one active before it, ...
-    std::vector<TfrmChild*> Children() const { return children; }
-    int ChildCount() const { return int(children.size()); }
+    std::vector<TfrmChild*> Children() const override { return children; }
+    int ChildCount() const override { return int(children.size()); }
     // The active trace window: the one activated last, until it closes; null while none is.
-    TfrmChild* ActiveChild() const { return active; }
+    TfrmChild* ActiveChild() const override { return active; }
 
     // Switches the keyboard handling of the active window's trace panel on or off (around
     // modal dialogs).
-    void SetRefBoxKeys(bool on);
+    void SetRefBoxKeys(bool on) override;
     // Sets the unit labels of the value read-out for a panel regime (0: after a change of
     // preferences or language, which also applies the preferred distance unit and lets every
     // trace window refresh its read-outs).
-    void UpdateUnitLabels(int regime);
+    void UpdateUnitLabels(int regime) override;
     // Writes the value read-out's seven texts.
-    void ShowReadout(const TMarkerReadout& readout);
+    void ShowReadout(const TMarkerReadout& readout) override;
     // A new batch entry with a copy of the trace (analysed unless analyse is false) and the texts
     // as its fields (null: four empty fields).
-    void AddToBatch(TRef* ref, const std::vector<TString>* texts = nullptr, bool analyse = true);
+    void AddToBatch(TRef* ref, const std::vector<TString>* texts = nullptr, bool analyse = true) override;
 
     // Binds the event table to ref shown in window ((null, null) unbinds) and remembers both.
-    void SetEventsTableRef(TRef* ref, TfrmChild* window);
-    TRef* EventsTableRef() const { return tableRef; }
+    void SetEventsTableRef(TRef* ref, TfrmChild* window) override;
+    TRef* EventsTableRef() const override { return tableRef; }
 
     // The thumbnail on the current size of OverviewBox, its brush the box's colour; null
     // before the box has a canvas.
-    TRefOverview* SyncOverview();
+    TRefOverview* SyncOverview() override;
 
     // ---- actions (sd_MainActions.cpp) ----
     // Runs the action's handler (a proxy goes to the active trace window), then refreshes the
@@ -261,7 +218,7 @@ public:
     std::unique_ptr<TSorData> MeasExportTrace(TMeasure& run) override;
     void MeasExport(const TSorData& trace) override;
     // A trace window's visible range changed: the running measurement refreshes it.
-    void MeasViewChanged(TfrmChild* child, int32_t xMin, int32_t xMax);
+    void MeasViewChanged(TfrmChild* child, int32_t xMin, int32_t xMax) override;
     // Waits, serving the run's calls, until the running measurement has ended. Nothing when
     // none runs.
     void WaitForMeasure();
@@ -323,7 +280,7 @@ public:
     void OpenExcel();
     bool ExportToExcel(const TSorData* trace, const std::string& target);
     void CloseExcel();
-    bool ExportTraceToExcel(const TSorData* trace, const std::string& target);
+    bool ExportTraceToExcel(const TSorData* trace, const std::string& target) override;
     // The trace as the export's tab-separated text file; false after the message (text 3102).
     bool WriteTextFile(const TSorData* trace, const std::string& name);
 
@@ -351,12 +308,12 @@ public:
     std::string AppFile(const char* name) const { return AppDir + name; }
 
     // ---- calls of the trace windows ----
-    void ChildCreated(TfrmChild* child);
+    void ChildCreated(TfrmChild* child) override;
     // The MDI area activated a window: the previous one's deactivation, then its activation.
     void ChildActivated(TfrmChild* child);
     // A trace window closed (or is being deleted): it leaves the z-order, the measurement and
     // the event table.
-    void ChildClosed(TfrmChild* child);
+    void ChildClosed(TfrmChild* child) override;
 
 protected:
     bool event(QEvent* event) override;
@@ -368,6 +325,59 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // ---- controls ----
+    QMdiArea* MdiArea = nullptr;
+    QWidget* panLeft = nullptr; // the bottom panel, hidden until the first trace window opens
+    QLabel* lblRefListCaption = nullptr;
+    TRefListBox* lbxRefList = nullptr;
+    TPaintBoxWidget* OverviewBox = nullptr;
+    QLabel* lblRefBufferName = nullptr;
+    QLabel* lblRefTemplateName = nullptr;
+    QLabel* lblL1Value = nullptr;
+    QLabel* lblL2Value = nullptr;
+    QLabel* lblDLValue = nullptr;
+    QLabel* lblDBValue = nullptr;
+    QLabel* lblDBLValue = nullptr;
+    QLabel* lblORL_cValue = nullptr;
+    QLabel* lblRefl_cValue = nullptr;
+    QLabel* lblL1Unit = nullptr;
+    QLabel* lblL2Unit = nullptr;
+    QLabel* lblDLUnit = nullptr;
+    QLabel* lblDBUnit = nullptr;
+    QLabel* lblDBLUnit = nullptr;
+    QLabel* lblORL_cUnit = nullptr;
+    QLabel* lblRefl_cUnit = nullptr;
+    QLabel* lblBuffer = nullptr;   // "Buffer:"
+    QLabel* lblTemplate = nullptr; // "Template:"
+    // The status bar's four panels: device text, measurement picture, progress bar, hint.
+    QLabel* StatusDevice = nullptr;
+    QLabel* MeasImage = nullptr;
+    TPaintBoxWidget* ProgressBox = nullptr;
+    TQProgressBar* ProgressBar = nullptr; // drawn in ProgressBox
+    QLabel* StatusHint = nullptr;
+
+    // Every command as an action with its tag; the menus and the two tool bars.
+    std::unique_ptr<TMainActionList> ActionList;
+    // ---- the trace windows' link to the frame (see TChildFrameLink) ----
+    QWidget* FrameWindow() override { return this; }
+    TMainState& FrameState() override { return *this; }
+    TStringResource* LanguageTable() override { return Strings.get(); }
+    TLenUnit* DistanceUnit() override { return LenUnit.get(); }
+    TModules* ModuleHost() override { return Modules.get(); }
+    TOTDR* Device() override { return Otdr.get(); }
+    TRef* BufferSlot() override { return BufferRef.get(); }
+    TRef* TemplateSlot() override { return TemplateRef.get(); }
+    void ShowSlotName(const TRef* slot, const std::string& path) override;
+    void AddChildWindow(TfrmChild* child) override;
+    void ActivateChild(TfrmChild* child) override;
+    void ShowTraceList(const std::vector<TTraceListLine>& lines, int current) override;
+    int TraceListRow() const override;
+    void SelectTraceListRow(int row) override;
+    void MarkCurrentTrace(int index) override;
+    void HideBottomPanel() override;
+    void ShowStatusMessage(const QString& text, int ms) override;
+    const TEventsTableLink& EventsTableLink() const override { return EventsTable; }
+
     void Construct();
     void BindLifetime();
     void BuildStatusBar();
