@@ -8,9 +8,10 @@
 // trace windows, stores its placement and the preferences and deletes its objects in order.
 //
 // Only the active trace window writes to the shared controls: the trace list box, the value
-// read-out with its unit labels and the whole-trace thumbnail on the bottom panel. The main
-// window keeps the trace windows in z-order (the active one first) and runs their activation
-// handlers when the MDI area activates another one.
+// read-out with its unit labels and the whole-trace thumbnail on the bottom panel. It does so
+// through the main window's TChildFrameLink; the controls themselves are the main window's own.
+// The main window keeps the trace windows in z-order (the active one first) and runs their
+// activation handlers when the MDI area activates another one.
 #pragma once
 
 #include <QListWidget>
@@ -96,8 +97,6 @@ public:
     // process-wide objects in the close order.
     ~TfrmMain() override;
 
-    std::string AppDir; // with its trailing '/'
-
     // The commands as actions with their tags, the menus and the two tool bars (read by tests
     // and tools; only the window changes them).
     const TMainActionList& ActionTable() const { return *ActionList; }
@@ -120,9 +119,7 @@ public:
     TfrmEventsTable* EventsTableForm = nullptr; // owned; a window of its own
     std::unique_ptr<TBatchDataList> BatchList;
     TEventsTableLink EventsTable;
-    // The spreadsheet export (its export object is the Excel of the commands) and where its
-    // messages go.
-    std::unique_ptr<TGuiExportLink> ExportLink;
+    // The spreadsheet export (its export object is the Excel of the commands).
     std::unique_ptr<TExcelExport> Spreadsheet;
     // Makes and deletes the objects above in their order; its history tells what happened.
     TMainLifetime Lifetime;
@@ -130,8 +127,6 @@ public:
     // The process's command line as one text (CommandLineText of the program's arguments, which
     // the program sets; empty: no arguments); read at the first activation.
     std::string ProcessCommandLine;
-    // The help file: the program's folder + text 5 (empty by default: no help).
-    std::string HelpFile;
 
     // ---- trace windows ----
     // The trace windows in z-order: the active one first, then the one active before it, ...
@@ -140,26 +135,15 @@ public:
     // The active trace window: the one activated last, until it closes; null while none is.
     TfrmChild* ActiveChild() const override { return active; }
 
-    // Switches the keyboard handling of the active window's trace panel on or off (around
-    // modal dialogs).
-    void SetRefBoxKeys(bool on) override;
     // Sets the unit labels of the value read-out for a panel regime (0: after a change of
     // preferences or language, which also applies the preferred distance unit and lets every
     // trace window refresh its read-outs).
     void UpdateUnitLabels(int regime) override;
-    // Writes the value read-out's seven texts.
-    void ShowReadout(const TMarkerReadout& readout) override;
     // A new batch entry with a copy of the trace (analysed unless analyse is false) and the texts
     // as its fields (null: four empty fields).
     void AddToBatch(TRef* ref, const std::vector<TString>* texts = nullptr, bool analyse = true) override;
-
-    // Binds the event table to ref shown in window ((null, null) unbinds) and remembers both.
-    void SetEventsTableRef(TRef* ref, TfrmChild* window) override;
+    // The trace the event table is bound to; null while it is unbound.
     TRef* EventsTableRef() const override { return tableRef; }
-
-    // The thumbnail on the current size of OverviewBox, its brush the box's colour; null
-    // before the box has a canvas.
-    TRefOverview* SyncOverview() override;
 
     // ---- actions (sd_MainActions.cpp) ----
     // Runs the action's handler (a proxy goes to the active trace window), then refreshes the
@@ -168,37 +152,11 @@ public:
     // Enables and checks every action by its update rule (also run by a short timer, as idle
     // time would).
     void UpdateActions();
-    // What the update rules look at: the window's state, and which commands have what they work
-    // with in this build.
-    TMainActionContext ActionContext() const;
-    // A trace command goes to the active trace window (TfrmChild::DoAction and
-    // UpdateActionState); without one it does nothing and is disabled. What the window raises
-    // is dropped.
-    void ChildActionProxyExecute(TAction* action);
-    void ChildActionProxyUpdate(TAction* action);
-    // The trace window the trace commands go to: the active one; null without trace windows.
-    TfrmChild* CommandWindow() const;
     // The full tool bar with the Mode, Compare, Zoom and Window menus (true), or the small one
     // without them (false).
     void ShowFullToolbar(bool full);
     bool FullToolbarShown() const;
-    void FileOpen();
     void FilePrintSetup();
-    void FileExit();
-    void ZoomSelectExecute(TAction* action);
-    void CmpRefListUpDown(TAction* action);
-    void Window(TAction* action);
-    void HelpExecute();
-    void HelpAbout();
-    void SetupPort();
-    void SetupColors();
-    void SetupPreferences();
-    // 1100 preview and 1101 print of the batch list's cable protocol, 1106 the batch list
-    // dialog, 1107 every open trace into the list, 1108 the protocol as an RTF file.
-    void actBatchExecute(TAction* action);
-    void actBatchAddModeExecute(TAction* action);
-    // The save dialog of the protocol's RTF file (dlgRTFSave), made at its first use.
-    QFileDialog* RtfSaveDialog();
     // Starts a measurement (the sender's tag 201: fast, else averaged) into a new trace of the
     // measurement window (a new window for the first run of a series): nothing while an averaged
     // run goes; a fast run is quick-stopped and restarted averaged into the same trace. A start
@@ -245,21 +203,10 @@ public:
     TDeviceWindowLink DeviceLink();
     // Whether the running measurement is fast (repeated): the device object's averaging flag.
     bool MeasRunIsFast() const;
-    // A hook with an empty body: 0 at start-up and after a language change, 1 after a
-    // connection, 2 after an accepted measurement set-up.
-    void StateChanged(int reason);
     // After the preferences dialog ended with OK: takes the preferences over, applies the
     // language and the units, lets every trace window refresh and take them, gives the
     // structured save-as its setup file and accepts dropped files when asked.
     void TakePreferences(const TRefPreferences& preferences);
-    // After the colours dialog ended with OK: takes them over; every trace window applies them.
-    void TakeColors(const TRefColors& colors);
-
-    // ---- texts (sd_Main.cpp) ----
-    // Reloads the language table (built-in English, then the language of the preferences) and
-    // gives every caption and hint of the window, the trace windows, the event table, the
-    // module host's filters and the distance unit's names the new texts.
-    void ApplyLanguage();
 
     // ---- files (sd_MainFiles.cpp) ----
     // Reads the trace file into a new trace window; when the trace lists linked files and the
@@ -268,18 +215,13 @@ public:
     // A new trace window captioned with the name's file part; the first one shows the bottom
     // panel and the full tool bar (and is maximised when the preferences say so).
     TfrmChild* NewChild(const std::string& name);
-    // Opens every dropped file in order.
-    void DropFiles(const std::vector<std::string>& files);
 
     // ---- spreadsheet export (sd_MainFiles.cpp) ----
     // The trace windows' save (with ExcelExport set) and the measurement thread after a run
-    // export a trace as a workbook through these, each from its own thread: ExportTraceToExcel
+    // export a trace as a workbook through this, each from its own thread: ExportTraceToExcel
     // runs OpenExcel, ExportToExcel and CloseExcel under one lock of the window (see
     // TExcelExport). Messages reach the GUI thread without the caller waiting for it. A target
     // ending in ".xls" names an ".xlsx" workbook.
-    void OpenExcel();
-    bool ExportToExcel(const TSorData* trace, const std::string& target);
-    void CloseExcel();
     bool ExportTraceToExcel(const TSorData* trace, const std::string& target) override;
     // The trace as the export's tab-separated text file; false after the message (text 3102).
     bool WriteTextFile(const TSorData* trace, const std::string& name);
@@ -287,11 +229,6 @@ public:
     // ---- life cycle (sd_Main.cpp) ----
     // The one-time work of the first activation (does nothing after it).
     void FormActivate();
-    // The main window's own close question (ConfirmExit): true allows closing.
-    bool FormCloseQuery();
-    // Every trace window's close query, then the main window's: true when all allow closing.
-    // A refused exit clears NoToAll.
-    bool QueryClose();
     // Stores the placements and the working folder (as the preferences ask), saves the
     // preferences (a failed save is reported), closes the trace windows and deletes the
     // process-wide objects in the close order. Once.
@@ -299,21 +236,7 @@ public:
     // The end of an automatic run ("/AUTO"): the close without questions, then the program
     // ends.
     void AutoFinish();
-    // The end of an unattended run, once: its outcome logged, AutoFinish, and the program's exit
-    // status 1 when the run failed or an error box was logged on the way (the prompter in force
-    // counts them, TUnattendedPrompter), else 0.
-    void EndUnattendedRun(bool failed);
     bool Closed() const { return closed; }
-    // The path of a file next to the program.
-    std::string AppFile(const char* name) const { return AppDir + name; }
-
-    // ---- calls of the trace windows ----
-    void ChildCreated(TfrmChild* child) override;
-    // The MDI area activated a window: the previous one's deactivation, then its activation.
-    void ChildActivated(TfrmChild* child);
-    // A trace window closed (or is being deleted): it leaves the z-order, the measurement and
-    // the event table.
-    void ChildClosed(TfrmChild* child) override;
 
 protected:
     bool event(QEvent* event) override;
@@ -325,6 +248,90 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    std::string AppDir; // with its trailing '/'
+    // The path of a file next to the program.
+    std::string AppFile(const char* name) const { return AppDir + name; }
+    // The help file: the program's folder + text 5 (empty by default: no help).
+    std::string HelpFile;
+    // Where the spreadsheet export's messages go.
+    std::unique_ptr<TGuiExportLink> ExportLink;
+
+    // ---- actions (sd_MainActions.cpp) ----
+    // What the update rules look at: the window's state, and which commands have what they work
+    // with in this build.
+    TMainActionContext ActionContext() const;
+    // A trace command goes to the active trace window (TfrmChild::DoAction and
+    // UpdateActionState); without one it does nothing and is disabled. What the window raises
+    // is dropped.
+    void ChildActionProxyExecute(TAction* action);
+    void ChildActionProxyUpdate(TAction* action);
+    // The trace window the trace commands go to: the active one; null without trace windows.
+    TfrmChild* CommandWindow() const;
+    void FileOpen();
+    void FileExit();
+    void ZoomSelectExecute(TAction* action);
+    void CmpRefListUpDown(TAction* action);
+    void Window(TAction* action);
+    void HelpExecute();
+    void HelpAbout();
+    void SetupPort();
+    void SetupColors();
+    void SetupPreferences();
+    // 1100 preview and 1101 print of the batch list's cable protocol, 1106 the batch list
+    // dialog, 1107 every open trace into the list, 1108 the protocol as an RTF file.
+    void actBatchExecute(TAction* action);
+    void actBatchAddModeExecute(TAction* action);
+    // The save dialog of the protocol's RTF file (dlgRTFSave), made at its first use.
+    QFileDialog* RtfSaveDialog();
+    // A hook with an empty body: 0 at start-up and after a language change, 1 after a
+    // connection, 2 after an accepted measurement set-up.
+    void StateChanged(int reason);
+    // After the colours dialog ended with OK: takes them over; every trace window applies them.
+    void TakeColors(const TRefColors& colors);
+
+    // ---- texts (sd_Main.cpp) ----
+    // Reloads the language table (built-in English, then the language of the preferences) and
+    // gives every caption and hint of the window, the trace windows, the event table, the
+    // module host's filters and the distance unit's names the new texts.
+    void ApplyLanguage();
+
+    // ---- files and spreadsheet export (sd_MainFiles.cpp) ----
+    // Opens every dropped file in order.
+    void DropFiles(const std::vector<std::string>& files);
+    // The three steps ExportTraceToExcel runs under one lock of the window.
+    void OpenExcel();
+    bool ExportToExcel(const TSorData* trace, const std::string& target);
+    void CloseExcel();
+
+    // ---- life cycle (sd_Main.cpp) ----
+    // The main window's own close question (ConfirmExit): true allows closing.
+    bool FormCloseQuery();
+    // Every trace window's close query, then the main window's: true when all allow closing.
+    // A refused exit clears NoToAll.
+    bool QueryClose();
+    // The end of an unattended run, once: its outcome logged, AutoFinish, and the program's exit
+    // status 1 when the run failed or an error box was logged on the way (the prompter in force
+    // counts them, TUnattendedPrompter), else 0.
+    void EndUnattendedRun(bool failed);
+
+    // ---- the trace windows ----
+    void ChildCreated(TfrmChild* child) override;
+    // The MDI area activated a window: the previous one's deactivation, then its activation.
+    void ChildActivated(TfrmChild* child);
+    // A trace window closed (or is being deleted): it leaves the z-order, the measurement and
+    // the event table.
+    void ChildClosed(TfrmChild* child) override;
+    // Switches the keyboard handling of the active window's trace panel on or off (around
+    // modal dialogs).
+    void SetRefBoxKeys(bool on) override;
+    // Writes the value read-out's seven texts.
+    void ShowReadout(const TMarkerReadout& readout) override;
+    // Binds the event table to ref shown in window ((null, null) unbinds) and remembers both.
+    void SetEventsTableRef(TRef* ref, TfrmChild* window) override;
+    // The thumbnail on the current size of OverviewBox, its brush the box's colour; null
+    // before the box has a canvas.
+    TRefOverview* SyncOverview() override;
+
     // ---- controls ----
     QMdiArea* MdiArea = nullptr;
     QWidget* panLeft = nullptr; // the bottom panel, hidden until the first trace window opens
