@@ -5,8 +5,6 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QListWidget>
-#include <QMdiArea>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -19,8 +17,8 @@
 #include "app/base/Vcl_util.h"
 #include "app/ChildSave.h"
 #include "app/dialogs/sd_ClsC.h"
+#include "app/MainState.h"
 #include "app/sd_ChildCore.h"
-#include "app/sd_Main.h"
 #include "app/StatusPanels.h"
 #include "model/LenUnit.h"
 #include "model/SorData.h"
@@ -42,7 +40,7 @@ QString ListName(const TString& path) {
 
 } // namespace
 
-TfrmChild::TfrmChild(TfrmMain* owner) : QMdiSubWindow(nullptr), main(owner) {
+TfrmChild::TfrmChild(TChildFrameLink* link) : QMdiSubWindow(nullptr), frame(link) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("frmChild"));
 
@@ -125,7 +123,7 @@ TfrmChild::TfrmChild(TfrmMain* owner) : QMdiSubWindow(nullptr), main(owner) {
     box.SetOnRefEventMarkSelected(
         [this](int mark, bool& canDraw) { RefBoxEventMarkSelected(mark, canDraw); });
 
-    EventInfo = std::make_unique<TRefEventInfoDraw>(main->LenUnit.get());
+    EventInfo = std::make_unique<TRefEventInfoDraw>(frame->DistanceUnit());
     RefList = std::make_unique<TRefList>();
     Localize();
     ApplyPreferences();
@@ -133,18 +131,17 @@ TfrmChild::TfrmChild(TfrmMain* owner) : QMdiSubWindow(nullptr), main(owner) {
     if (box.ApproxMarkerOffset == 0) box.ApproxMarkerOffset = 10000;
 
     resize(640, 420);
-    main->ChildCreated(this);
-    main->MdiArea->addSubWindow(this);
+    frame->ChildCreated(this);
+    frame->AddChildWindow(this);
     show();
-    main->MdiArea->setActiveSubWindow(this);
-    main->ChildActivated(this); // the area may leave that to the event loop
+    frame->ActivateChild(this); // the area may leave the activation to the event loop
 }
 
 TfrmChild::~TfrmChild() {
     // The panel's handlers point into this window: the panel goes first.
     delete RefBox;
     RefBox = nullptr;
-    if (main) main->ChildClosed(this);
+    if (frame) frame->ChildClosed(this);
 }
 
 QSize TfrmChild::ScreenSize() {
@@ -153,7 +150,7 @@ QSize TfrmChild::ScreenSize() {
 }
 
 bool TfrmChild::IsActive() const {
-    return main && main->ActiveChild() == this;
+    return frame && frame->ActiveChild() == this;
 }
 
 TRef* TfrmChild::CurrentRef() const {
@@ -191,8 +188,8 @@ void TfrmChild::AddRef(TRef* ref) {
         RefList->UpdateRanges(true);
         ApplyRanges();
     }
-    if (!AddedToBatch && main->Preferences.Add2BatchMode == abmAutomatic && CurrentRef()) {
-        main->AddToBatch(CurrentRef(), nullptr);
+    if (!AddedToBatch && frame->FrameState().Preferences.Add2BatchMode == abmAutomatic && CurrentRef()) {
+        frame->AddToBatch(CurrentRef(), nullptr);
         AddedToBatch = true;
     }
     if (IsActive()) {
@@ -250,14 +247,10 @@ void TfrmChild::ApplyRanges() {
 void TfrmChild::FillRefList() {
     // The trace list box belongs to the active window (a measurement may refresh another one).
     if (IsActive()) {
-        TRefListBox& list = *main->lbxRefList;
-        list.Tag = RefList->Current;
-        list.clear();
-        for (const TRef* ref : RefList->Items) {
-            auto* item = new QListWidgetItem(ListName(ref->FileName), &list);
-            item->setData(Qt::UserRole, uint(ref->Color));
-        }
-        list.viewport()->update();
+        std::vector<TTraceListLine> lines;
+        for (const TRef* ref : RefList->Items)
+            lines.push_back({ListName(ref->FileName), ref->Color});
+        frame->ShowTraceList(lines, RefList->Current);
     }
     UpdateOverview();
     UpdateStatusBar();
@@ -265,14 +258,16 @@ void TfrmChild::FillRefList() {
 
 std::unique_ptr<TRef> TfrmChild::RemoveRef(int index) {
     if (index <= 0 || index >= RefList->GetCount()) return nullptr;
-    if (main && main->EventsTableRef() == RefList->GetRef(index)) main->SetEventsTableRef(nullptr, nullptr);
+    if (frame && frame->EventsTableRef() == RefList->GetRef(index))
+        frame->SetEventsTableRef(nullptr, nullptr);
     return RefList->Delete(index);
 }
 
 void TfrmChild::UpdateStatusBar() {
     const TSorData* s = CurrentSorData();
     if (!s) return;
-    const std::array<std::string, 8> texts = StatusBarTexts(*s, *main->LenUnit, RefBox->GetXBorderMin());
+    const std::array<std::string, 8> texts =
+        StatusBarTexts(*s, *frame->DistanceUnit(), RefBox->GetXBorderMin());
     for (int i = 0; i < 8; ++i)
         StatusBar->SetText(i, TStringToUnicodeString(texts[size_t(i)].c_str()));
 }
@@ -290,7 +285,7 @@ void TfrmChild::FillEventBar(bool rebindTable) {
     EventInfo->BuildItems(ref);
     for (const TRefEventMark& mark : BuildEventMarks(*ref->GetSorData()))
         bar.AddMark(mark);
-    if (IsActive() && rebindTable) main->SetEventsTableRef(ref, this);
+    if (IsActive() && rebindTable) frame->SetEventsTableRef(ref, this);
     RepaintBox();
 }
 
@@ -350,11 +345,11 @@ void TfrmChild::RefreshReadouts(bool regimeChanged) {
     if (!regimeChanged) ViewAreaFromBox();
     RefBoxMarkerPositionChanged(nullptr, 0);
     UpdateStatusBar();
-    if (regimeChanged) main->UpdateUnitLabels(RefBox->GetRegime());
+    if (regimeChanged) frame->UpdateUnitLabels(RefBox->GetRegime());
 }
 
 void TfrmChild::Localize() {
-    TStringResource* table = main->Strings.get();
+    TStringResource* table = frame->LanguageTable();
     OfText = table->Get(2500);
     DivText = table->Get(2501);
     RefreshReadouts(false);
@@ -363,7 +358,7 @@ void TfrmChild::Localize() {
 void TfrmChild::ApplyColors() {
     TColor table[TRefColors::kCount];
     for (int i = 0; i < TRefColors::kCount; ++i)
-        table[i] = TColor(main->Colors.Get(i));
+        table[i] = TColor(frame->FrameState().Colors.Get(i));
     RefBox->UpdateMarkersColors(TRefColors::kCount, table);
     infoColour1 = table[8];
     infoColour2 = table[9];
@@ -371,7 +366,7 @@ void TfrmChild::ApplyColors() {
 }
 
 void TfrmChild::ApplyPreferences() {
-    const TRefPreferences& p = main->Preferences;
+    const TRefPreferences& p = frame->FrameState().Preferences;
     TRefBox& box = *RefBox;
     box.AutoScrollV = p.AutoScrollV != 0;
     box.EventBar->Visible = p.ShowEventBar != 0;
@@ -396,7 +391,7 @@ double TfrmChild::LevelToViewValue(double v) const {
 
 void TfrmChild::RefBoxPaint(TPaintControl*) {
     const int count = RefList->GetCount();
-    if (count == 0 || !main) return;
+    if (count == 0 || !frame) return;
     TMarkersBox* markers = RefBox->MarkersBox.get();
     // The current trace last, on top of the others.
     for (int i = 0; i < count; ++i)
@@ -404,7 +399,7 @@ void TfrmChild::RefBoxPaint(TPaintControl*) {
             DrawRefTrace(RefList->GetRef(i), markers, kPositionsPerKm, kValuesPerDb, 0);
     const TRef* current = CurrentRef();
     DrawRefTrace(current, markers, kPositionsPerKm, kValuesPerDb, 0);
-    if (main->Preferences.ShowEventInfo) {
+    if (frame->FrameState().Preferences.ShowEventInfo) {
         if (EventInfo->GetCanvas() != markers->Canvas)
             EventInfo->SetCanvas(markers->Canvas, infoColour1, infoColour2);
         EventInfo->Draw(markers->ClientRect(), markers->GetValueRect(), TruncToInt32(current->OffsetY),
@@ -413,7 +408,7 @@ void TfrmChild::RefBoxPaint(TPaintControl*) {
 }
 
 void TfrmChild::RefBoxMarkerPositionChanged(TMarker* Marker, int32_t UPosition) {
-    if (readoutRegimeSwitch || !main) return; // the markers of a regime switch below
+    if (readoutRegimeSwitch || !frame) return; // the markers of a regime switch below
     const bool active = IsActive();
     if (Marker && !active) return;
     if (!active && !Activating) return;
@@ -422,7 +417,7 @@ void TfrmChild::RefBoxMarkerPositionChanged(TMarker* Marker, int32_t UPosition) 
     TRefBox& box = *RefBox;
     if (!HasDataPoints(*s)) {
         Readout.Clear();
-        main->ShowReadout(Readout);
+        frame->ShowReadout(Readout);
         return;
     }
     if (!Marker && box.GetRegime() != rgLength) {
@@ -436,7 +431,7 @@ void TfrmChild::RefBoxMarkerPositionChanged(TMarker* Marker, int32_t UPosition) 
     }
     TMarkerReadoutInput in;
     in.Trace = s;
-    in.Unit = main->LenUnit.get();
+    in.Unit = frame->DistanceUnit();
     in.Regime = box.GetRegime();
     for (int i = 0; i < TRefBoxCore::kMarkersCount; ++i)
         in.Positions[i] = box.GetMarker(i)->GetPosition();
@@ -446,8 +441,8 @@ void TfrmChild::RefBoxMarkerPositionChanged(TMarker* Marker, int32_t UPosition) 
     in.MovedMarker = Marker ? Marker->Index : -1;
     in.MovedPosition = UPosition;
     ComputeMarkerReadout(in, Readout);
-    main->ShowReadout(Readout);
-    if (TRefOverview* overview = main->SyncOverview())
+    frame->ShowReadout(Readout);
+    if (TRefOverview* overview = frame->SyncOverview())
         overview->DrawMarkers(in.Positions[1], in.Positions[3], false);
 }
 
@@ -460,10 +455,10 @@ void TfrmChild::ViewAreaFromBox() {
 void TfrmChild::RefBoxViewAreaChanged(int32_t XBorderMin, int32_t XBorderMax, int32_t, int32_t,
                                       int32_t YBorderMin, int32_t YBorderMax, int32_t YValueMin,
                                       int32_t YValueMax) {
-    if (main) main->MeasViewChanged(this, XBorderMin, XBorderMax);
+    if (frame) frame->MeasViewChanged(this, XBorderMin, XBorderMax);
     const TSorData* s = CurrentSorData();
-    if (!s || !HasDataPoints(*s) || !main) return;
-    TLenUnit& unit = *main->LenUnit;
+    if (!s || !HasDataPoints(*s) || !frame) return;
+    TLenUnit& unit = *frame->DistanceUnit();
     const std::string div = DivText.c_str();
     lblViewAreaX->setText(TStringToUnicodeString(
         ViewAreaTextX(unit, XBorderMin, XBorderMax, RefBox->Grid->VertLines.LinesCount, div).c_str()));
@@ -471,7 +466,7 @@ void TfrmChild::RefBoxViewAreaChanged(int32_t XBorderMin, int32_t XBorderMax, in
                                                         RefBox->Grid->HorLines.LinesCount, div)
                                               .c_str()));
     if (RefBox->GetReadyForDrawing() && IsActive())
-        if (TRefOverview* overview = main->SyncOverview())
+        if (TRefOverview* overview = frame->SyncOverview())
             overview->DrawViewFrame(true, TRect{XBorderMin, YBorderMin, XBorderMax, YBorderMax});
 }
 
@@ -510,21 +505,22 @@ void TfrmChild::RefBoxEventMarkSelected(int Mark, bool& CanDraw) {
     const auto& marks = RefBox->EventBar->Marks;
     if (Mark < 0 || Mark >= int(marks.size())) return;
     const TRefEventMark& m = *marks[size_t(Mark)];
-    if (main->EventsTable.SelectEventRow) main->EventsTable.SelectEventRow(m.Partner < 0, m.Number);
+    const TEventsTableLink& table = frame->EventsTableLink();
+    if (table.SelectEventRow) table.SelectEventRow(m.Partner < 0, m.Number);
 }
 
 // ---- form events ---------------------------------------------------------------------------------
 
 void TfrmChild::FormActivate() {
-    const std::vector<TfrmChild*> windows = main->Children();
+    const std::vector<TfrmChild*> windows = frame->Children();
     if (windows.size() > 1 && windows[1] != this) windows[1]->RefBox->EventBar->SetActiveMark(-1);
     Activating = true;
     if (TRef* ref = CurrentRef()) {
         FillRefList();
         RefBoxMarkerPositionChanged(nullptr, 0);
-        main->SetEventsTableRef(ref, this);
+        frame->SetEventsTableRef(ref, this);
     }
-    main->UpdateUnitLabels(RefBox->GetRegime());
+    frame->UpdateUnitLabels(RefBox->GetRegime());
     RefBox->Activate(true);
     Activating = false;
 }
@@ -534,7 +530,7 @@ void TfrmChild::FormDeactivate() {
 }
 
 void TfrmChild::FormCloseQuery(bool& CanClose) {
-    if (!main) {
+    if (!frame) {
         CanClose = CloseAllowed;
         return;
     }
@@ -543,10 +539,11 @@ void TfrmChild::FormCloseQuery(bool& CanClose) {
         asked = true;
         RefBox->Activate(false);
         TfrmCloseConfirm* question = CloseConfirm();
-        question->SetTexts(windowTitle(), TStringToUnicodeString(main->Strings->Get(kTextNotSaved)));
+        question->SetTexts(windowTitle(), TStringToUnicodeString(frame->LanguageTable()->Get(kTextNotSaved)));
         return question->Execute();
     };
-    CanClose = ChildCloseQuery(CloseAllowed, main->Preferences.RemindSave != 0, main->NoToAll, Modified, ask,
+    TMainState& state = frame->FrameState();
+    CanClose = ChildCloseQuery(CloseAllowed, state.Preferences.RemindSave != 0, state.NoToAll, Modified, ask,
                                [this] { SaveCommand(); });
     if (asked) RestoreKeys();
 }
@@ -555,17 +552,17 @@ void TfrmChild::FormClose() {
     if (closed) return;
     closed = true;
     RefBox->Activate(false);
-    if (main) {
-        if (main->ChildCount() <= 1) {
-            main->panLeft->hide();
-            main->SetEventsTableRef(nullptr, nullptr);
-            if (main->EventsTable.Window) main->EventsTable.Window->hide();
+    if (frame) {
+        if (frame->ChildCount() <= 1) {
+            frame->HideBottomPanel();
+            frame->SetEventsTableRef(nullptr, nullptr);
+            if (QWidget* table = frame->EventsTableLink().Window) table->hide();
         }
         // A no-to-all answer holds for the windows that close in the same run (the main window
         // asks them all, then closes them one by one) and ends when the program is idle again.
-        QTimer::singleShot(0, main.data(), [m = main.data()] { m->NoToAll = 0; });
+        QTimer::singleShot(0, frame->FrameWindow(), [state = &frame->FrameState()] { state->NoToAll = 0; });
         // Whatever else shows this window's traces lets go of them before they are freed.
-        main->ChildClosed(this);
+        frame->ChildClosed(this);
     }
     RefList = std::make_unique<TRefList>();
 }

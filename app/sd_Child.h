@@ -23,6 +23,7 @@
 #include "analysis/report/Eventinf.h"
 #include "app/base/Ref.h"
 #include "app/ChildCommands.h"
+#include "app/ChildFrameLink.h"
 #include "app/MarkerReadout.h"
 #include "model/SorString.h"
 #include "host/forms/sd_AVR.h"
@@ -31,17 +32,16 @@
 class QAction;
 class QFrame;
 class QLabel;
-class TfrmMain;
 class TStatusPanels;
 struct TChildSaveContext;
 struct TWindowLine;
 
 class TfrmChild : public QMdiSubWindow {
 public:
-    // Builds the form in the main window's MDI area with an empty trace list, applies the
+    // Builds the form in the frame's window area with an empty trace list, applies the
     // language and the preferences, sets the panel to the length regime, and shows and activates
     // the window.
-    explicit TfrmChild(TfrmMain* owner);
+    explicit TfrmChild(TChildFrameLink* frame);
     // Frees what the window still holds (also when it is deleted without being closed).
     ~TfrmChild() override;
 
@@ -69,7 +69,6 @@ public:
     // an analysis reads them); empty: "ThresH.ini" in the executable's folder.
     std::string UserThresholdsFile;
 
-    TfrmMain* Main() const { return main; }
     // Whether this is the main window's active trace window.
     bool IsActive() const;
     // The list's current trace, or null for an empty list.
@@ -183,13 +182,13 @@ private:
     // active window's panel holds the keyboard).
     void RestoreKeys();
     // Copies the current trace into the main window's buffer (or template slot) and names it.
-    void CopyToSlot(TRef* slot, QLabel* label);
+    void CopyToSlot(TRef* slot);
     void ViewAreaFromBox();
     void PlaceMainMarkers();
     // The screen the zoom limits are computed for.
     static QSize ScreenSize();
 
-    QPointer<TfrmMain> main;
+    TChildFrameRef frame;
     TColor infoColour1 = clBlack, infoColour2 = clBlack; // colours of the event information boxes
     bool readoutRegimeSwitch = false;
     bool closed = false;
@@ -198,7 +197,6 @@ private:
 // One line per trace window (the file name of its first trace), in the order given; except is
 // left out. The window list and the window paste dialogs show these.
 std::vector<TWindowLine> TraceWindowLines(const std::vector<TfrmChild*>& windows, const TfrmChild* except = nullptr);
-// The window list over the main window's trace windows (command 804), with the keyboard taken
-// from the active trace panel while it is open: the chosen window is shown (not minimised) and
-// activated.
-void ShowWindowList(TfrmMain* main);
+// The window list over the frame's trace windows (command 804), with the keyboard taken from the
+// active trace panel while it is open: the chosen window is shown (not minimised) and activated.
+void ShowWindowList(TChildFrameLink* frame);

@@ -35,7 +35,7 @@
 #include "app/dialogs/sd_WPast.h"
 #include "app/sd_Child.h"
 #include "app/sd_ChildCore.h"
-#include "app/sd_Main.h"
+#include "app/MainState.h"
 #include "host/abi/AutoData.h"
 #include "host/abi/ModuleApi.h"
 #include "host/device/OTDR.h"
@@ -59,7 +59,7 @@ QString PathText(const std::string& path) {
 // The window paste dialog's commands, carried out by the window W it was opened for.
 class TChildPasteTarget : public TWndPastTarget {
 public:
-    TChildPasteTarget(TfrmChild* window, TfrmMain* main) : w(window), main(main) {}
+    TChildPasteTarget(TfrmChild* window, TChildFrameLink* frame) : w(window), frame(frame) {}
 
     void CopyTrace(TfrmChild* window) override {
         if (window) window->DoAction(ctCmpRefCopy);
@@ -73,7 +73,7 @@ public:
         return names;
     }
     void DeleteComparison(int index) override {
-        main->lbxRefList->setCurrentRow(index);
+        frame->SelectTraceListRow(index);
         w->DoAction(ctCmpRefSelect);
         w->DoAction(ctCmpRefDelete);
     }
@@ -81,7 +81,7 @@ public:
 
 private:
     TfrmChild* w;
-    TfrmMain* main;
+    TChildFrameLink* frame;
 };
 
 } // namespace
@@ -99,12 +99,14 @@ TChildCommandState TfrmChild::CommandState() const {
             if (i == RefList->Current) st.CurrentMeasuring = true;
         }
     if (const TSorData* s = CurrentSorData()) st.Smoothed = s->QZVParams->IsFiltered() != 0;
-    if (main) {
-        st.BufferEmpty = main->BufferRef->Empty != 0;
-        st.TemplateEmpty = main->TemplateRef->Empty != 0;
-        st.TableVisible = main->EventsTable.Window && main->EventsTable.Window->isVisible();
-        st.AnalysisLoaded = main->Modules->Dll && main->Modules->Dll->AutoModule.IsLoaded();
-        st.InfoLoaded = main->Modules->Dll && main->Modules->Dll->InfoService;
+    if (frame) {
+        st.BufferEmpty = frame->BufferSlot()->Empty != 0;
+        st.TemplateEmpty = frame->TemplateSlot()->Empty != 0;
+        const QWidget* table = frame->EventsTableLink().Window;
+        st.TableVisible = table && table->isVisible();
+        const TModules* modules = frame->ModuleHost();
+        st.AnalysisLoaded = modules->Dll && modules->Dll->AutoModule.IsLoaded();
+        st.InfoLoaded = modules->Dll && modules->Dll->InfoService;
     }
     st.Box = RefBox;
     return st;
@@ -124,8 +126,8 @@ void TfrmChild::UpdateActionState(QAction* action, int tag) {
 // ---- the commands --------------------------------------------------------------------------------
 
 void TfrmChild::RestoreKeys() {
-    if (!main || !RefBox) return;
-    QWidget* table = main->EventsTable.Window;
+    if (!frame || !RefBox) return;
+    QWidget* table = frame->EventsTableLink().Window;
     if (table && table->isActiveWindow()) return;
     if (IsActive()) RefBox->Activate(true);
 }
@@ -135,7 +137,7 @@ void TfrmChild::DoAction(int tag) {
         ZoomByTag(tag); // the panel repaints itself
         return;
     }
-    if (!main) return;
+    if (!frame) return;
     RefBox->Activate(false);
     const QPointer<TfrmChild> self(this);
     const bool ended = RunCommand(tag);
@@ -160,7 +162,7 @@ bool TfrmChild::RunCommand(int tag) {
     case ctFileSaveAs: SaveAs(); break;
     case ctFilePreview:
     case ctFilePrint:
-        if (TModulePrint* print = main->Modules ? main->Modules->Print : nullptr) {
+        if (TModulePrint* print = frame->ModuleHost() ? frame->ModuleHost()->Print : nullptr) {
             const TRect values = box.MarkersBox->GetValueRect(), window = box.MarkersBox->GetBorderRect();
             print->PrintReport(RefList.get(), &values, &window, tag == ctFilePreview ? 0 : 1);
         }
@@ -188,7 +190,7 @@ bool TfrmChild::RunCommand(int tag) {
         if (!first) break;
         // The dialogs work on the first trace; only the thresholds dialog's answer counts here
         // (the others mark the window modified through its link when they change the trace).
-        const TTraceWindowLink link = MakeTraceWindowLink(this, main->LenUnit.get());
+        const TTraceWindowLink link = MakeTraceWindowLink(this, frame->DistanceUnit());
         if (tag == ctModeRefractiveIndex) {
             TfrmRI(this, first, link).exec();
         } else if (tag == ctModeBackscatter) {
@@ -203,7 +205,8 @@ bool TfrmChild::RunCommand(int tag) {
         break;
     }
     case ctModeInfo:
-        if (ref && main->Modules->RunInfo(ref, QCoreApplication::instance(), RefList->Current != 0)) Modified = true;
+        if (ref && frame->ModuleHost()->RunInfo(ref, QCoreApplication::instance(), RefList->Current != 0))
+            Modified = true;
         break;
     case ctModeInsertEvent: InsertEvent(); break;
     case ctModeDeleteEvents: DeleteEvents(); break;
@@ -212,20 +215,20 @@ bool TfrmChild::RunCommand(int tag) {
         const TAnalyseOutcome outcome = AnalyseTrace(s, [this](TSorData* trace) {
             TAutoData request;
             request.Trace = trace;
-            return main->Modules->RunAuto(acAnalyse, &request, 0);
+            return frame->ModuleHost()->RunAuto(acAnalyse, &request, 0);
         });
         if (outcome == aoAnalysed) {
             Modified = true;
             FillEventBar(true);
         } else if (outcome == aoNotAnalysed) {
             // The library logged why; the user is told that nothing was analysed.
-            main->statusBar()->showMessage(QString::fromStdString(DialogTextUtf8(kNotAnalysedTextId)), 15000);
+            frame->ShowStatusMessage(QString::fromStdString(DialogTextUtf8(kNotAnalysedTextId)), 15000);
         }
         CheckUserThresholds();
         break;
     }
     case ctModeTable:
-        if (QWidget* table = main->EventsTable.Window) {
+        if (QWidget* table = frame->EventsTableLink().Window) {
             table->setVisible(!table->isVisible());
             if (table->isVisible()) return true;
         }
@@ -252,7 +255,7 @@ bool TfrmChild::RunCommand(int tag) {
     case ctModeLinearView:
         LinearView = !LinearView;
         FormActivate();
-        if (TRefOverview* overview = main->SyncOverview())
+        if (TRefOverview* overview = frame->SyncOverview())
             overview->DrawViewFrame(true, box.MarkersBox->GetBorderRect());
         break;
     case ctModeTransmitFaults:
@@ -264,27 +267,28 @@ bool TfrmChild::RunCommand(int tag) {
             ResetView(true);
         }
         break;
-    case ctCorrectZero:
-        main->CorrectZero = main->CorrectZero ? 0 : 1;
-        Prompter().MessageBox(CorrectZeroText(main->CorrectZero != 0), "!", piNone, pbOk);
+    case ctCorrectZero: {
+        std::atomic<int32_t>& correctZero = frame->FrameState().CorrectZero;
+        correctZero = correctZero ? 0 : 1;
+        Prompter().MessageBox(CorrectZeroText(correctZero != 0), "!", piNone, pbOk);
         break;
-    case ctCmpRefCopy: CopyToSlot(main->BufferRef.get(), main->lblRefBufferName); break;
+    }
+    case ctCmpRefCopy: CopyToSlot(frame->BufferSlot()); break;
     case ctCmpRefPaste: PasteRef(); break;
     case ctCmpRefDelete: DeleteRef(); break;
-    case ctCmpTemplateCopy: CopyToSlot(main->TemplateRef.get(), main->lblRefTemplateName); break;
+    case ctCmpTemplateCopy: CopyToSlot(frame->TemplateSlot()); break;
     case ctCmpTemplateApply: {
-        TRef* slot = main->TemplateRef.get();
+        TRef* slot = frame->TemplateSlot();
         if (!s || slot->Empty) break;
         CopyEventsFrom(s, slot->GetSorData());
-        if (main->Preferences.CopyDescript) s->AssignInfo(*slot->GetSorData(), 0);
+        if (frame->FrameState().Preferences.CopyDescript) s->AssignInfo(*slot->GetSorData(), 0);
         FillEventBar(true);
         Modified = true;
         break;
     }
     case ctCmpTemplateClear:
-        main->TemplateRef->Empty = 1;
-        main->lblRefTemplateName->setText(QString());
-        main->lblRefTemplateName->setToolTip(QString());
+        frame->TemplateSlot()->Empty = 1;
+        frame->ShowSlotName(frame->TemplateSlot(), std::string());
         break;
     case ctCmpRefShift:
         if (ref) {
@@ -303,22 +307,22 @@ bool TfrmChild::RunCommand(int tag) {
         }
         break;
     case ctCmpWndPaste: {
-        TChildPasteTarget target(this, main);
+        TChildPasteTarget target(this, frame.get());
         std::vector<std::string> names = target.ComparisonNames();
-        TfrmWndPast dialog(this, TraceWindowLines(main->Children(), this), names, &target);
+        TfrmWndPast dialog(this, TraceWindowLines(frame->Children(), this), names, &target);
         dialog.exec();
         break;
     }
     case ctBatchAdd:
-        switch (main->Preferences.Add2BatchMode) {
+        switch (frame->FrameState().Preferences.Add2BatchMode) {
         case abmPlain:
-            if (ref) main->AddToBatch(ref, nullptr);
+            if (ref) frame->AddToBatch(ref, nullptr);
             AddedToBatch = true;
             break;
         case abmWithData: {
             // The fibre data first; the window counts as added whatever the dialog answered.
             TfrmAddData dialog(this, TBatchData::kDefaultFieldCount);
-            if (dialog.exec() == mrOk && ref) main->AddToBatch(ref, &dialog.Result);
+            if (dialog.exec() == mrOk && ref) frame->AddToBatch(ref, &dialog.Result);
             AddedToBatch = true;
             break;
         }
@@ -332,8 +336,9 @@ bool TfrmChild::RunCommand(int tag) {
 }
 
 int TfrmChild::TransmitFaults() const {
-    if (!main || !main->Otdr || main->Measuring) return 0;
-    return main->Otdr->ServiceFunction(dsBadBlocks, nullptr, nullptr);
+    TOTDR* device = frame ? frame->Device() : nullptr;
+    if (!device || frame->FrameState().Measuring) return 0;
+    return device->ServiceFunction(dsBadBlocks, nullptr, nullptr);
 }
 
 double TfrmChild::MarkerKm(int i) const {
@@ -341,15 +346,11 @@ double TfrmChild::MarkerKm(int i) const {
     return marker ? marker->GetPosition() * 0.0001 : 0.0;
 }
 
-void TfrmChild::CopyToSlot(TRef* slot, QLabel* label) {
+void TfrmChild::CopyToSlot(TRef* slot) {
     TRef* ref = CurrentRef();
     if (!ref || !slot) return;
     slot->Assign(*ref);
-    const std::string path = ref->FileName.c_str();
-    if (label) {
-        label->setText(PathText(FilePartOf(path)));
-        label->setToolTip(PathText(path));
-    }
+    frame->ShowSlotName(slot, ref->FileName.c_str());
 }
 
 void TfrmChild::ZoomByTag(int tag) {
@@ -380,7 +381,7 @@ void TfrmChild::DeleteEvents() {
 }
 
 void TfrmChild::PasteRef() {
-    const TRef* buffer = main ? main->BufferRef.get() : nullptr;
+    const TRef* buffer = frame ? frame->BufferSlot() : nullptr;
     if (!buffer || buffer->Empty || !RefList->CanAdd()) return;
     auto ref = std::make_unique<TRef>();
     ref->Assign(*buffer);
@@ -402,13 +403,11 @@ void TfrmChild::DeleteRef() {
 
 void TfrmChild::SelectRef() {
     // The trace list box shows the active window's traces.
-    if (!main || !IsActive()) return;
-    TRefListBox& list = *main->lbxRefList;
-    const int row = list.currentRow();
+    if (!frame || !IsActive()) return;
+    const int row = frame->TraceListRow();
     if (row < 0 || row >= RefList->GetCount()) return;
     RefList->Current = row;
-    list.Tag = row;
-    list.viewport()->update();
+    frame->MarkCurrentTrace(row);
     DrawOverview(false);
     UpdateStatusBar();
     TRefBox& box = *RefBox;
@@ -423,9 +422,9 @@ void TfrmChild::SelectRef() {
 }
 
 void TfrmChild::DrawOverview(bool linear) {
-    if (!main || !IsActive()) return;
+    if (!frame || !IsActive()) return;
     TRef* ref = CurrentRef();
-    TRefOverview* overview = main->SyncOverview();
+    TRefOverview* overview = frame->SyncOverview();
     if (!ref || !overview) return;
     if (linear) {
         overview->DrawLinearTrace(ref);
@@ -439,11 +438,12 @@ void TfrmChild::DrawOverview(bool linear) {
 
 void TfrmChild::CheckUserThresholds() {
     const TSorData* s = CurrentSorData();
-    if (!s || !main) return;
+    if (!s || !frame) return;
     const std::string file = UserThresholdsFile.empty() ? ExecutableDir() + "ThresH.ini" : UserThresholdsFile;
     TTHU limits(file.c_str());
     limits.ReadWrite("UserTH", "r");
-    if (ExceedsUserThresholds(*s, limits) && main->EventsTable.Window) main->EventsTable.Window->show();
+    QWidget* table = frame->EventsTableLink().Window;
+    if (ExceedsUserThresholds(*s, limits) && table) table->show();
 }
 
 // ---- saving --------------------------------------------------------------------------------------
@@ -451,9 +451,9 @@ void TfrmChild::CheckUserThresholds() {
 TChildSaveContext TfrmChild::SaveContext() {
     TChildSaveContext c;
     c.List = RefList.get();
-    c.Files = main ? main->Modules->Files.get() : nullptr;
-    c.Preferences = main ? &main->Preferences : nullptr;
-    c.SavedAsOnce = main ? &main->SavedAsOnce : nullptr;
+    c.Files = frame ? frame->ModuleHost()->Files.get() : nullptr;
+    c.Preferences = frame ? &frame->FrameState().Preferences : nullptr;
+    c.SavedAsOnce = frame ? &frame->FrameState().SavedAsOnce : nullptr;
     c.Modified = &Modified;
     c.Caption = windowTitle().toStdString();
     c.SetCaption = [this](const std::string& caption) { setWindowTitle(PathText(caption)); };
@@ -466,11 +466,11 @@ void TfrmChild::Save(bool ask) {
     // file, whether or not the save succeeded (a save cancelled at its question ends there). The
     // workbook holds the points the file holds: the measured ones of a trace shown smoothed.
     if (SaveWindowTraces(c, ask) == soCancelled) return;
-    if (main && main->ExcelExport && RefList->GetCount() > 0) {
+    if (frame && frame->FrameState().ExcelExport && RefList->GetCount() > 0) {
         const TRef* first = RefList->GetRef(0);
         TSorData stored;
         stored.AssignStored(*first->GetSorData());
-        main->ExportTraceToExcel(&stored, ReplaceExtension(first->FileName.c_str(), "xlsx"));
+        frame->ExportTraceToExcel(&stored, ReplaceExtension(first->FileName.c_str(), "xlsx"));
     }
 }
 
@@ -479,10 +479,10 @@ void TfrmChild::SaveAs() {
     if (SaveWindowTracesAs(c) == soCancelled) return;
     FillRefList();
     // The event table names the file of the trace it shows.
-    const TRef* shown = main ? main->EventsTableRef() : nullptr;
-    if (shown && main->EventsTable.UpdateCaption)
+    const TRef* shown = frame ? frame->EventsTableRef() : nullptr;
+    if (shown && frame->EventsTableLink().UpdateCaption)
         for (const TRef* ref : RefList->Items)
-            if (ref == shown) main->EventsTable.UpdateCaption();
+            if (ref == shown) frame->EventsTableLink().UpdateCaption();
 }
 
 void TfrmChild::SaveCommand() {
@@ -507,19 +507,18 @@ std::vector<TWindowLine> TraceWindowLines(const std::vector<TfrmChild*>& windows
     return lines;
 }
 
-void ShowWindowList(TfrmMain* main) {
-    if (!main || main->ChildCount() == 0) return;
-    main->SetRefBoxKeys(false);
-    TfrmWndList dialog(main, TraceWindowLines(main->Children()));
+void ShowWindowList(TChildFrameLink* frame) {
+    if (!frame || frame->ChildCount() == 0) return;
+    frame->SetRefBoxKeys(false);
+    TfrmWndList dialog(frame->FrameWindow(), TraceWindowLines(frame->Children()));
     if (dialog.exec() == mrOk) {
         // The chosen window comes to the front, not minimised; it may have closed meanwhile.
         TfrmChild* chosen = dialog.SelectedWindow();
-        const std::vector<TfrmChild*> windows = main->Children();
+        const std::vector<TfrmChild*> windows = frame->Children();
         if (chosen && std::find(windows.begin(), windows.end(), chosen) != windows.end()) {
             if (chosen->isMinimized()) chosen->showNormal();
-            main->MdiArea->setActiveSubWindow(chosen);
-            main->ChildActivated(chosen);
+            frame->ActivateChild(chosen);
         }
     }
-    main->SetRefBoxKeys(true);
+    frame->SetRefBoxKeys(true);
 }

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,6 +31,7 @@
 #include "app/base/Prompter.h"
 #include "app/base/Ref.h"
 #include "app/base/StringResource.h"
+#include "app/base/TraceFileNames.h"
 #include "app/base/Vcl_util.h"
 #include "app/dialogs/FileDialogs.h"
 #include "app/GuiExportLink.h"
@@ -533,6 +535,58 @@ void TfrmMain::ChildClosed(TfrmChild* child) {
     if (tableWindow == child) SetEventsTableRef(nullptr, nullptr);
     // The last trace window gives the small tool bar back.
     if (children.empty() && ActionList && !closed) ShowFullToolbar(false);
+}
+
+void TfrmMain::AddChildWindow(TfrmChild* child) {
+    MdiArea->addSubWindow(child);
+}
+
+void TfrmMain::ActivateChild(TfrmChild* child) {
+    MdiArea->setActiveSubWindow(child);
+    ChildActivated(child); // the area may leave that to the event loop
+}
+
+void TfrmMain::HideBottomPanel() {
+    panLeft->hide();
+}
+
+void TfrmMain::ShowStatusMessage(const QString& text, int ms) {
+    statusBar()->showMessage(text, ms);
+}
+
+// ---- trace list box and slot names ---------------------------------------------------------------
+
+void TfrmMain::ShowTraceList(const std::vector<TTraceListLine>& lines, int current) {
+    TRefListBox& list = *lbxRefList;
+    list.Tag = current;
+    list.clear();
+    for (const TTraceListLine& line : lines) {
+        auto* item = new QListWidgetItem(line.Name, &list);
+        item->setData(Qt::UserRole, uint(line.Color));
+    }
+    list.viewport()->update();
+}
+
+int TfrmMain::TraceListRow() const {
+    return lbxRefList->currentRow();
+}
+
+void TfrmMain::SelectTraceListRow(int row) {
+    lbxRefList->setCurrentRow(row);
+}
+
+void TfrmMain::MarkCurrentTrace(int index) {
+    lbxRefList->Tag = index;
+    lbxRefList->viewport()->update();
+}
+
+void TfrmMain::ShowSlotName(const TRef* slot, const std::string& path) {
+    QLabel* label = slot == BufferRef.get()     ? lblRefBufferName
+                    : slot == TemplateRef.get() ? lblRefTemplateName
+                                                : nullptr;
+    if (!label) return;
+    label->setText(path.empty() ? QString() : QFile::decodeName(FilePartOf(path).c_str()));
+    label->setToolTip(path.empty() ? QString() : QFile::decodeName(QByteArray::fromStdString(path)));
 }
 
 void TfrmMain::SetRefBoxKeys(bool on) {

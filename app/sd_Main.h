@@ -8,9 +8,10 @@
 // trace windows, stores its placement and the preferences and deletes its objects in order.
 //
 // Only the active trace window writes to the shared controls: the trace list box, the value
-// read-out with its unit labels and the whole-trace thumbnail on the bottom panel. The main
-// window keeps the trace windows in z-order (the active one first) and runs their activation
-// handlers when the MDI area activates another one.
+// read-out with its unit labels and the whole-trace thumbnail on the bottom panel. It does so
+// through the main window's TChildFrameLink; the controls themselves are the main window's own.
+// The main window keeps the trace windows in z-order (the active one first) and runs their
+// activation handlers when the MDI area activates another one.
 #pragma once
 
 #include <QListWidget>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "app/base/RefPreferences.h"
+#include "app/ChildFrameLink.h"
 #include "app/MainActions.h"
 #include "app/MainStartup.h"
 #include "app/MainState.h"
@@ -66,24 +68,6 @@ class TSorData;
 class TStringResource;
 struct TMarkerReadout;
 
-// The event table window (TfrmEventsTable) as the main window and the trace windows use it.
-// Whoever creates the table window fills the link (SetRef: the table's SetRef with the window's
-// trace window link; SelectEventRow and UpdateUnitLabels: the table's calls of those names); a
-// call left empty does nothing.
-struct TEventsTableLink {
-    // The table's window: shown and hidden by the trace windows; null while there is none.
-    QWidget* Window = nullptr;
-    // Binds the table to the trace of ref shown in window; (null, null) unbinds it.
-    std::function<void(TRef* ref, TfrmChild* window)> SetRef;
-    // Shows the page of key events (keyEvent) or of vendor sections and selects the row of
-    // event index on it.
-    std::function<void(bool keyEvent, int index)> SelectEventRow;
-    // The distance unit changed: the table refills its pages and unit labels.
-    std::function<void()> UpdateUnitLabels;
-    // The bound trace got a new file name: the table's caption follows it.
-    std::function<void()> UpdateCaption;
-};
-
 // The trace list box: one line per trace of the active trace window, a square of the trace's
 // colour (item data Qt::UserRole, a TColor) before its name, "^" before the current trace.
 class TRefListBox : public QListWidget {
@@ -95,7 +79,10 @@ public:
     QString LineText(int row) const;
 };
 
-class TfrmMain : public QMainWindow, public TMainState, public TMeasureHost {
+class TfrmMain : public QMainWindow,
+                 public TMainState,
+                 public TMeasureHost,
+                 public TChildFrameLink {
 public:
     // Builds the window, its actions, menus, tool bars, bottom panel and status bar, then the
     // process-wide objects in order (language table, thumbnail, buffer and template traces, log
@@ -111,7 +98,240 @@ public:
     // process-wide objects in the close order.
     ~TfrmMain() override;
 
+    // The commands as actions with their tags, the menus and the two tool bars (read by tests
+    // and tools; only the window changes them).
+    const TMainActionList& ActionTable() const { return *ActionList; }
+
+    // ---- process-wide objects (owned) ----
+    std::unique_ptr<TStringResource> Strings;
+    std::unique_ptr<TRefOverview> Overview; // draws into OverviewBox
+    std::unique_ptr<TRef> BufferRef;        // copy and paste between trace windows
+    std::unique_ptr<TRef> TemplateRef;      // the template slot
+    std::unique_ptr<TLogFile> Log;          // "Vantrel.log", published as ModelLog()
+    std::unique_ptr<TLenUnit> LenUnit;
+    std::unique_ptr<TTH> Thresholds;        // "ThresH.ini"; lent to the device object
+    // The device object: made with the window, replaced by every connection.
+    std::unique_ptr<TOTDR> Otdr;
+    std::unique_ptr<TModules> Modules;
+    // The measurement parameter choices of the connected model; rebuilt by every successful
+    // connection.
+    std::unique_ptr<TArrayParameters> Parameters;
+    std::unique_ptr<TFileDialogs> FileDialogs; // the module host's trace file dialogs
+    TfrmEventsTable* EventsTableForm = nullptr; // owned; a window of its own
+    std::unique_ptr<TBatchDataList> BatchList;
+    TEventsTableLink EventsTable;
+    // The spreadsheet export (its export object is the Excel of the commands).
+    std::unique_ptr<TExcelExport> Spreadsheet;
+    // Makes and deletes the objects above in their order; its history tells what happened.
+    TMainLifetime Lifetime;
+
+    // The process's command line as one text (CommandLineText of the program's arguments, which
+    // the program sets; empty: no arguments); read at the first activation.
+    std::string ProcessCommandLine;
+
+    // ---- trace windows ----
+    // The trace windows in z-order: the active one first, then the one active before it, ...
+    std::vector<TfrmChild*> Children() const override { return children; }
+    int ChildCount() const override { return int(children.size()); }
+    // The active trace window: the one activated last, until it closes; null while none is.
+    TfrmChild* ActiveChild() const override { return active; }
+
+    // Sets the unit labels of the value read-out for a panel regime (0: after a change of
+    // preferences or language, which also applies the preferred distance unit and lets every
+    // trace window refresh its read-outs).
+    void UpdateUnitLabels(int regime) override;
+    // A new batch entry with a copy of the trace (analysed unless analyse is false) and the texts
+    // as its fields (null: four empty fields).
+    void AddToBatch(TRef* ref, const std::vector<TString>* texts = nullptr, bool analyse = true) override;
+    // The trace the event table is bound to; null while it is unbound.
+    TRef* EventsTableRef() const override { return tableRef; }
+
+    // ---- actions (sd_MainActions.cpp) ----
+    // Runs the action's handler (a proxy goes to the active trace window), then refreshes the
+    // state of every action.
+    void ActionExecute(TAction* action);
+    // Enables and checks every action by its update rule (also run by a short timer, as idle
+    // time would).
+    void UpdateActions();
+    // The full tool bar with the Mode, Compare, Zoom and Window menus (true), or the small one
+    // without them (false).
+    void ShowFullToolbar(bool full);
+    bool FullToolbarShown() const;
+    void FilePrintSetup();
+    // Starts a measurement (the sender's tag 201: fast, else averaged) into a new trace of the
+    // measurement window (a new window for the first run of a series): nothing while an averaged
+    // run goes; a fast run is quick-stopped and restarted averaged into the same trace. A start
+    // the device refuses opens the set-up (code 11) or says there is no connection.
+    void MeasStart(TAction* sender);
+    // Ask the run to finish (stop) or to end without its results (quick stop), then wait for it
+    // while the window keeps serving it.
+    void MeasStop();
+    void MeasStopQuick();
+    // After a run that was not aborted: the next laser of the series, or the series' traces
+    // renamed with their wavelengths when it is complete.
+    void MeasurementDone(bool failed = false);
+    // The run's calls on the GUI thread.
+    void MeasShowData(TMeasure& run) override;
+    void MeasStepError(TMeasure& run, int code, const std::string& raised) override;
+    void MeasFinish(TMeasure& run) override;
+    std::unique_ptr<TSorData> MeasExportTrace(TMeasure& run) override;
+    void MeasExport(const TSorData& trace) override;
+    // A trace window's visible range changed: the running measurement refreshes it.
+    void MeasViewChanged(TfrmChild* child, int32_t xMin, int32_t xMax) override;
+    // Waits, serving the run's calls, until the running measurement has ended. Nothing when
+    // none runs.
+    void WaitForMeasure();
+    QPointer<TMeasure> Measure; // the newest run; each deletes itself once finished
+    // The measurement set-up: connects first when no connection was made or tried; without a
+    // device object nothing happens. The full set-up dialog for a model above 200, else the
+    // reduced one, modal (the trace windows' keys off meanwhile); OK: StateChanged(2).
+    void MeasSetup();
+    void MeasProxy(TAction* sender);
+    void MeasProxyUpdate(TAction* sender);
+    // Connects to the instrument: a new device object (the old one deleted) with the thresholds
+    // and the module host, the connection procedure on its own thread behind the connection
+    // dialog (in an unattended run no dialog: the window waits for the outcome), whose outcome
+    // is also logged. OK: Connected := 1, new parameter tables, the first laser of the module's
+    // series selected, its parameter set saved into the measurement parameter file (a failed
+    // save reported), the device line of the status bar. Otherwise the procedure is stopped
+    // (the window keeps running while it ends), the link freed, Connected := 0. Refused (nothing
+    // changes; a measurement logged as a warning) while a measurement or a connection runs.
+    // Returns Connected.
+    int ConnectDevice();
+    // Whether a connection may start: neither a measurement nor a connection runs.
+    bool CanConnect() const { return !Measuring && !connecting && !closed && !measWaiting; }
+    // The calls of the instrument dialogs back into the window.
+    TDeviceWindowLink DeviceLink();
+    // Whether the running measurement is fast (repeated): the device object's averaging flag.
+    bool MeasRunIsFast() const;
+    // After the preferences dialog ended with OK: takes the preferences over, applies the
+    // language and the units, lets every trace window refresh and take them, gives the
+    // structured save-as its setup file and accepts dropped files when asked.
+    void TakePreferences(const TRefPreferences& preferences);
+
+    // ---- files (sd_MainFiles.cpp) ----
+    // Reads the trace file into a new trace window; when the trace lists linked files and the
+    // user agrees, they open into the same window. A failure is reported by the reader.
+    void OpenFile(const std::string& name);
+    // A new trace window captioned with the name's file part; the first one shows the bottom
+    // panel and the full tool bar (and is maximised when the preferences say so).
+    TfrmChild* NewChild(const std::string& name);
+
+    // ---- spreadsheet export (sd_MainFiles.cpp) ----
+    // The trace windows' save (with ExcelExport set) and the measurement thread after a run
+    // export a trace as a workbook through this, each from its own thread: ExportTraceToExcel
+    // runs OpenExcel, ExportToExcel and CloseExcel under one lock of the window (see
+    // TExcelExport). Messages reach the GUI thread without the caller waiting for it. A target
+    // ending in ".xls" names an ".xlsx" workbook.
+    bool ExportTraceToExcel(const TSorData* trace, const std::string& target) override;
+    // The trace as the export's tab-separated text file; false after the message (text 3102).
+    bool WriteTextFile(const TSorData* trace, const std::string& name);
+
+    // ---- life cycle (sd_Main.cpp) ----
+    // The one-time work of the first activation (does nothing after it).
+    void FormActivate();
+    // Stores the placements and the working folder (as the preferences ask), saves the
+    // preferences (a failed save is reported), closes the trace windows and deletes the
+    // process-wide objects in the close order. Once.
+    void FormClose();
+    // The end of an automatic run ("/AUTO"): the close without questions, then the program
+    // ends.
+    void AutoFinish();
+    bool Closed() const { return closed; }
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
     std::string AppDir; // with its trailing '/'
+    // The path of a file next to the program.
+    std::string AppFile(const char* name) const { return AppDir + name; }
+    // The help file: the program's folder + text 5 (empty by default: no help).
+    std::string HelpFile;
+    // Where the spreadsheet export's messages go.
+    std::unique_ptr<TGuiExportLink> ExportLink;
+
+    // ---- actions (sd_MainActions.cpp) ----
+    // What the update rules look at: the window's state, and which commands have what they work
+    // with in this build.
+    TMainActionContext ActionContext() const;
+    // A trace command goes to the active trace window (TfrmChild::DoAction and
+    // UpdateActionState); without one it does nothing and is disabled. What the window raises
+    // is dropped.
+    void ChildActionProxyExecute(TAction* action);
+    void ChildActionProxyUpdate(TAction* action);
+    // The trace window the trace commands go to: the active one; null without trace windows.
+    TfrmChild* CommandWindow() const;
+    void FileOpen();
+    void FileExit();
+    void ZoomSelectExecute(TAction* action);
+    void CmpRefListUpDown(TAction* action);
+    void Window(TAction* action);
+    void HelpExecute();
+    void HelpAbout();
+    void SetupPort();
+    void SetupColors();
+    void SetupPreferences();
+    // 1100 preview and 1101 print of the batch list's cable protocol, 1106 the batch list
+    // dialog, 1107 every open trace into the list, 1108 the protocol as an RTF file.
+    void actBatchExecute(TAction* action);
+    void actBatchAddModeExecute(TAction* action);
+    // The save dialog of the protocol's RTF file (dlgRTFSave), made at its first use.
+    QFileDialog* RtfSaveDialog();
+    // A hook with an empty body: 0 at start-up and after a language change, 1 after a
+    // connection, 2 after an accepted measurement set-up.
+    void StateChanged(int reason);
+    // After the colours dialog ended with OK: takes them over; every trace window applies them.
+    void TakeColors(const TRefColors& colors);
+
+    // ---- texts (sd_Main.cpp) ----
+    // Reloads the language table (built-in English, then the language of the preferences) and
+    // gives every caption and hint of the window, the trace windows, the event table, the
+    // module host's filters and the distance unit's names the new texts.
+    void ApplyLanguage();
+
+    // ---- files and spreadsheet export (sd_MainFiles.cpp) ----
+    // Opens every dropped file in order.
+    void DropFiles(const std::vector<std::string>& files);
+    // The three steps ExportTraceToExcel runs under one lock of the window.
+    void OpenExcel();
+    bool ExportToExcel(const TSorData* trace, const std::string& target);
+    void CloseExcel();
+
+    // ---- life cycle (sd_Main.cpp) ----
+    // The main window's own close question (ConfirmExit): true allows closing.
+    bool FormCloseQuery();
+    // Every trace window's close query, then the main window's: true when all allow closing.
+    // A refused exit clears NoToAll.
+    bool QueryClose();
+    // The end of an unattended run, once: its outcome logged, AutoFinish, and the program's exit
+    // status 1 when the run failed or an error box was logged on the way (the prompter in force
+    // counts them, TUnattendedPrompter), else 0.
+    void EndUnattendedRun(bool failed);
+
+    // ---- the trace windows ----
+    void ChildCreated(TfrmChild* child) override;
+    // The MDI area activated a window: the previous one's deactivation, then its activation.
+    void ChildActivated(TfrmChild* child);
+    // A trace window closed (or is being deleted): it leaves the z-order, the measurement and
+    // the event table.
+    void ChildClosed(TfrmChild* child) override;
+    // Switches the keyboard handling of the active window's trace panel on or off (around
+    // modal dialogs).
+    void SetRefBoxKeys(bool on) override;
+    // Writes the value read-out's seven texts.
+    void ShowReadout(const TMarkerReadout& readout) override;
+    // Binds the event table to ref shown in window ((null, null) unbinds) and remembers both.
+    void SetEventsTableRef(TRef* ref, TfrmChild* window) override;
+    // The thumbnail on the current size of OverviewBox, its brush the box's colour; null
+    // before the box has a canvas.
+    TRefOverview* SyncOverview() override;
 
     // ---- controls ----
     QMdiArea* MdiArea = nullptr;
@@ -143,232 +363,29 @@ public:
     TPaintBoxWidget* ProgressBox = nullptr;
     TQProgressBar* ProgressBar = nullptr; // drawn in ProgressBox
     QLabel* StatusHint = nullptr;
+
     // Every command as an action with its tag; the menus and the two tool bars.
     std::unique_ptr<TMainActionList> ActionList;
+    // ---- the trace windows' link to the frame (see TChildFrameLink) ----
+    QWidget* FrameWindow() override { return this; }
+    TMainState& FrameState() override { return *this; }
+    TStringResource* LanguageTable() override { return Strings.get(); }
+    TLenUnit* DistanceUnit() override { return LenUnit.get(); }
+    TModules* ModuleHost() override { return Modules.get(); }
+    TOTDR* Device() override { return Otdr.get(); }
+    TRef* BufferSlot() override { return BufferRef.get(); }
+    TRef* TemplateSlot() override { return TemplateRef.get(); }
+    void ShowSlotName(const TRef* slot, const std::string& path) override;
+    void AddChildWindow(TfrmChild* child) override;
+    void ActivateChild(TfrmChild* child) override;
+    void ShowTraceList(const std::vector<TTraceListLine>& lines, int current) override;
+    int TraceListRow() const override;
+    void SelectTraceListRow(int row) override;
+    void MarkCurrentTrace(int index) override;
+    void HideBottomPanel() override;
+    void ShowStatusMessage(const QString& text, int ms) override;
+    const TEventsTableLink& EventsTableLink() const override { return EventsTable; }
 
-    // ---- process-wide objects (owned) ----
-    std::unique_ptr<TStringResource> Strings;
-    std::unique_ptr<TRefOverview> Overview; // draws into OverviewBox
-    std::unique_ptr<TRef> BufferRef;        // copy and paste between trace windows
-    std::unique_ptr<TRef> TemplateRef;      // the template slot
-    std::unique_ptr<TLogFile> Log;          // "Vantrel.log", published as ModelLog()
-    std::unique_ptr<TLenUnit> LenUnit;
-    std::unique_ptr<TTH> Thresholds;        // "ThresH.ini"; lent to the device object
-    // The device object: made with the window, replaced by every connection.
-    std::unique_ptr<TOTDR> Otdr;
-    std::unique_ptr<TModules> Modules;
-    // The measurement parameter choices of the connected model; rebuilt by every successful
-    // connection.
-    std::unique_ptr<TArrayParameters> Parameters;
-    std::unique_ptr<TFileDialogs> FileDialogs; // the module host's trace file dialogs
-    TfrmEventsTable* EventsTableForm = nullptr; // owned; a window of its own
-    std::unique_ptr<TBatchDataList> BatchList;
-    TEventsTableLink EventsTable;
-    // The spreadsheet export (its export object is the Excel of the commands) and where its
-    // messages go.
-    std::unique_ptr<TGuiExportLink> ExportLink;
-    std::unique_ptr<TExcelExport> Spreadsheet;
-    // Makes and deletes the objects above in their order; its history tells what happened.
-    TMainLifetime Lifetime;
-
-    // The process's command line as one text (CommandLineText of the program's arguments, which
-    // the program sets; empty: no arguments); read at the first activation.
-    std::string ProcessCommandLine;
-    // The help file: the program's folder + text 5 (empty by default: no help).
-    std::string HelpFile;
-
-    // ---- trace windows ----
-    // The trace windows in z-order: the active one first, then the one active before it, ...
-    std::vector<TfrmChild*> Children() const { return children; }
-    int ChildCount() const { return int(children.size()); }
-    // The active trace window: the one activated last, until it closes; null while none is.
-    TfrmChild* ActiveChild() const { return active; }
-
-    // Switches the keyboard handling of the active window's trace panel on or off (around
-    // modal dialogs).
-    void SetRefBoxKeys(bool on);
-    // Sets the unit labels of the value read-out for a panel regime (0: after a change of
-    // preferences or language, which also applies the preferred distance unit and lets every
-    // trace window refresh its read-outs).
-    void UpdateUnitLabels(int regime);
-    // Writes the value read-out's seven texts.
-    void ShowReadout(const TMarkerReadout& readout);
-    // A new batch entry with a copy of the trace (analysed unless analyse is false) and the texts
-    // as its fields (null: four empty fields).
-    void AddToBatch(TRef* ref, const std::vector<TString>* texts = nullptr, bool analyse = true);
-
-    // Binds the event table to ref shown in window ((null, null) unbinds) and remembers both.
-    void SetEventsTableRef(TRef* ref, TfrmChild* window);
-    TRef* EventsTableRef() const { return tableRef; }
-
-    // The thumbnail on the current size of OverviewBox, its brush the box's colour; null
-    // before the box has a canvas.
-    TRefOverview* SyncOverview();
-
-    // ---- actions (sd_MainActions.cpp) ----
-    // Runs the action's handler (a proxy goes to the active trace window), then refreshes the
-    // state of every action.
-    void ActionExecute(TAction* action);
-    // Enables and checks every action by its update rule (also run by a short timer, as idle
-    // time would).
-    void UpdateActions();
-    // What the update rules look at: the window's state, and which commands have what they work
-    // with in this build.
-    TMainActionContext ActionContext() const;
-    // A trace command goes to the active trace window (TfrmChild::DoAction and
-    // UpdateActionState); without one it does nothing and is disabled. What the window raises
-    // is dropped.
-    void ChildActionProxyExecute(TAction* action);
-    void ChildActionProxyUpdate(TAction* action);
-    // The trace window the trace commands go to: the active one; null without trace windows.
-    TfrmChild* CommandWindow() const;
-    // The full tool bar with the Mode, Compare, Zoom and Window menus (true), or the small one
-    // without them (false).
-    void ShowFullToolbar(bool full);
-    bool FullToolbarShown() const;
-    void FileOpen();
-    void FilePrintSetup();
-    void FileExit();
-    void ZoomSelectExecute(TAction* action);
-    void CmpRefListUpDown(TAction* action);
-    void Window(TAction* action);
-    void HelpExecute();
-    void HelpAbout();
-    void SetupPort();
-    void SetupColors();
-    void SetupPreferences();
-    // 1100 preview and 1101 print of the batch list's cable protocol, 1106 the batch list
-    // dialog, 1107 every open trace into the list, 1108 the protocol as an RTF file.
-    void actBatchExecute(TAction* action);
-    void actBatchAddModeExecute(TAction* action);
-    // The save dialog of the protocol's RTF file (dlgRTFSave), made at its first use.
-    QFileDialog* RtfSaveDialog();
-    // Starts a measurement (the sender's tag 201: fast, else averaged) into a new trace of the
-    // measurement window (a new window for the first run of a series): nothing while an averaged
-    // run goes; a fast run is quick-stopped and restarted averaged into the same trace. A start
-    // the device refuses opens the set-up (code 11) or says there is no connection.
-    void MeasStart(TAction* sender);
-    // Ask the run to finish (stop) or to end without its results (quick stop), then wait for it
-    // while the window keeps serving it.
-    void MeasStop();
-    void MeasStopQuick();
-    // After a run that was not aborted: the next laser of the series, or the series' traces
-    // renamed with their wavelengths when it is complete.
-    void MeasurementDone(bool failed = false);
-    // The run's calls on the GUI thread.
-    void MeasShowData(TMeasure& run) override;
-    void MeasStepError(TMeasure& run, int code, const std::string& raised) override;
-    void MeasFinish(TMeasure& run) override;
-    std::unique_ptr<TSorData> MeasExportTrace(TMeasure& run) override;
-    void MeasExport(const TSorData& trace) override;
-    // A trace window's visible range changed: the running measurement refreshes it.
-    void MeasViewChanged(TfrmChild* child, int32_t xMin, int32_t xMax);
-    // Waits, serving the run's calls, until the running measurement has ended. Nothing when
-    // none runs.
-    void WaitForMeasure();
-    QPointer<TMeasure> Measure; // the newest run; each deletes itself once finished
-    // The measurement set-up: connects first when no connection was made or tried; without a
-    // device object nothing happens. The full set-up dialog for a model above 200, else the
-    // reduced one, modal (the trace windows' keys off meanwhile); OK: StateChanged(2).
-    void MeasSetup();
-    void MeasProxy(TAction* sender);
-    void MeasProxyUpdate(TAction* sender);
-    // Connects to the instrument: a new device object (the old one deleted) with the thresholds
-    // and the module host, the connection procedure on its own thread behind the connection
-    // dialog (in an unattended run no dialog: the window waits for the outcome), whose outcome
-    // is also logged. OK: Connected := 1, new parameter tables, the first laser of the module's
-    // series selected, its parameter set saved into the measurement parameter file (a failed
-    // save reported), the device line of the status bar. Otherwise the procedure is stopped
-    // (the window keeps running while it ends), the link freed, Connected := 0. Refused (nothing
-    // changes; a measurement logged as a warning) while a measurement or a connection runs.
-    // Returns Connected.
-    int ConnectDevice();
-    // Whether a connection may start: neither a measurement nor a connection runs.
-    bool CanConnect() const { return !Measuring && !connecting && !closed && !measWaiting; }
-    // The calls of the instrument dialogs back into the window.
-    TDeviceWindowLink DeviceLink();
-    // Whether the running measurement is fast (repeated): the device object's averaging flag.
-    bool MeasRunIsFast() const;
-    // A hook with an empty body: 0 at start-up and after a language change, 1 after a
-    // connection, 2 after an accepted measurement set-up.
-    void StateChanged(int reason);
-    // After the preferences dialog ended with OK: takes the preferences over, applies the
-    // language and the units, lets every trace window refresh and take them, gives the
-    // structured save-as its setup file and accepts dropped files when asked.
-    void TakePreferences(const TRefPreferences& preferences);
-    // After the colours dialog ended with OK: takes them over; every trace window applies them.
-    void TakeColors(const TRefColors& colors);
-
-    // ---- texts (sd_Main.cpp) ----
-    // Reloads the language table (built-in English, then the language of the preferences) and
-    // gives every caption and hint of the window, the trace windows, the event table, the
-    // module host's filters and the distance unit's names the new texts.
-    void ApplyLanguage();
-
-    // ---- files (sd_MainFiles.cpp) ----
-    // Reads the trace file into a new trace window; when the trace lists linked files and the
-    // user agrees, they open into the same window. A failure is reported by the reader.
-    void OpenFile(const std::string& name);
-    // A new trace window captioned with the name's file part; the first one shows the bottom
-    // panel and the full tool bar (and is maximised when the preferences say so).
-    TfrmChild* NewChild(const std::string& name);
-    // Opens every dropped file in order.
-    void DropFiles(const std::vector<std::string>& files);
-
-    // ---- spreadsheet export (sd_MainFiles.cpp) ----
-    // The trace windows' save (with ExcelExport set) and the measurement thread after a run
-    // export a trace as a workbook through these, each from its own thread: ExportTraceToExcel
-    // runs OpenExcel, ExportToExcel and CloseExcel under one lock of the window (see
-    // TExcelExport). Messages reach the GUI thread without the caller waiting for it. A target
-    // ending in ".xls" names an ".xlsx" workbook.
-    void OpenExcel();
-    bool ExportToExcel(const TSorData* trace, const std::string& target);
-    void CloseExcel();
-    bool ExportTraceToExcel(const TSorData* trace, const std::string& target);
-    // The trace as the export's tab-separated text file; false after the message (text 3102).
-    bool WriteTextFile(const TSorData* trace, const std::string& name);
-
-    // ---- life cycle (sd_Main.cpp) ----
-    // The one-time work of the first activation (does nothing after it).
-    void FormActivate();
-    // The main window's own close question (ConfirmExit): true allows closing.
-    bool FormCloseQuery();
-    // Every trace window's close query, then the main window's: true when all allow closing.
-    // A refused exit clears NoToAll.
-    bool QueryClose();
-    // Stores the placements and the working folder (as the preferences ask), saves the
-    // preferences (a failed save is reported), closes the trace windows and deletes the
-    // process-wide objects in the close order. Once.
-    void FormClose();
-    // The end of an automatic run ("/AUTO"): the close without questions, then the program
-    // ends.
-    void AutoFinish();
-    // The end of an unattended run, once: its outcome logged, AutoFinish, and the program's exit
-    // status 1 when the run failed or an error box was logged on the way (the prompter in force
-    // counts them, TUnattendedPrompter), else 0.
-    void EndUnattendedRun(bool failed);
-    bool Closed() const { return closed; }
-    // The path of a file next to the program.
-    std::string AppFile(const char* name) const { return AppDir + name; }
-
-    // ---- calls of the trace windows ----
-    void ChildCreated(TfrmChild* child);
-    // The MDI area activated a window: the previous one's deactivation, then its activation.
-    void ChildActivated(TfrmChild* child);
-    // A trace window closed (or is being deleted): it leaves the z-order, the measurement and
-    // the event table.
-    void ChildClosed(TfrmChild* child);
-
-protected:
-    bool event(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     void Construct();
     void BindLifetime();
     void BuildStatusBar();

@@ -37,6 +37,7 @@
 #include "model/SorFile.h"
 #include "model/SorSave.h"
 #include "report/ReportTestTools.h"
+#include "support/FrameControls.h"
 #include "support/TestData.h"
 #include "support/SorFixtures.h"
 #include "support/TestData.h"
@@ -88,7 +89,7 @@ protected:
         main.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    TAction* Action(const char* name) const { return main->ActionList->Find(name); }
+    TAction* Action(const char* name) const { return main->ActionTable().Find(name); }
     // A trace file of the fixtures at dir + name.
     std::string TraceFile(const std::string& name) {
         TSorData t;
@@ -193,7 +194,7 @@ TEST_F(BatchCommandsTest, BatchDialogThatAsksToOpenTheListLeavesTheAutomaticMode
     // The traces open in list order, and none goes into the list again.
     ASSERT_EQ(main->ChildCount(), 2);
     std::vector<std::string> titles;
-    for (QMdiSubWindow* w : main->MdiArea->subWindowList(QMdiArea::CreationOrder))
+    for (QMdiSubWindow* w : FrameControl<QMdiArea>(*main, "MdiArea")->subWindowList(QMdiArea::CreationOrder))
         titles.push_back(w->windowTitle().toStdString());
     EXPECT_EQ(titles, (std::vector<std::string>{"a.sor", "b.sor"}));
     EXPECT_EQ(main->BatchList->GetCount(), 2);

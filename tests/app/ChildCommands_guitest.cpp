@@ -48,6 +48,7 @@
 #include "model/SorData.h"
 #include "model/SorSave.h"
 #include "platform/ExeDir.h"
+#include "support/FrameControls.h"
 #include "support/LongTrace.h"
 #include "support/SorFixtures.h"
 #include "support/TestData.h"
@@ -129,7 +130,7 @@ protected:
         dir = ScratchDir("childcmd") + "/";
         main = std::make_unique<TfrmMain>();
         main->resize(1000, 760);
-        main->panLeft->show();
+        FrameControl<QWidget>(*main, "panLeft")->show();
         main->show();
         table = new QWidget(main.get(), Qt::Window);
         main->EventsTable.Window = table;
@@ -223,7 +224,7 @@ TEST_F(ChildCommandsTest, ActionsAreEnabledAndCheckedForTheWindow) {
     EXPECT_EQ(c->RefBox->GetRegime(), rgDamping);
     c->UpdateActionState(&length);
     EXPECT_FALSE(length.isChecked());
-    EXPECT_EQ(main->lblDBUnit->text().toStdString(), "Spl, dB");
+    EXPECT_EQ(FrameControl<QLabel>(*main, "lblDBUnit")->text().toStdString(), "Spl, dB");
 
     // Zoom by tag: in, then everything back.
     const int32_t width = c->RefBox->GetXBorderMax() - c->RefBox->GetXBorderMin();
@@ -301,10 +302,10 @@ TEST_F(ChildCommandsTest, ComparisonTracesAndTheTemplate) {
     TfrmChild* a = NewWindow(refA);
     a->DoAction(ctCmpRefCopy);
     EXPECT_EQ(main->BufferRef->Empty, 0);
-    EXPECT_EQ(main->lblRefBufferName->text().toStdString(), "a.sor");
-    EXPECT_EQ(main->lblRefBufferName->toolTip().toStdString(), dir + "a.sor");
+    EXPECT_EQ(FrameControl<QLabel>(*main, "lblRefBufferName")->text().toStdString(), "a.sor");
+    EXPECT_EQ(FrameControl<QLabel>(*main, "lblRefBufferName")->toolTip().toStdString(), dir + "a.sor");
     a->DoAction(ctCmpTemplateCopy);
-    EXPECT_EQ(main->lblRefTemplateName->text().toStdString(), "a.sor");
+    EXPECT_EQ(FrameControl<QLabel>(*main, "lblRefTemplateName")->text().toStdString(), "a.sor");
     EXPECT_FALSE(a->Modified); // copying changes nothing of the window
 
     TRef* refB = Trace(dir + "b.sor", 3000);
@@ -316,20 +317,20 @@ TEST_F(ChildCommandsTest, ComparisonTracesAndTheTemplate) {
     ASSERT_EQ(b->RefList->GetCount(), 2);
     EXPECT_EQ(b->RefList->GetRef(1)->Pasted, 1);
     EXPECT_EQ(std::string(b->RefList->GetRef(1)->FileName.c_str()), dir + "a.sor");
-    EXPECT_EQ(main->lbxRefList->count(), 2);
+    EXPECT_EQ(FrameControl<TRefListBox>(*main, "lbxRefList")->count(), 2);
     EXPECT_FALSE(b->Modified);
 
     // Selecting the comparison trace in the trace list, then deleting it.
-    main->lbxRefList->setCurrentRow(1);
+    FrameControl<TRefListBox>(*main, "lbxRefList")->setCurrentRow(1);
     b->DoAction(ctCmpRefSelect);
     EXPECT_EQ(b->RefList->Current, 1);
-    EXPECT_EQ(main->lbxRefList->Tag, 1);
+    EXPECT_EQ(FrameControl<TRefListBox>(*main, "lbxRefList")->Tag, 1);
     EXPECT_EQ(boundRefs.back(), b->RefList->GetRef(1));
     ASSERT_TRUE(Enabled(b, ctCmpRefDelete));
     b->DoAction(ctCmpRefDelete);
     EXPECT_EQ(b->RefList->GetCount(), 1);
     EXPECT_EQ(b->RefList->Current, 0);
-    EXPECT_EQ(main->lbxRefList->count(), 1);
+    EXPECT_EQ(FrameControl<TRefListBox>(*main, "lbxRefList")->count(), 1);
     EXPECT_EQ(boundRefs.back(), refB);
 
     // A full window takes no more.
@@ -351,7 +352,7 @@ TEST_F(ChildCommandsTest, ComparisonTracesAndTheTemplate) {
     EXPECT_EQ(std::string(refB->SorData->GenParams->CID.c_str()), "Cable 7");
     b->DoAction(ctCmpTemplateClear);
     EXPECT_EQ(main->TemplateRef->Empty, 1);
-    EXPECT_EQ(main->lblRefTemplateName->text(), "");
+    EXPECT_EQ(FrameControl<QLabel>(*main, "lblRefTemplateName")->text(), "");
     EXPECT_FALSE(Enabled(b, ctCmpTemplateApply));
     EXPECT_FALSE(Enabled(b, ctCmpTemplateClear));
 }
@@ -506,7 +507,7 @@ TEST_F(ChildCommandsTest, TraceInformationIsReadOnlyForComparisonTraces) {
     c->Modified = false;
     c->DoAction(ctCmpRefCopy);
     c->DoAction(ctCmpRefPaste);
-    main->lbxRefList->setCurrentRow(1);
+    FrameControl<TRefListBox>(*main, "lbxRefList")->setCurrentRow(1);
     c->DoAction(ctCmpRefSelect);
     c->DoAction(ctModeInfo);
     EXPECT_EQ(lastCommand(), icView);
@@ -549,7 +550,7 @@ TEST_F(ChildCommandsTest, EventDialogsAndTheVerticalShift) {
     EXPECT_FALSE(Enabled(c, ctCmpRefShift));
     c->DoAction(ctCmpRefCopy);
     c->DoAction(ctCmpRefPaste);
-    main->lbxRefList->setCurrentRow(1);
+    FrameControl<TRefListBox>(*main, "lbxRefList")->setCurrentRow(1);
     c->DoAction(ctCmpRefSelect);
     ASSERT_TRUE(Enabled(c, ctCmpRefShift));
     TRef* copy = c->RefList->GetRef(1);
@@ -629,7 +630,7 @@ TEST_F(ChildCommandsTest, SaveAsThroughTheSaveDialogSetsTheRevision) {
     EXPECT_EQ(FileRevision(path), 110);
     EXPECT_EQ(std::string(ref->FileName.c_str()), path);
     EXPECT_EQ(c->windowTitle().toStdString(), "span 7.sor");
-    EXPECT_EQ(main->lbxRefList->item(0)->text().toStdString(), "span 7.sor");
+    EXPECT_EQ(FrameControl<TRefListBox>(*main, "lbxRefList")->item(0)->text().toStdString(), "span 7.sor");
     EXPECT_FALSE(c->Modified);
     EXPECT_EQ(main->SavedAsOnce, 1);
 

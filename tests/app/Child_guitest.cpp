@@ -20,6 +20,7 @@
 #include "app/sd_Main.h"
 #include "app/StatusPanels.h"
 #include "model/LenUnit.h"
+#include "support/FrameControls.h"
 #include "support/SorFixtures.h"
 #include "view/ImageCanvas.h"
 #include "view/PaintBoxWidget.h"
@@ -38,7 +39,7 @@ protected:
         std::copy(std::begin(RefColors), std::end(RefColors), palette);
         main = std::make_unique<TfrmMain>();
         main->resize(1000, 760);
-        main->panLeft->show();
+        FrameControl<QWidget>(*main, "panLeft")->show();
         main->show();
         tableWindow = new QWidget(main.get(), Qt::Window);
         main->EventsTable.Window = tableWindow;
@@ -98,11 +99,11 @@ TEST_F(ChildWindowTest, AddedTraceShowsInTheWindowAndTheMainWindow) {
     const TSorData& s = *ref->SorData;
 
     // The trace list: its file name with its colour, "^" before the current trace.
-    ASSERT_EQ(main->lbxRefList->count(), 1);
-    EXPECT_EQ(main->lbxRefList->item(0)->text().toStdString(), "line_1550.sor");
-    EXPECT_EQ(main->lbxRefList->LineText(0).toStdString(), "^line_1550.sor");
-    EXPECT_EQ(main->lbxRefList->Tag, 0);
-    EXPECT_EQ(main->lbxRefList->item(0)->data(Qt::UserRole).toUInt(), ref->Color);
+    ASSERT_EQ(FrameControl<TRefListBox>(*main, "lbxRefList")->count(), 1);
+    EXPECT_EQ(FrameControl<TRefListBox>(*main, "lbxRefList")->item(0)->text().toStdString(), "line_1550.sor");
+    EXPECT_EQ(FrameControl<TRefListBox>(*main, "lbxRefList")->LineText(0).toStdString(), "^line_1550.sor");
+    EXPECT_EQ(FrameControl<TRefListBox>(*main, "lbxRefList")->Tag, 0);
+    EXPECT_EQ(FrameControl<TRefListBox>(*main, "lbxRefList")->item(0)->data(Qt::UserRole).toUInt(), ref->Color);
 
     // The status bar of the window.
     EXPECT_EQ(c->StatusBar->Count(), 9);
@@ -132,14 +133,14 @@ TEST_F(ChildWindowTest, AddedTraceShowsInTheWindowAndTheMainWindow) {
     EXPECT_EQ(c->lblViewAreaY->text().left(4).toStdString(), "Y: [");
 
     // The read-out and its units in the main window.
-    EXPECT_EQ(Label(main->lblL1Value), "0.0000");
-    EXPECT_EQ(Label(main->lblL2Value), Distance(box.GetMarker(3)->GetPosition() * 0.0001));
-    EXPECT_EQ(Label(main->lblDLValue), Label(main->lblL2Value));
-    EXPECT_FALSE(Label(main->lblDBValue).empty());
-    EXPECT_FALSE(Label(main->lblORL_cValue).empty());
-    EXPECT_EQ(Label(main->lblL1Unit), "L, km");
-    EXPECT_EQ(Label(main->lblDBUnit), "dB");
-    EXPECT_EQ(Label(main->lblDBLUnit), "dB/km");
+    EXPECT_EQ(Label(FrameControl<QLabel>(*main, "lblL1Value")), "0.0000");
+    EXPECT_EQ(Label(FrameControl<QLabel>(*main, "lblL2Value")), Distance(box.GetMarker(3)->GetPosition() * 0.0001));
+    EXPECT_EQ(Label(FrameControl<QLabel>(*main, "lblDLValue")), Label(FrameControl<QLabel>(*main, "lblL2Value")));
+    EXPECT_FALSE(Label(FrameControl<QLabel>(*main, "lblDBValue")).empty());
+    EXPECT_FALSE(Label(FrameControl<QLabel>(*main, "lblORL_cValue")).empty());
+    EXPECT_EQ(Label(FrameControl<QLabel>(*main, "lblL1Unit")), "L, km");
+    EXPECT_EQ(Label(FrameControl<QLabel>(*main, "lblDBUnit")), "dB");
+    EXPECT_EQ(Label(FrameControl<QLabel>(*main, "lblDBLUnit")), "dB/km");
 
     // The event strip: the key events after the first and the section's two ends; the event
     // table shows the trace.
@@ -161,10 +162,10 @@ TEST_F(ChildWindowTest, NinthTraceIsRefusedAndTheWindowStaysAsItWas) {
     EXPECT_EQ(c->RefList->GetCount(), 8);
     EXPECT_EQ(c->RefList->XMax, xMax);
     EXPECT_EQ(c->RefBox->MaxZoomScaleX, zoomX);
-    ASSERT_EQ(main->lbxRefList->count(), 8);
+    ASSERT_EQ(FrameControl<TRefListBox>(*main, "lbxRefList")->count(), 8);
     for (int i = 0; i < 8; ++i) {
-        EXPECT_EQ(main->lbxRefList->item(i)->text().toStdString(), std::to_string(i) + ".sor");
-        EXPECT_EQ(main->lbxRefList->item(i)->data(Qt::UserRole).toUInt(), c->RefList->GetRef(i)->Color);
+        EXPECT_EQ(FrameControl<TRefListBox>(*main, "lbxRefList")->item(i)->text().toStdString(), std::to_string(i) + ".sor");
+        EXPECT_EQ(FrameControl<TRefListBox>(*main, "lbxRefList")->item(i)->data(Qt::UserRole).toUInt(), c->RefList->GetRef(i)->Color);
     }
     // The range is that of the first trace; later traces only get their offsets.
     EXPECT_EQ(c->RefBox->GetXValueMax(), TruncToInt32(c->RefList->GetSorData(0)->GetEndDistance() * 10000));
@@ -180,8 +181,8 @@ TEST_F(ChildWindowTest, TraceWithoutDataPoints) {
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ(c->StatusBar->Text(i).toStdString(), "") << i;
     EXPECT_EQ(c->lblViewAreaX->text().toStdString(), "");
-    for (QLabel* l : {main->lblL1Value, main->lblL2Value, main->lblDLValue, main->lblDBValue,
-                      main->lblDBLValue, main->lblORL_cValue, main->lblRefl_cValue})
+    for (QLabel* l : {FrameControl<QLabel>(*main, "lblL1Value"), FrameControl<QLabel>(*main, "lblL2Value"), FrameControl<QLabel>(*main, "lblDLValue"), FrameControl<QLabel>(*main, "lblDBValue"),
+                      FrameControl<QLabel>(*main, "lblDBLValue"), FrameControl<QLabel>(*main, "lblORL_cValue"), FrameControl<QLabel>(*main, "lblRefl_cValue")})
         EXPECT_EQ(Label(l), "");
 
     c->RefList->GetSorData(0)->SetMinLevel(0.0); // no level span either
@@ -193,14 +194,14 @@ TEST_F(ChildWindowTest, TraceWithoutDataPoints) {
     box.Zoom(zcInLarge, zcInLarge);
     box.SurfaceWidget()->PaintControlNow();
     c->RefBoxMarkerPositionChanged(box.GetMarker(3), 5);
-    EXPECT_EQ(Label(main->lblL2Value), "");
+    EXPECT_EQ(Label(FrameControl<QLabel>(*main, "lblL2Value")), "");
 
     // A trace that gets its points later (a measurement's first result) shows normally.
     sorfix::MakeTrace(*c->RefList->GetSorData(0), 2000, false);
     c->ResetView(true);
     EXPECT_GT(box.MaxZoomScaleX, 1.0);
     EXPECT_EQ(c->StatusBar->Text(1).toStdString(), "n=1.46800");
-    EXPECT_EQ(Label(main->lblL1Value), "0.0000");
+    EXPECT_EQ(Label(FrameControl<QLabel>(*main, "lblL1Value")), "0.0000");
 }
 
 TEST_F(ChildWindowTest, StatusBarPanelsOfTheRun) {
@@ -237,8 +238,8 @@ TEST_F(ChildWindowTest, EventMarksSelectionAndMarkerPlacement) {
     EXPECT_EQ(box.GetMarker(2)->GetPosition(), Position(s, e.EPT));
     EXPECT_EQ(box.GetMarker(3)->GetPosition(), Position(s, e.ML[2]));
     EXPECT_EQ(box.GetMarker(4)->GetPosition(), Position(s, e.ML[3]));
-    EXPECT_EQ(Label(main->lblDBUnit), "Spl, dB"); // the read-out follows the regime
-    EXPECT_EQ(Label(main->lblDBLValue), Distance(Position(s, e.EPT) * 0.0001));
+    EXPECT_EQ(Label(FrameControl<QLabel>(*main, "lblDBUnit")), "Spl, dB"); // the read-out follows the regime
+    EXPECT_EQ(Label(FrameControl<QLabel>(*main, "lblDBLValue")), Distance(Position(s, e.EPT) * 0.0001));
     EXPECT_TRUE(rows.empty()); // the window's own selection does not go back to the table
 
     // Place 0 selects only; a negative index deselects.
@@ -368,44 +369,44 @@ TEST_F(ChildWindowTest, ActivationMovesTheSharedControls) {
     TRef* refB = Trace("/data/b.sor", 3000);
     TfrmChild* b = NewWindow(refB);
     ASSERT_EQ(main->ActiveChild(), b);
-    EXPECT_EQ(main->lbxRefList->item(0)->text().toStdString(), "b.sor");
+    EXPECT_EQ(FrameControl<TRefListBox>(*main, "lbxRefList")->item(0)->text().toStdString(), "b.sor");
     EXPECT_EQ(bindings.back().Window, b);
-    const std::string bL2 = Label(main->lblL2Value);
+    const std::string bL2 = Label(FrameControl<QLabel>(*main, "lblL2Value"));
     b->RefBox->EventBar->SetActiveMark(0);
     ASSERT_EQ(b->RefBox->EventBar->ActiveMark, 0);
 
-    main->MdiArea->setActiveSubWindow(a);
+    FrameControl<QMdiArea>(*main, "MdiArea")->setActiveSubWindow(a);
     ASSERT_EQ(main->ActiveChild(), a);
     EXPECT_EQ(main->Children(), (std::vector<TfrmChild*>{a, b}));
-    EXPECT_EQ(main->lbxRefList->item(0)->text().toStdString(), "a.sor");
+    EXPECT_EQ(FrameControl<TRefListBox>(*main, "lbxRefList")->item(0)->text().toStdString(), "a.sor");
     EXPECT_EQ(bindings.back().Ref, refA);
     EXPECT_EQ(bindings.back().Window, a);
-    EXPECT_NE(Label(main->lblL2Value), bL2);        // a shorter trace: its midpoint lies nearer
+    EXPECT_NE(Label(FrameControl<QLabel>(*main, "lblL2Value")), bL2);        // a shorter trace: its midpoint lies nearer
     EXPECT_EQ(b->RefBox->EventBar->ActiveMark, -1); // the window active before lets its mark go
     EXPECT_EQ(TRefBox::KeyHookOwner(), a->RefBox);
 
     // The inactive window's markers and traces leave the main window alone; the active one's
     // show there.
-    const std::string aL2 = Label(main->lblL2Value);
+    const std::string aL2 = Label(FrameControl<QLabel>(*main, "lblL2Value"));
     b->AddRef(Trace("/data/b2.sor"));
     b->FillRefList();
-    EXPECT_EQ(main->lbxRefList->count(), 1);
-    EXPECT_EQ(main->lbxRefList->item(0)->text().toStdString(), "a.sor");
+    EXPECT_EQ(FrameControl<TRefListBox>(*main, "lbxRefList")->count(), 1);
+    EXPECT_EQ(FrameControl<TRefListBox>(*main, "lbxRefList")->item(0)->text().toStdString(), "a.sor");
     EXPECT_EQ(bindings.back().Window, a);
-    EXPECT_EQ(Label(main->lblL2Value), aL2);
+    EXPECT_EQ(Label(FrameControl<QLabel>(*main, "lblL2Value")), aL2);
     b->RefBox->MarkersBox->SetMarkerPosition(3, b->RefBox->GetXValueMax() - 10);
-    EXPECT_EQ(Label(main->lblL2Value), aL2);
+    EXPECT_EQ(Label(FrameControl<QLabel>(*main, "lblL2Value")), aL2);
     const int32_t p = a->RefBox->GetMarker(3)->GetPosition() + 100;
     a->RefBox->MarkersBox->SetMarkerPosition(3, p);
-    EXPECT_EQ(Label(main->lblL2Value), Distance(p * 0.0001));
-    EXPECT_EQ(Label(main->lblDLValue), Distance((p - a->RefBox->GetMarker(1)->GetPosition()) * 0.0001));
+    EXPECT_EQ(Label(FrameControl<QLabel>(*main, "lblL2Value")), Distance(p * 0.0001));
+    EXPECT_EQ(Label(FrameControl<QLabel>(*main, "lblDLValue")), Distance((p - a->RefBox->GetMarker(1)->GetPosition()) * 0.0001));
     // Marker 0 moved: neither distance changes.
     a->RefBox->SetRegime(rgDamping);
     a->RefreshReadouts(true);
-    const std::string l1 = Label(main->lblL1Value), l2 = Label(main->lblL2Value);
+    const std::string l1 = Label(FrameControl<QLabel>(*main, "lblL1Value")), l2 = Label(FrameControl<QLabel>(*main, "lblL2Value"));
     a->RefBox->MarkersBox->ShiftMarker(0, -20);
-    EXPECT_EQ(Label(main->lblL1Value), l1);
-    EXPECT_EQ(Label(main->lblL2Value), l2);
+    EXPECT_EQ(Label(FrameControl<QLabel>(*main, "lblL1Value")), l1);
+    EXPECT_EQ(Label(FrameControl<QLabel>(*main, "lblL2Value")), l2);
 }
 
 TEST_F(ChildWindowTest, DampingRightAfterOpeningMeasuresOnTheTrace) {
@@ -417,7 +418,7 @@ TEST_F(ChildWindowTest, DampingRightAfterOpeningMeasuresOnTheTrace) {
     c->RefBox->SetRegime(rgDamping);
     c->RefreshReadouts(true);
     EXPECT_EQ(c->RefBox->GetMarker(0)->GetPosition(), c->RefBox->GetXValueMin());
-    const std::string step = Label(main->lblDBValue);
+    const std::string step = Label(FrameControl<QLabel>(*main, "lblDBValue"));
     ASSERT_FALSE(step.empty());
     EXPECT_LT(std::fabs(std::atof(step.c_str())), 65.5) << step;
 }
@@ -454,7 +455,7 @@ TEST_F(ChildWindowTest, ApproximationLineFollowsTheTraceBetweenItsEnds) {
 TEST_F(ChildWindowTest, ThumbnailOfTheActiveWindow) {
     TRef* ref = Trace("/data/a.sor");
     TfrmChild* c = NewWindow(ref);
-    TPaintBoxWidget& box = *main->OverviewBox;
+    TPaintBoxWidget& box = *FrameControl<TPaintBoxWidget>(*main, "OverviewBox");
     box.Invalidate();
     box.PaintControlNow();
     auto count = [&](QRgb colour) {
@@ -496,7 +497,7 @@ TEST_F(ChildWindowTest, ClosingWindows) {
     EXPECT_FALSE(pb);
     ASSERT_EQ(main->ActiveChild(), a); // the window active before takes over
     EXPECT_EQ(bindings.back().Window, a);
-    EXPECT_TRUE(main->panLeft->isVisible());
+    EXPECT_TRUE(FrameControl<QWidget>(*main, "panLeft")->isVisible());
     EXPECT_TRUE(tableWindow->isVisible());
 
     // The last window hides the bottom panel and the event table and unbinds it.
@@ -505,7 +506,7 @@ TEST_F(ChildWindowTest, ClosingWindows) {
     EXPECT_FALSE(pa);
     EXPECT_EQ(main->ChildCount(), 0);
     EXPECT_EQ(main->ActiveChild(), nullptr);
-    EXPECT_FALSE(main->panLeft->isVisible());
+    EXPECT_FALSE(FrameControl<QWidget>(*main, "panLeft")->isVisible());
     EXPECT_FALSE(tableWindow->isVisible());
     EXPECT_EQ(bindings.back().Ref, nullptr);
     EXPECT_EQ(bindings.back().Window, nullptr);
@@ -566,22 +567,22 @@ TEST_F(ChildWindowTest, UnitLabelsByRegimeAndDistanceUnit) {
         c->RefBox->SetRegime(k.regime);
         c->RefreshReadouts(true);
         SCOPED_TRACE(int(k.regime));
-        EXPECT_EQ(Label(main->lblDBUnit), k.db);
-        EXPECT_EQ(Label(main->lblDBLUnit), k.dbl);
-        EXPECT_EQ(Label(main->lblORL_cUnit), k.orl);
-        EXPECT_EQ(Label(main->lblRefl_cUnit), k.refl);
+        EXPECT_EQ(Label(FrameControl<QLabel>(*main, "lblDBUnit")), k.db);
+        EXPECT_EQ(Label(FrameControl<QLabel>(*main, "lblDBLUnit")), k.dbl);
+        EXPECT_EQ(Label(FrameControl<QLabel>(*main, "lblORL_cUnit")), k.orl);
+        EXPECT_EQ(Label(FrameControl<QLabel>(*main, "lblRefl_cUnit")), k.refl);
     }
 
     // A change of the preferred unit: every label and read-out in metres, the event table told.
     c->RefBox->SetRegime(rgLength);
     main->Preferences.DistanceUnit = luM;
     main->UpdateUnitLabels(0);
-    EXPECT_EQ(Label(main->lblL1Unit), "L, m");
-    EXPECT_EQ(Label(main->lblL2Unit), "R, m");
-    EXPECT_EQ(Label(main->lblDLUnit), "R - L, m");
-    EXPECT_EQ(Label(main->lblDBLUnit), "dB/km"); // the active window's regime
-    EXPECT_EQ(Label(main->lblL2Value).find('.'), std::string::npos);
-    EXPECT_FALSE(Label(main->lblL2Value).empty());
+    EXPECT_EQ(Label(FrameControl<QLabel>(*main, "lblL1Unit")), "L, m");
+    EXPECT_EQ(Label(FrameControl<QLabel>(*main, "lblL2Unit")), "R, m");
+    EXPECT_EQ(Label(FrameControl<QLabel>(*main, "lblDLUnit")), "R - L, m");
+    EXPECT_EQ(Label(FrameControl<QLabel>(*main, "lblDBLUnit")), "dB/km"); // the active window's regime
+    EXPECT_EQ(Label(FrameControl<QLabel>(*main, "lblL2Value")).find('.'), std::string::npos);
+    EXPECT_FALSE(Label(FrameControl<QLabel>(*main, "lblL2Value")).empty());
     EXPECT_EQ(tableUnitRefreshes, 1);
     c->RefreshReadouts(false); // as the preferences dialog does next
     EXPECT_NE(c->lblViewAreaX->text().indexOf(QStringLiteral("] m;")), -1);

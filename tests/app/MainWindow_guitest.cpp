@@ -46,6 +46,7 @@
 #include "model/LenUnit.h"
 #include "model/LogFile.h"
 #include "model/SorSave.h"
+#include "support/FrameControls.h"
 #include "support/SorFixtures.h"
 #include "support/TestData.h"
 #include "tests/app/SaveAnswers.h"
@@ -158,11 +159,11 @@ protected:
         EXPECT_TRUE(WriteSorFile(t, path.c_str()));
         return path;
     }
-    TAction* Action(const char* name) const { return main->ActionList->Find(name); }
-    QMenu* Menu(const char* name) const { return main->ActionList->Menus.at(name); }
+    TAction* Action(const char* name) const { return main->ActionTable().Find(name); }
+    QMenu* Menu(const char* name) const { return main->ActionTable().Menus.at(name); }
     std::vector<std::string> WindowTitles() const {
         std::vector<std::string> titles;
-        for (QMdiSubWindow* w : main->MdiArea->subWindowList(QMdiArea::CreationOrder))
+        for (QMdiSubWindow* w : FrameControl<QMdiArea>(*main, "MdiArea")->subWindowList(QMdiArea::CreationOrder))
             titles.push_back(w->windowTitle().toStdString());
         return titles;
     }
@@ -293,9 +294,9 @@ TEST_F(MainWindowTest, CommandLineAtTheFirstActivation) {
     ASSERT_EQ(answers.Boxes.size(), 1u);
     EXPECT_EQ(answers.Boxes[0], "/auto|Error reading file.\nNo such file.");
     EXPECT_TRUE(main->acceptDrops());
-    EXPECT_TRUE(main->panLeft->isVisible());
-    EXPECT_TRUE(main->ActionList->ToolBar->isVisible());
-    EXPECT_FALSE(main->ActionList->ToolBarSmall->isVisible());
+    EXPECT_TRUE(FrameControl<QWidget>(*main, "panLeft")->isVisible());
+    EXPECT_TRUE(main->ActionTable().ToolBar->isVisible());
+    EXPECT_FALSE(main->ActionTable().ToolBarSmall->isVisible());
     // Later activations do nothing.
     main->FirstActivation = 0;
     main->FormActivate();
@@ -315,7 +316,7 @@ TEST_F(MainWindowTest, ActionsWithoutAndWithTraceWindows) {
     Make();
     ShowAndActivate();
     main->UpdateActions();
-    for (TAction* a : main->ActionList->Actions)
+    for (TAction* a : main->ActionTable().Actions)
         if (a->Def->Update == auProxy) { EXPECT_FALSE(a->isEnabled()) << a->Def->Name; }
     for (const char* usable : {"actFileOpen", "actFileExit", "actWindowCascade", "actWindowList", "actCmpRefSelect",
                                "actModeAVR", "actSetupPort", "actFilePrintSetup", "actSetupPreferences",
@@ -355,7 +356,7 @@ TEST_F(MainWindowTest, ActionsWithoutAndWithTraceWindows) {
     EXPECT_FALSE(Action("actModeP")->isChecked());
     Action("actCmpRefCopy")->trigger();
     EXPECT_EQ(main->BufferRef->Empty, 0);
-    EXPECT_EQ(main->lblRefBufferName->text().toStdString(), "w.sor");
+    EXPECT_EQ(FrameControl<QLabel>(*main, "lblRefBufferName")->text().toStdString(), "w.sor");
     EXPECT_TRUE(Action("actCmpRefPaste")->isEnabled());
     Action("actCmpRefPasteI")->trigger();
     EXPECT_EQ(w->RefList->GetCount(), 2);
@@ -517,13 +518,13 @@ TEST_F(MainWindowTest, LanguageSwitchRetextsEveryCaptionAndComesBack) {
     auto L = [](int id) { return "L" + std::to_string(id); };
     for (int i = 0; i < kMainControlTextCount; ++i) {
         const TMainControlText& t = kMainControlTexts[i];
-        auto menu = main->ActionList->Menus.find(t.Name);
-        std::string text = menu != main->ActionList->Menus.end()
+        auto menu = main->ActionTable().Menus.find(t.Name);
+        std::string text = menu != main->ActionTable().Menus.end()
                                ? menu->second->title().toStdString()
                                : main->findChild<QLabel*>(QString::fromLatin1(t.Name))->text().toStdString();
         EXPECT_EQ(text, L(t.CaptionId)) << t.Name;
     }
-    for (TAction* a : main->ActionList->Actions) {
+    for (TAction* a : main->ActionTable().Actions) {
         if (a->Def->CaptionId) { EXPECT_EQ(a->text().toStdString(), L(a->Def->CaptionId)) << a->Def->Name; }
         if (a->Def->HintId) { EXPECT_EQ(a->toolTip().toStdString(), L(a->Def->HintId)) << a->Def->Name; }
         if (a->Def->FixedHint && a->Def->Tag != 1015) {
@@ -534,10 +535,10 @@ TEST_F(MainWindowTest, LanguageSwitchRetextsEveryCaptionAndComesBack) {
     EXPECT_EQ(main->font().family().toStdString(), "Liberation Serif");
     EXPECT_STREQ(main->TraceNameFormat.c_str(), "m%02d.sor");
     EXPECT_TRUE(main->FullToolbarShown());
-    EXPECT_TRUE(main->ActionList->ToolBar->isVisibleTo(main.get()));
+    EXPECT_TRUE(main->ActionTable().ToolBar->isVisibleTo(main.get()));
     EXPECT_STREQ(main->Children().front()->DivText.c_str(), "L2501");
     EXPECT_STREQ(main->LenUnit->GetName(), "kmL");
-    EXPECT_EQ(main->lblL1Unit->text().toStdString(), "L, kmL");
+    EXPECT_EQ(FrameControl<QLabel>(*main, "lblL1Unit")->text().toStdString(), "L, kmL");
 
     // A language that is not there: the message, then the English texts.
     p.LanguageFile = "de";
@@ -621,9 +622,9 @@ TEST_F(MainWindowTest, OpeningALinkedGroup) {
 TEST_F(MainWindowTest, FirstWindowBringsThePanelAndTheFullToolBarAndTheLastTakesThemAway) {
     Make();
     main->show();
-    EXPECT_FALSE(main->panLeft->isVisible());
-    EXPECT_TRUE(main->ActionList->ToolBarSmall->isVisible());
-    EXPECT_FALSE(main->ActionList->ToolBar->isVisible());
+    EXPECT_FALSE(FrameControl<QWidget>(*main, "panLeft")->isVisible());
+    EXPECT_TRUE(main->ActionTable().ToolBarSmall->isVisible());
+    EXPECT_FALSE(main->ActionTable().ToolBar->isVisible());
     EXPECT_FALSE(Menu("mnMode")->menuAction()->isVisible());
     EXPECT_FALSE(Menu("mnBatchProcess")->menuAction()->isVisible());
     EXPECT_TRUE(Menu("mnFile")->menuAction()->isVisible());
@@ -632,8 +633,8 @@ TEST_F(MainWindowTest, FirstWindowBringsThePanelAndTheFullToolBarAndTheLastTakes
     main->OpenFile(Trace("one.sor"));
     TfrmChild* first = main->ActiveChild();
     EXPECT_TRUE(first->isMaximized());
-    EXPECT_TRUE(main->panLeft->isVisible());
-    EXPECT_TRUE(main->ActionList->ToolBar->isVisible());
+    EXPECT_TRUE(FrameControl<QWidget>(*main, "panLeft")->isVisible());
+    EXPECT_TRUE(main->ActionTable().ToolBar->isVisible());
     EXPECT_TRUE(Menu("mnWindow")->menuAction()->isVisible());
     main->OpenFile(Trace("two.sor"));
     EXPECT_EQ(main->ChildCount(), 2);
@@ -641,9 +642,9 @@ TEST_F(MainWindowTest, FirstWindowBringsThePanelAndTheFullToolBarAndTheLastTakes
     for (TfrmChild* c : main->Children()) c->close();
     Pump();
     EXPECT_EQ(main->ChildCount(), 0);
-    EXPECT_FALSE(main->panLeft->isVisible());
-    EXPECT_TRUE(main->ActionList->ToolBarSmall->isVisible());
-    EXPECT_FALSE(main->ActionList->ToolBar->isVisible());
+    EXPECT_FALSE(FrameControl<QWidget>(*main, "panLeft")->isVisible());
+    EXPECT_TRUE(main->ActionTable().ToolBarSmall->isVisible());
+    EXPECT_FALSE(main->ActionTable().ToolBar->isVisible());
     EXPECT_FALSE(Menu("mnZoom")->menuAction()->isVisible());
 }
 
@@ -766,17 +767,17 @@ TEST_F(MainWindowTest, TraceListAndWindowCommands) {
     Make();
     main->show();
     main->OpenFile(Trace("list.sor", 1310, {Trace("list2.sor"), Trace("list3.sor")}));
-    ASSERT_EQ(main->lbxRefList->count(), 1); // No: only the trace itself
+    ASSERT_EQ(FrameControl<TRefListBox>(*main, "lbxRefList")->count(), 1); // No: only the trace itself
     answers.Queue = {prYes};
     main->OpenFile(dir + "list.sor");
-    ASSERT_EQ(main->lbxRefList->count(), 3);
-    main->lbxRefList->setCurrentRow(0);
+    ASSERT_EQ(FrameControl<TRefListBox>(*main, "lbxRefList")->count(), 3);
+    FrameControl<TRefListBox>(*main, "lbxRefList")->setCurrentRow(0);
     Action("actCmpRefListUp")->trigger();
-    EXPECT_EQ(main->lbxRefList->currentRow(), 0);
+    EXPECT_EQ(FrameControl<TRefListBox>(*main, "lbxRefList")->currentRow(), 0);
     Action("actCmpRefListDown")->trigger();
     Action("actCmpRefListDown")->trigger();
     Action("actCmpRefListDown")->trigger();
-    EXPECT_EQ(main->lbxRefList->currentRow(), 2);
+    EXPECT_EQ(FrameControl<TRefListBox>(*main, "lbxRefList")->currentRow(), 2);
 
     Action("actWindowTile")->trigger();
     Action("actWindowCascade")->trigger();
@@ -804,9 +805,9 @@ TEST_F(MainWindowTest, ATraceFileNamedBeyondAsciiKeepsItsNameInTheCaptionAndTheT
     main->OpenFile(Trace(name.toStdString()));
     ASSERT_EQ(main->ChildCount(), 1);
     EXPECT_EQ(main->ActiveChild()->windowTitle(), name);
-    ASSERT_EQ(main->lbxRefList->count(), 1);
-    EXPECT_EQ(main->lbxRefList->item(0)->text(), name);
-    EXPECT_EQ(main->lbxRefList->LineText(0), QStringLiteral("^") + name);
+    ASSERT_EQ(FrameControl<TRefListBox>(*main, "lbxRefList")->count(), 1);
+    EXPECT_EQ(FrameControl<TRefListBox>(*main, "lbxRefList")->item(0)->text(), name);
+    EXPECT_EQ(FrameControl<TRefListBox>(*main, "lbxRefList")->LineText(0), QStringLiteral("^") + name);
 }
 
 TEST_F(MainWindowTest, ClosingAsksEveryWindowBeforeAnyCloses) {

@@ -341,8 +341,8 @@ protected:
         main = std::make_unique<TfrmMain>(nullptr, dir);
     }
     void TearDown() override { main.reset(); }
-    QMenu* UtilMenu() const { return main->ActionList->Menus.at("mnUtil"); }
-    void Run(const char* action) { main->ActionExecute(main->ActionList->Find(action)); }
+    QMenu* UtilMenu() const { return main->ActionTable().Menus.at("mnUtil"); }
+    void Run(const char* action) { main->ActionExecute(main->ActionTable().Find(action)); }
 
     TDialogAnswers answers;
     std::string dir;

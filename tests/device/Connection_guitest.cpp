@@ -25,6 +25,7 @@
 #include "model/Ini.h"
 #include "sim/SimTcpServer.h"
 #include "support/BoxRecorder.h"
+#include "support/FrameControls.h"
 #include "tests/device/DeviceFixture.h"
 #include "tests/device/NoisyInstrument.h"
 
@@ -269,7 +270,7 @@ TEST_F(MainConnectTest, EndToEndThroughTheTcpDriver) {
     EXPECT_STREQ(meas.ReadString("MEAS", "Unit", ""), "SM/1310-1550");
     ASSERT_NE(main->Parameters, nullptr);
     EXPECT_EQ(main->Parameters->Model, 26);
-    EXPECT_EQ(main->StatusDevice->text().toStdString(), "SIM-OTDR \u2116300 (SM/1310-1550)");
+    EXPECT_EQ(FrameControl<QLabel>(*main, "StatusDevice")->text().toStdString(), "SIM-OTDR \u2116300 (SM/1310-1550)");
 
     // The wake-up handshake, the identification, then the library's own exchange.
     const std::vector<uint8_t> wire = {0x11, 0x12, 0x13, 0x14, 0x15, 0x11, 0x10, 0x09, 0x08,
@@ -292,7 +293,7 @@ TEST_F(MainConnectTest, AnUnattendedStartShowsNoDialogAndLogsTheOutcome) {
     main->AutoStart = 1;
     EXPECT_EQ(main->ConnectDevice(), 1);
     EXPECT_EQ(main->Connected, 1);
-    EXPECT_NE(main->StatusDevice->text().toStdString().find("SIM-OTDR"), std::string::npos);
+    EXPECT_NE(FrameControl<QLabel>(*main, "StatusDevice")->text().toStdString().find("SIM-OTDR"), std::string::npos);
     // A failed connection ends without a dialog too.
     server.Stop();
     EXPECT_EQ(main->ConnectDevice(), 0);

@@ -65,7 +65,7 @@ protected:
     int Steps() { return Bind<int (*)()>(script, "FakeScriptSteps")(); }
     void TearDown() override { main.reset(); }
 
-    void Start(const char* action) { main->MeasStart(main->ActionList->Find(action)); }
+    void Start(const char* action) { main->MeasStart(main->ActionTable().Find(action)); }
     // Serves the window until the run has ended and is gone.
     bool WaitIdle() {
         QElapsedTimer timer;

@@ -113,7 +113,7 @@ protected:
 
     // Starts a run and serves the window until it has ended; false when it did not start.
     bool Run(const char* action) {
-        main->MeasStart(main->ActionList->Find(action));
+        main->MeasStart(main->ActionTable().Find(action));
         if (!main->Measuring) return false;
         QElapsedTimer timer;
         timer.start();
@@ -252,7 +252,7 @@ TEST_F(MeasureEndToEnd, ThreeLasersMeasureAsOneSeriesThatAStopEnds) {
     EXPECT_STREQ(main->Otdr->Unit->CurrentLaserName().c_str(), "SMD1.31");
 
     // One start: three runs into one window, named with their wavelengths after the third.
-    main->MeasStart(main->ActionList->Find("actMeasAverStart"));
+    main->MeasStart(main->ActionTable().Find("actMeasAverStart"));
     ASSERT_TRUE(WaitSeriesEnd());
     EXPECT_TRUE(boxes.Texts.empty()) << boxes.Texts[0];
     TfrmChild* first = main->MeasChild;
@@ -267,7 +267,7 @@ TEST_F(MeasureEndToEnd, ThreeLasersMeasureAsOneSeriesThatAStopEnds) {
     EXPECT_STREQ(main->Otdr->Unit->CurrentLaserName().c_str(), "SMD1.31") << "back to the first laser";
 
     // The next start opens a new window; a stop during its second run ends the series there.
-    main->MeasStart(main->ActionList->Find("actMeasAverStart"));
+    main->MeasStart(main->ActionTable().Find("actMeasAverStart"));
     ASSERT_NE(main->MeasChild, first);
     QElapsedTimer timer;
     timer.start();

@@ -22,6 +22,7 @@
 #include "app/sd_Child.h"
 #include "app/sd_Main.h"
 #include "model/SorData.h"
+#include "support/FrameControls.h"
 #include "tools/ToolTrace.h"
 
 namespace {
@@ -99,7 +100,7 @@ int main(int argc, char** argv) {
     TfrmMain frame;
     frame.Preferences.ShowEventBar = 1;
     frame.resize(width, height);
-    frame.panLeft->show();
+    FrameControl<QWidget>(frame, "panLeft")->show();
     frame.show();
     auto* child = new TfrmChild(&frame);
     int generated = 0;

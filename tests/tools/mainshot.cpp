@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
     t.start();
     while (main->FirstActivation == 1 && t.elapsed() < 10000) Pump(20);
     for (const std::string& name : actions) {
-        TAction* action = main->ActionList->Find(name);
+        TAction* action = main->ActionTable().Find(name);
         if (!action) {
             std::fprintf(stderr, "mainshot: no action %s\n", name.c_str());
             return 2;
