@@ -16,7 +16,7 @@ CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 WERROR ?=
 CMAKE_OPTS := $(CMAKE_GEN) $(if $(WERROR),-DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR))
 
-.PHONY: all deps configure build program run test bench test-sanitize test-threads fuzz clean
+.PHONY: all deps configure build program run try-instrument test bench test-sanitize test-threads fuzz clean
 
 all: build
 
@@ -47,6 +47,13 @@ run: program
 	  echo "Vantrel is not in $(BUILD)/bin (a build without the GUI?)."; \
 	fi
 
+# The program connected to the simulated reflectometer (instsim --measure), in a folder of its
+# own (BUILD/try-instrument) with the simulated model's files; FIBRE='att=0.35 end=9,-20'
+# describes another fibre than the 20 km test fibre, ARGS go to the program.
+try-instrument: configure
+	cmake --build $(BUILD) -j $(JOBS) --target program instsim
+	scripts/try-instrument --build $(BUILD) $(if $(FIBRE),--fibre "$(FIBRE)") -- $(ARGS)
+
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
@@ -71,7 +78,7 @@ test-threads: deps
 	  ctest --output-on-failure -j $(JOBS) -L threads
 
 # Each libFuzzer target of tests/fuzz, from its seed corpus (the SOR reader for FUZZ_SECONDS,
-# the smaller text readers for a third of it): the generated
+# the smaller readers, of texts and of what instruments send, for a third of it): the generated
 # seeds in $(FUZZ_BUILD)/seeds/<name> and the committed ones in tests/fuzz/seeds/<name>; the
 # SOR reader also starts from the sample traces beside the repository when they are there.
 fuzz: deps

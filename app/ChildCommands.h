@@ -130,9 +130,8 @@ enum TAnalyseOutcome {
 // the trace as it was when it found no fibre; so an earlier stamp is removed first, and put
 // back when no analysis stamped the trace again.
 TAnalyseOutcome AnalyseTrace(TSorData* s, const std::function<int(TSorData*)>& run);
-// The text the program shows when an analysis left a trace unanalysed.
-inline constexpr char kNotAnalysedText[] =
-    "The analysis found no fibre on this trace; its events are unchanged.";
+// The text id of what the program shows when an analysis left a trace unanalysed.
+inline constexpr int kNotAnalysedTextId = 3704;
 
 // Whether any key event exceeds the user's warning limits (strictly): a non-end event's loss
 // above THLoss, a reflective event's reflectance above THRef, any event's attenuation

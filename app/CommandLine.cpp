@@ -94,6 +94,14 @@ TCommandLineStep TCommandLineOptions::Take(const char* token) {
     return step;
 }
 
+bool AsksAutoStart(const std::vector<std::string>& tokens) {
+    TCommandLineOptions options;
+    options.Clear();
+    for (size_t i = 1; i < tokens.size(); ++i)
+        if (options.Take(tokens[i].c_str()).Effect == ceAutoStart) return true;
+    return false;
+}
+
 bool IsSafeSettingValue(const char* value) {
     if (!value) return false;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(value); *p; ++p) {

@@ -83,6 +83,11 @@ public:
     TCommandLineOption Caption;   // "-h"
 };
 
+// Whether the tokens of a command line (the program path first, as CommandLineTokens gives them)
+// ask for the automatic start, as the first activation would take them: "/AUTO" that is not the
+// value of an option. Such a run is unattended from its very start.
+bool AsksAutoStart(const std::vector<std::string>& tokens);
+
 // Whether a value from the command line may go into a settings file: it holds no control
 // character (bytes below 0x20 and 0x7F), no '[' and no '=', so that it cannot start a line, a
 // section or a key of its own there (which could name another library to load).

@@ -5,6 +5,7 @@
 #include "host/abi/UnitOTDR.h"
 #include "host/device/MeasFile.h"
 #include "host/device/OTDR.h"
+#include "model/LogFile.h"
 
 int PrepareConnectedDevice(TOTDR& device, std::unique_ptr<TArrayParameters>& parameters) {
     parameters = std::make_unique<TArrayParameters>(device.Model, device.ParamFile.c_str());
@@ -13,6 +14,16 @@ int PrepareConnectedDevice(TOTDR& device, std::unique_ptr<TArrayParameters>& par
     parameters->ReadInitialSettings(device.LaserFile.c_str(), unit.ID.c_str(), laser, 1);
     unit.SelectLaser(laser.c_str());
     return SaveMeasurementFile(*parameters, unit, device.DevInfo->MeasFile);
+}
+
+void LogConnectionOutcome(const TOTDR& device) {
+    std::string text = device.StatusText.c_str();
+    for (char& c : text)
+        if (c == '\n' || c == '\r') c = ' ';
+    if (device.ConnectionState.load(std::memory_order_acquire) == csConnected)
+        LogMessage('M', "connected:", text.c_str());
+    else
+        LogError('M', "no connection:", text.c_str());
 }
 
 std::string DeviceStatusLine(const TOTDR& device) {

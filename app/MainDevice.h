@@ -1,6 +1,6 @@
 // The main window's work around a connection, without widgets: the parameter tables and the
-// measurement parameter file after a successful connection, and the device line of the status
-// bar.
+// measurement parameter file after a successful connection, the outcome in the log, and the
+// device line of the status bar.
 #pragma once
 
 #include <memory>
@@ -16,6 +16,10 @@ class TOTDR;
 // information record. Returns the result of that save (a TIniSaveResult), for the caller to
 // report.
 int PrepareConnectedDevice(TOTDR& device, std::unique_ptr<TArrayParameters>& parameters);
+
+// The outcome of a connection in the log: the status text (its lines joined by blanks) as a
+// message after "connected:", or as an error after "no connection:".
+void LogConnectionOutcome(const TOTDR& device);
 
 // The device line of the status bar (code page 1251): device name, serial, module ID and, for a
 // model above 200, the module serial: "%s \271%s (%s \271%s)" or "%s \271%s (%s)" (0xB9 is the

@@ -25,7 +25,8 @@ public:
     bool Held(int m) const { return s.HoldsLevelAtTime(Time(m), 1); }
     bool FitHeld(int a, int b) const { return s.HoldsLevelsBetween(Time(a), Time(b)); }
 
-    std::string Dist(double km) { return DistanceText(unit, km); }
+    // Markers may stand before the trace's zero (a launch lead): their places keep the sign.
+    std::string Dist(double km) { return PlaceText(unit, km); }
     std::string Lev(double dB) { return LevelText(unit, dB); }
 
     // The reflectance of the highest point between markers 1 and 3 over the start of its rise;

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "app/CommandLine.h"
+#include "app/base/Prompter.h"
 #include "app/dialogs/QtPrompter.h"
 #include "app/dialogs/sd_ClsC.h"
 #include "app/MainImages.h"
@@ -15,17 +16,24 @@ void PrepareApplication(QApplication& app) {
     app.setWindowIcon(MainImageIcon(imProgram));
 }
 
-TProgram::TProgram(const std::string& appDir) {
+TProgram::TProgram(const std::string& appDir) { Make(appDir, false); }
+
+TProgram::TProgram(const std::string& appDir, int argc, const char* const* argv) {
+    const std::string commandLine = CommandLineText(argc, argv);
+    Make(appDir, AsksAutoStart(CommandLineTokens(commandLine)));
+    main->ProcessCommandLine = commandLine;
+}
+
+void TProgram::Make(const std::string& appDir, bool unattended) {
     // Boxes shown while the main window is made (a language file that cannot be read) are real
-    // boxes already.
-    prompter = std::make_unique<TQtPrompter>(nullptr);
+    // boxes already, or logged ones in an unattended run.
+    if (unattended)
+        prompter = std::make_unique<TUnattendedPrompter>();
+    else
+        prompter = std::make_unique<TQtPrompter>(nullptr);
     SetPrompter(prompter.get());
     main = std::make_unique<TfrmMain>(nullptr, appDir.empty() ? ExecutableDir() : appDir);
     CloseConfirm();
-}
-
-TProgram::TProgram(const std::string& appDir, int argc, const char* const* argv) : TProgram(appDir) {
-    main->ProcessCommandLine = CommandLineText(argc, argv);
 }
 
 TProgram::~TProgram() {

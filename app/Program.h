@@ -8,7 +8,7 @@
 
 class QApplication;
 class TfrmMain;
-class TQtPrompter;
+class TPrompter;
 
 // Right after the application object is made: numbers with '.' whatever the user's locale, the
 // application's title "Qirel".
@@ -22,7 +22,9 @@ public:
     explicit TProgram(const std::string& appDir = std::string());
     // The same, with the program's arguments (argv as the application left it, its own options
     // taken out) as the main window's command line: their bytes stay as they are, so a file name
-    // that is not valid UTF-8 still names its file.
+    // that is not valid UTF-8 still names its file. A command line that asks for the automatic
+    // start ("/AUTO") makes the run unattended from the start: every message box of the program
+    // goes to the log instead (TUnattendedPrompter) and nobody is asked.
     TProgram(const std::string& appDir, int argc, const char* const* argv);
     ~TProgram();
     TProgram(const TProgram&) = delete;
@@ -31,6 +33,8 @@ public:
     TfrmMain* Main() const { return main.get(); }
 
 private:
-    std::unique_ptr<TQtPrompter> prompter;
+    void Make(const std::string& appDir, bool unattended);
+
+    std::unique_ptr<TPrompter> prompter;
     std::unique_ptr<TfrmMain> main;
 };

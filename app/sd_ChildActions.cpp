@@ -197,6 +197,8 @@ bool TfrmChild::RunCommand(int tag) {
             TfrmBase(this, first).exec();
         } else if (TfrmTH(this, first, link, UserThresholdsFile).exec() == mrOk) {
             Modified = true;
+            // The event table marks by the limits just set: it is filled again.
+            FillEventBar(true);
         }
         break;
     }
@@ -217,7 +219,7 @@ bool TfrmChild::RunCommand(int tag) {
             FillEventBar(true);
         } else if (outcome == aoNotAnalysed) {
             // The library logged why; the user is told that nothing was analysed.
-            main->statusBar()->showMessage(QString::fromUtf8(kNotAnalysedText), 15000);
+            main->statusBar()->showMessage(QString::fromStdString(DialogTextUtf8(kNotAnalysedTextId)), 15000);
         }
         CheckUserThresholds();
         break;

@@ -115,8 +115,8 @@ std::array<std::string, 8> StatusBarTexts(const TSorData& s, TLenUnit& unit, int
         p[4] = Format("Time=%02d:%02d", int(t / 600), int((t / 10) % 60));
     else
         p[4] = Format("Nav=%d", int(s.GetAveragesCount()));
-    p[5] = Format("L1=%s %s", DistanceText(unit, s.TimeToDistance(s.GetStartTime())).c_str(), unit.GetName());
-    p[6] = Format("L2=%s %s", DistanceText(unit, s.TimeToDistance(s.GetEndTime())).c_str(), unit.GetName());
+    p[5] = Format("L1=%s %s", PlaceText(unit, s.TimeToDistance(s.GetStartTime())).c_str(), unit.GetName());
+    p[6] = Format("L2=%s %s", PlaceText(unit, s.TimeToDistance(s.GetEndTime())).c_str(), unit.GetName());
     p[7] = Format("dL=%.2lg %s", unit.KmToShortUnit(s.GetSampleSpacing()), unit.GetShortUnitName());
     return p;
 }
@@ -124,8 +124,8 @@ std::array<std::string, 8> StatusBarTexts(const TSorData& s, TLenUnit& unit, int
 std::string ViewAreaTextX(TLenUnit& unit, int32_t xBorderMin, int32_t xBorderMax, int gridLines,
                           const std::string& divText) {
     const double step = (double(xBorderMax) - xBorderMin) * kKmPerPosition / GridParts(gridLines);
-    return Format("X: [%s, %s] %s; %s %s/%s", DistanceText(unit, xBorderMin * kKmPerPosition).c_str(),
-                  DistanceText(unit, xBorderMax * kKmPerPosition).c_str(), unit.GetName(),
+    return Format("X: [%s, %s] %s; %s %s/%s", PlaceText(unit, xBorderMin * kKmPerPosition).c_str(),
+                  PlaceText(unit, xBorderMax * kKmPerPosition).c_str(), unit.GetName(),
                   DistanceText(unit, step).c_str(), unit.GetName(), divText.c_str());
 }
 

@@ -25,6 +25,7 @@
 #include "analysis/events/sd_EvTbl.h"
 #include "analysis/math/Thresholds.h"
 #include "analysis/report/ModulePrint.h"
+#include "app/CommandLine.h"
 #include "app/base/DialogTexts.h"
 #include "app/base/Prompter.h"
 #include "app/base/Ref.h"
@@ -310,6 +311,8 @@ void TfrmMain::BindLifetime() {
     Lifetime.Bind(moEventsTable,
                   [this] {
                       EventsTableForm = new TfrmEventsTable(this, LenUnit.get());
+                      // The user's warning limits of the program's folder, as the trace windows read them.
+                      EventsTableForm->Core().ThresholdsFile = AppFile("ThresH.ini");
                       EventsTableForm->pgcEvents->setCurrentWidget(EventsTableForm->tbsEventsSOR);
                       BindEventsTable();
                   },
@@ -683,8 +686,14 @@ void TfrmMain::ReportAnalysisLibraryFailure() {
     if (autoLoadFailure.first.empty() && autoLoadFailure.second.empty()) return;
     const auto [library, reason] = autoLoadFailure;
     autoLoadFailure = {};
-    Prompter().MessageBox(AnalysisLibraryFailureText(library, reason, CommandLineTokens(ProcessCommandLine)),
-                          DialogTextUtf8(3001), piError, pbOk);
+    const std::vector<std::string> tokens = CommandLineTokens(ProcessCommandLine);
+    Prompter().MessageBox(AnalysisLibraryFailureText(library, reason, tokens), DialogTextUtf8(3001), piError, pbOk);
+    // The command line asked for an unattended run, which cannot happen now: it ends as failed
+    // instead of waiting for ever.
+    if (AsksAutoStart(tokens)) {
+        AutoStart = 1;
+        QMetaObject::invokeMethod(this, [this] { EndUnattendedRun(true); }, Qt::QueuedConnection);
+    }
 }
 
 void TfrmMain::changeEvent(QEvent* event) {
@@ -817,6 +826,22 @@ void TfrmMain::AutoFinish() {
     FormClose();
     hide();
     QCoreApplication::quit();
+}
+
+void TfrmMain::EndUnattendedRun(bool failed) {
+    if (unattendedEnded) return;
+    unattendedEnded = true;
+    auto errors = [] {
+        const auto* unattended = dynamic_cast<const TUnattendedPrompter*>(&Prompter());
+        return unattended ? unattended->Errors() : 0;
+    };
+    if (failed || errors() > 0)
+        LogError('M', "the unattended run ends as failed", "");
+    else
+        LogMessage('M', "the unattended run ends", "");
+    // The close saves the preferences, which may fail too.
+    AutoFinish();
+    QCoreApplication::exit(failed || errors() > 0 ? 1 : 0);
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {

@@ -274,10 +274,11 @@ public:
     void MeasProxyUpdate(TAction* sender);
     // Connects to the instrument: a new device object (the old one deleted) with the thresholds
     // and the module host, the connection procedure on its own thread behind the connection
-    // dialog. OK: Connected := 1, new parameter tables, the first laser of the module's series
-    // selected, its parameter set saved into the measurement parameter file (a failed save
-    // reported), the device line of the status bar. Otherwise the procedure is stopped (the
-    // window keeps running while it ends), the link freed, Connected := 0. Refused (nothing
+    // dialog (in an unattended run no dialog: the window waits for the outcome), whose outcome
+    // is also logged. OK: Connected := 1, new parameter tables, the first laser of the module's
+    // series selected, its parameter set saved into the measurement parameter file (a failed
+    // save reported), the device line of the status bar. Otherwise the procedure is stopped
+    // (the window keeps running while it ends), the link freed, Connected := 0. Refused (nothing
     // changes; a measurement logged as a warning) while a measurement or a connection runs.
     // Returns Connected.
     int ConnectDevice();
@@ -341,6 +342,10 @@ public:
     // The end of an automatic run ("/AUTO"): the close without questions, then the program
     // ends.
     void AutoFinish();
+    // The end of an unattended run, once: its outcome logged, AutoFinish, and the program's exit
+    // status 1 when the run failed or an error box was logged on the way (the prompter in force
+    // counts them, TUnattendedPrompter), else 0.
+    void EndUnattendedRun(bool failed);
     bool Closed() const { return closed; }
     // The path of a file next to the program.
     std::string AppFile(const char* name) const { return AppDir + name; }
@@ -374,8 +379,13 @@ private:
     void SubWindowActivated(QMdiSubWindow* window);
     void OverviewBoxPaint(TPaintControl* sender);
     void OverviewBoxMouse(int x, int y);
-    // Tells the user once that the analysis library did not load, which one and why.
+    // Tells the user once that the analysis library did not load, which one and why; an
+    // unattended run then ends as failed, since its first activation does not happen.
     void ReportAnalysisLibraryFailure();
+    // After a run: meas.sor and its dump damp.txt next to the program, unless the run failed or
+    // brought no data, which keeps the files of the last good run (said in the log and the
+    // status bar, as a file that cannot be written is). True when meas.sor was written.
+    bool WriteMeasuredFiles(TSorData& trace, bool failed);
 
     std::vector<TfrmChild*> children; // z-order
     TfrmChild* active = nullptr;
@@ -386,6 +396,7 @@ private:
     bool tablePlacementStored = false; // ... and the event table's (EPS)
     std::pair<std::string, std::string> autoLoadFailure; // the analysis library and why it did not load
     bool closed = false;
+    bool unattendedEnded = false; // EndUnattendedRun ran
     bool connecting = false; // ConnectDevice runs
     bool measWaiting = false; // a stop waits for the run: starts, stops and connections wait too
     TRef* MeasRef = nullptr;    // the trace the newest run writes into (checked before each use)

@@ -412,7 +412,13 @@ void TfrmMain::MeasSetup() {
             dialog = std::make_unique<TfrmMeasSetupQX>(this, *Otdr, *LenUnit, measuring);
         result = dialog->exec();
     }
-    if (result == mrOk) StateChanged(2);
+    if (result == mrOk) {
+        // What the runs write back into the measurement file after each run comes from the
+        // choice tables the dialog chose from, not from those read at the connection.
+        if (Connected)
+            Parameters = std::make_unique<TArrayParameters>(Otdr->Model, Otdr->ParamFile.c_str());
+        StateChanged(2);
+    }
     SetRefBoxKeys(true);
 }
 
@@ -441,11 +447,19 @@ int TfrmMain::ConnectDevice() {
     Otdr->Waiter = workerWait.get();
     Otdr->StartConnection();
     int result = mrCancel;
-    {
+    if (AutoStart) {
+        // Nobody is there to read a dialog: the window waits for the outcome, which the log
+        // keeps.
+        workerWait->Until([this] { return Otdr->ConnectionState.load(std::memory_order_acquire) != csConnecting; });
+        if (Otdr->ConnectionState.load(std::memory_order_acquire) == csConnected) {
+            result = mrOk;
+            DeviceLink().DeviceConnected();
+        }
+    } else {
         TfrmConnection dialog(this, Otdr.get(), DeviceLink());
-        dialog.CloseOnResult = AutoStart != 0;
         result = dialog.exec();
     }
+    LogConnectionOutcome(*Otdr);
     if (result == mrOk) {
         Connected = 1;
     } else {

@@ -62,6 +62,7 @@ void TfrmMain::OpenFile(const std::string& name) {
 TfrmChild* TfrmMain::NewChild(const std::string& name) {
     if (children.empty()) panLeft->show();
     auto* child = new TfrmChild(this);
+    child->UserThresholdsFile = AppFile("ThresH.ini");
     child->setWindowTitle(QFile::decodeName(FilePartOf(name).c_str()));
     if (ChildCount() == 1) {
         ShowFullToolbar(true);

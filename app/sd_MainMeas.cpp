@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QStatusBar>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/math/EventEdit.h"
@@ -115,15 +117,16 @@ void TfrmMain::MeasStart(TAction* sender) {
     }
     Otdr->Averaging = sender && sender->Tag == 201 ? 0 : 1;
     if (!Otdr->InitMeasure()) {
-        if (Otdr->MeasureError == 11) {
+        if (AutoStart) {
+            // Unattended: nobody answers a box or a set-up dialog; the program ends as failed.
+            if (Otdr->MeasureError == 11)
+                LogError('M', "the measurement parameter file does not fit the instrument or its module:",
+                         Otdr->DevInfo->MeasFile);
+            else
+                LogError('M', DialogText(3203).c_str(), "");
+            QMetaObject::invokeMethod(this, [this] { EndUnattendedRun(true); }, Qt::QueuedConnection);
+        } else if (Otdr->MeasureError == 11) {
             MeasSetup();
-        } else if (AutoStart) {
-            // Unattended: nobody answers a box; the program ends as failed.
-            LogError('M', DialogText(3203).c_str(), "");
-            QMetaObject::invokeMethod(this, [this] {
-                AutoFinish();
-                QCoreApplication::exit(1);
-            }, Qt::QueuedConnection);
         } else {
             Prompter().MessageBox(DialogTextUtf8(3203), DialogTextUtf8(3001), piError, pbOk);
         }
@@ -145,7 +148,7 @@ void TfrmMain::MeasStart(TAction* sender) {
             LogError('M', "the measurement window holds its eight traces; no run started for", name.c_str());
             SeriesCount = 0;
             StopRequested = 0;
-            const std::string text = "The window holds 8 traces already: " + TextToUtf8(TString(name.c_str()));
+            const std::string text = DialogTextUtf8(3703) + " " + TextToUtf8(TString(name.c_str()));
             if (!AutoStart) Prompter().MessageBox(text, DialogTextUtf8(3001), piError, pbOk);
             return;
         }
@@ -257,9 +260,8 @@ void TfrmMain::MeasShowData(TMeasure& run) {
 }
 
 void TfrmMain::MeasStepError(TMeasure&, int code, const std::string& raised) {
-    char text[48];
-    std::snprintf(text, sizeof text, "Code: %d", code);
-    LogError('M', text, raised.c_str());
+    const std::string text = MeasErrorText(code, raised);
+    LogError('M', ("Code: " + std::to_string(code)).c_str(), text.c_str());
     if (!AutoStart) Prompter().MessageBox(text, "Error!", piError, pbOk);
 }
 
@@ -269,7 +271,10 @@ void TfrmMain::MeasFinish(TMeasure& run) {
     if (child) child->CloseAllowed = true;
     const bool cancelled = run.RunState == msCancel;
     const bool failed = run.Failed();
+    // A trace without a zero is neither analysed nor saved: its end would not be the fibre's.
+    const bool usable = MeasTraceUsable(run.Result);
     TRef* ref = child == MeasChild ? HeldRef(child, MeasRef) : nullptr;
+    bool written = false;
 
     if (ref) {
         TSorData& t = *ref->SorData;
@@ -283,14 +288,11 @@ void TfrmMain::MeasFinish(TMeasure& run) {
             t.QZVParams->CT = th.CT;
         }
         TSorFilter filter(&t);
-        if (!cancelled) {
+        if (!cancelled && usable) {
             if (run.DoFilter) filter.NextLevel(1);
             if (Modules) Modules->RunAuto(run.DoAuto ? acAnalyse : acAnalyseIfNoEnd, &request, 0);
             t.Progress.Mode = 0;
-            WriteSorFile(t, AppFile("meas.sor").c_str());
-            const std::string dump = DumpText(t);
-            if (dump.empty() || WriteWholeFile(AppFile("damp.txt"), dump.data(), dump.size()) != 0)
-                LogError('M', "the trace dump was not written:", AppFile("damp.txt").c_str());
+            written = WriteMeasuredFiles(t, failed);
             // A failed run keeps its partial trace unsaved under a number of its own.
             if (!failed && Modules &&
                 AutoSaveWanted(Preferences.FileAutonumbering != 0, ref->NotSaved != 0, SavedAsOnce != 0,
@@ -306,17 +308,16 @@ void TfrmMain::MeasFinish(TMeasure& run) {
                 }
                 Modules->Files->NextNumberedName(name, -1);
             }
-            if (AutoStart) {
-                // The program ends once this run's thread has; the device goes before the
-                // module host (AutoFinish keeps that order).
-                const int status = failed ? 1 : 0;
-                QObject::connect(&run, &QThread::finished, this, [this, status] {
-                    AutoFinish();
-                    if (status) QCoreApplication::exit(status);
-                }, Qt::QueuedConnection);
-                return;
-            }
         }
+    }
+    if (AutoStart) {
+        // The program ends once this run's thread has (its workbook written); the device goes
+        // before the module host (AutoFinish keeps that order). A run that did not leave a new
+        // meas.sor has failed.
+        const bool failedRun = !ref || cancelled || failed || !written;
+        QObject::connect(&run, &QThread::finished, this, [this, failedRun] { EndUnattendedRun(failedRun); },
+                         Qt::QueuedConnection);
+        return;
     }
     if (child) {
         child->ResetView(false);
@@ -331,12 +332,47 @@ void TfrmMain::MeasFinish(TMeasure& run) {
     if (!Beeper().Tone(kToneHz, kToneMs)) LogMessage('M', "no speaker for the end-of-measurement tone", "");
 }
 
+bool TfrmMain::WriteMeasuredFiles(TSorData& t, bool failed) {
+    const std::string sor = AppFile("meas.sor");
+    const bool hasData = t.DataPts && t.DataPts->TNDP > 0 && t.FxdParams && t.FxdParams->NAV > 0;
+    std::string told;
+    if (failed || !hasData) {
+        // A failed run never replaces the last good file with a worse one.
+        told = failed ? "The measurement failed; meas.sor is kept as it was."
+                      : "The measurement brought no data; meas.sor is kept as it was.";
+        LogError('M', told.c_str(), sor.c_str());
+    } else if (!WriteSorFile(t, sor.c_str())) {
+        told = WriteErrorText(sor);
+    } else {
+        const std::string dump = DumpText(t);
+        if (dump.empty() || WriteWholeFile(AppFile("damp.txt"), dump.data(), dump.size()) != 0)
+            LogError('M', "the trace dump was not written:", AppFile("damp.txt").c_str());
+        return true;
+    }
+    statusBar()->showMessage(QString::fromStdString(told));
+    return false;
+}
+
 std::unique_ptr<TSorData> TfrmMain::MeasExportTrace(TMeasure& run) {
     // The window's first trace, whichever trace of a series the run filled.
     auto* child = dynamic_cast<TfrmChild*>(run.TargetWindow.data());
     if (!ExcelExport || !child || child->RefList->GetCount() == 0) return nullptr;
+    const TSorData& first = *child->RefList->GetSorData(0);
+    // As with meas.sor, a failed run or a trace without data leaves the last good workbook.
+    if (run.Failed() || !first.DataPts || first.DataPts->TNDP <= 0) {
+        LogError('M', "the measurement workbook is kept as it was:", AppFile("meas.xlsx").c_str());
+        return nullptr;
+    }
     auto copy = std::make_unique<TSorData>();
-    copy->Assign(*child->RefList->GetSorData(0));
+    copy->Assign(first);
+    // The workbook holds the points "meas.sor" holds: a trace shown smoothed keeps its measured
+    // points beside the smoothed ones, and its file stores those. The copy takes them in place of
+    // its smoothed points (no second copy of the points).
+    if (copy->RawDataPts) {
+        std::swap(copy->DataPts, copy->RawDataPts);
+        delete copy->RawDataPts;
+        copy->RawDataPts = nullptr;
+    }
     return copy;
 }
 

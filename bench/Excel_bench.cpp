@@ -8,33 +8,16 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <unistd.h>
 
+#include "PeakMemory.h"
 #include "analysis/export/ExcelExport.h"
 #include "model/SorData.h"
 #include "support/LongTrace.h"
 
 namespace {
-
-// A value of /proc/self/status in kB ("VmRSS", "VmHWM"); -1 when it cannot be read.
-long StatusKb(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const size_t n = std::strlen(key);
-    while (std::getline(status, line))
-        if (line.compare(0, n, key) == 0 && line.size() > n && line[n] == ':') return std::atol(line.c_str() + n + 1);
-    return -1;
-}
-
-bool ResetPeak() {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    return bool(clear);
-}
 
 void ExportBench(benchmark::State& state, int32_t points) {
     TSorData trace;
@@ -43,20 +26,11 @@ void ExportBench(benchmark::State& state, int32_t points) {
     std::filesystem::create_directories(dir);
     const std::string target = dir + "/meas.xlsx";
     TExcelExport exporter;
-    double peakMb = 0;
-    bool peakKnown = true;
-    for (auto _ : state) {
-        state.PauseTiming();
-        peakKnown = ResetPeak() && peakKnown;
-        const long before = StatusKb("VmRSS");
-        state.ResumeTiming();
-        if (!exporter.ExportTrace(&trace, target)) state.SkipWithError("the workbook was not written");
-        state.PauseTiming();
-        const long peak = StatusKb("VmHWM");
-        if (before >= 0 && peak >= 0) peakMb = std::max(peakMb, (peak - before) / 1024.0);
-        state.ResumeTiming();
-    }
-    state.counters["peak_MB"] = peakKnown ? peakMb : -1;
+    state.counters["peak_MB"] = RunWithPeakMemory(state, [&] {
+        if (exporter.ExportTrace(&trace, target)) return true;
+        state.SkipWithError("the workbook was not written");
+        return false;
+    });
     state.counters["xlsx_MB"] = double(std::filesystem::file_size(target)) / (1024.0 * 1024.0);
     std::filesystem::remove_all(dir);
 }

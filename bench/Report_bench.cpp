@@ -1,10 +1,18 @@
 // The trace report. Goals: the report of a 1,000,000-point trace with 100 key events (the form
 // built and filled, every page rendered to PDF) in under 1 s; one A4 page to JPEG at 150 dpi
-// (drawn into a picture and coded, as the RTF export does) in under 100 ms.
+// (drawn into a picture and coded, as the RTF export does) in under 100 ms, also as the first
+// thing a fresh process draws (BM_FirstPageToJpegFreshProcess: each iteration starts this
+// program anew, which times its first page itself; no PDF or other drawing warms it up).
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPdfWriter>
+#include <QProcess>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "GuiBenchMain.h"
@@ -98,6 +106,12 @@ void BM_TraceReportToPdf(benchmark::State& state) {
 }
 BENCHMARK(BM_TraceReportToPdf)->Unit(benchmark::kMillisecond);
 
+// The pages of the report drawn at 150 dpi and the first one coded as JPEG; its size in bytes.
+qint64 FirstPageToJpeg(TModulePrint& print) {
+    const std::vector<TPageImage> pages = RenderPageImages(print.Form->QuickReport, kRtfPageDpi);
+    return EncodeJpeg(pages.front().Image, kRtfJpegQuality).size();
+}
+
 // The first page of the trace report drawn at 150 dpi and coded as JPEG.
 void BM_PageToJpeg(benchmark::State& state) {
     TReportSetup setup(5);
@@ -106,14 +120,59 @@ void BM_PageToJpeg(benchmark::State& state) {
     print.BuildReport(&setup.list, &setup.values, &setup.window);
     print.Form->PrepareBands();
     qint64 bytes = 0;
-    for (auto _ : state) {
-        const std::vector<TPageImage> pages = RenderPageImages(print.Form->QuickReport, kRtfPageDpi);
-        bytes = EncodeJpeg(pages.front().Image, kRtfJpegQuality).size();
-    }
+    for (auto _ : state) bytes = FirstPageToJpeg(print);
     state.counters["jpeg_kB"] = double(bytes) / 1024.0;
 }
 BENCHMARK(BM_PageToJpeg)->Unit(benchmark::kMillisecond);
 
+// The argument that makes this program the fresh process of BM_FirstPageToJpegFreshProcess.
+constexpr char kFreshProcess[] = "--first-page-of-a-fresh-process";
+
+// In the fresh process: the report built as above, then its first page timed; prints the
+// milliseconds.
+int FreshProcessFirstPage(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    TReportSetup setup(5);
+    TModulePrint print;
+    print.Preferences = &setup.preferences;
+    print.BuildReport(&setup.list, &setup.values, &setup.window);
+    print.Form->PrepareBands();
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 bytes = FirstPageToJpeg(print);
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    if (bytes <= 0) return 1;
+    std::printf("%.3f\n", ms);
+    return 0;
+}
+
+void BM_FirstPageToJpegFreshProcess(benchmark::State& state) {
+    double worst = 0;
+    for (auto _ : state) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kFreshProcess)});
+        if (!child.waitForFinished(60000) || child.exitStatus() != QProcess::NormalExit ||
+            child.exitCode() != 0) {
+            state.SkipWithError("the fresh process did not draw its page");
+            break;
+        }
+        bool read = false;
+        const double ms = child.readAllStandardOutput().trimmed().toDouble(&read);
+        if (!read) {
+            state.SkipWithError("the fresh process gave no time");
+            break;
+        }
+        state.SetIterationTime(ms / 1000.0);
+        worst = std::max(worst, ms);
+    }
+    state.counters["worst_ms"] = worst;
+}
+BENCHMARK(BM_FirstPageToJpegFreshProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+
 } // namespace
 
-int main(int argc, char** argv) { return RunGuiBenchmarks(argc, argv); }
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], kFreshProcess) == 0) return FreshProcessFirstPage(argc, argv);
+    return RunGuiBenchmarks(argc, argv);
+}

@@ -124,6 +124,9 @@ endfunction()
 # Links the whole of a layer library into a throw-away shared object that may leave no symbol
 # undefined: a layer that calls code above its floor, or code it does not link, fails the build.
 function(vantrel_layer_check layer)
+  if(VANTREL_FUZZ) # clang's sanitizer runtime leaves shared objects with undefined symbols
+    return()
+  endif()
   add_library(layercheck_${layer} MODULE ${CMAKE_BINARY_DIR}/vantrel_core_anchor.cpp)
   target_link_libraries(layercheck_${layer} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${layer}>")
   target_link_options(layercheck_${layer} PRIVATE -Wl,--no-undefined)

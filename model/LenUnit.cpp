@@ -182,6 +182,13 @@ std::string DistanceText(TLenUnit& unit, double km) {
     return text;
 }
 
+std::string PlaceText(TLenUnit& unit, double km) {
+    if (!(km < 0)) return DistanceText(unit, km);
+    const std::string text = DistanceText(unit, -km);
+    // A value that rounds to zero has no sign.
+    return text.find_first_of("123456789") == std::string::npos ? text : "-" + text;
+}
+
 std::string LevelText(TLenUnit& unit, double dB) {
     char text[TLenUnit::kTextSize];
     unit.FormatLevel(text, sizeof text, dB, 0);

@@ -91,6 +91,10 @@ private:
 // page 1251).
 std::string DistanceText(TLenUnit& unit, double km);
 std::string LevelText(TLenUnit& unit, double dB);
+// A place on a trace as the unit writes a distance, keeping the minus sign of a place before
+// the trace's zero (a launch lead that the trace's user offset puts at negative distances),
+// which DistanceText writes as 0.
+std::string PlaceText(TLenUnit& unit, double km);
 
 // The program's distance unit in force (the main window's), for what reads it without being
 // handed one (the report fields); null until the program sets one.

@@ -29,7 +29,9 @@ public:
     // than kMaxPoints points is not read back: longer runs go into several sets.
     void SetTPS(int32_t n);
     // Level in dB of raw value j of the set: -raw / SF (0 when SF is 0).
-    double Level(int32_t j) const { return SF == 0 ? 0.0 : -double(DSF[size_t(j)]) / SF; }
+    double Level(int32_t j) const { return LevelOf(DSF[size_t(j)], SF); }
+    // Level in dB of a raw value under scale factor sf.
+    static double LevelOf(uint16_t raw, int16_t sf) { return sf == 0 ? 0.0 : -double(raw) / sf; }
 
     // The raw values: a read fills them straight from the file, so growing them without a value
     // leaves the new ones unset (TUninitAllocator); resize(n, 0) gives zeros.

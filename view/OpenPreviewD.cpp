@@ -11,6 +11,7 @@
 
 #include "app/base/Vcl_util.h"
 #include "model/RegularFile.h"
+#include "view/CompleterGuard.h"
 #include "view/PaintBoxWidget.h"
 
 namespace {
@@ -79,6 +80,7 @@ TOpenPreviewDialog::TOpenPreviewDialog(QWidget* parent) : QFileDialog(parent) {
         grid->addWidget(FPanel, 0, grid->columnCount(), grid->rowCount(), 1);
 
     connect(this, &QFileDialog::currentChanged, this, [this](const QString& path) { DoSelectionChange(path); });
+    new TCompleterGuard(this);
 }
 
 TOpenPreviewDialog::~TOpenPreviewDialog() = default;

@@ -277,9 +277,13 @@ public:
 
 private:
     // The first index in [i, last) whose position lies beyond threshold (last when none), for
-    // positions that never decrease.
+    // positions that never decrease. The trace's own inverse of its distance axis tells where
+    // that is up to rounding; the positions themselves decide from there.
     int32_t ColumnEnd(long double threshold, int32_t i, int32_t last) const {
-        return FirstOutside(i, last, [&](int32_t k) { return threshold >= points.PositionOf(k); });
+        auto inside = [&](int32_t k) { return threshold >= points.PositionOf(k); };
+        const double guess = std::floor(trace.DistanceToPoint(double(threshold / positionScale))) + 1.0;
+        if (!(guess > double(INT32_MIN) && guess < double(INT32_MAX))) return FirstOutside(i, last, inside);
+        return FirstOutsideFrom(i, last, int64_t(guess), inside);
     }
 
     // The first column after j whose threshold reaches position, or the width when none does.

@@ -3,6 +3,7 @@
 // repaint costs no more than the width of the surface however long the trace is.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -62,6 +63,19 @@ private:
     double spacing;
 };
 
+// Between an index in, inside (or standing for one), and a later index out, outside: the first
+// index outside, by bisection. Only indexes strictly between the two are asked.
+template <class TInside> int32_t BisectOutside(int64_t in, int64_t out, TInside inside) {
+    while (out - in > 1) {
+        const int64_t mid = in + (out - in) / 2;
+        if (inside(int32_t(mid)))
+            in = mid;
+        else
+            out = mid;
+    }
+    return int32_t(out);
+}
+
 // The first index in [from, end) at which inside(i) no longer holds, for a predicate that holds
 // for every index up to some point and for none after it; end when it holds throughout. A
 // galloping search from `from`: a few steps for a short run, a bisection for a long one.
@@ -78,14 +92,29 @@ template <class TInside> int32_t FirstOutside(int32_t from, int32_t end, TInside
         in = out;
         step *= 2;
     }
-    while (out - in > 1) {
-        const int64_t mid = in + (out - in) / 2;
-        if (inside(int32_t(mid)))
-            in = mid;
-        else
-            out = mid;
+    return BisectOutside(in, out, inside);
+}
+
+// The same index, searched from a guess of where it lies: a few steps when the guess is close,
+// a galloping search towards it when not. The guess is clamped to [from, end].
+template <class TInside> int32_t FirstOutsideFrom(int32_t from, int32_t end, int64_t guess, TInside inside) {
+    if (from >= end) return from;
+    guess = std::clamp<int64_t>(guess, from, end);
+    if (guess < end && inside(int32_t(guess))) return FirstOutside(int32_t(guess), end, inside);
+    // Every index from the guess on is outside: find the last one inside before it (from - 1
+    // stands for "none", and is never asked).
+    int64_t out = guess, step = 1, in;
+    for (;;) {
+        in = out - step;
+        if (in < from) {
+            in = int64_t(from) - 1;
+            break;
+        }
+        if (inside(int32_t(in))) break;
+        out = in;
+        step *= 2;
     }
-    return int32_t(out);
+    return BisectOutside(in, out, inside);
 }
 
 // The row of a value on the box, limited to 16383 below and to -16382 for anything under -16384.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "app/base/Ref.h"
@@ -51,13 +53,34 @@ TKeyCounts CountKeys(const TIniSection* s) {
     return n;
 }
 
-int ReadCount(const TIniSection* s, const char* name, int def) {
-    const TIniKey* key = s ? s->FindKey(name) : nullptr;
+// The keys of a section by name, the first of a name as TIniSection::FindKey finds it: a list of
+// many entries is read in linear time, not with a walk through the section for every key.
+class TKeyIndex {
+public:
+    explicit TKeyIndex(const TIniSection* s) {
+        if (!s) return;
+        keys.reserve(size_t(s->Keys.GetCount()));
+        for (int i = 0; i < s->Keys.GetCount(); ++i) {
+            const TIniKey* k = s->Keys.GetItem(i);
+            keys.emplace(std::string_view(k->Name), k);
+        }
+    }
+    const TIniKey* Find(std::string_view name) const {
+        auto found = keys.find(name);
+        return found == keys.end() ? nullptr : found->second;
+    }
+
+private:
+    std::unordered_map<std::string_view, const TIniKey*> keys;
+};
+
+int ReadCount(const TKeyIndex& s, const char* name, int def) {
+    const TIniKey* key = s.Find(name);
     return key ? key->ReadInteger(def) : def;
 }
 
-TString ReadText(const TIniSection* s, const std::string& name) {
-    const TIniKey* key = s ? s->FindKey(name.c_str()) : nullptr;
+TString ReadText(const TKeyIndex& s, const std::string& name) {
+    const TIniKey* key = s.Find(name);
     return TString(key ? key->ReadString("") : "");
 }
 
@@ -70,7 +93,8 @@ std::string FolderOf(const std::string& path) {
 }
 
 // The ini writer for one list: every text goes through Put, which refuses the ones that would
-// break out of their line.
+// break out of their line. Each key is written once into a new image, so it is appended
+// without a search for a key of its name.
 class TListWriter {
 public:
     explicit TListWriter(const std::string& path) : ini(path.c_str()) {}
@@ -80,10 +104,10 @@ public:
             if (refused.empty()) refused = std::string(section) + " " + key;
             return;
         }
-        ini.WriteString(section, key.c_str(), text);
+        ini.AddSection(section)->Keys.Add(new TIniKey(key.c_str(), text));
     }
     void Put(const char* section, const std::string& key, int value) {
-        ini.WriteString(section, key.c_str(), IniFormatInt(value).c_str());
+        Put(section, key, IniFormatInt(value).c_str());
     }
 
     TIni ini;
@@ -101,7 +125,29 @@ TBatchData::~TBatchData() = default;
 void TBatchData::SetRef(const TRef* source, int analyse) {
     if (!source) return;
     ref->Assign(*source);
+    Settle(analyse);
+}
+
+void TBatchData::TakeRef(std::unique_ptr<TRef> trace, int analyse) {
+    if (!trace) return;
+    ref = std::move(trace);
+    Settle(analyse);
+}
+
+void TBatchData::Settle(int analyse) {
     if (analyse) Analyse();
+    ReleaseBulk();
+}
+
+void TBatchData::ReleaseBulk() {
+    TSorData& s = *ref->SorData;
+    delete s.DataPts;
+    s.DataPts = new TSorBlockDataPoints;
+    delete s.RawDataPts;
+    s.RawDataPts = nullptr;
+    s.EmbData->Clear();
+    s.Specials->Clear();
+    s.SpecialsCount = 0;
 }
 
 void TBatchData::Analyse() {
@@ -222,14 +268,14 @@ bool TBatchDataList::SaveToFile(const std::string& fileName, int fullPaths) {
 TBatchData* TBatchDataList::AddFile(const std::string& path, const std::vector<TString>* fields) {
     if (!IsRegularFile(path)) return nullptr;
     try {
-        TRef trace(path.c_str());
+        auto trace = std::make_unique<TRef>(path.c_str());
         {
             TSorFile file(path.c_str(), "rb");
-            trace.SorData->Read(&file);
+            trace->SorData->Read(&file);
             if (file.status != sfOk) return nullptr;
         }
         auto entry = std::make_unique<TBatchData>(Modules);
-        entry->SetRef(&trace, 1);
+        entry->TakeRef(std::move(trace), 1); // the trace read is the entry's own: no copy
         entry->SetFields(fields);
         Add(entry.get());
         return entry.release();
@@ -245,9 +291,9 @@ bool TBatchDataList::LoadFromFile(const std::string& fileName) {
     TIni ini(fileName.c_str());
     bool read = ini.Load() == 0;
     if (!read) LogError('D', "error reading batch list", fileName.c_str());
-    const TIniSection* report = ini.FindSection(kReport);
-    const TIniSection* title = ini.FindSection(kTitle);
-    const TIniSection* main = ini.FindSection(kMain);
+    const TIniSection* titleSection = ini.FindSection(kTitle);
+    const TIniSection* mainSection = ini.FindSection(kMain);
+    const TKeyIndex report(ini.FindSection(kReport)), title(titleSection), main(mainSection);
 
     mode = ReadCount(report, "Mode", brmPassport);
     protocol = ReadText(report, "Protocol");
@@ -255,10 +301,10 @@ bool TBatchDataList::LoadFromFile(const std::string& fileName) {
     // A count never reaches past the keys the file holds (the eight header texts and one
     // field per entry are there whatever the file holds).
     int n = std::min(ReadCount(title, "TitleCount", kDefaultTitleCount),
-                     std::max(kDefaultTitleCount, CountKeys(title).indexes));
+                     std::max(kDefaultTitleCount, CountKeys(titleSection).indexes));
     for (int i = 0; i < n; ++i) AddTitle(ReadText(title, IniFormatInt(i)));
 
-    TKeyCounts keys = CountKeys(main);
+    TKeyCounts keys = CountKeys(mainSection);
     int m = std::min(ReadCount(main, "Count", 1), keys.indexes);
     int f = std::min(ReadCount(main, "AddFieldCount", 1), std::max(1, keys.fields));
 

@@ -1,6 +1,7 @@
 // Batch lists: the traces collected for a cable passport or protocol. Each entry holds its own
-// copy of a trace and a few descriptive texts (module number and colour, fibre type and
-// colour); the list adds eight header texts for the cable, a report mode and a protocol name.
+// copy of a trace (without its points: see SetRef) and a few descriptive texts (module number
+// and colour, fibre type and colour); the list adds eight header texts for the cable, a report
+// mode and a protocol name.
 // The main window owns one list for the whole run; the batch dialog edits it, the cable
 // report reads it, and it is saved to and loaded from ".rfl" files (ini files):
 //
@@ -36,8 +37,14 @@ public:
     TBatchData& operator=(const TBatchData&) = delete;
 
     // The entry's trace := a deep copy of source (TRef::Assign); with a nonzero analyse the
-    // copy is then analysed (Analyse). A null source changes nothing.
+    // copy is then analysed (Analyse). Then the entry lets go of the bulk of its trace, which
+    // neither the list nor its cable protocol reads: the data points (also the unsmoothed ones),
+    // the embedded records and the blocks of other names. Parameters, events and file name
+    // stay. A null source changes nothing.
     void SetRef(const TRef* source, int analyse);
+    // The same with a trace that the entry takes as its own instead of a copy; null changes
+    // nothing.
+    void TakeRef(std::unique_ptr<TRef> trace, int analyse);
     // Runs the automatic analysis (acAnalyse, value 0) on the entry's trace through the module
     // host; the library rebuilds the trace's key events in place. The result is not used.
     void Analyse();
@@ -57,6 +64,10 @@ public:
     TModules* Modules;
 
 private:
+    // After the entry's trace was set: the analysis when asked, then ReleaseBulk.
+    void Settle(int analyse);
+    void ReleaseBulk();
+
     std::unique_ptr<TRef> ref; // never null
     std::vector<TString> fields;
 };

@@ -106,7 +106,7 @@ void BuildKeyEventRows(TSorData* s, TLenUnit* unit, const TTHU& limits, TEventGr
     }
     const int count = KeyEventCount(s);
     grid.Reset(count);
-    const double attenuationLimit = s->QZVParams->GetAttenuationThreshold();
+    const double attenuationLimit = limits.THEnd;
     double cumulative = 0.0;
     double previousKm = 0.0;
     for (int i = 0; i < count; ++i) {
@@ -148,14 +148,14 @@ void BuildKeyEventRows(TSorData* s, TLenUnit* unit, const TTHU& limits, TEventGr
     if (orl) *orl = ke.HasOpticalReturnLoss() ? LevelText(*unit, ke.GetOpticalReturnLoss()) : std::string();
 }
 
-void BuildSectionRows(TSorData* s, TLenUnit* unit, TEventGrid& grid) {
+void BuildSectionRows(TSorData* s, TLenUnit* unit, const TTHU& limits, TEventGrid& grid) {
     if (!s || !unit) {
         grid.Reset(1);
         return;
     }
     const int count = SectionCount(s);
     grid.Reset(count);
-    const double attenuationLimit = s->QZVParams->GetAttenuationThreshold();
+    const double attenuationLimit = limits.THEnd;
     for (int i = 0; i < count; ++i) {
         const TSorBlockQZVEvents1E* e = s->QZVEvents->Events->GetItem(i);
         const double begin = s->TimeToDistance(e->ML[0]);
@@ -281,7 +281,9 @@ void TEventTableCore::FillKeyEvents() {
 
 void TEventTableCore::FillSections() {
     if (!SorData) return;
-    BuildSectionRows(SorData, LenUnit, SectionsGrid);
+    TTHU limits(ThresholdsFile.c_str());
+    limits.ReadWrite("UserTH", "r");
+    BuildSectionRows(SorData, LenUnit, limits, SectionsGrid);
     ClampRow(1, SectionsGrid);
 }
 

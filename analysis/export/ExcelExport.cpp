@@ -35,9 +35,9 @@ bool WriteTraceText(std::FILE* f, const TSorData& trace) {
     const long count = trace.GetPointCount();
     std::string text = "TNDP\t";
     AppendInteger(text, count);
-    text += "\n#\t";
-    text += trace.FxdParams->UD.c_str();
-    text += "\tdB\n";
+    // The unit of the distance column, which holds kilometres whatever unit the trace keeps
+    // its distances in.
+    text += "\n#\tkm\tdB\n";
     for (long i = 0; i < count; ++i) {
         AppendInteger(text, i);
         text += '\t';

@@ -11,7 +11,7 @@
 //
 // The text file ("%ld\t%lf\t%lf" per point, numbers always with '.'):
 //   TNDP<tab><point count>
-//   #<tab><distance unit code of FxdParams UD><tab>dB
+//   #<tab>km<tab>dB                       (the units of the two columns)
 //   <i><tab><distance of point i, km><tab><level of point i, dB>      (i from 0)
 #pragma once
 

@@ -165,11 +165,27 @@ void TRefEventInfoDraw::Draw(const TRect& R, const TRect& V, int a, const TRect&
     // The level axis of the view is mirrored through the value range, as the traces are drawn.
     const int64_t mirror = int64_t(V.Top) + V.Bottom + a;
     // The items whose texts were drawn so far: a box is free when it meets none of them (IsFree
-    // without walking the hidden items, of which a trace with many events has thousands).
+    // without walking the hidden items, of which a trace with many events has thousands), and
+    // the rectangles of the texts written so far.
     std::vector<const TEventInfoItem*> shown;
+    std::vector<std::pair<TRect, int32_t>> written; // a text's rectangle and its item's kind
+    TRect rects[3];
     auto free = [&](const TEventInfoItem& item) {
-        return std::none_of(shown.begin(), shown.end(),
-                            [&](const TEventInfoItem* s) { return Collide(item, *s); });
+        if (std::any_of(shown.begin(), shown.end(), [&](const TEventInfoItem* s) { return Collide(item, *s); }))
+            return false;
+        const int n = TextRects(item, rects);
+        for (int k = 0; k < n; ++k)
+            for (const auto& [r, kind] : written) {
+                // A stretch and a section middle may share room, as their boxes may.
+                if ((kind == eikStretch && item.Kind == eikSectionMiddle) ||
+                    (kind == eikSectionMiddle && item.Kind == eikStretch))
+                    continue;
+                if (std::max(r.Left, rects[k].Left) < std::min(r.Right, rects[k].Right) &&
+                    std::max(r.Top, rects[k].Top) < std::min(r.Bottom, rects[k].Bottom))
+                    return false;
+            }
+        for (int k = 0; k < n; ++k) written.emplace_back(rects[k], item.Kind);
+        return true;
     };
     for (int i = 0; i < GetCount(); ++i) {
         TEventInfoItem& item = items[size_t(i)];
@@ -258,6 +274,56 @@ void TRefEventInfoDraw::DrawQzvSection(const TEventInfoItem& item) {
 }
 
 // ---- texts -----------------------------------------------------------------------------------
+
+int TRefEventInfoDraw::TextRects(const TEventInfoItem& item, TRect (&rects)[3]) {
+    const TFont kept = canvas->Font;
+    const int x = item.PixelX, y = item.PixelY;
+    int n = 0;
+    auto bottomRight = [&](int right, int bottom, const char* text) {
+        const TSize size = canvas->TextExtent(text);
+        rects[n++] = TRect{right - size.cx, bottom - size.cy, right, bottom};
+        return size.cy;
+    };
+    auto turned = [&](const TFont& font, double km) {
+        canvas->Font = font;
+        FormatDistance(text1, km);
+        const TSize size = canvas->TextExtent(text1);
+        const int ascent = size.cy - size.cy / 5;
+        rects[n++] = TRect{x - 5 - ascent, y + 16, x - 5 - ascent + size.cy, y + 16 + size.cx};
+    };
+    auto centred = [&](const TFont& font, int edge, bool below) {
+        canvas->Font = font;
+        const std::string text = FormatAttenuation(item.Value);
+        const TSize size = canvas->TextExtent(text.c_str());
+        const int top = below ? edge : edge - size.cy;
+        rects[n++] = TRect{x - size.cx / 2, top, x - size.cx / 2 + size.cx, top + size.cy};
+    };
+    switch (item.Kind) {
+    case eikEvent: {
+        canvas->Font = horizontal1;
+        int bottom = y - 13;
+        if (!item.ByThreshold && std::isfinite(item.Value)) {
+            FormatLevel(text1, item.Value);
+            bottomRight(x - 3, bottom, text1);
+        }
+        if (item.Reflectance != 0.0) {
+            FormatLevel(text2, item.Reflectance);
+            char shown[sizeof text2 + 1];
+            std::snprintf(shown, sizeof shown, "%s%s", item.Saturated ? ">" : "", text2);
+            bottom -= canvas->TextHeight(shown);
+            bottomRight(x - 3, bottom, shown);
+        }
+        turned(vertical1, item.Distance);
+        break;
+    }
+    case eikStretch: centred(horizontal1, y - kHalfHeight, false); break;
+    case eikSectionEnd: turned(vertical2, item.Distance); break;
+    case eikSectionMiddle: centred(horizontal2, y + kHalfHeight, true); break;
+    default: break;
+    }
+    canvas->Font = kept;
+    return n;
+}
 
 void TRefEventInfoDraw::TextBottomCentre(int x, int y, const char* text) {
     TSize size = canvas->TextExtent(text);

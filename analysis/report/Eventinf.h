@@ -69,7 +69,10 @@ public:
     // Maps every item to pixels and draws it. R: the drawing area in pixels; V and B: the
     // value and border rectangles of the trace view (whole range and visible window:
     // distances x 10000, values on the view's level axis); a: the trace's vertical offset.
-    // Nothing without a canvas or for a window without width or height.
+    // An item writes its texts when its box is free (IsFree) and its texts also meet no text
+    // already written: the texts reach beyond the boxes (a loss and a reflectance above the
+    // event, its distance below it), so two events at different levels could write over each
+    // other. Nothing without a canvas or for a window without width or height.
     void Draw(const TRect& R, const TRect& V, int a, const TRect& B);
     // True when the item's box intersects no box of an earlier visible item (a stretch and a
     // section middle may overlap each other).
@@ -100,6 +103,9 @@ private:
     // "<value> dB/km" in UTF-8 ("?" in place of the value of a section without length).
     std::string FormatAttenuation(double dBkm);
     void VerticalLine(int x, int y, int footFrom, int footTo);
+    // The rectangles that the item's texts cover at its pixel anchor, as its drawing places
+    // them (up to three); the count.
+    int TextRects(const TEventInfoItem& item, TRect (&rects)[3]);
 
     char text1[64] = {};
     char text2[64] = {};

@@ -129,8 +129,10 @@ TProtocolHeader TPrintRRows::Header() const {
     const TSorBlockFixedParameters& f = *s.FxdParams;
     h.Instrument = true;
     if (unit) {
+        // In metres, as the caption beside it says ("Диапазон длин, м"), whatever unit the
+        // program shows its distances in.
         char text[TLenUnit::kTextSize];
-        unit->FormatRounded(text, sizeof text, unit->FromKm(s.TimeToDistance(f.AR)));
+        unit->FormatRounded(text, sizeof text, s.TimeToDistance(f.AR) * 1000.0);
         h.Lmax = text;
     }
     h.WaveLength = Format("%.1lf", f.AW * 0.1);

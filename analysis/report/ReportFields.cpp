@@ -106,7 +106,7 @@ std::string FixedValue(int code, const TRef& ref, const TSorData& s, TLenUnit& u
     case rfVRX:
     case rfVRXS: {
         if (!B) return std::string();
-        const std::string left = DistanceText(u, B->Left * 0.0001), right = DistanceText(u, B->Right * 0.0001);
+        const std::string left = PlaceText(u, B->Left * 0.0001), right = PlaceText(u, B->Right * 0.0001);
         if (code == rfVRX) return Format("[%s, %s] %s", left.c_str(), right.c_str(), unitName.c_str());
         const std::string step = DistanceText(u, (double(B->Right) - B->Left) * 0.0001 * 0.1);
         return Format("[%s, %s] %s; %s %s/%s", left.c_str(), right.c_str(), unitName.c_str(), step.c_str(),
@@ -140,8 +140,8 @@ std::string FixedValue(int code, const TRef& ref, const TSorData& s, TLenUnit& u
         if (s.QZVParams->IsTime()) return Format("Time=%02d:%02d", int(t / 600), int((t / 10) % 60));
         return Format("Nav=%d", int(s.GetAveragesCount()));
     }
-    case rfL1: return DistanceText(u, s.TimeToDistance(s.GetStartTime())) + " " + unitName;
-    case rfL2: return DistanceText(u, s.TimeToDistance(s.GetEndTime())) + " " + unitName;
+    case rfL1: return PlaceText(u, s.TimeToDistance(s.GetStartTime())) + " " + unitName;
+    case rfL2: return PlaceText(u, s.TimeToDistance(s.GetEndTime())) + " " + unitName;
     case rfLMAX: {
         char text[TLenUnit::kTextSize];
         u.FormatRounded(text, sizeof text, u.FromKm(s.TimeToDistance(f.AR)));

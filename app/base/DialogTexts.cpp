@@ -11,7 +11,8 @@ const char* BuiltInText(int id) {
         int count;
     } tables[] = {{kGeneralTexts, kGeneralTextCount},
                   {kMenuDialogTexts, kMenuDialogTextCount},
-                  {kTraceInfoTexts, kTraceInfoTextCount}};
+                  {kTraceInfoTexts, kTraceInfoTextCount},
+                  {kProgramTexts, kProgramTextCount}};
     for (const auto& t : tables)
         for (int i = 0; i < t.count; ++i)
             if (t.records[i].id == id) return t.records[i].text;

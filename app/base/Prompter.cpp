@@ -24,6 +24,12 @@ int TLogPrompter::MessageBox(const std::string& text, const std::string& caption
     }
 }
 
+int TUnattendedPrompter::MessageBox(const std::string& text, const std::string& caption, TPromptIcon icon,
+                                    TPromptButtons buttons) {
+    if (icon == piError) errors.fetch_add(1);
+    return TLogPrompter::MessageBox(text, caption, icon, buttons);
+}
+
 TPrompter& Prompter() { return g_prompter ? *g_prompter : g_logPrompter; }
 
 void SetPrompter(TPrompter* prompter) { g_prompter = prompter; }

@@ -5,6 +5,7 @@
 // every box.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -35,6 +36,20 @@ class TLogPrompter : public TPrompter {
 public:
     int MessageBox(const std::string& text, const std::string& caption, TPromptIcon icon,
                    TPromptButtons buttons) override;
+};
+
+// The prompter of an unattended run: nobody is there to answer, so every box goes to the log and
+// is answered as TLogPrompter answers it; each error box is counted, for the run to end as
+// failed. Any thread may show a box.
+class TUnattendedPrompter : public TLogPrompter {
+public:
+    int MessageBox(const std::string& text, const std::string& caption, TPromptIcon icon,
+                   TPromptButtons buttons) override;
+    // Error boxes shown so far.
+    int Errors() const { return errors.load(); }
+
+private:
+    std::atomic<int> errors{0};
 };
 
 // The prompter in force: the one set last, or the logging default. Never null.

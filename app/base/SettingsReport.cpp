@@ -7,7 +7,7 @@
 
 int ReportSettingsSave(int result, const std::string& path) {
     if (result == iniSaveOk) return result;
-    std::string text = result == iniSaveDenied ? DialogTextUtf8(3103) : path + " - " + DialogTextUtf8(3102);
+    std::string text = path + " - " + DialogTextUtf8(result == iniSaveDenied ? 3103 : 3102);
     LogError('M', "error writing settings file:", path.c_str());
     Prompter().MessageBox(text, DialogTextUtf8(3001), piError, pbOk);
     return result;

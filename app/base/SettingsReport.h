@@ -6,7 +6,7 @@
 
 // Reports a settings file that could not be saved (result of TIni::Save, TIni::LoadForUpdate
 // and the writers built on them): 4 shows text 3103 "Error writing file: no write
-// permissions.", any other failure text 3102 "Error writing file." (with the path), both with
-// caption 3001 "Error!" and the error icon, through the prompter; the failure is logged. 0
-// shows nothing. Returns the result.
+// permissions.", any other failure text 3102 "Error writing file.", each after the path and
+// " - ", with caption 3001 "Error!" and the error icon, through the prompter; the failure is
+// logged. 0 shows nothing. Returns the result.
 int ReportSettingsSave(int result, const std::string& path);

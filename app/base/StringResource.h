@@ -27,6 +27,11 @@ extern const TStringRecord kMenuDialogTexts[];
 extern const int kMenuDialogTextCount;
 extern const TStringRecord kTraceInfoTexts[];
 extern const int kTraceInfoTextCount;
+// The texts of the program's own further messages (ids 3701 on). They are not loaded into the
+// table: a form's text that the table lacks reads as built in (DialogText), and a language file
+// gives them as any other id.
+extern const TStringRecord kProgramTexts[];
+extern const int kProgramTextCount;
 
 // Texts that the program uses as printf formats, and the conversions each may hold: one
 // signature per accepted form, a letter per argument ('d' an int, 's' a string, 'f' a double),

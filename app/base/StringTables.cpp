@@ -448,6 +448,16 @@ const TStringRecord kTraceInfoTexts[] = {
     {20304, "Backscatter Coefficient:"},
 };
 const int kTraceInfoTextCount = int(sizeof kTraceInfoTexts / sizeof kTraceInfoTexts[0]);
+// Texts of messages that the program shows beyond those of the three tables, with ids of their
+// own: a language file translates them like any other; without one they read as here.
+const TStringRecord kProgramTexts[] = {
+    {3701, "Enter the IP address as a host name or a dotted address: letters, digits, '.' and '-' only."},
+    {3702, "Enter the TCP port as a number from 1 to 65535."},
+    {3703, "The window holds 8 traces already:"},
+    {3704, "The analysis found no fibre on this trace; its events are unchanged."},
+};
+const int kProgramTextCount = int(sizeof kProgramTexts / sizeof kProgramTexts[0]);
+
 static_assert(sizeof kGeneralTexts / sizeof kGeneralTexts[0] == 136);
 static_assert(sizeof kMenuDialogTexts / sizeof kMenuDialogTexts[0] == 267);
 static_assert(sizeof kTraceInfoTexts / sizeof kTraceInfoTexts[0] == 30);

@@ -1,6 +1,8 @@
 #include "app/dialogs/FileDialogs.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QStringList>
 
@@ -13,6 +15,7 @@
 #include "host/modules/Modules.h"
 #include "model/LenUnit.h"
 #include "model/SorData.h"
+#include "view/CompleterGuard.h"
 #include "view/Control.h"
 #include "view/OpenPreviewD.h"
 
@@ -74,6 +77,7 @@ QFileDialog* TFileDialogs::SaveDialog() {
     saveDialog->setOption(QFileDialog::HideNameFilterDetails, true);
     saveDialog->setAcceptMode(QFileDialog::AcceptSave);
     saveDialog->setFileMode(QFileDialog::AnyFile);
+    new TCompleterGuard(saveDialog.get());
     if (SaveFilter.empty())
         BuildFilters();
     else
@@ -90,10 +94,14 @@ void TFileDialogs::BuildFilters() {
 
 int TFileDialogs::ExecuteOpenDialog(std::string& name) {
     TOpenPreviewDialog& dialog = *OpenDialog();
+    // The dialog opens in the working folder, and the folder of the file chosen becomes the
+    // working folder: the next Open starts there, and the preferences keep it at exit.
+    dialog.setDirectory(QDir::currentPath());
     if (!dialog.Execute()) return 0;
     std::string chosen = ChosenFile(dialog);
     if (chosen.empty()) return 0;
     name = chosen;
+    QDir::setCurrent(QFileInfo(QFile::decodeName(chosen.c_str())).absolutePath());
     return ChosenFilterIndex(dialog);
 }
 

@@ -100,7 +100,24 @@ std::string TOTDR::SettingsPath(const char* value) const {
 bool TOTDR::ReadModel(const char* path) {
     TIni ini(path);
     if (ini.Load() != 0) return false;
-    Model = ini.ReadInteger("ACTUAL", "MODEL", 500);
+    ReadModelSection(ini, ini.ReadInteger("ACTUAL", "MODEL", 500));
+    return true;
+}
+
+bool TOTDR::SelectModel(const char* path, int model) {
+    TIni ini(path);
+    if (ini.Load() != 0) return false;
+    char section[32];
+    std::snprintf(section, sizeof section, "%ld", long(model));
+    const TIniSection* s = ini.FindSection(section);
+    const TIniKey* library = s ? s->FindKey("FDLL") : nullptr;
+    if (!library || !*library->ReadString("")) return false;
+    ReadModelSection(ini, model);
+    return true;
+}
+
+void TOTDR::ReadModelSection(TIni& ini, int model) {
+    Model = model;
     char section[32];
     std::snprintf(section, sizeof section, "%ld", long(Model));
     MeasureLibrary = SettingsPath(ini.ReadString(section, "FDLL", "")).c_str();
@@ -109,7 +126,6 @@ bool TOTDR::ReadModel(const char* path) {
     ParamFile = SettingsPath(ini.ReadString(section, "FILE", "")).c_str();
     LaserFile = SettingsPath(ini.ReadString(section, "FINILAS", "")).c_str();
     MeasFile = SettingsPath(ini.ReadString(section, "FMEAS", "")).c_str();
-    return true;
 }
 
 bool TOTDR::WriteModel(const char* path, int model) {
@@ -133,9 +149,14 @@ bool TOTDR::LoadMeasureModule() {
 }
 
 bool TOTDR::Initialize() {
-    Model = DevInfo->Model;
-    // A failed write leaves Error at 9 unless a later step sets it.
-    WriteModel(ModelIniPath.c_str(), Model);
+    // Only a model that "Model.ini" knows is taken; the file stays as it is until the whole
+    // connection succeeded, so an instrument that fails (or noise that passed for an answer)
+    // cannot leave it naming a model the program cannot use.
+    if (!SelectModel(ModelIniPath.c_str(), DevInfo->Model)) {
+        Error = deUnknownModel;
+        LogError('D', UnknownModelText().c_str(), "");
+        return false;
+    }
 
     // A path cut to its field would name another file, and an emptied program path would run
     // the instrument without its program: such a model section is refused.
@@ -182,6 +203,19 @@ bool TOTDR::Initialize() {
     else
         Unit->Load(UnitIniPath.c_str());
     return Error == 0;
+}
+
+void TOTDR::KeepModel() {
+    const int error = Error;
+    // WriteModel logs a file that cannot be written.
+    WriteModel(ModelIniPath.c_str(), Model);
+    Error = error;
+}
+
+std::string TOTDR::UnknownModelText() const {
+    const int model = DevInfo ? DevInfo->Model : Model;
+    return FormatString("No measurement library for model %d in %s (section [%d], key FDLL).", model,
+                        ModelIniPath.c_str(), model);
 }
 
 bool TOTDR::InitMeasure() {
@@ -276,6 +310,7 @@ std::string TOTDR::StatusFor(int code) const {
     case cfNoPort: return DialogText(kTextPortFailed).c_str();
     case cfInitFailed:
         if (Error == deLibraryMissing) return DialogText(kTextInitFailed).c_str();
+        if (Error == deUnknownModel) return std::string(DialogText(kTextInitFailed).c_str()) + "\n" + UnknownModelText();
         return FormatString(FormatOf(kTextInitCode).c_str(), Error);
     default: return DialogText(kTextError).c_str();
     }

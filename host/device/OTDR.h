@@ -20,6 +20,7 @@
 #include "model/SorString.h"
 
 class TDeviceConnectionThread;
+class TIni;
 class TModules;
 class TPort;
 class TSorData;
@@ -38,6 +39,9 @@ enum TDeviceHostError : int {
     // information record (MeasFile and DspFile hold 259 characters, DspFileType 3): the device
     // is not initialised rather than run without its program file.
     dePathTooLong = 25,
+    // The instrument reports a model whose section of "Model.ini" names no measurement library
+    // (FDLL), or "Model.ini" cannot be read: a model the program does not know.
+    deUnknownModel = 26,
 };
 
 // The finish codes of the connection procedure, which SetStatus turns into the status text.
@@ -83,11 +87,21 @@ public:
     // [ACTUAL] MODEL := model in "Model.ini" at path: false when it cannot be loaded; false with
     // Error := 9 when it cannot be saved; else ReadModel again and true.
     bool WriteModel(const char* path, int model);
-    // Run by the connection procedure after the instrument identified itself: writes its model
-    // to "Model.ini", loads the measurement library, completes the device information record,
-    // hands the library the parameter file (code 17), initialises the device (_InitDevice) and
-    // refreshes "unit.ini" with the library's module record. True when Error is 0.
+    // Model := model and the paths of its section of "Model.ini" at path, which is only read:
+    // false, and nothing changed, when the file cannot be read or the section names no
+    // measurement library (FDLL).
+    bool SelectModel(const char* path, int model);
+    // Run by the connection procedure after the instrument identified itself: takes the paths of
+    // the section of its model (Error 26, logged, when "Model.ini" names no measurement library
+    // for it), loads the measurement library, completes the device information record, hands
+    // the library the parameter file (code 17), initialises the device (_InitDevice) and
+    // refreshes "unit.ini" with the library's module record. True when Error is 0. "Model.ini"
+    // itself is written only once the whole connection succeeded (KeepModel).
     bool Initialize();
+    // After a successful connection: [ACTUAL] MODEL := Model in "Model.ini", so that the next
+    // start follows the instrument. A file that cannot be written is logged; the connected
+    // device stays usable (Error is left as it was).
+    void KeepModel();
     // Loads the measurement library MeasureLibrary through the module host; on success the
     // utility modules' context becomes {Link, DevInfo, this}.
     bool LoadMeasureModule();
@@ -121,6 +135,9 @@ public:
     void SetStatus(int code);
     // The status text a finish code gives with the device's present values.
     std::string StatusFor(int code) const;
+    // What Error 26 says: the model the instrument reported and the file that names no
+    // measurement library for it.
+    std::string UnknownModelText() const;
 
     // ---- entry points (bound by the module host's LoadLink and LoadMeasure) ----
     TConnectProc EntryConnect = nullptr;
@@ -174,6 +191,8 @@ private:
     // The path of a value of the model's section: relative in ExeDir, absolute as it is, empty
     // stays empty.
     std::string SettingsPath(const char* value) const;
+    // Model := model and the paths of its section of the loaded ini.
+    void ReadModelSection(TIni& ini, int model);
     // Stops and deletes the procedure object.
     void DeleteConnectionThread();
 };

@@ -35,6 +35,13 @@ void TDeviceConnectionThread::Finish(int state, int code) {
     Device->ConnectionState.store(state, std::memory_order_release);
 }
 
+void TDeviceConnectionThread::Fail(int code) {
+    if (Terminated() || !Device) return;
+    // The model and its paths go back to what "Model.ini", left as it was, names.
+    Device->ReadModel(Device->ModelIniPath.c_str());
+    Finish(csFailed, code);
+}
+
 void TDeviceConnectionThread::Execute() {
     if (!Device) return;
     TOTDR& device = *Device;
@@ -75,17 +82,20 @@ void TDeviceConnectionThread::Execute() {
                     device.DeviceSerial = nullptr;
                     const int named = device.ServiceFunction(dsName, &value, &device.DeviceName);
                     const int serial = device.ServiceFunction(dsSerial, &value, &device.DeviceSerial);
-                    if (named != 0 && serial != 0)
+                    if (named != 0 && serial != 0) {
+                        // Only now does "Model.ini" follow the instrument.
+                        device.KeepModel();
                         Finish(csConnected, cfConnected);
-                    else
-                        Finish(csFailed, cfNoNameOrSerial);
+                    } else {
+                        Fail(cfNoNameOrSerial);
+                    }
                     return;
                 }
             }
         }
 
         if (retries == 0) {
-            Finish(csFailed, failure);
+            Fail(failure);
             return;
         }
         --retries;

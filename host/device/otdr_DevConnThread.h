@@ -2,7 +2,8 @@
 // identify the instrument, initialise the device object (which loads the measurement library)
 // and ask the library for the device's name and serial, with up to 7 retries. It publishes its
 // outcome in the device object as ConnectionState (1 connected, 2 failed) and StatusText, and
-// shows no message itself.
+// shows no message itself. "Model.ini" takes the instrument's model only after a successful
+// connection.
 //
 // The procedure runs on a thread of its own, so the connection dialog keeps running and can
 // cancel it: Terminate asks it to end, and it ends without publishing anything at the next
@@ -36,6 +37,9 @@ public:
     // Unless asked to terminate: the device's StatusText := the text of code, then its
     // ConnectionState := state (in that order, so a reader that sees the state sees the text).
     void Finish(int state, int code);
+    // A failed connection: the device's model and paths are read again from "Model.ini", which
+    // the procedure left as it was, then Finish(2, code).
+    void Fail(int code);
 
     // Asks the procedure to end at its next check.
     void Terminate() { terminated.store(true, std::memory_order_release); }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <string>
 
 #include "analysis/math/Thresholds.h"
 #include "host/abi/RangeView.h"
@@ -102,6 +103,17 @@ TStepLoopEnd RunStepLoop(const TStepLoopCalls& calls) {
     end.State = state;
     return end;
 }
+
+std::string MeasErrorText(int code, const std::string& raised) {
+    if (code == kMeasRaised)
+        return "The measurement stopped: its step failed " + std::to_string(kMaxRaisesInARow) + " times in a row (" +
+               (raised.empty() ? std::string("no reason given") : raised) + ").";
+    if (code == kMeasFibreBeyondRange)
+        return "The fibre goes on past the end of the range, so the trace has no zero level: choose a longer range.";
+    return "Code: " + std::to_string(code);
+}
+
+bool MeasTraceUsable(int code) { return code != kMeasFibreBeyondRange; }
 
 // ---- progress -----------------------------------------------------------------------------------
 

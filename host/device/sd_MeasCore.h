@@ -23,6 +23,9 @@ inline constexpr int32_t kViewPoints = 1500;
 inline constexpr int kMaxRaisesInARow = 10;
 // The result of a run ended by passes that raised kMaxRaisesInARow times in a row.
 inline constexpr int kMeasRaised = 990;
+// The measurement library's result for a noise window lit to its end: the fibre goes on past the
+// range, so the trace has no zero to read its levels against.
+inline constexpr int kMeasFibreBeyondRange = 33;
 
 // The view of the first steps: the whole range.
 void SetWholeView(TRangeView& view);
@@ -68,6 +71,13 @@ struct TStepLoopEnd {
 // into the state, the step, the hand-over. A pass that raises is dropped; kMaxRaisesInARow in a
 // row end the run with kMeasRaised.
 TStepLoopEnd RunStepLoop(const TStepLoopCalls& calls);
+
+// What the user is told of a run that ended with a nonzero result: the words for the results
+// that have them (raised: what the last pass raised), else "Code: n".
+std::string MeasErrorText(int code, const std::string& raised);
+// Whether the trace of a run that ended with this result may be analysed and saved: not when
+// its levels have no zero (the fibre goes on past the range).
+bool MeasTraceUsable(int code);
 
 // ---- progress -----------------------------------------------------------------------------------
 

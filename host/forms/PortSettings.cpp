@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/base/DialogTexts.h"
 #include "model/Ini.h"
 
 const char* const kPortItems[kPortItemCount] = {"COM1", "COM2", "COM3", "COM4", "USB", "TCP/IP"};
@@ -69,9 +70,8 @@ TPortCheck CheckPortChoice(const TPortChoice& choice) {
 
 std::string PortCheckMessage(TPortCheck check) {
     switch (check) {
-    case pcBadAddress:
-        return "Enter the IP address as a host name or a dotted address: letters, digits, '.' and '-' only.";
-    case pcBadPort: return "Enter the TCP port as a number from 1 to 65535.";
+    case pcBadAddress: return DialogTextUtf8(3701);
+    case pcBadPort: return DialogTextUtf8(3702);
     case pcValid: break;
     }
     return std::string();

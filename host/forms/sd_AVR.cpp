@@ -16,11 +16,16 @@
 namespace {
 
 constexpr int kPanelHeight = 61;
+// The panel's font, small enough (7.5 points at 96 dpi) that its longest lines (the dynamic
+// ranges and the noise of a long trace) fit the window's width.
+constexpr int kPanelFontPixels = 10;
+// The button beside the first two lines; the last two lines pass under it at full width.
+constexpr int kButtonWidth = 52, kButtonHeight = 25, kButtonMargin = 4;
 
-QLabel* Label(QWidget* parent, const char* name, int top) {
+QLabel* Label(QWidget* parent, const char* name, int top, int width) {
     auto* label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
-    label->setGeometry(3, top, 350, 14);
+    label->setGeometry(3, top, width, 14);
     return label;
 }
 
@@ -38,13 +43,17 @@ TfrmAVR::TfrmAVR(QWidget* owner, TRef* ref, double marker1Km, double marker3Km) 
     panBottom = new QFrame(this);
     panBottom->setObjectName(QStringLiteral("panBottom"));
     panBottom->setGeometry(0, height() - kPanelHeight, width(), kPanelHeight);
-    lblX = Label(panBottom, "lblX", 4);
-    lblY = Label(panBottom, "lblY", 18);
-    lblDB = Label(panBottom, "lblDB", 32);
-    lblDR98 = Label(panBottom, "lblDR98", 46);
+    QFont font = panBottom->font();
+    font.setPixelSize(kPanelFontPixels);
+    panBottom->setFont(font);
+    const int buttonX = width() - kButtonWidth - kButtonMargin;
+    lblX = Label(panBottom, "lblX", 4, buttonX - 3 - kButtonMargin);
+    lblY = Label(panBottom, "lblY", 18, buttonX - 3 - kButtonMargin);
+    lblDB = Label(panBottom, "lblDB", 32, width() - 6);
+    lblDR98 = Label(panBottom, "lblDR98", 46, width() - 6);
     btnOk = new QPushButton(QStringLiteral("Ok"), panBottom);
     btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnOk->setGeometry(width() - 60, 32, 52, 25);
+    btnOk->setGeometry(buttonX, 4, kButtonWidth, kButtonHeight);
     btnOk->setDefault(true);
     connect(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
     if (QScreen* screen = QApplication::primaryScreen())

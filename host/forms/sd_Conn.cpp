@@ -128,7 +128,6 @@ void TfrmConnection::ShowResult() {
     Image1->hide();
     Image2->hide();
     Image3->hide();
-    if (CloseOnResult) QTimer::singleShot(0, this, [this] { done(ResultCode); });
 }
 
 void TfrmConnection::done(int) {

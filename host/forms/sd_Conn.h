@@ -43,9 +43,6 @@ public:
     TOTDR* Device = nullptr;     // null once the dialog closed
     int ResultCode = 2;
     TDeviceWindowLink Link;
-    // An unattended start (/AUTO): nobody is there to close the dialog, so the outcome ends it
-    // at once with its result.
-    bool CloseOnResult = false;
 
 private:
     // Shows the outcome: the status text, "&OK", the timer stopped, the animation hidden.

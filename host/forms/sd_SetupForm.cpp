@@ -14,7 +14,9 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <algorithm>
 #include <functional>
+#include <tuple>
 
 #include "analysis/math/Thresholds.h"
 #include "app/base/DialogTexts.h"
@@ -76,6 +78,7 @@ TMeasSetupForm::TMeasSetupForm(QWidget* owner, TOTDR& device, TLenUnit& lenUnit,
     BuildControls();
     SetCaptions();
     SetUnitLabels();
+    FitTexts();
     Connect();
 
     Parameters = std::make_unique<TArrayParameters>(device.Model, device.ParamFile.c_str());
@@ -329,6 +332,96 @@ void TMeasSetupForm::SetUnitLabels() {
     lblRTU->setText(level);
     lblETU->setText(level);
     lblCTU->setText(level + QLatin1Char('/') + TStringToUnicodeString(lenUnit->GetNameOf(TLenUnit::nmKm)));
+}
+
+namespace {
+
+// The width a label needs for its whole text.
+int TextWidth(const QLabel* label) { return label ? label->sizeHint().width() : 0; }
+
+// Moves every child of parent that starts at or right of x by dx.
+void ShiftFrom(QWidget* parent, int x, int dx) {
+    for (QWidget* w : parent->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (w->x() >= x) w->move(w->x() + dx, w->y());
+}
+
+void Widen(QWidget* w, int dx) {
+    if (w) w->resize(w->width() + dx, w->height());
+}
+
+} // namespace
+
+void TMeasSetupForm::FitTexts() {
+    constexpr int kGap = 6, kMargin = 8;
+    // A label's mnemonic leads to the control it names.
+    const std::pair<QLabel*, QWidget*> buddies[] = {
+        {lblUnit, cbxUnit},   {lblGI, EditGI},      {lblBC, EditBC},     {lblLmax, cbxLmax},
+        {lblL1, cbxL1},       {lblL2, cbxL2},       {lblLres, cbxLres},  {lblPulse, cbxPulse},
+        {pnlN4096, cbxNum},   {pnlTime, cbxTime},   {lblNum, cbxNum},    {lblRefresh, cbxRefreshTime},
+        {lblLT, EditLT},      {lblRT, EditRT},      {lblET, EditET},     {lblCT, EditCT},
+    };
+    for (const auto& [label, control] : buddies)
+        if (label && control) label->setBuddy(control);
+
+    // The first column: the labels left of the lists, in the form and in its group boxes.
+    const int boxX = cbxUnit->x();
+    int need = boxX;
+    for (QLabel* l : {lblUnit, lblGI, lblBC, lblLmax, lblL1, lblL2, lblLres, lblPulse, lblNum})
+        if (l) need = std::max(need, l->x() + TextWidth(l) + kGap);
+    for (QLabel* l : {pnlN4096, pnlTime})
+        if (l && l->isVisibleTo(this)) need = std::max(need, rgAver->x() + l->x() + TextWidth(l) + kGap);
+    if (grbFast->isVisibleTo(this)) need = std::max(need, grbFast->x() + lblRefresh->x() + TextWidth(lblRefresh) + kGap);
+    if (const int dx = need - boxX; dx > 0) {
+        ShiftFrom(this, boxX, dx);
+        ShiftFrom(grbFast, cbxRefreshTime->x(), dx);
+        for (QLabel* l : {lblUnit, lblGI, lblBC, lblLmax, lblL1, lblL2, lblLres, lblPulse, lblNum}) Widen(l, dx);
+        for (QWidget* w : {static_cast<QWidget*>(pnlN4096), static_cast<QWidget*>(pnlTime),
+                           static_cast<QWidget*>(lblRefresh)})
+            Widen(w, dx);
+    }
+    int width = this->width();
+    for (QLabel* unit : {lblBCUnit, lblLmaxUnit, lblL1Unit, lblL2Unit, lblLresUnit, lblPulseUnit}) {
+        unit->resize(std::max(unit->width(), TextWidth(unit)), unit->height());
+        width = std::max(width, unit->x() + unit->width() + kMargin);
+    }
+    if (lblSelectAllWL) {
+        lblSelectAllWL->resize(TextWidth(lblSelectAllWL), lblSelectAllWL->height());
+        width = std::max(width, lblSelectAllWL->x() + lblSelectAllWL->width() + kMargin);
+    }
+    width = std::max(width, grbFast->x() + lblRefreshUnit->x() + TextWidth(lblRefreshUnit) + kMargin);
+    if (lblLoPow) width = std::max(width, gbxMMode->x() + lblLoPow->x() + TextWidth(lblLoPow) + kMargin);
+
+    // The thresholds: two columns of label, edit and unit.
+    struct TColumn {
+        QLabel *a, *b;
+        QDoubleSpinBox *editA, *editB;
+        QLabel *unitA, *unitB;
+    } columns[] = {{lblLT, lblRT, EditLT, EditRT, lblLTU, lblRTU}, {lblET, lblCT, EditET, EditCT, lblETU, lblCTU}};
+    int x = lblLT->x();
+    for (TColumn& c : columns) {
+        const int labelW = std::max({c.a->width(), TextWidth(c.a), c.b->isVisibleTo(this) ? TextWidth(c.b) : 0});
+        int right = x;
+        for (auto [label, edit, unit] : {std::tuple(c.a, c.editA, c.unitA), std::tuple(c.b, c.editB, c.unitB)}) {
+            label->setGeometry(x, label->y(), labelW, label->height());
+            edit->move(x + labelW + 2, edit->y());
+            unit->setGeometry(edit->x() + edit->width() + 2, unit->y(), std::max(unit->width(), TextWidth(unit)),
+                              unit->height());
+            if (unit->isVisibleTo(this) || unit == c.unitA) right = std::max(right, unit->x() + unit->width());
+        }
+        x = std::max(x + 176, right + kGap);
+    }
+    width = std::max(width, lblCaption->x() + x + kMargin);
+
+    // The form and its full-width parts take the width found.
+    if (const int dx = width - this->width(); dx > 0) {
+        setFixedSize(width, height());
+        for (QWidget* w : {static_cast<QWidget*>(rgAver), static_cast<QWidget*>(grbFast),
+                           static_cast<QWidget*>(gbxMMode), static_cast<QWidget*>(lblCaption)})
+            Widen(w, dx);
+        panBottom->setGeometry(0, height() - panBottom->height(), width, panBottom->height());
+        btnOk->move(width / 2 - 96, btnOk->y());
+        btnCancel->move(width / 2 + 8, btnCancel->y());
+    }
 }
 
 void TMeasSetupForm::ShowValue(QDoubleSpinBox* edit, double value) {

@@ -150,6 +150,10 @@ protected:
 
 private:
     void BuildControls();
+    // After the captions: every label gets the width of its text (the form's grid of the other
+    // platform is narrower than its texts in this one's fonts), the columns and the form grow
+    // to take them, and labels with a mnemonic lead to their control.
+    void FitTexts();
     void Connect();
     // Sets a spin edit's value without running its handler.
     static void ShowValue(QDoubleSpinBox* edit, double value);

@@ -20,7 +20,7 @@ double AverageLevel(const TAutoTrace& t, int64_t start, int64_t count, int linea
     long double sum = 0;
     if (linear) {
         sum = t.LinearSum(a, b);
-        sum += outside * t.LevelToLinear(kNoLevel, 0);
+        if (outside != 0) sum += outside * t.LevelToLinear(kNoLevel, 0);
         return t.Stretch(t.LinearToLevel(double(sum / count)));
     }
     sum = t.StretchedSum(a, b);

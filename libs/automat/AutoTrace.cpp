@@ -1,7 +1,9 @@
 #include "libs/automat/AutoTrace.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <limits>
 
 #include "libs/automat/AutoMath.h"
 #include "model/Saturate.h"
@@ -70,32 +72,81 @@ TTraceFault TAutoTrace::Attach(TSorData* t) {
 void TAutoTrace::Detach() {
     trace = nullptr;
     fault = tfNoTrace;
-    levels.clear();
-    levels.shrink_to_fit();
+    codes.clear();
+    codes.shrink_to_fit();
+    values.clear();
+    values.shrink_to_fit();
+    furtherCodes.clear();
+    rawCodes = 0;
     ClearTables();
 }
 
 void TAutoTrace::ClearTables() {
-    runningSums.clear();
-    runningSums.shrink_to_fit();
-    stretchedSums.Sums.clear();
-    stretchedSums.Sums.shrink_to_fit();
-    linearSums.Sums.clear();
-    linearSums.Sums.shrink_to_fit();
+    for (TRunningSums* table : {&levelSums, &stretchedSums, &linearSums}) {
+        table->Values.clear();
+        table->Values.shrink_to_fit();
+        table->Blocks.clear();
+        table->Blocks.shrink_to_fit();
+    }
     haveStartSlope = false;
+}
+
+uint32_t TAutoTrace::CodeOf(double level) {
+    if (rawCodes > 0) {
+        // A level of the one scale factor is coded by its raw value.
+        const double raw = -level * rawScale;
+        if (raw >= 0 && raw < double(rawCodes)) {
+            const auto code = uint32_t(std::llround(raw));
+            if (code < rawCodes && std::bit_cast<uint64_t>(values[code]) == std::bit_cast<uint64_t>(level)) return code;
+        }
+    }
+    const auto [it, added] = furtherCodes.try_emplace(std::bit_cast<uint64_t>(level), uint32_t(values.size()));
+    if (added) values.push_back(level);
+    return it->second;
 }
 
 void TAutoTrace::Load() {
     const TSorBlockDataPoints& d = *trace->DataPts;
-    levels.assign(size_t(d.TNDP), 0.0);
-    size_t i = 0;
-    for (int k = 0; k < d.Sets->GetCount() && i < levels.size(); ++k) {
-        const TSorBlockDataPoints1SF* s = d.Sets->GetItem(k);
-        int64_t tps = std::max<int32_t>(s->TPS, 0);
-        for (int64_t j = 0; j < tps && i < levels.size(); ++j, ++i)
-            levels[i] = size_t(j) < s->DSF.size() ? s->Level(int32_t(j)) : 0.0;
-    }
+    const size_t n = size_t(d.TNDP);
+    codes.clear();
+    codes.reserve(n);
+    values.clear();
+    furtherCodes.clear();
+    rawCodes = 0;
     ClearTables();
+    // One scale factor over every set that holds points of the trace: the raw values are the
+    // codes, and the levels of the raw values up to the highest one held are the first values.
+    bool oneScale = true;
+    int16_t scale = 0;
+    uint16_t top = 0;
+    size_t taken = 0;
+    for (int k = 0; k < d.Sets->GetCount() && taken < n; ++k) {
+        const TSorBlockDataPoints1SF* s = d.Sets->GetItem(k);
+        const size_t tps = std::min(size_t(std::max<int32_t>(s->TPS, 0)), n - taken);
+        if (tps == 0) continue;
+        if (taken == 0) scale = s->SF;
+        oneScale = oneScale && s->SF == scale;
+        const size_t stored = std::min(tps, s->DSF.size());
+        for (size_t j = 0; j < stored; ++j) top = std::max(top, s->DSF[j]);
+        taken += tps;
+    }
+    if (oneScale) {
+        rawScale = scale;
+        rawCodes = size_t(top) + 1;
+        values.resize(rawCodes);
+        for (size_t raw = 0; raw < rawCodes; ++raw) values[raw] = TSorBlockDataPoints1SF::LevelOf(uint16_t(raw), scale);
+    }
+    for (int k = 0; k < d.Sets->GetCount() && codes.size() < n; ++k) {
+        const TSorBlockDataPoints1SF* s = d.Sets->GetItem(k);
+        const size_t tps = std::min(size_t(std::max<int32_t>(s->TPS, 0)), n - codes.size());
+        const size_t stored = std::min(tps, s->DSF.size());
+        if (oneScale)
+            codes.insert(codes.end(), s->DSF.begin(), s->DSF.begin() + std::ptrdiff_t(stored));
+        else
+            for (size_t j = 0; j < stored; ++j) codes.push_back(CodeOf(s->Level(int32_t(j))));
+        // A set whose values end before its count reads 0 dB for the rest.
+        if (stored < tps) codes.insert(codes.end(), tps - stored, CodeOf(0.0));
+    }
 }
 
 void TAutoTrace::Reload() {
@@ -108,9 +159,9 @@ TSorBlockQZVParameters* TAutoTrace::Qzv() const { return trace ? trace->QZVParam
 double TAutoTrace::Linear(int64_t i) const { return trace->QZVParams->LevelToLinear(Level(i), 0); }
 
 void TAutoTrace::SetLevel(int64_t i, double level) {
-    if (i < 0 || i >= int64_t(levels.size())) return;
+    if (i < 0 || i >= Count()) return;
     trace->DataPts->SetValue(int32_t(i), level);
-    levels[size_t(i)] = trace->DataPts->GetValue(int32_t(i));
+    codes[size_t(i)] = CodeOf(trace->DataPts->GetValue(int32_t(i)));
     ClearTables();
 }
 
@@ -161,7 +212,7 @@ void TAutoTrace::GetMinMax(double& min, double& max, int64_t from, int64_t to, i
         i = 0;
     }
     const int64_t end = std::min<int64_t>(to, Count());
-    for (; i < end; ++i) consider(levels[size_t(i)], i);
+    for (; i < end; ++i) consider(values[codes[size_t(i)]], i);
     if (i < to) consider(kNoLevel, i);
 }
 
@@ -182,6 +233,64 @@ double TAutoTrace::MinValue() const {
     return min;
 }
 
+namespace {
+
+// The running sums before the points a and b (a <= b) from the sums before every block-th point:
+// each taken on point by point from its block's sum, the sum before b from the sum before a when
+// both lie in one block.
+inline void SumsBefore(const long double* blocks, size_t block, const double* perCode, const uint32_t* codes,
+                       size_t a, size_t b, long double& sumA, long double& sumB) {
+    size_t i = a / block * block;
+    sumA = blocks[i / block];
+    for (; i < a; ++i) sumA += perCode[codes[i]];
+    if (b / block != a / block) {
+        i = b / block * block;
+        sumB = blocks[i / block];
+    } else {
+        sumB = sumA;
+    }
+    for (; i < b; ++i) sumB += perCode[codes[i]];
+}
+
+} // namespace
+
+double TAutoTrace::Transformed(TSumKind kind, double level) const {
+    const TSorBlockQZVParameters* q = trace->QZVParams;
+    return kind == skLevel ? level : kind == skStretched ? q->StretchLevel(level) : q->LevelToLinear(level, 0);
+}
+
+const TAutoTrace::TRunningSums& TAutoTrace::Sums(TSumKind kind, const double*& perCode) const {
+    const TSorBlockQZVParameters* q = trace->QZVParams;
+    TRunningSums& table = kind == skLevel ? levelSums : kind == skStretched ? stretchedSums : linearSums;
+    const double minLevel = kind == skLevel ? 0.0 : q->GetMinLevel();
+    const int scale = kind == skLevel ? 0 : q->GetNegativeScale();
+    perCode = kind == skLevel ? values.data() : table.Values.data();
+    if (!table.Blocks.empty() && table.MinLevel == minLevel && table.Scale == scale) return table;
+    table.MinLevel = minLevel;
+    table.Scale = scale;
+    // The transform of a code is worked out when a point first holds it (codes no point holds
+    // cost nothing); NaN marks one not worked out yet.
+    double* v = nullptr;
+    if (kind != skLevel) {
+        table.Values.assign(values.size(), std::numeric_limits<double>::quiet_NaN());
+        v = table.Values.data();
+        perCode = v;
+    }
+    const size_t n = codes.size();
+    table.Blocks.resize(n / kSumBlock + 1);
+    long double sum = 0;
+    for (size_t k = 0; k < table.Blocks.size(); ++k) {
+        table.Blocks[k] = sum;
+        const size_t end = std::min(n, (k + 1) * kSumBlock);
+        for (size_t i = k * kSumBlock; i < end; ++i) {
+            const uint32_t c = codes[i];
+            if (v && std::isnan(v[c])) v[c] = Transformed(kind, values[c]);
+            sum += perCode[c];
+        }
+    }
+    return table;
+}
+
 double TAutoTrace::SumLevels(int64_t from, int64_t count) const {
     if (count <= 0) return 0;
     const int64_t n = Count();
@@ -192,15 +301,14 @@ double TAutoTrace::SumLevels(int64_t from, int64_t count) const {
     // Short runs point by point (the same sum as the plain loop); long ones from the table.
     constexpr int64_t kDirect = 64;
     if (b - a <= kDirect) {
-        for (int64_t i = a; i < b; ++i) sum += levels[size_t(i)];
+        for (int64_t i = a; i < b; ++i) sum += values[codes[size_t(i)]];
         return double(sum);
     }
-    if (runningSums.empty()) {
-        runningSums.resize(levels.size() + 1);
-        runningSums[0] = 0;
-        for (size_t i = 0; i < levels.size(); ++i) runningSums[i + 1] = runningSums[i] + levels[i];
-    }
-    return double(sum + runningSums[size_t(b)] - runningSums[size_t(a)]);
+    const double* perCode = nullptr;
+    const TRunningSums& table = Sums(skLevel, perCode);
+    long double sumA = 0, sumB = 0;
+    SumsBefore(table.Blocks.data(), kSumBlock, perCode, codes.data(), size_t(a), size_t(b), sumA, sumB);
+    return double(sum + sumB - sumA);
 }
 
 namespace {
@@ -210,29 +318,22 @@ constexpr int64_t kDirectSum = 8;
 
 } // namespace
 
-long double TAutoTrace::TransformSum(TRunningSums& table, bool linear, int64_t a, int64_t b) const {
-    const TSorBlockQZVParameters* q = trace->QZVParams;
-    auto value = [&](size_t i) { return linear ? q->LevelToLinear(levels[i], 0) : q->StretchLevel(levels[i]); };
+long double TAutoTrace::TransformSum(TSumKind kind, int64_t a, int64_t b) const {
     if (b - a <= kDirectSum) {
         long double sum = 0;
-        for (int64_t i = a; i < b; ++i) sum += value(size_t(i));
+        for (int64_t i = a; i < b; ++i) sum += Transformed(kind, values[codes[size_t(i)]]);
         return sum;
     }
-    const double minLevel = q->GetMinLevel();
-    const int scale = q->GetNegativeScale();
-    if (table.Sums.empty() || table.MinLevel != minLevel || table.Scale != scale) {
-        table.Sums.resize(levels.size() + 1);
-        table.Sums[0] = 0;
-        for (size_t i = 0; i < levels.size(); ++i) table.Sums[i + 1] = table.Sums[i] + value(i);
-        table.MinLevel = minLevel;
-        table.Scale = scale;
-    }
-    return table.Sums[size_t(b)] - table.Sums[size_t(a)];
+    const double* perCode = nullptr;
+    const TRunningSums& table = Sums(kind, perCode);
+    long double sumA = 0, sumB = 0;
+    SumsBefore(table.Blocks.data(), kSumBlock, perCode, codes.data(), size_t(a), size_t(b), sumA, sumB);
+    return sumB - sumA;
 }
 
-long double TAutoTrace::StretchedSum(int64_t a, int64_t b) const { return TransformSum(stretchedSums, false, a, b); }
+long double TAutoTrace::StretchedSum(int64_t a, int64_t b) const { return TransformSum(skStretched, a, b); }
 
-long double TAutoTrace::LinearSum(int64_t a, int64_t b) const { return TransformSum(linearSums, true, a, b); }
+long double TAutoTrace::LinearSum(int64_t a, int64_t b) const { return TransformSum(skLinear, a, b); }
 
 double TAutoTrace::CachedStartSlope() const {
     if (!haveStartSlope) {

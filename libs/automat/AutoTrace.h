@@ -1,14 +1,16 @@
-// The trace as the analysis reads it: a checked view over one TSorData with its levels held in
-// an array. Every operation of the analysis library reads the trace through this view, so a
+// The trace as the analysis reads it: a checked view over one TSorData with a copy of its levels
+// (coded, below). Every operation of the analysis library reads the trace through this view, so a
 // damaged trace is refused once, before any search runs, and no point index, count or spacing
 // taken from the file can make a search read outside the data or divide by zero.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "model/SorDataPts.h"
+#include "model/UninitAllocator.h"
 
 class TSorData;
 class TSorBlockFixedParameters;
@@ -54,9 +56,9 @@ public:
     TSorBlockQZVParameters* Qzv() const;
 
     // Number of data points (FxdParams and DataPts agree on it).
-    int32_t Count() const { return int32_t(levels.size()); }
+    int32_t Count() const { return int32_t(codes.size()); }
     // Level of point i in dB; kNoLevel outside the data.
-    double Level(int64_t i) const { return i >= 0 && i < int64_t(levels.size()) ? levels[size_t(i)] : kNoLevel; }
+    double Level(int64_t i) const { return i >= 0 && i < int64_t(codes.size()) ? values[codes[size_t(i)]] : kNoLevel; }
     // The level on the linear scale of the vendor parameters (TSorData::GetLinearLevel).
     double Linear(int64_t i) const;
     // Stores a level into the data points and into the view; the value kept is the one the
@@ -120,20 +122,44 @@ public:
 private:
     void Load();
     void ClearTables();
+    // The code of a level (a new one when the level has none yet).
+    uint32_t CodeOf(double level);
 
-    // Running sums of one transform of the levels, valid for one level scale.
+    // What a table of running sums adds up: the levels, their stretched or their linear values.
+    enum TSumKind { skLevel, skStretched, skLinear };
+    // Running sums of one transform of the levels, valid for one level scale: the transform of
+    // every level code (the levels themselves need none), and the sum of the transformed points
+    // before every kSumBlock-th point in extended precision. The sum before any other point is
+    // taken on from its block's sum point by point, in order, so it is the very value that a
+    // table of the sums before every point would hold, in an eighth of the memory.
     struct TRunningSums {
-        std::vector<long double> Sums;
+        std::vector<double> Values;
+        std::vector<long double, TUninitAllocator<long double>> Blocks;
         double MinLevel = 0;
         int Scale = 0;
     };
-    long double TransformSum(TRunningSums& table, bool linear, int64_t a, int64_t b) const;
+    static constexpr size_t kSumBlock = 8;
+    // The table of that kind for the level scale in force, built when it is missing or stale,
+    // and the transform of every level code for it.
+    const TRunningSums& Sums(TSumKind kind, const double*& perCode) const;
+    // The sum of the transformed points [a, b): short runs point by point, long ones from the table.
+    long double TransformSum(TSumKind kind, int64_t a, int64_t b) const;
+    // The transform of one level.
+    double Transformed(TSumKind kind, double level) const;
 
     TSorData* trace = nullptr;
     TTraceFault fault = tfNoTrace;
-    std::vector<double> levels;
-    mutable std::vector<long double> runningSums; // empty until a long run is summed
-    mutable TRunningSums stretchedSums, linearSums;
+    // The levels, coded: the level of point i is values[codes[i]]. When every set of the data
+    // points has one scale factor, the code of a stored level is its raw value and the first
+    // rawCodes values are the levels of the raw values 0, 1, ...; any other level (from sets of
+    // other scale factors) gets the next free code, found again through furtherCodes. A trace
+    // of 16-bit values thus keeps 4 bytes a point and at most one table entry a raw value.
+    std::vector<uint32_t, TUninitAllocator<uint32_t>> codes;
+    std::vector<double> values;
+    size_t rawCodes = 0;
+    int16_t rawScale = 0;
+    std::unordered_map<uint64_t, uint32_t> furtherCodes; // by the bits of the level
+    mutable TRunningSums levelSums, stretchedSums, linearSums;
     mutable bool haveStartSlope = false;
     mutable double startSlope = 0;
 };

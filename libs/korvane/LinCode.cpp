@@ -310,6 +310,143 @@ double TLinCode::NoiseSigma() {
     return sigma;
 }
 
+namespace {
+
+// The shortest dark stretch the window's end is searched for.
+constexpr size_t kMinDarkStretch = 16;
+// Standard errors beyond which a fall of the samples is light and not noise.
+constexpr double kLightSigmas = 6;
+constexpr double kPi = 3.14159265358979323846;
+
+double Mean(const std::vector<double>& v, size_t from, size_t to) {
+    double s = 0;
+    for (size_t i = from; i < to; ++i) s += v[i];
+    return to > from ? s / double(to - from) : 0.0;
+}
+
+double Median(std::vector<double> x) {
+    if (x.empty()) return 0;
+    const size_t m = x.size() / 2;
+    std::nth_element(x.begin(), x.begin() + std::ptrdiff_t(m), x.end());
+    return x[m];
+}
+
+double Median(const std::vector<double>& v, size_t from, size_t to) {
+    return Median(std::vector<double>(v.begin() + std::ptrdiff_t(from), v.begin() + std::ptrdiff_t(to)));
+}
+
+// The standard deviation of the noise of v: from the differences of samples a few apart
+// (correlated neighbours still count), taken about their median (a slope does not count) by
+// their median deviation (steps and reflection peaks do not count).
+double RobustNoise(const std::vector<double>& v) {
+    const size_t lag = std::clamp<size_t>(v.size() / 8, 1, 8);
+    if (v.size() <= lag + 1) return 0;
+    std::vector<double> d;
+    d.reserve(v.size() - lag);
+    for (size_t i = 0; i + lag < v.size(); ++i) d.push_back(v[i + lag] - v[i]);
+    const double centre = Median(d);
+    for (double& x : d) x = std::fabs(x - centre);
+    return 1.4826 * Median(d) / std::sqrt(2.0);
+}
+
+// The standard error of the median of n samples with noise sigma spread over a ramp of height
+// ramp: about 1 / (2 sqrt(n)) over the density of the values at the median.
+double MedianError(double sigma, double ramp, size_t n) {
+    return std::sqrt(ramp * ramp + 2 * kPi * sigma * sigma) / (2 * std::sqrt(double(std::max<size_t>(n, 1))));
+}
+
+// How far the samples of v[from, to) fall from their first half to their second, by means and
+// by medians, each as a fall per sample with its standard error.
+struct TFall {
+    double Mean = 0, Median = 0; // per sample
+    double MeanError = 0, MedianError = 0;
+};
+
+TFall FallOf(const std::vector<double>& v, size_t from, size_t to, double sigma) {
+    TFall f;
+    const size_t h = (to - from) / 2;
+    if (h == 0) return f;
+    const double span = double(to - from - h); // between the centres of the halves, about
+    f.Mean = (Mean(v, from, from + h) - Mean(v, to - h, to)) / span;
+    f.Median = (Median(v, from, from + h) - Median(v, to - h, to)) / span;
+    f.MeanError = sigma * std::sqrt(2.0 / double(h)) / span;
+    f.MedianError = std::sqrt(2.0) * MedianError(sigma, f.Mean * double(h), h) / span;
+    return f;
+}
+
+// Whether a fall is noise: within the standard errors, or within one code over the stretch.
+bool Flat(double fall, double error, double span) {
+    return std::fabs(fall) <= std::max(kLightSigmas * error, 1.0 / span);
+}
+
+} // namespace
+
+TWindowVerdict TLinCode::NoiseWindowLight() const {
+    TWindowVerdict verdict;
+    if (!NoiseWindowInside()) return verdict;
+    // The samples of the runs inside the window, in order of position.
+    const int64_t lo = NoiseStart, hi = int64_t(NoiseStart) + NoiseLength;
+    std::vector<double> v;
+    std::vector<int> pos;
+    for (const TDimCode* run : {&Front, &Main, &Back}) {
+        if (run->Empty() || run->Step < 1) continue;
+        for (int j = 0; j < run->Count; ++j) {
+            const int64_t p = int64_t(run->First) + int64_t(j) * run->Step;
+            if (p < lo || p >= hi) continue;
+            if (!pos.empty() && p <= pos.back()) continue;
+            v.push_back(double(run->Data[j]));
+            pos.push_back(int(p));
+        }
+    }
+    const size_t n = v.size();
+    if (n < 2 * kMinDarkStretch) return verdict;
+    const double sigma = RobustNoise(v);
+    // A stretch without light falls neither by its means nor by its medians; peaks (a ghost, a
+    // reflection past the fibre's end) raise the means only; falling light moves both.
+    auto falls = [&](size_t from, size_t to, bool medians) {
+        const TFall f = FallOf(v, from, to, sigma);
+        const double span = double(to - from) / 2;
+        return medians ? !Flat(f.Median, f.MedianError, span) : !Flat(f.Mean, f.MeanError, span);
+    };
+    auto flat = [&](size_t from, size_t to) { return !falls(from, to, false) && !falls(from, to, true); };
+    auto darkFrom = [&](size_t from) {
+        verdict.Light = wlDarkTail;
+        verdict.DarkStart = pos[from];
+        verdict.DarkLength = ToInt(hi - pos[from]);
+        return verdict;
+    };
+    if (flat(0, n)) {
+        verdict.Light = wlDark;
+        return verdict;
+    }
+    if (!falls(0, n, true)) {
+        // Peaks in the dark: the zero from the longest flat stretch at the end, past them.
+        for (size_t len = n / 2; len >= kMinDarkStretch; len = len * 3 / 4)
+            if (flat(n - len, n)) return darkFrom(n - len);
+        verdict.Light = wlDark;
+        return verdict;
+    }
+    // Falling light. The longest flat stretch at the window's end that lies well below the
+    // window's first samples is dark: the light ended between them. Light that goes on lies below
+    // them too, but by no more than the steepest fall the stretch allows (its own fall and six
+    // standard errors), kept up over the distance between them.
+    const size_t b = kMinDarkStretch;
+    const double first = Median(v, 0, b);
+    const double firstError = MedianError(sigma, FallOf(v, 0, b, sigma).Mean * double(b), b);
+    for (size_t len = n / 2; len >= kMinDarkStretch; len = len * 3 / 4) {
+        const size_t from = n - len;
+        if (!flat(from, n)) continue;
+        const TFall fall = FallOf(v, from, n, sigma);
+        const double steepest = std::max(fall.Mean, 0.0) + kLightSigmas * fall.MeanError;
+        const double distance = double(from) + double(len) / 2 - double(b) / 2;
+        const double drop = first - Mean(v, from, n);
+        const double error = std::hypot(firstError, sigma / std::sqrt(double(len)));
+        if (drop > kLightSigmas * error + steepest * distance) return darkFrom(from);
+    }
+    verdict.Light = wlThrough;
+    return verdict;
+}
+
 double TLinCode::DynamicRange() {
     double s = Main.Step == 1 ? NoiseSigma() : 0.0;
     if (!(s > 0)) s = Noise != 0 ? double(Noise) : 0.5;

@@ -58,6 +58,23 @@ public:
     int Interleave = 1; // acquisitions woven into the run
 };
 
+// What the noise window of a trace holds: darkness, light that ends inside it (a fibre end, or
+// a reflection's receiver tail, within the window), or light to its end (the fibre goes on past
+// the range).
+enum TWindowLight : int {
+    wlUnknown,  // the window does not lie inside the trace, or holds too few samples to tell
+    wlDark,     // no falling light beyond its noise
+    wlDarkTail, // light that falls into a dark stretch at the window's end
+    wlThrough,  // light that still falls at the window's end
+};
+
+// The verdict on a noise window and, with wlDarkTail, the dark stretch at its end (positions).
+struct TWindowVerdict {
+    TWindowLight Light = wlUnknown;
+    int DarkStart = 0;
+    int DarkLength = 0;
+};
+
 class TLinCode {
 public:
     // Three empty runs; Accumulations, Floor, Zero and Noise 0; Gain, GainRatio, Linearity 1.
@@ -101,6 +118,16 @@ public:
     // The standard deviation of the noise window about the zero level; 0 when the window does
     // not lie inside the trace. Sets Noise when it is 0.
     double NoiseSigma();
+    // Whether the noise window is dark. The noise is taken from the median spread of
+    // differences a few samples apart (a slope, a reflection peak or smoothed noise do not count
+    // as noise); a stretch falls when its first half lies above its second by more than six
+    // standard errors, by means or by medians. A window that falls by neither is dark; one that
+    // falls by its means only holds peaks in the dark, and its dark end is the longest flat
+    // stretch at its end. Falling light ended inside the window when a flat stretch at its end
+    // lies below the window's first samples by more than light that goes on could fall over the
+    // distance between them; the longest such stretch is the dark end. Otherwise the light goes
+    // on past the window. The samples are those of the runs, at whatever step they have.
+    TWindowVerdict NoiseWindowLight() const;
     // (Ceiling - Zero) / the noise sigma (Noise, or 0.5, when it cannot be measured).
     double DynamicRange();
     // Adds a further acquisition of the same set-up (other may carry more bits per

@@ -32,6 +32,9 @@ int TRelmoBase::InitMeasure(TSorData* sor, int mode) {
 }
 
 int TRelmoBase::PrepareMeasurement(TSorData* sor, int fast, const char* path) {
+    // A refusal of the last set-up says nothing about the link: a new start reads the file again
+    // and takes the set-up it holds now. The link's own failures stay until the next attach.
+    if (Error == reBadSet || Error == reFibreBeyondRange) Error = 0;
     delete Params;
     Params = new TParametersMF();
     // A file that cannot be read, or a set that does not fit the instrument and its module, is
@@ -252,9 +255,12 @@ int TRelmoBase::DownloadStep(TRangeView* view, TSorData* sor, int* request) {
     if (!ReadPart(&part)) {
         *request = 1;
     } else {
+        // The phases joined into one trace count its positions from phase 0, whose window began
+        // 4 time steps per phase before the current one's.
+        int joinedSkip = Window.StartSkip;
         if (Parts) {
             Parts->Store(part, 0, Parts->Current);
-            if (*request == 1 && Parts->Cols > 1) Parts->Combine(part);
+            if (*request == 1 && Parts->Cols > 1 && Parts->Combine(part)) joinedSkip -= 4 * Parts->Current;
         }
         if (ModeRecord[mK2]) {
             SetModeByte(0);
@@ -263,7 +269,10 @@ int TRelmoBase::DownloadStep(TRangeView* view, TSorData* sor, int* request) {
             if (ReadPart(&part)) part.WeaveWith(copy, AcqRecord.Serial);
             if (*request == 0) SetModeByte(3);
         }
+        const int skip = Window.StartSkip;
+        Window.StartSkip = joinedSkip;
         TraceToDataPoints(&part, sor);
+        Window.StartSkip = skip;
         if (ModeRecord[mtwoK] && sor->EmbData->GetCount() != 0) {
             TEmbData1E* record = sor->EmbData->GetRecord(0);
             TSorData* embedded = record ? record->GetTrace() : nullptr;

@@ -114,14 +114,19 @@ int TRelmoBase::PulseToSamples(const TParametersMF* set) {
 void TRelmoBase::DrainInput(int expected) {
     if (!Link) return;
     const int64_t bound = int64_t(std::max(expected, 0)) + 65536;
-    const auto deadline = Now() + std::chrono::seconds(1);
+    const auto deadline = Now() + std::chrono::milliseconds(kDrainMs);
+    // Each read waits only the drain's short time-out for a byte: what the instrument still
+    // sends is on its way already, and the read that finds nothing must not take the link's
+    // whole time-out.
+    const int32_t linkTimeout = Link->Timeout;
+    Link->Timeout = kDrainReadMs;
     int64_t drained = 0;
-    uint8_t chunk[64];
+    uint8_t b = 0;
     while (drained < bound && Now() < deadline) {
-        const int n = Link->Read(chunk, -64);
-        if (n <= 0) break;
-        drained += n;
+        if (Link->Read(&b, -1) <= 0) break;
+        ++drained;
     }
+    Link->Timeout = linkTimeout;
 }
 
 int TRelmoBase::LogAndResync(const char* tag, int number) {
@@ -171,6 +176,13 @@ int TRelmoBase::LoadBlock(int a, int step, int count, int shift, uint32_t* value
         Link->Write(cmd, 10);
         if (!Link->Read(buffer.data(), int(bytes))) {
             LogAndResync("ld_block:", a / count);
+            // A block that did not come has no checksum to pass: with checksums on it counts
+            // as a failed one and takes up the check's attempt as well.
+            if (crc) {
+                CountCrcFailure();
+                LogAndResync("Bad CRC", 0);
+                ++attempt;
+            }
             continue;
         }
         uint32_t sum = 0;

@@ -71,11 +71,30 @@ int TRelmoBase::ReadPart(TLinCode* part) {
     const int pass = std::clamp(Pass, 0, 2);
     if (pass != 0 && zeroInto() && part->Ceiling) DacState.Ratio[pass] = double(part->Zero) / part->Ceiling;
     if (!ReadSegments(part)) return 0;
+    // The zero is read where the fibre has ended. Light in the noise window would become the
+    // zero, every level would be read against it and the trace would fall to an end that is not
+    // there: the zero comes from the window's dark end, and a window lit to its end (the fibre
+    // goes on past the range) gives no zero at all.
+    const TWindowVerdict light = pass == 0 ? part->NoiseWindowLight() : TWindowVerdict();
+    if (light.Light == wlThrough) {
+        LogError('O', "the fibre goes on past the end of the range: no dark noise window", "");
+        Error = reFibreBeyondRange;
+        return 0;
+    }
+    const bool tail = light.Light == wlDarkTail;
+    const int windowStart = part->NoiseStart, windowLength = part->NoiseLength;
+    if (tail) {
+        part->NoiseStart = light.DarkStart;
+        part->NoiseLength = light.DarkLength;
+    }
     if (pass == 0 && part->Main.Step == 1) {
         part->ZeroLevel();
         part->NoiseSigma();
     }
     if (part->Zero == 0 && zeroInto() && part->Ceiling) DacState.Ratio[pass] = double(part->Zero) / part->Ceiling;
+    // The window stays the plan's: parts of one run accumulate only over the same window.
+    part->NoiseStart = windowStart;
+    part->NoiseLength = windowLength;
     FilterHw(part);
     if (Unit && PulseSamples * TimeStep() < Unit->tBE) FilterStart(part);
     part->Accumulations = uint32_t(std::max(int(Accumulated), 0));

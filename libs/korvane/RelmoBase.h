@@ -38,6 +38,7 @@ enum TRelmoError : int {
     reNoModule = 23,    // the module description in the EEPROM cannot be read
     reNoDac = 27,       // no answer to the DAC command
     reNoPing = 32,      // no answer to the ping after the mode byte
+    reFibreBeyondRange = 33, // light to the end of the noise window: the fibre is longer than the range
 };
 
 // The mode switches of the parameter set, in the order of its mode record.
@@ -92,6 +93,10 @@ public:
     virtual int SendMeasSetup();
     virtual int StartAccumulation(const TAcqRecord& acq);
     virtual int MeasureZero(int a, int step, int count, int* level, int* noise, int* full);
+    // Block download, up to 3 attempts; 1 when done, else Error 22. A wrong checksum takes one
+    // attempt and counts one checksum failure; a read that brought nothing takes one, and with
+    // checksums on it also counts one failure and takes the check's attempt (two in all). A
+    // block that did not come whole never passes.
     virtual int LoadBlock(int a, int step, int count, int shift, uint32_t* values, int wide);
     virtual int LoadOverBlock(int a, int step, int count, int shift, uint32_t* values, int threshold,
                               uint32_t saturation);
@@ -116,8 +121,12 @@ public:
     // Pulse(nS) / TimeStep + 0.125, truncated; 1 without a set.
     int PulseToSamples(const TParametersMF* set);
     double MeasureMeanLevel();
-    // Reads and drops what the instrument still sends (bounded by bytes and by about 1 s).
+    // Reads and drops what the instrument still sends: at most expected + 64 KiB bytes and
+    // kDrainMs in all, each byte waited for at most kDrainReadMs (the link's Timeout is lowered
+    // for these reads and put back after them).
     void DrainInput(int expected);
+    static constexpr int kDrainMs = 1000;
+    static constexpr int kDrainReadMs = 50;
 
     // ---- planning
     int RangeSetup(TParametersMF* set);

@@ -83,6 +83,10 @@ QRectF TQRLabel::PrintRect(double bandWidth) const {
 
 void TQRLabel::Paint(QPainter& painter, const QRectF& band) const {
     const QRectF r = PrintRect(band.width()).translated(band.topLeft());
+    if (Caption.isEmpty()) {
+        PaintBox(painter, r); // no text to place: only the box shows
+        return;
+    }
     painter.save();
     PaintBox(painter, r);
     painter.setClipRect(r, Qt::IntersectClip);

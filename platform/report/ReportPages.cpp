@@ -3,6 +3,8 @@
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <cmath>
+#include <cstdlib>
+#include <sys/mman.h>
 
 namespace {
 
@@ -39,19 +41,44 @@ QPainter* TPagedDevicePages::BeginPage(const TPaper& paper) {
     return &painter;
 }
 
+namespace {
+
+// A white-to-be RGB32 picture of width x height pixels. A page picture at 150 dpi is some 9 MB,
+// and the first touch of each small memory page of it costs more than drawing the page (tens of
+// microseconds each on a virtual machine): its memory is asked for in whole huge pages, which
+// the kernel gives where it can (a hint; it may give small pages all the same).
+QImage NewPagePicture(int width, int height) {
+    const qsizetype bytesPerLine = qsizetype(width) * 4;
+    const size_t bytes = size_t(bytesPerLine) * size_t(height);
+    constexpr size_t kHugePage = size_t(2) << 20;
+    const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* memory = bytes < kHugePage ? nullptr : std::aligned_alloc(kHugePage, rounded);
+    if (!memory) return QImage(width, height, QImage::Format_RGB32);
+    madvise(memory, rounded, MADV_HUGEPAGE);
+    return QImage(static_cast<uchar*>(memory), width, height, bytesPerLine, QImage::Format_RGB32,
+                  [](void* data) { std::free(data); }, memory);
+}
+
+} // namespace
+
 QPainter* TImagePages::BeginPage(const TPaper& paper) {
     painter.reset();
     const QSizeF mm = paper.OrientedMm();
     const int width = std::max(1, int(std::lround(mm.width() / 25.4 * dpi)));
     const int height = std::max(1, int(std::lround(mm.height() / 25.4 * dpi)));
-    QImage image(width, height, QImage::Format_RGB32);
-    if (image.isNull()) return nullptr;
+    // The picture is made in its place in the list: a copy held anywhere else would make the
+    // painter copy the whole picture before its first stroke.
+    Pages.push_back({NewPagePicture(width, height), paper});
+    QImage& image = Pages.back().Image;
+    if (image.isNull()) {
+        Pages.pop_back();
+        return nullptr;
+    }
     image.fill(Qt::white);
     const int dotsPerMetre = int(std::lround(dpi / 0.0254));
     image.setDotsPerMeterX(dotsPerMetre);
     image.setDotsPerMeterY(dotsPerMetre);
-    Pages.push_back({image, paper});
-    painter = std::make_unique<QPainter>(&Pages.back().Image);
+    painter = std::make_unique<QPainter>(&image);
     painter->setRenderHint(QPainter::TextAntialiasing, true);
     painter->scale(dpi / kDesignDpi, dpi / kDesignDpi);
     return painter.get();

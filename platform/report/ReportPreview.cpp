@@ -1,9 +1,12 @@
 #include "platform/report/ReportPreview.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScreen>
+#include <QWidget>
 
 #include "platform/report/ReportPages.h"
 
@@ -33,6 +36,10 @@ void PreviewReport(TReportSource& report, QPrinter& printer, QWidget* parent) {
     if (auto* view = dialog.findChild<QPrintPreviewWidget*>()) view->setZoomMode(QPrintPreviewWidget::FitInView);
     for (QAction* action : dialog.findChildren<QAction*>())
         if (action->isCheckable() && action->text() == QPrintPreviewDialog::tr("Fit page")) action->trigger();
+    // The whole screen: maximised where a window manager does that, and given the screen's
+    // free area itself, so that a desktop without one shows more than the dialog's least size.
+    if (QScreen* screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen())
+        dialog.setGeometry(screen->availableGeometry());
     dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
     dialog.exec();
 }

@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include <jpeglib.h>
 
@@ -29,7 +30,34 @@ struct TJpegOutput {
     ~TJpegOutput() { std::free(bytes); }
 };
 
+// The rows of a picture as the coder takes them (8-bit red, green and blue): the rows of an
+// RGB888 picture as they are; a row of an RGB32 picture converted into one row of its own, so
+// that a page picture never needs a second copy of itself.
+class TJpegRows {
+public:
+    explicit TJpegRows(const QImage& image) : image(image) {
+        if (image.format() == QImage::Format_RGB32) row.resize(size_t(image.width()) * 3);
+    }
+    JSAMPROW Row(int y) {
+        if (row.empty()) return const_cast<JSAMPROW>(image.constScanLine(y));
+        const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        unsigned char* out = row.data();
+        for (int x = 0; x < image.width(); ++x) {
+            *out++ = static_cast<unsigned char>(qRed(pixels[x]));
+            *out++ = static_cast<unsigned char>(qGreen(pixels[x]));
+            *out++ = static_cast<unsigned char>(qBlue(pixels[x]));
+        }
+        return row.data();
+    }
+
+private:
+    const QImage& image;
+    std::vector<unsigned char> row;
+};
+
+// Codes an RGB888 or RGB32 picture.
 bool Code(const QImage& rgb, int quality, int dpi, TJpegOutput& out) {
+    TJpegRows rows(rgb); // made before the jump point, so a failure never jumps over its life
     jpeg_compress_struct info{};
     TJpegError error{};
     info.err = jpeg_std_error(&error.manager);
@@ -53,7 +81,7 @@ bool Code(const QImage& rgb, int quality, int dpi, TJpegOutput& out) {
     }
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(rgb.constScanLine(int(info.next_scanline)));
+        JSAMPROW row = rows.Row(int(info.next_scanline));
         jpeg_write_scanlines(&info, &row, 1);
     }
     jpeg_finish_compress(&info);
@@ -92,7 +120,9 @@ bool SamePaper(const TPaper& a, const TPaper& b) {
 
 QByteArray EncodeJpeg(const QImage& image, int quality) {
     if (image.isNull()) return {};
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    // A page picture (RGB32) is coded row by row as it is; any other kind is converted first.
+    const QImage rgb =
+        image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB888);
     if (rgb.isNull()) return {};
     const int dpi = int(std::lround(rgb.dotsPerMeterX() * 0.0254));
     TJpegOutput out;
@@ -100,52 +130,102 @@ QByteArray EncodeJpeg(const QImage& image, int quality) {
     return QByteArray(reinterpret_cast<const char*>(out.bytes), qsizetype(out.size));
 }
 
-QByteArray RtfDocument(const std::vector<TPageImage>& pages) {
-    const TPaper first = pages.empty() ? TPaper{} : pages.front().Paper;
-    const QSizeF firstMm = first.OrientedMm();
-    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\n";
-    char text[200];
-    std::snprintf(text, sizeof text, "\\paperw%ld\\paperh%ld\\margl0\\margr0\\margt0\\margb0%s\n",
-                  Twips(firstMm.width()), Twips(firstMm.height()),
-                  first.Orientation == poLandscape ? "\\landscape" : "");
-    rtf += text;
-    rtf += "\\sectd" + SectionPaper(first) + "\n";
-    for (size_t i = 0; i < pages.size(); ++i) {
-        const TPageImage& page = pages[i];
-        if (i > 0) {
-            if (SamePaper(page.Paper, pages[i - 1].Paper))
-                rtf += "\\page\n";
-            else
-                rtf += "\\sect\\sectd" + SectionPaper(page.Paper) + "\n";
-        }
+namespace {
+
+// The document written as the pages are drawn: each page coded as JPEG the moment it is
+// finished and its picture let go, so that memory holds one page picture whatever the number
+// of pages. The document opens with the first page's paper (the default paper when there is
+// no page).
+class TRtfPages : public TReportPageSink {
+public:
+    TRtfPages(QIODevice& out, double dpi) : out(out), pictures(dpi) {}
+
+    QPainter* BeginPage(const TPaper& paper) override {
+        EndPage();
+        QPainter* painter = pictures.BeginPage(paper);
+        if (!painter) Fail(QStringLiteral("a page could not be drawn"));
+        open = painter != nullptr;
+        return painter;
+    }
+    void EndPage() override {
+        if (!open) return;
+        open = false;
+        pictures.EndPage();
+        TPageImage page = std::move(pictures.Pages.back());
+        pictures.Pages.clear();
+        if (!failed) Page(page);
+    }
+    // Ends the document; false with the reason when a page could not be drawn, coded or written.
+    bool Finish(QString* error) {
+        EndPage();
+        if (!started) Start(TPaper{});
+        Put("}\n");
+        if (failed && error) *error = reason;
+        return !failed;
+    }
+
+private:
+    void Start(const TPaper& first) {
+        started = true;
+        const QSizeF mm = first.OrientedMm();
+        QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\n";
+        char text[200];
+        std::snprintf(text, sizeof text, "\\paperw%ld\\paperh%ld\\margl0\\margr0\\margt0\\margb0%s\n",
+                      Twips(mm.width()), Twips(mm.height()), first.Orientation == poLandscape ? "\\landscape" : "");
+        rtf += text;
+        rtf += "\\sectd" + SectionPaper(first) + "\n";
+        Put(rtf);
+    }
+    void Page(const TPageImage& page) {
+        if (page.Image.isNull()) return Fail(QStringLiteral("a page could not be drawn"));
         const QByteArray jpeg = EncodeJpeg(page.Image, kRtfJpegQuality);
-        if (jpeg.isEmpty()) return {};
+        if (jpeg.isEmpty()) return Fail(QStringLiteral("a page could not be coded as JPEG"));
+        QByteArray rtf;
+        if (!started)
+            Start(page.Paper);
+        else if (SamePaper(page.Paper, last))
+            rtf += "\\page\n";
+        else
+            rtf += "\\sect\\sectd" + SectionPaper(page.Paper) + "\n";
+        last = page.Paper;
         const QSizeF mm = page.Paper.OrientedMm();
+        char text[200];
         std::snprintf(text, sizeof text,
                       "{\\pard\\plain\\sl0\\sa0\\sb0{\\pict\\jpegblip\\picw%d\\pich%d\\picwgoal%ld\\pichgoal%ld",
                       page.Image.width(), page.Image.height(), Twips(mm.width()), Twips(mm.height()));
         rtf += text;
         AppendHex(rtf, jpeg);
         rtf += "\n}\\par}\n";
+        Put(rtf);
     }
-    rtf += "}\n";
-    return rtf;
-}
+    void Put(const QByteArray& bytes) {
+        if (!failed && out.write(bytes) != bytes.size()) Fail(out.errorString());
+    }
+    void Fail(const QString& why) {
+        if (failed) return;
+        failed = true;
+        reason = why;
+    }
+
+    QIODevice& out;
+    TImagePages pictures;
+    bool open = false, started = false, failed = false;
+    TPaper last;
+    QString reason;
+};
+
+} // namespace
 
 bool ExportRtf(TReportSource& report, const QString& path, QString* error, double dpi) {
-    const std::vector<TPageImage> pages = RenderPageImages(report, dpi);
-    for (const TPageImage& page : pages)
-        if (page.Image.isNull()) {
-            if (error) *error = QStringLiteral("a page could not be drawn");
-            return false;
-        }
-    const QByteArray rtf = RtfDocument(pages);
-    if (rtf.isEmpty()) {
-        if (error) *error = QStringLiteral("a page could not be coded as JPEG");
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error) *error = file.errorString();
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(rtf) != rtf.size() || !file.commit()) {
+    TRtfPages pages(file, dpi);
+    report.Render(pages);
+    if (!pages.Finish(error)) return false; // the file is not put in place
+    if (!file.commit()) {
         if (error) *error = file.errorString();
         return false;
     }

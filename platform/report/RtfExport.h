@@ -18,10 +18,8 @@ inline constexpr double kRtfPageDpi = 150.0;
 // The picture as JPEG bytes at that quality (libjpeg); empty for a null picture or when the
 // coder fails.
 QByteArray EncodeJpeg(const QImage& image, int quality);
-// The RTF document of the pages: one JPEG picture each at its paper's size; empty when a page
-// cannot be coded.
-QByteArray RtfDocument(const std::vector<TPageImage>& pages);
 // Draws every page of the report at dpi and writes the RTF document to path (a temporary file
-// renamed over it once written). false with a reason when the pages cannot be coded or the
+// renamed over it once written), each page coded as it is drawn: memory holds one page picture
+// whatever the number of pages. false with a reason when a page cannot be drawn or coded or the
 // file cannot be written; an existing file then stays as it was.
 bool ExportRtf(TReportSource& report, const QString& path, QString* error, double dpi = kRtfPageDpi);

@@ -104,6 +104,7 @@ TEST(EventTableRows, KeyEventsWithMarksAndCumulativeLoss) {
     auto s = EventLinkTrace();
     TLenUnit unit;
     TTHU limits("/nonexistent/ThresH.ini"); // defaults: loss 0.2 dB, reflectance -60 dB
+    limits.THEnd = 0.3;
     TEventGrid grid(8);
     std::string eel, orl;
     BuildKeyEventRows(s.get(), &unit, limits, grid, &eel, &orl);
@@ -144,23 +145,26 @@ TEST(EventTableRows, WarningMarkFollowsEachLimit) {
     struct TCase {
         const char* name;
         double lossLimit, reflectanceLimit;
-        int16_t attenuationLimit; // 0.001 dB/km
+        double attenuationLimit; // dB/km
         std::vector<std::string> numbers;
     } cases[] = {
-        {"all limits high", 5.0, -10.0, 900, {"0", "1", "2", "3"}},
-        {"loss above its limit", 0.25, -10.0, 900, {"0", "*1", "2", "3"}},
-        {"reflectance above its limit", 5.0, -40.0, 900, {"0", "1", "2", "*3"}},
-        {"attenuation above the vendor threshold", 5.0, -10.0, 240, {"0", "*1", "2", "*3"}},
+        {"all limits high", 5.0, -10.0, 0.9, {"0", "1", "2", "3"}},
+        {"loss above its limit", 0.25, -10.0, 0.9, {"0", "*1", "2", "3"}},
+        {"reflectance above its limit", 5.0, -40.0, 0.9, {"0", "1", "2", "*3"}},
+        {"attenuation above its limit", 5.0, -10.0, 0.24, {"0", "*1", "2", "*3"}},
         // The end threshold shown in the loss column is not compared with the loss limit.
-        {"loss limit below the end threshold", 0.05, -10.0, 900, {"0", "*1", "*2", "3"}},
+        {"loss limit below the end threshold", 0.05, -10.0, 0.9, {"0", "*1", "*2", "3"}},
     };
     for (const TCase& c : cases) {
         auto s = EventLinkTrace();
-        s->QZVParams->CT = uint16_t(c.attenuationLimit);
+        // The trace's own stored threshold is not the limit: the user's is, as the
+        // thresholds dialog shows it.
+        s->QZVParams->CT = 100;
         TLenUnit unit;
         TTHU limits("/nonexistent/ThresH.ini");
         limits.THLoss = c.lossLimit;
         limits.THRef = c.reflectanceLimit;
+        limits.THEnd = c.attenuationLimit;
         TEventGrid grid(8);
         BuildKeyEventRows(s.get(), &unit, limits, grid, nullptr, nullptr);
         EXPECT_EQ(Column(grid, 0), c.numbers) << c.name;
@@ -229,8 +233,11 @@ TEST(EventTableRows, SectionsAndOlderFamilyEvents) {
     auto* c = AddSection(s.get(), 13000, 14000, "LS");
     c->EL = 900; // far above 0.3 dB/km
     TLenUnit unit;
+    TTHU limits("/nonexistent/ThresH.ini");
+    limits.THEnd = 0.3;
+    s->QZVParams->CT = 1000; // the trace's own threshold does not mark
     TEventGrid sections(6);
-    BuildSectionRows(s.get(), &unit, sections);
+    BuildSectionRows(s.get(), &unit, limits, sections);
     ASSERT_EQ(sections.RowCount(), 3);
     const double len = s->TimeToDistance(11000) - s->TimeToDistance(1000);
     EXPECT_EQ(Column(sections, 0), (std::vector<std::string>{"1", "2", "3"}));
@@ -279,7 +286,7 @@ TEST(EventTableRows, RowsFollowTheSmallerOfTheStoredCountAndTheEventsHeld) {
         TTHU limits("/nonexistent/ThresH.ini");
         TEventGrid keys(8), sections(6);
         BuildKeyEventRows(s.get(), &unit, limits, keys, nullptr, nullptr);
-        BuildSectionRows(s.get(), &unit, sections);
+        BuildSectionRows(s.get(), &unit, limits, sections);
         EXPECT_EQ(keys.RowCount(), c.keyRows) << c.name;
         EXPECT_EQ(sections.RowCount(), c.sectionRows) << c.name;
     }

@@ -324,3 +324,48 @@ TEST(TRefEventInfoDraw, SectionWithoutLengthAndUnitNames) {
     EXPECT_EQ(TextsAt(c, "? \xD0\xB4\xD0\x91/km").size(), 1u);
     EXPECT_EQ(TextsAt(c, "0.350 \xD0\xB4\xD0\x91/km").size(), 1u);
 }
+
+// Two events close along the trace but at levels whose boxes do not meet: a step of the trace
+// between them puts the second lower. Its reflectance would be written over the first one's
+// loss, so its texts give way; no two texts written overlap.
+TEST(TRefEventInfoDraw, TextsThatWouldOverlapGiveWay) {
+    TTraceBuilder b;
+    b.Segment(2000, 100.0).GroupIndex(kGroupIndex).Fibre(2000, -5.0, 0.001).Step(1000, 0.56);
+    auto ref = std::make_unique<TRef>();
+    ref->SorData->Assign(*b.Build());
+    Event(*ref, 0, "1F9999", 0, 0, 0);
+    Event(*ref, 98000, "0F9999", 500, 0, 350);       // point 980
+    Event(*ref, 102000, "1F9999", 300, -45000, 350); // point 1020: 16 pixels on, 24 lower
+    TRefEventInfoDraw info;
+    info.BuildItems(ref.get());
+    TRecordingCanvas c(800, 400); // texts: 6 pixels a character, 13 a line
+    info.SetCanvas(&c, kFirst, kSecond);
+    info.Draw(kArea, kValues, 0, kWindow);
+
+    const TEventInfoItem &a = info.GetItem(0), &second = info.GetItem(1);
+    ASSERT_EQ(second.PixelX - a.PixelX, 16);
+    ASSERT_GE(second.PixelY - a.PixelY, 20);
+    const TRect boxA = TRefEventInfoDraw::Box(a), boxB = TRefEventInfoDraw::Box(second);
+    EXPECT_LE(boxA.Bottom, boxB.Top); // the boxes alone would let both write
+    EXPECT_EQ(a.Visible, 1);
+    EXPECT_EQ(second.Visible, 0);
+    EXPECT_EQ(TextsAt(c, "0.500").size(), 1u);
+    EXPECT_EQ(TextsAt(c, "-45.000").size(), 0u);
+    EXPECT_TRUE(HasLine(c, {second.PixelX, second.PixelY - 10}, {second.PixelX, second.PixelY + 10}, kFirst));
+
+    // The rectangles of the texts on the canvas: horizontal ones from their corner, turned ones
+    // upwards from where they start.
+    std::vector<TRect> texts;
+    for (const TCanvasCall& call : c.Of(TCanvasOp::Text)) {
+        const int w = 6 * int(call.Text.size()), h = 13;
+        texts.push_back(call.Font.Orientation == 900 ? Rect(call.To.x, call.To.y - w, call.To.x + h, call.To.y)
+                                                     : Rect(call.To.x, call.To.y, call.To.x + w, call.To.y + h));
+    }
+    for (size_t i = 0; i < texts.size(); ++i)
+        for (size_t j = i + 1; j < texts.size(); ++j) {
+            const TRect &p = texts[i], &q = texts[j];
+            EXPECT_FALSE(std::max(p.Left, q.Left) < std::min(p.Right, q.Right) &&
+                         std::max(p.Top, q.Top) < std::min(p.Bottom, q.Bottom))
+                << i << " " << j;
+        }
+}

@@ -177,6 +177,16 @@ TEST(TPrintRRows, HeaderFromTheFirstTraceAndTheTitles) {
         EXPECT_EQ(h.LengthNorm, "t7");
     }
 
+    // The range is in metres, as its caption says, whatever unit the program shows.
+    TProtocolList metres = list(15500, 8);
+    auto* first = const_cast<TSorData*>(metres.Entries[0].Trace); // one the test made
+    first->FxdParams->AR = int32_t(first->FxdParams->DistanceToTime(60.0) + 0.5);
+    for (int type : {luKm, luM, luFt}) {
+        unit.SetType(type);
+        EXPECT_EQ(TPrintRRows(metres, &unit).Header().Lmax, "60000") << type;
+    }
+    unit.SetType(luKm);
+
     // Fewer than eight titles: only the instrument settings.
     TProtocolHeader few = TPrintRRows(list(15500, 7), &unit).Header();
     EXPECT_TRUE(few.Instrument);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,13 +61,15 @@ struct TFakeAnalysis {
         lastCommand = BindExport<int (*)()>(modules.Dll->AutoModule, "FakeLastCommand");
         lastValue = BindExport<int (*)()>(modules.Dll->AutoModule, "FakeLastValue");
         lastTrace = BindExport<TSorData* (*)()>(modules.Dll->AutoModule, "FakeLastTrace");
-        EXPECT_TRUE(calls && lastCommand && lastValue && lastTrace);
+        lastPointCount = BindExport<int (*)()>(modules.Dll->AutoModule, "FakeLastPointCount");
+        EXPECT_TRUE(calls && lastCommand && lastValue && lastTrace && lastPointCount);
     }
     TModules modules;
     int (*calls)() = nullptr;
     int (*lastCommand)() = nullptr;
     int (*lastValue)() = nullptr;
     TSorData* (*lastTrace)() = nullptr;
+    int (*lastPointCount)() = nullptr;
 };
 
 // Writes a list file of our own.
@@ -353,4 +356,55 @@ TEST(TBatchDataList, EntriesAndTitles) {
     EXPECT_EQ(list.GetCount(), 0);
     EXPECT_EQ(list.GetTitleCount(), 0);
     EXPECT_STREQ(list.GetTitle(0).c_str(), "");
+}
+
+TEST(TBatchData, KeepsParametersAndEventsAndLetsGoOfThePointsOnceAnalysed) {
+    TFakeAnalysis analysis;
+    TTraceBuilder b;
+    b.Segment(400, 100.0).Fibre(400, -5.0, 0.002);
+    TRef source("/x/fibre.sor");
+    source.SorData->Assign(*b.Build());
+    source.SorData->GenParams->CID = "cable 9";
+    source.SorData->FxdParams->AW = 13100;
+    AddKeyEvent(source.SorData, 0, "1F9999");
+    AddKeyEvent(source.SorData, 30000, "1E9999");
+    auto* special = new TSorBlockSpecial;
+    special->Name = "Maker";
+    special->SetBytes("0123456789", 10);
+    source.SorData->Specials->Add(special);
+    source.SorData->SpecialsCount = 1;
+    ASSERT_EQ(source.SorData->DataPts->TNDP, 400);
+
+    // SetRef with and without the analysis; TakeRef as the list's loading uses it.
+    for (int way = 0; way < 3; ++way) {
+        SCOPED_TRACE(way);
+        TBatchData entry(&analysis.modules);
+        const int calls = analysis.calls();
+        if (way == 2) {
+            auto own = std::make_unique<TRef>();
+            own->Assign(source);
+            entry.TakeRef(std::move(own), 1);
+        } else {
+            entry.SetRef(&source, way);
+        }
+        EXPECT_EQ(analysis.calls() - calls, way == 0 ? 0 : 1);
+        if (way != 0) {
+            EXPECT_EQ(analysis.lastTrace(), entry.GetRef()->SorData);
+            EXPECT_EQ(analysis.lastPointCount(), 400); // the analysis saw every point
+        }
+        const TSorData& kept = *entry.GetRef()->SorData;
+        EXPECT_EQ(kept.DataPts->TNDP, 0);
+        EXPECT_EQ(kept.RawDataPts, nullptr);
+        EXPECT_EQ(kept.Specials->GetCount(), 0);
+        EXPECT_EQ(kept.SpecialsCount, 0);
+        EXPECT_EQ(entry.GetRef()->FileName, "/x/fibre.sor");
+        EXPECT_STREQ(kept.GenParams->CID.c_str(), "cable 9");
+        EXPECT_EQ(kept.FxdParams->AW, 13100);
+        EXPECT_EQ(kept.FxdParams->GI, source.SorData->FxdParams->GI);
+        EXPECT_EQ(kept.KeyEvents->TNKE, 2);
+        EXPECT_EQ(kept.KeyEvents->Events->GetCount(), 2);
+    }
+    // The source keeps everything.
+    EXPECT_EQ(source.SorData->DataPts->TNDP, 400);
+    EXPECT_EQ(source.SorData->Specials->GetCount(), 1);
 }

@@ -143,6 +143,9 @@ TEST_F(TFieldsFixture, ViewAreaNeedsItsRectanglesAndStepsArePositive) {
     // Top edge: V.top + V.bottom - B.top = -10 dB; bottom edge -30 dB; 2 dB per division.
     EXPECT_EQ(Value(rfVRYS, &V, &B), "[-10.000, -30.000] dB; 2.000 dB/div");
     EXPECT_EQ(Value(rfVRY, &V, nullptr), "");
+    // A window that starts on a launch lead, before the trace's zero, keeps the sign.
+    const TRect lead{-5000, -30000, 15000, -10000};
+    EXPECT_EQ(Value(rfVRXS, &V, &lead), "[-0.5000, 1.5000] km; 0.2000 km/div");
 }
 
 TEST_F(TFieldsFixture, EventFamilies) {

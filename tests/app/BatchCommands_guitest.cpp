@@ -245,7 +245,7 @@ TEST_F(BatchCommandsTest, SaveWithTheSpreadsheetOptionWritesAWorkbookBesideTheTr
     auto cells = workbook::Cells(dir + "span 4.xlsx");
     EXPECT_EQ(cells["A1"], "TNDP");
     EXPECT_EQ(cells["B1"], "1500");
-    EXPECT_EQ(cells["B2"], "mt");
+    EXPECT_EQ(cells["B2"], "km"); // the unit of the distances, which are in km
     EXPECT_EQ(cells["A1502"], "1499");
     EXPECT_TRUE(prompter.Texts.empty());
 }

@@ -30,6 +30,7 @@
 #include "analysis/events/sd_RI.h"
 #include "analysis/events/sd_TH.h"
 #include "analysis/math/Thresholds.h"
+#include "app/base/DialogTexts.h"
 #include "app/base/ModalResult.h"
 #include "app/dialogs/FileDialogs.h"
 #include "app/dialogs/sd_ClsC.h"
@@ -481,7 +482,7 @@ TEST_F(ChildCommandsTest, AnalysisAndTheUserLimits) {
     c->DoAction(ctModeAnalyse);
     EXPECT_FALSE(c->Modified);
     EXPECT_EQ(ref->SorData->KeyEvents->Events->GetCount(), events);
-    EXPECT_EQ(main->statusBar()->currentMessage().toStdString(), kNotAnalysedText);
+    EXPECT_EQ(main->statusBar()->currentMessage().toStdString(), DialogTextUtf8(kNotAnalysedTextId));
 }
 
 TEST_F(ChildCommandsTest, TraceInformationIsReadOnlyForComparisonTraces) {
@@ -531,8 +532,12 @@ TEST_F(ChildCommandsTest, EventDialogsAndTheVerticalShift) {
         d->EditLTU->setValue(0.75);
         d->Ok();
     });
+    const size_t bound = boundRefs.size();
     c->DoAction(ctModeThresholds);
     EXPECT_TRUE(c->Modified);
+    // The event table is bound again, and so marks by the limits just set.
+    ASSERT_GT(boundRefs.size(), bound);
+    EXPECT_EQ(boundRefs.back(), ref);
     // The user's limits went into the window's threshold file.
     TTHU written((dir + "ThresH.ini").c_str());
     ASSERT_EQ(written.ReadWrite("UserTH", "r"), 1);

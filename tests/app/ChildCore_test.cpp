@@ -119,6 +119,20 @@ TEST(ChildViewArea, LinesOfTheWindow) {
               "Y: [-16.000, -26.000] dB; 2.000 dB/div");
     unit.SetType(luM);
     EXPECT_EQ(ViewAreaTextX(unit, 0, 100000, 9, "Teil"), "X: [0, 10000] m; 1000 m/Teil");
+    // A window that starts on a launch lead, before the trace's zero: the borders keep their
+    // sign, so that they span the ten divisions of the step.
+    unit.SetType(luKm);
+    EXPECT_EQ(ViewAreaTextX(unit, -5032, 55818, 9, "div"), "X: [-0.5032, 5.5818] km; 0.6085 km/div");
+}
+
+// A trace whose user offset puts its start before zero: the status bar's L1 says so.
+TEST(ChildStatusBar, StartBeforeZeroKeepsItsSign) {
+    auto t = FixtureTrace();
+    t->GenParams->UO = 5000; // 500 points of the fixture's 1 ns spacing
+    TLenUnit unit;
+    const auto p = StatusBarTexts(*t, unit, 0);
+    EXPECT_EQ(p[5], "L1=-0.1021 km");
+    EXPECT_EQ(p[6], "L2=0.5105 km");
 }
 
 TEST(ChildEventMarks, KindsOfKeyEventsAndSectionPairs) {

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -190,13 +191,31 @@ TEST(FileDialogs, OpenDialogGivesTheFileAndTheFilterIndex) {
     const std::string trace = WriteFixtureTrace(f.dir + "/open.sor");
     EXPECT_EQ(f.dialogs.OpenFilter, "Bellcore files (.SOR)|*.sor|TRC traces|*.trc|Data|*.dat|All files|*.*");
     std::string name;
+    const QString before = QDir::currentPath();
     AnswerFileDialog(4, trace);
     EXPECT_EQ(f.files.ExecuteOpenDialog(name), 4);
     EXPECT_EQ(name, trace);
-    AnswerModal<TOpenPreviewDialog>([](TOpenPreviewDialog* d) { d->reject(); });
+    // The chosen file's folder is the working folder now, and the next opening starts there.
+    EXPECT_EQ(QDir::currentPath(), QString::fromStdString(f.dir));
+    QString startedIn;
+    AnswerModal<TOpenPreviewDialog>([&startedIn](TOpenPreviewDialog* d) {
+        startedIn = d->directory().absolutePath();
+        d->reject();
+    });
     std::string none = "kept";
     EXPECT_EQ(f.files.ExecuteOpenDialog(none), 0);
     EXPECT_EQ(none, "kept");
+    EXPECT_EQ(startedIn, QString::fromStdString(f.dir));
+    // A working folder set elsewhere (the preferences at start) is where it opens.
+    const std::string other = ScratchDir("dialogs-open-other");
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(other)));
+    AnswerModal<TOpenPreviewDialog>([&startedIn](TOpenPreviewDialog* d) {
+        startedIn = d->directory().absolutePath();
+        d->reject();
+    });
+    EXPECT_EQ(f.files.ExecuteOpenDialog(none), 0);
+    EXPECT_EQ(startedIn, QString::fromStdString(other));
+    QDir::setCurrent(before);
 }
 
 TEST(FileDialogs, PreviewOfATraceAndOfFilesThatAreNone) {

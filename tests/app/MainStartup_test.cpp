@@ -184,7 +184,8 @@ TEST(MainSettings, ReportOfASave) {
     EXPECT_TRUE(prompter.Boxes.empty());
     ReportSettingsSave(iniSaveDenied, "/x/ref_user.ini");
     ReportSettingsSave(iniSaveFailed, "/x/ref_user.ini");
-    EXPECT_EQ(prompter.Boxes, (std::vector<std::string>{"Error!|Error writing file: no write permissions.",
+    EXPECT_EQ(prompter.Boxes, (std::vector<std::string>{"Error!|/x/ref_user.ini - Error writing file: no write "
+                                                        "permissions.",
                                                         "Error!|/x/ref_user.ini - Error writing file."}));
 }
 

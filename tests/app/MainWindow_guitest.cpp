@@ -257,6 +257,13 @@ TEST_F(MainWindowTest, WithoutTheAnalysisLibraryNothingOfTheFirstActivationHappe
         EXPECT_NE(box.find("stay closed:\n" + trace + "\n"), std::string::npos) << box;
         EXPECT_EQ(box.find("/AUTO"), std::string::npos) << box;
         EXPECT_NE(ReadFileText(dir + "Vantrel.log").find("error loading module: " + c.library + " ("), std::string::npos);
+        // The unattended run the command line asked for cannot happen: it ends, as failed.
+        for (int i = 0; i < 500 && !main->Closed(); ++i) Pump(10);
+        EXPECT_TRUE(main->Closed());
+        EXPECT_NE(ReadFileText(dir + "Vantrel.log").find("the unattended run ends as failed"), std::string::npos);
+        // The end was asked for with no main loop running: a short one takes the request.
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCoreApplication::exec();
         main.reset();
     }
 }

@@ -78,6 +78,17 @@ TEST_F(MarkerReadoutTest, LengthRegime) {
     EXPECT_EQ(out.Refl, ""); // the section has no peak: its highest point is its start
 }
 
+// A marker on a launch lead, before the trace's zero: its place keeps its sign, and L1 and dL
+// add up to L2.
+TEST_F(MarkerReadoutTest, MarkerBeforeZeroKeepsItsSign) {
+    TMarkerReadoutInput in = Input(rgLength, {0, 0, 0, 600, 0});
+    in.Positions[1] = -5032;
+    TMarkerReadout out;
+    ComputeMarkerReadout(in, out);
+    EXPECT_EQ(out.L1, "-0.5032");
+    EXPECT_NEAR(Value(out.L1) + Value(out.DL), Value(out.L2), 2e-4);
+}
+
 TEST_F(MarkerReadoutTest, PerKilometreValueFollowsKilometresInAnyUnit) {
     unit.SetType(luM);
     TMarkerReadout out;

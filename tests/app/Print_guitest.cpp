@@ -5,7 +5,9 @@
 
 #include <QFile>
 #include <QPrintDialog>
+#include <QGuiApplication>
 #include <QPrintPreviewDialog>
+#include <QScreen>
 #include <QPrinter>
 
 #include "analysis/report/ModulePrint.h"
@@ -53,6 +55,10 @@ TEST_F(PrintCommandsTest, PreviewShowsTheTraceWindowsReport) {
     AnswerModal<QPrintPreviewDialog>([&](QPrintPreviewDialog* dialog) {
         shown = true;
         EXPECT_TRUE(dialog->windowState() & Qt::WindowMaximized);
+        // Without a window manager to maximise it, it still covers the screen's free area.
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        EXPECT_GE(dialog->width(), screen.width() * 9 / 10);
+        EXPECT_GE(dialog->height(), screen.height() * 9 / 10);
         dialog->reject();
     });
     child->DoAction(ctFilePreview);

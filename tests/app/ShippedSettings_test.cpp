@@ -4,6 +4,8 @@
 
 #include "analysis/math/Thresholds.h"
 #include "app/ChildCommands.h"
+#include "app/base/RefPreferences.h"
+#include "model/LenUnit.h"
 #include "model/Ini.h"
 #include "model/SorData.h"
 #include "support/TestData.h"
@@ -73,4 +75,26 @@ TEST(ShippedSettings, ThresholdsHoldTheUserLimits) {
         }
         EXPECT_EQ(ExceedsUserThresholds(s, user), c.warned) << c.attenuation;
     }
+}
+
+// A fresh install opens to its main window without connecting to an instrument nobody has
+// named; every other preference is a fresh object's, written as the program writes them (a key
+// left out would read as its missing-key value: metres, no analysis of new traces).
+TEST(ShippedSettings, PreferencesStartWithoutAnInstrument) {
+    const std::string shipped = ReadFileText(Shipped("ref_user.ini"));
+    const std::string path = ScratchDir("shipped_prefs") + "/ref_user.ini";
+    ASSERT_TRUE(WriteFileText(path, shipped));
+    TRefPreferences loaded;
+    loaded.CheckDevice = 1;
+    ASSERT_TRUE(loaded.Load(path.c_str()));
+    EXPECT_EQ(loaded.CheckDevice, 0);
+    EXPECT_EQ(loaded.DistanceUnit, luKm);
+    EXPECT_EQ(loaded.DoAuto, 1);
+
+    TRefPreferences fresh;
+    fresh.CheckDevice = 0;
+    ASSERT_EQ(fresh.Save(path.c_str()), iniSaveOk);
+    EXPECT_EQ(ReadFileText(path), shipped);
+    TRefColors colors;
+    EXPECT_FALSE(LoadColors(colors, path.c_str())); // no colours: the defaults stay
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "app/base/DialogTexts.h"
 #include "app/base/StringResource.h"
 #include "model/BlockTestUtil.h"
 #include "model/Ini.h"
@@ -99,6 +100,27 @@ TEST(TStringResource, LanguageFilesOverrideIdById) {
     // Backslash-n becomes a blank and a line feed, the text keeping its length.
     table.Set(5, "one\\ntwo");
     EXPECT_EQ(Text(table, 5), "one \ntwo");
+}
+
+// The program's further messages have ids of their own, which no built-in table uses: English
+// as built in, translated by a language file like every other text.
+TEST(TStringResource, ProgramMessagesFollowTheLanguage) {
+    for (int i = 0; i < kProgramTextCount; ++i) {
+        const int id = kProgramTexts[i].id;
+        TEnglish english;
+        EXPECT_FALSE(english.table.Has(id)) << id;
+        SetStringTable(&english.table);
+        EXPECT_EQ(DialogTextUtf8(id), kProgramTexts[i].text) << id;
+        SetStringTable(nullptr);
+        EXPECT_EQ(DialogTextUtf8(id), kProgramTexts[i].text) << id;
+    }
+    std::string dir = ScratchDir("strings-program") + "/";
+    ASSERT_TRUE(WriteFileText(dir + "de.lng", "3702=Den TCP-Port als Zahl von 1 bis 65535 angeben.\r\n"));
+    TStringResource table;
+    ASSERT_EQ(LoadLanguage(table, "de", dir, nullptr), 0);
+    SetStringTable(&table);
+    EXPECT_EQ(DialogTextUtf8(3702), "Den TCP-Port als Zahl von 1 bis 65535 angeben.");
+    SetStringTable(nullptr);
 }
 
 TEST(TStringResource, TheUnnamedSectionSetsTheLanguageOnlyWhenItHoldsLines) {

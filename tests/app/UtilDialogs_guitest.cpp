@@ -54,7 +54,10 @@ public:
     std::vector<int32_t> Offered; // the colour each dialog opened with
 };
 
-const char* const kDeniedBox = "Error!|Error writing file: no write permissions.";
+// The box of a settings file without write permission, which names the file.
+std::string DeniedBox(const std::string& path) {
+    return "Error!|" + path + " - Error writing file: no write permissions.";
+}
 
 std::string TestName() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
 
@@ -216,7 +219,7 @@ TEST(PreferencesDialog, AFailedWriteIsReported) {
         TSaveFault denied(EACCES);
         d->Ok();
     }
-    EXPECT_EQ(f.answers.Boxes, std::vector<std::string>{kDeniedBox});
+    EXPECT_EQ(f.answers.Boxes, std::vector<std::string>{DeniedBox(f.ini)});
     EXPECT_EQ(ReadFileText(f.ini), before);
 }
 
@@ -274,7 +277,7 @@ TEST(ColoursDialog, ResetAndAFailedWrite) {
         TSaveFault denied(EACCES);
         d.Ok();
     }
-    EXPECT_EQ(answers.Boxes, std::vector<std::string>{kDeniedBox});
+    EXPECT_EQ(answers.Boxes, std::vector<std::string>{DeniedBox(ini)});
     EXPECT_EQ(ReadFileText(ini), before);
 }
 

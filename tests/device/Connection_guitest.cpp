@@ -26,6 +26,7 @@
 #include "sim/SimTcpServer.h"
 #include "support/BoxRecorder.h"
 #include "tests/device/DeviceFixture.h"
+#include "tests/device/NoisyInstrument.h"
 
 namespace {
 
@@ -178,7 +179,11 @@ protected:
             auto* d = dynamic_cast<TfrmConnection*>(QApplication::activeModalWidget());
             if (!d || !d->isVisible()) return;
             ++Dialogs;
-            if (!d->Timer1->isActive()) d->close();
+            if (d->Timer1->isActive()) return;
+            // What the dialog shows as its outcome: the picture and the status text.
+            const char* picture = d->imgError->isVisible() ? "error: " : d->imgOK->isVisible() ? "ok: " : "none: ";
+            Outcomes.push_back(picture + d->lblStatus->text().toStdString());
+            d->close();
         });
         closer.start();
     }
@@ -204,6 +209,7 @@ protected:
     std::unique_ptr<TfrmMain> main;
     QTimer closer;
     int Dialogs = 0;
+    std::vector<std::string> Outcomes;
 };
 
 } // namespace
@@ -273,23 +279,51 @@ TEST_F(MainConnectTest, EndToEndThroughTheTcpDriver) {
     EXPECT_EQ(server.Connections(), 1);
 }
 
-// An unattended start (/AUTO) has nobody to close the connection dialog: its outcome ends it.
-TEST_F(MainConnectTest, AnUnattendedStartClosesTheDialogWithItsOutcome) {
-    closer.stop();
+// An unattended start (/AUTO) has nobody to read the connection dialog: no modal window opens,
+// and the outcome goes to the log.
+TEST_F(MainConnectTest, AnUnattendedStartShowsNoDialogAndLogsTheOutcome) {
     TSimTcpServer server;
     ASSERT_TRUE(server.Start());
     TFakeKorvane korvane;
     ServeOverTcp(server);
+    ASSERT_TRUE(WriteFileText(dir + "Vantrel.ini", ReadFileText(dir + "Vantrel.ini") + "[common]\nloglevel=7\n"));
     TBoxes boxes;
     Make();
     main->AutoStart = 1;
     EXPECT_EQ(main->ConnectDevice(), 1);
     EXPECT_EQ(main->Connected, 1);
-    // A failed connection ends the dialog too.
+    EXPECT_NE(main->StatusDevice->text().toStdString().find("SIM-OTDR"), std::string::npos);
+    // A failed connection ends without a dialog too.
     server.Stop();
     EXPECT_EQ(main->ConnectDevice(), 0);
     EXPECT_EQ(main->Connected, 0);
+    EXPECT_EQ(Dialogs, 0);
     EXPECT_TRUE(boxes.Texts.empty());
+    const std::string log = ReadFileText(dir + "Vantrel.log");
+    EXPECT_NE(log.find("connected: SIM-OTDR #300 (SM/1310-1550) has been initialized successfully!"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("no connection: Can't initialize this communication port. May be in use by other application."),
+              std::string::npos)
+        << log;
+}
+
+TEST_F(MainConnectTest, AnInstrumentThatAnswersNoiseFailsAndSaysSo) {
+    // The wake-up is answered, then every command with noise: whatever model the noise names,
+    // the connection fails, the dialog shows it, and Model.ini stays as it was.
+    TSimTcpServer server({}, NoisyInstrument());
+    ASSERT_TRUE(server.Start());
+    ServeOverTcp(server);
+    const std::string modelIni = ReadFileText(dir + "Model.ini");
+    TBoxes boxes;
+    Make();
+    EXPECT_EQ(main->ConnectDevice(), 0);
+    EXPECT_EQ(main->Connected, 0);
+    ASSERT_EQ(Outcomes.size(), 1u);
+    EXPECT_EQ(Outcomes[0].rfind("error: Can't initialize hardware.", 0), 0u) << Outcomes[0];
+    EXPECT_EQ(ReadFileText(dir + "Model.ini"), modelIni);
+    EXPECT_EQ(main->Otdr->Model, 500);
+    EXPECT_TRUE(boxes.Texts.empty());
+    EXPECT_EQ(server.Connections(), 8);
 }
 
 TEST_F(MainConnectTest, AMeasurementFileThatCannotBeWrittenIsReportedOnce) {

@@ -13,6 +13,7 @@
 #include "host/device/OTDR.h"
 #include "host/device/WorkerWait.h"
 #include "host/device/otdr_DevConnThread.h"
+#include "model/Ini.h"
 #include "sim/SimInstrument.h"
 #include "tests/device/DeviceFixture.h"
 #include "tests/host/LogCapture.h"
@@ -45,6 +46,8 @@ private:
 } // namespace
 
 TEST(ConnectionProcedure, AttemptsRetriesAndFinishCodes) {
+    // "Model.ini" starts at model 500 and takes the instrument's model only when the connection
+    // succeeds.
     struct Case {
         const char* name;
         const char* portType;   // key of [port]
@@ -53,7 +56,8 @@ TEST(ConnectionProcedure, AttemptsRetriesAndFinishCodes) {
         int refusedLinks;       // links that do not open
         int state, code;
         int loads, linksMade, linksDestroyed, delays;
-        const char* status;
+        std::string status;
+        uint16_t reported = 26; // the model the instrument reports
     } cases[] = {
         {"port_type names no driver", "missing", "fake_korvane.so", 0, 0, csFailed, cfNoDriver, 0, 0, 0, 0,
          "Can't load file.\nSome features are disabled."},
@@ -69,6 +73,10 @@ TEST(ConnectionProcedure, AttemptsRetriesAndFinishCodes) {
          "Can't initialize this communication port.\nMay be in use by other application."},
         {"driver without _Connect", "noconnect", "fake_korvane.so", 0, 0, csFailed, cfNoPort, 8, 0, 0, 0,
          "Can't initialize this communication port.\nMay be in use by other application."},
+        {"a model Model.ini does not know", "sim", "fake_korvane.so", 0, 0, csFailed, cfInitFailed, 8, 8, 7, 7,
+         "Can't initialize hardware.\nNo measurement library for model 24097 in <dir>Model.ini (section [24097], "
+         "key FDLL).",
+         24097},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -79,11 +87,14 @@ TEST(ConnectionProcedure, AttemptsRetriesAndFinishCodes) {
                                                                   : "sim_link_driver.so");
         driver.SetSilentLinks(c.silentLinks);
         driver.SetRefusedLinks(c.refusedLinks);
+        driver.Instrument()->Identity.Model = c.reported;
         TLogCapture log("procedure-log");
         auto device = folder.Make();
         RunConnection(*device);
         EXPECT_EQ(device->ConnectionState, c.state);
-        EXPECT_EQ(std::string(device->StatusText.c_str()), c.status);
+        std::string status = c.status;
+        if (size_t at = status.find("<dir>"); at != std::string::npos) status.replace(at, 5, folder.dir);
+        EXPECT_EQ(std::string(device->StatusText.c_str()), status);
         EXPECT_EQ(driver.Loads(), c.loads);
         EXPECT_EQ(driver.LinksMade(), c.linksMade);
         EXPECT_EQ(driver.LinksDestroyed(), c.linksDestroyed);
@@ -94,6 +105,11 @@ TEST(ConnectionProcedure, AttemptsRetriesAndFinishCodes) {
             EXPECT_NE(log.Text().find("error loading module: " + ExecutableDir() + " (no library is named)\n"),
                       std::string::npos);
         }
+        // The file and the device name the instrument's model only after a success.
+        TIni model((folder.dir + "Model.ini").c_str());
+        ASSERT_EQ(model.Load(), 0);
+        EXPECT_STREQ(model.ReadString("ACTUAL", "MODEL", ""), c.state == csConnected ? "26" : "500");
+        EXPECT_EQ(device->Model, c.state == csConnected ? 26 : 500);
         if (c.state == csConnected) {
             ASSERT_NE(device->DeviceName, nullptr);
             EXPECT_STREQ(device->DeviceName->c_str(), "SIM-OTDR");

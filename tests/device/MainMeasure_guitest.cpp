@@ -8,6 +8,9 @@
 #include <QElapsedTimer>
 #include <QStatusBar>
 #include <QTimer>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -22,9 +25,11 @@
 #include "app/sd_Child.h"
 #include "app/sd_Main.h"
 #include "host/device/OTDR.h"
+#include "host/device/sd_MeasCore.h"
 #include "host/modules/ModuleDll.h"
 #include "host/modules/Modules.h"
 #include "model/SorData.h"
+#include "model/SorFile.h"
 #include "platform/Beep.h"
 #include "support/BoxRecorder.h"
 #include "support/SorFixtures.h"
@@ -33,6 +38,7 @@
 #include "synth/SynthTrace.h"
 #include "tests/device/DeviceFixture.h"
 #include "tests/export/DeadApplication.h"
+#include "tests/host/SaveFault.h"
 
 namespace fs = std::filesystem;
 
@@ -167,12 +173,73 @@ TEST_F(MainMeasureTest, AStepErrorIsShownAndEndsTheSeries) {
     Set("errorAt", 2);
     main->SeriesCount = 1; // the second run of a series
     main->MeasChild = main->NewChild("meas05.sor");
+    // The files of the last good run.
+    ASSERT_TRUE(WriteFileText(dir + "meas.sor", "the last good trace"));
+    ASSERT_TRUE(WriteFileText(dir + "damp.txt", "its dump"));
     Start("actMeasAverStart");
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(boxes.Texts, (std::vector<std::string>{"Error!|Code: 6"}));
     EXPECT_EQ(main->SeriesCount, 0);
     EXPECT_EQ(Trace(0)->NotSaved, 1) << "the partial trace stays, unsaved";
-    EXPECT_TRUE(fs::exists(dir + "meas.sor"));
+    EXPECT_GT(Trace(0)->SorData->DataPts->TNDP, 0);
+    // A failed run does not replace them with its partial trace, and says so.
+    EXPECT_EQ(ReadFileText(dir + "meas.sor"), "the last good trace");
+    EXPECT_EQ(ReadFileText(dir + "damp.txt"), "its dump");
+    EXPECT_EQ(main->statusBar()->currentMessage().toStdString(), "The measurement failed; meas.sor is kept as it was.");
+}
+
+TEST_F(MainMeasureTest, ARunWithoutDataOrWithAFileThatCannotBeWrittenKeepsTheLastGoodFiles) {
+    ASSERT_TRUE(WriteFileText(dir + "meas.sor", "the last good trace"));
+    ASSERT_TRUE(WriteFileText(dir + "damp.txt", "its dump"));
+    ASSERT_TRUE(WriteFileText(dir + "meas.xlsx", "the last good workbook"));
+    main->ExcelExport = 1;
+    // A run that ends before any result.
+    Set("resultSteps", 0);
+    Start("actMeasAverStart");
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(boxes.Texts.empty());
+    EXPECT_EQ(Trace(0)->SorData->DataPts->TNDP, 0);
+    EXPECT_EQ(ReadFileText(dir + "meas.sor"), "the last good trace");
+    EXPECT_EQ(main->statusBar()->currentMessage().toStdString(),
+              "The measurement brought no data; meas.sor is kept as it was.");
+    // Neither does a failed run replace the workbook.
+    Set("resultSteps", 3);
+    Set("errorAt", 2);
+    Start("actMeasAverStart");
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(boxes.Texts, (std::vector<std::string>{"Error!|Code: 6"}));
+    EXPECT_EQ(ReadFileText(dir + "meas.xlsx"), "the last good workbook");
+    EXPECT_EQ(ReadFileText(dir + "meas.sor"), "the last good trace");
+
+    // A good run into a folder that takes no file: the status bar names the file.
+    main->ExcelExport = 0;
+    boxes.Texts.clear();
+    Set("errorAt", -1);
+    {
+        TSaveFault full(ENOSPC, "write");
+        Start("actMeasAverStart");
+        ASSERT_TRUE(WaitIdle());
+    }
+    EXPECT_GT(Trace(0)->SorData->DataPts->TNDP, 0);
+    EXPECT_EQ(ReadFileText(dir + "meas.sor"), "the last good trace");
+    EXPECT_EQ(ReadFileText(dir + "damp.txt"), "its dump");
+    EXPECT_EQ(main->statusBar()->currentMessage().toStdString(), dir + "meas.sor - Error writing file.");
+}
+
+TEST_F(MainMeasureTest, ARunWithoutAZeroIsToldInWordsAndNeitherAnalysedNorSaved) {
+    // The library found light to the end of its noise window after a first result.
+    Set("errorAt", 3);
+    Set("errorCode", 33);
+    main->SeriesCount = 1; // the second run of a series
+    main->MeasChild = main->NewChild("meas05.sor");
+    Start("actMeasAverStart");
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(boxes.Texts.size(), 1u);
+    EXPECT_EQ(boxes.Texts[0], "Error!|" + MeasErrorText(33, ""));
+    EXPECT_NE(boxes.Texts[0].find("choose a longer range"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir + "meas.sor")) << "no file of a trace whose end is not the fibre's";
+    EXPECT_EQ(Trace(0)->SorData->KeyEvents->TNKE, 0) << "and no analysis";
+    EXPECT_EQ(main->SeriesCount, 0) << "the series ends";
 }
 
 TEST_F(MainMeasureTest, StartsThatCannotRun) {
@@ -230,7 +297,7 @@ TEST_F(MainMeasureTest, AnUnattendedRunLogsItsErrorAndClosesTheProgramAfterItsTh
     ASSERT_TRUE(WaitIdle());
     QApplication::processEvents();
     EXPECT_TRUE(boxes.Texts.empty()) << "nobody answers a box in an unattended run";
-    EXPECT_TRUE(fs::exists(dir + "meas.sor"));
+    EXPECT_FALSE(fs::exists(dir + "meas.sor")) << "a failed run writes no trace";
     EXPECT_TRUE(main->Closed());
     // The end was asked for with no main loop running (the program's own loop would have ended):
     // a short main loop takes the request, so the next tests' loops run again.
@@ -274,6 +341,31 @@ TEST_F(MainMeasureTest, TheWorkbookOfARunHoldsTheWindowsFirstTrace) {
     EXPECT_GT(stopped, 0);
     EXPECT_EQ(workbook::Cells(dir + "meas.xlsx")["B1"], std::to_string(stopped));
     EXPECT_TRUE(boxes.Texts.empty());
+}
+
+TEST_F(MainMeasureTest, TheWorkbookOfASmoothedRunHoldsTheTraceItsFileHolds) {
+    if (!workbook::HaveUnzip()) GTEST_SKIP() << "unzip not found";
+    main->ExcelExport = 1;
+    main->Preferences.DoFilter = 1;
+    Start("actMeasAverStart");
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(Trace(0)->SorData->QZVParams->IsFiltered()) << "the window shows the trace smoothed";
+    TSorData saved;
+    {
+        TSorFile f((dir + "meas.sor").c_str(), "rb");
+        saved.Read(&f);
+    }
+    ASSERT_TRUE(workbook::ArchiveIsWhole(dir + "meas.xlsx"));
+    auto cells = workbook::Cells(dir + "meas.xlsx");
+    const int32_t n = saved.GetPointCount();
+    ASSERT_GT(n, 100);
+    EXPECT_EQ(cells["B1"], std::to_string(n));
+    int differ = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const std::string cell = cells["C" + std::to_string(i + 3)];
+        if (cell.empty() || std::fabs(std::strtod(cell.c_str(), nullptr) - saved.GetLevel(i)) > 1e-6) ++differ;
+    }
+    EXPECT_EQ(differ, 0) << "of " << n << " points";
 }
 
 TEST_F(MainMeasureTest, AWorkbookThatCannotBeWrittenIsToldInTheStatusBar) {

@@ -1,13 +1,17 @@
-// A measurement of the program end to end: the main window connects through kalotcp.so to a
-// loopback server of simulated instruments with a fibre, loads Korvane.so for them, runs an
-// averaged measurement on its thread and analyses the result with automat.so; the trace window
-// then holds the measured trace with the fibre's events where the fibre has them.
+// Measurements of the program end to end: the main window connects through kalotcp.so to a
+// loopback server of simulated instruments with a fibre, with the simulated model's own files
+// in its folder (as `make try-instrument` sets it up), loads Korvane.so for them, runs its
+// measurements on its thread and analyses them with automat.so; the set-up dialog, where a test
+// opens it, is answered by a timer as a user would.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QTimer>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,15 +21,20 @@
 #include "app/sd_Main.h"
 #include "host/abi/DevInfo.h"
 #include "host/abi/MeasParams.h"
+#include "host/abi/UnitOTDR.h"
 #include "host/device/OTDR.h"
 #include "host/forms/sd_Conn.h"
-#include "korvane/RelmoBench.h"
+#include "host/forms/sd_Setup.h"
+#include "model/Ini.h"
 #include "model/SorData.h"
+#include "model/SorFile.h"
 #include "model/SorFxdParams.h"
 #include "model/SorKeyEvents.h"
 #include "platform/Beep.h"
+#include "sim/SimReflectometer.h"
 #include "sim/SimTcpServer.h"
 #include "support/BoxRecorder.h"
+#include "synth/FibreMatch.h"
 #include "tests/device/DeviceFixture.h"
 
 namespace {
@@ -38,61 +47,125 @@ public:
     bool Tone(int, int) override { return true; }
 };
 
-} // namespace
+class MeasureEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = ScratchDir(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "/";
+        const std::string bin = TestBinDir() + "/";
+        ASSERT_TRUE(server.Start());
+        ASSERT_TRUE(WriteFileText(dir + "ref_user.ini", "[preferences]\nKeepPosSize=0\nKeepWorkDir=0\nDoAuto=1\n"));
+        ASSERT_TRUE(WriteFileText(dir + "Vantrel.ini", "[hardware]\nport_type=tcp\nport_name=127.0.0.1\nport_speed=" +
+                                                           std::to_string(server.Port()) + "\n\n[port]\ntcp=" + bin +
+                                                           "kalotcp.so\n\n[modules]\nauto=" + bin + "automat.so\n"));
+        // The simulated model's own files, the library named by its place in the build.
+        std::string model = ReadFileText(SimModelDir() + "/Model.ini");
+        const std::string key = "FDLL=Korvane.so";
+        ASSERT_NE(model.find(key), std::string::npos);
+        model.replace(model.find(key), key.size(), "FDLL=" + bin + "Korvane.so");
+        ASSERT_TRUE(WriteFileText(dir + "Model.ini", model));
+        for (const char* file : {"param650.ini", "laser650.ini"})
+            ASSERT_TRUE(WriteFileText(dir + file, ReadFileText(SimModelDir() + "/" + file)));
+    }
+    void TearDown() override {
+        main.reset();
+        server.Stop();
+    }
 
-TEST(MeasureEndToEnd, AnAveragedRunThroughTheTcpDriverShowsTheFibresEvents) {
-    const std::string dir = ScratchDir("measure_e2e") + "/";
-    const std::string bin = TestBinDir() + "/";
+    // The main window, connected.
+    void Connect() {
+        // The connection dialog closes itself once it shows the outcome.
+        QTimer closer;
+        closer.setInterval(20);
+        QObject::connect(&closer, &QTimer::timeout, [] {
+            auto* d = dynamic_cast<TfrmConnection*>(QApplication::activeModalWidget());
+            if (d && d->isVisible() && !d->Timer1->isActive()) d->close();
+        });
+        closer.start();
+        main = std::make_unique<TfrmMain>(nullptr, dir);
+        main->ProcessCommandLine = "Vantrel";
+        EXPECT_EQ(main->ConnectDevice(), 1);
+        ASSERT_EQ(main->Connected, 1) << (boxes.Texts.empty() ? "" : boxes.Texts[0]);
+    }
+
+    // Answers the set-up dialog, each time it opens, by `choose` and OK.
+    void AnswerSetup(std::function<void(TfrmMeasSetup&)> choose) {
+        setupAnswers = 0;
+        setup.setInterval(20);
+        QObject::disconnect(&setup, nullptr, nullptr, nullptr);
+        QObject::connect(&setup, &QTimer::timeout, [this, choose] {
+            auto* d = dynamic_cast<TfrmMeasSetup*>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible()) return;
+            ++setupAnswers;
+            choose(*d);
+            d->btnOk->click();
+        });
+        setup.start();
+    }
+
+    // Serves the window until no run goes on and no series waits for its next run.
+    bool WaitSeriesEnd() {
+        QElapsedTimer timer;
+        timer.start();
+        while ((main->Measuring || !main->Measure.isNull() || main->SeriesCount != 0) && timer.elapsed() < 120000)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        return main->Measuring == 0 && main->SeriesCount == 0;
+    }
+
+    // Starts a run and serves the window until it has ended; false when it did not start.
+    bool Run(const char* action) {
+        main->MeasStart(main->ActionList->Find(action));
+        if (!main->Measuring) return false;
+        QElapsedTimer timer;
+        timer.start();
+        while ((main->Measuring || !main->Measure.isNull()) && timer.elapsed() < 120000)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        return main->Measuring == 0;
+    }
+
+    // The measurement file's range, km.
+    double MeasFileRange() {
+        TParametersMF set;
+        EXPECT_EQ(set.ReadFile(main->Otdr->DevInfo->MeasFile), 0);
+        return set.Lmax;
+    }
+
+    std::string dir;
     TServedReflectometers instruments;
-    TSimTcpServer server({}, instruments.Setup());
-    ASSERT_TRUE(server.Start());
-    ASSERT_TRUE(WriteFileText(dir + "ref_user.ini", "[preferences]\nKeepPosSize=0\nKeepWorkDir=0\nDoAuto=1\n"));
-    ASSERT_TRUE(WriteFileText(dir + "Vantrel.ini", "[hardware]\nport_type=tcp\nport_name=127.0.0.1\nport_speed=" +
-                                                       std::to_string(server.Port()) + "\n\n[port]\ntcp=" + bin +
-                                                       "kalotcp.so\n\n[modules]\nauto=" + bin + "automat.so\n"));
-    ASSERT_TRUE(WriteFileText(dir + "Model.ini", "[ACTUAL]\nMODEL=650\n\n[650]\nFDLL=" + bin +
-                                                     "Korvane.so\nFILE=param650.ini\nFINILAS=laser650.ini\n"
-                                                     "FMEAS=meas650.ini\n"));
-    ASSERT_TRUE(WriteFileText(dir + "param650.ini", "[Model]\nNumOvl=2\nlsT=6\n"));
+    TSimTcpServer server{{}, instruments.Setup()};
     TBoxes boxes;
     TQuietBeeper beeper;
+    std::unique_ptr<TfrmMain> main;
+    QTimer setup;
+    int setupAnswers = 0;
+};
 
-    // The connection dialog closes itself once it shows the outcome.
-    QTimer closer;
-    closer.setInterval(20);
-    QObject::connect(&closer, &QTimer::timeout, [] {
-        auto* d = dynamic_cast<TfrmConnection*>(QApplication::activeModalWidget());
-        if (d && d->isVisible() && !d->Timer1->isActive()) d->close();
-    });
-    closer.start();
-    auto main = std::make_unique<TfrmMain>(nullptr, dir);
-    main->ProcessCommandLine = "Vantrel";
-    EXPECT_EQ(main->ConnectDevice(), 1);
-    ASSERT_EQ(main->Connected, 1) << (boxes.Texts.empty() ? "" : boxes.Texts[0]);
-    closer.stop();
+} // namespace
 
-    // The set-up the user would choose: 250 us of round trip, 600 x 16 averages.
-    TParametersMF set = TRelmoBench::Set(250000, 600, 16);
-    set.GI = 1.4682;
-    set.BC = -81.0;
-    ASSERT_EQ(set.Save(main->Otdr->DevInfo->MeasFile), 0);
-
-    main->MeasStart(main->ActionList->Find("actMeasAverStart"));
-    ASSERT_EQ(main->Measuring, 1) << (boxes.Texts.empty() ? "" : boxes.Texts[0]);
-    QElapsedTimer timer;
-    timer.start();
-    while ((main->Measuring || !main->Measure.isNull()) && timer.elapsed() < 120000)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    ASSERT_EQ(main->Measuring, 0);
+TEST_F(MeasureEndToEnd, AnAveragedRunThroughTheTcpDriverMeasuresTheFibre) {
+    Connect();
+    // The set-up the model's laser file holds: 40 km at 5 m, 100 ns, 2 x 4096 averages (the
+    // instrument adds 15 sweeps a start: 2 x 4095).
+    EXPECT_EQ(MeasFileRange(), 40);
+    ASSERT_TRUE(Run("actMeasAverStart"));
     EXPECT_TRUE(boxes.Texts.empty()) << boxes.Texts[0];
 
     ASSERT_NE(main->MeasChild, nullptr);
     ASSERT_EQ(main->MeasChild->RefList->GetCount(), 1);
     TSorData& trace = *main->MeasChild->RefList->GetSorData(0);
-    EXPECT_EQ(trace.FxdParams->NAV, 600 * 16);
+    EXPECT_EQ(trace.FxdParams->NAV, 2 * 4095);
     EXPECT_EQ(trace.Progress.Mode, 0u);
     ASSERT_GT(trace.DataPts->TNDP, 1000);
 
+    // The saved trace against the fibre, by its points.
+    TSorData saved;
+    {
+        TSorFile f((dir + "meas.sor").c_str(), "rb");
+        saved.Read(&f);
+    }
+    const TFibreMatch m = MatchFibre(saved, instruments.Fibre, instruments.measures.back().PulseNs());
+    EXPECT_EQ(m.Failures(), "") << m.Text();
+
+    // And the analysis finds its events.
     std::string list;
     const double spacing = trace.FxdParams->GetSampleDistance();
     auto near = [&](double km) -> const TSorBlockKeyEvents1E* {
@@ -112,6 +185,102 @@ TEST(MeasureEndToEnd, AnAveragedRunThroughTheTcpDriverShowsTheFibresEvents) {
     EXPECT_NE(near(20.0), nullptr) << list;
     EXPECT_NEAR(splice->GetLoss(), 0.3, 0.1) << list;
     EXPECT_NEAR(connector->GetReflectance(), -45, 2) << list;
-    main.reset();
-    server.Stop();
+}
+
+TEST_F(MeasureEndToEnd, AStartRefusedForItsFileTakesTheCorrectedOne) {
+    Connect();
+    // A measurement file of another module: the library refuses the start with 11 and the
+    // program opens the set-up dialog, whose OK writes the file again.
+    TParametersMF other;
+    ASSERT_EQ(other.ReadFile(main->Otdr->DevInfo->MeasFile), 0);
+    other.Unit = "MMD/0.85/1.31";
+    ASSERT_EQ(other.Save(main->Otdr->DevInfo->MeasFile), 0);
+    AnswerSetup([](TfrmMeasSetup&) {});
+    EXPECT_FALSE(Run("actMeasAverStart"));
+    EXPECT_EQ(setupAnswers, 1);
+    EXPECT_EQ(main->Otdr->MeasureError, 11);
+    // The next start takes the corrected file, without connecting again.
+    ASSERT_TRUE(Run("actMeasAverStart"));
+    EXPECT_EQ(setupAnswers, 1);
+    ASSERT_NE(main->MeasChild, nullptr);
+    EXPECT_GT(main->MeasChild->RefList->GetSorData(0)->DataPts->TNDP, 1000);
+    EXPECT_TRUE(boxes.Texts.empty()) << boxes.Texts[0];
+}
+
+TEST_F(MeasureEndToEnd, TheRangeChosenAfterTheChoicesGrewIsMeasuredByEveryRun) {
+    // Connected while the model's choice file offered one range (40 km) ...
+    TIni one((dir + "param650.ini").c_str());
+    ASSERT_EQ(one.Load(), 0);
+    TIniSection* ranges = one.GetSection("Lmax");
+    ranges->WriteInteger("NLm", 1);
+    ranges->WriteFloat("Label0", 40);
+    ranges->WriteFloat("Value0", 400000);
+    ranges->WriteInteger("IniLm", 0);
+    ASSERT_EQ(one.Save(), 0);
+    Connect();
+    EXPECT_EQ(MeasFileRange(), 40);
+    // ... then offering them all: the user picks 80 km.
+    ASSERT_TRUE(WriteFileText(dir + "param650.ini", ReadFileText(SimModelDir() + "/param650.ini")));
+    AnswerSetup([](TfrmMeasSetup& d) {
+        d.cbxLmax->setCurrentIndex(5);
+        emit d.cbxLmax->activated(5);
+    });
+    main->MeasSetup();
+    ASSERT_EQ(setupAnswers, 1);
+    setup.stop();
+    EXPECT_EQ(MeasFileRange(), 80);
+    // Every run measures 80 km, and leaves the file on it.
+    for (const char* action : {"actMeasAverStart", "actMeasAverStart"}) {
+        ASSERT_TRUE(Run(action));
+        EXPECT_EQ(MeasFileRange(), 80) << "after a run";
+        const TSorData& t = *main->MeasChild->RefList->GetSorData(main->MeasChild->RefList->GetCount() - 1);
+        EXPECT_NEAR(t.GetEndDistance(), 80, 1);
+    }
+    EXPECT_TRUE(boxes.Texts.empty()) << boxes.Texts[0];
+}
+
+TEST_F(MeasureEndToEnd, ThreeLasersMeasureAsOneSeriesThatAStopEnds) {
+    // A module of three lasers, its laser file listing them as a series.
+    instruments.ModuleText = "[Unit]\r\nSN=QZV\r\nID=SMD/1.31/1.55/1.625\r\nOMSN=0421\r\nTL=3\r\nswG_5dB=5.21\r\n"
+                             "dM=0.8\r\n[SMD1.31]\r\nNW=1310\r\n[SMD1.55]\r\nNW=1550\r\n[SMD1.625]\r\nNW=1625\r\n";
+    std::string lasers = "[MAIN]\nOMID=SMD/1.31/1.55/1.625\nLaserCount=3\nLaserName1=SMD1.31\nLaserName2=SMD1.55\n"
+                         "LaserName3=SMD1.625\n";
+    for (const char* name : {"SMD1.31", "SMD1.55", "SMD1.625"})
+        lasers += std::string("[") + name + "]\nIniLm=4\nLend=40\nIniCM=2\nIniTP=2\nIniAVR=0\nScaleAVR=4096\n";
+    ASSERT_TRUE(WriteFileText(dir + "laser650.ini", lasers));
+    Connect();
+    EXPECT_STREQ(main->Otdr->Unit->CurrentLaserName().c_str(), "SMD1.31");
+
+    // One start: three runs into one window, named with their wavelengths after the third.
+    main->MeasStart(main->ActionList->Find("actMeasAverStart"));
+    ASSERT_TRUE(WaitSeriesEnd());
+    EXPECT_TRUE(boxes.Texts.empty()) << boxes.Texts[0];
+    TfrmChild* first = main->MeasChild;
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->RefList->GetCount(), 3);
+    const char* names[] = {"meas01_1310.sor", "meas01_1550.sor", "meas01_1625.sor"};
+    for (int i = 0; i < 3; ++i) {
+        TRef* ref = first->RefList->GetRef(i);
+        EXPECT_EQ(std::string(ref->FileName.c_str()), names[i]);
+        EXPECT_GT(ref->SorData->DataPts->TNDP, 1000) << names[i];
+    }
+    EXPECT_STREQ(main->Otdr->Unit->CurrentLaserName().c_str(), "SMD1.31") << "back to the first laser";
+
+    // The next start opens a new window; a stop during its second run ends the series there.
+    main->MeasStart(main->ActionList->Find("actMeasAverStart"));
+    ASSERT_NE(main->MeasChild, first);
+    QElapsedTimer timer;
+    timer.start();
+    while (main->SeriesCount != 1 && timer.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_EQ(main->SeriesCount, 1) << "the second run of the series";
+    main->MeasStop();
+    ASSERT_TRUE(WaitSeriesEnd());
+    ASSERT_EQ(main->MeasChild->RefList->GetCount(), 2);
+    EXPECT_EQ(std::string(main->MeasChild->RefList->GetRef(0)->FileName.c_str()), "meas02_1310.sor");
+    EXPECT_EQ(std::string(main->MeasChild->RefList->GetRef(1)->FileName.c_str()), "meas02_1550.sor");
+    EXPECT_STREQ(main->Otdr->Unit->CurrentLaserName().c_str(), "SMD1.31");
+    TParametersMF set;
+    ASSERT_EQ(set.ReadFile(main->Otdr->DevInfo->MeasFile), 0);
+    EXPECT_EQ(set.WL, 1310) << "the measurement file is the first laser's again";
+    EXPECT_TRUE(boxes.Texts.empty()) << boxes.Texts[0];
 }

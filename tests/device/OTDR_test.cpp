@@ -99,22 +99,55 @@ TEST(DeviceModelTable, AModelIniThatCannotBeWrittenGivesError9AndTheConnectionGo
     TSimDriver driver;
     auto device = folder.Make();
     const std::string before = ReadFileText(folder.dir + "Model.ini");
-    {
-        TSaveFault fault(EACCES);
-        EXPECT_FALSE(device->WriteModel(device->ModelIniPath.c_str(), 26));
-        EXPECT_EQ(device->Error, deModelNotWritten);
-        EXPECT_EQ(device->Model, 500); // the section stays the old one
-        EXPECT_EQ(ReadFileText(folder.dir + "Model.ini"), before);
+    TSaveFault fault(EACCES);
+    EXPECT_FALSE(device->WriteModel(device->ModelIniPath.c_str(), 26));
+    EXPECT_EQ(device->Error, deModelNotWritten);
+    EXPECT_EQ(device->Model, 500); // the section stays the old one
+    EXPECT_EQ(ReadFileText(folder.dir + "Model.ini"), before);
 
-        // In the initialisation the library of the old section is loaded; here [500] names
-        // none, so the model's own section is given the library as well.
-        folder.WriteModelIni("fake_korvane.so", "[500]\nFDLL=" + FakePath("fake_korvane.so") + "\nFMEAS=m500.ini\n");
-        device = folder.Make();
-        ASSERT_TRUE(Identify(*device));
-        EXPECT_TRUE(device->Initialize()); // _InitDevice's 0 replaces the 9
-        EXPECT_EQ(device->Error, 0);
-        EXPECT_STREQ(device->DevInfo->MeasFile, (folder.dir + "m500.ini").c_str());
+    // A connection writes the model only once it succeeded; a file that cannot take it is
+    // logged, and the connected device stays usable.
+    TLogCapture log("model-readonly-log");
+    device = folder.Make();
+    ASSERT_TRUE(Identify(*device));
+    EXPECT_TRUE(device->Initialize());
+    device->KeepModel();
+    EXPECT_EQ(device->Error, 0);
+    EXPECT_EQ(device->Model, 26);
+    EXPECT_STREQ(device->DevInfo->MeasFile, (folder.dir + "meas26.ini").c_str());
+    EXPECT_EQ(ReadFileText(folder.dir + "Model.ini"), before);
+    EXPECT_NE(log.Text().find("error writing file: " + folder.dir + "Model.ini"), std::string::npos);
+}
+
+TEST(DeviceModelTable, OnlyAModelWithAMeasurementLibraryIsTaken) {
+    TDeviceFolder folder("model-unknown");
+    folder.WriteModelIni("fake_korvane.so", "[611]\nFILE=p611.ini\n[612]\nFDLL=\n");
+    const std::string before = ReadFileText(folder.dir + "Model.ini");
+    for (int model : {611, 612, 613, 24097}) {
+        SCOPED_TRACE(model);
+        TLogCapture log("model-unknown-log");
+        auto device = folder.Make();
+        device->DevInfo->Model = uint16_t(model);
+        EXPECT_FALSE(device->SelectModel(device->ModelIniPath.c_str(), model));
+        EXPECT_FALSE(device->Initialize());
+        EXPECT_EQ(device->Error, deUnknownModel);
+        // Nothing was loaded or written; the device keeps the model the file names.
+        EXPECT_FALSE(folder.modules.Dll->MeasureModule.IsLoaded());
+        EXPECT_EQ(device->Model, 500);
+        EXPECT_EQ(ReadFileText(folder.dir + "Model.ini"), before);
+        // The message and the log say which model and which file.
+        const std::string says = "No measurement library for model " + std::to_string(model) + " in " + folder.dir +
+                                 "Model.ini (section [" + std::to_string(model) + "], key FDLL).";
+        device->SetStatus(cfInitFailed);
+        EXPECT_EQ(std::string(device->StatusText.c_str()), "Can't initialize hardware.\n" + says);
+        EXPECT_NE(log.Text().find(says), std::string::npos);
     }
+    // A model with a library is taken, and the file is still only read.
+    auto device = folder.Make();
+    EXPECT_TRUE(device->SelectModel(device->ModelIniPath.c_str(), 26));
+    EXPECT_EQ(device->Model, 26);
+    EXPECT_STREQ(device->MeasFile.c_str(), (folder.dir + "meas26.ini").c_str());
+    EXPECT_EQ(ReadFileText(folder.dir + "Model.ini"), before);
 }
 
 // ---- Initialize ------------------------------------------------------------------------------
@@ -130,6 +163,9 @@ TEST(DeviceInitialize, WithTheFullLibrary) {
     EXPECT_TRUE(device->Initialize());
     EXPECT_EQ(device->Error, 0);
     EXPECT_EQ(device->Model, 26);
+    // "Model.ini" follows the instrument once the connection is done.
+    EXPECT_EQ(Key(folder.dir + "Model.ini", "ACTUAL", "MODEL"), "500");
+    device->KeepModel();
     EXPECT_EQ(Key(folder.dir + "Model.ini", "ACTUAL", "MODEL"), "26");
     EXPECT_STREQ(device->DevInfo->MeasFile, (folder.dir + "meas26.ini").c_str());
     EXPECT_STREQ(device->DevInfo->DspFile, (folder.dir + "dsp26.bin").c_str());

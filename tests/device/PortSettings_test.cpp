@@ -6,6 +6,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "app/base/StringResource.h"
 #include "host/forms/PortSettings.h"
 #include "model/Ini.h"
 #include "support/TestData.h"
@@ -113,6 +114,15 @@ TEST(PortSettings, WhatOkWrites) {
     EXPECT_FALSE(PortCheckMessage(pcBadAddress).empty());
     EXPECT_FALSE(PortCheckMessage(pcBadPort).empty());
     EXPECT_TRUE(PortCheckMessage(pcValid).empty());
+    // The messages come from the language in force.
+    TStringResource table;
+    LoadLanguage(table, "", "", nullptr);
+    table.Set(3701, "Adresse?");
+    table.Set(3702, "Port?");
+    SetStringTable(&table);
+    EXPECT_EQ(PortCheckMessage(pcBadAddress), "Adresse?");
+    EXPECT_EQ(PortCheckMessage(pcBadPort), "Port?");
+    SetStringTable(nullptr);
 }
 
 TEST(PortSettings, FilesThatCannotBeReadOrWrittenStayIntact) {

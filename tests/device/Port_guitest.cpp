@@ -137,7 +137,7 @@ TEST(PortDialog, ReconnectWritesThenConnectsWhileTheDialogStaysOpen) {
         dialog.btnReconnect->click();
     }
     ASSERT_EQ(boxes.Texts.size(), 1u);
-    EXPECT_EQ(boxes.Texts[0], "Error!|Error writing file: no write permissions.");
+    EXPECT_EQ(boxes.Texts[0], "Error!|" + f.path + " - Error writing file: no write permissions.");
     EXPECT_EQ(f.Reconnects, 2);
     EXPECT_NE(ReadFileText(f.path).find("port_type=usb"), std::string::npos);
 

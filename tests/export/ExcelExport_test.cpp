@@ -89,6 +89,17 @@ TEST(TExcelExport, TextFileHoldsTheHeaderAndOneLinePerPoint) {
     EXPECT_EQ(lines[4].substr(0, 2), "2\t");
     EXPECT_TRUE(link.Boxes.empty());
 
+    // A trace that keeps its distances in metres ("mt") or feet: the column is still in km,
+    // and the header says so.
+    for (const char* unit : {"mt", "ft"}) {
+        auto other = Trace(3, unit);
+        ASSERT_TRUE(e.WriteTextFile(other.get(), dir + "/u.txt"));
+        const std::vector<std::string> u = Lines(ReadFileText(dir + "/u.txt"));
+        ASSERT_EQ(u.size(), 5u);
+        EXPECT_EQ(u[1], "#\tkm\tdB") << unit;
+        EXPECT_EQ(u[3], "1\t" + Fixed(other->PointToDistance(1)) + "\t" + Fixed(other->GetLevel(1))) << unit;
+    }
+
     // A file that cannot be written: its name to the message of text 3102.
     EXPECT_FALSE(e.WriteTextFile(trace.get(), dir + "/no/such/t.txt"));
     ASSERT_EQ(link.Boxes.size(), 1u);
@@ -109,7 +120,7 @@ TEST(TExcelExport, WorkbookHoldsThePointsAndReplacesTheOldOneOnlyWhole) {
     EXPECT_EQ(cells["A1"], "TNDP");
     EXPECT_EQ(cells["B1"], "1200");
     EXPECT_EQ(cells["A2"], "#");
-    EXPECT_EQ(cells["B2"], "mt");
+    EXPECT_EQ(cells["B2"], "km"); // the unit of column B, also for a trace kept in metres
     EXPECT_EQ(cells["C2"], "dB");
     EXPECT_EQ(cells["A3"], "0");
     for (int i : {0, 1, 599, 1199}) {

@@ -93,3 +93,58 @@ TEST(AVRCore, DR98NeedsEnoughPoints) {
     EXPECT_FALSE(DR98Figures(trace, 0.05, 0.2).Valid);
     EXPECT_EQ(AVRFigures(trace, 0.05, 0.2).LabelDR98, "DR98");
 }
+
+namespace {
+
+// 600 points: a straight fall from -5 dB by 0.01 dB a point up to point 399, then a floor at
+// -30 dB with a spike of -20 dB at 450 and -25, -25, -27, -27, -28 dB at 500 to 504; an
+// averaging table of 1, 4 and 16 repetitions at 20, 23 and 26 dB of noise.
+void HandTrace(TSorData& trace) {
+    std::vector<double> levels(600, -30.0);
+    for (int i = 0; i < 400; ++i) levels[size_t(i)] = -5 - 0.01 * i;
+    levels[450] = -20;
+    const double tail[] = {-25, -25, -27, -27, -28};
+    for (int i = 0; i < 5; ++i) levels[size_t(500 + i)] = tail[i];
+    BuildLevelTrace(levels, trace, {.MinLevel = -60});
+    TSorBlockQZVParameters& q = *trace.QZVParams;
+    q.NASF = 1000;
+    q.NLSF = 100;
+    q.SNL = 20000;
+    q.NAVRSNR = {{1, 0}, {3, 30}, {12, 30}};
+    q.TNL = 3;
+    q.LFPO = 0;
+}
+
+} // namespace
+
+// Every figure worked out by hand. P0 is the level at the first marker given (point 100:
+// -6 dB); DRs adds the last noise level (26 dB); DRp takes the highest level of the trace's
+// second half in time (point 300: -8 dB); dQ is the ideal gain of 16 repetitions, 2.5 dB a
+// decade (3.01 dB), less the 6 dB the noise fell; DR98 takes the 4th highest level of the last
+// third (K = 200 x 2 % = 4: -27 dB) under the line through the markers at the start (-5 dB).
+TEST(AVRCore, FiguresOfAKnownTrace) {
+    TSorData trace;
+    HandTrace(trace);
+    const double m1 = trace.PointToDistance(100), m3 = trace.PointToDistance(300);
+    const TAVRFigures f = AVRFigures(trace, m1, m3);
+    EXPECT_EQ(f.LabelX, "X1 = 1, X2 = 16 rep,   Y1 = 18.00, Y2 = 28.00");
+    const std::string dq = " dQ = -2.99 dB";
+    ASSERT_GE(f.LabelY.size(), dq.size());
+    EXPECT_EQ(f.LabelY.substr(f.LabelY.size() - dq.size()), dq) << f.LabelY;
+    char db[160];
+    std::snprintf(db, sizeof db, "P0 = -6.00 dB, DRs = 20.00 dB, DRp(%.3f) = 2.00 dB", m3);
+    EXPECT_EQ(f.LabelDB, db);
+    EXPECT_EQ(f.LabelDR98, "DR98(-27.00 dB) = 22.00 dB, DR98(+1.5) = 23.50 dB");
+    // The chart: the noise curve down from the top, and the ideal line's gain.
+    ASSERT_TRUE(f.Chart.Shown);
+    ASSERT_EQ(f.Chart.Curve.size(), 3u);
+    EXPECT_DOUBLE_EQ(f.Chart.Curve[1].first, 2.0);
+    EXPECT_DOUBLE_EQ(f.Chart.Curve[1].second, 5000.0);
+    EXPECT_DOUBLE_EQ(f.Chart.Curve[2].second, 2000.0);
+    EXPECT_NEAR(f.Chart.G, 3010.3, 0.05);
+
+    // P0 follows the first marker given: at point 300 it is -8 dB.
+    const TAVRFigures swapped = AVRFigures(trace, m3, m1);
+    EXPECT_EQ(swapped.LabelDB.rfind("P0 = -8.00 dB, DRs = 18.00 dB, DRp(", 0), 0u) << swapped.LabelDB;
+    EXPECT_EQ(swapped.LabelDR98, f.LabelDR98);
+}

@@ -221,3 +221,14 @@ TEST(MeasCore, ThresholdsNamesAndTheNumberedSave) {
     EXPECT_FALSE(AutoSaveWanted(true, true, false, true));
     EXPECT_FALSE(AutoSaveWanted(true, false, true, true));
 }
+
+TEST(MeasCore, ErrorsInWords) {
+    EXPECT_EQ(MeasErrorText(6, ""), "Code: 6");
+    EXPECT_EQ(MeasErrorText(24, "ignored"), "Code: 24");
+    const std::string raised = MeasErrorText(kMeasRaised, "bad_alloc");
+    EXPECT_EQ(raised.find("Code"), std::string::npos) << raised;
+    EXPECT_NE(raised.find("10 times in a row (bad_alloc)"), std::string::npos) << raised;
+    EXPECT_NE(MeasErrorText(kMeasFibreBeyondRange, "").find("choose a longer range"), std::string::npos);
+    EXPECT_FALSE(MeasTraceUsable(kMeasFibreBeyondRange));
+    for (int code : {0, 6, 11, 22, kMeasRaised}) EXPECT_TRUE(MeasTraceUsable(code)) << code;
+}

@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <algorithm>
 #include <cerrno>
@@ -35,6 +36,22 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Every label the form shows holds its whole text inside the form, and a label with a mnemonic
+// ('&' before a letter) leads to a control, so that the '&' is not shown.
+void ExpectReadableLabels(QDialog& dialog) {
+    dialog.ensurePolished();
+    for (QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(&dialog) || label->text().isEmpty()) continue;
+        const std::string name = label->objectName().toStdString() + " \"" + label->text().toStdString() + "\"";
+        EXPECT_GE(label->width(), label->sizeHint().width()) << name;
+        const QRect r(label->mapTo(&dialog, QPoint(0, 0)), label->size());
+        EXPECT_TRUE(dialog.rect().contains(r)) << name;
+        if (label->text().contains(QRegularExpression("&[^&]"))) {
+            EXPECT_NE(label->buddy(), nullptr) << name;
+        }
+    }
+}
 
 // Refuses every write of the measurement parameter file, as a file without write permission.
 int DenyMeasFile(const char*, const char* path) {
@@ -127,7 +144,10 @@ TEST(MeasSetupDialog, WavelengthBoxAndSelectAllOnOpening) {
         EXPECT_FALSE(dialog.cbxUnit->isEnabled());
         EXPECT_FALSE(dialog.cbxSelectAll->isChecked());
         EXPECT_EQ(dialog.cbxUnit->currentText(), QStringLiteral("SM1550"));
-        EXPECT_EQ(dialog.size(), QSize(372, 490));
+        // The form of the other platform, grown where this one's fonts need more room.
+        EXPECT_GE(dialog.width(), 372);
+        EXPECT_EQ(dialog.height(), 490);
+        ExpectReadableLabels(dialog);
         EXPECT_TRUE(dialog.EditCT->isHidden());
     }
     TSetupFolder f("setup-series", 700, "SM/1310/1550", 2,
@@ -261,7 +281,9 @@ TEST(MeasSetupQXDialog, CountsAlwaysAndShowsAndWritesAllFourThresholds) {
                    "[MAIN]\nOMID=SM1550\nLaserName=SM1550\n[SM1550]\nIniFlag=1\nIniAVR=4\n");
     TBoxes boxes;
     TfrmMeasSetupQX dialog(nullptr, *f.device, f.len);
-    EXPECT_EQ(dialog.size(), QSize(374, 409));
+    EXPECT_GE(dialog.width(), 374);
+    EXPECT_EQ(dialog.height(), 409);
+    ExpectReadableLabels(dialog);
     EXPECT_FALSE(dialog.rgAver->isVisibleTo(&dialog));
     EXPECT_FALSE(dialog.grbFast->isVisibleTo(&dialog));
     EXPECT_TRUE(dialog.EditCT->isVisibleTo(&dialog));

@@ -15,6 +15,7 @@
 #include "host/abi/ModuleApi.h"
 #include "host/abi/RangeView.h"
 #include "host/abi/UnitOTDR.h"
+#include "korvane/KorvaneLibrary.h"
 #include "korvane/RelmoBench.h"
 #include "libs/links/kalousb/UsbLink.h"
 #include "links/FakeUsb.h"
@@ -32,47 +33,6 @@
 #include "support/TestData.h"
 
 namespace {
-
-struct TKorvane {
-    TKorvane() {
-        loaded = Library.Load(TestBinDir() + "/Korvane.so");
-        auto bind = [&](auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(Library.Symbol(name));
-            loaded = loaded && fn;
-        };
-        bind(DllInit, kExportDllInit);
-        bind(GetModuleVersion, kExportGetModuleVersion);
-        bind(InitDevice, kExportInitDevice);
-        bind(InitMeasure, kExportInitMeasure);
-        bind(MeasStep, kExportMeasStep);
-        bind(MeasFull, kExportMeasFull);
-        bind(Service, kExportServiceFunction);
-        bind(AddDevice, kExportMDAddDevice);
-        bind(DeleteDevice, kExportMDDeleteDevice);
-        bind(MDInitDevice, kExportMDInitDevice);
-        bind(MDInitMeasure, kExportMDInitMeasure);
-        bind(MDMeasStep, kExportMDMeasStep);
-        bind(MDMeasFull, kExportMDMeasFull);
-        bind(MDService, kExportMDServiceFunction);
-        if (loaded) DllInit(nullptr);
-    }
-    TDynamicLibrary Library;
-    bool loaded = false;
-    TDllInitProc DllInit = nullptr;
-    TGetModuleVersionProc GetModuleVersion = nullptr;
-    TInitDeviceProc InitDevice = nullptr;
-    TInitMeasureProc InitMeasure = nullptr;
-    TMeasStepProc MeasStep = nullptr;
-    TMeasFullProc MeasFull = nullptr;
-    TDeviceServiceProc Service = nullptr;
-    TMDAddDeviceProc AddDevice = nullptr;
-    TMDDeleteDeviceProc DeleteDevice = nullptr;
-    TMDInitDeviceProc MDInitDevice = nullptr;
-    TMDInitMeasureProc MDInitMeasure = nullptr;
-    TMDMeasStepProc MDMeasStep = nullptr;
-    TMDMeasFullProc MDMeasFull = nullptr;
-    TMDServiceFunctionProc MDService = nullptr;
-};
 
 // Events of a trace as (km, loss, reflectance).
 struct TFound {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -430,4 +431,72 @@ TEST(LinCode, MergeModesAcceptTheEstimateWithinTheirTolerance) {
             EXPECT_NEAR(pair.S.Merge(&pair.L, mode), c.used[mode], 0.05) << c.truth << " mode " << mode;
         }
     }
+}
+
+namespace {
+
+// A trace of 400 positions whose noise window is its last 200: dark at 100000 codes with noise
+// of sigma 50, plus light. The light of a fibre end: backscatter falling from 50000 codes by
+// `fall` across the window up to the end, a reflection peak of 4 samples there, then darkness.
+// endAt: the end as a fraction of the window (above 1: the fibre goes on past the window).
+TLinCode Window(double endAt, double fall, int step, uint64_t seed, double peakAt = -1) {
+    std::mt19937_64 rng(seed);
+    std::normal_distribution<double> noise(0, 50);
+    const int n = 400, window = 200;
+    std::vector<uint32_t> s;
+    for (int pos = 0; pos < n; pos += step) {
+        const double x = double(pos - (n - window)) / window; // 0 .. 1 across the window
+        double light = 0;
+        if (x < endAt) light = 50000 * (1 - fall * x);
+        if (x >= endAt && x < endAt + 4.0 * step / window) light = 400000;
+        if (peakAt >= 0 && x >= peakAt && x < peakAt + 4.0 * step / window) light += 20000;
+        s.push_back(uint32_t(100000 + light + noise(rng)));
+    }
+    TLinCode t;
+    FillRun(t.Main, 0, step, s);
+    t.NoiseStart = n - window;
+    t.NoiseLength = window;
+    return t;
+}
+
+} // namespace
+
+TEST(LinCode, TheNoiseWindowTellsDarknessFromLight) {
+    struct Row {
+        const char* name;
+        double endAt, fall;
+        int step;
+        double peakAt;
+        TWindowLight light;
+        double darkFrom; // with wlDarkTail: the dark stretch starts after this fraction of the window
+    } rows[] = {
+        {"dark", -1, 0, 1, -1, wlDark, 0},
+        {"dark with a ghost: the zero comes from after it", -1, 0, 1, 0.3, wlDarkTail, 0.3},
+        {"dark, every second position", -1, 0, 2, -1, wlDark, 0},
+        {"light to the end, falling 2 %", 9, 0.02, 1, -1, wlThrough, 0},
+        {"light to the end, falling 0.5 %", 9, 0.005, 1, -1, wlThrough, 0},
+        {"light to the end with a reflection in it", 9, 0.02, 1, 0.6, wlThrough, 0},
+        {"light to the end, every second position", 9, 0.02, 2, -1, wlThrough, 0},
+        {"an end at a fifth of the window", 0.2, 0.02, 1, -1, wlDarkTail, 0.2},
+        {"an end half way", 0.5, 0.02, 1, -1, wlDarkTail, 0.5},
+        {"an end at 70 %", 0.7, 0.02, 1, -1, wlDarkTail, 0.7},
+        {"an end at 70 %, every second position", 0.7, 0.02, 2, -1, wlDarkTail, 0.7},
+    };
+    for (const Row& r : rows) {
+        for (uint64_t seed = 1; seed <= 20; ++seed) {
+            SCOPED_TRACE(std::string(r.name) + ", seed " + std::to_string(seed));
+            const TLinCode t = Window(r.endAt, r.fall, r.step, seed, r.peakAt);
+            const TWindowVerdict v = t.NoiseWindowLight();
+            ASSERT_EQ(v.Light, r.light);
+            if (r.light == wlDarkTail) {
+                EXPECT_GE(v.DarkStart, 200 + int(r.darkFrom * 200) + 4 * r.step);
+                EXPECT_EQ(v.DarkStart + v.DarkLength, 400);
+            }
+        }
+    }
+    // A window the trace does not hold, or too few samples to tell.
+    TLinCode outside = Window(-1, 0, 1, 1);
+    outside.NoiseStart = 300;
+    EXPECT_EQ(outside.NoiseWindowLight().Light, wlUnknown);
+    EXPECT_EQ(Window(-1, 0, 8, 1).NoiseWindowLight().Light, wlUnknown);
 }

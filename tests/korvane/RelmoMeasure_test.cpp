@@ -144,6 +144,10 @@ TEST(RelmoMeasure, RefusedParameterFiles) {
         const size_t sent = m.bench.instrument.Log().size();
         EXPECT_EQ(m.bench.device.MeasFull(&m.sor, 1), 11);
         EXPECT_EQ(m.bench.instrument.Log().size(), sent);
+        // The file corrected: the next start takes it, without attaching again.
+        ASSERT_EQ(Set(60, 1).Save(m.path.c_str()), 0);
+        EXPECT_EQ(m.bench.device.MeasFull(&m.sor, 1), 0);
+        EXPECT_EQ(m.sor.FxdParams->NAV, 60);
     }
     {
         TMeasBench m(Set(60, 1), "missing", false);

@@ -2,7 +2,10 @@
 // retries and waits against the simulated instrument with its fault knobs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <deque>
+#include <string>
 #include <vector>
 
 #include "host/LogCapture.h"
@@ -14,6 +17,20 @@
 namespace {
 
 using TBytes = std::vector<uint8_t>;
+
+// The texts of the library's error lines in a log ("O E\t <text> <detail>"), in order.
+std::vector<std::string> InstrumentErrors(const std::string& log) {
+    std::vector<std::string> texts;
+    size_t at = 0;
+    while ((at = log.find("O E\t ", at)) != std::string::npos) {
+        const size_t start = at + 5;
+        const size_t end = log.find('\n', start);
+        const std::string line = log.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        texts.push_back(line.substr(0, line.rfind(' ')));
+        at = start;
+    }
+    return texts;
+}
 
 // A device on a recording link with a two-laser module, generation 1.
 template <class T> void Prepare(T& d, TRecordingLink& link) {
@@ -128,6 +145,78 @@ TEST(RelmoProtocol, LogAndResyncLogsTheResetForm) {
     EXPECT_EQ(log.Count("O E\t ld_block:-res 12"), 1);
 }
 
+// A link on a fake clock: a read that finds too little waits the link's Timeout in full; a
+// ping (0x08) is answered with the version byte after what already waits.
+struct TClockedLink final : TPort {
+    std::deque<uint8_t> waiting;
+    std::chrono::steady_clock::duration elapsed{};
+    std::vector<int> readTimeouts;
+    bool endless = false; // a peer that never stops sending: a byte every millisecond
+    int Read(void* buffer, int length) override {
+        readTimeouts.push_back(Timeout);
+        auto* to = static_cast<uint8_t*>(buffer);
+        const size_t want = size_t(length < 0 ? -length : length);
+        if (endless) {
+            elapsed += std::chrono::milliseconds(1);
+            std::fill(to, to + 1, 0x5A);
+            return 1;
+        }
+        if (waiting.empty() || (length > 0 && waiting.size() < want)) {
+            elapsed += std::chrono::milliseconds(Timeout);
+            waiting.clear();
+            return 0;
+        }
+        const size_t n = std::min(want, waiting.size());
+        std::copy_n(waiting.begin(), n, to);
+        waiting.erase(waiting.begin(), waiting.begin() + long(n));
+        return int(n);
+    }
+    int Write(const void* buffer, int length) override {
+        if (length == 1 && *static_cast<const uint8_t*>(buffer) == 0x08) waiting.push_back(108);
+        return length;
+    }
+};
+
+TEST(RelmoProtocol, ResyncDrainsWithShortReadsOnly) {
+    // The link waits 10 s for a read; what is left of a spoiled exchange is thrown away with
+    // reads of the drain's own short time-out, so the resync costs one of them and the ping.
+    struct Row {
+        const char* name;
+        std::vector<uint8_t> left;
+        bool endless;
+        std::chrono::milliseconds most;
+    } rows[] = {
+        {"nothing left", {}, false, std::chrono::milliseconds(TRelmoBase::kDrainReadMs)},
+        {"bytes left of a block", {1, 2, 3, 4, 5}, false, std::chrono::milliseconds(TRelmoBase::kDrainReadMs)},
+        {"a peer that keeps sending", {}, true, std::chrono::milliseconds(TRelmoBase::kDrainMs + 2)},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TLogCapture log("relmo_drain");
+        TClockedLink link;
+        link.Timeout = 10000;
+        link.waiting.assign(r.left.begin(), r.left.end());
+        link.endless = r.endless;
+        TRelmoPlus d;
+        d.Link = &link;
+        const auto start = std::chrono::steady_clock::now();
+        d.Now = [&] { return start + link.elapsed; };
+        d.DrainBound = 12;
+        EXPECT_EQ(d.LogAndResync("Bad CRC", 0), 0);
+        EXPECT_LE(link.elapsed, r.most);
+        EXPECT_EQ(link.Timeout, 10000);
+        ASSERT_FALSE(link.readTimeouts.empty());
+        // The ping's read waits the link's own time-out; the drain's reads wait their short one.
+        EXPECT_EQ(link.readTimeouts.back(), 10000);
+        for (size_t i = 0; i + 1 < link.readTimeouts.size(); ++i) EXPECT_EQ(link.readTimeouts[i], TRelmoBase::kDrainReadMs);
+        if (!r.endless) {
+            EXPECT_TRUE(link.waiting.empty()); // the ping got its own answer
+            EXPECT_EQ(link.readTimeouts.size(), r.left.size() + 2);
+        }
+        EXPECT_EQ(log.Count("O E\t Bad CRC-res 0"), 1);
+    }
+}
+
 TEST(RelmoProtocol, WaitEndsAtItsBudgetWhateverTheReadTimeOut) {
     // Each read waits its 10 s time-out on a fake clock.
     struct TSlowLink final : TPort {
@@ -166,22 +255,31 @@ TEST(RelmoProtocol, BlockDownloadsWithFaults) {
     std::vector<uint32_t> reference(300);
     ASSERT_EQ(c.TRelmoBase::LoadBlock(100, 1, 300, 0, reference.data(), 0), 1);
 
+    // A block that does not come whole (a short read) has no checksum to pass: with checksums on
+    // it counts one failure and takes two of the three attempts.
     struct Row {
         const char* name;
-        std::set<int> wrong;
-        std::optional<int> shortBlock;
+        std::set<int> wrong, shortBlocks;
         bool checksums;
         int result, error, failures, downloads;
+        std::vector<std::string> logged;
     } rows[] = {
-        {"clean", {}, {}, true, 1, 0, 0, 1},
-        {"one wrong checksum", {0}, {}, true, 1, 0, 1, 2},
-        {"three wrong", {0, 1, 2}, {}, true, 0, 22, 3, 3},
-        {"short read, checksums off", {}, 0, false, 1, 0, -1, 2},
+        {"clean", {}, {}, true, 1, 0, 0, 1, {}},
+        {"one wrong checksum", {0}, {}, true, 1, 0, 1, 2, {"Bad CRC-res"}},
+        {"three wrong", {0, 1, 2}, {}, true, 0, 22, 3, 3, {"Bad CRC-res", "Bad CRC-res", "Bad CRC-res"}},
+        {"short read, checksums off", {}, {0}, false, 1, 0, -1, 2, {"ld_block:-res"}},
+        {"two short reads, checksums off", {}, {0, 1}, false, 1, 0, -1, 3, {"ld_block:-res", "ld_block:-res"}},
+        {"short read, checksums on", {}, {0}, true, 1, 0, 1, 2, {"ld_block:-res", "Bad CRC-res"}},
+        {"two short reads, checksums on", {}, {0, 1}, true, 0, 22, 2, 2,
+         {"ld_block:-res", "Bad CRC-res", "ld_block:-res", "Bad CRC-res"}},
+        {"wrong checksum, then a short read", {0}, {1}, true, 0, 22, 2, 2,
+         {"Bad CRC-res", "ld_block:-res", "Bad CRC-res"}},
     };
     for (const Row& r : rows) {
+        TLogCapture log("relmo_block_faults");
         TMeasured m(r.checksums);
         m.bench.measure->Faults.WrongChecksumBlocks = r.wrong;
-        m.bench.measure->Faults.ShortBlock = r.shortBlock;
+        m.bench.measure->Faults.ShortBlocks = r.shortBlocks;
         m.bench.measure->Faults.ShortBytes = 100;
         TRelmoPlus& d = m.bench.device;
         std::vector<uint32_t> v(300, 0xDEAD);
@@ -189,6 +287,7 @@ TEST(RelmoProtocol, BlockDownloadsWithFaults) {
         EXPECT_EQ(d.Error, r.error) << r.name;
         EXPECT_EQ(d.Service(11, nullptr, nullptr), r.failures) << r.name;
         EXPECT_EQ(m.bench.measure->Downloads, r.downloads) << r.name;
+        EXPECT_EQ(InstrumentErrors(log.Text()), r.logged) << r.name;
         if (r.result) {
             EXPECT_EQ(v, reference) << r.name;
         }

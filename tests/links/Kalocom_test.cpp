@@ -151,6 +151,22 @@ TEST(TCom, ReadsWithTheDeadlinesOfThePortTimeouts) {
         }
     }
 
+    // A user that lowers Timeout after the open (a read that must not wait long) gets reads of
+    // that time-out; a raised one does not lengthen them past the open's.
+    for (const auto& [timeout, interval] : {std::pair{50, 50}, std::pair{5000, 800}}) {
+        SCOPED_TRACE(timeout);
+        TFakeCom com;
+        ASSERT_EQ(com.Open(), 0);
+        com.link.Timeout = timeout;
+        size_t mark = com.Mark();
+        uint8_t b = 0;
+        EXPECT_EQ(com.link.Read(&b, -1), 0);
+        std::vector<TEvent> reads = com.Since(mark);
+        ASSERT_EQ(reads.size(), 1u);
+        EXPECT_TRUE(IsRead(reads[0], 1, interval, 2 * interval));
+        EXPECT_EQ(com.link.Timeouts.ReadIntervalTimeout, 800);
+    }
+
     // A port that fails (hung up) ends the read with 0.
     TFakeCom gone;
     ASSERT_EQ(gone.Open(), 0);

@@ -139,6 +139,27 @@ TEST(TTCPDeviceServer, KeepsTheDecoderStateBetweenReads) {
     EXPECT_EQ(five[1], 0x52);
 }
 
+TEST(TTCPDeviceServer, ALoweredTimeoutShortensReads) {
+    TShortTimeouts shortWait(2000);
+    TPeerLink p;
+    ASSERT_TRUE(p.Open());
+    EXPECT_EQ(p.link.Timeout, 2000);
+    uint8_t b[2] = {};
+    p.peer.Send({0x41});
+    p.peer.Send({0x42}, 400);
+    EXPECT_EQ(p.link.Read(b, 2), 2);
+    // Lowered by a user that must not wait long: the late byte misses the read.
+    p.link.Timeout = 100;
+    p.peer.Send({0x43});
+    p.peer.Send({0x44}, 800);
+    EXPECT_EQ(p.link.Read(b, 2), 0);
+    EXPECT_EQ(b[0], 0x43);
+    EXPECT_EQ(p.link.Read(b, -2), 0);
+    p.link.Timeout = 2000;
+    EXPECT_EQ(p.link.Read(b, -2), 1);
+    EXPECT_EQ(b[0], 0x44);
+}
+
 TEST(TTCPDeviceServer, RefusesLengthsItCannotServe) {
     TPeerLink p;
     ASSERT_TRUE(p.Open());

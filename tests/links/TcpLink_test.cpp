@@ -163,6 +163,30 @@ TEST(TTCP, ReadEndsAtOneDeadlineHoweverTheBytesTrickle) {
     EXPECT_EQ(d.link.Read(buf, 5), 0);
 }
 
+TEST(TTCP, ALoweredTimeoutShortensReads) {
+    // The ten-byte answer comes as one byte and, 800 ms later, nine.
+    TShortTimeouts shortWait(2000);
+    TSimConfig late;
+    late.Faults.ChunkSizes = {1, 9};
+    late.Faults.ChunkPauseMs = 800;
+    TConnected c(late);
+    ASSERT_TRUE(c.Open());
+    // The open gives Timeout the receive time-out that its reads keep.
+    EXPECT_EQ(c.link.Timeout, 2000);
+    uint8_t buf[10];
+    ASSERT_EQ(c.link.WriteByte(0xE2), 1);
+    EXPECT_EQ(c.link.Read(buf, 10), 10);
+
+    // A user that must not wait long lowers it: the nine late bytes miss the read, and a
+    // first-chunk read of nothing gives up as soon.
+    c.link.Timeout = 100;
+    ASSERT_EQ(c.link.WriteByte(0xE2), 1);
+    EXPECT_EQ(c.link.Read(buf, 10), 0);
+    EXPECT_TRUE(WaitForWaiting(c.link.Socket, 9));
+    EXPECT_EQ(c.link.Read(buf, -64), 9);
+    EXPECT_EQ(c.link.Read(buf, -64), 0);
+}
+
 TEST(TTCP, WriteOfAMebibyteToASlowReaderArrivesWhole) {
     TSimConfig slow;
     slow.Faults.SilentConnections = 1; // takes everything in, answers nothing

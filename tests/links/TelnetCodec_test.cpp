@@ -85,6 +85,19 @@ TEST(TelnetCodec, DecodingHandsOnDataOnly) {
              w.insert(w.end(), {0xFF, 0xF0, 0x44});
              return w;
          }(), {0x44}, {}, {}},
+        // One that is never ended gives up at its limit: the data behind it comes through.
+        {"a sub-negotiation that never ends", [] {
+             TBytes w = {0xFF, 0xFA};
+             w.insert(w.end(), TTelnetDecoder::kSubnegotiationLimit, 0x2C);
+             w.insert(w.end(), {0x45, 0x46, 0xFF, 0xFF, 0x47});
+             return w;
+         }(), {0x45, 0x46, 0xFF, 0x47}, {}, {}},
+        {"escaped bytes count towards the limit", [] {
+             TBytes w = {0xFF, 0xFA};
+             for (size_t i = 0; i < TTelnetDecoder::kSubnegotiationLimit / 2; ++i) w.insert(w.end(), {0xFF, 0xFF});
+             w.insert(w.end(), {0x48});
+             return w;
+         }(), {0x48}, {}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -118,6 +118,24 @@ TEST(TLenUnit, FormatDistance) {
     EXPECT_STREQ(buf, "0.500");
 }
 
+// Places before the trace's zero keep their sign; FormatDistance itself writes them as 0.
+TEST(TLenUnit, PlaceTextKeepsTheSign) {
+    TLenUnit u;
+    struct Case {
+        double km;
+        int type;
+        const char* text;
+    } cases[] = {
+        {-0.50316, luKm, "-0.5032"}, {1.23456, luKm, "1.2346"}, {0.0, luKm, "0.0000"},
+        {-0.00001, luKm, "0.0000"},  {-0.5, luM, "-500"},       {-0.0004, luM, "0"},
+        {NAN, luKm, "0.0000"},       {-1.0, luFt, "-3281"},
+    };
+    for (const Case& c : cases) {
+        u.SetType(c.type);
+        EXPECT_EQ(PlaceText(u, c.km), c.text) << c.km << " " << c.type;
+    }
+}
+
 TEST(TLenUnit, FormatRounded) {
     TLenUnit u;
     struct Case {

@@ -102,3 +102,17 @@ TEST(RtfExport, AFailedWriteLeavesNoFile) {
     EXPECT_FALSE(QFile::exists(QString::fromStdString(path)));
     EXPECT_TRUE(EncodeJpeg(QImage(), kRtfJpegQuality).isEmpty());
 }
+
+TEST(RtfExport, APagePictureIsCodedAsItsRgbCopyWouldBe) {
+    // Every channel different, so that a channel taken from the wrong place shows.
+    QImage page(97, 61, QImage::Format_RGB32);
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            page.setPixel(x, y, qRgb((x * 7) & 255, (y * 13) & 255, (x * y) & 255));
+    page.setDotsPerMeterX(5906);
+    page.setDotsPerMeterY(5906);
+    const QByteArray coded = EncodeJpeg(page, kRtfJpegQuality);
+    ASSERT_FALSE(coded.isEmpty());
+    EXPECT_EQ(coded, EncodeJpeg(page.convertToFormat(QImage::Format_RGB888), kRtfJpegQuality));
+    EXPECT_EQ(coded, EncodeJpeg(page.convertToFormat(QImage::Format_ARGB32), kRtfJpegQuality));
+}

@@ -1,5 +1,7 @@
 #include "sim/SimInstrument.h"
 
+#include <ctime>
+
 #include <algorithm>
 
 void TSimOutput::Append(TSimOutput&& more) {
@@ -23,7 +25,18 @@ TSimInstrument::TSimInstrument(const TSimConfig& config) : Identity(config.Ident
 
 void TSimInstrument::AddCommand(uint8_t opcode, TSimCommand command) { commands[opcode] = std::move(command); }
 
+std::chrono::nanoseconds ThreadCpuTime() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
 TSimOutput TSimInstrument::Receive(std::span<const uint8_t> bytes) {
+    struct TBusy {
+        std::chrono::nanoseconds& busy;
+        std::chrono::nanoseconds start = ThreadCpuTime();
+        ~TBusy() { busy += ThreadCpuTime() - start; }
+    } counting{Busy};
     TSimOutput out;
     for (uint8_t b : bytes) {
         if (closed) break;

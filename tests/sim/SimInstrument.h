@@ -7,6 +7,7 @@
 // link drivers or the measurement library. One object is used by one thread at a time.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -89,6 +90,9 @@ struct TSimConfig {
     TSimFaults Faults;
 };
 
+// The processor time of the calling thread.
+std::chrono::nanoseconds ThreadCpuTime();
+
 class TSimInstrument {
 public:
     // The identification commands are in the table from the start.
@@ -122,6 +126,9 @@ public:
     TSimFaults Faults;
     // Takes everything in and answers nothing.
     bool Silent = false;
+    // Processor time spent in Receive: the instrument's own work (for benchmarks that tell it
+    // from the work of the program's side).
+    std::chrono::nanoseconds Busy{0};
 
 private:
     TSimOutput Answer(uint8_t opcode, TSimAnswer answer);

@@ -96,6 +96,7 @@ TSimMeasure::TSimMeasure(TSimInstrument& instrument, TSimDsp& dsp, const TSimMea
     instrument.AddCommand(0x91, {.Name = "block taken", .Handler = [m](TSimInstrument&, auto) {
                                      ++m->Setups;
                                      m->Ring.assign(size_t(m->RawPoints()), 0.0);
+                                     m->Banks.assign(m->ParamWord(42) ? m->Ring.size() : 0, 0.0);
                                      m->Sweeps = 0;
                                      return TSimAnswer({7});
                                  }});
@@ -137,8 +138,9 @@ TSimMeasure::TSimMeasure(TSimInstrument& instrument, TSimDsp& dsp, const TSimMea
                    if (a.size() < 9) return 9;
                    return (a[7] & 0xC0) == 0x40 ? 11 : 9;
                },
-               .Handler = [m](TSimInstrument&, std::span<const uint8_t> a) {
+               .Handler = [m](TSimInstrument& instrument, std::span<const uint8_t> a) {
                    const int index = m->Downloads++;
+                   if (index == m->Faults.DropAt) instrument.Faults.CloseAfter = 0x76;
                    std::vector<uint8_t> out;
                    if (a.size() == 11 && Be16(a, 5) == 0xFFFF && Be16(a, 7) == 0x4003)
                        out = m->Runs4003(a);
@@ -147,7 +149,7 @@ TSimMeasure::TSimMeasure(TSimInstrument& instrument, TSimDsp& dsp, const TSimMea
                    else
                        out = m->Block(a);
                    if (m->Faults.WrongChecksumBlocks.count(index) && !out.empty()) out.back() ^= 0x55;
-                   if (m->Faults.ShortBlock && *m->Faults.ShortBlock == index) out.resize(std::min(out.size(), m->Faults.ShortBytes));
+                   if (m->Faults.ShortBlocks.count(index)) out.resize(std::min(out.size(), m->Faults.ShortBytes));
                    return TSimAnswer(std::move(out));
                }});
 }
@@ -174,12 +176,24 @@ int TSimMeasure::IndexOf(int bufferAddress) const {
     return before + bufferAddress - ParamWord(2 + 6 * row + 3);
 }
 
-double TSimMeasure::TimeOfPoint(int i) const {
+double TSimMeasure::TimeStep() const {
     const TSimIdentity& id = instrument.Identity;
     const double timeBase = id.TimeBaseWhole + id.TimeBaseFraction * 0.00002;
-    const double step = timeBase > 0 ? 2000 / timeBase : 0;
+    return timeBase > 0 ? 2000 / timeBase : 0;
+}
+
+double TSimMeasure::PulseNs() const {
+    const int samples = ParamWord(33);
+    return samples > 0 ? samples * TimeStep() : Setup.ShortPulseNs;
+}
+
+double TSimMeasure::TimeOfPoint(int i) const {
+    const double step = TimeStep();
     const int perPeriod = std::max<int>(ParamWord(32), 1);
-    return Setup.DelayNs + (ParamWord(35) * 4.0 + double(i) * Takt / perPeriod) * step;
+    const int phases = perPeriod * (ParamWord(42) ? 2 : 1);
+    const int c = phases == 1 ? (Takt - 2) / 2 - 1 : Takt > 2 ? Takt / 2 : 0;
+    const double first = step * Takt / phases + Setup.PipelineNs + c * step - (step * 0.5 * Setup.AdcHalfSteps + Setup.AdcNs);
+    return Setup.DelayNs + first + (ParamWord(35) * 4.0 + double(i) * Takt / perPeriod) * step;
 }
 
 double TSimMeasure::LightAt(double ns) const {
@@ -187,7 +201,8 @@ double TSimMeasure::LightAt(double ns) const {
     if (Setup.HasFibre && ns >= 0) {
         const double km = ns * 0.299792458 / (2 * Setup.Fibre.GroupIndex) / 1000;
         const double level = SynthLevelAt(Setup.Fibre, km);
-        const double gain = (ControlWord & 4) ? std::pow(10.0, -Setup.GainSwitchDb / 5) : 1.0;
+        const double gain = ((ControlWord & 4) ? std::pow(10.0, -Setup.GainSwitchDb / 5) : 1.0) *
+                            ((ControlWord & 64) ? 1.0 : std::pow(10.0, -Setup.StageDb / 5));
         if (std::isfinite(level)) f += Setup.LightScale * gain * std::pow(10.0, level / 5);
     }
     return std::clamp(f, 0.0, 1.0);
@@ -195,23 +210,45 @@ double TSimMeasure::LightAt(double ns) const {
 
 void TSimMeasure::Accumulate(int sweeps) {
     if (Ring.size() != size_t(RawPoints())) Ring.assign(size_t(RawPoints()), 0.0);
+    const bool interleaved = ParamWord(42) != 0;
+    if (Banks.size() != (interleaved ? Ring.size() : 0)) Banks.assign(interleaved ? Ring.size() : 0, 0.0);
     const double scale = Setup.MaxCode * Sum;
     const double sigma = Setup.NoiseRms * scale * std::sqrt(double(sweeps));
     // The light of each point, again only when the set-up, the DAC or the sampling changed.
     const std::vector<double> key = {double(Ring.size()), double(Dac), double(ControlWord), double(Takt), double(ParamWord(35)),
-                                     double(ParamWord(32)), double(instrument.Identity.TimeBaseWhole),
+                                     double(ParamWord(32)), double(ParamWord(33)), double(ParamWord(42)),
+                                     double(instrument.Identity.TimeBaseWhole),
                                      double(instrument.Identity.TimeBaseFraction)};
     if (key != lightKey) {
         lightKey = key;
+        Setup.Fibre.Segments = {TSynthSegment{PulseNs(), 1.0, 1}};
         light.resize(Ring.size());
         for (size_t i = 0; i < Ring.size(); ++i) light[i] = LightAt(TimeOfPoint(int(i)));
+        // The other phases of a period, half a ring point later each.
+        const double half = TimeStep() * Takt / (2.0 * std::max<int>(ParamWord(32), 1));
+        lightBanks.resize(Banks.size());
+        for (size_t i = 0; i < Banks.size(); ++i) lightBanks[i] = LightAt(TimeOfPoint(int(i)) + half);
     }
-    for (size_t i = 0; i < Ring.size(); ++i) {
-        // The converter counts down from full scale as the light grows.
-        const double raw = scale * (1 - light[i]);
-        Ring[i] += sweeps * raw + sigma * Gauss(noiseState);
-    }
+    // The converter counts down from full scale as the light grows.
+    for (size_t i = 0; i < Ring.size(); ++i) Ring[i] += sweeps * scale * (1 - light[i]) + sigma * Gauss(noiseState);
+    for (size_t i = 0; i < Banks.size(); ++i) Banks[i] += sweeps * scale * (1 - lightBanks[i]) + sigma * Gauss(noiseState);
     Sweeps += sweeps;
+    if (interleaved) PlaceBanks();
+}
+
+void TSimMeasure::PlaceBanks() {
+    // Sums shifted right by the shift the parameter block names, in 20 bits: two samples to a
+    // program word and a data word.
+    const int shift = std::clamp<int>(-int16_t(ParamWord(43)), 0, 40);
+    auto at = [&](size_t i) {
+        const double v = i < Banks.size() ? Banks[i] : 0.0;
+        return uint32_t(uint64_t(std::clamp(v, 0.0, 1.8e19)) >> shift) & 0xFFFFF;
+    };
+    for (size_t j = 0; 2 * j < Banks.size() && j < kBankWords; ++j) {
+        const uint32_t even = at(2 * j), odd = at(2 * j + 1);
+        dsp.Data[j] = uint16_t(even & 0xFFFF);
+        dsp.Program[kBankProgram + j] = ((odd & 0xFFFF) << 8) | (((even >> 16) & 0xF) << 4) | ((odd >> 16) & 0xF);
+    }
 }
 
 uint32_t TSimMeasure::PointSum(int index) const {

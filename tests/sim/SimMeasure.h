@@ -17,6 +17,13 @@
 //                   status word (generations 1, 2) or one byte (generation 0)
 //   0x91            parameter block taken: answers 7 and clears the ring
 //   0x92            one byte
+//
+// With ModeZ (parameter word 42) the ring holds every other phase of a period and the memory
+// banks the phases between: the sample half a ring point after ring point i is bank sample i.
+// Each accumulation leaves the bank sums, shifted right by the shift at word 43 (its negative),
+// as 20-bit values two to a word pair: samples 2j and 2j + 1 in data word j (the low 16 bits of
+// 2j) and program word 0x2000 + j (bits 8..23 the low 16 bits of 2j + 1, bits 4..7 and 0..3 the
+// high four bits of 2j and 2j + 1).
 //   0x78 sh r b st n          zero sum (5 bytes)
 //   0x7A sh r b st n m        noise sum about the mean m (5 bytes)
 //   0x76 sh r b st n          block of n points (3 or 4 bytes each; flags 0xC000 / 0x8000 sum
@@ -29,13 +36,18 @@
 // scale the light reaches at that time), so no light gives full scale and light at the top of the
 // scale gives 0 (the DAC moves the dark level), plus noise falling as 1 / sqrt(sweeps).
 //
+// The light is the fibre's as the laser's pulse draws it: PulseSamples time steps (parameter
+// word 33), or the laser's shortest pulse when that is 0. A raw point of a sweep holds the light
+// of its time after the pulse: StartSkip and the point's place in the period, behind the
+// instrument's pipeline of one sample period, a fixed delay, Takt / 2 - 1 (one phase) or Takt / 2
+// (several phases, Takt above 2) time steps, less the converter's delay.
+//
 // Written from the instrument's wire protocol alone; shares nothing with the measurement
 // library.
 #pragma once
 
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <set>
 #include <vector>
 
@@ -45,8 +57,9 @@
 
 struct TSimMeasureFaults {
     std::set<int> WrongChecksumBlocks; // 0x76 downloads (0 the first) whose checksum is spoiled
-    std::optional<int> ShortBlock;     // this download stops after ShortBytes bytes
+    std::set<int> ShortBlocks;         // these downloads stop after ShortBytes bytes
     size_t ShortBytes = 0;
+    int DropAt = -1;                   // the connection goes after this download's answer; -1: never
     bool SilentStatus = false;         // an accumulation never reports its end
     bool RunLengthZero = false;        // the first run carries L = 0
     bool RunPastBlock = false;         // the last run claims one point more than the block holds
@@ -54,15 +67,20 @@ struct TSimMeasureFaults {
 };
 
 struct TSimMeasureSetup {
-    TSynthDescription Fibre;
+    TSynthDescription Fibre; // its pulse is the laser's, set by each accumulation
     bool HasFibre = true;
-    double DelayNs = 0;      // time of raw point 0 with no skip: the instrument's own delay
+    double DelayNs = 0;      // a further delay of every raw point
+    double PipelineNs = 94;  // the fixed delay of the sampling pipeline
+    int AdcHalfSteps = 12;   // the converter's delay in half time steps ...
+    double AdcNs = 10;       // ... and in ns
+    double ShortPulseNs = 20; // the laser's pulse when asked for 0 time steps
     double DarkLevel = 0.13; // fraction of full scale without light at the DAC value DacZero
     int DacZero = 0x5800;
     double DacGain = -4e-6;  // dark level change per DAC step
     double LightScale = 10;  // fraction of full scale of a level of 0 dB
     double NoiseRms = 0.0015; // single-sweep noise, fraction of full scale
     double GainSwitchDb = 5.21; // the receiver's gain switch (control word bit 2 lowers the gain)
+    double StageDb = 0.8;       // the receiver's second stage (lower by this while control word bit 6 is clear)
     int MaxCode = 4095;
     int Generation = 1;      // 0: the old status exchange and the DAC command
     bool Checksums = true;   // downloads end with their checksum word
@@ -79,6 +97,10 @@ public:
     double LightAt(double ns) const;
     // The time of raw point i under the current parameter block and start.
     double TimeOfPoint(int i) const;
+    // The laser's pulse under the current parameter block, ns.
+    double PulseNs() const;
+    // ns per time step.
+    double TimeStep() const;
 
     TSimMeasureSetup Setup;
     TSimMeasureFaults Faults;
@@ -101,9 +123,15 @@ public:
     int LiveCount = -1;  // the count of the last 0x05
 
     std::vector<double> Ring; // raw sums by raw point (phase-major as the library numbers them)
+    std::vector<double> Banks; // with ModeZ: the sums of the phases between the ring's
 
 private:
+    static constexpr size_t kBankWords = 8192;
+    static constexpr size_t kBankProgram = 0x2000;
+
     void Accumulate(int sweeps);
+    // Writes the bank sums into the processor's memories.
+    void PlaceBanks();
     int RawPoints() const;
     uint32_t PointSum(int index) const;
     std::vector<uint8_t> Block(std::span<const uint8_t> a);
@@ -116,6 +144,7 @@ private:
     TSimDsp& dsp;
     bool statusPending = false;
     std::vector<double> light;    // LightAt of every raw point
+    std::vector<double> lightBanks; // and of every bank sample
     std::vector<double> lightKey; // what light was computed for
     uint64_t noiseState;
 };

@@ -1,6 +1,8 @@
 #include "sim/SimOptions.h"
 
 #include <cerrno>
+#include <fstream>
+#include <sstream>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -20,7 +22,14 @@ const char* const kSimUsage =
     "  --info-addr N               program-memory address of the identity text (16 bits)\n"
     "  --measure                   a model-650 reflectometer that measures a 20 km test fibre\n"
     "                              (splice at 5 km, connector at 12 km); its identity replaces\n"
-    "                              --model, --serial and --version\n"
+    "                              --model, --serial and --version; the program's folder needs the\n"
+    "                              model's files of tests/sim/model650 (make try-instrument)\n"
+    "  --fibre 'KEY=VALUE ...'     with --measure, the fibre in sorsynth's keys instead of the test\n"
+    "                              fibre: att (dB/km), level (dB at 0 km), index, bc, wavelength,\n"
+    "                              front (dB), event=km,loss[,refl[,att]], end=km[,refl],\n"
+    "                              noise=DB (one sweep's noise floor; each tenfold of sweeps lowers\n"
+    "                              it 2.5 dB) or none, seed; the pulse is the instrument's\n"
+    "  --fibre-file PATH           the same, read from a file ('#' starts a comment)\n"
     "faults:\n"
     "  --silent-connections N      the first N connections get no answer\n"
     "  --silent-wakes N            the first N wake-ups of a connection get no answer\n"
@@ -31,6 +40,10 @@ const char* const kSimUsage =
     "  --chunk-pause MS            pause between chunks\n"
     "  --corrupt OPCODE,INDEX[,MASK]  spoil one answer byte (XOR MASK, 0xFF by default)\n"
     "  --slow-read BYTES,MS        read at most BYTES every MS milliseconds\n"
+    "  --bad-checksum N1,N2,...    (--measure) these block downloads (0 the first) carry a wrong\n"
+    "                              checksum\n"
+    "  --short-download N,BYTES    (--measure) block download N stops after BYTES bytes\n"
+    "  --drop-download N           (--measure) the connection goes after download N\n"
     "device server (--rfc2217):\n"
     "  --no-control-answer         answer no port command\n"
     "  --negotiate                 offer and ask for Telnet options at connect\n"
@@ -93,6 +106,14 @@ bool ParseSimOptions(const std::vector<std::string>& args, TSimOptions& o, std::
         ++transports;
         return true;
     };
+    // A fibre description over sorsynth's defaults; its error replaces the bad value's message.
+    std::string fibreError;
+    auto Fibre = [&](const std::string& text) {
+        TSynthDescription d;
+        if (!ParseSynthDescription(text, d, &fibreError) || !CheckSynthDescription(d, &fibreError)) return false;
+        o.Fibre = d;
+        return true;
+    };
     const std::map<std::string, TTake> valued = {
         {"--tcp", [&](const std::string& t) { return Transport(TSimTransport::Tcp) && Into(o.TcpPort, 0, 65535)(t); }},
         {"--rfc2217",
@@ -115,6 +136,13 @@ bool ParseSimOptions(const std::vector<std::string>& args, TSimOptions& o, std::
              id.InfoAddrHi = uint8_t(a >> 8);
              id.InfoAddrLo = uint8_t(a & 0xFF);
              return true;
+         }},
+        {"--fibre", [&](const std::string& t) { return Fibre(t); }},
+        {"--fibre-file", [&](const std::string& t) {
+             std::ifstream in(t);
+             std::stringstream text;
+             text << in.rdbuf();
+             return in.good() || in.eof() ? Fibre(text.str()) : false;
          }},
         {"--silent-connections", Into(f.SilentConnections, 0, 1000000)},
         {"--silent-wakes", Into(f.SilentWakes, 0, 1000000)},
@@ -143,6 +171,18 @@ bool ParseSimOptions(const std::vector<std::string>& args, TSimOptions& o, std::
              if (v.size() == 3) f.CorruptMask = uint8_t(v[2]);
              return true;
          }},
+        {"--bad-checksum", [&](const std::string& t) {
+             if (!Numbers(t, 0, 1000000, 1, 64, v)) return false;
+             o.MeasureFaults.WrongChecksumBlocks.insert(v.begin(), v.end());
+             return true;
+         }},
+        {"--short-download", [&](const std::string& t) {
+             if (!Numbers(t, 0, 1L << 30, 2, 2, v)) return false;
+             o.MeasureFaults.ShortBlocks = {int(v[0])};
+             o.MeasureFaults.ShortBytes = size_t(v[1]);
+             return true;
+         }},
+        {"--drop-download", Into(o.MeasureFaults.DropAt, 0, 1000000)},
         {"--slow-read", [&](const std::string& t) {
              if (!Numbers(t, 1, 1L << 30, 2, 2, v)) return false;
              f.SlowReadBytes = size_t(v[0]);
@@ -175,7 +215,7 @@ bool ParseSimOptions(const std::vector<std::string>& args, TSimOptions& o, std::
             return false;
         }
         if (!it->second(args[++i])) {
-            error = "bad value for " + a + ": " + args[i];
+            error = "bad value for " + a + ": " + args[i] + (fibreError.empty() ? "" : " (" + fibreError + ")");
             return false;
         }
     }

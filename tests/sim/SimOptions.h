@@ -8,6 +8,9 @@
 
 #include "sim/Rfc2217Server.h"
 #include "sim/SimInstrument.h"
+#include "sim/SimMeasure.h"
+#include "sim/SimReflectometer.h"
+#include "synth/SynthTrace.h"
 
 // How the instrument is reached.
 enum class TSimTransport {
@@ -22,8 +25,11 @@ struct TSimOptions {
     int TcpPort = -1; // the port of --tcp or --rfc2217 (0: a free port)
     bool Verbose = false;
     bool Measure = false; // serve a reflectometer's measurement commands on the test fibre
+    // The fibre of --measure: the test fibre, or the one --fibre / --fibre-file describe.
+    TSynthDescription Fibre = SimTestFibre();
     TSimConfig Config;
     TRfc2217Knobs DeviceServer; // the device server's knobs
+    TSimMeasureFaults MeasureFaults; // the measurement side's (with --measure)
 };
 
 // The options, one line each, for --help.

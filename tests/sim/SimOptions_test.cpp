@@ -1,6 +1,7 @@
 // The instsim command line.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,8 @@ TEST(SimOptions, TakesIdentityAndFaults) {
                                  "--info-addr", "0x0240", "--silent-connections", "2", "--silent-wakes", "1",
                                  "--wake-reply", "0x15", "--limit", "0x50,10", "--close-after", "8", "--chunks",
                                  "1,10", "--chunk-pause", "50", "--corrupt", "0x50,3", "--slow-read", "4096,5",
-                                 "--verbose", "--measure"},
+                                 "--verbose", "--measure", "--bad-checksum", "3,5", "--short-download", "7,100",
+                                 "--drop-download", "9"},
                                 o, error))
         << error;
     EXPECT_EQ(o.Transport, TSimTransport::Tcp);
@@ -45,6 +47,10 @@ TEST(SimOptions, TakesIdentityAndFaults) {
     EXPECT_EQ(f.CorruptMask, 0xFF);
     EXPECT_EQ(f.SlowReadBytes, 4096u);
     EXPECT_EQ(f.SlowReadPauseMs, 5);
+    EXPECT_EQ(o.MeasureFaults.WrongChecksumBlocks, (std::set<int>{3, 5}));
+    EXPECT_EQ(o.MeasureFaults.ShortBlocks, (std::set<int>{7}));
+    EXPECT_EQ(o.MeasureFaults.ShortBytes, 100u);
+    EXPECT_EQ(o.MeasureFaults.DropAt, 9);
 }
 
 TEST(SimOptions, TakesTheTransportAndTheDeviceServerKnobs) {
@@ -84,6 +90,7 @@ TEST(SimOptions, RefusesWhatItDoesNotTake) {
         {{"--tcp", "0", "--corrupt", "0x150,1"}, "bad value for --corrupt: 0x150,1"},
         {{"--tcp", "0", "--timebase", "256,1"}, "bad value for --timebase: 256,1"},
         {{"--tcp", "0", "--serial", "-1"}, "bad value for --serial: -1"},
+        {{"--tcp", "0", "--short-download", "7"}, "bad value for --short-download: 7"},
         {{"--tcp", "0", "--colour", "red"}, "unknown option: --colour"},
     };
     for (const auto& c : cases) {
@@ -92,4 +99,24 @@ TEST(SimOptions, RefusesWhatItDoesNotTake) {
         EXPECT_FALSE(ParseSimOptions(c.args, o, error));
         EXPECT_EQ(error, c.message);
     }
+}
+
+TEST(SimOptions, TakesAFibreDescription) {
+    TSimOptions o;
+    std::string error;
+    ASSERT_TRUE(ParseSimOptions({"--tcp", "0", "--measure"}, o, error)) << error;
+    EXPECT_EQ(o.Fibre.EndKm, 20.0) << "the test fibre by default";
+    ASSERT_TRUE(ParseSimOptions({"--tcp", "0", "--measure", "--fibre", "att=0.35 event=2,0.2 end=9,-20 noise=none"}, o, error))
+        << error;
+    EXPECT_EQ(o.Fibre.Attenuation, 0.35);
+    ASSERT_EQ(o.Fibre.Events.size(), 1u);
+    EXPECT_EQ(o.Fibre.Events[0].Km, 2.0);
+    EXPECT_EQ(o.Fibre.EndKm, 9.0);
+    EXPECT_EQ(o.Fibre.EndReflectance, -20.0);
+    EXPECT_FALSE(o.Fibre.Noise);
+
+    EXPECT_FALSE(ParseSimOptions({"--tcp", "0", "--fibre", "att=x"}, o, error));
+    EXPECT_NE(error.find("bad value for --fibre"), std::string::npos) << error;
+    EXPECT_NE(error.find("bad number in att=x"), std::string::npos) << error;
+    EXPECT_FALSE(ParseSimOptions({"--tcp", "0", "--fibre-file", "/nonexistent/fibre.txt"}, o, error));
 }

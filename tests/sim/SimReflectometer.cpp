@@ -1,5 +1,7 @@
 #include "sim/SimReflectometer.h"
 
+#include <cmath>
+
 const std::string kSimModuleText = "[Unit]\r\n"
                                    "SN=QZV\r\n"
                                    "ID=SMD/1.31/1.55\r\n"
@@ -22,16 +24,23 @@ TSynthDescription SimTestFibre() {
     d.Events = {{5.0, 0.3, TSynthEvent::kNone, TSynthEvent::kNone}, {12.0, 0.5, -45.0, TSynthEvent::kNone}};
     d.EndKm = 20.0;
     d.EndReflectance = -14;
-    d.Noise = false;
+    d.Noise = true;
+    d.NoiseFloor = 2.4 + 5 * std::log10(0.0015 / 10); // the noise of a sweep: 0.15 % of full scale
     return d;
 }
 
-TSimMeasureSetup SimReflectometerSetup(int generation, bool fibre) {
+double SimSweepNoise(const TSynthDescription& fibre, double lightScale) {
+    if (!fibre.Noise) return 0;
+    return lightScale * std::pow(10.0, (fibre.NoiseFloor - 2.4) / 5);
+}
+
+TSimMeasureSetup SimReflectometerSetup(int generation, bool fibre, const TSynthDescription& description) {
     TSimMeasureSetup s;
     s.Generation = generation;
     s.HasFibre = fibre;
-    s.Fibre = SimTestFibre();
+    s.Fibre = description;
     s.DarkLevel = 0.2;
+    s.NoiseRms = SimSweepNoise(description, s.LightScale);
     return s;
 }
 
@@ -43,8 +52,8 @@ TSimServer::TInstrumentSetup TServedReflectometers::Setup() {
         instrument.Identity.Version = 108;
         TSimDsp& dsp = dsps.emplace_back();
         dsp.EepromKind = 2;
-        dsp.SetModuleText(kSimModuleText);
+        dsp.SetModuleText(ModuleText);
         AddDspCommands(instrument, dsp, kSimIdentityText);
-        measures.emplace_back(instrument, dsp, SimReflectometerSetup(2, true));
+        measures.emplace_back(instrument, dsp, SimReflectometerSetup(2, true, Fibre)).Faults = Faults;
     };
 }

@@ -6,6 +6,8 @@
 //     instsim --rfc2217 2217 --negotiate --notify
 //     instsim --pty
 //     instsim --tcp 20000 --measure
+//     instsim --tcp 20000 --measure --bad-checksum 3
+//     instsim --tcp 0 --measure --fibre 'att=0.35 event=2,0.2 event=6,0.8,-40 end=9,-20'
 //
 // Serves one connection after another (a fresh instrument each) until SIGTERM or SIGINT, then
 // closes everything and exits 0. The first line of output names the port or the slave's path.
@@ -45,6 +47,8 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 
     TServedReflectometers reflectometers;
+    reflectometers.Faults = options.MeasureFaults;
+    reflectometers.Fibre = options.Fibre;
     const TSimServer::TInstrumentSetup setup = options.Measure ? reflectometers.Setup() : TSimServer::TInstrumentSetup();
     std::unique_ptr<TSimPtyServer> pty;
     std::unique_ptr<TSimTcpServer> tcp;

@@ -7,7 +7,7 @@
 // when that is shown, into OUT.png. Message boxes are answered Yes/OK and printed on the error
 // output ("mainshot: box ..."; "mainshot: error box ..." for an error). The picture is of the
 // traces: the first activation does not connect to an instrument (a serial port without one
-// takes most of a minute to give up); a connection dialog that /AUTO opens all the same is
+// takes most of a minute to give up); a connection dialog that "-n" opens all the same is
 // closed once it shows its result, which is printed.
 #include <QApplication>
 #include <QElapsedTimer>

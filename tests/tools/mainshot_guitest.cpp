@@ -27,7 +27,7 @@ struct TProgramFolder {
     TProgramFolder(const char* name) : dir(ScratchDir(name)) {
         std::string ini = "[modules]\nauto=" + TestBinDir() + "/automat.so\n";
         WriteFileBytes(dir + "/Vantrel.ini", std::vector<unsigned char>(ini.begin(), ini.end()));
-        std::string prefs = "[preferences]\nDistanceUnit=km\nKeepPosSize=0\nKeepWorkDir=0\n";
+        std::string prefs = "[preferences]\nDistanceUnit=km\nKeepPosSize=0\nKeepWorkDir=0\nCheckDevice=0\n";
         WriteFileBytes(dir + "/ref_user.ini", std::vector<unsigned char>(prefs.begin(), prefs.end()));
         trace = dir + "/line 7.sor";
         sorfix::WriteTraceFile(trace, 6000, false);
@@ -71,7 +71,7 @@ TEST(Mainshot, ProgramShowsTheTraceOfItsCommandLine) {
     ASSERT_EQ(RunTool("mainshot", table + " >'" + f.dir + "/out'", f.dir), 0) << ReadFileText(f.dir + "/err");
     QImage withTable(QString::fromStdString(f.dir + "/table.png"));
     EXPECT_GT(withTable.width(), 1000 + 200);
-    EXPECT_EQ(RunTool("mainshot", "'" + f.dir + "/x.png' --action actNothing", f.dir), 2);
+    EXPECT_EQ(RunTool("mainshot", "'" + f.dir + "/x.png' --dir '" + f.dir + "/' --action actNothing", f.dir), 2);
 }
 
 // The public traces of other makers open from the command line, each in its own window, and
@@ -102,11 +102,15 @@ TEST(Mainshot, ProgramShowsTheTraceUnderAVirtualXServer) {
 }
 
 // The program itself keeps running with the trace open until it is stopped (timeout ends it
-// with 124); a crash at start would end it otherwise.
+// with 124); a crash at start would end it otherwise. It runs from a folder of its own (a link
+// to the built program), so its settings and log are the test's, not those of build/bin.
 VANTREL_GCC12_FALSE_WARNING_BEGIN("-Wrestrict")
 TEST(Mainshot, ProgramRunsOffscreenAndUnderAVirtualXServer) {
     TProgramFolder f("program_run");
-    const std::string program = "'" + TestBinDir() + "/Vantrel' '" + f.trace + "'";
+    ASSERT_EQ(Shell("ln -f '" + TestBinDir() + "/Vantrel' '" + f.dir + "/Vantrel' 2>/dev/null || cp '" + TestBinDir() +
+                    "/Vantrel' '" + f.dir + "/Vantrel'"),
+              0);
+    const std::string program = "'" + f.dir + "/Vantrel' '" + f.trace + "'";
     EXPECT_EQ(Shell("QT_QPA_PLATFORM=offscreen timeout 3 " + program + " 2>'" + f.dir + "/err'"), 124)
         << ReadFileText(f.dir + "/err");
     if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";

@@ -2,9 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <string>
@@ -121,4 +125,39 @@ TEST(OpenPreviewDialog, DescriptionAndButtonProperties) {
     dialog.SetButtonVisible(false);
     EXPECT_FALSE(dialog.GetButtonVisible());
     EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
+}
+
+// A name typed into the dialog opens the completer's list of matching files; choosing the file
+// with Enter closes the dialog and the list with it, so that the next key reaches the program.
+TEST(OpenPreviewDialog, TheCompleterListClosesWithTheDialog) {
+    const std::string dir = ScratchDir("preview-completer");
+    for (const char* name : {"/alpha 1.sor", "/alpha 2.sor", "/beta.sor"})
+        ASSERT_TRUE(WriteFileBytes(dir + name, {1}));
+    TPreviewFixture f;
+    f.dialog.setDirectory(QString::fromStdString(dir));
+    auto* edit = f.dialog.findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(edit, nullptr);
+    QWidget* popup = nullptr;
+    bool listShown = false;
+    QTimer::singleShot(0, [&] {
+        QApplication::setActiveWindow(&f.dialog);
+        edit->setFocus();
+        QTest::keyClicks(edit, "alpha");
+        // The file system model fills the list as it reads the folder.
+        for (int i = 0; i < 100 && !(edit->completer() && edit->completer()->popup()->isVisible()); ++i)
+            QTest::qWait(20);
+        if (edit->completer()) popup = edit->completer()->popup();
+        listShown = popup && popup->isVisible();
+        QTest::keyClicks(edit, " 1.sor");
+        QTest::keyClick(edit, Qt::Key_Return);
+        if (f.dialog.isVisible()) f.dialog.reject();
+    });
+    EXPECT_TRUE(f.dialog.Execute());
+    // Whether the list was open already when Enter was pressed depends on how fast the folder
+    // was read; either way it is closed once the folder's reading has ended.
+    (void)listShown;
+    ASSERT_NE(popup, nullptr);
+    QTest::qWait(300);
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(f.dialog.selectedFiles().value(0).toStdString(), dir + "/alpha 1.sor");
 }

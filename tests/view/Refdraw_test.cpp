@@ -48,6 +48,21 @@ public:
     double GetStartDistance() const override { return distances.front(); }
 };
 
+// Ascending distances whose inverse is far off (or NaN) at most distances, though within -1 and
+// the point count: the drawing may take it as a hint only.
+class TMisleadingPoints : public TTablePoints {
+public:
+    double DistanceToPoint(double d) const override {
+        const double right = TTablePoints::DistanceToPoint(d);
+        switch (int64_t(right) % 4) {
+        case 0: return std::nan("");
+        case 1: return std::max(-1.0, right * 0.5 - 3);
+        case 2: return std::min(double(GetPointCount()), right * 2 + 7);
+        default: return right;
+        }
+    }
+};
+
 // The drawing exactly as its rule reads, step by step, on the box's canvas.
 void ReferenceDraw(const TTracePoints& t, TMarkersBox& box, double ps, double vs, double vo, double offsetY) {
     TCanvas& c = *box.Canvas;
@@ -247,7 +262,7 @@ TEST(DrawRefTrace, MatchesTheStepByStepRule) {
     std::mt19937 rng(11);
     int compressed = 0; // rounds in which runs of empty columns were drawn as one segment
     for (int round = 0; round < 400; ++round) {
-        std::uniform_int_distribution<int> sizeD(20, 400), countD(2, 6000), kindD(0, 3);
+        std::uniform_int_distribution<int> sizeD(20, 400), countD(2, 6000), kindD(0, 4);
         int width = sizeD(rng), height = sizeD(rng), count = countD(rng);
         std::vector<double> levels = NoisyTrace(rng, count);
         std::uniform_real_distribution<double> u(0, 1);
@@ -277,6 +292,13 @@ TEST(DrawRefTrace, MatchesTheStepByStepRule) {
             for (int i = 0; i < count; ++i) t->distances.push_back(d += spacing * (i % 300 == 299 ? 400 : 1));
             points = std::move(t);
             xmax = xmin + 1 + TruncToInt32(10000 * (points->PointToDistance(count - 1) - start) * u(rng));
+        }
+        if (kind == 4) { // ascending, but the inverse of the distance axis misleads
+            auto t = std::make_unique<TMisleadingPoints>();
+            t->levels = levels;
+            t->ascending = true;
+            for (int i = 0; i < count; ++i) t->distances.push_back(start + spacing * i);
+            points = std::move(t);
         }
         double offsetY = std::floor(u(rng) * 4000 - 2000);
 

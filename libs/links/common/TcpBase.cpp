@@ -1,5 +1,6 @@
 #include "libs/links/common/TcpBase.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -96,6 +97,7 @@ int TTcpBase::ConnectTo(int32_t address, int port) {
 
 bool TTcpBase::OpenConnection() {
     CloseSocket();
+    Timeout = LinkReceiveTimeoutMs();
     if (Address == kUnresolved) {
         Error = 1;
         return false;
@@ -114,6 +116,8 @@ bool TTcpBase::OpenConnection() {
     ::setsockopt(Socket, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     return true;
 }
+
+int TTcpBase::ReadTimeoutMs(int timeoutMs) const { return std::max(std::min(timeoutMs, int(Timeout)), 1); }
 
 bool TTcpBase::SendAll(const void* data, size_t size) {
     return Stream().SendAll(static_cast<const uint8_t*>(data), size);

@@ -48,9 +48,13 @@ public:
     bool NetStarted = false;
 
 protected:
-    // The steps every TCP Open begins with: the name must have resolved, the connection must
-    // be made, and the socket gets the receive time-out. False with Error 1 when not.
+    // The steps every TCP Open begins with: Timeout := the receive time-out (LinkTimeouts.h),
+    // the name must have resolved, the connection must be made, and the socket gets the receive
+    // time-out. False with Error 1 when not.
     bool OpenConnection();
+    // How long a read waits in all: the given time-out, or the link's Timeout when its user
+    // lowered that below it for a read that must not wait long (at least 1 ms).
+    int ReadTimeoutMs(int timeoutMs) const;
     // The connection as a byte stream, for reads that keep their own deadline over several
     // receives (StreamRead.h).
     TSocketStream Stream() const { return TSocketStream(Socket); }

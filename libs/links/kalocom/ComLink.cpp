@@ -108,7 +108,10 @@ int TCom::Read(void* buffer, int count) {
 void TCom::Delay(uint16_t milliseconds) { port->Sleep(milliseconds); }
 
 long TCom::ReadPort(uint8_t* data, size_t size) {
-    long long total = (long long)Timeouts.ReadTotalTimeoutMultiplier * (long long)size + Timeouts.ReadTotalTimeoutConstant;
+    TComTimeouts t = Timeouts;
+    if (Timeout > 0 && Timeout < t.ReadIntervalTimeout)
+        t.ReadIntervalTimeout = t.ReadTotalTimeoutMultiplier = t.ReadTotalTimeoutConstant = Timeout;
+    long long total = (long long)t.ReadTotalTimeoutMultiplier * (long long)size + t.ReadTotalTimeoutConstant;
     total = std::clamp<long long>(total, 0, INT_MAX);
-    return port->Read(data, size, Timeouts.ReadIntervalTimeout, int(total));
+    return port->Read(data, size, t.ReadIntervalTimeout, int(total));
 }

@@ -4,7 +4,7 @@
 // Port names: "COM1" to "COM4" are /dev/ttyS0 to /dev/ttyS3; any other name (an absolute device
 // path such as /dev/ttyUSB0) is used as it is. Reads keep the time-out model of the port
 // settings: a read ends when Timeout ms pass between two bytes or Timeout x (bytes asked + 1) ms
-// pass in all.
+// pass in all. A user of the link may lower Timeout for reads that must not wait long.
 #pragma once
 
 #include <cstdint>
@@ -66,7 +66,8 @@ public:
     TLineSettings Config; // the line settings Open and Wake read and write
 
 private:
-    // One port read of up to size bytes with the time-outs of Timeouts.
+    // One port read of up to size bytes with the time-outs of Timeouts; a Timeout that a user
+    // lowered below the interval time-out Open set replaces all three read values for the read.
     long ReadPort(uint8_t* data, size_t size);
 
     std::unique_ptr<TSerialPort> port;

@@ -49,7 +49,7 @@ int TTCP::Write(const void* buffer, int length) {
 int TTCP::Read(void* buffer, int count) {
     // INT_MIN has no positive counterpart: it asks for nothing that can be given.
     if (!buffer || count == 0 || count == INT_MIN) return 0;
-    int timeout = LinkReceiveTimeoutMs();
+    int timeout = ReadTimeoutMs(LinkReceiveTimeoutMs());
     if (count < 0) return int(ReceiveFirst(buffer, size_t(-count), timeout));
     return ReceiveAll(buffer, size_t(count), timeout) ? count : 0;
 }

@@ -16,7 +16,7 @@ public:
     // Every byte or nothing: length when all were sent, 0 on any error (also a closed peer).
     int Write(const void* buffer, int length) override;
     // A positive count: count when all count bytes came within the receive time-out of the
-    // call, else 0. A negative count: the bytes of the first chunk, at most -count, 0 when
-    // none came. A count of 0 reads nothing and gives 0.
+    // call (or the shorter Timeout a user set), else 0. A negative count: the bytes of the
+    // first chunk, at most -count, 0 when none came. A count of 0 reads nothing and gives 0.
     int Read(void* buffer, int count) override;
 };

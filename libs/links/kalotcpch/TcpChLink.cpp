@@ -77,7 +77,7 @@ int TTCP::Read(void* buffer, int count) {
     size_t got = TakePending(out, n);
     if (count < 0 && got > 0) return int(got);
     if (got < n) {
-        TDeadline deadline(ReceiveTimeoutMs);
+        TDeadline deadline(ReadTimeoutMs(ReceiveTimeoutMs));
         TSocketStream stream = Stream();
         // Each wire byte brings at most one data byte: a receive of the data bytes still missing
         // never takes more from the connection than the call needs.

@@ -48,7 +48,7 @@ public:
     int Read(void* buffer, int count) override;
 
     // How long one Read waits in all: the receive time-out from Open on, 800 ms for the last read
-    // of Wake.
+    // of Wake; a Timeout that a user lowered below it shortens the wait.
     int ReceiveTimeoutMs = kLinkReceiveTimeoutMs;
     // Answers the server sent to SET-CONTROL commands and nobody took yet.
     size_t PendingControls() const { return controls.size(); }

@@ -8,6 +8,7 @@
 #include "host/abi/AutoData.h"
 #include "host/abi/ModuleApi.h"
 #include "model/LogFile.h"
+#include "model/SorData.h"
 
 namespace {
 TLogFile* g_log = nullptr;
@@ -15,6 +16,7 @@ int g_calls = 0;
 int g_lastCommand = 0;
 int g_lastValue = 0;
 TSorData* g_lastTrace = nullptr;
+int g_lastPointCount = -1;
 } // namespace
 
 // Commands of the fake beyond the real ones.
@@ -40,8 +42,10 @@ VANTREL_EXPORT int _ServiceFunction(int command, int* value, TAutoData* data) {
     g_lastCommand = command;
     g_lastValue = value ? *value : 0;
     g_lastTrace = data ? data->Trace : nullptr;
+    g_lastPointCount = -1;
     switch (command) {
-    case acAnalyse:
+    case acAnalyse: // always with a real trace (other commands' tests hand in stand-in pointers)
+        if (g_lastTrace && g_lastTrace->DataPts) g_lastPointCount = g_lastTrace->DataPts->TNDP;
         return 1;
     case acAnalyseIfNoEnd:
         // Edits what it was given: the value and the request itself.
@@ -74,6 +78,8 @@ VANTREL_EXPORT int FakeServiceCalls() { return g_calls; }
 VANTREL_EXPORT int FakeLastCommand() { return g_lastCommand; }
 VANTREL_EXPORT int FakeLastValue() { return g_lastValue; }
 VANTREL_EXPORT TSorData* FakeLastTrace() { return g_lastTrace; }
+// The data points the trace of the last call held when it came, for acAnalyse (else -1).
+VANTREL_EXPORT int FakeLastPointCount() { return g_lastPointCount; }
 
 // Not exported: the libraries' default visibility is hidden.
 extern "C" int FakeHiddenHelper() { return 1; }

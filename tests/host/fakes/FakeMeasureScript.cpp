@@ -19,7 +19,8 @@ namespace {
 struct TScript {
     std::atomic<int> initResult{0};  // what _InitMeasure returns
     std::atomic<int> resultSteps{3}; // steps with a result before msDone
-    std::atomic<int> errorAt{-1};    // the step that returns a code (6)
+    std::atomic<int> errorAt{-1};    // the step that returns a code
+    std::atomic<int> errorCode{6};   // the code it returns
     std::atomic<int> emptyAt{-1};    // the step whose result has no averages
     std::atomic<int> waitForStop{0}; // results and waits until a finish or cancel request
     std::atomic<int> badBlocks{0};
@@ -30,6 +31,7 @@ struct TScript {
         if (key == "initResult") return &initResult;
         if (key == "resultSteps") return &resultSteps;
         if (key == "errorAt") return &errorAt;
+        if (key == "errorCode") return &errorCode;
         if (key == "emptyAt") return &emptyAt;
         if (key == "waitForStop") return &waitForStop;
         if (key == "badBlocks") return &badBlocks;
@@ -56,6 +58,7 @@ VANTREL_EXPORT void FakeScriptReset() {
     s.initResult = 0;
     s.resultSteps = 3;
     s.errorAt = -1;
+    s.errorCode = 6;
     s.emptyAt = -1;
     s.waitForStop = 0;
     s.badBlocks = 0;
@@ -101,7 +104,7 @@ VANTREL_EXPORT int _MeasStep(TSorData* sor, TRangeView* view, int* state) {
     const int n = s.steps++;
     if (n == s.errorAt) {
         *state = msAcquire;
-        return 6;
+        return s.errorCode;
     }
     if (*state == msFinish || *state == msCancel) {
         *state = msDone;

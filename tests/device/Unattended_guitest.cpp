@@ -1,0 +1,311 @@
+// The unattended run ("/AUTO") of the program as its entry builds it, against instruments that
+// fail the ways a link shows (dead, lying, dropped, noise after the wake-up), without the
+// analysis library, and in a folder that takes no file: every run ends by itself with its exit
+// status, no modal window opens, and the files of the last good run stay as they were. The
+// built program itself, copied into such a folder, ends the same way.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QProcess>
+#include <QTimer>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Program.h"
+#include "app/sd_Main.h"
+#include "model/FileWrite.h"
+#include "model/Ini.h"
+#include "sim/SimReflectometer.h"
+#include "sim/SimTcpServer.h"
+#include "support/TestData.h"
+#include "tests/device/DeviceFixture.h"
+#include "tests/device/NoisyInstrument.h"
+
+namespace {
+
+// What one unattended run left behind.
+struct TRun {
+    int status = -1;
+    bool endedByItself = false;
+    std::vector<std::string> modal; // the modal windows that opened (each closed at once)
+    std::string log;
+};
+
+// The files of the last good run, which no failed run may replace.
+const char* const kGoodFiles[][2] = {
+    {"meas.sor", "the last good trace"},
+    {"damp.txt", "its dump"},
+};
+
+// A program folder whose settings reach an instrument on 127.0.0.1:port over kalotcp.so, whose
+// Model.ini knows the simulated reflectometer (model 650) and whose last run left its files.
+class TProgramFolder {
+public:
+    explicit TProgramFolder(const std::string& name) : dir(ScratchDir(name) + "/") {}
+
+    void Write(int port, bool analysisLibrary = true) {
+        const std::string bin = TestBinDir() + "/";
+        EXPECT_TRUE(WriteFileText(dir + "Vantrel.ini",
+                                  "[common]\nloglevel=7\n[modules]\nauto=" +
+                                      (analysisLibrary ? bin + "automat.so" : std::string()) +
+                                      "\n[hardware]\nport_type=tcp\nport_name=127.0.0.1\nport_speed=" +
+                                      std::to_string(port) + "\n[port]\ntcp=" + bin + "kalotcp.so\n"));
+        EXPECT_TRUE(WriteFileText(dir + "Model.ini", "[ACTUAL]\nMODEL=650\n\n[650]\nFDLL=" + bin +
+                                                         "Korvane.so\nFILE=param650.ini\nFINILAS=laser650.ini\n"
+                                                         "FMEAS=meas650.ini\n"));
+        // The simulated model's own choices, whose set-up measures the whole test fibre.
+        for (const char* file : {"param650.ini", "laser650.ini"})
+            EXPECT_TRUE(WriteFileText(dir + file, ReadFileText(SimModelDir() + "/" + file)));
+        EXPECT_TRUE(WriteFileText(dir + "ref_user.ini", "[preferences]\nKeepPosSize=0\nKeepWorkDir=0\n"));
+        WriteGoodFiles();
+    }
+    void WriteGoodFiles() {
+        for (const auto& [name, text] : kGoodFiles) EXPECT_TRUE(WriteFileText(dir + name, text));
+        modelIni = ReadFileText(dir + "Model.ini");
+    }
+
+    // The program as its entry makes it, with "/AUTO", run until it ends (at most limitMs).
+    TRun Run(int limitMs = 90000) {
+        TRun run;
+        QTimer watch;
+        watch.setInterval(10);
+        QObject::connect(&watch, &QTimer::timeout, [&run] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w || !w->isVisible()) return;
+            run.modal.push_back(std::string(w->metaObject()->className()) + ": " + w->windowTitle().toStdString());
+            if (auto* d = qobject_cast<QDialog*>(w))
+                d->reject();
+            else
+                w->close();
+        });
+        watch.start();
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        limit.start(limitMs);
+        {
+            const char* argv[] = {"Vantrel", "/AUTO"};
+            TProgram program(dir, 2, argv);
+            program.Main()->show();
+            run.status = QApplication::exec();
+        }
+        run.endedByItself = limit.isActive();
+        run.log = ReadFileText(dir + "Vantrel.log");
+        return run;
+    }
+
+    // Whether the files of the last good run are as they were, and Model.ini still names the
+    // model it named (a successful connection rewrites it with the same model).
+    void ExpectGoodFilesKept(bool connected) const {
+        for (const auto& [name, text] : kGoodFiles) EXPECT_EQ(ReadFileText(dir + name), text) << name;
+        if (!connected) {
+            EXPECT_EQ(ReadFileText(dir + "Model.ini"), modelIni);
+            return;
+        }
+        TIni ini((dir + "Model.ini").c_str());
+        ASSERT_EQ(ini.Load(), 0);
+        EXPECT_STREQ(ini.ReadString("ACTUAL", "MODEL", ""), "650");
+    }
+
+    std::string dir;
+    std::string modelIni;
+};
+
+bool Holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The port of a listener that is gone: a connection there is refused.
+int DeadPort() {
+    TSimTcpServer gone;
+    EXPECT_TRUE(gone.Start());
+    const int port = gone.Port();
+    gone.Stop();
+    return port;
+}
+
+// Makes every whole-file write into one folder fail at one step while it lives (the log, which
+// is appended to, still takes its lines).
+class TFolderFault {
+public:
+    TFolderFault(const std::string& dir, const char* step, int error) {
+        Dir() = dir;
+        Step() = step;
+        Error() = error;
+        SetFileWriteFault(&Fail);
+    }
+    ~TFolderFault() { SetFileWriteFault(nullptr); }
+
+private:
+    static std::string& Dir() {
+        static std::string d;
+        return d;
+    }
+    static std::string& Step() {
+        static std::string s;
+        return s;
+    }
+    static int& Error() {
+        static int e;
+        return e;
+    }
+    static int Fail(const char* step, const char* path) {
+        return Step() == step && std::strncmp(path, Dir().c_str(), Dir().size()) == 0 ? Error() : 0;
+    }
+};
+
+} // namespace
+
+TEST(UnattendedRun, AGoodRunWritesItsFilesAndEndsWithStatus0) {
+    TServedReflectometers instruments;
+    TSimTcpServer server({}, instruments.Setup());
+    ASSERT_TRUE(server.Start());
+    TProgramFolder folder("unattended-good");
+    folder.Write(server.Port());
+    const TRun run = folder.Run();
+    EXPECT_TRUE(run.endedByItself);
+    EXPECT_EQ(run.status, 0) << run.log;
+    EXPECT_TRUE(run.modal.empty()) << run.modal[0];
+    EXPECT_EQ(ReadFileText(folder.dir + "meas.sor").compare(0, 3, "Map"), 0);
+    EXPECT_TRUE(Holds(ReadFileText(folder.dir + "damp.txt"), "FxdParams"));
+    EXPECT_TRUE(Holds(run.log, "connected: "));
+    EXPECT_TRUE(Holds(run.log, "the unattended run ends \n")) << run.log;
+}
+
+TEST(UnattendedRun, AFailedInstrumentEndsTheRunWithStatus1AndKeepsTheGoodFiles) {
+    // Each case: how the instrument fails, and what the log then says.
+    TServedReflectometers dropping;
+    // The link goes in the middle of the first block download.
+    dropping.Faults.ShortBlocks = {0};
+    dropping.Faults.ShortBytes = 100;
+    dropping.Faults.DropAt = 0;
+    TSimTcpServer dropped({}, dropping.Setup());
+    TSimConfig lies;
+    lies.Identity.Model = 24097;
+    TSimTcpServer lying(lies);
+    TSimTcpServer noisy({}, NoisyInstrument());
+    for (TSimTcpServer* s : {&dropped, &lying, &noisy}) ASSERT_TRUE(s->Start());
+    struct {
+        const char* name;
+        int port;
+        bool connected;
+        std::vector<std::string> logged;
+    } cases[] = {
+        {"dead: the connection is refused", DeadPort(), false,
+         {"no connection: Can't initialize this communication port.", "No connection with the OTDR"}},
+        {"lying: a model Model.ini does not know", lying.Port(), false,
+         {"no connection: Can't initialize hardware. No measurement library for model 24097 in "}},
+        {"noise after the wake-up", noisy.Port(), false, {"no connection: Can't initialize hardware."}},
+        {"dropped in the middle of a download", dropped.Port(), true,
+         {"connected: ", "Code: 22", "The measurement failed"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProgramFolder folder("unattended-instrument");
+        folder.Write(c.port);
+        const TRun run = folder.Run();
+        EXPECT_TRUE(run.endedByItself);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(run.modal.empty()) << run.modal[0];
+        folder.ExpectGoodFilesKept(c.connected);
+        for (const std::string& line : c.logged) EXPECT_TRUE(Holds(run.log, line)) << line << "\n" << run.log;
+        EXPECT_TRUE(Holds(run.log, "the unattended run ends as failed")) << run.log;
+    }
+}
+
+TEST(UnattendedRun, WithoutTheAnalysisLibraryTheRunEndsAtOnceWithStatus1) {
+    TProgramFolder folder("unattended-no-analysis");
+    folder.Write(DeadPort(), false);
+    const TRun run = folder.Run();
+    EXPECT_TRUE(run.endedByItself);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.modal.empty()) << run.modal[0];
+    folder.ExpectGoodFilesKept(false);
+    EXPECT_TRUE(Holds(run.log, "message box: Error!: The analysis library could not be loaded")) << run.log;
+    EXPECT_TRUE(Holds(run.log, "the unattended run ends as failed")) << run.log;
+    EXPECT_FALSE(Holds(run.log, "kalotcp.so")) << "nothing was connected";
+}
+
+TEST(UnattendedRun, AFolderThatTakesNoFileEndsTheRunWithStatus1AndKeepsTheGoodFiles) {
+    TServedReflectometers instruments;
+    TSimTcpServer server({}, instruments.Setup());
+    ASSERT_TRUE(server.Start());
+    struct {
+        const char* name;
+        const char* step;
+        int error;
+        const char* told; // the settings file's message
+    } cases[] = {
+        {"read-only", "create", EACCES, "meas650.ini - Error writing file: no write permissions."},
+        {"full", "write", ENOSPC, "meas650.ini - Error writing file."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A folder set up by an earlier run: its measurement parameter file is there.
+        TProgramFolder folder("unattended-folder");
+        folder.Write(server.Port());
+        ASSERT_EQ(folder.Run().status, 0);
+        folder.WriteGoodFiles();
+        TRun run;
+        {
+            TFolderFault fault(folder.dir, c.step, c.error);
+            run = folder.Run();
+        }
+        EXPECT_TRUE(run.endedByItself);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(run.modal.empty()) << run.modal[0];
+        folder.ExpectGoodFilesKept(true);
+        EXPECT_TRUE(Holds(run.log, "connected: ")) << run.log;
+        EXPECT_TRUE(Holds(run.log, c.told)) << run.log;
+        EXPECT_TRUE(Holds(run.log, "write error " + folder.dir + "meas.sor: ")) << run.log;
+        EXPECT_TRUE(Holds(run.log, "the unattended run ends as failed")) << run.log;
+    }
+}
+
+TEST(UnattendedRun, TheBuiltProgramEndsWithItsStatusAndOpensNoWindow) {
+    // The program beside its settings, as installed; the helper loaded into it answers and
+    // names every modal window ("box: ..." or "dialog: ...").
+    struct {
+        const char* name;
+        bool analysisLibrary;
+        const char* logged;
+    } cases[] = {
+        {"without the analysis library", false, "The analysis library could not be loaded"},
+        {"a dead instrument", true, "no connection: Can't initialize this communication port."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProgramFolder folder("unattended-program");
+        folder.Write(DeadPort(), c.analysisLibrary);
+        const std::string program = folder.dir + "Vantrel";
+        std::error_code linked;
+        std::filesystem::create_hard_link(VANTREL_PROGRAM, program, linked);
+        if (linked) std::filesystem::copy_file(VANTREL_PROGRAM, program);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("LD_PRELOAD", VANTREL_MODAL_ANSWERER);
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(QString::fromStdString(folder.dir));
+        p.start(QString::fromStdString(program), {"/AUTO"});
+        ASSERT_TRUE(p.waitForStarted(10000));
+        const bool ended = p.waitForFinished(90000);
+        if (!ended) {
+            p.kill();
+            p.waitForFinished();
+        }
+        EXPECT_TRUE(ended);
+        const std::string errors = p.readAllStandardError().toStdString();
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << errors;
+        EXPECT_EQ(p.exitCode(), 1) << errors;
+        EXPECT_FALSE(Holds(errors, "box: ")) << errors;
+        EXPECT_FALSE(Holds(errors, "dialog: ")) << errors;
+        folder.ExpectGoodFilesKept(false);
+        const std::string log = ReadFileText(folder.dir + "Vantrel.log");
+        EXPECT_TRUE(Holds(log, c.logged)) << log;
+        EXPECT_TRUE(Holds(log, "the unattended run ends as failed")) << log;
+    }
+}

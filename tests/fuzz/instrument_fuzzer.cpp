@@ -1,0 +1,146 @@
+// What an instrument, or the device server in front of it, sends, as the program takes it in.
+// The first byte picks the reader, the next few its arguments, the rest is what arrives:
+//   0: the Telnet layer of the device-server link (decoded in pieces the input cuts, the
+//      server's option negotiation answered);
+//   1: the identification exchange (wake-up, 0x80, 0x08 and the 11-byte record of 0x50);
+//   2: the measurement library's block download (points of 3 or 4 bytes, summed or not, with
+//      or without the checksum), with its retries and resynchronisations;
+//   3: its run-length download (words, runs of saturated points, the checksum word), with the
+//      pre-read at a coarser shift when the threshold asks for it.
+// Nothing may crash, read past what arrived, or write past the values the caller gave.
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "host/abi/DevInfo.h"
+#include "host/abi/Port.h"
+#include "libs/korvane/RelmoPlus.h"
+#include "libs/links/common/IdentDevCom.h"
+#include "libs/links/common/TelnetCodec.h"
+#include "libs/links/common/TelnetOptions.h"
+
+namespace {
+
+void Check(bool ok) {
+    if (!ok) __builtin_trap();
+}
+
+// A link whose reads take the input in order and whose writes go nowhere. A read of a positive
+// count takes all of it or, when fewer bytes are left, nothing (and the rest is gone, as after a
+// time-out); a read of a negative count takes the next chunk, whose size the input chose.
+class TInputLink final : public TPort {
+public:
+    TInputLink(const uint8_t* data, size_t size, size_t chunk) : data(data), size(size), chunk(std::max<size_t>(chunk, 1)) {}
+
+    int Write(const void*, int length) override { return length; }
+    int Wake() override { return 1; }
+    void Delay(uint16_t) override {}
+    int Read(void* buffer, int length) override {
+        if (!buffer || length == 0 || length == INT_MIN) return 0;
+        const size_t left = size - at;
+        if (length > 0) {
+            if (left < size_t(length)) {
+                at = size;
+                return 0;
+            }
+            std::memcpy(buffer, data + at, size_t(length));
+            at += size_t(length);
+            return length;
+        }
+        const size_t n = std::min({size_t(-length), left, chunk});
+        std::memcpy(buffer, data + at, n);
+        at += n;
+        return int(n);
+    }
+
+private:
+    const uint8_t* data;
+    size_t size;
+    size_t chunk;
+    size_t at = 0;
+};
+
+struct TServer : TTelnetDecoder::TListener {
+    TTelnetOptions options;
+    void TelnetOption(uint8_t verb, uint8_t option) override {
+        uint8_t answer[3];
+        Check(options.Answer(verb, option, answer) <= sizeof answer);
+    }
+    void TelnetSubnegotiation(const uint8_t*, size_t size) override { Check(size <= TTelnetDecoder::kMaxSubnegotiation); }
+};
+
+void Telnet(const uint8_t* data, size_t size) {
+    if (size < 1) return;
+    const size_t piece = size_t(data[0]) + 1;
+    TTelnetDecoder decoder;
+    TServer server;
+    std::vector<uint8_t> out;
+    for (size_t at = 1; at < size; at += piece) {
+        const size_t n = std::min(piece, size - at);
+        std::vector<uint8_t> wire(data + at, data + at + n);
+        const size_t got = decoder.Decode(wire.data(), n, wire.data(), &server);
+        Check(got <= n);
+        out.insert(out.end(), wire.begin(), wire.begin() + long(got));
+    }
+    Check(out.size() <= size);
+}
+
+void Identification(const uint8_t* data, size_t size) {
+    if (size < 1) return;
+    TInputLink link(data + 1, size - 1, data[0]);
+    TQZVDevInfo info;
+    const int result = TIdentDevCom().Identify(&link, &info);
+    Check(result == irIdentified || result == irNotReady || result == irNoVersion || result == irNoRecord);
+}
+
+// A device of the newer generation on the link, checksums on or off.
+void Prepare(TRelmoPlus& d, TPort& link, uint8_t flags) {
+    d.Link = &link;
+    d.Protocol = 2;
+    d.Info.TimeBase = 40.2;
+    d.Md(mcrcMode) = flags & 1;
+    d.Md(msseMode) = (flags >> 1) & 1;
+    d.Scaling.FullScale = 0xFFFFFFu >> (flags >> 4);
+}
+
+constexpr uint32_t kGuard = 0xA5A5A5A5u;
+
+void Downloads(const uint8_t* data, size_t size, bool runLength) {
+    if (size < 8) return;
+    const uint8_t flags = data[0];
+    const int count = 1 + (data[1] | data[2] << 8) % 700;
+    const int step = 1 + data[3] % 8;
+    const int shift = int(int8_t(data[4])) % 12;
+    const int threshold = data[5] << 8 | data[6];
+    const size_t chunk = data[7];
+    TInputLink link(data + 8, size - 8, chunk);
+    TRelmoPlus d;
+    Prepare(d, link, flags);
+    // Guard values past the block show any write beyond it.
+    std::vector<uint32_t> values(size_t(count) + 4, kGuard);
+    int result = 0;
+    if (runLength)
+        result = d.TRelmoBase::LoadOverBlock(0, step, count, shift, values.data(), threshold, 0x7FFFFF >> (flags >> 5));
+    else
+        result = d.TRelmoBase::LoadBlock(0, step, count, shift, values.data(), (flags >> 2) & 1);
+    Check(result == 0 || result == 1);
+    Check((result == 1) == (d.Error == 0));
+    for (size_t i = size_t(count); i < values.size(); ++i) Check(values[i] == kGuard);
+    d.Link = nullptr;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
+    switch (data[0] % 4) {
+    case 0: Telnet(data + 1, size - 1); break;
+    case 1: Identification(data + 1, size - 1); break;
+    case 2: Downloads(data + 1, size - 1, false); break;
+    case 3: Downloads(data + 1, size - 1, true); break;
+    }
+    return 0;
+}

@@ -1,0 +1,61 @@
+// Holding a measured trace against the fibre it measured, from its data points alone (no
+// analysis): the slope of each fibre section, the place, loss and reflectance of each event and
+// the place of the fibre end, each beside what the fibre's description says.
+//
+// A section's slope is the least-squares line through its points, a pulse and a few points
+// clear of the events at its ends. An event's loss is the step between the lines of the sections
+// on either side, taken at the event. The place of a reflection is where its peak begins (the
+// first point above half its height over the line before it), the place of a loss where the
+// pulse-long spread from one line to the other that fits the points best begins. A reflectance
+// comes from the peak's height H over the line before it (the highest mean over a quarter of the
+// pulse within its first half):
+// BC + 10 log10((10^(H/5) - 1) x pulse in ns),
+// when the pulse spans two points at least (else some points miss the peak). A peak must stay
+// below the top of the trace's scale for its reflectance to be held against the fibre's.
+// The fibre end is placed the same way (by its reflection, or by the fall of half the light) and
+// must be followed by darkness: the points past it lie more than 5 dB below the line before it.
+#pragma once
+
+#include <limits>
+#include <string>
+#include <vector>
+
+class TSorData;
+struct TSynthDescription;
+
+struct TFibreMatch {
+    static constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+
+    struct TSection {
+        double FromKm = 0, ToKm = 0; // the stretch fitted
+        double Slope = 0;            // dB/km, a loss positive
+        double Expected = 0;
+    };
+    struct TEvent {
+        double Km = 0;      // where the fibre has it
+        double FoundKm = kNone;
+        double Loss = kNone, ExpectedLoss = 0;
+        double Reflectance = kNone, ExpectedReflectance = kNone; // kNone: none, or its peak not sampled
+    };
+
+    double SpacingKm = 0; // between two points
+    double PulseKm = 0;   // the pulse's length on the fibre
+    double LastKm = 0;    // the last point
+    std::vector<TSection> Sections;
+    std::vector<TEvent> Events; // the fibre's events the trace reaches
+    double EndKm = kNone;       // the fibre end, when the trace reaches past it
+    double FoundEndKm = kNone;
+    double DropAfterEnd = kNone; // dB from the line before the end down to the points past it
+
+    // The comparisons of the table test: slope within slopeDb dB/km, events and the end within
+    // `points` points, losses within lossDb, reflectances within reflectanceDb, darkness past the
+    // end. Empty when all hold, else one line per failure.
+    std::string Failures(double slopeDb = 0.01, double lossDb = 0.05, double reflectanceDb = 1.0, double points = 1) const;
+    // Everything found, one line per item.
+    std::string Text() const;
+};
+
+// Holds trace against fibre; pulseNs is the pulse the instrument drew the fibre with. Sections
+// shorter than minSectionPoints points after the margins are not fitted.
+TFibreMatch MatchFibre(const TSorData& trace, const TSynthDescription& fibre, double pulseNs,
+                       int minSectionPoints = 10);
