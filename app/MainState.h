@@ -1,5 +1,6 @@
 // The plain state of the main window that the other parts of the program read and write
-// directly (TfrmMain derives from it): the preferences and colours, the measurement state, the
+// directly (TfrmMain derives from it): the preferences and colours, the measurement state (the
+// series counters are its TMeasureSeries base, which the measurement session works on), the
 // flags the trace windows share and the command-line state. Kept apart from the widgets so that
 // the start-up and close sequences and the enabling rules run without them.
 #pragma once
@@ -9,11 +10,12 @@
 
 #include "app/base/RefPreferences.h"
 #include "app/CommandLine.h"
+#include "host/device/MeasureSession.h"
 #include "model/SorString.h"
 
 class TfrmChild;
 
-struct TMainState {
+struct TMainState : TMeasureSeries {
     TRefColors Colors;           // the 11 colours of the trace view elements
     TRefPreferences Preferences; // the user preferences
 
@@ -22,9 +24,6 @@ struct TMainState {
     int32_t ConnectTried = 0;    // 1 once a connection has been attempted at start
     // 1 while a measurement thread runs; written by that thread.
     std::atomic<int32_t> Measuring{0};
-    uint8_t StopRequested = 0;   // 1 after the stop command, until the next start
-    int32_t SeriesCount = 0;     // runs done in the current multi-wavelength series
-    int32_t MeasNumber = 0;      // number of the last measured trace
     TString TraceNameFormat;     // name of a measured trace, text 2520 ("meas%02d.sor")
     int32_t AutoStart = 0;       // the command line held "/AUTO"
     int32_t NoToAll = 0;         // no-to-all answer of the trace windows' save questions

@@ -38,6 +38,7 @@
 #include "app/MarkerReadout.h"
 #include "app/sd_Child.h"
 #include "host/abi/MeasParams.h"
+#include "host/device/MeasureSession.h"
 #include "host/device/OTDR.h"
 #include "host/forms/QtWorkerWait.h"
 #include "host/modules/Modules.h"
@@ -177,6 +178,7 @@ void TfrmMain::Construct() {
                           moDevice, moModules})
         Lifetime.Create(o);
     MeasChild = nullptr;
+    MakeMeasureSession();
     Lifetime.Create(moParameters);
     if (TIni userIni(AppFile("ref_user.ini").c_str()); userIni.Load() == 0) {
         // Read once for the colours and the preferences.

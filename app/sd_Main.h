@@ -47,6 +47,7 @@ class TGuiExportLink;
 class TfrmEventsTable;
 class TLogFile;
 class TMeasure;
+class TMeasureSession;
 class TMainActionList;
 class TQProgressBar;
 class TQtBusyCursor;
@@ -382,10 +383,8 @@ private:
     // Tells the user once that the analysis library did not load, which one and why; an
     // unattended run then ends as failed, since its first activation does not happen.
     void ReportAnalysisLibraryFailure();
-    // After a run: meas.sor and its dump damp.txt next to the program, unless the run failed or
-    // brought no data, which keeps the files of the last good run (said in the log and the
-    // status bar, as a file that cannot be written is). True when meas.sor was written.
-    bool WriteMeasuredFiles(TSorData& trace, bool failed);
+    // The measurement session, its link filled with this window's objects and handlers.
+    void MakeMeasureSession();
 
     std::vector<TfrmChild*> children; // z-order
     TfrmChild* active = nullptr;
@@ -399,7 +398,8 @@ private:
     bool unattendedEnded = false; // EndUnattendedRun ran
     bool connecting = false; // ConnectDevice runs
     bool measWaiting = false; // a stop waits for the run: starts, stops and connections wait too
-    TRef* MeasRef = nullptr;    // the trace the newest run writes into (checked before each use)
+    // The series and the trace the runs fill, and what a result and a run's end make of them.
+    std::unique_ptr<TMeasureSession> MeasSession;
     bool updating = false;
     QTimer* idleTimer = nullptr;
     QFileDialog* rtfSaveDialog = nullptr;

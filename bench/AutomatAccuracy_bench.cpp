@@ -1,12 +1,18 @@
 // Accuracy of the automatic analysis on generated traces whose events are known: a fixed set of
 // fibres with varied pulse widths, point spacings, event spacings, losses, reflectances and
 // noise, each analysed as the program analyses a measured trace (command 2: thresholds from the
-// trace, full rebuild). Prints the events found and missed, the false events and the errors of
-// position, loss and reflectance. A report, not a pass/fail test.
+// trace, full rebuild). Prints the events found and missed, the false events, the events at the
+// loss threshold that were found, the events whose class (non-reflective, reflective,
+// saturated) came out wrong, and the errors of position, loss and reflectance. A report, not a
+// pass/fail test.
 //
 //   AutomatAccuracy_bench            the whole set, one line per group and the totals
 //   AutomatAccuracy_bench -v         also every trace whose events were not all found exactly
+//   AutomatAccuracy_bench -k KIND    only the groups of one kind ("plain", "lead", "sat", ...)
+//   AutomatAccuracy_bench -n K       case K with its figures and events
+//   AutomatAccuracy_bench -D K       the description of case K (for -d or sorsynth)
 //   AutomatAccuracy_bench -d "desc"  the events of one generated trace (description text)
+//   AutomatAccuracy_bench -s FILE [LT]  a sample trace against its maker's events
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -82,6 +88,7 @@ double Worst(const std::vector<double>& v) {
 
 struct TTally {
     int Traces = 0, Expected = 0, Found = 0, Missed = 0, False = 0, Ends = 0, EndsFound = 0;
+    int Either = 0, EitherFound = 0, Coded = 0, Miscoded = 0;
     std::vector<double> PosErr, LossErr, ReflErr, EndErr;
 
     void Add(const TTally& o) {
@@ -92,10 +99,20 @@ struct TTally {
         False += o.False;
         Ends += o.Ends;
         EndsFound += o.EndsFound;
+        Either += o.Either;
+        EitherFound += o.EitherFound;
+        Coded += o.Coded;
+        Miscoded += o.Miscoded;
         PosErr.insert(PosErr.end(), o.PosErr.begin(), o.PosErr.end());
         LossErr.insert(LossErr.end(), o.LossErr.begin(), o.LossErr.end());
         ReflErr.insert(ReflErr.end(), o.ReflErr.begin(), o.ReflErr.end());
         EndErr.insert(EndErr.end(), o.EndErr.begin(), o.EndErr.end());
+    }
+
+    static void Header() {
+        std::printf("%-22s %4s %5s %5s %4s %5s %6s %7s %4s %6s %7s %6s %6s %6s %6s %7s %6s %7s\n", "group", "n", "expct",
+                    "found", "miss", "false", "found%", "either", "code", "pos m", "worst", "loss", "worst", "refl",
+                    "worst", "ends", "end m", "worst");
     }
 
     void Print(const char* name) const {
@@ -104,9 +121,14 @@ struct TTally {
         for (double x : LossErr) absLoss.push_back(std::fabs(x));
         for (double x : ReflErr) absRefl.push_back(std::fabs(x));
         for (double x : EndErr) absEnd.push_back(std::fabs(x) * 1000);
-        std::printf("%-22s %4d %5d %5d %5d %5d %6.1f %7.1f %6.3f %6.3f %6.2f %6.2f %3d/%-3d %6.1f %7.1f\n", name, Traces,
-                    Expected, Found, Missed, False, Median(absPos), Worst(absPos), Median(absLoss), Worst(absLoss),
-                    Median(absRefl), Worst(absRefl), EndsFound, Ends, Median(absEnd), Worst(absEnd));
+        const double percent = Expected ? 100.0 * Found / Expected : 100.0;
+        char either[16], ends[16];
+        std::snprintf(either, sizeof either, "%d/%d", EitherFound, Either);
+        std::snprintf(ends, sizeof ends, "%d/%d", EndsFound, Ends);
+        std::printf("%-22s %4d %5d %5d %4d %5d %6.1f %7s %4d %6.1f %7.1f %6.3f %6.3f %6.2f %6.2f %7s %6.1f %7.1f\n", name,
+                    Traces, Expected, Found, Missed, False, percent, either, Miscoded, Median(absPos),
+                    Worst(absPos), Median(absLoss), Worst(absLoss), Median(absRefl), Worst(absRefl), ends,
+                    Median(absEnd), Worst(absEnd));
     }
 };
 
@@ -117,6 +139,10 @@ TTally Tally(const TEventScore& score) {
     t.Found = score.Found;
     t.Missed = score.Missed;
     t.False = score.False;
+    t.Either = score.Either;
+    t.EitherFound = score.EitherFound;
+    t.Coded = score.Coded;
+    t.Miscoded = score.Miscoded;
     t.Ends = score.EndExpected ? 1 : 0;
     t.EndsFound = score.EndFound ? 1 : 0;
     t.PosErr = score.PositionErrors;
@@ -127,18 +153,20 @@ TTally Tally(const TEventScore& score) {
 }
 
 // Compares the key events of one analysis with the description; prints the trace when asked
-// and when anything was missed or false.
+// and when anything was missed, false or wrongly classed.
 TTally Score(const TCase& c, const std::vector<TFoundEvent>& found, bool verbose) {
     const TEventScore score = ScoreEvents(DescribedEvents(c.D, kReflectanceThreshold), found, kLossThreshold);
     if (verbose && !score.Missing.empty()) {
         const TSynthDescription& d = c.D;
         std::printf("  %s seed %llu:", c.Group.c_str(), (unsigned long long)d.Seed);
         for (const TSynthEvent& e : d.Events) {
-            std::printf(" [%.3f %.2f", e.Km, e.Loss);
+            std::printf(" [%.4f %.2f", e.Km, e.Loss);
             if (!std::isnan(e.Reflectance)) std::printf(" %.0f", e.Reflectance);
             std::printf("]");
         }
         if (!std::isnan(d.EndKm)) std::printf(" end %.3f", d.EndKm);
+        if (!std::isnan(d.EndReflectance)) std::printf(",%.0f", d.EndReflectance);
+        if (d.UserOffsetKm > 0) std::printf(" uo %.4f", d.UserOffsetKm);
         std::printf("\n%s", score.Missing.c_str());
     }
     return Tally(score);
@@ -149,60 +177,88 @@ struct TSetting {
     double PulseNs, SpacingM, LengthKm;
 };
 
-// The kinds of traces of the report: plain ones, and the kinds that once defeated the analysis.
-enum TKind { kPlain, kLead, kNoBandwidth, kTopLaunch, kRecovery, kKinds };
-const char* const kKindNames[kKinds] = {"", "lead ", "no bw ", "top ", "tail "};
+const TSetting kSettings[] = {
+    {10, 0.25, 4}, {30, 0.5, 12}, {100, 1.0, 30}, {300, 2.0, 60}, {1000, 4.0, 120},
+};
 
-// The traces of one kind: for each pulse setting sixteen fibres with events of varied spacing,
-// loss and reflectance and a varied dynamic range left at the end. A launch lead (a user offset
-// of five pulse lengths, at least 150 m); no bandwidth stored (the start slope measured on the
-// launch); the backscatter 3 dB below the top of the scale and no bandwidth stored; a strong end
-// reflection whose receiver recovers slowly (20 dB/km, from 0.5 dB below the level before it).
-std::vector<TCase> BuildCases(TKind kind, uint64_t& seed) {
-    const TSetting settings[] = {
-        {10, 0.25, 4}, {30, 0.5, 12}, {100, 1.0, 30}, {300, 2.0, 60}, {1000, 4.0, 120},
-    };
-    const double losses[] = {0.05, 0.1, 0.2, 0.3, 0.5, 1.0, 2.0, 3.0};
-    const double reflectances[] = {kNone, -60, -50, -40, kNone};
-    // Dynamic range left at the fibre end (dB above the noise floor).
-    const double ranges[] = {20, 12, 8, 6};
+// The kinds of traces of the report: plain ones, the kinds that once defeated the analysis, and
+// the classes of events it must tell apart: saturated reflections, events in the dead zone of a
+// strong reflection, close pairs, and point spacings from 0.025 m to 20 m.
+enum TKind { kPlain, kLead, kNoBandwidth, kTopLaunch, kRecovery, kSaturated, kDeadZone, kPairs, kSpacing, kKinds };
+const char* const kKindNames[kKinds] = {"", "lead ", "no bw ", "top ", "tail ", "sat ", "dz ", "pair ", "spacing "};
+const char* const kKindKeys[kKinds] = {"plain", "lead", "nobw", "top", "tail", "sat", "dz", "pair", "spacing"};
+
+std::string GroupName(TKind kind, const TSetting& s) {
+    char group[64];
+    std::snprintf(group, sizeof group, "%s%4.0f ns %4.2f m", kKindNames[kind], s.PulseNs, s.SpacingM);
+    return group;
+}
+
+// A fibre of one setting: the pulse segment, the end at 80 % of the length, the seed.
+TCase FibreCase(TKind kind, const TSetting& s, uint64_t& seed) {
+    TCase c;
+    c.Group = GroupName(kind, s);
+    TSynthDescription& d = c.D;
+    d.Segments = {TSynthSegment{s.PulseNs, s.SpacingM, int32_t(std::ceil(s.LengthKm * 1000 / s.SpacingM))}};
+    d.Level0 = -12;
+    d.Rise = true; // a receiver of the bandwidth stored with the trace
+    d.Seed = seed++;
+    d.EndKm = 0.8 * s.LengthKm;
+    return c;
+}
+
+// The noise floor that leaves range dB of dynamic range at the fibre end.
+void SetRange(TSynthDescription& d, double range) {
+    double total = 0;
+    for (const TSynthEvent& e : d.Events) total += e.Loss;
+    const double endLevel = d.Level0 - 0.19 * d.EndKm - total;
+    d.NoiseFloor = std::max(endLevel - range, -62.0);
+}
+
+TSynthEvent Event(double km, double loss, double reflectance = kNone) {
+    TSynthEvent e;
+    e.Km = km;
+    e.Loss = loss;
+    e.Reflectance = reflectance;
+    return e;
+}
+
+const double kLosses[] = {0.05, 0.1, 0.2, 0.3, 0.5, 1.0, 2.0, 3.0};
+const double kReflectances[] = {kNone, -60, -50, -40, kNone};
+// Dynamic range left at the fibre end (dB above the noise floor).
+const double kRanges[] = {20, 12, 8, 6};
+
+// The traces of one of the first kinds: for each pulse setting sixteen fibres with events of
+// varied spacing, loss and reflectance and a varied dynamic range left at the end. A launch lead
+// (a user offset of five pulse lengths, at least 150 m); no bandwidth stored (the start slope
+// measured on the launch); the backscatter 3 dB below the top of the scale and no bandwidth
+// stored; a strong end reflection whose receiver recovers slowly (20 dB/km, from 0.5 dB below
+// the level before it).
+std::vector<TCase> BuildFibreCases(TKind kind, uint64_t& seed) {
     std::vector<TCase> cases;
-    for (const TSetting& s : settings) {
-        char group[64];
-        std::snprintf(group, sizeof group, "%s%4.0f ns %4.2f m", kKindNames[kind], s.PulseNs, s.SpacingM);
+    for (const TSetting& s : kSettings) {
         const double pulseKm = automat::PulseLengthKm(s.PulseNs, 1.4682);
         const double endKm = 0.8 * s.LengthKm;
         // Event spacings: 4, 10 and 30 pulse lengths (at least 40 m), and a sixth of the fibre.
         const double gaps[] = {std::max(4 * pulseKm, 0.04), std::max(10 * pulseKm, 0.1), std::max(30 * pulseKm, 0.3),
                                endKm / 6};
         for (int variant = 0; variant < 16; ++variant) {
-            TCase c;
-            c.Group = group;
+            TCase c = FibreCase(kind, s, seed);
             TSynthDescription& d = c.D;
-            d.Segments = {TSynthSegment{s.PulseNs, s.SpacingM, int32_t(std::ceil(s.LengthKm * 1000 / s.SpacingM))}};
             d.Level0 = kind == kTopLaunch ? -3 : -12;
             if (kind == kNoBandwidth || kind == kTopLaunch) d.Bandwidth = 0;
             if (kind == kLead) d.UserOffsetKm = std::max(5 * pulseKm, 0.15);
-            d.Seed = seed++;
-            d.EndKm = endKm;
             d.EndReflectance = variant % 3 == 0 ? kNone : variant % 3 == 1 ? -45.0 : -14.0;
             if (kind == kRecovery) d.EndReflectance = variant % 2 ? -14.0 : -25.0;
             const double gap = gaps[size_t(variant) % 4];
             // Events from a fifth of the fibre on (close groups start later, where the trace is
             // weaker), losses and reflectances taken in turn.
             double km = variant % 2 ? endKm / 5 : endKm / 2;
-            double total = 0;
             for (int k = 0; k < 6 && km < endKm - std::max(gap, 10 * pulseKm); ++k) {
-                TSynthEvent e;
-                e.Km = km;
-                e.Loss = losses[size_t(variant * 3 + k) % 8];
-                e.Reflectance = reflectances[size_t(variant + k * 2) % 5];
-                d.Events.push_back(e);
-                total += e.Loss;
+                d.Events.push_back(Event(km, kLosses[size_t(variant * 3 + k) % 8], kReflectances[size_t(variant + k * 2) % 5]));
                 km += gap;
             }
-            const double endLevel = d.Level0 - 0.19 * endKm - total;
-            d.NoiseFloor = std::max(endLevel - ranges[size_t(variant / 4) % 4], -62.0);
+            SetRange(d, kRanges[size_t(variant / 4) % 4]);
             if (kind == kRecovery) {
                 d.RecoveryRate = 20;
                 d.RecoveryDepth = automat::PeakHeightOfReflectance(d.EndReflectance, s.PulseNs, d.Backscatter) + 0.5;
@@ -211,6 +267,144 @@ std::vector<TCase> BuildCases(TKind kind, uint64_t& seed) {
         }
     }
     return cases;
+}
+
+// Saturated reflections: connectors and ends strong enough to reach the top of the receiver's
+// range, at the top of the scale (0 dB) or at a top below it (a receiver whose range ends there,
+// as other makers' traces show it), between weaker events that must keep their own class.
+std::vector<TCase> BuildSaturatedCases(uint64_t& seed) {
+    std::vector<TCase> cases;
+    const double connectors[] = {-20, -30, -40, -55};
+    const double ends[] = {-14, -25, -14, kNone};
+    for (const TSetting& s : kSettings) {
+        const double pulseKm = automat::PulseLengthKm(s.PulseNs, 1.4682);
+        for (int variant = 0; variant < 16; ++variant) {
+            TCase c = FibreCase(kSaturated, s, seed);
+            TSynthDescription& d = c.D;
+            d.Level0 = variant % 2 ? -5 : -10;
+            if (variant % 4 >= 2) d.Top = -2.5;
+            d.EndReflectance = ends[size_t(variant / 4) % 4];
+            const double gap = std::max(30 * pulseKm, d.EndKm / 8);
+            double km = d.EndKm / 6;
+            for (int k = 0; k < 4; ++k, km += gap)
+                d.Events.push_back(Event(km, kLosses[size_t(variant + k) % 6 + 2], connectors[size_t(variant + k) % 4]));
+            SetRange(d, kRanges[size_t(variant) % 4]);
+            cases.push_back(c);
+        }
+    }
+    return cases;
+}
+
+// Events in the dead zone of a strong reflection: a splice or a weak connector 2 to 20 pulse
+// lengths after a strong connector, after the launch, or after the connection at the end of a
+// launch lead. The analysis must find what lies past the receiver's recovery.
+std::vector<TCase> BuildDeadZoneCases(uint64_t& seed) {
+    std::vector<TCase> cases;
+    const double after[] = {2, 3, 5, 8, 12, 20};
+    for (const TSetting& s : kSettings) {
+        const double pulseKm = automat::PulseLengthKm(s.PulseNs, 1.4682);
+        for (int variant = 0; variant < 16; ++variant) {
+            TCase c = FibreCase(kDeadZone, s, seed);
+            TSynthDescription& d = c.D;
+            d.Level0 = variant % 2 ? -8 : -14;
+            const double k1 = after[size_t(variant) % 6], k2 = after[size_t(variant + 3) % 6];
+            const double followLoss = variant % 3 == 2 ? 0.2 : 0.4;
+            const double followRefl = variant % 3 == 2 ? -55.0 : kNone;
+            switch (variant % 4) {
+            case 0: // after the launch
+                d.FrontReflectance = -35;
+                d.Events.push_back(Event(k1 * pulseKm, followLoss, followRefl));
+                break;
+            case 1: // after the connection at the end of a launch lead
+                d.UserOffsetKm = std::max(20 * pulseKm, 0.2);
+                d.Events.push_back(Event(d.UserOffsetKm, 0.3, -40));
+                d.Events.push_back(Event(d.UserOffsetKm + k1 * pulseKm, followLoss, followRefl));
+                break;
+            default: // after strong connectors along the fibre
+                break;
+            }
+            const double connectors[] = {-25, -35, -45};
+            const double gap = std::max(40 * pulseKm, d.EndKm / 5);
+            double km = d.EndKm / 5;
+            for (int k = 0; k < 3; ++k, km += gap) {
+                const double kk = k == 1 ? k2 : after[size_t(variant + 2 * k) % 6];
+                d.Events.push_back(Event(km, 0.3, connectors[size_t(variant + k) % 3]));
+                d.Events.push_back(Event(km + kk * pulseKm, followLoss, followRefl));
+            }
+            SetRange(d, kRanges[size_t(variant / 4) % 4]);
+            cases.push_back(c);
+        }
+    }
+    return cases;
+}
+
+// Close pairs: a reflective connector followed by a splice 1 to 5 pulse lengths later (and one
+// 33 m later at 10 ns). Two events closer than the pulse plus the connector's recovery count as
+// one (DescribedEvents).
+std::vector<TCase> BuildPairCases(uint64_t& seed) {
+    std::vector<TCase> cases;
+    const double apart[] = {1, 1.5, 2, 3, 4, 5};
+    const double connectors[] = {-45, -55, -50, -40};
+    const double splices[] = {0.2, 0.3, 0.5, 0.25};
+    for (const TSetting& s : kSettings) {
+        const double pulseKm = automat::PulseLengthKm(s.PulseNs, 1.4682);
+        for (int variant = 0; variant < 16; ++variant) {
+            TCase c = FibreCase(kPairs, s, seed);
+            TSynthDescription& d = c.D;
+            d.EndReflectance = variant % 2 ? -45.0 : kNone;
+            const double gap = std::max(40 * pulseKm, d.EndKm / 5);
+            double km = d.EndKm / 5;
+            for (int k = 0; k < 3; ++k, km += gap) {
+                const double a = variant == 15 && k == 0 ? 0.033 / pulseKm : apart[size_t(variant + 2 * k) % 6];
+                d.Events.push_back(Event(km, 0.3, connectors[size_t(variant + k) % 4]));
+                d.Events.push_back(Event(km + a * pulseKm, splices[size_t(variant + k) % 4]));
+            }
+            SetRange(d, kRanges[size_t(variant / 4) % 4]);
+            cases.push_back(c);
+        }
+    }
+    return cases;
+}
+
+// Point spacings from 0.025 m to 20 m: the same fibres sampled finer and coarser than their
+// pulse (with a pulse of at least two point spacings); the finest with a trace of 4,000,000
+// points.
+std::vector<TCase> BuildSpacingCases(uint64_t& seed) {
+    const TSetting settings[] = {
+        {100, 0.025, 12}, {100, 0.1, 30}, {100, 0.5, 30}, {100, 2.0, 60}, {300, 5.0, 100}, {1000, 10.0, 120},
+        {1000, 20.0, 160},
+    };
+    std::vector<TCase> cases;
+    for (const TSetting& s : settings) {
+        const double pulseKm = automat::PulseLengthKm(s.PulseNs, 1.4682);
+        const int variants = s.SpacingM < 0.05 ? 4 : 8;
+        for (int variant = 0; variant < variants; ++variant) {
+            TCase c = FibreCase(kSpacing, s, seed);
+            TSynthDescription& d = c.D;
+            if (s.SpacingM < 0.05 && variant == 0) {
+                d.Segments[0].Points = 4000000;
+                d.EndKm = 80;
+            }
+            d.EndReflectance = variant % 2 ? -14.0 : -45.0;
+            const double gap = std::max(30 * pulseKm, d.EndKm / 7);
+            double km = d.EndKm / 7;
+            for (int k = 0; k < 5; ++k, km += gap)
+                d.Events.push_back(Event(km, kLosses[size_t(variant + 3 * k) % 6 + 2], kReflectances[size_t(variant + k) % 5]));
+            SetRange(d, kRanges[size_t(variant) % 4]);
+            cases.push_back(c);
+        }
+    }
+    return cases;
+}
+
+std::vector<TCase> BuildCases(TKind kind, uint64_t& seed) {
+    switch (kind) {
+    case kSaturated: return BuildSaturatedCases(seed);
+    case kDeadZone: return BuildDeadZoneCases(seed);
+    case kPairs: return BuildPairCases(seed);
+    case kSpacing: return BuildSpacingCases(seed);
+    default: return BuildFibreCases(kind, seed);
+    }
 }
 
 std::vector<TCase> BuildCases() {
@@ -231,7 +425,12 @@ int ShowOne(const std::string& text) {
         return 2;
     }
     TSorData trace;
-    std::printf("%s", EventLines(Analyse(d, trace)).c_str());
+    const std::vector<TFoundEvent> found = Analyse(d, trace);
+    // The thresholds the report analyses with, whatever the description stores: a trace written
+    // from the description (sorsynth) and analysed with its own thresholds (sordump --analyse)
+    // may list other events.
+    std::printf("thresholds: loss %.3f dB, reflectance %.1f dB, end %.1f dB\n%s", kLossThreshold,
+                kReflectanceThreshold, kEndThreshold, EventLines(found).c_str());
     return 0;
 }
 
@@ -267,7 +466,8 @@ int ShowSample(const std::string& path, double lossThreshold) {
 }
 
 // The sample traces of other makers, when their folder is there: the maker's stored events as
-// the reference (the loss threshold at 0.1 dB, the trace's other thresholds).
+// the reference, each analysed with the thresholds it stores (0.1 dB for a file that stores no
+// loss threshold).
 void ReportSamples() {
     const char* env = std::getenv("VANTREL_TEST_DATA");
     const std::string dir = (env && *env ? std::string(env) : std::string(VANTREL_DEFAULT_TEST_DATA)) + "/sor";
@@ -277,61 +477,84 @@ void ReportSamples() {
     for (const auto& e : std::filesystem::directory_iterator(dir, ec))
         if (e.path().extension() == ".sor") files.push_back(e.path().string());
     std::sort(files.begin(), files.end());
-    std::printf("\nSample traces of other makers against their stored key events (loss threshold %.2f dB)\n",
-                kLossThreshold);
-    std::printf("%-40s %5s %5s %5s %5s %7s %8s %8s %8s %8s\n", "trace", "expct", "found", "miss", "false", "end",
-                "end m", "EEL", "ORL", "maker");
+    std::printf("\nSample traces of other makers against their stored key events (their own thresholds)\n");
+    std::printf("%-40s %6s %5s %5s %5s %5s %4s %7s %8s %8s %8s %8s\n", "trace", "LT", "expct", "found", "miss",
+                "false", "code", "end", "end m", "EEL", "ORL", "maker");
     for (const std::string& path : files) {
         TSorData trace;
         if (!ReadTrace(path, trace)) continue;
         const TKnownEvents known = MakerEvents(trace);
         const double makerOrl = trace.KeyEvents->GetOpticalReturnLoss();
-        const std::vector<TFoundEvent> found = AnalyseTrace(trace, kLossThreshold,
+        const double lossThreshold = trace.FxdParams->LT != 0 ? trace.FxdParams->GetLossThreshold() : kLossThreshold;
+        const std::vector<TFoundEvent> found = AnalyseTrace(trace, lossThreshold,
                                                             trace.FxdParams->GetReflectanceThreshold(),
                                                             trace.FxdParams->GetEndThreshold());
-        const TEventScore score = ScoreEvents(known, found, kLossThreshold);
+        const TEventScore score = ScoreEvents(known, found, lossThreshold);
         const char* end = !score.EndFound ? "missed" : score.EndCodedE ? "E" : "not E";
-        std::printf("%-40s %5d %5d %5d %5d %7s %8.1f %8.3f %8.3f %8.3f\n",
-                    std::filesystem::path(path).filename().string().c_str(), score.Expected, score.Found, score.Missed,
-                    score.False, end, score.EndError * 1000, trace.KeyEvents->GetEndToEndLoss(),
-                    trace.KeyEvents->GetOpticalReturnLoss(), makerOrl);
+        std::printf("%-40s %6.3f %5d %5d %5d %5d %4d %7s %8.1f %8.3f %8.3f %8.3f\n",
+                    std::filesystem::path(path).filename().string().c_str(), lossThreshold, score.Expected,
+                    score.Found, score.Missed, score.False, score.Miscoded, end, score.EndError * 1000,
+                    trace.KeyEvents->GetEndToEndLoss(), trace.KeyEvents->GetOpticalReturnLoss(), makerOrl);
         std::printf("%s", score.Missing.c_str());
     }
-    std::printf("(end m: our end minus the maker's; ORL: ours and the maker's stored one, 0 for none)\n");
+    std::printf("(code: events whose class differs from the maker's; end m: our end minus the maker's; ORL: ours\n"
+                " and the maker's stored one, 0 for none)\n");
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     bool verbose = false;
-    int only = -1; // -n K: only case K, with its figures and events
+    int only = -1;      // -n K: only case K, with its figures and events
+    int describe = -1;  // -D K: the description of case K
+    int onlyKind = -1;  // -k KIND: only the groups of one kind
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-d") == 0 && i + 1 < argc) return ShowOne(argv[i + 1]);
         if (std::strcmp(argv[i], "-s") == 0 && i + 1 < argc)
             return ShowSample(argv[i + 1], i + 2 < argc ? std::atof(argv[i + 2]) : kLossThreshold);
         if (std::strcmp(argv[i], "-v") == 0) verbose = true;
         if (std::strcmp(argv[i], "-n") == 0 && i + 1 < argc) only = std::atoi(argv[++i]);
+        if (std::strcmp(argv[i], "-D") == 0 && i + 1 < argc) describe = std::atoi(argv[++i]);
+        if (std::strcmp(argv[i], "-k") == 0 && i + 1 < argc) {
+            ++i;
+            for (int k = 0; k < kKinds; ++k)
+                if (std::strcmp(argv[i], kKindKeys[k]) == 0) onlyKind = k;
+            if (onlyKind < 0) {
+                std::fprintf(stderr, "unknown kind %s\n", argv[i]);
+                return 2;
+            }
+        }
     }
-    if (only >= 0) {
+    if (only >= 0 || describe >= 0) {
         std::vector<TCase> cases = BuildCases();
-        if (size_t(only) >= cases.size()) return 2;
+        const int k = only >= 0 ? only : describe;
+        if (size_t(k) >= cases.size()) return 2;
+        if (describe >= 0) {
+            std::printf("%s\n", FormatSynthDescription(cases[size_t(k)].D).c_str());
+            return 0;
+        }
         gShowFigures = true;
         TSorData trace;
-        const std::vector<TFoundEvent> found = Analyse(cases[size_t(only)].D, trace);
+        const std::vector<TFoundEvent> found = Analyse(cases[size_t(k)].D, trace);
         std::printf("%s", EventLines(found).c_str());
-        Score(cases[size_t(only)], found, true);
+        Score(cases[size_t(k)], found, true);
         return 0;
     }
     std::printf("Analysis accuracy on generated traces (thresholds: loss %.2f dB, reflectance %.0f dB, end %.0f dB)\n",
                 kLossThreshold, kReflectanceThreshold, kEndThreshold);
-    std::printf("%-22s %4s %5s %5s %5s %5s %6s %7s %6s %6s %6s %6s %7s %6s %7s\n", "group", "n", "expct", "found",
-                "miss", "false", "pos m", "worst", "loss", "worst", "refl", "worst", "ends", "end m", "worst");
+    TTally::Header();
     TTally total;
     uint64_t seed = 1;
+    int index = 0;
     for (int kind = kPlain; kind < kKinds; ++kind) {
         TTally kindTotal, group;
         std::string current;
-        for (const TCase& c : BuildCases(TKind(kind), seed)) {
+        const std::vector<TCase> cases = BuildCases(TKind(kind), seed);
+        if (onlyKind >= 0 && kind != onlyKind) {
+            index += int(cases.size());
+            continue;
+        }
+        for (const TCase& c : cases) {
             if (c.Group != current) {
                 if (!current.empty()) group.Print(current.c_str());
                 kindTotal.Add(group);
@@ -339,6 +562,8 @@ int main(int argc, char** argv) {
                 current = c.Group;
             }
             TSorData trace;
+            if (verbose) std::printf("  [case %d]\n", index);
+            ++index;
             group.Add(Score(c, Analyse(c.D, trace), verbose));
         }
         group.Print(current.c_str());
@@ -346,10 +571,15 @@ int main(int argc, char** argv) {
         if (kind != kPlain) kindTotal.Print((std::string(kKindNames[kind]) + "all").c_str());
         total.Add(kindTotal);
     }
-    total.Print("all");
-    std::printf("(position errors in m: median and worst of |error|; loss and reflectance in dB; lead: a launch lead\n"
-                " of UO, no bw: no bandwidth stored, top: backscatter 3 dB below the top of the scale and no\n"
-                " bandwidth, tail: a slow receiver recovery after a strong end reflection)\n");
-    ReportSamples();
+    if (onlyKind < 0) total.Print("all");
+    std::printf("(found%%: found of expected; either: found of the events neither expected nor false: non-reflective\n"
+                " ones whose loss lies within a quarter of the loss threshold of it, and ones in the part of the dead\n"
+                " zone of the event before them where they may be told apart; code: events whose class character\n"
+                " (0, 1 or 2 for saturated) is wrong; position errors in m: median and worst of |error|; loss and\n"
+                " reflectance in dB; lead: a launch lead of UO, no bw: no bandwidth stored, top: backscatter 3 dB\n"
+                " below the top of the scale and no bandwidth, tail: a slow receiver recovery after a strong end\n"
+                " reflection, sat: saturated connectors and ends, dz: events 2-20 pulse lengths after a strong\n"
+                " reflection, pair: a splice 1-5 pulse lengths after a connector, spacing: point spacings 0.025-20 m)\n");
+    if (onlyKind < 0) ReportSamples();
     return 0;
 }

@@ -51,7 +51,7 @@ BENCHMARK(BM_AveragedMeasurement16k)->Unit(benchmark::kMillisecond);
 void BM_TraceToDataPoints64k(benchmark::State& state) {
     TRelmoPlus d;
     d.Info.TimeBase = 40.2;
-    d.Unit = new TUnitOTDR("SMD/1.31/1.55", 1310, 1550);
+    d.Unit = std::make_unique<TUnitOTDR>("SMD/1.31/1.55", 1310, 1550);
     d.AcqRecord.Serial = 1;
     d.AcqRecord.Takt = 2;
     TLinCode part;

@@ -21,7 +21,7 @@ void BM_ReadPart16k(benchmark::State& state) {
     TParametersMF set = bench.Set(1650000, 64);
     set.Modes.crcMode = 1;
     if (d.RangeSetup(&set) != 1 || !d.StartAccumulation(d.AcqRecord) || !d.WaitAccumulation(set) ||
-        d.RawLength < 16384) {
+        d.Plan.RawLength < 16384) {
         state.SkipWithError("plan failed");
         return;
     }
@@ -29,7 +29,7 @@ void BM_ReadPart16k(benchmark::State& state) {
         TLinCode part;
         part.Main.Count = 16384;
         part.Main.Alloc();
-        part.NoiseStart = d.RawLength - 200;
+        part.NoiseStart = d.Plan.RawLength - 200;
         part.NoiseLength = 190;
         if (d.ReadPart(&part) != 1) {
             state.SkipWithError("read failed");
@@ -44,7 +44,7 @@ BENCHMARK(BM_ReadPart16k)->Unit(benchmark::kMillisecond);
 void BM_Corrections64k(benchmark::State& state) {
     TRelmoPlus d;
     d.Info.TimeBase = 40.2;
-    d.Unit = new TUnitOTDR("SMD/1.31/1.55", 1310, 1550);
+    d.Unit = std::make_unique<TUnitOTDR>("SMD/1.31/1.55", 1310, 1550);
     d.Unit->Tfrc = 1000;
     d.AcqRecord.Serial = 4;
     d.AcqRecord.Takt = 2;

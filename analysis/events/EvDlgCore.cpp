@@ -194,7 +194,7 @@ TBackscatterCore::TBackscatterCore(TSorData* trace, TRefBoxCore* box, TLenUnit* 
 std::string TBackscatterCore::Readout(double bc) {
     if (Reflectance == 0.0 || !LenUnit) return std::string();
     const double r = ReflectanceBetween(Trace, MarkerTime(Trace, Box, 1), MarkerTime(Trace, Box, 3)) -
-                     Trace->FxdParams->GetBackscatter() + bc;
+                     EffectiveBackscatter(Trace) + EffectiveBackscatter(bc, Trace->GenParams->NW);
     return LevelText(*LenUnit, r);
 }
 

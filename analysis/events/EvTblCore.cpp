@@ -118,8 +118,9 @@ void BuildKeyEventRows(TSorData* s, TLenUnit* unit, const TTHU& limits, TEventGr
         grid.SetCell(1, i, reflective ? "R" : "S");
         grid.SetCell(2, i, DistanceText(*unit, km));
         // A value that is no measurement (an end of its field's range, as older files hold
-        // values that did not fit) is left blank, and adds nothing to the cumulative loss.
-        if (reflective && e->HasReflectance()) {
+        // values that did not fit) is left blank, and adds nothing to the cumulative loss. So is
+        // a reflectance of 0 dB or more: nothing reflects all it receives.
+        if (reflective && e->HasReflectance() && e->GetReflectance() < 0) {
             const char* saturated = CodeChar(e->EC, 0) == '2' ? ">" : "";
             grid.SetCell(3, i, saturated + LevelText(*unit, e->GetReflectance()));
         }
@@ -145,7 +146,17 @@ void BuildKeyEventRows(TSorData* s, TLenUnit* unit, const TTHU& limits, TEventGr
     }
     const TSorBlockKeyEvents& ke = *s->KeyEvents;
     if (eel) *eel = ke.HasEndToEndLoss() ? LevelText(*unit, ke.GetEndToEndLoss()) : std::string();
-    if (orl) *orl = ke.HasOpticalReturnLoss() ? LevelText(*unit, ke.GetOpticalReturnLoss()) : std::string();
+    if (orl) {
+        // A saturated reflection within the return loss's markers returned more than the trace
+        // shows: the return loss is at most the value.
+        bool bound = false;
+        for (int i = 0; i < count; ++i) {
+            const TSorBlockKeyEvents1E* e = s->KeyEvents->Events->GetItem(i);
+            bound = bound || (CodeChar(e->EC, 0) == '2' && e->EPT >= ke.RLMP1 && e->EPT <= ke.RLMP2);
+        }
+        *orl = ke.HasOpticalReturnLoss() ? (bound ? "<" : "") + LevelText(*unit, ke.GetOpticalReturnLoss())
+                                         : std::string();
+    }
 }
 
 void BuildSectionRows(TSorData* s, TLenUnit* unit, const TTHU& limits, TEventGrid& grid) {

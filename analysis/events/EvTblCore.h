@@ -47,7 +47,8 @@ private:
 
 // The key events page (8 columns: number with the warning mark, S/R, distance, reflectance,
 // loss, attenuation, cumulative loss, the code's second character) and the end-to-end loss and
-// ORL read-outs. limits are the user's warning limits (loss, reflectance and the attenuation
+// ORL read-outs (the ORL with "<" when a saturated reflection lies within its markers). limits
+// are the user's warning limits (loss, reflectance and the attenuation
 // of the section before an event), the ones the thresholds dialog shows and sets and the check
 // after an analysis uses. Without a trace or a unit the grid gets one blank row and the
 // read-outs stay.

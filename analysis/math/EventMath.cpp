@@ -95,8 +95,12 @@ void LeastSquaresLine(TSorData* s, double ta, double tb, double* slope, double* 
         const TSorBlockFixedParameters* fxd = s->FxdParams;
         // Points far outside the data all read the same level; the fit starts and stops a while
         // beyond them.
-        int32_t i = ReachedPoint(s, Trunc(s->TimeToPoint(ta)));
+        // The points between the times: from the first at or after ta (a marker holds a
+        // point's time truncated, which lies just before that point; the point before it is
+        // none of the stretch), or the point at or before both when none lies between them.
         int32_t j = ReachedPoint(s, Trunc(s->TimeToPoint(tb)));
+        int32_t i = ReachedPoint(s, MarkerPoint(s, ta));
+        if (i > j && ta <= tb) i = std::min(ReachedPoint(s, Trunc(s->TimeToPoint(ta))), j);
         if (i == j) {
             a = 0;
             b = s->DataPts->GetValue(i);
@@ -160,6 +164,25 @@ int ClipLineToRect(double* x1, double* y1, double* x2, double* y2, double xmin, 
     return 1;
 }
 
+double TypicalBackscatter(double wavelength) {
+    if (wavelength == 850) return -68.0;
+    if (wavelength == 1300) return -76.0;
+    if (wavelength == 1310) return -79.4;
+    if (wavelength == 1550) return -81.7;
+    if (wavelength == 1625) return -82.7;
+    if (!(wavelength > 0)) return -81.7;
+    return -81.7 + 40 * std::log10(1550 / wavelength);
+}
+
+double EffectiveBackscatter(double bc, double wavelength) {
+    return bc >= kBackscatterLowest && bc <= kBackscatterHighest ? bc : TypicalBackscatter(wavelength);
+}
+
+double EffectiveBackscatter(const TSorData* s) {
+    if (!s) return 0;
+    return EffectiveBackscatter(s->FxdParams->GetBackscatter(), s->GenParams->NW);
+}
+
 double ReflectanceCorrectionRatio(double P, double s, double T) {
     double d = 1 - std::pow(10.0, -0.2 * P * s);
     // Without a pulse there is nothing to correct; without a sample time the ratio tends to D.
@@ -186,10 +209,12 @@ double ReflectanceFromHeight(double H, double pulseWidth, double backscatter) {
 double EventReflectance(TSorData* s, double t, double H) {
     if (!s) return 0;
     double pw = s->GetPulseWidthAtTime(t);
-    double bc = s->FxdParams->GetBackscatter();
+    double bc = EffectiveBackscatter(s);
     if (!(H > 0)) return bc;
     double c = BWU1(s) != 0 ? ReflectanceCorrection(s, t) : 0;
-    return ReflectanceFromHeight(H - c, pw, bc);
+    // The sampling misses part of the reflection's power, never of the backscatter under it:
+    // the correction scales the excess over the backscatter (a height near 0 stays no reflection).
+    return ReflectanceFromHeight(H, pw, bc) - 2 * c;
 }
 
 double ReflectanceBetween(TSorData* s, double ta, double tb) {
@@ -302,7 +327,7 @@ double ComputeOrl(TSorData* s, double ta, double tb) {
         L += s->TimeToDistance(e0->ML[2]) * EventAt(s, 1)->GetAttenuation();
     }
     // The launched power from the backscatter at the start: L = P0 + B / 2 + 5 log10(pulse).
-    L = L - (fxd->GetBackscatter() * 0.5 + RatioToDb(s->GetPulseWidthAtTime(0)));
+    L = L - (EffectiveBackscatter(s) * 0.5 + RatioToDb(s->GetPulseWidthAtTime(0)));
     // Nothing returns: no return loss can be given.
     if (!(S > 0)) return 0;
     return 2 * (L - RatioToDb(S));
@@ -324,9 +349,12 @@ void ComputeEndToEndLoss(TSorData* s) {
     const TSorBlockKeyEvents1E* e0 = EventAt(s, 0);
     const TSorBlockKeyEvents1E* e1 = EventAt(s, 1);
     const TSorBlockKeyEvents1E* eN = EventAt(s, count - 1);
-    double w = s->PointToTime(3);
+    // w: the time three points span; d: twice as far past the fibre start (the start event) as
+    // the end of its dead zone. With a launch lead the first point lies before the fibre start
+    // and trace time 0 is not its time: both are spans, not times of points.
     double t0 = s->PointToTime(0);
-    double d = 2 * (e0->ML[2] - t0);
+    double w = s->PointToTime(3) - t0;
+    double d = e0->EPT + 2 * (e0->ML[2] - double(e0->EPT));
     if (e0->ML[3] < d + w) d = e0->ML[3] - w;
     double start = AverageLevel(s, Trunc(s->TimeToPoint(d)), 4, 0) +
                    s->TimeToDistance(w / 2 + d - ke->ELMP1) * e1->GetAttenuation();
@@ -337,9 +365,11 @@ void ComputeEndToEndLoss(TSorData* s) {
 
 void SetBackscatterCoefficient(TSorData* s, double bc) {
     if (!s) return;
+    const double nw = s->GenParams->NW;
+    const double change = EffectiveBackscatter(bc, nw) - EffectiveBackscatter(s);
     for (int i = 0; i < EventCount(s); ++i) {
         TSorBlockKeyEvents1E* e = EventAt(s, i);
-        if (e->ER != 0) e->SetER(e->GetReflectance() - s->FxdParams->GetBackscatter() + bc);
+        if (e->ER != 0) e->SetER(e->GetReflectance() + change);
     }
     s->FxdParams->SetBC(bc);
     UpdateOrl(s);
@@ -368,22 +398,55 @@ void RefineEventPosition(TSorData* s, TSorBlockKeyEvents1E* e) {
                      3 * s->FxdParams->GetSampleTime(0));
 }
 
+int32_t MarkerPoint(const TSorData* s, double t) {
+    if (!s) return 0;
+    return SaturateCast<int32_t>(std::ceil(s->TimeToPoint(t) - 1e-9));
+}
+
+bool PeakHeldAtTop(const TSorData* s, int32_t peak) {
+    if (!s) return false;
+    const int64_t count = HeldPointCount(s);
+    if (peak < 0 || peak >= count) return false;
+    const double level = s->GetLevel(peak);
+    int64_t run = peak;
+    // The same stored level: a receiver held at its top gives one value, a rounded or noisy
+    // top of a reflection does not.
+    while (run < count && s->GetLevel(int32_t(run)) >= level - 0.0015) ++run;
+    if (run >= count) return false; // nothing after it: no fall to tell a held level by
+    const double pulse = PulseTimeAt(s->FxdParams, FileTime(s, s->PointToTime(peak)));
+    const double spacing = s->PointToTime(peak + 1) - s->PointToTime(peak);
+    return s->PointToTime(int32_t(run)) - s->PointToTime(peak) > pulse + spacing;
+}
+
 void ComputeEventReflectance(TSorData* s, TSorBlockKeyEvents1E* e) {
     if (!s || !e) return;
     e->ER = 0;
-    double p;
+    int32_t peak = 0;
     if (e->ML[4] == 0) {
         int32_t at = 0;
-        p = s->FindMaxLevel(e->ML[1], e->ML[2], &at);
+        s->FindMaxLevel(e->ML[1], e->ML[2], &at);
         e->ML[4] = at;
-    } else {
-        p = s->GetLevelAtTime(e->ML[4], 1);
     }
-    double r = ReflectanceBetween(s, e->ML[1], e->ML[4]);
+    peak = MarkerPoint(s, e->ML[4]);
+    const double p = s->GetLevel(peak);
+    // The base of the peak is the backscatter before the event: the line of its lead-in
+    // section where the event begins. The level at ML[1] alone lies on the rising edge when the
+    // event's time comes within a point of the rise, as it does at fine spacings.
+    double base = s->GetLevelAtTime(e->ML[1], 1);
+    if (e->ML[0] < e->ML[1]) {
+        double slope = 0, c0 = 0;
+        LeastSquaresLine(s, e->ML[0], e->ML[1], &slope, &c0);
+        base = slope * double(e->EPT) + c0;
+    }
+    double r = EventReflectance(s, e->ML[4], p - base);
+    // A threshold the trace stores belongs to the reflectances of its own coefficient; it moves
+    // with them when they are computed with the typical one instead.
+    const double threshold =
+        ReflectanceThreshold(s->FxdParams) + EffectiveBackscatter(s) - s->FxdParams->GetBackscatter();
     char c;
-    if (p >= -0.2)
+    if (p >= -0.2 || PeakHeldAtTop(s, peak))
         c = '2';
-    else if (r > ReflectanceThreshold(s->FxdParams) || e->EC.SubString(0, 2) == "1A")
+    else if (r > threshold || e->EC.SubString(0, 2) == "1A")
         c = '1';
     else
         c = '0';

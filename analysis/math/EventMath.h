@@ -22,9 +22,10 @@ double AverageLevel(TSorData* trace, int32_t first, int32_t n, int linear);
 double AverageLevelOverTime(TSorData* trace, double t, double span, int linear);
 
 // Least-squares line level = slope x time + intercept through the points between two trace
-// times, the times of the fit being trace times too (those of the event times and markers that
-// evaluate it). One point gives slope 0 through its level; a singular fit (also tb before ta)
-// gives slope 1.0 and intercept 0.0.
+// times (from the first point at or after ta to the last at or before tb; the point at or before
+// both when no point lies between them), the times of the fit being trace times too (those of
+// the event times and markers that evaluate it). One point gives slope 0 through its level; a
+// singular fit (also tb before ta) gives slope 1.0 and intercept 0.0.
 void LeastSquaresLine(TSorData* trace, double ta, double tb, double* slope, double* intercept);
 // Line through two points; slope 0 and intercept y1 when x1 = x2 or y1 = y2.
 void LineThroughPoints(double x1, double y1, double x2, double y2, double* slope, double* intercept);
@@ -32,6 +33,22 @@ void LineThroughPoints(double x1, double y1, double x2, double y2, double* slope
 // visible part, 0 when nothing of it is visible.
 int ClipLineToRect(double* x1, double* y1, double* x2, double* y2, double xmin, double ymin, double xmax,
                    double ymax);
+
+// Backscatter coefficients (dB for 1 ns) that fibre can have: from about -85 dB (single-mode at
+// long wavelengths) to about -66 dB (multimode at 850 nm), with some room on either side.
+inline constexpr double kBackscatterLowest = -90.0;
+inline constexpr double kBackscatterHighest = -64.0;
+// The typical backscatter coefficient of fibre at a nominal wavelength (nm): multimode at 850
+// and 1300 nm (-68.0, -76.0 dB), single-mode at 1310, 1550 and 1625 nm (-79.4, -81.7, -82.7 dB),
+// at other wavelengths that of 1550 nm scaled as Rayleigh scattering (wavelength^-4).
+double TypicalBackscatter(double wavelength);
+// The coefficient the event values are computed with: the trace's own (fixed parameters) when
+// fibre can have it, else the typical one of its wavelength. A stored value outside
+// kBackscatterLowest .. kBackscatterHighest gives reflectances above 0 dB and return losses near
+// 0 dB, which no link shows.
+double EffectiveBackscatter(const TSorData* trace);
+// The same for a coefficient bc of a trace at a nominal wavelength.
+double EffectiveBackscatter(double bc, double wavelength);
 
 // Power ratio of the reflectance correction for pulse width P (ns), slope s and sample time T (ns).
 double ReflectanceCorrectionRatio(double P, double s, double T);
@@ -62,14 +79,29 @@ void UpdateOrl(TSorData* trace);
 // Sets EEL; nothing for a trace with fewer than two key events.
 void ComputeEndToEndLoss(TSorData* trace);
 
-// A new backscatter coefficient (dB): every non-zero reflectance, BC and ORL follow it.
+// A new backscatter coefficient (dB): every non-zero reflectance (by the change of the
+// coefficients they are computed with), BC and ORL follow it.
 void SetBackscatterCoefficient(TSorData* trace, double bc);
 // A new group index: every attenuation coefficient, GI and ORL follow it; event times stay.
 void SetGroupIndex(TSorData* trace, double n);
 
+// The point whose level a marker time stands for: the first point at or after the time. A marker
+// holds a point's time truncated to whole time units, which can lie before the point by most of
+// a point spacing at fine spacings; the point before it (on a reflection's rising edge) is not
+// the one the marker marks.
+int32_t MarkerPoint(const TSorData* trace, double t);
+// Whether the reflection whose highest point is peak holds that level (the same stored level,
+// within 0.0015 dB) for longer than its pulse and a point: a reflection of one pulse rises to
+// its top at the end of the pulse and falls from it, so a level held longer is the top of the
+// receiver's range.
+bool PeakHeldAtTop(const TSorData* trace, int32_t peak);
+
 // One key event.
 void RefineEventPosition(TSorData* trace, TSorBlockKeyEvents1E* event);      // EPT, ML[2]
-void ComputeEventReflectance(TSorData* trace, TSorBlockKeyEvents1E* event);  // EC[0], ER, ML[4] when 0
+// EC[0], ER and ML[4] when 0: the height of the peak at ML[4] over the backscatter before the
+// event (the line of its lead-in section at EPT, or the level at ML[1] without one); '2' for a
+// peak at the top of the scale or held at the top of the receiver's range.
+void ComputeEventReflectance(TSorData* trace, TSorBlockKeyEvents1E* event);
 // ACI; an event without any marker (revision 1.0) fits the fibre between the event before it and
 // itself instead, and keeps its ACI when that is too short.
 void ComputeLeadInAttenuation(TSorData* trace, TSorBlockKeyEvents1E* event);

@@ -3,6 +3,7 @@
 // sections found, and the trace under analysis (not owned).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -260,8 +261,26 @@ public:
     // than fibre (of slope dB per point) with events: they fall by more than three loss
     // thresholds, ten times as fast as the fibre, and steadily.
     bool IsRecoveryTail(int64_t from, int64_t to, double slope) const;
-    // From i back towards lo over a steep fall (x dB per point): where the fall begins.
-    int64_t WalkBackSteep(int64_t i, int64_t lo, double x) const;
+    // From i back towards lo over a steep fall (x dB per point): where the fall begins. A point
+    // that lies above the next by no more than noise (dB) beyond the fibre's fall is none of it.
+    int64_t WalkBackSteep(int64_t i, int64_t lo, double x, double noise = 0) const;
+    // The first point after an event that begins at pos from which the trace is fibre again
+    // (before limit): one pulse after pos for its loss, past the end of its top, then where the
+    // trace no longer falls from the reflection faster than twice the fibre before it (slope dB
+    // per point) nor rises back from a dip, within the noise.
+    int64_t RecoveryEnd(int64_t pos, int64_t limit, double slope) const;
+    // Whether the trace from point i falls over two short means no faster than twice the fibre
+    // (slope dB per point) and does not rise, within the noise of the means: fibre, not the
+    // tail of a reflection or a dip.
+    bool Settled(int64_t i, double slope) const;
+    // Whether the trace between the points a and b holds an event: it falls by more than the
+    // fibre (slope dB per point) and half the loss threshold, or rises above it, beyond the
+    // noise of its means.
+    bool HoldsEvent(int64_t a, int64_t b, double slope) const;
+    // Where the fibre after an event at pos starts: at start (a generous margin past the event),
+    // or where the event has passed (RecoveryEnd) when the trace holds another event before
+    // start.
+    int64_t SettledStart(int64_t pos, int64_t start, double slope) const;
 
     // ---- Section re-check and pruning --------------------------------------------------------
 
@@ -271,6 +290,10 @@ public:
     // The strongest step between points a and b: 1 found and placed (pos, step), -1 a rise at
     // cur, 0 none.
     int SearchSection(int64_t a, int64_t b, int64_t& pos, double& step);
+    // A loss step that begins within a pulse and a window of the section start a, before the
+    // windows of the search have room for it, seen with the shortest window the noise at its
+    // level allows: 1 with its start (pos) and size (step), else 0.
+    int SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) const;
     void BestFitNoise(int64_t a, int64_t n, int64_t lo, double& noise, double& slope) const;
     // From i (before lim): the first point from which the trace over w points falls by no more
     // than 1.2 times slope (dB per point) plus noise: where a tail has flattened into fibre.
@@ -281,6 +304,9 @@ public:
     int64_t SkipToFall(int64_t i, int64_t lim) const;
     // Loss of every event from the lines of the sections on either side.
     void ComputeLosses();
+    // The scatter (dB, rms) of the trace about the lines of the sections A and B next to the
+    // event between them: the noise at its place.
+    double ScatterAround(const TAutoSection& A, const TAutoSection& B) const;
 
     // ---- Key events -----------------------------------------------------------------------------
 
@@ -288,9 +314,11 @@ public:
     // values and the thresholds. Nothing without sections.
     void BuildKeyEvents(int rebuild);
     // ER of the event from a peak over a base level at its time, and its code replaced by the
-    // class character: "0" below THRef, "2" at or above it with the peak at RefSat or higher,
-    // else "1". trace null: Trace.
-    void SetEventReflectance(TSorBlockKeyEvents1E* ev, double peak, double base, TSorData* trace = nullptr);
+    // class character: "0" below THRef, "2" at or above it with the peak at RefSat or higher (or,
+    // given the peak's point, held at the top of the receiver's range there), else "1". trace
+    // null: Trace.
+    void SetEventReflectance(TSorBlockKeyEvents1E* ev, double peak, double base, TSorData* trace = nullptr,
+                             int64_t peakPoint = -1);
 
     // ---- Trace access for the engine ---------------------------------------------------------
 
@@ -299,6 +327,8 @@ public:
     double Dist(int64_t i) const { return view.PointToDistance(i); }
     double Time(int64_t i) const { return view.PointToTime(i); }
     int64_t PointOf(double km) const { return view.PointOf(km); }
+    // The point a distance taken from a point stands for (the nearest one; PointOf truncates).
+    int64_t PeakPoint(double km) const { return TruncIndex(std::floor(view.DistanceToPoint(km) + 0.5)); }
 
     // ---- Members -----------------------------------------------------------------------------
 

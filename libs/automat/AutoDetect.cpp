@@ -152,6 +152,18 @@ int64_t TAuto::FindSearchStart() {
             i0 = i1;
         }
     }
+
+    // That start is a generous margin past the front reflection (the launch, or the connection
+    // at the end of a launch lead). When the trace holds an event before it, the search starts
+    // where the front reflection has passed, so that the event is found.
+    // (Not after a launch that overloaded the receiver so far that it dipped towards the noise
+    // after it: the trace rising back from the dip is no event.)
+    if (front.StartDist < 0 && i0 > 0 && i0 < PointCount) {
+        int64_t peak = 0;
+        const double top = MaxInWindow(0, i0, &peak);
+        const int64_t rise = std::max<int64_t>(FindPrevBelow(peak, (top + Average(i0, Window, 0)) / 2), 0);
+        if (MinInWindow(peak, i0 - peak) > NoiseFloor + TH.THEnd) i0 = SettledStart(rise, i0, FiberAtt * D);
+    }
     return i0;
 }
 

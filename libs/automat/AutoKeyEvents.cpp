@@ -22,7 +22,8 @@ int32_t TimeField(double t) { return SaturateCast<int32_t>(std::trunc(t)); }
 
 } // namespace
 
-void TAuto::SetEventReflectance(TSorBlockKeyEvents1E* ev, double peak, double base, TSorData* trace) {
+void TAuto::SetEventReflectance(TSorBlockKeyEvents1E* ev, double peak, double base, TSorData* trace,
+                                int64_t peakPoint) {
     if (!trace) trace = Trace;
     if (!ev || !trace) return;
     const double t = double(ev->EPT);
@@ -34,10 +35,14 @@ void TAuto::SetEventReflectance(TSorBlockKeyEvents1E* ev, double peak, double ba
         // A trace the analysis cannot read still gets the program's own estimate.
         r = other.IsAttached() ? EventReflectance(other, t, peak - base) : ::EventReflectance(trace, t, peak - base);
     }
-    ev->SetER(r);
+    // The class follows the thresholds in the scale of the trace's own coefficient; the value is
+    // stored as the program computes it, with the coefficient fibre can have.
+    const TSorBlockFixedParameters* f = trace->FxdParams;
+    ev->SetER(r + (f ? EffectiveBackscatter(trace) - f->GetBackscatter() : 0.0));
+    const bool held = peakPoint >= 0 && PeakHeldAtTop(trace, SaturateCast<int32_t>(peakPoint));
     if (r < TH.THRef)
         ev->EC = "0";
-    else if (peak >= TH.RefSat)
+    else if (peak >= TH.RefSat || held)
         ev->EC = "2";
     else
         ev->EC = "1";
@@ -103,13 +108,16 @@ void TAuto::BuildKeyEvents(int rebuild) {
         ev->ML[4] = timeOf(s.PeakDist);
         if (!last) {
             const TAutoSection& next = *Items.GetItem(i + 1);
-            SetEventReflectance(ev, s.PeakLevel, s.EndLevel);
+            SetEventReflectance(ev, s.PeakLevel, s.EndLevel, nullptr, PeakPoint(s.PeakDist));
             ev->EC += "F9999";
             ev->ML[2] = timeOf(next.StartDist);
             ev->ML[3] = timeOf(next.EndDist);
         } else {
-            SetEventReflectance(ev, EndPeak, EndLevel);
-            ev->EC += s.Loss < TH.THEnd ? "O9999" : "E9999";
+            SetEventReflectance(ev, EndPeak, EndLevel, nullptr, PeakPoint(s.PeakDist));
+            // Out of range only when the trace does not show the end: a loss short of the end
+            // threshold, and no reflection that took the receiver to the top of its range (an
+            // open end or connector, whose recovery may last to the trace's end).
+            ev->EC += s.Loss < TH.THEnd && ev->EC.c_str()[0] != '2' ? "O9999" : "E9999";
             const double pulse = View().PulseTimeAt(double(ev->EPT));
             ev->ML[2] = TimeField(double(ev->EPT) + pulse);
             ev->ML[3] = TimeField(double(ev->ML[2]) + pulse);
@@ -120,7 +128,9 @@ void TAuto::BuildKeyEvents(int rebuild) {
     }
 
     ke->SetEEL(TotalLoss);
-    ke->ELMP1 = TimeField(View().PointToTime(0));
+    // The end-to-end loss is that of the fibre under test: from its start event, which a launch
+    // lead places after the first point.
+    ke->ELMP1 = std::max(TimeField(View().PointToTime(0)), firstTime);
     ke->ELMP2 = timeOf(FiberEnd);
     UpdateOrl(Trace);
 

@@ -121,16 +121,61 @@ int64_t TAuto::FindDip(int64_t a, int64_t b, int64_t n, float depth) const {
     return k;
 }
 
-int64_t TAuto::WalkBackSteep(int64_t i, int64_t lo, double x) const {
+int64_t TAuto::WalkBackSteep(int64_t i, int64_t lo, double x, double noise) const {
     const float fx = float(x);
+    const float fn = float(std::max(noise, 0.0));
     float v = float(Level(i));
     while (i > lo + 1) {
-        const float f = v + 1.5f * fx;
+        const float f = v + 1.5f * fx + fn;
         v = float(Level(i - 1));
         if (v < f && (i <= lo + 2 || float(Level(i - 2)) < f + 3 * fx)) return i;
         --i;
     }
     return i;
+}
+
+int64_t TAuto::RecoveryEnd(int64_t pos, int64_t limit, double slope) const {
+    // A loss moves over one pulse; a reflection rises to its top within the pulse (and holds it
+    // while the receiver is overloaded), then the receiver falls back to the backscatter. Where
+    // it has, the trace over a short stretch falls no faster than fibre within the noise of
+    // its means; a receiver that dipped below the backscatter still rises back.
+    const int64_t PP = std::max<int64_t>(PulsePoints, 1);
+    limit = std::min<int64_t>(limit, int64_t(PointCount) - 1);
+    int64_t top = pos;
+    const double peak = MaxInWindow(pos, PP, &top);
+    int64_t held = top;
+    while (held + 1 < limit && Level(held + 1) >= peak - 0.01) ++held;
+    const int64_t q = std::max<int64_t>(3, PP / 4);
+    const int64_t from = std::max(pos + PP, held + 1);
+    for (int64_t i = from; i + 2 * q < limit; ++i)
+        if (Settled(i, slope)) return i;
+    return limit; // not seen to settle before limit
+}
+
+bool TAuto::Settled(int64_t i, double slope) const {
+    const int64_t q = std::max<int64_t>(3, PulsePoints / 4);
+    const double a1 = Average(i, q, 0), a2 = Average(i + q, q, 0);
+    const double fibre = 2 * std::max(slope, 0.0) * double(q);
+    const double noise = 2 * NoiseAtLevel(a2 - NoiseFloor, double(q));
+    return a1 - a2 <= fibre + noise && a2 - a1 <= noise;
+}
+
+bool TAuto::HoldsEvent(int64_t a, int64_t b, double slope) const {
+    const int64_t q = std::max<int64_t>(3, PulsePoints / 4);
+    if (b - a < 2 * q) return false;
+    const double first = Average(a, q, 0), last = Average(b - q, q, 0);
+    const double noise = 3 * NoiseAtLevel(last - NoiseFloor, double(q));
+    const double fall = first - last - std::max(slope, 0.0) * double(b - a - q);
+    if (fall > 0.5 * TH.THLoss + noise) return true;
+    // A reflection: a peak of its own over the fibre at a (the end of the stretch may lie on it).
+    int64_t top = a;
+    const double peak = MaxInWindow(a + q, b - a - q, &top);
+    return peak - first > 2 * noise + NoiseAtLevel(peak - NoiseFloor, 1);
+}
+
+int64_t TAuto::SettledStart(int64_t pos, int64_t start, double slope) const {
+    const int64_t r = RecoveryEnd(pos, start, slope);
+    return r < start && HoldsEvent(r, start + PulsePoints, slope) ? r : start;
 }
 
 bool TAuto::IsRecoveryTail(int64_t from, int64_t to, double slope) const {
@@ -153,11 +198,18 @@ bool TAuto::IsRecoveryTail(int64_t from, int64_t to, double slope) const {
     while (4 * s <= len && rate * double(s) < 3 * NoiseAtLevel(last - NoiseFloor, double(s))) s *= 2;
     if (4 * s > len) return false; // the noise hides how the stretch falls
     const int64_t windows = len / s;
+    // A receiver recovers ever more slowly: a window that falls by far more than the one before
+    // it holds a step of its own, an event within the stretch.
+    const double jump = TH.THLoss + 3 * NoiseAtLevel(last - NoiseFloor, double(s));
     int64_t falling = 0;
     double prev = Average(from, s, 1);
+    double prevDrop = 0;
     for (int64_t k = 1; k < windows; ++k) {
         const double cur = Average(from + k * s, s, 1);
-        if (prev - cur > fibre * double(s)) ++falling;
+        const double drop = prev - cur;
+        if (k > 1 && drop > 2 * std::max(prevDrop, 0.0) + jump) return false;
+        if (drop > fibre * double(s)) ++falling;
+        prevDrop = drop;
         prev = cur;
     }
     return 4 * falling >= 3 * (windows - 1);
@@ -266,8 +318,11 @@ void TAuto::SearchEvents(TAutoSection& last, int64_t start) {
                     last.EndDist = Dist(pos);
                     AppendSection(last);
                     TAutoSection front;
-                    const int64_t e2 = FindFrontEnd(pos, PointCount, StartSlope * dt, front);
-                    if (front.StartDist >= 0) AppendSection(front);
+                    int64_t e2 = FindFrontEnd(pos, PointCount, StartSlope * dt, front);
+                    if (front.StartDist >= 0)
+                        AppendSection(front);
+                    else
+                        e2 = SettledStart(pos, e2, slope);
                     last.StartDist = Dist(e2);
                     next = e2;
                 }
@@ -299,6 +354,7 @@ void TAuto::SearchEvents(TAutoSection& last, int64_t start) {
                     // The backscatter resumes well before e: a reflection with its own front end.
                     TAutoSection unused;
                     e = FindFrontEnd(pos, PointCount, StartSlope * dt, unused);
+                    e = SettledStart(pos, e, slope);
                     if (-step > 3 * thr) {
                         last.EndDist = Dist(pos);
                         last.StartLevel = Level(start);
@@ -308,7 +364,22 @@ void TAuto::SearchEvents(TAutoSection& last, int64_t start) {
                     next = e;
                 } else {
                     C = std::min(Average(e, w2, 1), Average(e + w2, w2, 1));
-                    if (A - C >= TH.THEnd || C < floor || big) {
+                    // The fall to e ends the fibre at this event only when the trace does not
+                    // settle into fibre between them. Back to fibre above the end level once the
+                    // event has passed, it goes on to further events that together fall further.
+                    int64_t settled = e;
+                    if (!tail && (A - C >= TH.THEnd || C < floor || big)) {
+                        const int64_t r = RecoveryEnd(pos, e, slope);
+                        const double after = Average(r, PP, 1);
+                        if (r + PP < e && after > A - TH.THEnd && after > floor + TH.THEnd) settled = r;
+                    }
+                            if (settled < e) {
+                        last.EndDist = Dist(pos);
+                        last.StartLevel = Level(start);
+                        AppendSection(last);
+                        last.StartDist = Dist(settled);
+                        next = settled;
+                    } else if (A - C >= TH.THEnd || C < floor || big) {
                         // The fibre end.
                         if (step >= 0) {
                             e = WalkBackSteep(j1, pos - PP, slope);

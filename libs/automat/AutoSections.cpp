@@ -28,12 +28,33 @@ void TAuto::RecheckSections() {
 }
 
 char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s) {
-    const int64_t a = PointOf(s.StartDist);
+    int64_t a = PointOf(s.StartDist);
     const int64_t b = PointOf(s.EndDist);
     if (b - a < TH.MinPin) return '_';
+    // A section that begins on the tail of the reflection before it (a receiver that recovers
+    // slowly) is fibre only where the tail has ended: a step found on the tail is none. A tail
+    // falls for longer than a pulse and a half; a fall that ends sooner is a step close behind
+    // the start.
+    const double fibreAt = FiberAtt * (Dist(a + 1) - Dist(a));
+    int64_t settled = a;
+    while (settled < b - TH.MinPin && !Settled(settled, fibreAt)) ++settled;
+    if (settled > a && settled < b - TH.MinPin && 2 * (settled - a) > 3 * int64_t(PulsePoints)) {
+        s.StartDist = Dist(settled);
+        a = settled;
+    }
     int64_t pos = a;
     double step = 0;
-    const int k = SearchSection(a, b, pos, step);
+    int k = SearchCloseBehind(a, b, pos, step);
+    if (k == 0) k = SearchSection(a, b, pos, step);
+    // A reflection or a gain lifts the trace for at least the pulse; a rise that does not is a
+    // spike of the noise, and the search goes on behind it.
+    for (int64_t from = a; k != 0 && step < 0 && pos > from && pos < b; ) {
+        const int64_t PP = std::max<int64_t>(PulsePoints, 1);
+        const int64_t w = std::min<int64_t>(PP, pos - from);
+        if (Average(pos, PP, 0) - Average(pos - w, w, 0) >= 0.5 * -step) break;
+        from = pos + 1;
+        k = SearchSection(from, b, pos, step);
+    }
     // An event must lie inside the section, or the section would not get shorter.
     if (k == 0 || pos <= a || pos >= b) {
         FitSectionLine(s);
@@ -63,11 +84,58 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s) {
     j = std::max(j, pos + 1);
     const double fs = found.Slope();
     j = FindFiberSlope(j, Window / 2 + 1, j + 2 * int64_t(Window) + m, 1.2 * fs, 0.5 * fs);
-
+    // That margin is generous; when the trace holds another event inside it, the section starts
+    // where the event's loss has settled and its reflection has passed, so that the next look
+    // finds that event.
+    const double fibre = std::max(fs, FiberAtt) * (Dist(pos + 1) - Dist(pos));
+    j = SettledStart(pos, j, fibre);
     s.StartDist = Dist(j);
     if (s.StartDist > s.EndDist) s.StartDist = Dist(pos + PulsePoints);
     if (s.StartDist > s.EndDist) s.StartDist = Dist(pos + 1);
     return code;
+}
+
+int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) const {
+    // The step lowers the trace by its loss over one pulse; the fibre before it may be shorter
+    // than the search's windows. Means over n points before a point and n points one pulse after
+    // it differ by the loss (and the fibre's fall) where the step begins, and by less on either
+    // side of it.
+    const int64_t PP = std::max<int64_t>(PulsePoints, 1);
+    const double level = Average(a, PP, 0);
+    if (level - TH.THEnd < NoiseFloor + TH.NoiseMargin) return 0;
+    int64_t n = 3;
+    const int64_t nMax = Window / 2 + 4;
+    while (n < nMax && 4 * NoiseAtLevel(level - NoiseFloor, double(n)) > 0.5 * TH.THLoss) ++n;
+    // Where the noise is larger, only steps that stand out of it by four times are taken.
+    const double noise = NoiseAtLevel(level - NoiseFloor, double(n));
+    // The last points of the fall of a reflection just before the start are none of the fibre.
+    const double pointNoise = NoiseAtLevel(level - NoiseFloor, 1);
+    for (int64_t k = 0; k < n && Level(a) - Average(a + 1, n, 0) > 2 * pointNoise; ++k) ++a;
+    const int64_t last = a + n + PP + Window;
+    if (last + PP + n + Window >= b) return 0;
+    const double slope = FiberAtt * (Dist(a + 1) - Dist(a)); // dB per point
+    const double thr = std::max(0.5 * TH.THLoss, 4 * noise);
+    double best = 0;
+    int64_t at = -1;
+    for (int64_t k = a + n; k <= last; ++k) {
+        const double d = Average(k - n, n, 0) - Average(k + PP, n, 0) - slope * double(PP + n);
+        if (d > thr && d > best) {
+            best = d;
+            at = k;
+        }
+    }
+    if (at < 0) return 0;
+    // A step leaves fibre before it (within the noise of its means) and after it; the slow tail
+    // of a receiver recovering from the reflection before keeps falling on both sides.
+    const double tol = 2 * noise;
+    // And a reflection lifts the trace before the fall at the end of its pulse, which would pass
+    // for a loss.
+    const double before = Average(a, n, 0) - Average(at - n, n, 0) - slope * double(at - n - a);
+    const double after = Average(at + PP, n, 0) - Average(at + PP + n, n, 0) - slope * double(n);
+    if (std::fabs(before) > noise || after > tol) return 0;
+    pos = at;
+    step = best;
+    return 1;
 }
 
 int TAuto::SearchSection(int64_t a, int64_t b, int64_t& pos, double& step) {
@@ -87,6 +155,7 @@ int TAuto::SearchSection(int64_t a, int64_t b, int64_t& pos, double& step) {
 
     double rise = 0, drop = 0, fs = 0;
     int64_t k = cur;
+    bool dropFound = false;
     do {
         const int64_t j = cur - w;
         const double C = j < a ? vN : Average(j, w, 0);
@@ -100,6 +169,7 @@ int TAuto::SearchSection(int64_t a, int64_t b, int64_t& pos, double& step) {
             w = w2;
         }
 
+        if (dropFound && cur > a) w = std::min<int64_t>(w, std::max<int64_t>((cur - a) / 2, 2));
         const double nz = NoiseAtLevel(C - floor, 4);
         k = cur;
         int64_t m = w < Window ? cur - w - Window : cur - 2 * w;
@@ -114,7 +184,15 @@ int TAuto::SearchSection(int64_t a, int64_t b, int64_t& pos, double& step) {
                 noise = noise2;
                 fs = fs2;
             }
-        } else if (m == a && m + 4 * w <= b) {
+            // A step close behind the section start lies inside both stretches and counts as
+            // their scatter: the scatter of the fibre before it is that of its first window.
+            double noise3 = 0, fs3 = 0;
+            FitNoise(a, a + std::max<int64_t>(w, 4), noise3, fs3);
+            if (noise3 > 0 && noise3 < noise) {
+                noise = noise3;
+                fs = fs3;
+            }
+        } else if (!dropFound && m == a && m + 4 * w <= b) {
             // The scatter about a straight line is noise only where the trace is straight. A
             // section that begins on the tail of the event before it (a launch or a receiver
             // still recovering) falls faster and curves there; that curve would count as noise
@@ -160,18 +238,24 @@ int TAuto::SearchSection(int64_t a, int64_t b, int64_t& pos, double& step) {
             first = false;
             cur = k + 1;
         }
+        dropFound = cur < lim && step > drop;
     } while (k < cur && !first);
 
     pos = cur;
     if (b - cur < Window) return 0;
-    if (step < 0.5 * drop) return step <= -rise ? -1 : 0;
+    // A loss is an event only when it stands out of the noise at its place: the whole drop
+    // threshold, which is that noise.
+    if (step < drop) return step <= -rise ? -1 : 0;
 
     // The event: past the peak to where the trace falls, back over the fall, back to where a
     // rise begins.
     const int64_t lo = cur - w;
+    // Points before the fall that lie above the next by no more than the noise of single
+    // points are fibre: the walk over the fall would take them in and place the event early.
     int64_t p = SkipToFall(cur, cur + w);
-    p = WalkBackSteep(p, lo, fs);
-    p = WalkBackToRiseStart(View(), p, lo - 1, 2 * NoiseAtLevel(Level(p) - floor, 1));
+    const double pointNoise = 2 * NoiseAtLevel(Level(p) - floor, 1);
+    p = WalkBackSteep(p, lo, fs, pointNoise);
+    p = WalkBackToRiseStart(View(), p, lo - 1, pointNoise);
     pos = p;
     return 1;
 }
@@ -208,6 +292,27 @@ int64_t TAuto::SkipToFall(int64_t i, int64_t lim) const {
     const double v = Level(i);
     while (i < lim - 2 && (Level(i + 1) >= v || Level(i + 2) >= v)) ++i;
     return i;
+}
+
+double TAuto::ScatterAround(const TAutoSection& A, const TAutoSection& B) const {
+    // Means over windows of a pulse and its recovery, about the lines of the sections, over up to
+    // four windows of each next to the event: the scatter a step of that width must stand out
+    // of. Noise that wanders over more than a point counts fully, as it does for a step.
+    const int64_t w = std::max<int64_t>(Window, PulsePoints);
+    double sum = 0;
+    int64_t count = 0;
+    auto add = [&](const TAutoSection& s, int64_t from, int64_t to) {
+        from = std::max(from, PointOf(s.StartDist));
+        for (int64_t k = from; k + w <= to + 1; k += w) {
+            const double d = Average(k, w, 0) - s.LineAt(Dist(k + w / 2));
+            sum += d * d;
+            ++count;
+        }
+    };
+    const int64_t aEnd = PointOf(A.EndDist), bStart = PointOf(B.StartDist);
+    add(A, aEnd - 4 * w, aEnd - 1);
+    add(B, bStart, std::min(bStart + 4 * w, PointOf(B.EndDist)) - 1);
+    return count > 1 ? std::sqrt(sum / double(count)) : 0.0;
 }
 
 void TAuto::ComputeLosses() {
@@ -249,10 +354,18 @@ void TAuto::PruneEvents(double lossThreshold, double gainThreshold) {
             r = SmallReflectance(View(), PointOf(A.EndDist), A.EndLevel, PointOf(B.StartDist), B.StartLevel, A.Loss);
 
         const double sA = A.Slope(), sB = B.Slope();
-        if (sA > MaxSlope && sA < sB) MaxSlope = 1.001 * sA;
-        const bool merge = (-gainThreshold < A.Loss && A.Loss < lossThreshold && r < TH.THRef) ||
+        // A slope above MaxSlope tells an event zone from fibre only where the section is long
+        // enough for the excess fall to stand out of the noise of its points.
+        const int64_t pointsA = PointOf(A.EndDist) - PointOf(A.StartDist) + 1;
+        const bool slopeSeen = (sA - MaxSlope) * A.Length() >
+                               3 * NoiseAtLevel(A.EndLevel - NoiseFloor, double(std::max<int64_t>(pointsA, 1)));
+        if (slopeSeen && sA > MaxSlope && sA < sB) MaxSlope = 1.001 * sA;
+        // A step no larger than twice the scatter of the trace about the lines on either side
+        // of it (both lines may lie off by it) is noise, whatever the thresholds.
+        const bool inNoise = std::fabs(A.Loss) <= 2 * ScatterAround(A, B) && r < TH.THRef;
+        const bool merge = inNoise || (-gainThreshold < A.Loss && A.Loss < lossThreshold && r < TH.THRef) ||
                            (sA < 0.1 && A.Loss < (sB - sA) * A.Length() + lossThreshold) ||
-                           (sA > MaxSlope && r < TH.THRef);
+                           (slopeSeen && sA > MaxSlope && r < TH.THRef);
         if (merge) {
             if (sA < MaxSlope) {
                 B.StartDist = A.StartDist;

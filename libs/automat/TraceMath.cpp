@@ -71,7 +71,12 @@ void LeastSquaresPoints(const TAutoTrace& t, int64_t i, int64_t j, double* slope
 }
 
 void LeastSquaresLine(const TAutoTrace& t, double fromTime, double toTime, double* slope, double* intercept) {
-    LeastSquaresPoints(t, TruncIndex(t.TimeToPoint(fromTime)), TruncIndex(t.TimeToPoint(toTime)), slope, intercept);
+    // The points between the times: from the first at or after fromTime (a time truncated from
+    // a point's own lies just before that point, and the point before is none of the stretch).
+    const int64_t j = TruncIndex(t.TimeToPoint(toTime));
+    int64_t i = TruncIndex(std::ceil(t.TimeToPoint(fromTime) - 1e-9));
+    if (i > j && fromTime <= toTime) i = std::min(TruncIndex(t.TimeToPoint(fromTime)), j);
+    LeastSquaresPoints(t, i, j, slope, intercept);
 }
 
 double ReflectanceFromHeight(double H, double pw, double bc) {
@@ -101,7 +106,9 @@ double EventReflectance(const TAutoTrace& t, double time, double H) {
     if (!(H > 0)) return bc;
     const TSorBlockQZVParameters* q = t.Qzv();
     double c = !q->MM.empty() && q->MM[0].BWU1 != 0 ? ReflectanceCorrection(t, time) : 0.0;
-    return ReflectanceFromHeight(H - c, pw, bc);
+    // The sampling misses part of the reflection's power, never of the backscatter under it:
+    // the correction scales the excess over the backscatter (a height near 0 stays no reflection).
+    return ReflectanceFromHeight(H, pw, bc) - 2 * c;
 }
 
 int64_t FindFirstBelow(const TAutoTrace& t, int64_t i, double x) {

@@ -21,7 +21,8 @@ namespace automat {
 // (both included, held to the data). One point: slope 0 through its level; no point: slope 1.0
 // and intercept 0.
 void LeastSquaresPoints(const TAutoTrace& t, int64_t i, int64_t j, double* slope, double* intercept);
-// The same between two trace times (the points at or before them).
+// The same through the points between two trace times (the one at or before both when no point
+// lies between them).
 void LeastSquaresLine(const TAutoTrace& t, double fromTime, double toTime, double* slope, double* intercept);
 
 // Reflectance (dB) of a peak H dB high with a pulse of pw ns and a backscatter coefficient bc

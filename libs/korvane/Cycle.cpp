@@ -8,24 +8,25 @@
 
 int TRelmoBase::CycleStep(TParametersMF* set, TLinCode* part) {
     if (Error || !set || !part) return 0;
-    if (CycleState == 1) {
+    if (Run.CycleState == 1) {
         RangeSetup(set);
-        CycleState = 2;
-    } else if (CycleState == 3) {
+        Run.CycleState = 2;
+    } else if (Run.CycleState == 3) {
         if (!WaitAccumulation(*set)) return 0;
-        CycleState = 4;
+        Run.CycleState = 4;
         return 1;
-    } else if (CycleState == 4) {
-        if (!IsRefreshCount(*set, Accumulated)) part->Front.Count = part->Main.Count = part->Back.Count = 0;
+    } else if (Run.CycleState == 4) {
+        if (!IsRefreshCount(*set, Run.Accumulated))
+            part->Front.Count = part->Main.Count = part->Back.Count = 0;
         ReadPart(part);
     }
     if (Error) return 0;
-    if (Accumulated < int64_t(set->ScaleAVR) * set->AVR) {
+    if (Run.Accumulated < int64_t(set->ScaleAVR) * set->AVR) {
         StartAccumulation(AcqRecord);
-        CycleState = 3;
+        Run.CycleState = 3;
     } else {
         StopRun();
-        CycleState = 1;
+        Run.CycleState = 1;
     }
     return 1;
 }

@@ -25,9 +25,9 @@ int EvenUp(int step) { return step > 1 && step % 2 ? step + 1 : step; }
 bool TRelmoBase::IsFast() const { return Params && Params->MeasMode != 0; }
 
 int TRelmoBase::InitMeasure(TSorData* sor, int mode) {
-    Mode = mode;
-    StepState = 1;
-    StopRequest = 0;
+    Run.Mode = mode;
+    Run.StepState = 1;
+    Run.StopRequest = 0;
     return PrepareMeasurement(sor, mode == 0, Info.MeasFile);
 }
 
@@ -35,8 +35,7 @@ int TRelmoBase::PrepareMeasurement(TSorData* sor, int fast, const char* path) {
     // A refusal of the last set-up says nothing about the link: a new start reads the file again
     // and takes the set-up it holds now. The link's own failures stay until the next attach.
     if (Error == reBadSet || Error == reFibreBeyondRange) Error = 0;
-    delete Params;
-    Params = new TParametersMF();
+    Params = std::make_unique<TParametersMF>();
     // A file that cannot be read, or a set that does not fit the instrument and its module, is
     // refused before anything is sent.
     if (Params->ReadFile(path) != 0 || Params->Model != Info.Model || !Unit || Params->Unit != Unit->ID ||
@@ -47,7 +46,7 @@ int TRelmoBase::PrepareMeasurement(TSorData* sor, int fast, const char* path) {
     TMeasModes& m = Params->Modes;
     if (Info.DspVersion > 103) m.crcMode = 1;
     Params->MeasMode = fast ? 1 : 0;
-    if (fast && !Vf) m.vG = 0;
+    if (fast && !Options.Vf) m.vG = 0;
     if (std::fabs(Unit->swG_5dB) < 0.1) {
         m.vG = 0;
         m.lowG = 0;
@@ -60,30 +59,30 @@ int TRelmoBase::PrepareMeasurement(TSorData* sor, int fast, const char* path) {
         Params->ScaleAVR = 1;
         const double t1 = Params->LmaxNS * 1e-9 * 1 * Params->Serial;
         const double n = t1 > 0 ? std::trunc(Params->FastMS / t1 * 0.001) : 0;
-        const int unit = std::max(SweepUnit, 1);
+        const int unit = std::max(Plan.SweepUnit, 1);
         const double scale = std::trunc(n / unit + 0.5) * unit;
         Params->ScaleAVR = uint16_t(std::clamp(scale, 1.0, double(65536 - unit)));
         Params->AVR = 1;
     }
     ModeRecord[mtwoK] = m.twoK;
-    FillSorHeader(Params, sor);
+    FillSorHeader(Params.get(), sor);
     return Error;
 }
 
 int TRelmoBase::MeasStep(TSorData* sor, TRangeView* view, int* state) {
     if (!state) return Error ? Error : reNoArgument;
-    if (StepState != msResult) {
-        if (*state == msFinish) StopRequest = 1;
-        if (*state == msCancel) StopRequest = 3;
+    if (Run.StepState != msResult) {
+        if (*state == msFinish) Run.StopRequest = 1;
+        if (*state == msCancel) Run.StopRequest = 3;
     }
     if (!Params) {
         Error = reBadSet;
         return Error;
     }
-    switch (StepState) {
+    switch (Run.StepState) {
     case msStart:
-        delete Parts;
-        Parts = new TMLinCode(Params->Modes.hPoints + 1, Params->Modes.vG + Params->Modes.vM + 1);
+        Traces.Parts =
+            std::make_unique<TMLinCode>(Params->Modes.hPoints + 1, Params->Modes.vG + Params->Modes.vM + 1);
         StartRun(view);
         *state = msWait;
         break;
@@ -92,15 +91,15 @@ int TRelmoBase::MeasStep(TSorData* sor, TRangeView* view, int* state) {
         *state = msAcquire;
         break;
     case msAcquire:
-        DownloadStep(view, sor, &StopRequest);
+        DownloadStep(view, sor, &Run.StopRequest);
         *state = msResult;
         break;
     case msResult:
-        if (*state == msFinish && StopRequest != 1) {
-            StopRequest = 1;
+        if (*state == msFinish && Run.StopRequest != 1) {
+            Run.StopRequest = 1;
             *state = msAcquire;
-        } else if (StopRequest == 0 && *state != msCancel) {
-            if (!IsFast() || Accumulated < int64_t(Params->ScaleAVR) * Params->AVR)
+        } else if (Run.StopRequest == 0 && *state != msCancel) {
+            if (!IsFast() || Run.Accumulated < int64_t(Params->ScaleAVR) * Params->AVR)
                 StartAccumulation(AcqRecord);
             else
                 StartRun(view);
@@ -114,7 +113,7 @@ int TRelmoBase::MeasStep(TSorData* sor, TRangeView* view, int* state) {
         *state = msDone;
         break;
     }
-    StepState = *state;
+    Run.StepState = *state;
     return Error;
 }
 
@@ -126,8 +125,8 @@ int TRelmoBase::MeasFull(TSorData* sor, int mode) {
     int state = msStart;
     while (state != msDone && Error == 0) {
         // A fast run repeats until asked to stop: here it ends after its first complete count.
-        if (state == msResult && IsFast() && StopRequest == 0 &&
-            Accumulated >= int64_t(Params->ScaleAVR) * Params->AVR)
+        if (state == msResult && IsFast() && Run.StopRequest == 0 &&
+            Run.Accumulated >= int64_t(Params->ScaleAVR) * Params->AVR)
             state = msFinish;
         MeasStep(sor, &view, &state);
     }
@@ -139,82 +138,83 @@ int TRelmoBase::StartRun(TRangeView* view) {
     TParametersMF P2(*Params);
     TRangeView passView;
     double r2 = -1.0;
-    PassGain = 1.0;
-    if ((!IsFast() || Vf) && Unit) {
+    Passes.PassGain = 1.0;
+    if ((!IsFast() || Options.Vf) && Unit) {
         TMeasModes& m = Params->Modes;
         const TLaserRecord* L = Unit->Laser(Unit->CurLaser);
         if (m.vP && L && std::pow(10.0, L->swP / 10) > 1) {
             m.lowPower = 0;
             P2.Modes.lowPower = 1;
-            PassGain *= std::pow(10.0, L->swP / 10);
+            Passes.PassGain *= std::pow(10.0, L->swP / 10);
         }
         if (m.vG) {
             P2.Modes.lowG = 1;
             m.lowG = 0;
-            PassGain = Unit->GainOfSwitch(1);
+            Passes.PassGain = Unit->GainOfSwitch(1);
         }
         if (m.vM && Unit->dM > 0) {
             P2.Modes.lowM = 1;
             m.lowM = 0;
-            if (PassGain > 1) {
-                r2 = PassGain;
+            if (Passes.PassGain > 1) {
+                r2 = Passes.PassGain;
                 P2.Modes.lowG = 0;
             }
-            PassGain = Unit->LevelCorrection(0, 0);
+            Passes.PassGain = Unit->LevelCorrection(0, 0);
         }
-        if (PassGain > 1) {
-            Pass = 1;
+        if (Passes.PassGain > 1) {
+            Passes.Pass = 1;
             P2.ScaleAVR = uint16_t(std::clamp(PassSweeps(P2), 1, 65535));
             if (view) {
-                if (IsFast() && Vf)
-                    P2.ScaleAVR = uint16_t(std::clamp(SweepUnit, 1, 65535));
+                if (IsFast() && Options.Vf)
+                    P2.ScaleAVR = uint16_t(std::clamp(Plan.SweepUnit, 1, 65535));
                 else
                     passView.Kind = 6;
             }
             P2.Modes.vA = P2.Modes.vZ = P2.Modes.vA2 = 0;
-            MeasurePart(&PartA, &P2, &passView);
-            if (PartA && Parts) Parts->Store(*PartA, 1, Parts->Current);
-            if (r2 >= 0 && PartA && !Error) {
-                Pass = 2;
+            MeasurePart(&Traces.PartA, &P2, &passView);
+            if (Traces.PartA && Traces.Parts) Traces.Parts->Store(*Traces.PartA, 1, Traces.Parts->Current);
+            if (r2 >= 0 && Traces.PartA && !Error) {
+                Passes.Pass = 2;
                 P2.Modes.lowG = 1;
                 P2.ScaleAVR = uint16_t(std::max(P2.ScaleAVR / 4, 1));
                 P2.Modes.vA = P2.Modes.vZ = P2.Modes.vA2 = 0;
-                if (PartA->FillRatio() <= 1 / r2) {
-                    PartA->Span = SaturateCast<uint32_t>(PartA->Span * r2);
-                    PartA->Ceiling = SaturateCast<uint32_t>(PartA->Ceiling * r2);
-                    PartA->GainRatio *= r2;
-                    PartA->Gain /= r2;
+                if (Traces.PartA->FillRatio() <= 1 / r2) {
+                    Traces.PartA->Span = SaturateCast<uint32_t>(Traces.PartA->Span * r2);
+                    Traces.PartA->Ceiling = SaturateCast<uint32_t>(Traces.PartA->Ceiling * r2);
+                    Traces.PartA->GainRatio *= r2;
+                    Traces.PartA->Gain /= r2;
                 } else {
-                    PassGain = Unit->GainOfSwitch(1);
+                    Passes.PassGain = Unit->GainOfSwitch(1);
                     TRangeView second;
                     second.Kind = 6;
-                    MeasurePart(&PartB, &P2, &second);
-                    if (PartB && Parts) Parts->Store(*PartB, 2, Parts->Current);
+                    MeasurePart(&Traces.PartB, &P2, &second);
+                    if (Traces.PartB && Traces.Parts)
+                        Traces.Parts->Store(*Traces.PartB, 2, Traces.Parts->Current);
                 }
             }
             P2.Modes.lowG = 0;
             m.lowG = 0;
         }
     }
-    Pass = 0;
-    RangeSetup(Params);
+    Passes.Pass = 0;
+    RangeSetup(Params.get());
     StartAccumulation(AcqRecord);
     return Error;
 }
 
-int TRelmoBase::MeasurePart(TLinCode** part, TParametersMF* set, TRangeView* view) {
+int TRelmoBase::MeasurePart(std::unique_ptr<TLinCode>* part, TParametersMF* set, TRangeView* view) {
     TRangeView own;
     own.Kind = 5;
     if (!view) view = &own;
-    if (!set) set = Params;
+    if (!set) set = Params.get();
     if (!part || !set) return 0;
     RangeSetup(set);
     StartAccumulation(AcqRecord);
     SetViewFromParams(view);
-    if (!*part) *part = new TLinCode();
-    PlanPart(*part, view);
+    if (!*part) *part = std::make_unique<TLinCode>();
+    PlanPart(part->get(), view);
     WaitAccumulation(*set);
-    return ReadPart(*part);
+    return ReadPart(part->get());
 }
 
 int TRelmoBase::WaitStep() {
@@ -229,20 +229,21 @@ int TRelmoBase::DownloadStep(TRangeView* view, TSorData* sor, int* request) {
     }
     if (Error || !Params) return Error;
     const int64_t planned = int64_t(Params->ScaleAVR) * Params->AVR;
-    const int64_t totalAcc = Total ? Total->Accumulations : 0;
-    const int cols = Parts ? std::max(Parts->Cols, 1) : 1;
+    const int64_t totalAcc = Traces.Total ? Traces.Total->Accumulations : 0;
+    const int cols = Traces.Parts ? std::max(Traces.Parts->Cols, 1) : 1;
     if (!IsFast()) {
-        int64_t n = Accumulated + totalAcc;
-        if (Parts) n = int64_t(Parts->TotalAccumulations()) + int64_t(Runs) * SweepsPerStart;
+        int64_t n = Run.Accumulated + totalAcc;
+        if (Traces.Parts)
+            n = int64_t(Traces.Parts->TotalAccumulations()) + int64_t(Plan.Runs) * Plan.SweepsPerStart;
         if (n >= planned) {
             *request = 1;
-        } else if (!ModeRecord[mtwoK] && Runs > 0 && SweepsPerStart > 0) {
-            const int c = Accumulated / Runs / SweepsPerStart;
-            if (cols * RefreshUnit == c || Params->AVR / cols == c) *request = 2;
+        } else if (!ModeRecord[mtwoK] && Plan.Runs > 0 && Plan.SweepsPerStart > 0) {
+            const int c = Run.Accumulated / Plan.Runs / Plan.SweepsPerStart;
+            if (cols * Plan.RefreshUnit == c || Params->AVR / cols == c) *request = 2;
         }
     }
     if (*request == 0) {
-        if (!IsRefreshCount(*Params, Accumulated + totalAcc)) view->Kind = -1;
+        if (!IsRefreshCount(*Params, Run.Accumulated + totalAcc)) view->Kind = -1;
     } else if (*request == 1 || *request == 2) {
         view->Kind = 5;
     } else if (*request == 3) {
@@ -257,10 +258,11 @@ int TRelmoBase::DownloadStep(TRangeView* view, TSorData* sor, int* request) {
     } else {
         // The phases joined into one trace count its positions from phase 0, whose window began
         // 4 time steps per phase before the current one's.
-        int joinedSkip = Window.StartSkip;
-        if (Parts) {
-            Parts->Store(part, 0, Parts->Current);
-            if (*request == 1 && Parts->Cols > 1 && Parts->Combine(part)) joinedSkip -= 4 * Parts->Current;
+        int joinedSkip = Plan.Window.StartSkip;
+        if (Traces.Parts) {
+            Traces.Parts->Store(part, 0, Traces.Parts->Current);
+            if (*request == 1 && Traces.Parts->Cols > 1 && Traces.Parts->Combine(part))
+                joinedSkip -= 4 * Traces.Parts->Current;
         }
         if (ModeRecord[mK2]) {
             SetModeByte(0);
@@ -269,17 +271,17 @@ int TRelmoBase::DownloadStep(TRangeView* view, TSorData* sor, int* request) {
             if (ReadPart(&part)) part.WeaveWith(copy, AcqRecord.Serial);
             if (*request == 0) SetModeByte(3);
         }
-        const int skip = Window.StartSkip;
-        Window.StartSkip = joinedSkip;
+        const int skip = Plan.Window.StartSkip;
+        Plan.Window.StartSkip = joinedSkip;
         TraceToDataPoints(&part, sor);
-        Window.StartSkip = skip;
+        Plan.Window.StartSkip = skip;
         if (ModeRecord[mtwoK] && sor->EmbData->GetCount() != 0) {
             TEmbData1E* record = sor->EmbData->GetRecord(0);
             TSorData* embedded = record ? record->GetTrace() : nullptr;
             if (embedded) {
                 SetModeByte(0);
                 const int first = part.Main.First;
-                if (TS == 1) part.Main.First -= 2;
+                if (Options.TS == 1) part.Main.First -= 2;
                 part.Zero = 0;
                 const int ok = ReadPart(&part);
                 part.Main.First = first;
@@ -290,8 +292,8 @@ int TRelmoBase::DownloadStep(TRangeView* view, TSorData* sor, int* request) {
             }
         }
         if (*request == 2) {
-            if (Parts && Parts->Cols > 1) Parts->AdvanceCurrent();
-            RangeSetup(Params);
+            if (Traces.Parts && Traces.Parts->Cols > 1) Traces.Parts->AdvanceCurrent();
+            RangeSetup(Params.get());
             *request = 0;
         }
     }
@@ -301,14 +303,10 @@ int TRelmoBase::DownloadStep(TRangeView* view, TSorData* sor, int* request) {
         if (sor->EmbData->GetCount() != 0)
             if (TEmbData1E* record = sor->EmbData->GetRecord(0))
                 if (TSorData* embedded = record->GetTrace()) embedded->Progress.Mode = 0;
-        delete Parts;
-        Parts = nullptr;
-        delete Total;
-        Total = nullptr;
-        delete PartA;
-        PartA = nullptr;
-        delete PartB;
-        PartB = nullptr;
+        Traces.Parts.reset();
+        Traces.Total.reset();
+        Traces.PartA.reset();
+        Traces.PartB.reset();
     }
     return Error;
 }
@@ -328,7 +326,7 @@ void TRelmoBase::SetViewFromParams(TRangeView* view) {
     case 6:
         view->ViewStart = view->FullStart;
         view->ViewEnd = view->FullEnd;
-        view->Points = RingLength;
+        view->Points = Ring.RingLength;
         break;
     case -1:
         view->Points = 0;
@@ -350,25 +348,25 @@ void TRelmoBase::PlanPart(TLinCode* part, const TRangeView* view) {
     const int S = std::max<int>(AcqRecord.Serial, 1);
     auto index = [&](double t, double fallback) {
         if (!std::isfinite(t)) t = fallback;
-        return std::min(PointOfTime(t, 0) * S, RawLength);
+        return std::min(PointOfTime(t, 0) * S, Plan.RawLength);
     };
     const double fullStartT = std::isfinite(view->FullStart) ? view->FullStart : (Params ? Params->L1 : 0);
     const double fullEndT = std::isfinite(view->FullEnd) ? view->FullEnd : (Params ? Params->L2 : 0);
     int fs = index(view->FullStart, fullStartT), fe = index(view->FullEnd, fullEndT);
     int vs = index(view->ViewStart, fullStartT), ve = index(view->ViewEnd, fullEndT);
-    if (fe > fs) fe = std::min(fe + 2, RawLength);
-    if (ve > vs) ve = std::min(ve + 2, RawLength);
+    if (fe > fs) fe = std::min(fe + 2, Plan.RawLength);
+    if (ve > vs) ve = std::min(ve + 2, Plan.RawLength);
     vs = std::max(vs, fs);
     ve = std::min(ve, fe);
 
     const double x = TimeStep();
     int sh = x > 0 ? SaturateCast<int>(GetStartDelay() / x / std::max<int>(AcqRecord.Takt, 1) * S) : 0;
     if (sh > 0) sh = 0;
-    part->NoiseStart = PointOfTime(view->RangeLimit, PointCount) * S;
-    part->NoiseLength = RawLength + S * (Overlap - 1) - part->NoiseStart + sh;
+    part->NoiseStart = PointOfTime(view->RangeLimit, Plan.PointCount) * S;
+    part->NoiseLength = Plan.RawLength + S * (Plan.Overlap - 1) - part->NoiseStart + sh;
 
     int g = view->Points;
-    if (view->Kind == 1) g = SaturateCast<int>(double(view->Points) * RingLength / 100);
+    if (view->Kind == 1) g = SaturateCast<int>(double(view->Points) * Ring.RingLength / 100);
     const int span = std::max(ve - vs, 0);
     TDimCode& M = part->Main;
     M.First = vs;
@@ -396,7 +394,7 @@ void TRelmoBase::PlanPart(TLinCode* part, const TRangeView* view) {
     }
     // No run counts more points than a sweep holds.
     for (TDimCode* run : {&part->Front, &part->Main, &part->Back}) {
-        run->Count = std::clamp(run->Count, 0, std::max(RawLength, 0));
+        run->Count = std::clamp(run->Count, 0, std::max(Plan.RawLength, 0));
         run->Alloc();
     }
     if (view->Kind == 6) part->Floor = 1;

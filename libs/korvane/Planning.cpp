@@ -60,7 +60,8 @@ uint16_t TSegmentTable::Word(int i, int modeZ) const {
 double TRelmoBase::GetStartDelay() {
     const double x = TimeStep();
     const TLaserRecord* laser = Unit ? Unit->Laser(Unit->CurLaser) : nullptr;
-    return StartDelay + x * (AcqRecord.Takt / 4 * 4 + PulseSamples) - Adc->AdcDelay(x) - (laser ? laser->dT : 0);
+    return Plan.StartDelay + x * (AcqRecord.Takt / 4 * 4 + Plan.PulseSamples) - Adc->AdcDelay(x) -
+           (laser ? laser->dT : 0);
 }
 
 double TRelmoPlus::GetStartDelay() {
@@ -74,7 +75,7 @@ double TRelmoPlus::GetStartDelay() {
         c = takt / 2;
     const TLaserRecord* laser = Unit ? Unit->Laser(Unit->CurLaser) : nullptr;
     const double spacing = x * takt / serial;
-    return spacing + StartDelay + c * x - Adc->AdcDelay(x) - (laser ? laser->dT : 0) - Dly;
+    return spacing + Plan.StartDelay + c * x - Adc->AdcDelay(x) - (laser ? laser->dT : 0) - Dly;
 }
 
 int TRelmoBase::PointOfTime(double t, int k) {
@@ -82,18 +83,20 @@ int TRelmoBase::PointOfTime(double t, int k) {
     const double takt = AcqRecord.Takt > 0 ? AcqRecord.Takt : 1;
     const double start = GetStartDelay();
     if (k > 0) {
-        const double d = start + (k * takt + Window.StartSkip) * x;
+        const double d = start + (k * takt + Plan.Window.StartSkip) * x;
         if (t >= d) {
-            if (t < d + x * Window.Gap) return k;
-            return SaturateCast<int>(((t - d) / x - Window.Gap) / takt + k);
+            if (t < d + x * Plan.Window.Gap) return k;
+            return SaturateCast<int>(((t - d) / x - Plan.Window.Gap) / takt + k);
         }
     }
-    return SaturateCast<int>(((t - start) / x - Window.StartSkip) / takt);
+    return SaturateCast<int>(((t - start) / x - Plan.Window.StartSkip) / takt);
 }
 
 int TRelmoBase::SegmentSkip(int i, int step) {
     const double div = (ModeRecord[mModeZ] ? 2.0 : 1.0) * std::max<int>(AcqRecord.Takt, 1) * std::max(step, 1);
-    auto v = [&](int j) { return SaturateCast<int>((j + 1) * double(lsT) * AcqRecord.Serial / div + 0.4); };
+    auto v = [&](int j) {
+        return SaturateCast<int>((j + 1) * double(Options.lsT) * AcqRecord.Serial / div + 0.4);
+    };
     int s = v(0);
     for (int j = 1; j <= i; ++j) s = v(j) - s;
     return s;
@@ -107,11 +110,11 @@ int TRelmoBase::RangeSetup(TParametersMF* set) {
         Error = reBadSet;
         return 0;
     }
-    RefreshUnit = 64;
-    RingStart = Info.DspEnd + (Info.DspEnd & 1);
-    if (EA == 0) EA = RingStart;
-    RingLength = (NumOvl * 8192 - RingStart) * (set->Modes.ModeZ ? 2 : 1);
-    if (RingStart >= 0x4000 || RingLength < 8 * set->Serial) {
+    Plan.RefreshUnit = 64;
+    Ring.RingStart = Info.DspEnd + (Info.DspEnd & 1);
+    if (Ring.EA == 0) Ring.EA = Ring.RingStart;
+    Ring.RingLength = (Ring.NumOvl * 8192 - Ring.RingStart) * (set->Modes.ModeZ ? 2 : 1);
+    if (Ring.RingStart >= 0x4000 || Ring.RingLength < 8 * set->Serial) {
         Error = reBadSet;
         return 0;
     }
@@ -129,7 +132,7 @@ int TRelmoBase::RangeSetup(TParametersMF* set) {
 
     if (const TLaserRecord* laser = Unit->Laser(Unit->CurLaser); laser && laser->Tmax < set->PulseNS)
         set->PulseNS = laser->Tmax;
-    PulseSamples = PulseToSamples(set);
+    Plan.PulseSamples = PulseToSamples(set);
     if (ModeRecord[mtwoK]) SetModeByte(uint8_t(ModeRecord[mtwoK] * 3));
     SetupModule();
     AcqRecord.dL = set->Label;
@@ -139,12 +142,12 @@ int TRelmoBase::RangeSetup(TParametersMF* set) {
 
     const int serial = set->Serial;
     const int takt = set->Takt;
-    Window.StartSkip = 0;
-    Window.Gap = 0;
-    Overlap = 0;
+    Plan.Window.StartSkip = 0;
+    Plan.Window.Gap = 0;
+    Plan.Overlap = 0;
     const int e = PointOfTime(0, 0);
     const int f = PointOfTime(set->LmaxNS, 0) + e + 1;
-    const int g = RingLength / serial;
+    const int g = Ring.RingLength / serial;
     int h = std::max(PointOfTime(set->L1, 0) - 30, 0);
     int l = PointOfTime(set->L2, 0) + e + 1;
     const int m = PointOfTime(0, 0);
@@ -152,37 +155,37 @@ int TRelmoBase::RangeSetup(TParametersMF* set) {
         h = std::max(f - g, 0);
         l = f;
     } else {
-        Overlap = 2 * ((g - (l - h)) / 2) - 1;
-        if (Overlap < 0) {
-            Overlap = 0;
+        Plan.Overlap = 2 * ((g - (l - h)) / 2) - 1;
+        if (Plan.Overlap < 0) {
+            Plan.Overlap = 0;
             l = g - m + 1;
         }
-        Window.Gap = (f - l - Overlap) * takt;
+        Plan.Window.Gap = (f - l - Plan.Overlap) * takt;
     }
     const int span = l - h;
-    PointCount = (span >= 0 ? span / 4 * 4 : -((-span + 3) / 4 * 4)) - 1;
-    if (PointCount < 3) {
+    Plan.PointCount = (span >= 0 ? span / 4 * 4 : -((-span + 3) / 4 * 4)) - 1;
+    if (Plan.PointCount < 3) {
         Error = reBadSet;
         return 0;
     }
-    Window.StartSkip = Down4(takt * h + (Parts ? 4 * Parts->Current : 0));
-    Window.Gap = Down4(Window.Gap);
-    RawLength = serial * PointCount;
+    Plan.Window.StartSkip = Down4(takt * h + (Traces.Parts ? 4 * Traces.Parts->Current : 0));
+    Plan.Window.Gap = Down4(Plan.Window.Gap);
+    Plan.RawLength = serial * Plan.PointCount;
 
     const double sum = set->Sum;
-    int sps = std::min(SaturateCast<int>(SweepUnit / sum), int(set->ScaleAVR));
+    int sps = std::min(SaturateCast<int>(Plan.SweepUnit / sum), int(set->ScaleAVR));
     const double maxCode = Adc->MaxCode;
-    if (TS != 2 && maxCode > 0 && sum > 0 && std::trunc(sum * maxCode * sps) > 65520)
+    if (Options.TS != 2 && maxCode > 0 && sum > 0 && std::trunc(sum * maxCode * sps) > 65520)
         sps = SaturateCast<int>(65520 / (sum * maxCode));
-    SweepsPerStart = std::max(sps, 1);
-    Runs = std::max(set->ScaleAVR / SweepsPerStart, 1);
-    set->ScaleAVR = SaturateCast<uint16_t>(double(Runs) * SweepsPerStart);
+    Plan.SweepsPerStart = std::max(sps, 1);
+    Plan.Runs = std::max(set->ScaleAVR / Plan.SweepsPerStart, 1);
+    set->ScaleAVR = SaturateCast<uint16_t>(double(Plan.Runs) * Plan.SweepsPerStart);
 
-    RingPos = RingOrigin;
-    BufferBase = RingStart;
+    Ring.RingPos = Ring.RingOrigin;
+    Ring.BufferBase = Ring.RingStart;
     const int result = SendMeasSetup();
-    EndIndex = takt * f + Window.Tail * 2 + 16;
-    Accumulated = 0;
+    Plan.EndIndex = takt * f + Plan.Window.Tail * 2 + 16;
+    Run.Accumulated = 0;
     return result;
 }
 
@@ -190,18 +193,18 @@ int TRelmoBase::RangeSetup(TParametersMF* set) {
 
 bool TRelmoPlus::SegmentCompute() {
     const int serial = std::max<int>(AcqRecord.Serial, 1);
-    int n = RawLength / serial;
-    RawLength = n * serial;
-    int total = Overlap * serial + RawLength;
-    int cap = (0x4000 - RingStart) / serial * serial;
+    int n = Plan.RawLength / serial;
+    Plan.RawLength = n * serial;
+    int total = Plan.Overlap * serial + Plan.RawLength;
+    int cap = (0x4000 - Ring.RingStart) / serial * serial;
     int& modeZ = ModeRecord[mModeZ];
     if ((modeZ == 1 && total < cap + 0x4000) || serial == 1 || (modeZ == 2 && total < cap)) modeZ = 0;
     if (modeZ == 2 || total <= 8192) ModeRecord[mvA2] = 0;
-    if (total >= cap && serial > 1 && modeZ == 0) cap = (0x4000 - RingStart) / (3 * serial) * 3 * serial;
+    if (total >= cap && serial > 1 && modeZ == 0) cap = (0x4000 - Ring.RingStart) / (3 * serial) * 3 * serial;
     if (modeZ) {
         total = (total + 3) / 2 / 2 * 2;
         n = total / (serial / 2);
-        RefreshUnit = 32;
+        Plan.RefreshUnit = 32;
     }
     const int ppp = serial / (modeZ ? 2 : 1);
     TSegmentTable& T = SegmentTable;
@@ -211,15 +214,15 @@ bool TRelmoPlus::SegmentCompute() {
     for (int r = 0; r < kSegmentRows; ++r) {
         T.Rows[r] = TSegmentRow{codes[r], 0, codes[r], 8192, uint16_t(serial), 1};
     }
-    T.Rows[0].SegRingPos = uint16_t(RingOrigin);
-    T.Rows[0].SegBase = uint16_t(RingStart);
-    T.Rows[5] = TSegmentRow{uint16_t(ppp), uint16_t(PulseSamples), uint16_t(SweepsPerStart),
-                            uint16_t(Window.StartSkip / 4), uint16_t(ModeRecord[mvA] | ModeRecord[mvA2]),
+    T.Rows[0].SegRingPos = uint16_t(Ring.RingOrigin);
+    T.Rows[0].SegBase = uint16_t(Ring.RingStart);
+    T.Rows[5] = TSegmentRow{uint16_t(ppp), uint16_t(Plan.PulseSamples), uint16_t(Plan.SweepsPerStart),
+                            uint16_t(Plan.Window.StartSkip / 4), uint16_t(ModeRecord[mvA] | ModeRecord[mvA2]),
                             uint16_t(DacState.Mask)};
     T.Rows[6].SegCode = uint16_t(ModeRecord[mvZ]);
-    T.Rows[6].SegRingPos = uint16_t(Window.Gap / 4);
-    T.Rows[6].SegGain = uint16_t(Overlap);
-    T.Rows[6].SegBase = uint16_t(Window.Tail / 2);
+    T.Rows[6].SegRingPos = uint16_t(Plan.Window.Gap / 4);
+    T.Rows[6].SegGain = uint16_t(Plan.Overlap);
+    T.Rows[6].SegBase = uint16_t(Plan.Window.Tail / 2);
     if (cap < total) {
         T.Rows[0].SegPoints = uint16_t(cap);
         T.Rows[0].SegPerPhase = uint16_t(cap / ppp);
@@ -300,13 +303,13 @@ int TRelmoPlus::SendMeasSetup() {
     }
     if (ModeRecord[mModeZ]) {
         const TSegmentTable saved = SegmentTable;
-        const int count = ((RawLength / 2 + RingStart - 1) >> 14) + 1;
-        if (count + NumOvl - 1 > kSegmentRows || NumOvl < 1) {
+        const int count = ((Plan.RawLength / 2 + Ring.RingStart - 1) >> 14) + 1;
+        if (count + Ring.NumOvl - 1 > kSegmentRows || Ring.NumOvl < 1) {
             Error = reBadSet;
             return 0;
         }
         for (int i = 0; i < count; ++i) {
-            SegmentTable.Rows[i] = saved.Rows[i + NumOvl - 1];
+            SegmentTable.Rows[i] = saved.Rows[i + Ring.NumOvl - 1];
             SegmentTable.Rows[i].SegPoints = 8192;
         }
         const int r = SegmentUpload();
@@ -329,7 +332,9 @@ int TRelmoBase::PassSweeps(const TParametersMF& set) {
     if (set.Modes.ModeZ || set.Modes.lowM || (laser && laser->FPl)) {
         c = set.Sum > 0 ? SaturateCast<int>(set.ScaleAVR / set.Sum) : set.ScaleAVR;
         const double p1 = laser ? laser->P1 : 0;
-        if (PassGain > 1 && 5 * std::log10(PassGain) + 2 < p1 - 5 * std::log10(set.PulseNS * 0.001)) c /= 4;
+        if (Passes.PassGain > 1 &&
+            5 * std::log10(Passes.PassGain) + 2 < p1 - 5 * std::log10(set.PulseNS * 0.001))
+            c /= 4;
     } else {
         c = set.ScaleAVR / 4;
     }
@@ -356,7 +361,7 @@ double TRelmoBase::EstimateDuration(const TParametersMF& set, double sweeps) {
     const double factor = Link && Link->MaxBlock() == -1 ? 1.0 : 0.8;
     const double transfer = speed > 0 ? p * 3 / (speed * factor * 0.1) : 0;
     const double takt = std::max<int>(set.Takt, 1);
-    return transfer + g * ((ModeRecord[mvA] ? 7.0 : 5.0) / takt / std::max(SweepUnit, 1) + 1);
+    return transfer + g * ((ModeRecord[mvA] ? 7.0 : 5.0) / takt / std::max(Plan.SweepUnit, 1) + 1);
 }
 
 int TRelmoBase::AveragesForTime(const TParametersMF& set, double seconds) {

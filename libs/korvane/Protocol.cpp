@@ -92,7 +92,7 @@ bool TRelmoBase::ReadAdc(uint8_t channel, uint16_t* value) {
 }
 
 void TRelmoBase::SelectGain(uint8_t value, uint8_t code) {
-    if (Error || !Link || NumOvl < 3 || code == LastGainCode) return;
+    if (Error || !Link || Ring.NumOvl < 3 || code == LastGainCode) return;
     const uint8_t b[3] = {0x12, code, value};
     Link->Write(b, 3);
     LastGainCode = code;
@@ -163,8 +163,8 @@ int TRelmoBase::LoadBlock(int a, int step, int count, int shift, uint32_t* value
     uint8_t cmd[10];
     cmd[0] = 0x76;
     cmd[1] = uint8_t(int8_t(shift - s));
-    PutBE(cmd + 2, RingSize > 0 ? (RingPos + a) % RingSize : RingPos + a);
-    PutBE(cmd + 4, BufferBase + a);
+    PutBE(cmd + 2, Ring.RingSize > 0 ? (Ring.RingPos + a) % Ring.RingSize : Ring.RingPos + a);
+    PutBE(cmd + 4, Ring.BufferBase + a);
     PutBE(cmd + 6, step);
     PutBE(cmd + 8, (count & 0x3FFF) | flags);
     const bool crc = CrcCounter() != 0;
@@ -222,8 +222,8 @@ int TRelmoBase::LoadOverBlock(int a, int step, int count, int shift, uint32_t* v
     if (!values || step < 1) return 0;
     std::vector<uint32_t> pre;
     const int down = std::clamp(-shift, 0, 31);
-    if (threshold < (DacState.Ratio[std::clamp(Pass, 0, 2)] + 0.05) * double(saturation >> down) && shift < -1 &&
-        threshold < 0x4000) {
+    if (threshold < (DacState.Ratio[std::clamp(Passes.Pass, 0, 2)] + 0.05) * double(saturation >> down) &&
+        shift < -1 && threshold < 0x4000) {
         pre.assign(size_t(count), 0);
         if (!LoadOverBlock(a, step, count, shift, pre.data(), 0x4000, saturation)) return 0;
         shift += 2;
@@ -239,8 +239,8 @@ int TRelmoBase::LoadOverBlock(int a, int step, int count, int shift, uint32_t* v
     uint8_t cmd[12];
     cmd[0] = 0x76;
     cmd[1] = uint8_t(int8_t(shift));
-    PutBE(cmd + 2, RingSize > 0 ? (RingPos + a) % RingSize : RingPos + a);
-    PutBE(cmd + 4, BufferBase + a);
+    PutBE(cmd + 2, Ring.RingSize > 0 ? (Ring.RingPos + a) % Ring.RingSize : Ring.RingPos + a);
+    PutBE(cmd + 4, Ring.BufferBase + a);
     PutBE(cmd + 6, step);
     PutBE(cmd + 8, (count & 0x3FFF) | 0x4000);
     PutBE(cmd + 10, threshold & 0xFFFF);
@@ -327,24 +327,24 @@ int TRelmoBase::StartAccumulation(const TAcqRecord& acq) {
         op = 0x8A;
     if (op == 0x8F) {
         uint8_t b[5] = {0x8F, uint8_t(acq.Takt / 2), uint8_t(SaturateCast<int>(acq.Sum)), 0, 0};
-        PutBE(b + 3, Runs);
+        PutBE(b + 3, Plan.Runs);
         Link->Write(b, 5);
     } else {
         uint8_t b[3] = {op, 0, 0};
-        PutBE(b + 1, Runs);
+        PutBE(b + 1, Plan.Runs);
         Link->Write(b, 3);
     }
-    if (ModeRecord[mvA]) RingPos = int(uint32_t(RingPos + Runs) & DacState.Mask);
+    if (ModeRecord[mvA]) Ring.RingPos = int(uint32_t(Ring.RingPos + Plan.Runs) & DacState.Mask);
     return 1;
 }
 
 int TRelmoPlus::StartAccumulation(const TAcqRecord& acq) {
     if (Error || !Link) return 0;
     if (ModeRecord[mModeZ]) {
-        const int64_t n = int64_t(Runs) * SweepsPerStart;
+        const int64_t n = int64_t(Plan.Runs) * Plan.SweepsPerStart;
         int sh = 0;
         if (n > 0) {
-            const double x = double((Accumulated / n + 1) * n) * acq.Sum;
+            const double x = double((Run.Accumulated / n + 1) * n) * acq.Sum;
             if (x > 0) sh = std::max(0, int(std::ceil(std::log2(x))) - 8);
         }
         SegmentTable.Rows[6].SegPoints = uint16_t(uint32_t(sh) >> 16);
@@ -355,9 +355,9 @@ int TRelmoPlus::StartAccumulation(const TAcqRecord& acq) {
         if (Error) return 0;
     }
     uint8_t b[5] = {0x8F, uint8_t(acq.Takt / 2), uint8_t(SaturateCast<int>(acq.Sum)), 0, 0};
-    PutBE(b + 3, Runs);
+    PutBE(b + 3, Plan.Runs);
     Link->Write(b, 5);
-    if (ModeRecord[mvA] == 1) RingPos = int(uint32_t(RingPos + Runs) & DacState.Mask);
+    if (ModeRecord[mvA] == 1) Ring.RingPos = int(uint32_t(Ring.RingPos + Plan.Runs) & DacState.Mask);
     return 1;
 }
 
@@ -370,7 +370,7 @@ int TRelmoBase::WaitAccumulation(const TParametersMF& set) {
     bool ok = false;
     for (int i = 0; i < attempts && !ok; ++i) {
         if (Protocol != 0) {
-            ok = Link->ReadWord(&Status);
+            ok = Link->ReadWord(&Run.Status);
         } else {
             uint8_t b = 0;
             ok = Link->ReadByte(&b);
@@ -379,17 +379,17 @@ int TRelmoBase::WaitAccumulation(const TParametersMF& set) {
     }
     if (ok && Protocol == 0) {
         Link->WriteByte(0x00);
-        if (!Link->ReadWord(&Status)) {
+        if (!Link->ReadWord(&Run.Status)) {
             Error = deNoData;
             return 0;
         }
     }
     if (!ok) {
-        LogAndResync("wait", Accumulated);
+        LogAndResync("wait", Run.Accumulated);
         Error = reWaitTimeout;
         return 0;
     }
-    Accumulated += Runs * SweepsPerStart;
+    Run.Accumulated += Plan.Runs * Plan.SweepsPerStart;
     return 1;
 }
 
@@ -400,25 +400,25 @@ int TRelmoBase::SendMeasSetup() {
     uint8_t ack = 0;
     Link->WriteByte(0x81);
     Link->WriteByte(AcqRecord.Serial);
-    Link->WriteWordBE(uint16_t(PulseSamples));
-    Link->WriteByte(SweepsPerStart);
+    Link->WriteWordBE(uint16_t(Plan.PulseSamples));
+    Link->WriteByte(Plan.SweepsPerStart);
     bool ok = Link->ReadByte(&ack);
     if (ok) {
         Link->WriteByte(0x82);
-        Link->WriteWordBE(uint16_t(RingPos));
-        Link->WriteWordBE(uint16_t(BufferBase));
-        Link->WriteWordBE(uint16_t(PointCount));
+        Link->WriteWordBE(uint16_t(Ring.RingPos));
+        Link->WriteWordBE(uint16_t(Ring.BufferBase));
+        Link->WriteWordBE(uint16_t(Plan.PointCount));
         Link->WriteByte(ModeRecord[mvA]);
-        Link->WriteWordBE(uint16_t(Window.StartSkip / 4));
+        Link->WriteWordBE(uint16_t(Plan.Window.StartSkip / 4));
         Link->WriteByte(ModeRecord[mvZ]);
         Link->WriteByte(0x90);
-        Link->WriteWordBE(uint16_t(RingPos));
-        Link->WriteWordBE(uint16_t(BufferBase));
-        Link->WriteWordBE(uint16_t(RawLength));
+        Link->WriteWordBE(uint16_t(Ring.RingPos));
+        Link->WriteWordBE(uint16_t(Ring.BufferBase));
+        Link->WriteWordBE(uint16_t(Plan.RawLength));
         ok = Link->ReadByte(&ack);
     }
     if (!ok) {
-        LogAndResync("set_meas", Accumulated);
+        LogAndResync("set_meas", Run.Accumulated);
         Error = reNoAcknowledge;
         return 0;
     }
@@ -436,7 +436,7 @@ int TRelmoPlus::SegmentStatus() {
         code = Error;
     }
     if (code) {
-        LogAndResync("clr_ovl", Accumulated);
+        LogAndResync("clr_ovl", Run.Accumulated);
         Error = code;
         return 0;
     }

@@ -27,7 +27,7 @@ uint32_t Clamp32(int64_t v) { return uint32_t(std::clamp<int64_t>(v, 0, int64_t(
 void TRelmoBase::ComputeScaling(int mainCount, int mainStep) {
     const double maxCode = Adc ? Adc->MaxCode : 0;
     const double sum = AcqRecord.Sum;
-    const int64_t acc = Accumulated;
+    const int64_t acc = Run.Accumulated;
     uint64_t fullScale = uint64_t(SaturateCast<int64_t>(maxCode * double(acc) * sum));
     uint64_t offset = uint64_t(SaturateCast<int64_t>(sum * double(acc))) + fullScale;
     Scaling.Wide = ModeRecord[msseMode] && mainCount != 0 &&
@@ -68,7 +68,7 @@ int TRelmoBase::ReadPart(TLinCode* part) {
         part->Ceiling = uint32_t(full);
         return true;
     };
-    const int pass = std::clamp(Pass, 0, 2);
+    const int pass = std::clamp(Passes.Pass, 0, 2);
     if (pass != 0 && zeroInto() && part->Ceiling) DacState.Ratio[pass] = double(part->Zero) / part->Ceiling;
     if (!ReadSegments(part)) return 0;
     // The zero is read where the fibre has ended. Light in the noise window would become the
@@ -96,12 +96,13 @@ int TRelmoBase::ReadPart(TLinCode* part) {
     part->NoiseStart = windowStart;
     part->NoiseLength = windowLength;
     FilterHw(part);
-    if (Unit && PulseSamples * TimeStep() < Unit->tBE) FilterStart(part);
-    part->Accumulations = uint32_t(std::max(int(Accumulated), 0));
-    if (Total) part->Accumulate(*Total);
-    if (!ModeRecord[mtwoK] && Runs > 0 && SweepsPerStart > 0 && Accumulated / Runs / SweepsPerStart == RefreshUnit) {
-        if (!Total) Total = new TLinCode();
-        Total->Assign(*part);
+    if (Unit && Plan.PulseSamples * TimeStep() < Unit->tBE) FilterStart(part);
+    part->Accumulations = uint32_t(std::max(int(Run.Accumulated), 0));
+    if (Traces.Total) part->Accumulate(*Traces.Total);
+    if (!ModeRecord[mtwoK] && Plan.Runs > 0 && Plan.SweepsPerStart > 0 &&
+        Run.Accumulated / Plan.Runs / Plan.SweepsPerStart == Plan.RefreshUnit) {
+        if (!Traces.Total) Traces.Total = std::make_unique<TLinCode>();
+        Traces.Total->Assign(*part);
     }
     if (Unit) {
         part->Gain = Unit->GainToActive();
@@ -131,7 +132,7 @@ int TRelmoBase::ReadTrace(int first, int step, int n, uint32_t* values, uint32_t
     if (!values || step < 1) return 0;
     const int sse = ModeRecord[msseMode] ? 1 : 0;
     const int64_t z = ModeRecord[mModeZ] ? 2 : 1;
-    int64_t tail = ((int64_t(first) + int64_t(step) * (n + sse)) * z + step - RawLength - 1) / step;
+    int64_t tail = ((int64_t(first) + int64_t(step) * (n + sse)) * z + step - Plan.RawLength - 1) / step;
     if (tail < 1) tail = 0;
     const int start = std::max(first, 0);
     const int64_t head = (int64_t(start) - first) / step;
@@ -152,11 +153,11 @@ int TRelmoBase::ReadTrace(int first, int step, int n, uint32_t* values, uint32_t
         d = Link->GetSpeed() <= 200000 ? 64 : 512;
     uint32_t* at = values + head;
     uint32_t thr = 0;
-    if (Pass != 0) {
+    if (Passes.Pass != 0) {
         const int e = BitLen(Scaling.FullScale);
-        GainLimit = PassGain * ((Unit && Unit->lowM && Pass == 1) ? 10 : 1.4);
-        const double g = DacState.Ratio[std::clamp(Pass, 0, 2)];
-        const uint64_t h = uint64_t(SaturateCast<int64_t>((g + (1 - g) / GainLimit) * Scaling.Offset));
+        Passes.GainLimit = Passes.PassGain * ((Unit && Unit->lowM && Passes.Pass == 1) ? 10 : 1.4);
+        const double g = DacState.Ratio[std::clamp(Passes.Pass, 0, 2)];
+        const uint64_t h = uint64_t(SaturateCast<int64_t>((g + (1 - g) / Passes.GainLimit) * Scaling.Offset));
         // h is the pass's floor in light: the dark level plus 1 / GainLimit of the span above
         // it. Where the pass sees less light than that, the normal gain is linear and the pass
         // is not needed. The instrument compares raw sums, which fall as the light grows, so the
@@ -194,7 +195,7 @@ int TRelmoBase::MeasureZero(int a, int step, int count, int* level, int* noise, 
     if (Error || !Link) return 0;
     *full = int(std::min<uint32_t>(Scaling.Top, INT32_MAX));
     auto fail = [&] {
-        LogAndResync("zero", Accumulated);
+        LogAndResync("zero", Run.Accumulated);
         Error = reZeroSum;
         return 0;
     };
@@ -202,11 +203,11 @@ int TRelmoBase::MeasureZero(int a, int step, int count, int* level, int* noise, 
     uint8_t cmd[12];
     cmd[0] = 0x78;
     cmd[1] = uint8_t(int8_t(Scaling.Shift));
-    const int ring = RingSize > 0 ? (RingPos + a) % RingSize : RingPos + a;
+    const int ring = Ring.RingSize > 0 ? (Ring.RingPos + a) % Ring.RingSize : Ring.RingPos + a;
     cmd[2] = uint8_t(ring >> 8);
     cmd[3] = uint8_t(ring);
-    cmd[4] = uint8_t((BufferBase + a) >> 8);
-    cmd[5] = uint8_t(BufferBase + a);
+    cmd[4] = uint8_t((Ring.BufferBase + a) >> 8);
+    cmd[5] = uint8_t(Ring.BufferBase + a);
     cmd[6] = uint8_t(step >> 8);
     cmd[7] = uint8_t(step);
     cmd[8] = uint8_t(count >> 8);
@@ -240,10 +241,10 @@ int TRelmoPlus::MeasureZero(int a, int step, int count, int* level, int* noise, 
         count /= 2;
     }
     if (count <= 0) return TRelmoBase::MeasureZero(a, step, count, level, noise, full);
-    const int acc = Accumulated;
+    const int acc = Run.Accumulated;
     if (ModeRecord[mvZ] && (acc & 0x1000))
         SetDacForLevel(DacState.LevelLow + ((acc >> 12) % 16) * (DacState.LevelHigh - DacState.LevelLow) * 0.0625);
-    const int savedPos = RingPos, savedBase = BufferBase;
+    const int savedPos = Ring.RingPos, savedBase = Ring.BufferBase;
     const int rows = UsedRows();
     step = std::max(step, 1);
     int64_t L = 0, N = 0;
@@ -262,13 +263,13 @@ int TRelmoPlus::MeasureZero(int a, int step, int count, int* level, int* noise, 
             LastGainCode = -1;
             SelectGain(uint8_t(row.SegGain), uint8_t(row.SegCode));
         }
-        if (!ModeRecord[mvA]) RingPos = row.SegRingPos;
-        BufferBase = row.SegBase;
+        if (!ModeRecord[mvA]) Ring.RingPos = row.SegRingPos;
+        Ring.BufferBase = row.SegBase;
         if (ModeRecord[mvA2]) {
-            RingSize = std::max<int>(row.SegPoints, 1);
-            RingPos = (Status + RingPos) % RingSize;
+            Ring.RingSize = std::max<int>(row.SegPoints, 1);
+            Ring.RingPos = (Run.Status + Ring.RingPos) % Ring.RingSize;
         } else {
-            RingSize = 0x4000 - RingStart;
+            Ring.RingSize = 0x4000 - Ring.RingStart;
         }
         int l = 0, nz = 0;
         result = TRelmoBase::MeasureZero(idx, step, pts, &l, &nz, full);
@@ -282,8 +283,8 @@ int TRelmoPlus::MeasureZero(int a, int step, int count, int* level, int* noise, 
         *level = int(L / count);
         *noise = int(N / count);
     }
-    RingPos = savedPos;
-    BufferBase = savedBase;
+    Ring.RingPos = savedPos;
+    Ring.BufferBase = savedBase;
     return result;
 }
 
@@ -293,7 +294,7 @@ int TRelmoPlus::LoadBlock(int a, int step, int count, int shift, uint32_t* value
     if (Error || !Link) return 0;
     if (count <= 0) return 1;
     if (!values || step < 1) return 0;
-    const int savedPos = RingPos, savedBase = BufferBase;
+    const int savedPos = Ring.RingPos, savedBase = Ring.BufferBase;
     const int rows = UsedRows();
     int lead = 0;
     if (a < 0) {
@@ -310,9 +311,10 @@ int TRelmoPlus::LoadBlock(int a, int step, int count, int shift, uint32_t* value
         }
         const int pts = std::min(((ModeRecord[msseMode] ? 0 : step - 1) + row.SegPoints - a) / step, count - done);
         SelectGain(uint8_t(row.SegGain), uint8_t(row.SegCode));
-        if (!ModeRecord[mvA]) RingPos = row.SegRingPos;
-        BufferBase = row.SegBase;
-        if (ModeRecord[mvA2] && r == rows - 1 && RingSize > 0) RingPos = (Status + RingPos) % RingSize;
+        if (!ModeRecord[mvA]) Ring.RingPos = row.SegRingPos;
+        Ring.BufferBase = row.SegBase;
+        if (ModeRecord[mvA2] && r == rows - 1 && Ring.RingSize > 0)
+            Ring.RingPos = (Run.Status + Ring.RingPos) % Ring.RingSize;
         if (pts > 0) {
             result = TRelmoBase::LoadBlock(a, step, pts, shift, values + done, wide);
             if (!result) break;
@@ -327,8 +329,8 @@ int TRelmoPlus::LoadBlock(int a, int step, int count, int shift, uint32_t* value
         for (int i = 0; i < lead; ++i) values[i] = values[lead];
         for (; done < count; ++done) values[done] = values[done - 1];
     }
-    RingPos = savedPos;
-    BufferBase = savedBase;
+    Ring.RingPos = savedPos;
+    Ring.BufferBase = savedBase;
     return result;
 }
 
@@ -337,7 +339,7 @@ int TRelmoPlus::LoadOverBlock(int a, int step, int count, int shift, uint32_t* v
     if (Error || !Link) return 0;
     if (count <= 0) return 1;
     if (!values || step < 1) return 0;
-    const int savedPos = RingPos, savedBase = BufferBase;
+    const int savedPos = Ring.RingPos, savedBase = Ring.BufferBase;
     const int rows = UsedRows();
     int done = 0;
     int result = 1;
@@ -356,11 +358,13 @@ int TRelmoPlus::LoadOverBlock(int a, int step, int count, int shift, uint32_t* v
         }
         const int pts = std::min((step - 1 + row.SegPoints - a) / step, count - done);
         SelectGain(uint8_t(row.SegGain), uint8_t(row.SegCode));
-        RingPos = row.SegRingPos;
-        BufferBase = row.SegBase;
+        Ring.RingPos = row.SegRingPos;
+        Ring.BufferBase = row.SegBase;
         if (pts > 0) {
-            result = CmdOver ? LoadOverRuns(a, step, pts, shift, values + done, threshold, saturation, r)
-                             : TRelmoBase::LoadOverBlock(a, step, pts, shift, values + done, threshold, saturation);
+            result =
+                Options.CmdOver
+                    ? LoadOverRuns(a, step, pts, shift, values + done, threshold, saturation, r)
+                    : TRelmoBase::LoadOverBlock(a, step, pts, shift, values + done, threshold, saturation);
             if (!result) break;
         }
         // The repeated values take the value before them; at the start of the read, the first
@@ -375,14 +379,14 @@ int TRelmoPlus::LoadOverBlock(int a, int step, int count, int shift, uint32_t* v
     }
     if (result && done > 0)
         for (; done < count; ++done) values[done] = values[done - 1];
-    RingPos = savedPos;
-    BufferBase = savedBase;
+    Ring.RingPos = savedPos;
+    Ring.BufferBase = savedBase;
     return result;
 }
 
 int TRelmoPlus::LoadOverRuns(int first, int step, int count, int shift, uint32_t* values, int threshold,
                              uint32_t saturation, int row) {
-    if (!CmdOver) return 0;
+    if (!Options.CmdOver) return 0;
     if (Error || !Link) return 0;
     if (count <= 0) return 1;
     if (!values || step < 1 || row < 0 || row >= kSegmentRows) return 0;
@@ -390,8 +394,8 @@ int TRelmoPlus::LoadOverRuns(int first, int step, int count, int shift, uint32_t
     const int64_t end = int64_t(first) + int64_t(step) * count;
     const int chunk = Link->MaxBlock() > 63 ? 170 : 21;
     uint8_t cmd[12];
-    const int ring = RingSize > 0 ? (last + RingPos) % RingSize : last + RingPos;
-    const int buf = BufferBase + last;
+    const int ring = Ring.RingSize > 0 ? (last + Ring.RingPos) % Ring.RingSize : last + Ring.RingPos;
+    const int buf = Ring.BufferBase + last;
     const int thr = threshold / 2;
     const int fields[6] = {ring, buf, 0xFFFF, 0x4003, thr, 0};
     cmd[0] = 0x76;
@@ -411,7 +415,7 @@ int TRelmoPlus::LoadOverRuns(int first, int step, int count, int shift, uint32_t
     int64_t w[4];
     for (int i = 0; i < 4; ++i) w[i] = answer[2 * i] | answer[2 * i + 1] << 8;
     for (int i = 0; i < 3; ++i) {
-        w[i] -= BufferBase;
+        w[i] -= Ring.BufferBase;
         if (w[i] != 0) w[i] -= 1;
         // Words from the instrument become indices: held inside the block.
         w[i] = std::clamp<int64_t>(w[i], first, end);
@@ -445,7 +449,7 @@ int TRelmoPlus::ReadTrace(int first, int step, int n, uint32_t* values, uint32_t
     if (!values || step < 1) return 0;
     if (!ModeRecord[mModeZ]) {
         const int r = TRelmoBase::ReadTrace(first, step, n, values, full, threshold);
-        if (r && step < 2 && Pass == 0) CorrectSegmentSteps(values, first, n, 1);
+        if (r && step < 2 && Passes.Pass == 0) CorrectSegmentSteps(values, first, n, 1);
         return r;
     }
     if (step >= 2) {
@@ -474,7 +478,7 @@ int TRelmoPlus::ReadInterleaved(int first, int step, int n, uint32_t* values, ui
             put(2 * i + p, scratch[size_t(i)]);
             put(2 * i + 1 - p, scratch[size_t(i)]);
         }
-        if (Pass != 0) {
+        if (Passes.Pass != 0) {
             uint8_t b = 0;
             Link->WriteByte(0x92);
             Link->ReadByte(&b);
@@ -504,12 +508,12 @@ int TRelmoPlus::ReadInterleaved(int first, int step, int n, uint32_t* values, ui
             if (h < B) {
                 const int c1 = h + o > B ? (B - h + 1) / 2 : (h % 2 + o + 1) / 2;
                 a1 = h / 2;
-                readBank(NumOvl - 1, a1, c1);
+                readBank(Ring.NumOvl - 1, a1, c1);
             }
             if (h + o > B) {
                 a2 = h >= B ? (h - B) / 2 : 0;
                 const int c2 = (h + o - B + 1) / 2 - a2;
-                readBank(NumOvl, a2, c2);
+                readBank(Ring.NumOvl, a2, c2);
             }
             // A failed memory read leaves Error set; the values keep their step-1 copies.
             Error = 0;
@@ -518,7 +522,7 @@ int TRelmoPlus::ReadInterleaved(int first, int step, int n, uint32_t* values, ui
             if (Scaling.FullScale >= 0xFFF00) sh = int(std::ceil(std::log2(Scaling.FullScale / 1048320.0)));
             int r0 = 0, r1 = 0;
             const int skip0 = SegmentSkip(0, 1), skip1 = SegmentSkip(1, 1);
-            const int bank0 = 0x4000 - RingStart;
+            const int bank0 = 0x4000 - Ring.RingStart;
             for (int i = 0; i < o; ++i) {
                 const int x = h + i - r0 - r1;
                 const bool at0 = x == bank0 && r0 < skip0;
@@ -577,7 +581,7 @@ void TRelmoPlus::CorrectSegmentSteps(uint32_t* values, int first, int n, int b) 
     if (!values || n <= 0 || b < 1 || UsedRows() <= 1) return;
     const TSegmentRow* rows = SegmentTable.Rows;
     int p = (rows[0].SegPoints - first + SegmentSkip(0, 1)) * b;
-    const int w = PulseSamples * AcqRecord.Serial / std::max<int>(AcqRecord.Takt, 1) + 5;
+    const int w = Plan.PulseSamples * AcqRecord.Serial / std::max<int>(AcqRecord.Takt, 1) + 5;
     SmoothBoundary(values, p, n, b);
     const int q = (rows[0].SegPoints - first + (p >= 0 ? SegmentSkip(0, 1) : 0) + SegmentSkip(1, 1) + rows[1].SegPoints) * b;
     if (SmoothBoundary(values, q, n, b) && rows[0].SegPoints <= 8192) p = q;
@@ -650,11 +654,11 @@ void TRelmoBase::FilterHw(TLinCode* part) {
 }
 
 void TRelmoBase::FilterStart(TLinCode* part) {
-    if (!part || Pass != 0 || part->Main.Step != 1 || part->Main.Count < 100 || !part->Main.Data ||
+    if (!part || Passes.Pass != 0 || part->Main.Step != 1 || part->Main.Count < 100 || !part->Main.Data ||
         ModeRecord[mHW_Filter] || !Unit)
         return;
     const int S = AcqRecord.Serial, T = std::max<int>(AcqRecord.Takt, 1);
-    if (PulseSamples > Unit->Tfrc / TimeStep() + 1) return;
+    if (Plan.PulseSamples > Unit->Tfrc / TimeStep() + 1) return;
     const int c = S / T;
     if (c < 1) return;
     const int a = (Adc->Delay + 4) * S / T;

@@ -20,66 +20,53 @@ int BitLen(uint64_t x) {
     return n;
 }
 
-TRelmoBase::TRelmoBase() {
-    ModuleRevision = new TString();
-    Supplier = new TString();
-    ModelName = new TString();
-    SerialText = new TString();
-    SoftwareRevision = new TString();
-    SetDefaults();
-}
+TRelmoBase::TRelmoBase() { SetDefaults(); }
 
 TRelmoBase::~TRelmoBase() {
-    delete Params;
-    delete Choices;
-    delete Adc;
-    delete Unit;
-    delete Total;
-    delete PartA;
-    delete PartB;
-    delete Parts;
-    delete ModuleRevision;
-    delete Supplier;
-    delete ModelName;
-    delete SerialText;
-    delete SoftwareRevision;
+    // The owned records go in this order, then the partial traces.
+    Params.reset();
+    Choices.reset();
+    Adc.reset();
+    Unit.reset();
+    Traces.Total.reset();
+    Traces.PartA.reset();
+    Traces.PartB.reset();
+    Traces.Parts.reset();
 }
 
 void TRelmoBase::SetDefaults() {
-    Mode = 2;
-    StepState = 1;
-    StopRequest = 0;
+    Run.Mode = 2;
+    Run.StepState = 1;
+    Run.StopRequest = 0;
     for (int& m : ModeRecord) m = 0;
-    *ModuleRevision = "";
-    lsT = 6;
-    CmdOver = 0;
-    Vf = 0;
-    TS = 0;
-    OffsetOnce = 0;
-    Window = TAcqWindow{};
-    Overlap = 0;
-    *Supplier = "QZV";
-    *ModelName = "KV-7-3 ";
-    *SerialText = "?";
-    *SoftwareRevision = "v1.1";
-    RingLength = 15360;
-    RingStart = 1024;
-    EA = 0;
-    RingOrigin = 0;
-    NumOvl = 2;
-    CycleState = 1;
+    Texts.ModuleRevision = "";
+    Options.lsT = 6;
+    Options.CmdOver = 0;
+    Options.Vf = 0;
+    Options.TS = 0;
+    Run.OffsetOnce = 0;
+    Plan.Window = TAcqWindow{};
+    Plan.Overlap = 0;
+    Texts.Supplier = "QZV";
+    Texts.ModelName = "KV-7-3 ";
+    Texts.SerialText = "?";
+    Texts.SoftwareRevision = "v1.1";
+    Ring.RingLength = 15360;
+    Ring.RingStart = 1024;
+    Ring.EA = 0;
+    Ring.RingOrigin = 0;
+    Ring.NumOvl = 2;
+    Run.CycleState = 1;
     DacState = TDacState{};
     DacSlope = 0;
     LastGainCode = 0;
-    RingSize = 0x3F00;
-    SweepUnit = 64;
-    RefreshUnit = 64;
-    StartDelay = 140.0;
-    Pass = 0;
-    delete Choices;
-    Choices = new TArrayParameters(500, "");
-    delete Adc;
-    Adc = new TADC(500);
+    Ring.RingSize = 0x3F00;
+    Plan.SweepUnit = 64;
+    Plan.RefreshUnit = 64;
+    Plan.StartDelay = 140.0;
+    Passes.Pass = 0;
+    Choices = std::make_unique<TArrayParameters>(500, "");
+    Adc = std::make_unique<TADC>(500);
 }
 
 // ---- attaching (the older generation)
@@ -89,7 +76,7 @@ int TRelmoBase::AttachDevice(TQZVDevInfo* info, TPort* link) {
     if (!IdentityCheck()) return Error;
     char text[16];
     std::snprintf(text, sizeof text, "%03d", int(Info.Serial));
-    *SerialText = text;
+    Texts.SerialText = text;
     if (ConnectDevice(1)) return Error;
     ModuleByCode(InfoAfterLoad ? InfoAfterLoad : 128);
     return Error;
@@ -100,7 +87,7 @@ int TRelmoBase::ReadIdentity() {
     if (IdentityCheck() && !Error) {
         char text[16];
         std::snprintf(text, sizeof text, "%03d", int(Info.Serial));
-        *SerialText = text;
+        Texts.SerialText = text;
     }
     ConnectDevice(1);
     ModuleByCode(InfoAfterLoad ? InfoAfterLoad : 128);
@@ -113,22 +100,21 @@ bool TRelmoBase::IdentityCheck() {
     int word = 0;
     if (!ReadAt("PM", 426, &word)) return false;
     Link->WriteByte(0xB0);
-    if (!Link->Read(IdentityBytes, 8)) return false;
-    return ((word >> 8) & 0xFF) == IdentityBytes[7];
+    if (!Link->Read(Texts.IdentityBytes, 8)) return false;
+    return ((word >> 8) & 0xFF) == Texts.IdentityBytes[7];
 }
 
 void TRelmoBase::ModuleByCode(int c) {
-    delete Unit;
-    Unit = nullptr;
+    Unit.reset();
     const int k = 3 - c / 64;
     if (c % 2) {
         static const char* const names[] = {"SM-1.31", "MM-1.31", "MM-0.85", "SM-1.55"};
         static const double waves[] = {1310, 1310, 850, 1550};
-        if (k >= 0 && k <= 3) Unit = new TUnitOTDR(names[k], waves[k]);
+        if (k >= 0 && k <= 3) Unit = std::make_unique<TUnitOTDR>(names[k], waves[k]);
     } else if (k == 1) {
-        Unit = new TUnitOTDR("SMD/1.31/1.55", 1310, 1550);
+        Unit = std::make_unique<TUnitOTDR>("SMD/1.31/1.55", 1310, 1550);
     } else if (k == 2) {
-        Unit = new TUnitOTDR("MMD/0.85/1.31", 850, 1310);
+        Unit = std::make_unique<TUnitOTDR>("MMD/0.85/1.31", 850, 1310);
     }
 }
 
@@ -160,15 +146,16 @@ bool TRelmoBase::CommonService(int code, int* value, void* data, int* result) {
     case 2:
     case 3:
         if (!data) return true;
-        if (code == 1) *static_cast<TString**>(data) = ModelName;
-        if (code == 2) *static_cast<TString**>(data) = SerialText;
-        if (code == 3) *static_cast<TUnitOTDR**>(data) = Unit;
+        if (code == 1) *static_cast<TString**>(data) = &Texts.ModelName;
+        if (code == 2) *static_cast<TString**>(data) = &Texts.SerialText;
+        if (code == 3) *static_cast<TUnitOTDR**>(data) = Unit.get();
         *result = 1;
         return true;
     case 5: {
         if (!value) return true;
         const int64_t planned = Params ? int64_t(Params->ScaleAVR) * Params->AVR : 0;
-        *value = planned > 0 ? int(int64_t(Accumulated.load(std::memory_order_relaxed)) * 100 / planned) : 0;
+        *value =
+            planned > 0 ? int(int64_t(Run.Accumulated.load(std::memory_order_relaxed)) * 100 / planned) : 0;
         *result = 1;
         return true;
     }
@@ -191,7 +178,7 @@ bool TRelmoBase::CommonService(int code, int* value, void* data, int* result) {
     case 18:
         if (!value) return true;
         // Set from the window while a step may read it.
-        std::atomic_ref<int>(OffsetOnce).store(*value, std::memory_order_relaxed);
+        std::atomic_ref<int>(Run.OffsetOnce).store(*value, std::memory_order_relaxed);
         *result = 1;
         return true;
     default:
@@ -203,7 +190,7 @@ int TRelmoBase::Service(int code, int* value, void* data) {
     int result = 0;
     if (CommonService(code, value, data, &result)) return result;
     if (code == 4 && value) {
-        *value = IdentityBytes[7];
+        *value = Texts.IdentityBytes[7];
         return 1;
     }
     return 0;
@@ -224,17 +211,17 @@ double TRelmoBase::MeasureMeanLevel() {
     set.Sum = 1.0;
     set.PulseNS = 0;
     set.flTime = 0;
-    set.ScaleAVR = uint16_t(SweepUnit > 0 && SweepUnit < 65536 ? SweepUnit : 1);
+    set.ScaleAVR = uint16_t(Plan.SweepUnit > 0 && Plan.SweepUnit < 65536 ? Plan.SweepUnit : 1);
     set.AVR = 1;
     set.NumLaser = 0;
     TLinCode part;
-    CycleState = 1;
+    Run.CycleState = 1;
     CycleStep(&set, &part);
     part.Front.Count = part.Main.Count = part.Back.Count = 0;
-    part.NoiseStart = RawLength / 10;
-    part.NoiseLength = RawLength - RawLength / 10;
+    part.NoiseStart = Plan.RawLength / 10;
+    part.NoiseLength = Plan.RawLength - Plan.RawLength / 10;
     int guard = 0;
-    while (!Error && CycleState != 1 && ++guard < 1000) CycleStep(&set, &part);
+    while (!Error && Run.CycleState != 1 && ++guard < 1000) CycleStep(&set, &part);
     if (Error || part.Ceiling == 0) return 0;
     return double(part.Zero) / double(part.Ceiling);
 }

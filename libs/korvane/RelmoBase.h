@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 #include "libs/korvane/DeviceDSP.h"
@@ -77,6 +78,78 @@ struct TAcqRecord {
     int16_t Serial = 1; // interleave phases per sample period
     int16_t Takt = 2;   // sample period in clock ticks
     double Sum = 1;     // sweeps per accumulation unit
+};
+
+// The state of a run: what the host asked for and how far the accumulation came.
+struct TRunState {
+    int Mode = 2;                    // measurement mode of the last start (1 averaged, 0 fast)
+    int StepState = 1;               // the library's own copy of the step state
+    int StopRequest = 0;             // pending request: 0 none, 1 finish, 3 cancel
+    int OffsetOnce = 0;              // the next conversion applies the module's level offset once
+    int CycleState = 1;              // state of the accumulation cycle, 1 to 4
+    std::atomic<int> Accumulated{0}; // sweeps so far; read by service code 5 on another thread
+    uint16_t Status = 0;             // status word read at the end of each accumulation
+};
+
+// What the instrument tells about itself (identity text, identity bytes) and what the trace
+// blocks carry of it.
+struct TDeviceTexts {
+    TString ModuleRevision;
+    TString Supplier;
+    TString ModelName;  // service code 1
+    TString SerialText; // service code 2
+    TString SoftwareRevision;
+    uint8_t IdentityBytes[8] = {}; // the last byte is the identity code (service code 4)
+};
+
+// Module options from the device ini and the identity text.
+struct TModuleOptions {
+    int16_t lsT = 6;
+    int16_t CmdOver = 0; // run-length download for saturated stretches
+    int16_t Vf = 0;      // keeps the vG mode in fast measurements
+    int TS = 0;          // temperature sensor kind: 0 none, 1, 2
+};
+
+// The acquisition plan the range set-up works out from the parameter set.
+struct TAcqPlan {
+    int EndIndex = 0; // raw sample index of the range end plus margin
+    TAcqWindow Window;
+    int PointCount = 0; // raw points per interleave phase
+    int Overlap = 0;    // overlap of the near and far window in points
+    int RawLength = 0;  // raw samples of one sweep
+    int SweepUnit = 64; // sweeps that one hardware start adds at most
+    int SweepsPerStart = 1;
+    int Runs = 1;         // hardware starts per accumulation step
+    int RefreshUnit = 64; // accumulation steps before the first partial trace is kept
+    int PulseSamples = 0;
+    double StartDelay = 140.0; // ns before the first sample
+};
+
+// The trace ring in the processor's data memory.
+struct TRingGeometry {
+    int RingLength = 15360; // samples one sweep may use
+    int RingStart = 1024;   // first data address of the ring
+    int EA = 0;
+    int RingOrigin = 0;    // initial write position
+    int NumOvl = 2;        // 8192-word banks
+    int BufferBase = 0;    // data address of the current segment's buffer
+    int RingPos = 0;       // current write position (phase)
+    int RingSize = 0x3F00; // modulus of ring positions
+};
+
+// The gain-range pass in progress.
+struct TGainPass {
+    int Pass = 0; // 0 normal, 1 first, 2 second
+    double PassGain = 1;
+    double GainLimit = 0; // saturation level of the pass
+};
+
+// The partial traces of a run, owned by the device.
+struct TPartialTraces {
+    std::unique_ptr<TLinCode> Total; // first complete partial trace (refresh of averaged runs)
+    std::unique_ptr<TLinCode> PartA; // the two gain-range passes
+    std::unique_ptr<TLinCode> PartB;
+    std::unique_ptr<TMLinCode> Parts; // the partial traces being merged
 };
 
 class TRelmoBase : public TDeviceDSP {
@@ -157,7 +230,7 @@ public:
     int MeasFull(TSorData* sor, int mode);
     int PrepareMeasurement(TSorData* sor, int fast, const char* path);
     int StartRun(TRangeView* view);
-    int MeasurePart(TLinCode** part, TParametersMF* set, TRangeView* view);
+    int MeasurePart(std::unique_ptr<TLinCode>* part, TParametersMF* set, TRangeView* view);
     int WaitStep();
     int DownloadStep(TRangeView* view, TSorData* sor, int* request);
     void SetViewFromParams(TRangeView* view);
@@ -183,60 +256,28 @@ public:
     // Shared by every device: the DAC step of the two-channel zero measurement.
     static std::atomic<int> ZeroCounter;
 
-    // ---- fields, in order
-    int Mode = 2;
-    int StepState = 1;
-    int StopRequest = 0;
-    int ModeRecord[kModeCount] = {};
-    TString* ModuleRevision = nullptr;
-    int16_t lsT = 6;
-    int16_t CmdOver = 0;
-    int16_t Vf = 0;
-    int TS = 0;
-    int OffsetOnce = 0;
-    int EndIndex = 0;
-    TAcqWindow Window;
-    int PointCount = 0;
-    int Overlap = 0;
-    int RawLength = 0;
-    TString* Supplier = nullptr;
-    TString* ModelName = nullptr;
-    TString* SerialText = nullptr;
-    TString* SoftwareRevision = nullptr;
-    uint8_t IdentityBytes[8] = {};
-    int RingLength = 15360;
-    int RingStart = 1024;
-    int EA = 0;
-    int RingOrigin = 0;
-    int NumOvl = 2;
-    int CycleState = 1;
+    // ---- fields
+    // The run as the measurement steps drive it: mode, step state, requests and the counters
+    // of the accumulation in progress.
+    TRunState Run;
+    int ModeRecord[kModeCount] = {}; // the parameter set's mode switches (see Md)
+    TDeviceTexts Texts;
+    TModuleOptions Options;
+    TAcqPlan Plan;
+    TRingGeometry Ring;
     TDacState DacState;
-    double DacSlope = 0;
-    int BufferBase = 0;
-    int RingPos = 0;
-    int LastGainCode = 0;
-    int RingSize = 0x3F00;
-    int SweepUnit = 64;
-    int SweepsPerStart = 1;
-    int Runs = 1;
-    std::atomic<int> Accumulated{0}; // read by service code 5 on another thread
-    uint16_t Status = 0;
-    int RefreshUnit = 64;
-    int PulseSamples = 0;
+    double DacSlope = 0;  // level change per DAC step, from the calibration
+    int LastGainCode = 0; // gain/channel code last sent; -1 forces the next send
     TScaling Scaling;
     TAcqRecord AcqRecord;
-    double StartDelay = 140.0;
-    TLinCode* Total = nullptr;
-    TLinCode* PartA = nullptr;
-    TLinCode* PartB = nullptr;
-    TMLinCode* Parts = nullptr;
-    int Pass = 0;
-    double PassGain = 1;
-    double GainLimit = 0;
-    TParametersMF* Params = nullptr;
-    TArrayParameters* Choices = nullptr;
-    TADC* Adc = nullptr;
-    TUnitOTDR* Unit = nullptr;
+    TGainPass Passes;
+    TPartialTraces Traces;
+    // Owned records: the parameter set of the current measurement, the parameter choice
+    // tables, the converter description and the module record.
+    std::unique_ptr<TParametersMF> Params;
+    std::unique_ptr<TArrayParameters> Choices;
+    std::unique_ptr<TADC> Adc;
+    std::unique_ptr<TUnitOTDR> Unit;
     // Bytes an exchange in progress still expects: the bound of the drain before a resync.
     int DrainBound = 0;
     // Held by every entry point that talks on the link: a measurement step on one thread and a

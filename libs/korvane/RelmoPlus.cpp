@@ -14,34 +14,28 @@
 #include "model/Saturate.h"
 
 TRelmoPlus::TRelmoPlus() {
-    DeviceIni = new TString();
     MinModel = 611;
     MaxModel = 799;
     Legacy = 0;
-    Window.Tail = 420;
+    Plan.Window.Tail = 420;
     char name[32];
     std::snprintf(name, sizeof name, "Relmo-%3d ", 0);
-    *ModelName = name;
+    Texts.ModelName = name;
     DacState.Mask = 511;
     DacState.DacValue = 0x5800;
     DacState.Z = 0.13;
-    SweepUnit = 15;
-    StartDelay = 94.0;
-    delete Params;
-    Params = nullptr;
-    delete Choices;
-    Choices = nullptr;
-    delete Adc;
-    Adc = new TADC(600);
+    Plan.SweepUnit = 15;
+    Plan.StartDelay = 94.0;
+    Params.reset();
+    Choices.reset();
+    Adc = std::make_unique<TADC>(600);
     Adc->BW[0] = 2000;
     Adc->BW[1] = 1000;
     Adc->BW[2] = 1000;
     Adc->BW[3] = 700;
 }
 
-TRelmoPlus::~TRelmoPlus() {
-    delete DeviceIni;
-}
+TRelmoPlus::~TRelmoPlus() = default;
 
 // ---- connecting and attaching
 
@@ -83,7 +77,7 @@ int TRelmoPlus::ReadIdentity() {
     if (Error == 0) {
         char text[16];
         std::snprintf(text, sizeof text, "%03d", int(Info.Serial));
-        *SerialText = text;
+        Texts.SerialText = text;
     }
     ConnectDevice(0);
     char identity[520] = {};
@@ -93,8 +87,7 @@ int TRelmoPlus::ReadIdentity() {
     // be measured with.
     if (Error == 0 && !(std::isfinite(Info.TimeBase) && Info.TimeBase > 0)) Error = deNoRecord;
 
-    delete Unit;
-    Unit = new TUnitOTDR("SMD/1.31/1.55", 1310, 1550);
+    Unit = std::make_unique<TUnitOTDR>("SMD/1.31/1.55", 1310, 1550);
     if (Error == 0 && Link) {
         SendControlWord(0x0A00);
         TUnitOTDR22 module;
@@ -108,14 +101,14 @@ int TRelmoPlus::ReadIdentity() {
     else if (Unit->RawText.Length() > 0)
         ApplyIdentityText(Unit->RawText.c_str());
 
-    if (TS == 1) {
+    if (Options.TS == 1) {
         if (ModeRecord[mtwoK]) {
             SetModeByte(3);
             uint8_t v = 0;
             ReadRunningVersion(&v);
             if (v != 'i') Error = 0;
         }
-        SweepUnit = 63;
+        Plan.SweepUnit = 63;
         Adc->MaxCode = 1023;
     } else {
         CalibrateDac(DacState.Z);
@@ -127,7 +120,7 @@ void TRelmoPlus::TakeNumOvl(int value, const char* warning) {
     // The ring has one to four banks; any other count would plan a negative ring or read rows
     // that are no segments.
     if (value >= 1 && value <= 4) {
-        NumOvl = value;
+        Ring.NumOvl = value;
         return;
     }
     char detail[32];
@@ -139,9 +132,9 @@ void TRelmoPlus::ApplyIdentityText(const char* text) {
     TIni ini(nullptr);
     ini.LoadFromText(text);
     auto finite = [](double v, double def) { return std::isfinite(v) ? v : def; };
-    *ModelName = ini.ReadString("", "MFID", ModelName->c_str());
-    *Supplier = ini.ReadString("", "SN", Supplier->c_str());
-    *ModuleRevision = ini.ReadString("", "SR", "");
+    Texts.ModelName = ini.ReadString("", "MFID", Texts.ModelName.c_str());
+    Texts.Supplier = ini.ReadString("", "SN", Texts.Supplier.c_str());
+    Texts.ModuleRevision = ini.ReadString("", "SR", "");
     DacState.Z = finite(ini.ReadFloat("", "Z", DacState.Z), DacState.Z);
     for (int i = 0; i < 4; ++i) {
         char key[8];
@@ -150,25 +143,25 @@ void TRelmoPlus::ApplyIdentityText(const char* text) {
         if (std::isfinite(v)) Adc->BW[i] = SaturateCast<uint16_t>(v);
     }
     Dly = finite(double(ini.ReadInteger("", "Dly", SaturateCast<int>(Dly))), Dly);
-    TS = ini.ReadInteger("", "TS", 0);
-    TakeNumOvl(ini.ReadInteger("", "OVL", NumOvl), "OVL out of range, kept");
-    EA = ini.ReadInteger("", "EA", 0);
-    if (SerialText->ToInt() == 0 && Unit) *SerialText = Unit->OMSN;
+    Options.TS = ini.ReadInteger("", "TS", 0);
+    TakeNumOvl(ini.ReadInteger("", "OVL", Ring.NumOvl), "OVL out of range, kept");
+    Ring.EA = ini.ReadInteger("", "EA", 0);
+    if (Texts.SerialText.ToInt() == 0 && Unit) Texts.SerialText = Unit->OMSN;
 }
 
 void TRelmoPlus::ReadDeviceIni(const char* path) {
-    *DeviceIni = path ? path : "";
-    TIni ini(DeviceIni->c_str());
+    DeviceIni = path ? path : "";
+    TIni ini(DeviceIni.c_str());
     if (ini.Load() != 0) return;
-    TakeNumOvl(ini.ReadInteger("Model", "NumOvl", NumOvl), "NumOvl out of range, kept");
+    TakeNumOvl(ini.ReadInteger("Model", "NumOvl", Ring.NumOvl), "NumOvl out of range, kept");
     const int adr = ini.ReadInteger("Model", "AdrPrm", AdrPrm);
     if (adr >= 0 && adr + 43 <= 0x7FFF)
         AdrPrm = int16_t(adr);
     else
         LogWarning('O', "AdrPrm out of range, kept", "");
-    lsT = SaturateCast<int16_t>(ini.ReadInteger("Model", "lsT", 6));
-    CmdOver = SaturateCast<int16_t>(ini.ReadInteger("Model", "CmdOver", 0));
-    Vf = SaturateCast<int16_t>(ini.ReadInteger("Model", "Vf", 0));
+    Options.lsT = SaturateCast<int16_t>(ini.ReadInteger("Model", "lsT", 6));
+    Options.CmdOver = SaturateCast<int16_t>(ini.ReadInteger("Model", "CmdOver", 0));
+    Options.Vf = SaturateCast<int16_t>(ini.ReadInteger("Model", "Vf", 0));
 }
 
 // ---- control word and DAC
@@ -177,7 +170,7 @@ int TRelmoPlus::SetupModule() {
     if (Error || !Link || !Unit) return 0;
     const TUnitOTDR& U = *Unit;
     int lng = U.lowPower != 0;
-    if (U.Tfrc > 0.1 && U.Tfrc >= TimeStep() * PulseSamples) lng = 1;
+    if (U.Tfrc > 0.1 && U.Tfrc >= TimeStep() * Plan.PulseSamples) lng = 1;
     int inv = U.GainSwitches & 1;
     if (U.swG_5dB < 0) inv ^= 1;
     const int L = U.CurLaser;
@@ -188,7 +181,8 @@ int TRelmoPlus::SetupModule() {
         lb = L == 0 ? (lng ? 2 : 0) : (lng ? 8 : 10);
     if (L == 2) lb = lng ? 1 : 3;
     if (L == 3) lb = lng ? 9 : 11;
-    const int word = 0x0A00 + (PulseSamples == 0) * 128 + (U.lowM == 0) * 64 + (Adc->Bandwidth & 0xF) * 16 + inv * 4 + lb;
+    const int word = 0x0A00 + (Plan.PulseSamples == 0) * 128 + (U.lowM == 0) * 64 +
+                     (Adc->Bandwidth & 0xF) * 16 + inv * 4 + lb;
     SendControlWord(uint16_t(word));
     if (U.swG2 != 0) {
         int s = (U.GainSwitches >> 1) & 1;
@@ -229,21 +223,21 @@ int TRelmoPlus::CalibrateDac(double x) {
 
 bool TRelmoPlus::ReadTemperature(int* value) {
     if (!Unit || !Link || Error) return false;
-    if (Unit->U25 == 0 || TS != 0) {
-        if (TS == 0) {
+    if (Unit->U25 == 0 || Options.TS != 0) {
+        if (Options.TS == 0) {
             *value = 0;
             return true;
         }
-        if (TS == 1 && ModeRecord[mtwoK]) SetModeByte(0);
+        if (Options.TS == 1 && ModeRecord[mtwoK]) SetModeByte(0);
         uint8_t b[9];
         Link->WriteByte(0xB3);
         if (!Link->Read(b, 8)) return false;
-        if (TS == 2) Link->Delay(450);
+        if (Options.TS == 2) Link->Delay(450);
         Link->Delay(300);
         Link->WriteByte(0x01);
         if (!Link->Read(b, 9)) return false;
         const int r = int16_t(b[0] | b[1] << 8);
-        *value = TS == 2 ? (r * 5 + (r < 0 ? 7 : 0)) >> 3 : r * 5;
+        *value = Options.TS == 2 ? (r * 5 + (r < 0 ? 7 : 0)) >> 3 : r * 5;
         return true;
     }
     double t = 0;
@@ -303,10 +297,9 @@ int TRelmoPlus::LiveMode(int value) {
     if (value != 1) return 0;
     auto set = std::make_unique<TParametersMF>();
     if (set->ReadFile(Info.MeasFile) != 0) return 0;
-    delete Params;
-    Params = set.release();
-    PulseSamples = PulseToSamples(Params);
-    SendControlWord(uint16_t(PulseSamples));
+    Params = std::move(set);
+    Plan.PulseSamples = PulseToSamples(Params.get());
+    SendControlWord(uint16_t(Plan.PulseSamples));
     if (Unit) Unit->CurLaser = Params->NumLaser;
     SetupModule();
     const double count = Params->LmaxNS * 10000 / (4 * TimeStep()) - 1;

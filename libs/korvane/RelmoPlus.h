@@ -74,13 +74,13 @@ public:
     TSegmentTable SegmentTable;
     int16_t AdrPrm = 0x3F00;
     double Dly = 0;
-    TString* DeviceIni = nullptr;
+    TString DeviceIni;
 
 private:
     // NumOvl := value when it is 1..4, else kept and the warning logged.
     void TakeNumOvl(int value, const char* warning);
     // Whether a sensor code may talk to the instrument now.
-    bool SensorsIdle() const { return Mode != 0 && StepState == 1; }
+    bool SensorsIdle() const { return Run.Mode != 0 && Run.StepState == 1; }
     // The interleaved reconstruction of ReadTrace (ModeZ, step below 2).
     int ReadInterleaved(int first, int step, int n, uint32_t* values, uint32_t* full, uint32_t* threshold);
     // Number of segment rows in use.

@@ -45,16 +45,16 @@ void TRelmoBase::FillSorHeader(TParametersMF* set, TSorData* sor) {
     }
 
     TSorBlockSupplierParameters& sup = *sor->SupParams;
-    sup.SN = *Supplier;
-    sup.MFID = *ModelName;
-    sup.OTDR = *SerialText;
+    sup.SN = Texts.Supplier;
+    sup.MFID = Texts.ModelName;
+    sup.OTDR = Texts.SerialText;
     if (Unit) {
         sup.OMID = Unit->ID;
         sup.OMSN = Unit->OMSN;
     }
     char model[16];
     std::snprintf(model, sizeof model, "[%03d]", int(Info.Model));
-    sup.OT = *SoftwareRevision + model;
+    sup.OT = Texts.SoftwareRevision + model;
 
     TSorBlockFixedParameters& fx = *sor->FxdParams;
     fx.DTS = uint32_t(std::time(nullptr));
@@ -64,7 +64,7 @@ void TRelmoBase::FillSorHeader(TParametersMF* set, TSorData* sor) {
     fx.PWU[0] = SaturateCast<int16_t>(set->Pulse);
     const double spacing = TimeStep() * set->Takt / std::max<int>(set->Serial, 1);
     long double ds = static_cast<long double>(spacing) * (1.0L / static_cast<long double>(0.2)) * 10000;
-    if (Parts && Parts->Cols > 0) ds /= Parts->Cols;
+    if (Traces.Parts && Traces.Parts->Cols > 0) ds /= Traces.Parts->Cols;
     fx.DS[0] = SaturateCast<int32_t>(ds);
     fx.SetGI(set->GI);
     fx.SetBC(set->BC);
@@ -90,7 +90,7 @@ void TRelmoBase::FillSorHeader(TParametersMF* set, TSorData* sor) {
     q.NLSF = 10;
     q.SetTNL(0);
 
-    if (Unit && (TS != 0 || Unit->U25 != 0)) {
+    if (Unit && (Options.TS != 0 || Unit->U25 != 0)) {
         int t = 0;
         if (Service(12, &t, nullptr) != 0) q.TEMP = SaturateCast<uint16_t>((t * 0.1 + 273.15) * 100 + 0.5);
     }
@@ -121,7 +121,7 @@ void TRelmoBase::FillSorHeader(TParametersMF* set, TSorData* sor) {
         if (sor->EmbData->GetCount() == 0) {
             auto copy = std::make_unique<TSorData>();
             copy->Assign(*sor);
-            if (TS != 0) {
+            if (Options.TS != 0) {
                 copy->QZVParams->TYP = "AS";
                 copy->FxdParams->AW = int16_t(copy->FxdParams->AW - 100);
             }
@@ -140,13 +140,12 @@ void TRelmoBase::FillSorHeader(TParametersMF* set, TSorData* sor) {
 
 void TRelmoBase::TraceToDataPoints(TLinCode* part, TSorData* sor) {
     if (!part || !sor || part->Accumulations == 0) return;
-    if (PartA) {
-        if (PartB) {
-            PartA->Merge(PartB, 0);
-            delete PartB;
-            PartB = nullptr;
+    if (Traces.PartA) {
+        if (Traces.PartB) {
+            Traces.PartA->Merge(Traces.PartB.get(), 0);
+            Traces.PartB.reset();
         }
-        part->Merge(PartA, ModeRecord[mclcOffs] * (ModeRecord[mvM] + 1));
+        part->Merge(Traces.PartA.get(), ModeRecord[mclcOffs] * (ModeRecord[mvM] + 1));
     }
     TSorBlockFixedParameters& fx = *sor->FxdParams;
     TSorBlockQZVParameters& q = *sor->QZVParams;
@@ -157,7 +156,7 @@ void TRelmoBase::TraceToDataPoints(TLinCode* part, TSorData* sor) {
         q.SetTNL(0);
     }
 
-    if (PassGain >= 2.0)
+    if (Passes.PassGain >= 2.0)
         q.SetMinLevel(part->GainRatio >= 100 ? -50.0 : -45.0);
     else
         q.MAX = SaturateCast<uint16_t>(q.LinearToDb(16773120, 1000));
@@ -166,7 +165,7 @@ void TRelmoBase::TraceToDataPoints(TLinCode* part, TSorData* sor) {
         q.SetFlag14(1);
     }
     if (Unit && Unit->SC > 0 && !q.IsFast()) q.SetMinLevel(-Unit->SC);
-    if (Unit && Unit->SC > 0 && std::atomic_ref<int>(OffsetOnce).exchange(0, std::memory_order_relaxed)) {
+    if (Unit && Unit->SC > 0 && std::atomic_ref<int>(Run.OffsetOnce).exchange(0, std::memory_order_relaxed)) {
         q.SetMinLevel(-Unit->SC);
     }
     if (-q.GetMinLevel() > 46) q.SetNegativeScale(2);
@@ -180,7 +179,7 @@ void TRelmoBase::TraceToDataPoints(TLinCode* part, TSorData* sor) {
     q.LFPO = SaturateCast<uint16_t>(c);
     const double e = q.LinearToDb(part->DynamicRange(), 1000);
     if (q.TNL == 0) q.SNL = SaturateCast<uint16_t>(c + e);
-    q.NASF = SaturateCast<uint16_t>(double(SweepsPerStart) * Runs);
+    q.NASF = SaturateCast<uint16_t>(double(Plan.SweepsPerStart) * Plan.Runs);
     if (!q.IsFast()) q.AppendAveragingStep(SaturateCast<uint16_t>(c + e), SaturateCast<int32_t>(double(part->Accumulations)));
 
     mm.BWU1 = int16_t(Adc ? Adc->BW[Adc->Bandwidth & 3] : 0);
@@ -190,7 +189,7 @@ void TRelmoBase::TraceToDataPoints(TLinCode* part, TSorData* sor) {
     }
 
     const double x = TimeStep();
-    const double t0 = GetStartDelay() + x * Window.StartSkip;
+    const double t0 = GetStartDelay() + x * Plan.Window.StartSkip;
     const double m = x * AcqRecord.Takt / std::max<int>(AcqRecord.Serial, 1);
     const double tf = t0 + m * part->FirstPos();
     fx.AO = PerUnit<int32_t>(tf, 0.2);

@@ -196,6 +196,30 @@ TEST(EventTableRows, TraceWithoutEventsShowsOneBlankRowAndStoredReadouts) {
     EXPECT_EQ(orl, "40.000");
 }
 
+// A saturated reflection within the return loss's markers returned more than the trace shows:
+// its reflectance is a lower and the return loss an upper limit.
+TEST(EventTableRows, SaturatedReflectionMakesTheReturnLossALimit) {
+    auto s = EventLinkTrace();
+    TLenUnit unit;
+    TTHU limits("/nonexistent/ThresH.ini");
+    TEventGrid grid(8);
+    std::string eel, orl;
+    struct Case {
+        int32_t from, to;
+        const char* shown;
+    } cases[] = {{0, 20000, "<"}, {0, 19999, ""}, {20000, 20000, "<"}};
+    for (const Case& c : cases) {
+        s->KeyEvents->RLMP1 = c.from;
+        s->KeyEvents->RLMP2 = c.to;
+        BuildKeyEventRows(s.get(), &unit, limits, grid, &eel, &orl);
+        EXPECT_EQ(orl, c.shown + Lvl(28.5)) << c.from << " " << c.to;
+    }
+    // Without a saturated reflection it is the value.
+    s->KeyEvents->GetEvent(3)->EC = "1E9999";
+    BuildKeyEventRows(s.get(), &unit, limits, grid, &eel, &orl);
+    EXPECT_EQ(orl, Lvl(28.5));
+}
+
 VANTREL_GCC12_FALSE_WARNING_BEGIN("-Wrestrict")
 // Values that are no measurement are blank and add nothing to the cumulative loss: the ends of
 // a 16-bit field, where older analyses held values that did not fit (an EL of 32.767 dB, an ACI
@@ -222,6 +246,12 @@ TEST(EventTableRows, ValuesThatAreNoMeasurementAreBlank) {
     s->KeyEvents->ORL = 0;
     BuildKeyEventRows(s.get(), &unit, limits, grid, &eel, &orl);
     EXPECT_EQ(orl, "");
+    // A reflectance of 0 dB or more cannot be measured on fibre (nothing reflects all it
+    // receives): blank, as for a reflective event and a saturated one.
+    s->KeyEvents->GetEvent(1)->SetER(4.475);
+    s->KeyEvents->GetEvent(3)->SetER(0.5);
+    BuildKeyEventRows(s.get(), &unit, limits, grid, &eel, &orl);
+    EXPECT_EQ(Column(grid, 3), (std::vector<std::string>{"", "", "", ""}));
 }
 
 TEST(EventTableRows, SectionsAndOlderFamilyEvents) {

@@ -56,6 +56,22 @@ TEST(LeastSquaresLine, UsesTraceTimes) {
     EXPECT_EQ(c, s->GetLevel(3));
 }
 
+// A marker holds a point's time truncated, just before the point: the fit of the stretch it
+// begins starts at that point, not at the reflection's fall one point before it.
+TEST(LeastSquaresLine, StartsAtTheFirstPointOfTheStretch) {
+    auto s = TTraceBuilder().Segment(40, 1.2345).Flat(40, -20).Peak(5, 5, -5).Build();
+    const double ta = std::trunc(s->PointToTime(10)), tb = s->PointToTime(39);
+    ASSERT_LT(s->TimeToPoint(ta), 10);
+    double slope = 1, c = 0;
+    LeastSquaresLine(s.get(), ta, tb, &slope, &c);
+    EXPECT_NEAR(slope, 0, 1e-12);
+    EXPECT_NEAR(c, -20, 1e-9);
+    // Between two points the fit takes the point before both.
+    LeastSquaresLine(s.get(), s->PointToTime(7) + 0.2, s->PointToTime(7) + 0.4, &slope, &c);
+    EXPECT_EQ(slope, 0);
+    EXPECT_EQ(c, s->GetLevel(7));
+}
+
 TEST(LeastSquaresLine, FixedParametersFarLongerThanTheDataStayFast) {
     // A hostile file: the fixed parameters describe two billion points, the data holds 10.
     auto s = TTraceBuilder().Flat(10, -20).Build();
@@ -143,13 +159,18 @@ TEST(Reflectance, FromPeakHeight) {
     EXPECT_DOUBLE_EQ(EventReflectance(s.get(), 502, 0), -80); // no height: the coefficient
     EXPECT_DOUBLE_EQ(EventReflectance(s.get(), 502, -1), -80);
 
-    // With BWU1 set the height is corrected first.
+    // With BWU1 set the power of the reflection the sampling missed is restored: its excess
+    // over the backscatter is divided by the correction's ratio. A strong peak gains the
+    // correction in height; a height near 0 stays no reflection (it once gained the correction
+    // too, and a splice became a reflection of the correction's size).
     s->QZVParams->MM[0].BWU1 = 4;
     s->QZVParams->MM[0].BWU2 = 4;
     double c = ReflectanceCorrection(s.get(), 502);
-    EXPECT_NE(c, 0);
+    EXPECT_LT(c, -0.05);
     EXPECT_DOUBLE_EQ(c, RatioToDb(ReflectanceCorrectionRatio(10, ScaleByFive(EstimateStartSlope(s.get())), 0.2)));
-    EXPECT_NEAR(EventReflectance(s.get(), 502, 3), ReflectanceFromHeight(3 - c, 10, -80), 1e-9);
+    EXPECT_NEAR(EventReflectance(s.get(), 502, 3), ReflectanceFromHeight(3, 10, -80) - 2 * c, 1e-9);
+    EXPECT_NEAR(EventReflectance(s.get(), 502, 25), ReflectanceFromHeight(25 - c, 10, -80), 0.001);
+    EXPECT_LT(EventReflectance(s.get(), 502, 0.0005), ReflectanceFromHeight(0.0005 - c, 10, -80) - 20);
 }
 
 TEST(Reflectance, CorrectionRatioWithoutPulseOrSampleTime) {
@@ -403,6 +424,50 @@ TEST(EventReflectance, CodeFollowsPeakAndThreshold) {
     EXPECT_EQ(e->EC.c_str()[0], '1');
 }
 
+// At a spacing finer than a time unit can mark, the truncated time of a point lies most of a
+// point before it: the event's time before a sharp reflection reads the rising edge, and so
+// does the time of its peak. The height is taken from the line of the section before the event
+// to the level of the point the peak marker marks.
+TEST(EventReflectance, FineSpacingMeasuresTheWholeRise) {
+    const double spacing = 1.2345; // time units between points
+    auto s = TTraceBuilder().Segment(1000, spacing, 100).Flat(1000, -20).Peak(500, 400, -5).Build();
+    const int32_t rise = int32_t(s->PointToTime(500)); // the truncated time of the first raised point
+    ASSERT_LT(s->TimeToPoint(rise), 500);
+    ASSERT_GT(s->GetLevelAtTime(rise, 1), -10); // the level at the event's time: on the edge
+    auto* e = AddKeyEvent(s.get(), rise, "1F9999", {int32_t(s->PointToTime(100)), rise, int32_t(s->PointToTime(950)), 0, 0});
+    ComputeEventReflectance(s.get(), e);
+    EXPECT_EQ(e->ML[4], rise);
+    EXPECT_EQ(MarkerPoint(s.get(), e->ML[4]), 500);
+    EXPECT_NEAR(e->GetReflectance(), EventReflectance(s.get(), rise, 15.0), 0.002);
+    EXPECT_EQ(e->EC.c_str()[0], '1');
+}
+
+// A reflection of one pulse rises to its top at the end of the pulse and falls from it; a top
+// held for longer is the top of the receiver's range, wherever the maker's scale puts it.
+TEST(EventReflectance, TopHeldLongerThanThePulseIsSaturated) {
+    struct Case {
+        int32_t width; // points at the peak level (10 time units each; the pulse is 50 units)
+        double peak;
+        char expected;
+    } cases[] = {
+        {5, -3, '1'},   // one pulse: an unsaturated top
+        {6, -3, '1'},   // one pulse and a point: still a pulse's rounding
+        {12, -3, '2'},  // held for twice the pulse
+        {12, -25, '2'}, // a low top of the range is a top all the same
+        {1, -0.1, '2'}, // at the top of the scale
+    };
+    for (const Case& k : cases) {
+        auto s = TTraceBuilder().Segment(1000, 10, 10).Flat(1000, -30).Peak(500, k.width, k.peak).Build();
+        auto* e = AddKeyEvent(s.get(), 4990, "0F9999", {1000, 4990, 6000, 9000, 0});
+        ComputeEventReflectance(s.get(), e);
+        EXPECT_EQ(e->EC.c_str()[0], k.expected) << k.width << " points at " << k.peak;
+        EXPECT_EQ(PeakHeldAtTop(s.get(), 500), k.expected == '2' && k.peak < -0.2) << k.width;
+    }
+    // A top that lasts to the end of the trace shows no fall to measure a hold by.
+    auto s = TTraceBuilder().Segment(100, 10, 10).Flat(50, -30).Flat(50, -5).Build();
+    EXPECT_FALSE(PeakHeldAtTop(s.get(), 50));
+}
+
 TEST(TraceWideChanges, BackscatterCoefficientShiftsReflectances) {
     auto s = Fibre1000();
     auto* a = AddKeyEvent(s.get(), 0, "0F9999");
@@ -413,6 +478,51 @@ TEST(TraceWideChanges, BackscatterCoefficientShiftsReflectances) {
     EXPECT_EQ(a->ER, 0);
     EXPECT_EQ(b->ER, -45000);
     EXPECT_EQ(s->FxdParams->BC, 750);
+}
+
+// A backscatter coefficient that no fibre has (other makers' files store such values) gave
+// reflectances above 0 dB and return losses near 0 dB; the values are computed with the typical
+// coefficient of the trace's wavelength instead, the stored one stays, and the reflectance
+// threshold the trace stores moves with the reflectances it belongs to.
+TEST(TraceWideChanges, BackscatterNoFibreHasFallsBackToTheTypicalOne) {
+    struct Case {
+        double stored;
+        int wavelength;
+        double used;
+    } cases[] = {
+        {-80.0, 1310, -80.0}, {-60.0, 1310, -79.4}, {-95.0, 1550, -81.7}, {-64.0, 850, -64.0},
+        {-63.9, 850, -68.0},  {-60.0, 1300, -76.0}, {-60.0, 1625, -82.7},
+        {-60.0, 1490, -81.7 + 40 * std::log10(1550.0 / 1490)},
+    };
+    for (const Case& k : cases) EXPECT_NEAR(EffectiveBackscatter(k.stored, k.wavelength), k.used, 1e-9) << k.stored;
+
+    auto make = [](double bc) {
+        auto s = TTraceBuilder().Segment(1000, 10, 100).Flat(1000, -30).Peak(500, 3, -25).Build();
+        s->GenParams->NW = 1310;
+        s->FxdParams->SetBC(bc);
+        s->FxdParams->SetReflectanceThreshold(bc == -60 ? -40.0 : -59.4);
+        AddKeyEvent(s.get(), 0, "0F9999", {0, 0, 200, 4900, 0});
+        AddKeyEvent(s.get(), 4990, "0F9999", {200, 4990, 6000, 9000, 0});
+        return s;
+    };
+    auto good = make(-79.4), odd = make(-60);
+    for (auto* s : {good.get(), odd.get()}) ComputeEventReflectance(s, s->KeyEvents->GetEvent(1));
+    const TSorBlockKeyEvents1E* g = good->KeyEvents->GetEvent(1);
+    const TSorBlockKeyEvents1E* o = odd->KeyEvents->GetEvent(1);
+    EXPECT_EQ(o->ER, g->ER);
+    EXPECT_LT(o->GetReflectance(), -40); // below the stored threshold's number, above its meaning
+    EXPECT_EQ(o->EC.c_str()[0], '1');
+    EXPECT_EQ(g->EC.c_str()[0], '1');
+    EXPECT_EQ(odd->FxdParams->BC, 600);
+    EXPECT_NEAR(ComputeOrl(odd.get(), 0, 9000), ComputeOrl(good.get(), 0, 9000), 1e-9);
+
+    // A new coefficient moves the reflectances by the change of the coefficients they are
+    // computed with: none from one that no fibre has to the typical one.
+    const int32_t before = o->ER;
+    SetBackscatterCoefficient(odd.get(), -79.4);
+    EXPECT_EQ(odd->KeyEvents->GetEvent(1)->ER, before);
+    SetBackscatterCoefficient(odd.get(), -78.4);
+    EXPECT_NEAR(odd->KeyEvents->GetEvent(1)->GetReflectance(), before * 0.001 + 1.0, 0.0015);
 }
 
 TEST(TraceWideChanges, GroupIndexScalesAttenuation) {
@@ -447,6 +557,25 @@ TEST(EndToEndLoss, FibreLossBetweenTheEnds) {
     ComputeEndToEndLoss(s.get());
     // 0.001 dB per point over 900 points.
     EXPECT_NEAR(s->KeyEvents->GetEndToEndLoss(), 0.9, 0.0015);
+}
+
+// With a launch lead the trace times count from its end: the same fibre and events give the
+// same end-to-end loss (it once took its start level from within the lead).
+TEST(EndToEndLoss, SameWithALaunchLead) {
+    double eel[2] = {0, 0};
+    for (int lead = 0; lead < 2; ++lead) {
+        auto s = Fibre1000();
+        const int32_t uo = lead ? 3000 : 0;
+        s->GenParams->UO = uo;
+        AddKeyEvent(s.get(), 0, "0F9999", {0, 0, 3200 - uo, 5000 - uo, 0});
+        auto* end = AddKeyEvent(s.get(), 9000 - uo, "0E9999", {5000 - uo, 8800 - uo, 10000 - uo, 10000 - uo, 0});
+        end->SetACI(kFibreAttenuation);
+        s->KeyEvents->ELMP1 = -uo;
+        ComputeEndToEndLoss(s.get());
+        eel[lead] = s->KeyEvents->GetEndToEndLoss();
+    }
+    EXPECT_NEAR(eel[0], 0.9, 0.0015);
+    EXPECT_EQ(eel[1], eel[0]);
 }
 
 TEST(EndEvent, RecomputeSetsEndValues) {

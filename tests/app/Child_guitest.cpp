@@ -444,8 +444,9 @@ TEST_F(ChildWindowTest, ApproximationLineFollowsTheTraceBetweenItsEnds) {
     line.X1 = 10;
     line.X2 = 200;
     ASSERT_NE(box.OnClipLine(&line, TRect{0, 0, 2000, 2000}), 0);
-    EXPECT_EQ(line.Y1, double(markers.ValueToPixel(int32_t(line.ValueAt(line.Start)))));
-    EXPECT_EQ(line.Y2, double(markers.ValueToPixel(int32_t(line.ValueAt(line.End)))));
+    // The clipped ends are recomputed on the line through them: equal up to rounding.
+    EXPECT_NEAR(line.Y1, double(markers.ValueToPixel(int32_t(line.ValueAt(line.Start)))), 1e-9);
+    EXPECT_NEAR(line.Y2, double(markers.ValueToPixel(int32_t(line.ValueAt(line.End)))), 1e-9);
     // A rectangle the line does not cross shows nothing of it.
     EXPECT_EQ(box.OnClipLine(&line, TRect{0, 5000, 10, 5010}), 0);
 }

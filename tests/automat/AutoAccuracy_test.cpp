@@ -34,8 +34,9 @@ TSynthDescription Describe(const std::string& text) {
     return d;
 }
 
-// Every event of the description found within one pulse length with its loss within 0.05 dB,
-// nothing else found, and the fibre end found and coded as an end ('E').
+// Every event of the description found within one pulse length with its loss within 0.05 dB
+// and of its class (non-reflective, reflective, saturated), nothing else found, and the fibre end
+// found and coded as an end ('E').
 void ExpectAllFound(const std::string& description) {
     SCOPED_TRACE(description);
     const TSynthDescription d = Describe(description);
@@ -46,6 +47,7 @@ void ExpectAllFound(const std::string& description) {
     const TEventScore score = ScoreEvents(known, found, trace.FxdParams->GetLossThreshold());
     EXPECT_EQ(score.Missed, 0) << score.Missing << EventLines(found);
     EXPECT_EQ(score.False, 0) << score.Missing << EventLines(found);
+    EXPECT_EQ(score.Miscoded, 0) << score.Missing << EventLines(found);
     EXPECT_TRUE(score.EndFound) << EventLines(found);
     EXPECT_TRUE(score.EndCodedE) << EventLines(found);
     for (double e : score.PositionErrors) EXPECT_LE(std::fabs(e), known.PulseKm) << EventLines(found);
@@ -130,28 +132,100 @@ TEST(AutoAccuracy, ReceiverRecoveryTailAfterTheEndReflection) {
     // no tail, and every one of them is found.
     ExpectAllFound("pulse=100 spacing=1 length=30 level=-12 noise=-40 event=12,0.5,-30 event=12.05,1 event=12.1,2 "
                    "event=12.15,1,-45 end=24,-14 lt=0.1 rt=-65 et=5");
+
+    // The same with a receiver that recovers slowly from the -40 dB connector: its recovery
+    // still falls when the 3 dB step comes, but a recovery falls ever more slowly and never in a
+    // step, so the stretch is no tail and the fibre goes on to its end (it ended at the connector
+    // with a loss of 22 dB). The step within the recovery itself stays hidden in it.
+    const std::string slow = "pulse=100 spacing=1 points=30000 level=-12 front=-45 noise=-35.2 seed=357 event=12,0.5 "
+                             "event=12.0408,1,-60 event=12.0817,2,-40 event=12.1225,3 event=12.1634,0.05,-50 "
+                             "event=12.2042,0.1 end=24,-25 recovery=20,18.5 rise=1 lt=0.1 rt=-65 et=5";
+    SCOPED_TRACE(slow);
+    const TSynthDescription d = Describe(slow);
+    TSorData trace;
+    ASSERT_TRUE(BuildSynthTrace(d, trace));
+    const std::vector<TFoundEvent> found = Analyse(trace);
+    const TEventScore score =
+        ScoreEvents(DescribedEvents(d, trace.FxdParams->GetReflectanceThreshold()), found, 0.1);
+    EXPECT_TRUE(score.EndFound) << EventLines(found);
+    EXPECT_TRUE(score.EndCodedE) << EventLines(found);
+    EXPECT_EQ(score.False, 0) << EventLines(found);
+    EXPECT_LE(score.Missed, 1) << score.Missing << EventLines(found);
 }
 
-// The sample traces of other makers: every reflective event, every loss of 0.1 dB or more and
-// the fibre end where the maker's stored key events put them (within two pulse lengths), the
-// end coded 'E', and nothing else, analysed with a loss threshold of 0.1 dB and the trace's
-// other thresholds. Events the maker stored after its fibre end (ghosts of the end reflection
-// in the noise) are no fibre events and are not counted.
+// Events close behind a reflection: the next section starts where the reflection has passed
+// when the trace holds an event before the usual margin, and a fall past the end threshold made
+// by several close events, with fibre between them, is no fibre end.
+TEST(AutoAccuracy, EventsCloseBehindAReflection) {
+    const char* thresholds = " lt=0.1 rt=-65 et=5";
+    for (const char* base :
+         {// A connector and a 0.225 dB splice 33 m behind it, at 10 ns.
+          "pulse=10 spacing=0.25 length=4 level=-12 noise=-40 event=1,0.3,-45 event=1.033,0.225 end=3.2,-45",
+          // Splices 2 to 4 pulse lengths behind connectors at 100 ns and at 1 us.
+          "pulse=100 spacing=1 length=30 level=-12 noise=-40 event=9.6,0.3,-45 event=9.6204,0.3 event=14.4,0.3,-50 "
+          "event=14.4408,0.5 end=24",
+          "pulse=1000 spacing=4 length=120 level=-12 noise=-55 event=19.2,0.3,-55 event=19.4042,0.3 "
+          "event=38.4,0.3,-40 event=38.8084,0.5 end=96,-45",
+          // Events four pulse lengths apart whose losses add up to more than the end threshold.
+          "pulse=100 spacing=1 length=30 level=-12 noise=-36 event=12,0.5 event=12.0408,1,-60 event=12.0817,2,-40 "
+          "event=12.1225,3 event=12.2042,0.3,-50 end=24,-45"})
+        ExpectAllFound(std::string(base) + thresholds);
+}
+
+// Reflections that reach the top of the receiver's range are saturated ('2'), and their
+// reflectance a lower limit: at the top of the scale (the simulator's -14 dB end reaches 0 dB),
+// held at a top below it (other makers' receivers), and an end whose receiver recovers past the
+// end of the trace, which is still the fibre's end ('2E', not out of range).
+TEST(AutoAccuracy, SaturatedReflections) {
+    const char* thresholds = " lt=0.1 rt=-65 et=5";
+    for (const char* base :
+         {"pulse=100 spacing=10.16 length=25 level=-6.5 noise=-21 att=0.2 event=5,0.3 event=12,0.5,-45 end=20,-14",
+          "pulse=100 spacing=1 length=12 level=-5 noise=-40 rise=1 top=-2.5 event=3,0.3,-25 event=6,0.2,-55 "
+          "end=10,-14",
+          "pulse=100 spacing=1 length=10.3 level=-10 noise=-45 rise=1 top=-2 end=10,-14 recovery=30,12",
+          "pulse=30 spacing=0.5 length=6 level=-8 noise=-40 rise=1 event=1,0.4,-20 event=2,0.3,-40 end=4,-25"})
+        ExpectAllFound(std::string(base) + thresholds);
+}
+
+// A long pulse at a coarse spacing with a stored receiver bandwidth: the correction of the
+// peak for sampling is about 0.09 dB in height there, and a low reflectance threshold lies at a
+// height of about 0.09 dB. Added to the height of every step it made splices reflections just
+// over the threshold; it now restores only the reflection's own power.
+TEST(AutoAccuracy, SplicesStayNonReflectiveWithTheSamplingCorrection) {
+    const char* thresholds = " lt=0.1 rt=-65 et=5";
+    for (const char* base :
+         {"pulse=1000 spacing=10 length=120 level=-12 noise=-47 bandwidth=5000 event=13.7,0.3,-60 event=27.4,2,-50 "
+          "event=41.1,0.3,-40 event=54.9,2 event=68.6,0.3 end=96,-14",
+          "pulse=1000 spacing=20 length=160 level=-10 noise=-52 bandwidth=5000 event=18.3,2 event=36.6,0.3 "
+          "event=54.9,2,-60 event=73.1,0.3,-50 event=91.4,2,-40 end=128,-14"})
+        ExpectAllFound(std::string(base) + thresholds);
+}
+
+// The sample traces of other makers, each analysed with the thresholds it stores (a file that
+// stores no loss threshold with 0.1 dB): every reflective event, every loss beyond the loss
+// threshold and the fibre end where the maker's stored key events put them (within two pulse
+// lengths), the end coded 'E', each event of the class the maker gives it, nothing else, and no
+// reflectance above 0 dB. Events the maker stored after its fibre end (ghosts of the end
+// reflection in the noise) are no fibre events and are not counted.
 TEST(AutoAccuracy, SampleTracesAgainstTheirMakersEvents) {
     VANTREL_REQUIRE_SAMPLES();
     struct TCase {
         const char* File;
-        // Maker's events the analysis cannot reach, in km, and why.
-        std::vector<double> Unreachable;
+        // Class characters of the maker's that the trace cannot show, and why.
+        int UnseenClasses = 0;
     };
     const TCase cases[] = {
-        {"demo_ab.sor", {}},
-        // The loss the maker puts 10.9 m after the connection at the end of the launch lead lies
-        // inside that connection's dead zone: the search begins after the front end, which
-        // spans the lead up to distance 0, and the start event carries no loss.
-        {"example1-noyes-ofl280.sor", {0.0109}},
-        {"example2-exfo-maxtester730c.sor", {}},
-        {"example3-anritsu-accessmastermt9085.sor", {}},
+        {"demo_ab.sor"},
+        // The loss 10.9 m after the connection at the end of the launch lead, within that
+        // connection's recovery, and the end whose reflection is held at the top of the
+        // receiver's range (at -1.8 dB, below the top of the scale): '2E'.
+        {"example1-noyes-ofl280.sor"},
+        // Stores a loss threshold of 0.02 dB: the steps within the trace's noise are none. Its
+        // maker codes the end saturated ('2E'), but the trace's end peak is rounded and lies 26 dB
+        // under the top of the scale: what saturated was the maker's receiver at another gain.
+        {"example2-exfo-maxtester730c.sor", 1},
+        // Stores a backscatter coefficient of -60 dB, which gave reflectances above 0 dB.
+        {"example3-anritsu-accessmastermt9085.sor"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.File);
@@ -161,15 +235,38 @@ TEST(AutoAccuracy, SampleTracesAgainstTheirMakersEvents) {
             ASSERT_NO_THROW(trace.Read(&f));
             ASSERT_EQ(f.status, sfOk);
         }
-        TKnownEvents known = MakerEvents(trace);
-        for (double km : c.Unreachable)
-            std::erase_if(known.Events, [km](const TKnownEvent& e) { return std::fabs(e.Km - km) < 1e-4; });
-        trace.FxdParams->SetLossThreshold(0.1);
+        const TKnownEvents known = MakerEvents(trace);
+        if (trace.FxdParams->LT == 0) trace.FxdParams->SetLossThreshold(0.1);
+        const double lossThreshold = trace.FxdParams->GetLossThreshold();
         const std::vector<TFoundEvent> found = Analyse(trace);
-        const TEventScore score = ScoreEvents(known, found, 0.1);
+        const TEventScore score = ScoreEvents(known, found, lossThreshold);
         EXPECT_EQ(score.Missed, 0) << score.Missing << EventLines(found);
         EXPECT_EQ(score.False, 0) << score.Missing << EventLines(found);
+        EXPECT_EQ(score.Miscoded, c.UnseenClasses) << score.Missing << EventLines(found);
         EXPECT_TRUE(score.EndFound) << EventLines(found);
         EXPECT_TRUE(score.EndCodedE) << EventLines(found);
+        for (const TFoundEvent& e : found) EXPECT_LE(e.Reflectance, 0.0) << EventLines(found);
     }
+}
+
+// A splice on fibre whose single points scatter by more than the fibre falls from one point to
+// the next: the walk back over its fall stopped at the first point that lay lower than the one
+// after it, so points of plain fibre before the fall counted as part of it and the splice was
+// placed one to two points early (as on the simulator's measured traces at 5 m points).
+TEST(AutoAccuracy, ASpliceIsPlacedWhereItsFallBegins) {
+    const double spacingKm = 0.0050803;
+    for (const char* noise : {"-20", "-22"})
+        for (const char* seed : {"1", "2", "3", "4"}) {
+            const std::string text = std::string("pulse=100 spacing=5.0803 length=25 level=-6 att=0.2 event=5,0.3 "
+                                                 "event=12,0.5,-45 end=20,-30 lt=0.1 rt=-65 et=5 noise=") +
+                                     noise + " seed=" + seed;
+            SCOPED_TRACE(text);
+            auto trace = GenerateTrace(text);
+            const std::vector<TFoundEvent> found = Analyse(*trace);
+            ASSERT_EQ(found.size(), 4u) << EventLines(found);
+            // The last point of fibre before the splice, never one further back.
+            EXPECT_GT(found[1].Km, 5 - spacingKm) << EventLines(found);
+            EXPECT_LE(found[1].Km, 5) << EventLines(found);
+            EXPECT_NEAR(found[1].Loss, 0.3, 0.01);
+        }
 }

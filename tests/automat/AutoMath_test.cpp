@@ -107,6 +107,24 @@ TEST(AutoMath, LeastSquaresAndFits) {
     EXPECT_NEAR(rms, 0, 1e-12);
 }
 
+// A section that begins just after a reflection: the time of its first point, truncated, lies
+// before that point, and the fit must not take the reflection's last point with it.
+TEST(AutoMath, LineOfAStretchStartsAtItsFirstPoint) {
+    std::vector<double> levels(40, -20.0);
+    for (int i = 5; i < 10; ++i) levels[size_t(i)] = -5;
+    TLevelTraceOptions o;
+    o.SampleTime = 1.2345;
+    TSorData trace;
+    BuildLevelTrace(levels, trace, o);
+    TAutoTrace t(&trace);
+    const double ta = std::trunc(t.PointToTime(10));
+    ASSERT_LT(t.TimeToPoint(ta), 10);
+    double slope = 1, intercept = 0;
+    LeastSquaresLine(t, ta, t.PointToTime(39), &slope, &intercept);
+    EXPECT_NEAR(slope, 0, 1e-12);
+    EXPECT_NEAR(intercept, -20, 1e-9);
+}
+
 TEST(AutoMath, FitSectionRmsMeasuresScatter) {
     TSorData trace;
     TAutoTrace t(&LevelTrace(trace, {-10, -10.2, -10, -10.2, -10, -10.2, -10, -10.2}));

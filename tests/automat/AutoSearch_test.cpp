@@ -52,11 +52,12 @@ TAutoSection Section(double a, double b, double level, double slope, double peak
     return s;
 }
 
-// A detection object set up on a plain fibre, ready for the section rules.
+// A detection object set up on a fibre (plain, or as a description gives it), ready for the
+// section rules.
 struct TPruneFixture {
-    std::unique_ptr<TSorData> trace = GenerateTrace("length=20 noise=-45");
+    std::unique_ptr<TSorData> trace;
     TAuto a;
-    TPruneFixture() {
+    explicit TPruneFixture(const std::string& fibre = "length=20 noise=-45") : trace(GenerateTrace(fibre)) {
         a.Trace = trace.get();
         EXPECT_TRUE(a.SetUpDetection());
         a.Items.Clear();
@@ -182,9 +183,9 @@ TEST(AutoSearch, DipsSteepFallsAndFalls) {
 
 TEST(AutoSearch, PruningMergesCutsAndDropsTheLastSection) {
     // With a 0.2 dB threshold a 0.1 dB event between two sections goes (one section remains) and
-    // a 0.5 dB event stays, with its loss from the two lines.
+    // a 0.5 dB event stays, with its loss from the two lines. The sections lie on the trace.
     for (double loss : {0.1, 0.5}) {
-        TPruneFixture p;
+        TPruneFixture p("length=20 noise=-45 att=0.2 event=5.1," + std::to_string(loss));
         const TAutoSection first = Section(0.1, 5, -10, 0.2);
         p.Add(first);
         p.Add(Section(5.2, 10, first.EndLevel - loss - 0.2 * 0.2, 0.2));
@@ -212,12 +213,29 @@ TEST(AutoSearch, PruningMergesCutsAndDropsTheLastSection) {
     }
     {
         // A last section whose line rises is no fibre.
-        TPruneFixture p;
+        TPruneFixture p("length=20 noise=-45 att=0.2 event=5.1,0.53,none,-0.5");
         p.Add(Section(0.1, 5, -10, 0.2));
         p.Add(Section(5.2, 9, -11.5, -0.5));
         p.a.PruneEvents(0.2, 0.2);
         ASSERT_EQ(p.a.Items.GetCount(), 1);
         EXPECT_NEAR(p.a.FiberEnd, 5, 1e-12);
+    }
+}
+
+// A step no larger than the scatter of the trace about the lines on either side of it is noise,
+// whatever the loss threshold: the trace holds no event where the sections say 0.05 dB.
+TEST(AutoSearch, PruningDropsAStepWithinTheNoise) {
+    for (const char* fibre : {"length=20 noise=-22 att=0.2 seed=5", "length=20 noise=-45 att=0.2 event=5.1,0.05"}) {
+        SCOPED_TRACE(fibre);
+        const bool noisy = std::string(fibre).find("-22") != std::string::npos;
+        TPruneFixture p(fibre);
+        const TAutoSection first = Section(0, 5, -10, 0.2);
+        p.Add(first);
+        p.Add(Section(5.2, 10, first.EndLevel - 0.05 - 0.2 * 0.2, 0.2));
+        p.a.PruneEvents(0.01, 0.01);
+        // In the noise of a trace 12 dB above its floor the step is none; on a quiet trace that
+        // holds it, it stays.
+        EXPECT_EQ(p.a.Items.GetCount(), noisy ? 1 : 2);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -137,16 +138,27 @@ TEST(ConnectionProcedure, TheIdentificationAndTheLibrarysExchangeReachTheInstrum
     EXPECT_EQ(device->DevInfo->Serial, 300);
 }
 
-TEST(ConnectionProcedure, AskedToEndWhileWaitingOnTheLinkItEndsWithoutFinishing) {
-    TDeviceFolder folder("procedure-cancel");
+// A procedure started on its thread and held by the driver at its first link; the device's wait
+// lets the link go on.
+class HeldConnection : public ::testing::Test {
+protected:
+    void SetUp() override {
+        driver.Hold(1);
+        device = folder.Make();
+        device->Waiter = &wait;
+        device->StartConnection();
+        ASSERT_EQ(driver.WaitHeld(10000), 1);
+    }
+
+    TDeviceFolder folder{std::string("procedure-") +
+                         ::testing::UnitTest::GetInstance()->current_test_info()->name()};
     TFakeKorvane korvane;
     TSimDriver driver;
-    driver.Hold(1);
-    auto device = folder.Make();
-    TReleasingWait wait(driver);
-    device->Waiter = &wait;
-    device->StartConnection();
-    ASSERT_EQ(driver.WaitHeld(10000), 1);
+    std::unique_ptr<TOTDR> device;
+    TReleasingWait wait{driver};
+};
+
+TEST_F(HeldConnection, AskedToEndWhileWaitingOnTheLinkItEndsWithoutFinishing) {
     EXPECT_EQ(device->ConnectionState, csConnecting);
     EXPECT_FALSE(device->ConnectionThread->Finished());
 
@@ -166,16 +178,7 @@ TEST(ConnectionProcedure, AskedToEndWhileWaitingOnTheLinkItEndsWithoutFinishing)
     EXPECT_EQ(driver.DeletedWhileBusy(), 0);
 }
 
-TEST(ConnectionProcedure, DeletingTheDeviceStopsItsProcedureFirst) {
-    TDeviceFolder folder("procedure-delete");
-    TFakeKorvane korvane;
-    TSimDriver driver;
-    driver.Hold(1);
-    auto device = folder.Make();
-    TReleasingWait wait(driver);
-    device->Waiter = &wait;
-    device->StartConnection();
-    ASSERT_EQ(driver.WaitHeld(10000), 1);
+TEST_F(HeldConnection, DeletingTheDeviceStopsItsProcedureFirst) {
     device.reset();
     EXPECT_EQ(wait.Calls, 1);
     EXPECT_EQ(driver.LinksDestroyed(), 1);

@@ -30,12 +30,12 @@
 #include "host/modules/Modules.h"
 #include "model/SorData.h"
 #include "model/SorFile.h"
-#include "platform/Beep.h"
 #include "support/BoxRecorder.h"
 #include "support/SorFixtures.h"
 #include "support/TestData.h"
 #include "support/WorkbookCells.h"
 #include "synth/SynthTrace.h"
+#include "tests/device/BeepRecorder.h"
 #include "tests/device/DeviceFixture.h"
 #include "tests/export/DeadApplication.h"
 #include "tests/host/SaveFault.h"
@@ -43,22 +43,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-class TBeeps : public TBeeper {
-public:
-    TBeeps() { SetBeeper(this); }
-    ~TBeeps() override { SetBeeper(nullptr); }
-    bool DefaultBeep() override {
-        ++beeps;
-        return true;
-    }
-    bool Tone(int hz, int ms) override {
-        tones.push_back(hz * 10000 + ms);
-        return true;
-    }
-    int beeps = 0;
-    std::vector<int> tones;
-};
 
 class MainMeasureTest : public ::testing::Test {
 protected:

@@ -8,6 +8,7 @@
 #include "host/abi/RangeView.h"
 #include "host/device/sd_MeasCore.h"
 #include "model/SorData.h"
+#include "model/SorFxdParams.h"
 
 namespace {
 
@@ -132,10 +133,13 @@ TEST(MeasCore, Views) {
     EXPECT_EQ(view.Kind, 2);
     EXPECT_EQ(view.Points, 1500);
     TSorData trace;
+    trace.FxdParams->SetGI(1.5);
     SetVisibleView(view, trace, 10000, 50000);
     EXPECT_EQ(view.Kind, 3);
-    EXPECT_DOUBLE_EQ(view.ViewStart, trace.DistanceToTime(1.0) * 0.2);
-    EXPECT_DOUBLE_EQ(view.ViewEnd, trace.DistanceToTime(5.0) * 0.2);
+    // 1 km and 5 km at group index 1.5 and 299 792.5 km/s, as round-trip times in ns:
+    // 2 x 1.5 x 1000 m / 299 792 500 m/s = 10 006.92 ns, and five times that.
+    EXPECT_NEAR(view.ViewStart, 10006.92, 0.01);
+    EXPECT_NEAR(view.ViewEnd, 50034.61, 0.01);
     EXPECT_GT(view.ViewEnd, view.ViewStart);
 }
 

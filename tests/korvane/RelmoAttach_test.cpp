@@ -13,11 +13,11 @@ TEST(RelmoAttach, IdentityModuleAndDacCalibration) {
     TRelmoBench bench(0);
     ASSERT_EQ(bench.Attach(), 0);
     TRelmoPlus& d = bench.device;
-    EXPECT_STREQ(d.ModelName->c_str(), "Relmo-650");
-    EXPECT_STREQ(d.Supplier->c_str(), "QZV");
-    EXPECT_STREQ(d.ModuleRevision->c_str(), "2.1");
-    EXPECT_STREQ(d.SerialText->c_str(), "123");
-    EXPECT_EQ(d.NumOvl, 2);
+    EXPECT_STREQ(d.Texts.ModelName.c_str(), "Relmo-650");
+    EXPECT_STREQ(d.Texts.Supplier.c_str(), "QZV");
+    EXPECT_STREQ(d.Texts.ModuleRevision.c_str(), "2.1");
+    EXPECT_STREQ(d.Texts.SerialText.c_str(), "123");
+    EXPECT_EQ(d.Ring.NumOvl, 2);
     ASSERT_NE(d.Unit, nullptr);
     EXPECT_STREQ(d.Unit->ID.c_str(), "SMD/1.31/1.55");
     // The calibration brings the dark level (0.2 at the start value) to Z = 0.13.
@@ -45,16 +45,16 @@ TEST(RelmoAttach, FallbacksOfNamesAndSerial) {
         bench.instrument.Identity.Serial = 0;
         bench.info.Serial = 0;
         ASSERT_EQ(bench.Attach(), 0);
-        EXPECT_STREQ(bench.device.ModelName->c_str(), "Relmo-  0 ");
+        EXPECT_STREQ(bench.device.Texts.ModelName.c_str(), "Relmo-  0 ");
         // A serial of 0 takes the module's OMSN.
-        EXPECT_STREQ(bench.device.SerialText->c_str(), "0421");
+        EXPECT_STREQ(bench.device.Texts.SerialText.c_str(), "0421");
     }
     {
         // A TS 1 module skips the calibration and takes the 10-bit converter.
         TRelmoBench bench(0, "MFID=X\nTS=1\n$");
         ASSERT_EQ(bench.Attach(), 0);
         EXPECT_EQ(bench.device.DacState.DacValue, 0x5800);
-        EXPECT_EQ(bench.device.SweepUnit, 63);
+        EXPECT_EQ(bench.device.Plan.SweepUnit, 63);
         EXPECT_EQ(bench.device.Adc->MaxCode, 1023);
     }
 }
@@ -72,7 +72,7 @@ TEST(RelmoAttach, HostileIdentityTextsAndRecords) {
     for (const Row& r : rows) {
         TRelmoBench bench(1, r.text);
         EXPECT_EQ(bench.Attach(), 0) << r.text;
-        EXPECT_EQ(bench.device.NumOvl, r.numOvl) << r.text;
+        EXPECT_EQ(bench.device.Ring.NumOvl, r.numOvl) << r.text;
         EXPECT_DOUBLE_EQ(bench.device.DacState.Z, r.z) << r.text;
         EXPECT_EQ(bench.device.Adc->BW[0], r.text.find("BW0") != std::string::npos ? 65535 : 2000);
     }
@@ -104,10 +104,10 @@ TEST(RelmoAttach, SensorsByKindAndState) {
     EXPECT_EQ(bench.device.Service(20, &mv, nullptr), 1);
     EXPECT_EQ(mv, int(40000 * 2.5 * 2.0 / 65535 * 1000));
     // Outside the idle state (a fast measurement, or a step under way) nothing is asked.
-    bench.device.Mode = 0;
+    bench.device.Run.Mode = 0;
     EXPECT_EQ(bench.device.Service(20, &mv, nullptr), 0);
-    bench.device.Mode = 1;
-    bench.device.StepState = 7;
+    bench.device.Run.Mode = 1;
+    bench.device.Run.StepState = 7;
     EXPECT_EQ(bench.device.Service(12, &mv, nullptr), 0);
 }
 
@@ -123,18 +123,18 @@ TEST(RelmoAttach, MeasuredPartFollowsTheSimulatedFibre) {
         ASSERT_EQ(d.WaitAccumulation(set), 1);
         // 15 sweeps per start: 4 starts, and the set's count follows.
         EXPECT_EQ(set.ScaleAVR, 60);
-        EXPECT_EQ(d.Accumulated, 60);
+        EXPECT_EQ(d.Run.Accumulated, 60);
         TLinCode part;
         part.Main.First = 0;
         part.Main.Step = 1;
-        part.Main.Count = d.RawLength;
+        part.Main.Count = d.Plan.RawLength;
         ASSERT_TRUE(part.Main.Alloc());
-        part.NoiseStart = d.RawLength * 9 / 10;
-        part.NoiseLength = d.RawLength - part.NoiseStart;
+        part.NoiseStart = d.Plan.RawLength * 9 / 10;
+        part.NoiseLength = d.Plan.RawLength - part.NoiseStart;
         ASSERT_EQ(d.ReadPart(&part), 1) << d.Error;
         ASSERT_GT(part.Ceiling, 0u);
         int compared = 0;
-        for (int i = 10; i < d.RawLength; i += 37) {
+        for (int i = 10; i < d.Plan.RawLength; i += 37) {
             const double expected = bench.measure->LightAt(bench.measure->TimeOfPoint(i));
             if (expected >= 0.999) continue; // saturated
             EXPECT_NEAR(double(part.Main.Data[size_t(i)]) / part.Ceiling, expected, 0.003) << i;

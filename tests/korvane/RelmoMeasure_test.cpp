@@ -32,7 +32,7 @@ struct TMeasBench {
     int Step(int* state) {
         view.Kind = 2;
         const int r = bench.device.MeasStep(&sor, &view, state);
-        if (*state == msResult && view.Kind != -1) transfers.push_back(bench.device.Accumulated);
+        if (*state == msResult && view.Kind != -1) transfers.push_back(bench.device.Run.Accumulated);
         return r;
     }
     TRelmoBench bench;
@@ -119,7 +119,7 @@ TEST(RelmoMeasure, FastRunRestartsAndEndsOnlyOnRequest) {
     // MeasFull ends a fast run after its first count.
     TMeasBench full(set, "fastfull");
     EXPECT_EQ(full.bench.device.MeasFull(&full.sor, 0), 0);
-    EXPECT_EQ(full.bench.device.StepState, msDone);
+    EXPECT_EQ(full.bench.device.Run.StepState, msDone);
     EXPECT_GT(full.sor.DataPts->TNDP, 0);
 }
 
@@ -216,12 +216,12 @@ TEST(RelmoMeasure, GainPassRestoresTheSaturatedNearEnd) {
         ASSERT_EQ(m.bench.device.InitMeasure(&m.sor, 1), 0);
         int state = msStart;
         ASSERT_EQ(m.Step(&state), 0);
-        EXPECT_GT(m.bench.device.PassGain, 1.0);
-        EXPECT_NE(m.bench.device.PartA, nullptr);
+        EXPECT_GT(m.bench.device.Passes.PassGain, 1.0);
+        EXPECT_NE(m.bench.device.Traces.PartA, nullptr);
         for (int i = 0; i < 100 && state != msDone; ++i) ASSERT_EQ(m.Step(&state), 0) << i;
         EXPECT_EQ(state, msDone);
         ASSERT_GT(m.sor.DataPts->TNDP, 1000);
-        EXPECT_EQ(m.bench.device.PartA, nullptr); // freed at the end of the run
+        EXPECT_EQ(m.bench.device.Traces.PartA, nullptr); // freed at the end of the run
 
         const TSynthDescription& fibre = m.bench.measure->Setup.Fibre;
         auto offsetAt = [&](double km) {

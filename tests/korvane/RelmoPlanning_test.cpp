@@ -15,8 +15,7 @@ struct TPlanned {
         d.Protocol = 1;
         d.Info.TimeBase = 40.2;
         d.Info.DspEnd = 0x240;
-        delete d.Unit;
-        d.Unit = new TUnitOTDR("SMD/1.31/1.55", 1310, 1550);
+        d.Unit = std::make_unique<TUnitOTDR>("SMD/1.31/1.55", 1310, 1550);
         for (int i = 0; i < 64; ++i) link.Answer({7});
     }
     TParametersMF Set(double rangeNs) const {
@@ -47,11 +46,11 @@ TEST(RelmoPlanning, RangesThatFitTheRing) {
             set.Serial = int16_t(serial);
             set.Modes.ModeZ = 1;
             ASSERT_EQ(p.d.RangeSetup(&set), 1) << range << " " << serial;
-            EXPECT_EQ(p.d.PointCount % 4, 3) << range;
-            EXPECT_EQ(p.d.RawLength, serial * p.d.PointCount);
-            EXPECT_EQ(p.d.Window.StartSkip % 4, 0);
-            if (p.d.Overlap == 0 && p.d.Window.Gap == 0) {
-                EXPECT_LE(p.d.RawLength, p.d.RingLength);
+            EXPECT_EQ(p.d.Plan.PointCount % 4, 3) << range;
+            EXPECT_EQ(p.d.Plan.RawLength, serial * p.d.Plan.PointCount);
+            EXPECT_EQ(p.d.Plan.Window.StartSkip % 4, 0);
+            if (p.d.Plan.Overlap == 0 && p.d.Plan.Window.Gap == 0) {
+                EXPECT_LE(p.d.Plan.RawLength, p.d.Ring.RingLength);
             }
             if (serial == 1) {
                 EXPECT_EQ(p.d.ModeRecord[mModeZ], 0);
@@ -61,8 +60,8 @@ TEST(RelmoPlanning, RangesThatFitTheRing) {
     TPlanned p;
     TParametersMF set = p.Set(100000);
     ASSERT_EQ(p.d.RangeSetup(&set), 1);
-    EXPECT_EQ(p.d.Overlap, 0);
-    EXPECT_EQ(p.d.Window.Gap, 0);
+    EXPECT_EQ(p.d.Plan.Overlap, 0);
+    EXPECT_EQ(p.d.Plan.Window.Gap, 0);
 }
 
 TEST(RelmoPlanning, SweepsPerStart) {
@@ -70,8 +69,8 @@ TEST(RelmoPlanning, SweepsPerStart) {
     TParametersMF set = p.Set(100000);
     set.Sum = 4;
     ASSERT_EQ(p.d.RangeSetup(&set), 1);
-    EXPECT_EQ(p.d.SweepsPerStart, 3);
-    EXPECT_EQ(p.d.Runs, 21);
+    EXPECT_EQ(p.d.Plan.SweepsPerStart, 3);
+    EXPECT_EQ(p.d.Plan.Runs, 21);
     EXPECT_EQ(set.ScaleAVR, 63);
 }
 
@@ -84,9 +83,9 @@ TEST(RelmoPlanning, SegmentsOfALongPlan) {
                 {40000, true, 4, 7}, {48000, true, 5, 15}, {60000, false, 0, 0}};
     for (const Row& r : rows) {
         TPlanned p;
-        p.d.RingStart = 0x240;
+        p.d.Ring.RingStart = 0x240;
         p.d.AcqRecord.Serial = 1;
-        p.d.RawLength = r.total;
+        p.d.Plan.RawLength = r.total;
         EXPECT_EQ(p.d.SegmentCompute(), r.fits) << r.total;
         if (!r.fits) continue;
         EXPECT_EQ(p.d.SegmentTable.Count, r.count) << r.total;
@@ -114,11 +113,11 @@ TEST(RelmoPlanning, ParameterBlockAsTheInstrumentFindsIt) {
         for (int i = 0; i < 43; ++i) EXPECT_EQ(bench.measure->ParamWord(i), d.SegmentTable.Word(i, 0)) << i;
         EXPECT_EQ(bench.measure->ParamWord(1), 1);
         EXPECT_EQ(bench.measure->ParamWord(5), 0x240); // row 0 buffer address
-        EXPECT_EQ(bench.measure->ParamWord(6), d.RawLength);
+        EXPECT_EQ(bench.measure->ParamWord(6), d.Plan.RawLength);
         EXPECT_EQ(bench.measure->ParamWord(32), 1);
-        EXPECT_EQ(bench.measure->ParamWord(33), d.PulseSamples);
-        EXPECT_EQ(bench.measure->ParamWord(34), d.SweepsPerStart);
-        EXPECT_EQ(bench.measure->ParamWord(35), d.Window.StartSkip / 4);
+        EXPECT_EQ(bench.measure->ParamWord(33), d.Plan.PulseSamples);
+        EXPECT_EQ(bench.measure->ParamWord(34), d.Plan.SweepsPerStart);
+        EXPECT_EQ(bench.measure->ParamWord(35), d.Plan.Window.StartSkip / 4);
         EXPECT_EQ(bench.measure->ParamWord(36), 1);
         EXPECT_EQ(bench.measure->ParamWord(40), 210);
         EXPECT_EQ(bench.measure->ParamWord(41), 511);
@@ -141,7 +140,7 @@ TEST(RelmoPlanning, PlansThatCannotWork) {
     };
     for (const Row& r : rows) {
         TPlanned p;
-        p.d.NumOvl = r.numOvl;
+        p.d.Ring.NumOvl = r.numOvl;
         p.d.Info.DspEnd = uint16_t(r.dspEnd);
         TParametersMF set = p.Set(r.modeZ ? 3000000 : 100000);
         set.Sum = r.sum;
@@ -149,7 +148,7 @@ TEST(RelmoPlanning, PlansThatCannotWork) {
         set.Modes.ModeZ = r.modeZ;
         EXPECT_EQ(p.d.RangeSetup(&set), r.result) << r.name;
         if (r.result) {
-            EXPECT_GE(p.d.SweepsPerStart, 1) << r.name;
+            EXPECT_GE(p.d.Plan.SweepsPerStart, 1) << r.name;
             EXPECT_EQ(p.d.Error, 0) << r.name;
         } else {
             EXPECT_EQ(p.d.Error, 11) << r.name;

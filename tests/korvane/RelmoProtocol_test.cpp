@@ -37,8 +37,7 @@ template <class T> void Prepare(T& d, TRecordingLink& link) {
     d.Link = &link;
     d.Protocol = 1;
     d.Info.TimeBase = 40.2;
-    delete d.Unit;
-    d.Unit = new TUnitOTDR("SMD/1.31/1.55", 1310, 1550);
+    d.Unit = std::make_unique<TUnitOTDR>("SMD/1.31/1.55", 1310, 1550);
 }
 
 // An attached device with a measured accumulation of the fibre, checksums on.
@@ -52,7 +51,7 @@ struct TMeasured {
         EXPECT_EQ(d.RangeSetup(&set), 1);
         EXPECT_EQ(d.StartAccumulation(d.AcqRecord), 1);
         EXPECT_EQ(d.WaitAccumulation(set), 1);
-        d.ComputeScaling(d.RawLength, 1);
+        d.ComputeScaling(d.Plan.RawLength, 1);
         bench.measure->Downloads = 0;
     }
     TRelmoBench bench;
@@ -66,7 +65,7 @@ TEST(RelmoProtocol, CommandBytes) {
     TRelmoPlus d;
     Prepare(d, link);
     d.Unit->swG_5dB = 5.21;
-    d.PulseSamples = 2;
+    d.Plan.PulseSamples = 2;
     struct Row {
         int laser;
         TBytes bytes;
@@ -78,7 +77,7 @@ TEST(RelmoProtocol, CommandBytes) {
         EXPECT_EQ(link.Sent, r.bytes) << r.laser;
     }
     link.ClearRecord();
-    d.Runs = 5;
+    d.Plan.Runs = 5;
     TAcqRecord acq;
     acq.Takt = 2;
     acq.Sum = 4.0;
@@ -87,9 +86,9 @@ TEST(RelmoProtocol, CommandBytes) {
 
     // vA steps the ring position, wrapped by the mask.
     d.ModeRecord[mvA] = 1;
-    d.RingPos = 510;
+    d.Ring.RingPos = 510;
     d.StartAccumulation(acq);
-    EXPECT_EQ(d.RingPos, 3);
+    EXPECT_EQ(d.Ring.RingPos, 3);
 }
 
 TEST(RelmoProtocol, OlderGenerationStartForms) {
@@ -105,7 +104,7 @@ TEST(RelmoProtocol, OlderGenerationStartForms) {
         TRecordingLink link;
         TRelmoBase d;
         Prepare(d, link);
-        d.Runs = 5;
+        d.Plan.Runs = 5;
         TAcqRecord acq;
         acq.Sum = r.sum;
         acq.Takt = int16_t(r.takt);
@@ -297,7 +296,7 @@ TEST(RelmoProtocol, BlockDownloadsWithFaults) {
 TEST(RelmoProtocol, RunLengthDownloads) {
     TMeasured clean;
     TRelmoPlus& c = clean.bench.device;
-    const int a = 1900, n = c.RawLength - a;
+    const int a = 1900, n = c.Plan.RawLength - a;
     std::vector<uint32_t> block(size_t(n), 0);
     ASSERT_EQ(c.TRelmoBase::LoadBlock(a, 1, n, -4, block.data(), 0), 1);
     // Dark points past the fibre end lie above the threshold: they come as runs.
@@ -345,7 +344,7 @@ TEST(RelmoProtocol, RunLengthWithAPreRead) {
     // finer, merged point by point.
     TMeasured m;
     TRelmoPlus& d = m.bench.device;
-    const int a = 1900, n = d.RawLength - a;
+    const int a = 1900, n = d.Plan.RawLength - a;
     std::vector<uint32_t> block(size_t(n), 0u);
     ASSERT_EQ(d.TRelmoBase::LoadBlock(a, 1, n, -4, block.data(), 0), 1);
     m.bench.measure->Downloads = 0;
@@ -365,7 +364,7 @@ TEST(RelmoProtocol, StretchWordsOutOfRangeStayInsideTheValues) {
     TMeasured m;
     m.bench.measure->Faults.RunsOutOfRange = true;
     TRelmoPlus& d = m.bench.device;
-    d.CmdOver = 1;
+    d.Options.CmdOver = 1;
     std::vector<uint32_t> v(300 + 16, 0x5A5A5A);
     const int r = d.LoadOverBlock(100, 1, 300, -4, v.data() + 8, 0x3000, 0x7FFFFF);
     EXPECT_GE(r, 0);

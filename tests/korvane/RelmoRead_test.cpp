@@ -22,7 +22,7 @@ struct TMeasuredFibre {
         EXPECT_EQ(d.RangeSetup(&set), 1);
         EXPECT_EQ(d.StartAccumulation(d.AcqRecord), 1);
         EXPECT_EQ(d.WaitAccumulation(set), 1);
-        d.ComputeScaling(d.RawLength, 1);
+        d.ComputeScaling(d.Plan.RawLength, 1);
     }
     TRelmoBench bench;
     TParametersMF set;
@@ -40,14 +40,14 @@ TEST(RelmoRead, ScalingOfALongRun) {
     TRelmoBase d;
     d.Adc->MaxCode = 4095;
     d.AcqRecord.Sum = 1;
-    d.Accumulated = 262144; // FullScale of 30 bits
+    d.Run.Accumulated = 262144; // FullScale of 30 bits
     d.ComputeScaling(1000, 1);
     EXPECT_EQ(d.Scaling.Wide, 0);
     EXPECT_EQ(d.Scaling.Shift, -6);
     EXPECT_EQ(d.Scaling.UpShift, 0);
     EXPECT_EQ(d.Scaling.FullScale, uint32_t((uint64_t(4095) * 262144) >> 6));
     // Beyond 32 bits the sums are scaled in 64 bits before they are stored.
-    d.Accumulated = 1 << 24;
+    d.Run.Accumulated = 1 << 24;
     d.AcqRecord.Sum = 4;
     d.ComputeScaling(1000, 1);
     EXPECT_EQ(d.Scaling.FullScale, uint32_t((uint64_t(4095) * 4 * (1 << 24)) >> (BitLen(uint64_t(4095) * 4 * (1 << 24)) - 24)));
@@ -60,11 +60,11 @@ TEST(RelmoRead, EndsOfARead) {
     std::vector<uint32_t> v(20);
     ASSERT_EQ(d.ReadTrace(-5, 1, 20, v.data(), nullptr, nullptr), 1);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(v[size_t(i)], v[5]);
-    ASSERT_EQ(d.ReadTrace(d.RawLength - 10, 1, 20, v.data(), nullptr, nullptr), 1);
+    ASSERT_EQ(d.ReadTrace(d.Plan.RawLength - 10, 1, 20, v.data(), nullptr, nullptr), 1);
     for (int i = 10; i < 20; ++i) EXPECT_EQ(v[size_t(i)], v[9]);
     // Nothing inside the raw trace: zeros, no read.
     const int before = m.bench.measure->Downloads;
-    ASSERT_EQ(d.ReadTrace(d.RawLength + 50, 1, 20, v.data(), nullptr, nullptr), 1);
+    ASSERT_EQ(d.ReadTrace(d.Plan.RawLength + 50, 1, 20, v.data(), nullptr, nullptr), 1);
     EXPECT_EQ(m.bench.measure->Downloads, before);
     for (uint32_t x : v) EXPECT_EQ(x, 0u);
 }
@@ -83,7 +83,7 @@ TEST(RelmoRead, BlockSizeByLink) {
         d.Link = &link;
         d.Protocol = 1;
         d.Info.TimeBase = 40.2;
-        d.RawLength = 1000;
+        d.Plan.RawLength = 1000;
         std::vector<uint32_t> v(200);
         ASSERT_EQ(d.ReadTrace(0, 1, 200, v.data(), nullptr, nullptr), 1) << r.maxBlock << " " << r.speed;
         EXPECT_EQ(link.ReadSizes, r.reads) << r.maxBlock << " " << r.speed;
@@ -137,7 +137,7 @@ TEST(RelmoRead, CorrectionsLeaveWhatTheyDoNotApplyTo) {
     }
     // The overshoot filter with a converter delay too short for its window does nothing.
     d.ModeRecord[mHW_Filter] = 0;
-    d.Unit = new TUnitOTDR("SMD/1.31/1.55", 1310, 1550);
+    d.Unit = std::make_unique<TUnitOTDR>("SMD/1.31/1.55", 1310, 1550);
     d.Unit->Tfrc = 1000;
     d.Info.TimeBase = 40.2;
     d.AcqRecord.Serial = 1;
@@ -173,14 +173,14 @@ TEST(RelmoRead, ReadPartGivesZeroNoiseAndCeiling) {
     TLinCode part;
     part.Main.First = 100;
     part.Main.Step = 4;
-    part.Main.Count = (d.RawLength - 100) / 4;
+    part.Main.Count = (d.Plan.RawLength - 100) / 4;
     ASSERT_TRUE(part.Main.Alloc());
-    part.NoiseStart = d.RawLength * 9 / 10;
-    part.NoiseLength = d.RawLength - part.NoiseStart;
+    part.NoiseStart = d.Plan.RawLength * 9 / 10;
+    part.NoiseLength = d.Plan.RawLength - part.NoiseStart;
     ASSERT_EQ(d.ReadPart(&part), 1);
     EXPECT_EQ(part.Ceiling, d.Scaling.Top);
     // The dark level past the fibre's end (generation 1 has no DAC to move it).
-    const double dark = m.bench.measure->LightAt(m.bench.measure->TimeOfPoint(d.RawLength - 1));
+    const double dark = m.bench.measure->LightAt(m.bench.measure->TimeOfPoint(d.Plan.RawLength - 1));
     EXPECT_NEAR(double(part.Zero) / part.Ceiling, dark, 0.002);
     EXPECT_GT(part.Noise, 0u);
     EXPECT_EQ(part.Accumulations, 60u);

@@ -20,7 +20,7 @@ struct TFill {
     TFill() {
         d.Info.TimeBase = 40.2;
         d.Info.Model = 611;
-        d.Unit = new TUnitOTDR("SMD/1.31/1.55", 1310, 1550);
+        d.Unit = std::make_unique<TUnitOTDR>("SMD/1.31/1.55", 1310, 1550);
         d.AcqRecord.Serial = 1;
         d.AcqRecord.Takt = 2;
         set.Model = 611;
@@ -33,7 +33,7 @@ struct TFill {
         set.ScaleAVR = 64;
         set.AVR = 1;
         set.NumLaser = 1;
-        d.Params = new TParametersMF(set);
+        d.Params = std::make_unique<TParametersMF>(set);
     }
     // A part of n Main samples, each value v(i), with its zero and span.
     template <class F> void Part(int n, F v, int frontCount = 0) {
@@ -92,7 +92,7 @@ TEST(RelmoSorFill, ScaleOfTheLevels) {
         TFill f;
         if (r.el) f.d.Unit->ID = "SMD/EL/1.55";
         f.d.Unit->SC = r.sc;
-        f.d.OffsetOnce = r.offsetOnce;
+        f.d.Run.OffsetOnce = r.offsetOnce;
         f.set.MeasMode = 1; // fast: only the one-shot offset applies SC
         f.d.Params->MeasMode = 1;
         f.d.FillSorHeader(&f.set, &f.sor);
@@ -100,7 +100,7 @@ TEST(RelmoSorFill, ScaleOfTheLevels) {
         f.d.TraceToDataPoints(&f.part, &f.sor);
         EXPECT_EQ(f.sor.QZVParams->MAX, r.max) << r.name;
         EXPECT_EQ((f.sor.QZVParams->Flags >> 14) & 1, r.flag14 ? 1 : 0) << r.name;
-        EXPECT_EQ(f.d.OffsetOnce, 0) << r.name;
+        EXPECT_EQ(f.d.Run.OffsetOnce, 0) << r.name;
         if (r.offsetOnce) {
             // Cleared: the next conversion keeps the plain scale.
             f.d.TraceToDataPoints(&f.part, &f.sor);
@@ -121,11 +121,19 @@ TEST(RelmoSorFill, SegmentsAndDataPoints) {
     const TSorBlockDataPoints1SF* first = dp.Sets->GetItem(0);
     EXPECT_EQ(f.sor.FxdParams->TPW, 1); // an empty Front: Main is segment 0
     EXPECT_EQ(f.sor.FxdParams->NPPW[0], 4);
-    for (int i = 0; i < 4; ++i) EXPECT_LE(first->DSF[size_t(i)], 65535) << i;
+    // By hand: MAX is 36123, so the floor is -36.123 dB and a linear step above Zero is
+    // 10^(36.123 / 5) / Span = 16.7726. A sample s lies at -36.123 + 5 log10((s - Zero) x 16.7726)
+    // dB (the opposite sign below Zero), stored as -level x 1000:
+    //   1000 (Zero)     -36.123 dB  -> 36123
+    //   900             -52.246 dB  -> 52246
+    //   500000          -1.5095 dB  -> 1509
+    //   1001            -30.000 dB  -> 30000
+    const double byHand[4] = {36123, 52246, 1509, 30000};
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(first->DSF[size_t(i)], byHand[i], 1) << i;
     EXPECT_GE(first->DSF[1], first->DSF[0]); // below Zero: a level, not four thousand million above it
     EXPECT_LT(first->DSF[2], first->DSF[3]);
     // A level below -65.535 dB (a deep scale of a gain-pass merge) is held at the bottom.
-    f.d.PassGain = 3;
+    f.d.Passes.PassGain = 3;
     f.part.GainRatio = 200;
     f.part.Main.Data[3] = 0;
     f.d.TraceToDataPoints(&f.part, &f.sor);

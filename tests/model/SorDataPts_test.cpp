@@ -6,6 +6,7 @@
 
 #include "model/SorDataPts.h"
 #include "tests/model/BlockFixture.h"
+#include "tests/model/BlockRoundTrip.h"
 
 namespace {
 
@@ -72,23 +73,20 @@ TEST(TSorBlockDataPoints, SizesAndBytesAtEachRevision) {
     EXPECT_EQ(body.size(), 18u);
 }
 
-TEST(TSorBlockDataPoints, WriteThenReadAtEachRevision) {
-    for (uint16_t rev : {100, 110, 200}) {
-        TSorBlockDataPoints d;
-        FillPoints(d, {{100, 1000}, {50, 500}, {0, 1000}});
-        Bytes bytes = WrittenBytes(d, rev);
-        TSorBlockDataPoints back;
-        FillPoints(back, {{7, 1}});
-        EXPECT_EQ(ReadBytesInto(back, bytes, rev), 0);
+template <> struct TBlockRoundTrip<TSorBlockDataPoints> {
+    static std::vector<uint16_t> Revisions() { return {100, 110, 200}; }
+    static void Fill(TSorBlockDataPoints& d) { FillPoints(d, {{100, 1000}, {50, 500}, {0, 1000}}); }
+    static void Prepare(TSorBlockDataPoints& back) { FillPoints(back, {{7, 1}}); }
+    static void Check(TSorBlockDataPoints& d, TSorBlockDataPoints& back, uint16_t) {
         EXPECT_EQ(back.TNDP, 150);
         EXPECT_EQ(back.TSF, 3);
         ASSERT_EQ(back.Sets->GetCount(), 3);
         EXPECT_EQ(back.Sets->GetItem(1)->SF, 500);
         EXPECT_EQ(back.Sets->GetItem(1)->DSF, d.Sets->GetItem(1)->DSF);
         EXPECT_NE(back.Sets->GetItem(2)->IsEmpty(), 0);
-        EXPECT_EQ(WrittenBytes(back, rev), bytes);
     }
-}
+};
+INSTANTIATE_TYPED_TEST_SUITE_P(DataPoints, BlockRoundTrip, TSorBlockDataPoints);
 
 TEST(TSorBlockDataPoints, BulkWriteMatchesFieldByFieldBytesAndCrc) {
     TSorBlockDataPoints d;

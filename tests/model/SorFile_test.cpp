@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -114,24 +115,51 @@ TEST(TSorFile, WriteReturnsRunningCrc) {
     EXPECT_EQ(f.WriteString(t), expect);
 }
 
-TEST(TSorFile, MemoryReadsEveryType) {
-    TSorFile f(nullptr, "m");
-    f.LoadBytes(kSampleBytes.data(), kSampleBytes.size());
+namespace {
+
+// The same reads over a memory stream and a disk stream of the same bytes.
+struct SampleSource {
+    const char* name;
+    bool disk;
+};
+void PrintTo(const SampleSource& s, std::ostream* os) { *os << s.name; }
+
+class TSorFileReads : public ::testing::TestWithParam<SampleSource> {
+protected:
+    std::unique_ptr<TSorFile> Open() {
+        if (!GetParam().disk) {
+            auto f = std::make_unique<TSorFile>(nullptr, "m");
+            f->LoadBytes(kSampleBytes.data(), kSampleBytes.size());
+            return f;
+        }
+        const std::string path = ScratchDir("sorfile-diskread") + "/a.bin";
+        if (!WriteFileBytes(path, kSampleBytes)) return nullptr;
+        return std::make_unique<TSorFile>(path.c_str(), "rb");
+    }
+};
+
+} // namespace
+
+TEST_P(TSorFileReads, EveryType) {
+    auto f = Open();
+    ASSERT_TRUE(f);
+    ASSERT_EQ(f->status, 0);
+    EXPECT_EQ(f->Remaining(), kSampleBytes.size());
     int16_t s = 0;
     uint16_t w = 0;
     int32_t l = 0;
     TString str, fixed1, fixed2;
     TwString wide;
     char raw[3] = {9, 9, 9};
-    f.ReadShort(&s);
-    f.ReadWord(&w);
-    f.ReadLong(&l);
-    f.ReadString(str);
-    f.ReadWideString(wide);
-    f.ReadFixedString(fixed1, 6);
-    f.ReadFixedString(fixed2, 2);
-    f.ReadBytes(raw, 3);
-    EXPECT_EQ(f.status, 0);
+    f->ReadShort(&s);
+    f->ReadWord(&w);
+    f->ReadLong(&l);
+    f->ReadString(str);
+    f->ReadWideString(wide);
+    f->ReadFixedString(fixed1, 6);
+    f->ReadFixedString(fixed2, 2);
+    f->ReadBytes(raw, 3);
+    EXPECT_EQ(f->status, 0);
     EXPECT_EQ(s, -2);
     EXPECT_EQ(w, 0xABCD);
     EXPECT_EQ(l, -100000);
@@ -142,38 +170,20 @@ TEST(TSorFile, MemoryReadsEveryType) {
     EXPECT_EQ(raw[0], 1);
     EXPECT_EQ(raw[1], 0);
     EXPECT_EQ(raw[2], 2);
-    EXPECT_EQ(f.Remaining(), 0u);
+    EXPECT_EQ(f->Remaining(), 0u);
+    if (GetParam().disk) {
+        // A disk read folds every byte it read, like the writer did.
+        uint16_t expect = 0xFFFF;
+        TCRC().Update(expect, kSampleBytes.data(), kSampleBytes.size());
+        EXPECT_EQ(f->crc, expect);
+    }
 }
 
-TEST(TSorFile, DiskReadsEveryTypeAndFoldsCrc) {
-    std::string path = ScratchDir("sorfile-diskread") + "/a.bin";
-    ASSERT_TRUE(WriteFileBytes(path, kSampleBytes));
-    TSorFile f(path.c_str(), "rb");
-    ASSERT_EQ(f.status, 0);
-    EXPECT_EQ(f.Remaining(), kSampleBytes.size());
-    int16_t s = 0;
-    uint16_t w = 0;
-    int32_t l = 0;
-    TString str, fixed1, fixed2;
-    TwString wide;
-    char raw[3] = {};
-    f.ReadShort(&s);
-    f.ReadWord(&w);
-    f.ReadLong(&l);
-    f.ReadString(str);
-    f.ReadWideString(wide);
-    f.ReadFixedString(fixed1, 6);
-    f.ReadFixedString(fixed2, 2);
-    f.ReadBytes(raw, 3);
-    EXPECT_EQ(f.status, 0);
-    EXPECT_EQ(l, -100000);
-    EXPECT_EQ(str, "Map");
-    EXPECT_EQ(fixed1, "abc");
-    // A disk read folds every byte it read, like the writer did.
-    uint16_t expect = 0xFFFF;
-    TCRC().Update(expect, kSampleBytes.data(), kSampleBytes.size());
-    EXPECT_EQ(f.crc, expect);
-}
+INSTANTIATE_TEST_SUITE_P(Streams, TSorFileReads,
+                         ::testing::Values(SampleSource{"Memory", false}, SampleSource{"Disk", true}),
+                         [](const ::testing::TestParamInfo<SampleSource>& i) {
+                             return std::string(i.param.name);
+                         });
 
 TEST(TSorFile, DiskShortReadThenEndOfData) {
     std::string path = ScratchDir("sorfile-short") + "/a.bin";

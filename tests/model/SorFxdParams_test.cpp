@@ -6,6 +6,7 @@
 
 #include "model/SorFxdParams.h"
 #include "tests/model/BlockFixture.h"
+#include "tests/model/BlockRoundTrip.h"
 
 namespace {
 
@@ -102,13 +103,11 @@ TEST(TSorBlockFixedParameters, SizesAndLayoutAtEachRevision) {
     EXPECT_EQ(b, want);
 }
 
-TEST(TSorBlockFixedParameters, WriteThenReadAtEachRevision) {
-    for (uint16_t rev : {100, 110, 200}) {
-        TSorBlockFixedParameters x;
-        FillFxd(x, 3);
-        Bytes bytes = WrittenBytes(x, rev);
-        TSorBlockFixedParameters back;
-        EXPECT_EQ(ReadBytesInto(back, bytes, rev), 0);
+template <> struct TBlockRoundTrip<TSorBlockFixedParameters> {
+    static std::vector<uint16_t> Revisions() { return {100, 110, 200}; }
+    static void Fill(TSorBlockFixedParameters& x) { FillFxd(x, 3); }
+    static void Prepare(TSorBlockFixedParameters&) {}
+    static void Check(TSorBlockFixedParameters& x, TSorBlockFixedParameters& back, uint16_t rev) {
         if (rev < 200) {
             // Fields of 2.0 only keep their defaults.
             EXPECT_EQ(back.AOD, 0);
@@ -122,10 +121,10 @@ TEST(TSorBlockFixedParameters, WriteThenReadAtEachRevision) {
             back.TT = x.TT;
             std::copy(std::begin(x.WC), std::end(x.WC), std::begin(back.WC));
         }
-        EXPECT_EQ(DumpOf(back), DumpOf(x)) << rev;
-        EXPECT_EQ(WrittenBytes(back, rev), bytes);
+        EXPECT_EQ(DumpOf(back), DumpOf(x));
     }
-}
+};
+INSTANTIATE_TYPED_TEST_SUITE_P(FixedParameters, BlockRoundTrip, TSorBlockFixedParameters);
 
 TEST(TSorBlockFixedParameters, ReadResizesTheArrays) {
     TSorBlockFixedParameters five;

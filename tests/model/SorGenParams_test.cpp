@@ -2,6 +2,7 @@
 
 #include "model/SorGenParams.h"
 #include "tests/model/BlockFixture.h"
+#include "tests/model/BlockRoundTrip.h"
 
 namespace {
 
@@ -55,13 +56,11 @@ TEST(TSorBlockGeneralParameters, DefaultsAndBytesAtEachRevision) {
     }
 }
 
-TEST(TSorBlockGeneralParameters, WriteThenReadAtEachRevision) {
-    for (uint16_t rev : {100, 110, 200}) {
-        TSorBlockGeneralParameters g;
-        FillGen(g);
-        Bytes bytes = WrittenBytes(g, rev);
-        TSorBlockGeneralParameters back;
-        EXPECT_EQ(ReadBytesInto(back, bytes, rev), 0);
+template <> struct TBlockRoundTrip<TSorBlockGeneralParameters> {
+    static std::vector<uint16_t> Revisions() { return {100, 110, 200}; }
+    static void Fill(TSorBlockGeneralParameters& g) { FillGen(g); }
+    static void Prepare(TSorBlockGeneralParameters&) {}
+    static void Check(TSorBlockGeneralParameters& g, TSorBlockGeneralParameters& back, uint16_t rev) {
         if (rev < 200) {
             // Absent before 2.0: they keep what they held.
             EXPECT_EQ(back.FT, 652);
@@ -69,10 +68,10 @@ TEST(TSorBlockGeneralParameters, WriteThenReadAtEachRevision) {
             back.FT = g.FT;
             back.UOD = g.UOD;
         }
-        EXPECT_EQ(DumpOf(back), DumpOf(g)) << rev;
-        EXPECT_EQ(WrittenBytes(back, rev), bytes);
+        EXPECT_EQ(DumpOf(back), DumpOf(g));
     }
-}
+};
+INSTANTIATE_TYPED_TEST_SUITE_P(GeneralParameters, BlockRoundTrip, TSorBlockGeneralParameters);
 
 TEST(TSorBlockGeneralParameters, FixedStringsArePaddedOrCut) {
     TSorBlockGeneralParameters g;

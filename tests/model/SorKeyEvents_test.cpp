@@ -7,6 +7,7 @@
 
 #include "model/SorKeyEvents.h"
 #include "tests/model/BlockFixture.h"
+#include "tests/model/BlockRoundTrip.h"
 
 namespace {
 
@@ -91,15 +92,14 @@ TEST(TSorBlockKeyEvents, EventLayoutAndFixedStrings) {
     EXPECT_EQ(back.CMT, " ");
 }
 
-TEST(TSorBlockKeyEvents, WriteThenReadAtEachRevision) {
-    for (uint16_t rev : {100, 110, 200}) {
-        TSorBlockKeyEvents k;
-        FillKeyEvents(k, 3);
-        Bytes bytes = WrittenBytes(k, rev);
-        TSorBlockKeyEvents back;
+template <> struct TBlockRoundTrip<TSorBlockKeyEvents> {
+    static std::vector<uint16_t> Revisions() { return {100, 110, 200}; }
+    static void Fill(TSorBlockKeyEvents& k) { FillKeyEvents(k, 3); }
+    static void Prepare(TSorBlockKeyEvents& back) {
         back.Events->Add(MakeEvent(9)); // replaced by the read
         back.TNKE = 1;
-        EXPECT_EQ(ReadBytesInto(back, bytes, rev), 0);
+    }
+    static void Check(TSorBlockKeyEvents& k, TSorBlockKeyEvents& back, uint16_t rev) {
         ASSERT_EQ(back.TNKE, 3);
         ASSERT_EQ(back.Events->GetCount(), 3);
         if (rev < 200) {
@@ -111,10 +111,10 @@ TEST(TSorBlockKeyEvents, WriteThenReadAtEachRevision) {
                 std::copy(std::begin(from->ML), std::end(from->ML), std::begin(to->ML));
             }
         }
-        EXPECT_EQ(DumpOf(back), DumpOf(k)) << rev;
-        EXPECT_EQ(WrittenBytes(back, rev), bytes);
+        EXPECT_EQ(DumpOf(back), DumpOf(k));
     }
-}
+};
+INSTANTIATE_TYPED_TEST_SUITE_P(KeyEvents, BlockRoundTrip, TSorBlockKeyEvents);
 
 TEST(TSorBlockKeyEvents, RenumberAndNotifications) {
     TSorBlockKeyEvents k;

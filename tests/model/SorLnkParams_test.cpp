@@ -5,6 +5,7 @@
 
 #include "RFTSTestUtil.h"
 #include "model/SorLnkParams.h"
+#include "tests/model/BlockRoundTrip.h"
 
 namespace {
 
@@ -128,18 +129,15 @@ TEST(LinkParameters, ByteLayouts) {
     EXPECT_EQ(Bytes(bytes.begin() + 28, bytes.begin() + 30), Zeros(2));
 }
 
-TEST(LinkParameters, WriteThenReadAtEachRevision) {
-    for (uint16_t rev : {100, 110, 200, 201, 209}) {
-        SCOPED_TRACE(rev);
-        TSorBlockLinkParameters b;
+template <> struct TBlockRoundTrip<TSorBlockLinkParameters> {
+    static std::vector<uint16_t> Revisions() { return {100, 110, 200, 201, 209}; }
+    static void Fill(TSorBlockLinkParameters& b) {
         AddLandmark(b, MakeLandmark(4, 0, ""));
         AddLandmark(b, MakeLandmark(-9, 3, "a longer comment for the second landmark"));
         AddLandmark(b, new TSorBlockLinkParamLandmark);
-        Bytes bytes = WrittenBytes(b, rev);
-        TSorBlockLinkParameters back;
-        uint64_t end = 0;
-        EXPECT_EQ(ReadBytesInto(back, bytes, rev, &end), 0);
-        EXPECT_EQ(end, bytes.size());
+    }
+    static void Prepare(TSorBlockLinkParameters&) {}
+    static void Check(TSorBlockLinkParameters& b, TSorBlockLinkParameters& back, uint16_t) {
         ASSERT_EQ(back.TNL, 3);
         ASSERT_EQ(back.Landmarks->GetCount(), 3);
         for (int i = 0; i < 3; ++i) ExpectSameLandmark(*back.GetLandmark(i), *b.GetLandmark(i));
@@ -147,9 +145,9 @@ TEST(LinkParameters, WriteThenReadAtEachRevision) {
         EXPECT_EQ(back.LandmarkNumbers[0], 4);
         EXPECT_EQ(back.LandmarkNumbers[1], -9);
         EXPECT_EQ(back.LandmarkNumbers[2], 1);
-        EXPECT_EQ(WrittenBytes(back, rev), bytes);
     }
-}
+};
+INSTANTIATE_TYPED_TEST_SUITE_P(LinkParameters, BlockRoundTrip, TSorBlockLinkParameters);
 
 TEST(LinkParameters, ReadReplacesLandmarksAndKeepsBlockWithoutHeader) {
     TSorBlockLinkParameters src;

@@ -6,6 +6,7 @@
 
 #include "BlockTestUtil.h"
 #include "model/SorQZVEvents.h"
+#include "tests/model/BlockRoundTrip.h"
 
 namespace {
 
@@ -87,19 +88,17 @@ TEST(TSorBlockQZVEvents, SizesPerRevision) {
     }
 }
 
-TEST(TSorBlockQZVEvents, WriteThenReadEachRevision) {
-    for (uint16_t rev : {100, 200, 201, 205, 209}) {
-        TSorBlockQZVEvents b;
+template <> struct TBlockRoundTrip<TSorBlockQZVEvents> {
+    static std::vector<uint16_t> Revisions() { return {100, 200, 201, 205, 209}; }
+    static void Fill(TSorBlockQZVEvents& b) {
         AddSection(b, Section(1, 250, 1000, 2000, "first"));
         AddSection(b, Section(2, -30, 3000, 4000, ""));
         b.Events->GetItem(1)->EC = "GT9999";
         b.Events->GetItem(1)->dCT = 11;
         b.Events->GetItem(1)->dLT = 12;
-        Bytes bytes = WrittenBytes(b, rev);
-        TSorBlockQZVEvents back;
-        uint64_t end = 0;
-        EXPECT_EQ(ReadBytesInto(back, bytes, rev, &end), 0) << rev;
-        EXPECT_EQ(end, bytes.size());
+    }
+    static void Prepare(TSorBlockQZVEvents&) {}
+    static void Check(TSorBlockQZVEvents&, TSorBlockQZVEvents& back, uint16_t rev) {
         EXPECT_EQ(back.revision, rev);
         ASSERT_EQ(back.TNE, 2);
         ASSERT_EQ(back.Events->GetCount(), 2);
@@ -113,12 +112,12 @@ TEST(TSorBlockQZVEvents, WriteThenReadEachRevision) {
         EXPECT_EQ(s->CMT, "");
         EXPECT_EQ(s->revision, rev);
         // dCT and dLT travel only from revision 201 on.
-        EXPECT_EQ(s->dCT, rev >= 201 ? 11 : 0) << rev;
-        EXPECT_EQ(s->dLT, rev >= 201 ? 12 : 0) << rev;
+        EXPECT_EQ(s->dCT, rev >= 201 ? 11 : 0);
+        EXPECT_EQ(s->dLT, rev >= 201 ? 12 : 0);
         EXPECT_EQ(back.Events->GetItem(0)->CMT, "first");
-        EXPECT_EQ(WrittenBytes(back, rev), bytes);
     }
-}
+};
+INSTANTIATE_TYPED_TEST_SUITE_P(QZVEvents, BlockRoundTrip, TSorBlockQZVEvents);
 
 TEST(TSorBlockQZVEvents, Revision200BlockWrittenAt201GetsZeroCounters) {
     TSorBlockQZVEvents b;

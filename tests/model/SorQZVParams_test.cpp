@@ -6,6 +6,7 @@
 
 #include "BlockTestUtil.h"
 #include "model/SorQZVParams.h"
+#include "tests/model/BlockRoundTrip.h"
 
 namespace {
 
@@ -218,26 +219,29 @@ TEST(TSorBlockQZVParameters, SizesPerRevision) {
     }
 }
 
-TEST(TSorBlockQZVParameters, WriteThenReadEveryRevision) {
+template <> struct TBlockRoundTrip<Block> {
+    static std::vector<uint16_t> Revisions() {
+        std::vector<uint16_t> revs;
+        for (uint16_t r = 200; r <= 209; ++r) revs.push_back(r);
+        return revs;
+    }
+    static void Fill(Block& b) { FillRich(b); }
+    static void Prepare(Block&) {}
+    static void Check(Block& rich, Block& back, uint16_t r) {
+        Block expected;
+        ExpectedAfterRead(expected, rich, r);
+        EXPECT_EQ(StateOf(back), StateOf(expected));
+        // Written at 208 (as the trace writes it): the absent fields at their defaults.
+        EXPECT_EQ(WrittenBytes(back, 208), WrittenBytes(expected, 208));
+    }
+};
+INSTANTIATE_TYPED_TEST_SUITE_P(QZVParameters, BlockRoundTrip, Block);
+
+TEST(TSorBlockQZVParameters, EveryFieldTravelsAtRevision208) {
     Block rich;
     FillRich(rich);
     Block fullAt208;
     ExpectedAfterRead(fullAt208, rich, 208);
-    for (uint16_t r = 200; r <= 209; ++r) {
-        SCOPED_TRACE(r);
-        Bytes bytes = WrittenBytes(rich, r);
-        Block back;
-        uint64_t end = 0;
-        ASSERT_EQ(ReadBytesInto(back, bytes, r, &end), 0);
-        EXPECT_EQ(end, bytes.size());
-        Block expected;
-        ExpectedAfterRead(expected, rich, r);
-        EXPECT_EQ(StateOf(back), StateOf(expected));
-        // Written again at the same revision: the same bytes; at 208 (as the trace writes it):
-        // the absent fields at their defaults.
-        EXPECT_EQ(WrittenBytes(back, r), bytes);
-        EXPECT_EQ(WrittenBytes(back, 208), WrittenBytes(expected, 208));
-    }
     EXPECT_EQ(WrittenBytes(fullAt208, 208), Rich208Bytes());
 }
 

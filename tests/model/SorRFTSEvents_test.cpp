@@ -4,6 +4,7 @@
 
 #include "RFTSTestUtil.h"
 #include "model/SorRFTSEvents.h"
+#include "tests/model/BlockRoundTrip.h"
 
 namespace {
 
@@ -83,16 +84,11 @@ TEST(RFTSEvents, ByteLayoutsByRevision) {
     EXPECT_EQ(WrittenBytes(b, 110), Bytes());
 }
 
-TEST(RFTSEvents, WriteThenReadAtEachRevision) {
-    for (uint16_t rev : {200, 201, 202, 203, 204, 209}) {
-        SCOPED_TRACE(rev);
-        TSorBlockRFTSEvents b;
-        Fill(b);
-        Bytes bytes = WrittenBytes(b, rev);
-        TSorBlockRFTSEvents back;
-        uint64_t end = 0;
-        EXPECT_EQ(ReadBytesInto(back, bytes, rev, &end), 0);
-        EXPECT_EQ(end, bytes.size()); // every byte written is read back
+template <> struct TBlockRoundTrip<TSorBlockRFTSEvents> {
+    static std::vector<uint16_t> Revisions() { return {200, 201, 202, 203, 204, 209}; }
+    static void Fill(TSorBlockRFTSEvents& b) { ::Fill(b); }
+    static void Prepare(TSorBlockRFTSEvents&) {}
+    static void Check(TSorBlockRFTSEvents&, TSorBlockRFTSEvents& back, uint16_t rev) {
         if (rev == 200) {
             EXPECT_NE(back.IsEmpty(), 0);
             EXPECT_EQ(back.GetTNRFTSE(), 0);
@@ -106,9 +102,11 @@ TEST(RFTSEvents, WriteThenReadAtEachRevision) {
         }
         EXPECT_EQ(back.SummaryDeviation.Deviation, rev > 201 ? 500 : 0);
         EXPECT_EQ(back.MonitorResult, rev > 203 ? 10003 : 0);
-        EXPECT_EQ(WrittenBytes(back, rev), bytes);
     }
+};
+INSTANTIATE_TYPED_TEST_SUITE_P(RFTSEvents, BlockRoundTrip, TSorBlockRFTSEvents);
 
+TEST(RFTSEvents, Revision201WrittenAt204GainsADefaultSummary) {
     // A block of revision 201 written again by the trace (at 204) gains a default summary and
     // a zero result.
     TSorBlockRFTSEvents b;

@@ -4,6 +4,7 @@
 
 #include "RFTSTestUtil.h"
 #include "model/SorRFTSParams.h"
+#include "tests/model/BlockRoundTrip.h"
 
 namespace {
 
@@ -102,16 +103,11 @@ TEST(RFTSParameters, ByteLayoutsByRevision) {
     EXPECT_EQ(WrittenBytes(b, 110), Bytes());
 }
 
-TEST(RFTSParameters, WriteThenReadAtEachRevision) {
-    for (uint16_t rev : {200, 201, 202, 203, 209}) {
-        SCOPED_TRACE(rev);
-        TSorBlockRFTSParameters b;
-        Fill(b);
-        Bytes bytes = WrittenBytes(b, rev);
-        TSorBlockRFTSParameters back;
-        uint64_t end = 0;
-        EXPECT_EQ(ReadBytesInto(back, bytes, rev, &end), 0);
-        EXPECT_EQ(end, bytes.size()); // every byte written is read back
+template <> struct TBlockRoundTrip<TSorBlockRFTSParameters> {
+    static std::vector<uint16_t> Revisions() { return {200, 201, 202, 203, 209}; }
+    static void Fill(TSorBlockRFTSParameters& b) { ::Fill(b); }
+    static void Prepare(TSorBlockRFTSParameters&) {}
+    static void Check(TSorBlockRFTSParameters& b, TSorBlockRFTSParameters& back, uint16_t rev) {
         if (rev == 200) {
             EXPECT_NE(back.IsEmpty(), 0);
             EXPECT_EQ(back.ActiveLevel, -1);
@@ -131,9 +127,9 @@ TEST(RFTSParameters, WriteThenReadAtEachRevision) {
         } else {
             EXPECT_EQ(back.TNUP, 0);
         }
-        EXPECT_EQ(WrittenBytes(back, rev), bytes);
     }
-}
+};
+INSTANTIATE_TYPED_TEST_SUITE_P(RFTSParameters, BlockRoundTrip, TSorBlockRFTSParameters);
 
 TEST(RFTSParameters, OldRevisionsAreWrittenBackAt203) {
     TSorBlockRFTSParameters b;

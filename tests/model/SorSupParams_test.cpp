@@ -2,6 +2,7 @@
 
 #include "model/SorSupParams.h"
 #include "tests/model/BlockFixture.h"
+#include "tests/model/BlockRoundTrip.h"
 
 namespace {
 
@@ -34,16 +35,15 @@ TEST(TSorBlockSupplierParameters, DefaultsAndSizes) {
     EXPECT_EQ(s.GetSize(), 24);
 }
 
-TEST(TSorBlockSupplierParameters, WriteThenReadAtEachRevision) {
-    for (uint16_t rev : {100, 110, 200}) {
-        TSorBlockSupplierParameters s;
-        FillSup(s);
-        Bytes bytes = WrittenBytes(s, rev);
-        TSorBlockSupplierParameters back;
-        EXPECT_EQ(ReadBytesInto(back, bytes, rev), 0);
-        EXPECT_EQ(DumpOf(back), DumpOf(s)) << rev;
+template <> struct TBlockRoundTrip<TSorBlockSupplierParameters> {
+    static std::vector<uint16_t> Revisions() { return {100, 110, 200}; }
+    static void Fill(TSorBlockSupplierParameters& s) { FillSup(s); }
+    static void Prepare(TSorBlockSupplierParameters&) {}
+    static void Check(TSorBlockSupplierParameters& s, TSorBlockSupplierParameters& back, uint16_t) {
+        EXPECT_EQ(DumpOf(back), DumpOf(s));
     }
-}
+};
+INSTANTIATE_TYPED_TEST_SUITE_P(SupplierParameters, BlockRoundTrip, TSorBlockSupplierParameters);
 
 TEST(TSorBlockSupplierParameters, RevisionGateAndTruncation) {
     LogCapture log("sup-gate");

@@ -129,6 +129,8 @@ bool ApplyToken(const std::string& key, const std::string& value, TSynthDescript
             return Fail(error, "recovery needs rate,depth: " + value);
         return true;
     }
+    if (key == "top") return optional(d.Top);
+    if (key == "rise") return number(v) && integer(v, 0, 1, d.Rise);
     if (key == "uo") return number(d.UserOffsetKm);
     if (key == "lt") return optional(d.LossThreshold);
     if (key == "rt") return optional(d.ReflectanceThreshold);
@@ -200,9 +202,16 @@ public:
         for (const TReflection& r : reflections) {
             if (z < r.Km) continue;
             double past = z - r.Km - r.PulseKm;
-            p += past < 0 ? r.Power : r.Power * Fall(past);
+            p += past < 0 ? r.Power * Rise(z - r.Km) : r.Power * Rise(r.PulseKm) * Fall(past);
         }
         return p;
+    }
+
+    // The receiver's response a distance into a reflection, as a fraction of its power: with a
+    // rise, that of a receiver of the edge rate's bandwidth (it rises as it falls), else at once.
+    double Rise(double into) const {
+        if (!d.Rise) return 1;
+        return 1 - std::pow(10.0, -d.EdgeRate * into / 5);
     }
 
     // The receiver's response a distance after the end of a reflection, as a fraction of its
@@ -347,6 +356,42 @@ bool ParseSynthDescription(const std::string& text, TSynthDescription& d, std::s
     return true;
 }
 
+namespace {
+
+std::string Num(double v) {
+    if (std::isnan(v)) return "none";
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+} // namespace
+
+std::string FormatSynthDescription(const TSynthDescription& d) {
+    const TSynthDescription defaults;
+    std::string text = "wavelength=" + Num(d.Wavelength) + " index=" + Num(d.GroupIndex) + " bc=" + Num(d.Backscatter);
+    const std::vector<TSynthSegment> segments = d.EffectiveSegments();
+    for (size_t k = 0; k < segments.size(); ++k) {
+        const TSynthSegment& s = segments[k];
+        if (k == 0)
+            text += " pulse=" + Num(s.PulseNs) + " spacing=" + Num(s.SpacingM) + " points=" + Num(s.Points);
+        else
+            text += " segment=" + Num(s.PulseNs) + "," + Num(s.SpacingM) + "," + Num(s.Points);
+    }
+    text += " att=" + Num(d.Attenuation) + " level=" + Num(d.Level0) + " front=" + Num(d.FrontReflectance) +
+            " saturation=" + Num(d.Saturation);
+    for (const TSynthEvent& e : d.Events)
+        text += " event=" + Num(e.Km) + "," + Num(e.Loss) + "," + Num(e.Reflectance) + "," + Num(e.AttenuationAfter);
+    text += " end=" + Num(d.EndKm) + "," + Num(d.EndReflectance);
+    text += d.Noise ? " noise=" + Num(d.NoiseFloor) : " noise=none";
+    text += " seed=" + std::to_string(d.Seed) + " storednoise=" + Num(d.StoreNoiseFloor) + " edge=" + Num(d.EdgeRate) +
+            " recovery=" + Num(d.RecoveryRate) + "," + Num(d.RecoveryDepth) + " top=" + Num(d.Top) + " rise=" + Num(d.Rise) +
+            " bandwidth=" + Num(d.Bandwidth) + " minlevel=" + Num(d.MinLevel) + " lead=" + Num(d.LeadPoints) +
+            " uo=" + Num(d.UserOffsetKm) + " lt=" + Num(d.LossThreshold) + " rt=" + Num(d.ReflectanceThreshold) +
+            " et=" + Num(d.EndThreshold) + " smoothed=" + Num(d.Smoothed) + " omid=" + d.ModuleId;
+    return text;
+}
+
 bool CheckSynthDescription(const TSynthDescription& d, std::string* error) {
     if (!(d.GroupIndex > 0)) return Fail(error, "the group index must be positive");
     if (d.Wavelength <= 0) return Fail(error, "the wavelength must be positive");
@@ -361,6 +406,8 @@ bool CheckSynthDescription(const TSynthDescription& d, std::string* error) {
     }
     if (points > kMaxPoints) return Fail(error, "at most 10 million points");
     if (!(d.NoiseFloor > -63 && d.NoiseFloor < 0)) return Fail(error, "the noise floor must lie in -63 .. 0 dB");
+    if (!std::isnan(d.Top) && !(d.Top <= 0 && d.Top > d.NoiseFloor))
+        return Fail(error, "the top of the range must lie between the noise floor and 0 dB");
     if (d.Saturation < 0 || d.EdgeRate < 0 || d.RecoveryRate < 0)
         return Fail(error, "saturation and the edge and recovery rates cannot be negative");
     return true;
@@ -373,6 +420,18 @@ double SynthLevelAt(const TSynthDescription& d, double km) {
     double p = model.Power(km);
     return p > 0 ? 5 * std::log10(p) : -std::numeric_limits<double>::infinity();
 }
+
+double SynthReflectionPeak(const TSynthDescription& d, double km) {
+    return SynthLevelAt(d, km + 0.999 * SynthPulseKm(d, km));
+}
+
+double SynthPulseKm(const TSynthDescription& d, double km) {
+    TSorBlockFixedParameters f;
+    std::vector<TSegmentSpan> spans = SetAxis(d, f);
+    return TSynthModel(d, spans).PulseKmAt(km);
+}
+
+double SynthTop(const TSynthDescription& d) { return std::isnan(d.Top) ? 0.0 : d.Top; }
 
 bool BuildSynthTrace(const TSynthDescription& d, TSorData& trace, std::string* error) {
     if (!CheckSynthDescription(d, error)) return false;
@@ -437,10 +496,12 @@ bool BuildSynthTrace(const TSynthDescription& d, TSorData& trace, std::string* e
     TGauss gauss(d.Seed);
     const double sigma = std::pow(10.0, (d.NoiseFloor - 2.4) / 5);
     const double unit = std::pow(10.0, q.GetMinLevel() / 5); // linear 1 of the vendor scale
+    const double top = SynthTop(d);
     for (int32_t i = 0; i < n; ++i) {
         double p = model.Power(f.TimeToDistance(f.PointToTime(i)));
         if (d.Noise) p += sigma * gauss.Next();
-        pts.SetValue(i, q.LinearToLevel(p / unit) - 0.0005); // rounded to the nearest step
+        // Rounded to the nearest step; the receiver gives nothing above the top of its range.
+        pts.SetValue(i, std::min(q.LinearToLevel(p / unit) - 0.0005, top));
     }
     trace.ResetLevels();
     return true;

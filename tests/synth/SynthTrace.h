@@ -7,12 +7,14 @@
 // The trace is made in linear power (0 dB = 1.0, one-way dB: level = 5 log10 power): the
 // backscatter falls along the fibre; a loss multiplies it by its power ratio, moving linearly
 // over one pulse length (the pulse sliding across the splice); a reflection adds a rectangle of
-// one pulse length whose height above the backscatter is the peak height of its reflectance,
-// followed by the receiver's fall at the edge rate (and, with a recovery tail, a slow fall of the
-// part of it that lies more than the tail's depth below the peak); the fibre end takes the
-// backscatter to nothing over one pulse length. Distances count from the front panel; a user
-// offset only marks the end of the launch lead in GenParams. Gaussian noise is added in linear power and the result is
-// turned into levels by the vendor parameters' scale (whose zero lies at the minimum level).
+// one pulse length whose height above the backscatter is the peak height of its reflectance
+// (reached at once, or with a rise the receiver's rise at the edge rate), followed by the
+// receiver's fall at the edge rate (and, with a recovery tail, a slow fall of the part of it that
+// lies more than the tail's depth below the peak); the fibre end takes the backscatter to nothing
+// over one pulse length. Distances count from the front panel; a user offset only marks the end
+// of the launch lead in GenParams. Gaussian noise is added in linear power and the result is
+// turned into levels by the vendor parameters' scale (whose zero lies at the minimum level),
+// clipped at the top of the receiver's range.
 #pragma once
 
 #include <cstdint>
@@ -57,6 +59,10 @@ struct TSynthDescription {
     double EdgeRate = 5000;        // dB/km of the receiver's fall after a reflection
     double RecoveryRate = 0;       // dB/km of the receiver's slow recovery tail; 0: none
     double RecoveryDepth = 20;     // dB below a reflection's peak where the slow tail takes over
+    bool Rise = false;             // the receiver rises to a reflection at the edge rate, as a
+                                   // receiver of that bandwidth does; false: at once
+    double Top = kNone;            // dB: the top of the receiver's range, where levels are clipped;
+                                   // none: the top of the scale (0 dB)
     double Bandwidth = kNone;      // QZVParams BWU1 (dB/km); none: the edge rate; 0: not stored
     double MinLevel = kNone;       // QZVParams minimum level; none: the rms noise level
     int32_t LeadPoints = 0;        // points before distance 0
@@ -73,6 +79,9 @@ struct TSynthDescription {
 // Reads a description: whitespace-separated key=value tokens, '#' starts a comment to the end of
 // the line; tokens override what d holds. false with a message on an unknown key or a bad value.
 bool ParseSynthDescription(const std::string& text, TSynthDescription& d, std::string* error);
+// The description as text that ParseSynthDescription reads back to the same description (numbers
+// in their shortest exact form).
+std::string FormatSynthDescription(const TSynthDescription& d);
 // Checks the limits of a description (positive pulse, spacing and group index, a wavelength,
 // 1 .. 10 million points in all); false with a message.
 bool CheckSynthDescription(const TSynthDescription& d, std::string* error);
@@ -84,6 +93,14 @@ bool BuildSynthTrace(const std::string& description, TSorData& trace, std::strin
 // The noiseless level (dB) that the description gives at a distance, before the scale and the
 // quantisation of the data points (for tests that compare with the built trace).
 double SynthLevelAt(const TSynthDescription& d, double km);
+
+// The noiseless level (dB, before clipping) at the end of the pulse that starts at km: the top
+// of a reflection there.
+double SynthReflectionPeak(const TSynthDescription& d, double km);
+// Spatial length (km) of the pulse of the segment that holds km.
+double SynthPulseKm(const TSynthDescription& d, double km);
+// The top of the receiver's range (dB) that the trace is clipped at.
+double SynthTop(const TSynthDescription& d);
 
 // A trace of given levels (one pulse-width segment, the maker's blocks at plain values): for
 // tests that need exact levels at exact times.

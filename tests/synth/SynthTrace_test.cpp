@@ -174,6 +174,51 @@ TEST(SynthTrace, Shapes) {
     EXPECT_NEAR(sat.GetLevel(PointAt(sat, 5 * pulseKm)), -10 - 0.19 * 5 * pulseKm, 0.002);
 }
 
+// A receiver of the edge rate's bandwidth rises to a reflection as it falls from it; the top of
+// its range clips the trace and holds it there while the response lies above it.
+TEST(SynthTrace, ReceiverRiseAndTopOfRange) {
+    const std::string base = "length=10 noise=none front=none level=-20 edge=5000 end=5,-20";
+    const double pulseKm = TimeToDistance(ScaleByFive(100), 1.4682);
+    TSynthDescription at = Describe(base), rising = Describe(base + " rise=1");
+    const double top = SynthLevelAt(at, 5 + pulseKm / 2);
+    // 1 m into the reflection the receiver has reached 1 - 10^-1 of its power.
+    EXPECT_NEAR(SynthLevelAt(rising, 5.001), 5 * std::log10(0.9 * std::pow(10.0, top / 5)), 0.01);
+    EXPECT_NEAR(SynthLevelAt(rising, 5 + 0.999 * pulseKm), top, 0.001);
+    EXPECT_NEAR(SynthReflectionPeak(rising, 5), top, 0.001);
+
+    TSorData t;
+    ASSERT_TRUE(BuildSynthTrace(Describe(base + " rise=1 top=-8"), t));
+    ASSERT_GT(top, -8 + 5);
+    int held = 0;
+    for (int32_t i = PointAt(t, 4.99); i < PointAt(t, 5.1); ++i) {
+        EXPECT_LE(t.GetLevel(i), -8);
+        held += t.GetLevel(i) == -8;
+    }
+    // Held for the pulse and the time the fall takes from the peak down to the top, less the rise.
+    const double spacing = 0.0005;
+    const double expected = pulseKm + (top + 8) / 5000;
+    EXPECT_NEAR(held * spacing, expected, 3 * spacing);
+    EXPECT_FALSE(BuildSynthTrace(Describe(base + " top=1"), t));
+}
+
+// The text of a description reads back to the same description.
+TEST(SynthTrace, DescriptionText) {
+    TSynthDescription d = Describe("wavelength=1310 pulse=300 spacing=0.7 points=1234 segment=1000,2,50 att=0.34 "
+                                   "level=-8.25 front=none saturation=1.5 event=5,0.2 event=9.5,0.4,-48,0.36 "
+                                   "end=16,-14 noise=-32.5 seed=9 storednoise=0 edge=3000 recovery=20,15 top=-2 "
+                                   "rise=1 bandwidth=0 minlevel=-40 lead=12 uo=0.1 lt=0.05 rt=-65 et=3 smoothed=1 "
+                                   "omid=OM7");
+    TSynthDescription back;
+    std::string error;
+    ASSERT_TRUE(ParseSynthDescription(FormatSynthDescription(d), back, &error)) << error;
+    EXPECT_EQ(FormatSynthDescription(back), FormatSynthDescription(d));
+    TSorData a, b;
+    ASSERT_TRUE(BuildSynthTrace(d, a));
+    ASSERT_TRUE(BuildSynthTrace(back, b));
+    ASSERT_EQ(a.DataPts->TNDP, b.DataPts->TNDP);
+    for (int32_t i = 0; i < a.DataPts->TNDP; ++i) ASSERT_EQ(a.GetLevel(i), b.GetLevel(i)) << i;
+}
+
 TEST(SynthTrace, NoiseInLinearPower) {
     TSynthDescription d = Describe("length=10 end=2 noise=-30 seed=11");
     TSorData a, b, c;

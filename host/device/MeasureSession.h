@@ -1,0 +1,149 @@
+// The measurement session below the main window: the state of a series of runs (counters, the
+// trace the newest run fills) and what each result, a step error and the end of a run make of
+// that trace: thresholds, smoothing, analysis, "meas.sor" and "damp.txt", the numbered save, the
+// next laser of a series, the trace of the measurement workbook and the end tones. It works
+// without widgets: the window it measures into is reached through TMeasureWindowLink, as the
+// event table reaches its trace window through TTraceWindowLink.
+//
+// Threads: every call runs on the GUI thread (the measurement thread reaches the session only
+// through its blocking calls into that thread), so nothing here is guarded.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class TArrayParameters;
+class TModules;
+class TOTDR;
+class TRef;
+class TRefList;
+class TSorData;
+class TTH;
+struct TRefPreferences;
+
+// The counters of a measurement series (the main window's state carries them).
+struct TMeasureSeries {
+    uint8_t StopRequested = 0; // 1 after the stop command, until the next start
+    int32_t SeriesCount = 0;   // runs done in the current multi-wavelength series
+    int32_t MeasNumber = 0;    // number of the last measured trace
+};
+
+// What the session needs of the window it measures into: the program's objects it owns, the
+// settings in force, and the few calls back into it. A call left empty does nothing (a getter
+// left empty gives null, false or 0).
+struct TMeasureWindowLink {
+    // ---- the program's objects (owned by the window, replaced by a reconnection) ----
+    std::function<TOTDR*()> Device;
+    std::function<TModules*()> Modules;
+    std::function<const TTH*()> Thresholds;
+    std::function<TArrayParameters*()> Parameters;
+    // The traces of the measurement window; null while there is none.
+    std::function<TRefList*()> Traces;
+
+    // ---- the settings in force ----
+    std::function<const TRefPreferences*()> Preferences;
+    // The run is unattended ("/AUTO"): nobody answers a box, messages go to the log only.
+    std::function<bool()> Unattended;
+    // The trace windows correct the zero level of what they show.
+    std::function<bool()> CorrectZero;
+    // A numbered trace has been saved under a chosen name since the start.
+    std::function<bool()> SavedAsOnce;
+    // The measurement workbook is written after each run.
+    std::function<bool()> ExcelExport;
+    // The full path of a file next to the program.
+    std::function<std::string(const char* name)> AppFile;
+
+    // ---- calls back into the window ----
+    // The progress bar: shown for a run (averaged: the averaging steps, else the fast run's
+    // cycle), moved on, hidden.
+    std::function<void(bool averaged, int maximum)> ProgressBegin;
+    std::function<void(int position)> ProgressMove;
+    std::function<void()> ProgressEnd;
+    // The measurement window's title, after the numbered save named its trace.
+    std::function<void(const std::string& title)> SetTitle;
+    // The measurement window's traces changed since the last save (false: all saved).
+    std::function<void(bool modified)> SetModified;
+    // The measurement window's list of traces follows changed names.
+    std::function<void()> TracesRenamed;
+    // A message in the window's status bar.
+    std::function<void(const std::string& text)> StatusMessage;
+    // The next run of a series starts (fast or averaged, as the parameter choices say).
+    std::function<void(bool fast)> StartNext;
+};
+
+// What the session knows of a run that ended (the measurement thread's outcome).
+struct TMeasureRunEnd {
+    bool Cancelled = false; // a quick stop: no results are kept
+    int Result = 0;         // 0, the library's nonzero result or kMeasRaised
+    bool DoAuto = false;    // analyse even a trace that has an end (the preference at the start)
+    bool DoFilter = false;  // smooth the trace (the preference at the start)
+    bool Failed() const { return Result != 0; }
+};
+
+class TMeasureSession {
+public:
+    TMeasureSession(TMeasureSeries& series, TMeasureWindowLink link);
+
+    TMeasureSeries& Series;
+    TMeasureWindowLink Link;
+    TRef* MeasRef = nullptr; // the trace the newest run writes into (checked before each use)
+
+    // The trace the newest run writes into while the measurement window still holds it, else null.
+    TRef* HeldTrace() const;
+
+    // ---- the start of a run ----
+    // What the window does after the device refused a start.
+    enum TStartRefusal { srTold, srOpenSetup, srEndUnattendedRun };
+    // The device refused the start: code 11 (the parameter file does not fit) opens the set-up,
+    // anything else says there is no connection; an unattended run logs either and ends.
+    TStartRefusal StartRefused();
+    // The trace a new run measures into: the device's trace without points, named with the next
+    // number when a new series begins (nameFormat: text 2520), not saved. The window adds it to
+    // the measurement window and then makes it MeasRef.
+    std::unique_ptr<TRef> NewTrace(const char* nameFormat);
+    // The measurement window holds its eight traces and took no new one named name: the series
+    // ends, logged and (attended) shown in a box.
+    void RefuseFullWindow(const std::string& name);
+
+    // ---- the results and the end of a run ----
+
+    // A new result of the device's trace (measured): copied into the held trace with its progress,
+    // the zero corrected when the windows correct it; the first result of a run also names the
+    // maker, resets the levels and shows the progress bar. The held trace, or null (nothing done)
+    // when the window no longer holds it.
+    TRef* ShowData(const TSorData& measured, bool first);
+    // After the window redrew a result: the progress bar moves on.
+    void MoveProgress(const TSorData& measured);
+
+    // A run ended with a nonzero code: logged as "Code: n" with its words, and shown in a box
+    // unless the run is unattended.
+    void StepError(int code, const std::string& raised);
+
+    // The end of a run, after the window took its run off the screen. ownWindow: the run measured
+    // into the measurement window (its trace may be finished); redraw redraws the run's window.
+    // Thresholds, smoothing and analysis of a usable trace, meas.sor and damp.txt, the numbered
+    // save; then (attended) the redraw, the progress bar hidden, the next laser of the series and
+    // the end tones. True when the run left a new meas.sor.
+    bool Finish(const TMeasureRunEnd& run, bool ownWindow, const std::function<void()>& redraw);
+
+    // After a run that was not cancelled: the next laser of the series, or the series' traces
+    // named by their wavelengths and the first laser again when it is complete (or failed or
+    // was stopped).
+    void MeasurementDone(bool failed = false);
+
+    // The copy of the trace the run exports as the measurement workbook: the first of the run's
+    // window's traces, with the points its file stores; null when nothing is exported (the option
+    // is off, no window, a failed run or a trace without points: the last good workbook stays).
+    std::unique_ptr<TSorData> ExportTrace(const TRefList* traces, bool failed) const;
+
+private:
+    // meas.sor and damp.txt of a good run; a failed or empty run, or a file that cannot be
+    // written, keeps the last good files and says so in the status bar. True when written.
+    static bool HasMeasuredData(const TSorData& trace);
+    bool WriteMeasuredFiles(TSorData& trace, bool failed);
+
+    int progressPosition = 0;
+    int progressMaximum = 0;
+};

@@ -1,0 +1,363 @@
+// The measurement session without a window: runs of the scripted stand-in measurement library
+// (fake_measure_script.so) driven through the step loop as the measurement thread drives it, with
+// the analysis stand-in (fake_automat.so) and a recording window link; what the files, the
+// series, the messages and the workbook's trace make of each run.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/math/Thresholds.h"
+#include "app/base/Ref.h"
+#include "app/base/RefPreferences.h"
+#include "host/abi/MeasParams.h"
+#include "host/abi/ModuleApi.h"
+#include "host/abi/RangeView.h"
+#include "host/abi/UnitOTDR.h"
+#include "host/device/MeasureSession.h"
+#include "host/device/OTDR.h"
+#include "host/device/sd_MeasCore.h"
+#include "host/modules/ModuleDll.h"
+#include "host/modules/ModuleFiles.h"
+#include "host/modules/Modules.h"
+#include "model/SorData.h"
+#include "model/SorFile.h"
+#include "support/BoxRecorder.h"
+#include "tests/device/BeepRecorder.h"
+#include "tests/device/DeviceFixture.h"
+#include "tests/host/LogCapture.h"
+#include "tests/host/SaveFault.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the session asked of its window, in order ("progress 1 3", "title x", ...).
+struct TWindowCalls {
+    std::vector<std::string> Calls;
+    std::string Status;
+    int Redraws = 0;
+    int Next = 0;
+    bool Has(const std::string& call) const {
+        for (const std::string& c : Calls)
+            if (c == call) return true;
+        return false;
+    }
+};
+
+class MeasureSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        dir = ScratchDir(name) + "/";
+        log = std::make_unique<TLogCapture>(name);
+        device = std::make_unique<TOTDR>(&modules, dir);
+        const std::string script = FakePath("fake_measure_script.so");
+        ASSERT_TRUE(modules.Dll->LoadMeasure(script, device.get()));
+        ASSERT_TRUE(scriptControls.Load(script)) << scriptControls.LastError();
+        Bind<void (*)()>(scriptControls, "FakeScriptReset")();
+        ASSERT_TRUE(modules.Dll->LoadAuto(FakePath("fake_automat.so")));
+        ASSERT_TRUE(automatControls.Load(FakePath("fake_automat.so")));
+        analysesBefore = AnalysisCalls();
+        parameters = std::make_unique<TArrayParameters>(26, (dir + "param26.ini").c_str());
+        session = std::make_unique<TMeasureSession>(series, Link());
+    }
+
+    TMeasureWindowLink Link() {
+        TMeasureWindowLink link;
+        link.Device = [this] { return device.get(); };
+        link.Modules = [this] { return &modules; };
+        link.Thresholds = [this]() -> const TTH* { return &thresholds; };
+        link.Parameters = [this] { return parameters.get(); };
+        link.Traces = [this] { return &traces; };
+        link.Preferences = [this]() -> const TRefPreferences* { return &preferences; };
+        link.Unattended = [this] { return unattended; };
+        link.SavedAsOnce = [this] { return savedAsOnce; };
+        link.ExcelExport = [] { return true; };
+        link.AppFile = [this](const char* file) { return dir + file; };
+        link.ProgressBegin = [this](bool averaged, int maximum) {
+            window.Calls.push_back("progress " + std::to_string(averaged) + " " + std::to_string(maximum));
+        };
+        link.ProgressEnd = [this] { window.Calls.push_back("progress end"); };
+        link.SetTitle = [this](const std::string& title) { window.Calls.push_back("title " + title); };
+        link.SetModified = [this](bool modified) { window.Calls.push_back("modified " + std::to_string(modified)); };
+        link.TracesRenamed = [this] { window.Calls.push_back("renamed"); };
+        link.StatusMessage = [this](const std::string& text) { window.Status = text; };
+        link.StartNext = [this](bool fast) { window.Calls.push_back("next " + std::to_string(fast)); };
+        return link;
+    }
+
+    void Set(const char* key, int value) {
+        EXPECT_TRUE(Bind<bool (*)(const char*, int)>(scriptControls, "FakeScriptSet")(key, value)) << key;
+    }
+    // Analyses since the test began (the stand-in counts for the whole process).
+    int AnalysisCalls() { return Bind<int (*)()>(automatControls, "FakeServiceCalls")() - analysesBefore; }
+
+    // One run as the window and the measurement thread make it: a new trace in the window, the
+    // step loop with each result shown, a step error reported, the finish and the workbook's
+    // copy. cancelAfter: a quick stop once that many results were shown. The run's end.
+    TMeasureRunEnd Run(int cancelAfter = -1) {
+        TMeasureRunEnd end;
+        device->Averaging = averaged ? 1 : 0;
+        if (!device->InitMeasure()) {
+            ADD_FAILURE() << "the start was refused: " << device->MeasureError;
+            return end;
+        }
+        auto ref = std::make_unique<TRef>(("meas0" + std::to_string(traces.GetCount() + 1) + ".sor").c_str());
+        ref->SorData->Assign(*device->Trace);
+        ref->SorData->DataPts->TNDP = 0;
+        ref->NotSaved = 1;
+        session->MeasRef = ref.get();
+        traces.Add(ref.release());
+        SetWholeView(*device->View);
+        int shown = 0;
+        TStepLoopCalls calls;
+        calls.Step = [this](int* state) { return device->MeasStep(state); };
+        calls.SetVisibleView = [] {};
+        calls.HandOver = [this](int state) { return IsHandOver(state, *device->Trace); };
+        calls.ShowData = [&] {
+            if (session->ShowData(*device->Trace, shown == 0)) session->MoveProgress(*device->Trace);
+            if (++shown == cancelAfter) device->StopRequest = 3;
+        };
+        calls.Terminated = [] { return false; };
+        calls.StopRequest = &device->StopRequest;
+        const TStepLoopEnd loop = RunStepLoop(calls);
+        if (loop.Result != 0) session->StepError(loop.Result, loop.RaisedText);
+        end.Cancelled = loop.RunState == msCancel;
+        end.Result = loop.Result;
+        end.DoFilter = doFilter;
+        written = session->Finish(end, true, [this] { ++window.Redraws; });
+        workbook = session->ExportTrace(&traces, end.Failed());
+        return end;
+    }
+
+    TSorData& Trace(int i) { return *traces.GetSorData(i); }
+
+    std::string dir;
+    std::unique_ptr<TLogCapture> log;
+    TModules modules;
+    std::unique_ptr<TOTDR> device;
+    TDynamicLibrary scriptControls;
+    TDynamicLibrary automatControls;
+    std::unique_ptr<TArrayParameters> parameters;
+    TTH thresholds;
+    TRefPreferences preferences;
+    TRefList traces;
+    TMeasureSeries series;
+    TWindowCalls window;
+    std::unique_ptr<TMeasureSession> session;
+    bool unattended = false;
+    bool savedAsOnce = false;
+    bool doFilter = false;
+    bool averaged = true;
+    int analysesBefore = 0;
+    bool written = false;
+    std::unique_ptr<TSorData> workbook;
+    TBeeps beeps;
+    TBoxes boxes;
+};
+
+} // namespace
+
+TEST_F(MeasureSessionTest, AGoodAveragedRunWritesItsFilesAndTheNumberedSave) {
+    // A trace was saved under a chosen name before: the run takes the next number after it.
+    preferences.FileAutonumbering = 1;
+    preferences.SaveAfter1st = 1;
+    savedAsOnce = true;
+    std::string chosen = dir + "fibre_07.sor";
+    modules.Files->NextNumberedName(chosen, -1);
+
+    const TMeasureRunEnd end = Run();
+    EXPECT_FALSE(end.Failed());
+    EXPECT_TRUE(written);
+    TSorData& t = Trace(0);
+    EXPECT_EQ(t.FxdParams->NAV, 3 * 4096);
+    EXPECT_STREQ(t.SupParams->MFID.c_str(), "Qirel");
+    EXPECT_EQ(t.Progress.Mode, 0u);
+    EXPECT_EQ(t.FxdParams->ET, TraceThresholds(thresholds).ET);
+    EXPECT_EQ(AnalysisCalls(), 1);
+    EXPECT_EQ(Bind<int (*)()>(automatControls, "FakeLastCommand")(), acAnalyseIfNoEnd);
+
+    // meas.sor holds the trace, damp.txt its dump.
+    TSorData saved;
+    {
+        TSorFile f((dir + "meas.sor").c_str(), "rb");
+        saved.Read(&f);
+    }
+    EXPECT_EQ(saved.GetPointCount(), t.GetPointCount());
+    EXPECT_NE(ReadFileText(dir + "damp.txt").find("FxdParams"), std::string::npos);
+
+    // The numbered save: the file, the window's title, all saved; then the complete series' trace
+    // names take their wavelengths.
+    EXPECT_TRUE(fs::exists(dir + "fibre_08.sor"));
+    EXPECT_EQ(traces.GetRef(0)->NotSaved, 0);
+    EXPECT_EQ(window.Calls, (std::vector<std::string>{"progress 1 3", "title fibre_08.sor", "modified 0",
+                                                      "progress end", "renamed"}));
+    EXPECT_EQ(window.Redraws, 1);
+    EXPECT_TRUE(window.Status.empty());
+    EXPECT_EQ(beeps.beeps, 2);
+    EXPECT_EQ(beeps.tones, (std::vector<int>{2000 * 10000 + 1500}));
+    EXPECT_TRUE(boxes.Texts.empty());
+    // No laser file: the series is complete.
+    EXPECT_EQ(series.SeriesCount, 0);
+    ASSERT_NE(workbook, nullptr);
+    EXPECT_EQ(workbook->GetPointCount(), t.GetPointCount());
+}
+
+TEST_F(MeasureSessionTest, FailedAndEmptyRunsKeepTheLastGoodFilesAndSaySo) {
+    struct TCase {
+        const char* name;
+        int errorAt;   // the step that fails, or -1
+        int results;   // results before the end
+        const char* box;
+        const char* status;
+    } cases[] = {
+        {"no data", -1, 0, nullptr, "The measurement brought no data; meas.sor is kept as it was."},
+        {"a step error", 2, 3, "Error!|Code: 6", "The measurement failed; meas.sor is kept as it was."},
+    };
+    preferences.FileAutonumbering = 1;
+    preferences.SaveAfter1st = 1;
+    savedAsOnce = true;
+    std::string chosen = dir + "fibre_07.sor";
+    modules.Files->NextNumberedName(chosen, -1);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteFileText(dir + "meas.sor", "the last good trace"));
+        ASSERT_TRUE(WriteFileText(dir + "damp.txt", "its dump"));
+        boxes.Texts.clear();
+        window = TWindowCalls();
+        series.SeriesCount = 1; // the second run of a series
+        Set("errorAt", c.errorAt);
+        Set("resultSteps", c.results);
+        Run();
+        EXPECT_FALSE(written);
+        EXPECT_EQ(ReadFileText(dir + "meas.sor"), "the last good trace");
+        EXPECT_EQ(ReadFileText(dir + "damp.txt"), "its dump");
+        EXPECT_EQ(window.Status, c.status);
+        EXPECT_NE(log->Text().find(std::string(c.status) + " " + dir + "meas.sor"), std::string::npos) << log->Text();
+        EXPECT_EQ(boxes.Texts, c.box ? std::vector<std::string>{c.box} : std::vector<std::string>{});
+        TRef* last = traces.GetRef(traces.GetCount() - 1);
+        if (c.errorAt >= 0)
+            EXPECT_GT(last->SorData->DataPts->TNDP, 0u) << "the partial trace stays in the window";
+        EXPECT_EQ(last->NotSaved, 1) << "no numbered save";
+        EXPECT_FALSE(window.Has("title fibre_08.sor"));
+        EXPECT_FALSE(std::filesystem::exists(dir + "fibre_08.sor")) << "no trace is saved under the next number";
+        EXPECT_EQ(workbook, nullptr) << "the last good workbook stays";
+        EXPECT_EQ(series.SeriesCount, 0) << "the series ends";
+    }
+
+    // A good run into a folder that takes no file: the status bar names the file.
+    Set("errorAt", -1);
+    Set("resultSteps", 3);
+    {
+        TSaveFault full(ENOSPC, "write");
+        Run();
+    }
+    EXPECT_FALSE(written);
+    EXPECT_EQ(ReadFileText(dir + "meas.sor"), "the last good trace");
+    EXPECT_EQ(window.Status, dir + "meas.sor - Error writing file.");
+}
+
+TEST_F(MeasureSessionTest, ARunWithoutAZeroIsNeitherAnalysedNorSaved) {
+    Set("errorAt", 3);
+    Set("errorCode", kMeasFibreBeyondRange);
+    series.SeriesCount = 1;
+    Run();
+    EXPECT_EQ(boxes.Texts, (std::vector<std::string>{"Error!|" + MeasErrorText(kMeasFibreBeyondRange, "")}));
+    EXPECT_EQ(AnalysisCalls(), 0);
+    EXPECT_FALSE(fs::exists(dir + "meas.sor"));
+    EXPECT_FALSE(fs::exists(dir + "damp.txt"));
+    EXPECT_GT(Trace(0).DataPts->TNDP, 0u) << "the trace stays in the window";
+    EXPECT_EQ(series.SeriesCount, 0) << "the series ends";
+}
+
+TEST_F(MeasureSessionTest, AQuickStopKeepsNoFilesAndEndsNoSeries) {
+    Set("waitForStop", 1);
+    averaged = false;
+    series.SeriesCount = 1;
+    const TMeasureRunEnd end = Run(5);
+    EXPECT_TRUE(end.Cancelled);
+    EXPECT_FALSE(fs::exists(dir + "meas.sor"));
+    EXPECT_EQ(AnalysisCalls(), 0);
+    EXPECT_EQ(series.SeriesCount, 1) << "a cancelled run leaves the series alone";
+    EXPECT_EQ(window.Calls, (std::vector<std::string>{"progress 0 10", "progress end"}));
+    EXPECT_EQ(beeps.beeps, 2);
+    ASSERT_NE(workbook, nullptr) << "the workbook is still written";
+}
+
+TEST_F(MeasureSessionTest, ASeriesMeasuresEachLaserAndNamesItsTracesByWavelength) {
+    device->Unit->Assign(TUnitOTDR("SMD/1.31/1.55", 1310, 1550));
+    device->LaserFile = (dir + "laser26.ini").c_str();
+    std::string lasers = "[MAIN]\nOMID=SMD/1.31/1.55\nLaserCount=2\nLaserName1=SMD1.31\nLaserName2=SMD1.55\n";
+    for (const char* name : {"SMD1.31", "SMD1.55"}) lasers += std::string("[") + name + "]\nIniLm=4\n";
+    ASSERT_TRUE(WriteFileText(dir + "laser26.ini", lasers));
+    ASSERT_STREQ(device->Unit->CurrentLaserName().c_str(), "SMD1.31");
+
+    Run();
+    EXPECT_EQ(series.SeriesCount, 1);
+    EXPECT_STREQ(device->Unit->CurrentLaserName().c_str(), "SMD1.55");
+    EXPECT_TRUE(window.Has("next 0")) << "the next laser starts at once";
+    EXPECT_FALSE(window.Has("renamed"));
+
+    Run();
+    EXPECT_EQ(series.SeriesCount, 0) << "the series is complete";
+    EXPECT_STREQ(device->Unit->CurrentLaserName().c_str(), "SMD1.31") << "back to the first laser";
+    EXPECT_TRUE(window.Has("renamed"));
+    ASSERT_EQ(traces.GetCount(), 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(std::string(traces.GetRef(i)->FileName.c_str()).rfind("meas01_", 0), 0u) << traces.GetRef(i)->FileName.c_str();
+
+    // A stop in a series ends it: the next run goes back to the first laser.
+    window = TWindowCalls();
+    Run();
+    ASSERT_EQ(series.SeriesCount, 1);
+    series.StopRequested = 1;
+    Run();
+    EXPECT_EQ(series.SeriesCount, 0);
+    EXPECT_EQ(series.StopRequested, 0);
+    EXPECT_STREQ(device->Unit->CurrentLaserName().c_str(), "SMD1.31");
+}
+
+TEST_F(MeasureSessionTest, AnUnattendedRunLogsItsMessagesAndLeavesTheEndToTheWindow) {
+    unattended = true;
+    Set("errorAt", 1);
+    Run();
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(boxes.Texts.empty()) << "nobody answers a box in an unattended run";
+    EXPECT_NE(log->Text().find("Code: 6"), std::string::npos) << log->Text();
+    EXPECT_NE(log->Text().find("The measurement failed; meas.sor is kept as it was."), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir + "meas.sor"));
+    // The window ends the program after the run's thread: no redraw, tones or next run here.
+    EXPECT_EQ(window.Redraws, 0);
+    EXPECT_EQ(beeps.beeps, 0);
+    EXPECT_FALSE(window.Has("progress end"));
+
+    Set("errorAt", -1);
+    Run();
+    EXPECT_TRUE(written);
+    EXPECT_TRUE(fs::exists(dir + "meas.sor"));
+    EXPECT_TRUE(boxes.Texts.empty());
+}
+
+TEST_F(MeasureSessionTest, TheWorkbookOfASmoothedRunHoldsThePointsItsFileHolds) {
+    doFilter = true;
+    Run();
+    ASSERT_TRUE(Trace(0).QZVParams->IsFiltered()) << "the window shows the trace smoothed";
+    TSorData saved;
+    {
+        TSorFile f((dir + "meas.sor").c_str(), "rb");
+        saved.Read(&f);
+    }
+    ASSERT_NE(workbook, nullptr);
+    const int32_t n = saved.GetPointCount();
+    ASSERT_GT(n, 100);
+    ASSERT_EQ(workbook->GetPointCount(), n);
+    int differ = 0;
+    for (int32_t i = 0; i < n; ++i)
+        if (std::abs(workbook->GetLevel(i) - saved.GetLevel(i)) > 1e-6) ++differ;
+    EXPECT_EQ(differ, 0) << "of " << n << " points";
+}
