@@ -241,8 +241,9 @@ TEST_F(MeasureSessionTest, FailedAndEmptyRunsKeepTheLastGoodFilesAndSaySo) {
         EXPECT_NE(log->Text().find(std::string(c.status) + " " + dir + "meas.sor"), std::string::npos) << log->Text();
         EXPECT_EQ(boxes.Texts, c.box ? std::vector<std::string>{c.box} : std::vector<std::string>{});
         TRef* last = traces.GetRef(traces.GetCount() - 1);
-        if (c.errorAt >= 0)
+        if (c.errorAt >= 0) {
             EXPECT_GT(last->SorData->DataPts->TNDP, 0u) << "the partial trace stays in the window";
+        }
         EXPECT_EQ(last->NotSaved, 1) << "no numbered save";
         EXPECT_FALSE(window.Has("title fibre_08.sor"));
         EXPECT_FALSE(std::filesystem::exists(dir + "fibre_08.sor")) << "no trace is saved under the next number";
