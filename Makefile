@@ -10,6 +10,11 @@ ARGS       ?=
 FUZZ_SECONDS ?= 60
 
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+# WERROR=ON makes every warning an error (CI does so); a developer's own build only shows them, so
+# a newer compiler's new warning does not stop it. Given on the command line, it also applies to
+# a build folder configured before.
+WERROR ?=
+CMAKE_OPTS := $(CMAKE_GEN) $(if $(WERROR),-DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR))
 
 .PHONY: all deps configure build program run try-instrument test bench test-sanitize test-threads fuzz clean
 
@@ -19,9 +24,13 @@ deps:
 	@scripts/install-deps
 
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) $(CMAKE_OPTS) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 configure: deps $(BUILD)/CMakeCache.txt
+ifneq ($(WERROR),)
+	@grep -q '^CMAKE_COMPILE_WARNING_AS_ERROR:[A-Z]*=$(WERROR)$$' $(BUILD)/CMakeCache.txt || \
+	  cmake -S . -B $(BUILD) -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR)
+endif
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -55,7 +64,7 @@ bench: build
 
 # The tests that need no widgets, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: deps
-	cmake -S . -B $(ASAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DVANTREL_GUI=OFF -DVANTREL_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) $(CMAKE_OPTS) -DCMAKE_BUILD_TYPE=Debug -DVANTREL_GUI=OFF -DVANTREL_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
@@ -63,7 +72,7 @@ test-sanitize: deps
 # The tests that run threads (test folders declared with THREADS: links, the instrument
 # simulator, the device object, the measurement loop), built with ThreadSanitizer.
 test-threads: deps
-	cmake -S . -B $(TSAN_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_GUI=OFF -DVANTREL_TSAN=ON
+	cmake -S . -B $(TSAN_BUILD) $(CMAKE_OPTS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_GUI=OFF -DVANTREL_TSAN=ON
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target threaded_tests
 	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 	  ctest --output-on-failure -j $(JOBS) -L threads
@@ -73,7 +82,7 @@ test-threads: deps
 # seeds in $(FUZZ_BUILD)/seeds/<name> and the committed ones in tests/fuzz/seeds/<name>; the
 # SOR reader also starts from the sample traces beside the repository when they are there.
 fuzz: deps
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(CMAKE_OPTS) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DVANTREL_GUI=OFF -DVANTREL_FUZZ=ON
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	@set -e; for f in $(FUZZ_BUILD)/fuzz/*_fuzzer; do \

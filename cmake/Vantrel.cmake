@@ -2,9 +2,27 @@
 
 include(${CMAKE_CURRENT_LIST_DIR}/VersionRecord.cmake)
 
-# Units of the program that need no widgets (tested in every build, sanitizers included).
+# Units of the program that need no widgets (tested in every build, sanitizers included). They are
+# also listed by folder (vantrel_folder_units), for a build that compiles only the units it
+# reaches (the fuzz build).
 function(vantrel_core_sources)
   target_sources(vantrel_core PRIVATE ${ARGN})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  list(TRANSFORM ARGN PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE units)
+  set_property(GLOBAL APPEND PROPERTY VANTREL_CORE_UNITS_${folder} ${units})
+endfunction()
+
+# The units without widgets of the folders given (say analysis/batch), into the variable OUT.
+function(vantrel_folder_units out)
+  set(units "")
+  foreach(folder ${ARGN})
+    get_property(folder_units GLOBAL PROPERTY VANTREL_CORE_UNITS_${folder})
+    if(NOT folder_units)
+      message(FATAL_ERROR "vantrel_folder_units: no units of the program in ${folder}")
+    endif()
+    list(APPEND units ${folder_units})
+  endforeach()
+  set(${out} ${units} PARENT_SCOPE)
 endfunction()
 
 # Units of the program that use Qt (built only with VANTREL_GUI).
@@ -89,6 +107,9 @@ function(vantrel_test_program target sources libs gui labels)
   endif()
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${libs} GTest::gtest GTest::gmock)
+  # The tests' own code is compiled at -O1 in the optimised builds: it only calls the code under
+  # test, which keeps the build's level, and -O2 costs it a fifth more compile time.
+  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O1>)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${folder})
   # Where the sample traces and the built program are is compiled into the test mains
