@@ -16,7 +16,7 @@ CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 WERROR ?=
 CMAKE_OPTS := $(CMAKE_GEN) $(if $(WERROR),-DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR))
 
-.PHONY: all deps configure build program run try-instrument test bench test-sanitize test-threads fuzz clean
+.PHONY: all deps configure build program run try-instrument test bench test-sanitize test-threads fuzz format check-format clean
 
 all: build
 
@@ -97,6 +97,14 @@ fuzz: deps
 	  $$f -max_total_time=$$secs -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
 	    $(FUZZ_BUILD)/corpus/$$name $$seeds; \
 	done
+
+# The code layout of .clang-format (clang-format 14): `make check-format` lists the files that
+# differ, `make format` rewrites them.
+check-format:
+	@scripts/check-format
+
+format:
+	@scripts/reformat
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
