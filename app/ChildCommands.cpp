@@ -111,9 +111,7 @@ TChildActionState ChildActionState(int tag, const TChildCommandState& state) {
     }
 }
 
-int32_t MarkerTime(const TSorData& s, int32_t position) {
-    return TruncToInt32(s.DistanceToTime(position * 0.0001));
-}
+int32_t MarkerTime(const TSorData& s, int32_t position) { return TruncToInt32(s.DistanceToTime(position * 0.0001)); }
 
 int InsertEventAtMarkers(TSorData* s, TRefRegime regime, const int32_t positions[TRefBoxCore::kMarkersCount]) {
     if (!s) return -1;
@@ -225,6 +223,4 @@ std::string TransmitFaultsText(int count) {
     return text;
 }
 
-const char* CorrectZeroText(bool on) {
-    return on ? "CorrectZero = ON" : "CorrectZero = OFF";
-}
+const char* CorrectZeroText(bool on) { return on ? "CorrectZero = ON" : "CorrectZero = OFF"; }

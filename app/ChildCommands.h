@@ -72,17 +72,17 @@ inline bool IsZoomTag(int tag) { return tag >= ctZoomFirst && tag <= ctZoomLast;
 
 // What the enabling rules look at.
 struct TChildCommandState {
-    int TraceCount = 0;          // traces of the window
-    int CurrentIndex = 0;        // the current trace
+    int TraceCount = 0;   // traces of the window
+    int CurrentIndex = 0; // the current trace
     TRefRegime Regime = rgLength;
-    bool Measuring = false;        // a measurement fills a trace of the window
-    bool CurrentMeasuring = false; // ... the current one
-    bool Smoothed = false;         // the current trace is shown smoothed
-    bool BufferEmpty = true;       // the main window's trace buffer
-    bool TemplateEmpty = true;     // the template slot
-    bool TableVisible = false;     // the event table window
-    bool AnalysisLoaded = false;   // the automatic analysis library
-    bool InfoLoaded = false;       // the trace information library (its service entry bound)
+    bool Measuring = false;           // a measurement fills a trace of the window
+    bool CurrentMeasuring = false;    // ... the current one
+    bool Smoothed = false;            // the current trace is shown smoothed
+    bool BufferEmpty = true;          // the main window's trace buffer
+    bool TemplateEmpty = true;        // the template slot
+    bool TableVisible = false;        // the event table window
+    bool AnalysisLoaded = false;      // the automatic analysis library
+    bool InfoLoaded = false;          // the trace information library (its service entry bound)
     const TRefBoxCore* Box = nullptr; // the panel the zoom tags ask (null: zoom disabled)
 };
 

@@ -126,8 +126,7 @@ public:
 // window deleted after it does not call back into it.
 class TChildFrameRef {
 public:
-    explicit TChildFrameRef(TChildFrameLink* link)
-        : link(link), window(link ? link->FrameWindow() : nullptr) {}
+    explicit TChildFrameRef(TChildFrameLink* link) : link(link), window(link ? link->FrameWindow() : nullptr) {}
     TChildFrameLink* get() const { return window ? link : nullptr; }
     TChildFrameLink* operator->() const { return get(); }
     explicit operator bool() const { return get() != nullptr; }

@@ -25,8 +25,8 @@ TSaveOutcome SaveWindowTraces(TChildSaveContext& c, bool ask) {
     TRefList& list = *c.List;
     TRef* first = list.GetRef(0);
     if (ask && first->SorData->Revision < 200) {
-        const int answer =
-            Prompter().MessageBox(DialogTextUtf8(kTextOldRevision), c.Caption, piQuestion, pbYesNoCancel);
+        const int answer = Prompter().MessageBox(DialogTextUtf8(kTextOldRevision), c.Caption, piQuestion,
+                                                 pbYesNoCancel);
         if (answer != prYes && answer != prNo) return soCancelled;
         if (answer == prYes) first->SorData->Revision = 200;
     }

@@ -52,12 +52,12 @@ struct TCommandLineOption {
 
 // What the first activation does for one token.
 enum TCommandLineEffect : int {
-    ceNone = 0,    // an option name, or the value of "-s"
-    cePortName,    // write port_name (and port_type "tcpS") and set the preference CheckDevice
-    cePortSpeed,   // write port_speed (and port_type "tcpS")
-    ceCaption,     // the main window caption := Text
-    ceAutoStart,   // "/AUTO"
-    ceOpenFile,    // open Text as a trace file
+    ceNone = 0,  // an option name, or the value of "-s"
+    cePortName,  // write port_name (and port_type "tcpS") and set the preference CheckDevice
+    cePortSpeed, // write port_speed (and port_type "tcpS")
+    ceCaption,   // the main window caption := Text
+    ceAutoStart, // "/AUTO"
+    ceOpenFile,  // open Text as a trace file
 };
 
 struct TCommandLineStep {

@@ -63,7 +63,7 @@ public:
     // title, or the title goes without one. Run after every change of the titles.
     void FreeMenuMnemonics();
 
-    std::vector<TAction*> Actions; // in the table's order
+    std::vector<TAction*> Actions;       // in the table's order
     std::map<std::string, QMenu*> Menus; // every menu of kMainMenus by name
     QMenuBar* MenuBar = nullptr;
     QToolBar* ToolBarSmall = nullptr;

@@ -51,7 +51,7 @@ public:
         Pen(c, 1.6);
         NoBrush();
         QPolygonF line;
-        const double pts[][2] = {{0, 0.1}, {0.08, 0.1}, {0.12, 0.0}, {0.16, 0.35}, {0.5, 0.55},
+        const double pts[][2] = {{0, 0.1},    {0.08, 0.1}, {0.12, 0.0},  {0.16, 0.35}, {0.5, 0.55},
                                  {0.54, 0.3}, {0.58, 0.7}, {0.85, 0.85}, {1.0, 1.0}};
         for (const auto& pt : pts) line << QPointF(x + pt[0] * w, y + pt[1] * h);
         p.drawPolyline(line);
@@ -254,8 +254,8 @@ void Draw(TPicture& d, TMainImage image) {
     case imFilter:
         d.Pen(kInk, 1.2);
         d.Brush(QColor(120, 170, 220));
-        p.drawPolygon(QPolygonF({QPointF(3, 4), QPointF(21, 4), QPointF(14, 12), QPointF(14, 20), QPointF(10, 18),
-                                 QPointF(10, 12)}));
+        p.drawPolygon(QPolygonF(
+            {QPointF(3, 4), QPointF(21, 4), QPointF(14, 12), QPointF(14, 20), QPointF(10, 18), QPointF(10, 12)}));
         break;
     case imCopy:
         d.Page(2, 2, 13, 15);

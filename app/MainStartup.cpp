@@ -24,14 +24,14 @@ void TMainState::ClearRunState() {
 
 const char* MainObjectName(TMainObject object) {
     static const char* const names[kMainObjectCount] = {
-        "string table", "overview", "buffer trace", "template trace", "log", "distance unit",
-        "thresholds", "device", "module host", "parameter tables", "event table", "batch list"};
+        "string table", "overview", "buffer trace", "template trace",   "log",         "distance unit",
+        "thresholds",   "device",   "module host",  "parameter tables", "event table", "batch list"};
     return object >= 0 && object < kMainObjectCount ? names[object] : "";
 }
 
 const TMainObject kMainObjectDeleteOrder[kMainObjectCount] = {
-    moBatchList, moParameters, moEventsTable, moDevice, moThresholds, moLenUnit,
-    moLog,       moModules,    moBufferRef,   moTemplateRef, moOverview, moStringTable};
+    moBatchList, moParameters, moEventsTable, moDevice,      moThresholds, moLenUnit,
+    moLog,       moModules,    moBufferRef,   moTemplateRef, moOverview,   moStringTable};
 
 void TMainLifetime::Bind(TMainObject object, TStep make, TStep remove) {
     create[object] = std::move(make);
@@ -81,8 +81,10 @@ std::string AnalysisLibraryFailureText(const std::string& library, const std::st
         const TCommandLineStep step = options.Take(tokens[i].c_str());
         if (step.Effect == ceOpenFile) files += "\n" + StripOpenFileQuotes(step.Text);
     }
-    if (!files.empty()) text += ", and these trace files of the command line stay closed:" + files;
-    else text += ".";
+    if (!files.empty())
+        text += ", and these trace files of the command line stay closed:" + files;
+    else
+        text += ".";
     return text + "\n\nTraces can still be opened with File > Open.";
 }
 VANTREL_GCC12_FALSE_WARNING_END

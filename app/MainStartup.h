@@ -65,10 +65,10 @@ private:
 
 // The keys of Vantrel.ini that the main window reads at start-up.
 struct TMainSettings {
-    int LogLevel = 0;        // common loglevel
-    int Excel = 0;           // common excel
-    std::string AutoModule;  // modules auto: file name of the analysis library
-    std::string InfoModule;  // modules info: file name of the trace information library
+    int LogLevel = 0;       // common loglevel
+    int Excel = 0;          // common excel
+    std::string AutoModule; // modules auto: file name of the analysis library
+    std::string InfoModule; // modules info: file name of the trace information library
 };
 
 // Reads them from the file (a file that cannot be read leaves every default). Writes nothing.

@@ -24,15 +24,15 @@ struct TMainState : TMeasureSeries {
     int32_t ConnectTried = 0;    // 1 once a connection has been attempted at start
     // 1 while a measurement thread runs; written by that thread.
     std::atomic<int32_t> Measuring{0};
-    TString TraceNameFormat;     // name of a measured trace, text 2520 ("meas%02d.sor")
-    int32_t AutoStart = 0;       // the command line held "/AUTO"
-    int32_t NoToAll = 0;         // no-to-all answer of the trace windows' save questions
+    TString TraceNameFormat; // name of a measured trace, text 2520 ("meas%02d.sor")
+    int32_t AutoStart = 0;   // the command line held "/AUTO"
+    int32_t NoToAll = 0;     // no-to-all answer of the trace windows' save questions
     // Zero-level correction of the trace windows, read by the measurement thread.
     std::atomic<int32_t> CorrectZero{0};
-    uint8_t SavedAsOnce = 0;     // a numbered trace has been saved under a chosen name
-    uint8_t ExcelExport = 0;     // key excel of section common of Vantrel.ini
-    int32_t OverviewDragging = 0; // the mouse button is held on the thumbnail
-    TfrmChild* MeasChild = nullptr; // the trace window that receives measurements; not owned
+    uint8_t SavedAsOnce = 0;         // a numbered trace has been saved under a chosen name
+    uint8_t ExcelExport = 0;         // key excel of section common of Vantrel.ini
+    int32_t OverviewDragging = 0;    // the mouse button is held on the thumbnail
+    TfrmChild* MeasChild = nullptr;  // the trace window that receives measurements; not owned
     TCommandLineOptions CommandLine; // "-n", "-p", "-s", "-h"
 
     // The command-line state, the series and measurement counters and the flags back to 0, as

@@ -94,8 +94,8 @@ void ComputeMarkerReadout(const TMarkerReadoutInput& in, TMarkerReadout& out) {
     case rgApprox: {
         const bool held = in.Regime == rgLength ? r.Held(1) && r.Held(3) : r.FitHeld(1, 3);
         if (!held) break;
-        const double delta =
-            in.Regime == rgLength ? r.LevelAt(1) - r.LevelAt(3) : (r.Time(1) - r.Time(3)) * in.LineA.Slope;
+        const double delta = in.Regime == rgLength ? r.LevelAt(1) - r.LevelAt(3)
+                                                   : (r.Time(1) - r.Time(3)) * in.LineA.Slope;
         out.DB = r.Lev(delta);
         if (D != 0) out.DBL = r.Lev(delta / d); // dB per km
         break;
@@ -107,8 +107,7 @@ void ComputeMarkerReadout(const TMarkerReadoutInput& in, TMarkerReadout& out) {
     case rgDamping: {
         // The step between lines A and B at marker 2.
         if (r.FitHeld(0, 1) && r.FitHeld(3, 4)) {
-            const double delta =
-                r.Time(2) * (in.LineA.Slope - in.LineB.Slope) + in.LineA.Offset - in.LineB.Offset;
+            const double delta = r.Time(2) * (in.LineA.Slope - in.LineB.Slope) + in.LineA.Offset - in.LineB.Offset;
             out.DB = r.Lev(delta);
         }
         out.DBL = r.Dist(r.Km(2));
@@ -129,7 +128,6 @@ void ComputeMarkerReadout(const TMarkerReadoutInput& in, TMarkerReadout& out) {
         out.DBL = r.Dist(r.Km(0));
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }

@@ -34,9 +34,7 @@ constexpr TColor clNone = 0x1FFFFFFF;
 constexpr int kTextNotSaved = 3502;
 
 // The file part of a trace's path as the file system names it (paths are kept as bytes).
-QString ListName(const TString& path) {
-    return QFile::decodeName(FilePartOf(path.c_str()).c_str());
-}
+QString ListName(const TString& path) { return QFile::decodeName(FilePartOf(path.c_str()).c_str()); }
 
 } // namespace
 
@@ -115,13 +113,12 @@ TfrmChild::TfrmChild(TChildFrameLink* link) : QMdiSubWindow(nullptr), frame(link
 
     box.OnPaint = [this](TPaintControl* s) { RefBoxPaint(s); };
     box.OnMarkerPositionChanged = [this](TMarker* m, int32_t p) { RefBoxMarkerPositionChanged(m, p); };
-    box.OnViewAreaChanged = [this](int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f,
-                                   int32_t g, int32_t h) { RefBoxViewAreaChanged(a, b, c, d, e, f, g, h); };
+    box.OnViewAreaChanged = [this](int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f, int32_t g,
+                                   int32_t h) { RefBoxViewAreaChanged(a, b, c, d, e, f, g, h); };
     box.SetOnNeedValueForPosition([this](int32_t p) { return RefBoxNeedValueForPosition(p); });
     box.OnApproxLineNeedData = [this](TApproxLine* l) { RefBoxApproxLineNeedData(l); };
     box.OnClipLine = [this](TApproxLine* l, TRect r) { return RefBoxClipLine(l, r); };
-    box.SetOnRefEventMarkSelected(
-        [this](int mark, bool& canDraw) { RefBoxEventMarkSelected(mark, canDraw); });
+    box.SetOnRefEventMarkSelected([this](int mark, bool& canDraw) { RefBoxEventMarkSelected(mark, canDraw); });
 
     EventInfo = std::make_unique<TRefEventInfoDraw>(frame->DistanceUnit());
     RefList = std::make_unique<TRefList>();
@@ -149,13 +146,9 @@ QSize TfrmChild::ScreenSize() {
     return screen ? screen->size() : QSize();
 }
 
-bool TfrmChild::IsActive() const {
-    return frame && frame->ActiveChild() == this;
-}
+bool TfrmChild::IsActive() const { return frame && frame->ActiveChild() == this; }
 
-TRef* TfrmChild::CurrentRef() const {
-    return RefList->GetCount() > 0 ? RefList->GetCurrentRef() : nullptr;
-}
+TRef* TfrmChild::CurrentRef() const { return RefList->GetCount() > 0 ? RefList->GetCurrentRef() : nullptr; }
 
 TSorData* TfrmChild::CurrentSorData() const {
     TRef* ref = CurrentRef();
@@ -248,8 +241,7 @@ void TfrmChild::FillRefList() {
     // The trace list box belongs to the active window (a measurement may refresh another one).
     if (IsActive()) {
         std::vector<TTraceListLine> lines;
-        for (const TRef* ref : RefList->Items)
-            lines.push_back({ListName(ref->FileName), ref->Color});
+        for (const TRef* ref : RefList->Items) lines.push_back({ListName(ref->FileName), ref->Color});
         frame->ShowTraceList(lines, RefList->Current);
     }
     UpdateOverview();
@@ -258,18 +250,15 @@ void TfrmChild::FillRefList() {
 
 std::unique_ptr<TRef> TfrmChild::RemoveRef(int index) {
     if (index <= 0 || index >= RefList->GetCount()) return nullptr;
-    if (frame && frame->EventsTableRef() == RefList->GetRef(index))
-        frame->SetEventsTableRef(nullptr, nullptr);
+    if (frame && frame->EventsTableRef() == RefList->GetRef(index)) frame->SetEventsTableRef(nullptr, nullptr);
     return RefList->Delete(index);
 }
 
 void TfrmChild::UpdateStatusBar() {
     const TSorData* s = CurrentSorData();
     if (!s) return;
-    const std::array<std::string, 8> texts =
-        StatusBarTexts(*s, *frame->DistanceUnit(), RefBox->GetXBorderMin());
-    for (int i = 0; i < 8; ++i)
-        StatusBar->SetText(i, TStringToUnicodeString(texts[size_t(i)].c_str()));
+    const std::array<std::string, 8> texts = StatusBarTexts(*s, *frame->DistanceUnit(), RefBox->GetXBorderMin());
+    for (int i = 0; i < 8; ++i) StatusBar->SetText(i, TStringToUnicodeString(texts[size_t(i)].c_str()));
 }
 
 // ---- events --------------------------------------------------------------------------------------
@@ -283,8 +272,7 @@ void TfrmChild::FillEventBar(bool rebindTable) {
         return;
     }
     EventInfo->BuildItems(ref);
-    for (const TRefEventMark& mark : BuildEventMarks(*ref->GetSorData()))
-        bar.AddMark(mark);
+    for (const TRefEventMark& mark : BuildEventMarks(*ref->GetSorData())) bar.AddMark(mark);
     if (IsActive() && rebindTable) frame->SetEventsTableRef(ref, this);
     RepaintBox();
 }
@@ -316,8 +304,7 @@ void TfrmChild::SelectEvent(int index, bool keyEvent, int place) {
         const TSorBlockKeyEvents1E* e = s->KeyEvents->GetEvent(index);
         if (!e) return;
         box.SetRegime(rgDamping);
-        for (int i = 0; i < 4; ++i)
-            markers.SetMarkerPosition(i, i);
+        for (int i = 0; i < 4; ++i) markers.SetMarkerPosition(i, i);
         markers.SetMarkerPosition(4, TimeToPosition(*s, e->ML[3]));
         markers.SetMarkerPosition(3, TimeToPosition(*s, e->ML[2]));
         markers.SetMarkerPosition(2, TimeToPosition(*s, e->EPT));
@@ -357,8 +344,7 @@ void TfrmChild::Localize() {
 
 void TfrmChild::ApplyColors() {
     TColor table[TRefColors::kCount];
-    for (int i = 0; i < TRefColors::kCount; ++i)
-        table[i] = TColor(frame->FrameState().Colors.Get(i));
+    for (int i = 0; i < TRefColors::kCount; ++i) table[i] = TColor(frame->FrameState().Colors.Get(i));
     RefBox->UpdateMarkersColors(TRefColors::kCount, table);
     infoColour1 = table[8];
     infoColour2 = table[9];
@@ -395,13 +381,11 @@ void TfrmChild::RefBoxPaint(TPaintControl*) {
     TMarkersBox* markers = RefBox->MarkersBox.get();
     // The current trace last, on top of the others.
     for (int i = 0; i < count; ++i)
-        if (i != RefList->Current)
-            DrawRefTrace(RefList->GetRef(i), markers, kPositionsPerKm, kValuesPerDb, 0);
+        if (i != RefList->Current) DrawRefTrace(RefList->GetRef(i), markers, kPositionsPerKm, kValuesPerDb, 0);
     const TRef* current = CurrentRef();
     DrawRefTrace(current, markers, kPositionsPerKm, kValuesPerDb, 0);
     if (frame->FrameState().Preferences.ShowEventInfo) {
-        if (EventInfo->GetCanvas() != markers->Canvas)
-            EventInfo->SetCanvas(markers->Canvas, infoColour1, infoColour2);
+        if (EventInfo->GetCanvas() != markers->Canvas) EventInfo->SetCanvas(markers->Canvas, infoColour1, infoColour2);
         EventInfo->Draw(markers->ClientRect(), markers->GetValueRect(), TruncToInt32(current->OffsetY),
                         markers->GetBorderRect());
     }
@@ -433,8 +417,7 @@ void TfrmChild::RefBoxMarkerPositionChanged(TMarker* Marker, int32_t UPosition) 
     in.Trace = s;
     in.Unit = frame->DistanceUnit();
     in.Regime = box.GetRegime();
-    for (int i = 0; i < TRefBoxCore::kMarkersCount; ++i)
-        in.Positions[i] = box.GetMarker(i)->GetPosition();
+    for (int i = 0; i < TRefBoxCore::kMarkersCount; ++i) in.Positions[i] = box.GetMarker(i)->GetPosition();
     in.LineA = {box.ApproxLineA->Slope, box.ApproxLineA->Offset};
     in.LineB = {box.ApproxLineB->Slope, box.ApproxLineB->Offset};
     in.DeadZoneLine = {box.DeadZoneLine->Slope, box.DeadZoneLine->Offset};
@@ -442,19 +425,17 @@ void TfrmChild::RefBoxMarkerPositionChanged(TMarker* Marker, int32_t UPosition) 
     in.MovedPosition = UPosition;
     ComputeMarkerReadout(in, Readout);
     frame->ShowReadout(Readout);
-    if (TRefOverview* overview = frame->SyncOverview())
-        overview->DrawMarkers(in.Positions[1], in.Positions[3], false);
+    if (TRefOverview* overview = frame->SyncOverview()) overview->DrawMarkers(in.Positions[1], in.Positions[3], false);
 }
 
 void TfrmChild::ViewAreaFromBox() {
     const TRefBox& b = *RefBox;
-    RefBoxViewAreaChanged(b.GetXBorderMin(), b.GetXBorderMax(), b.GetXValueMin(), b.GetXValueMax(),
-                          b.GetYBorderMin(), b.GetYBorderMax(), b.GetYValueMin(), b.GetYValueMax());
+    RefBoxViewAreaChanged(b.GetXBorderMin(), b.GetXBorderMax(), b.GetXValueMin(), b.GetXValueMax(), b.GetYBorderMin(),
+                          b.GetYBorderMax(), b.GetYValueMin(), b.GetYValueMax());
 }
 
-void TfrmChild::RefBoxViewAreaChanged(int32_t XBorderMin, int32_t XBorderMax, int32_t, int32_t,
-                                      int32_t YBorderMin, int32_t YBorderMax, int32_t YValueMin,
-                                      int32_t YValueMax) {
+void TfrmChild::RefBoxViewAreaChanged(int32_t XBorderMin, int32_t XBorderMax, int32_t, int32_t, int32_t YBorderMin,
+                                      int32_t YBorderMax, int32_t YValueMin, int32_t YValueMax) {
     if (frame) frame->MeasViewChanged(this, XBorderMin, XBorderMax);
     const TSorData* s = CurrentSorData();
     if (!s || !HasDataPoints(*s) || !frame) return;
@@ -462,9 +443,9 @@ void TfrmChild::RefBoxViewAreaChanged(int32_t XBorderMin, int32_t XBorderMax, in
     const std::string div = DivText.c_str();
     lblViewAreaX->setText(TStringToUnicodeString(
         ViewAreaTextX(unit, XBorderMin, XBorderMax, RefBox->Grid->VertLines.LinesCount, div).c_str()));
-    lblViewAreaY->setText(TStringToUnicodeString(ViewAreaTextY(unit, YBorderMin, YBorderMax, YValueMin, YValueMax,
-                                                        RefBox->Grid->HorLines.LinesCount, div)
-                                              .c_str()));
+    lblViewAreaY->setText(TStringToUnicodeString(
+        ViewAreaTextY(unit, YBorderMin, YBorderMax, YValueMin, YValueMax, RefBox->Grid->HorLines.LinesCount, div)
+            .c_str()));
     if (RefBox->GetReadyForDrawing() && IsActive())
         if (TRefOverview* overview = frame->SyncOverview())
             overview->DrawViewFrame(true, TRect{XBorderMin, YBorderMin, XBorderMax, YBorderMax});
@@ -492,8 +473,8 @@ int TfrmChild::RefBoxClipLine(TApproxLine* line, TRect ClipRect) {
     const TMarkersBox& markers = *RefBox->MarkersBox;
     line->Y1 = double(markers.ValueToPixel(TruncToInt32(line->ValueAt(line->Start))));
     line->Y2 = double(markers.ValueToPixel(TruncToInt32(line->ValueAt(line->End))));
-    return ClipLineToRect(&line->X1, &line->Y1, &line->X2, &line->Y2, ClipRect.Left, ClipRect.Top,
-                          ClipRect.Right, ClipRect.Bottom);
+    return ClipLineToRect(&line->X1, &line->Y1, &line->X2, &line->Y2, ClipRect.Left, ClipRect.Top, ClipRect.Right,
+                          ClipRect.Bottom);
 }
 
 void TfrmChild::RefBoxEventMarkSelected(int Mark, bool& CanDraw) {
@@ -525,9 +506,7 @@ void TfrmChild::FormActivate() {
     Activating = false;
 }
 
-void TfrmChild::FormDeactivate() {
-    RefBox->Activate(false);
-}
+void TfrmChild::FormDeactivate() { RefBox->Activate(false); }
 
 void TfrmChild::FormCloseQuery(bool& CanClose) {
     if (!frame) {

@@ -59,12 +59,12 @@ public:
     bool Activating = false;                      // FormActivate runs
     bool AddedToBatch = false;                    // the current trace went into the batch list
     TString OfText;                               // language text 2500 ("of")
-    TString DivText;                   // language text 2501 ("div"), per division in the view-area lines
-    bool Modified = false;             // traces or events changed since the last save
-    bool CloseAllowed = true;          // cleared while a measurement writes into the window
-    QPointer<TfrmAVR> AVR;             // the noise window, made by the statistics command; owned
-    std::unique_ptr<TRefList> RefList; // the traces; emptied when the window closes
-    TMarkerReadout Readout;            // the value read-out as last computed
+    TString DivText;                              // language text 2501 ("div"), per division in the view-area lines
+    bool Modified = false;                        // traces or events changed since the last save
+    bool CloseAllowed = true;                     // cleared while a measurement writes into the window
+    QPointer<TfrmAVR> AVR;                        // the noise window, made by the statistics command; owned
+    std::unique_ptr<TRefList> RefList;            // the traces; emptied when the window closes
+    TMarkerReadout Readout;                       // the value read-out as last computed
     // The file of the user's warning limits (the thresholds dialog writes them, the check after
     // an analysis reads them); empty: "ThresH.ini" in the executable's folder.
     std::string UserThresholdsFile;

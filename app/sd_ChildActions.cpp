@@ -52,9 +52,7 @@ namespace {
 constexpr int kTextTransmitFault = 3504;
 
 // A path as the file system names it (the program keeps paths as bytes).
-QString PathText(const std::string& path) {
-    return QFile::decodeName(QByteArray::fromStdString(path));
-}
+QString PathText(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
 // The window paste dialog's commands, carried out by the window W it was opened for.
 class TChildPasteTarget : public TWndPastTarget {
@@ -68,8 +66,7 @@ public:
     void PasteTrace() override { w->DoAction(ctCmpRefPaste); }
     std::vector<std::string> ComparisonNames() override {
         std::vector<std::string> names;
-        for (int i = 1; i < w->RefList->GetCount(); ++i)
-            names.push_back(w->RefList->GetRef(i)->FileName.c_str());
+        for (int i = 1; i < w->RefList->GetCount(); ++i) names.push_back(w->RefList->GetRef(i)->FileName.c_str());
         return names;
     }
     void DeleteComparison(int index) override {
@@ -112,9 +109,7 @@ TChildCommandState TfrmChild::CommandState() const {
     return st;
 }
 
-TChildActionState TfrmChild::ActionState(int tag) const {
-    return ChildActionState(tag, CommandState());
-}
+TChildActionState TfrmChild::ActionState(int tag) const { return ChildActionState(tag, CommandState()); }
 
 void TfrmChild::UpdateActionState(QAction* action, int tag) {
     if (!action) return;
@@ -329,8 +324,7 @@ bool TfrmChild::RunCommand(int tag) {
         default: break; // automatic: the window added its trace when it showed it
         }
         break;
-    default:
-        break; // forwarded without a command (104, the touch-panel tags)
+    default: break; // forwarded without a command (104, the touch-panel tags)
     }
     return false;
 }
@@ -363,8 +357,7 @@ void TfrmChild::InsertEvent() {
     TSorData* s = CurrentSorData();
     if (!s) return;
     int32_t positions[TRefBoxCore::kMarkersCount];
-    for (int i = 0; i < TRefBoxCore::kMarkersCount; ++i)
-        positions[i] = RefBox->GetMarker(i)->GetPosition();
+    for (int i = 0; i < TRefBoxCore::kMarkersCount; ++i) positions[i] = RefBox->GetMarker(i)->GetPosition();
     InsertEventAtMarkers(s, RefBox->GetRegime(), positions);
     FillEventBar(true);
     RefBoxMarkerPositionChanged(nullptr, 0);

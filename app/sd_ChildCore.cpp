@@ -17,14 +17,10 @@ template <class... A> std::string Format(const char* format, A... args) {
 }
 
 // The parts the grid lines cut the window into (at least one).
-int GridParts(int gridLines) {
-    return gridLines >= 0 ? gridLines + 1 : 1;
-}
+int GridParts(int gridLines) { return gridLines >= 0 ? gridLines + 1 : 1; }
 
 // A zoom limit that the panel can divide by.
-double UsableLimit(double v) {
-    return std::isfinite(v) && v > 0 ? v : 1.0;
-}
+double UsableLimit(double v) { return std::isfinite(v) && v > 0 ? v : 1.0; }
 
 } // namespace
 
@@ -35,14 +31,11 @@ int KeyEventMarkKind(const TSorBlockKeyEvents1E& e) {
         kind = emkReflective;
     else
         kind = e.GetLoss() < 0 ? emkGain : emkLoss;
-    if (e.IsEndEvent())
-        kind = c1 == 'O' ? emkEndOfPath : (c0 == '0' ? emkEndNonReflective : emkEndReflective);
+    if (e.IsEndEvent()) kind = c1 == 'O' ? emkEndOfPath : (c0 == '0' ? emkEndNonReflective : emkEndReflective);
     return kind;
 }
 
-int32_t TimeToPosition(const TSorData& s, double t) {
-    return TruncToInt32(s.TimeToDistance(t) * kPositionsPerKm);
-}
+int32_t TimeToPosition(const TSorData& s, double t) { return TruncToInt32(s.TimeToDistance(t) * kPositionsPerKm); }
 
 std::vector<TRefEventMark> BuildEventMarks(const TSorData& s) {
     std::vector<TRefEventMark> marks;
@@ -83,9 +76,7 @@ int FindEventMark(const std::vector<std::unique_ptr<TRefEventMark>>& marks, int 
     return -1;
 }
 
-bool HasDataPoints(const TSorData& s) {
-    return s.GetPointCount() > 0;
-}
+bool HasDataPoints(const TSorData& s) { return s.GetPointCount() > 0; }
 
 double ZoomLimitX(const TSorData& s, int screenWidth) {
     const int columns = screenWidth / 5;
@@ -129,8 +120,8 @@ std::string ViewAreaTextX(TLenUnit& unit, int32_t xBorderMin, int32_t xBorderMax
                   DistanceText(unit, step).c_str(), unit.GetName(), divText.c_str());
 }
 
-std::string ViewAreaTextY(TLenUnit& unit, int32_t yBorderMin, int32_t yBorderMax, int32_t yValueMin,
-                          int32_t yValueMax, int gridLines, const std::string& divText) {
+std::string ViewAreaTextY(TLenUnit& unit, int32_t yBorderMin, int32_t yBorderMax, int32_t yValueMin, int32_t yValueMax,
+                          int gridLines, const std::string& divText) {
     const double sum = double(yValueMin) + yValueMax;
     const double step = (double(yBorderMax) - yBorderMin) * kDbPerValue / GridParts(gridLines);
     return Format("Y: [%s, %s] %s; %s %s/%s", LevelText(unit, (sum - yBorderMin) * kDbPerValue).c_str(),

@@ -69,5 +69,5 @@ std::array<std::string, 8> StatusBarTexts(const TSorData& s, TLenUnit& unit, int
 // Level values are those of the view axis (yValueMin + yValueMax - value), offsets not counted.
 std::string ViewAreaTextX(TLenUnit& unit, int32_t xBorderMin, int32_t xBorderMax, int gridLines,
                           const std::string& divText);
-std::string ViewAreaTextY(TLenUnit& unit, int32_t yBorderMin, int32_t yBorderMax, int32_t yValueMin,
-                          int32_t yValueMax, int gridLines, const std::string& divText);
+std::string ViewAreaTextY(TLenUnit& unit, int32_t yBorderMin, int32_t yBorderMax, int32_t yValueMin, int32_t yValueMax,
+                          int gridLines, const std::string& divText);

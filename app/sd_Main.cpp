@@ -76,8 +76,8 @@ public:
         p->fillRect(QRect(QPoint(r.left() + 2, r.top() + 1), QPoint(r.left() + 13, r.bottom() - 1)),
                     QColor::fromRgb(TImageCanvas::ToQRgb(colour)));
         p->setPen(selected ? pal.highlightedText().color() : pal.text().color());
-        p->drawText(QRect(r.left() + 16, r.top(), r.width() - 16, r.height()),
-                    Qt::AlignLeft | Qt::AlignVCenter, box->LineText(index.row()));
+        p->drawText(QRect(r.left() + 16, r.top(), r.width() - 16, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                    box->LineText(index.row()));
     }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -117,9 +117,7 @@ class TOverviewControl : public TPaintControl {};
 
 } // namespace
 
-TfrmMain* MainForm() {
-    return g_mainForm;
-}
+TfrmMain* MainForm() { return g_mainForm; }
 
 // ---- trace list box -------------------------------------------------------------------------------
 
@@ -164,8 +162,7 @@ void TfrmMain::Construct() {
     layout->addWidget(panLeft);
     setCentralWidget(central);
     panLeft->hide();
-    connect(MdiArea, &QMdiArea::subWindowActivated, this,
-            [this](QMdiSubWindow* w) { SubWindowActivated(w); });
+    connect(MdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) { SubWindowActivated(w); });
     ActionList = std::make_unique<TMainActionList>(this);
     BuildStatusBar();
     ConnectActions();
@@ -176,8 +173,8 @@ void TfrmMain::Construct() {
     // The process-wide objects, in their order.
     workerWait = std::make_unique<TQtWorkerWait>();
     BindLifetime();
-    for (TMainObject o : {moStringTable, moOverview, moBufferRef, moTemplateRef, moLog, moLenUnit, moThresholds,
-                          moDevice, moModules})
+    for (TMainObject o :
+         {moStringTable, moOverview, moBufferRef, moTemplateRef, moLog, moLenUnit, moThresholds, moDevice, moModules})
         Lifetime.Create(o);
     MeasChild = nullptr;
     MakeMeasureSession();
@@ -237,97 +234,109 @@ void TfrmMain::Construct() {
 }
 
 void TfrmMain::BindLifetime() {
-    Lifetime.Bind(moStringTable,
-                  [this] {
-                      Strings = std::make_unique<TStringResource>();
-                      SetStringTable(Strings.get());
-                  },
-                  [this] {
-                      if (StringTable() == Strings.get()) SetStringTable(nullptr);
-                      Strings.reset();
-                  });
-    Lifetime.Bind(moOverview, [this] { Overview = std::make_unique<TRefOverview>(); }, [this] { Overview.reset(); });
-    Lifetime.Bind(moBufferRef,
-                  [this] {
-                      BufferRef = std::make_unique<TRef>();
-                      BufferRef->Empty = 1;
-                  },
-                  [this] { BufferRef.reset(); });
-    Lifetime.Bind(moTemplateRef,
-                  [this] {
-                      TemplateRef = std::make_unique<TRef>();
-                      TemplateRef->Empty = 1;
-                  },
-                  [this] { TemplateRef.reset(); });
-    Lifetime.Bind(moLog,
-                  [this] {
-                      Log = std::make_unique<TLogFile>(AppFile("Vantrel.log").c_str());
-                      SetModelLog(Log.get());
-                  },
-                  [this] {
-                      if (ModelLog() == Log.get()) SetModelLog(nullptr);
-                      Log.reset();
-                  });
-    Lifetime.Bind(moLenUnit,
-                  [this] {
-                      LenUnit = std::make_unique<TLenUnit>();
-                      SetProcessLenUnit(LenUnit.get());
-                  },
-                  [this] {
-                      if (ProcessLenUnit() == LenUnit.get()) SetProcessLenUnit(nullptr);
-                      LenUnit.reset();
-                  });
-    Lifetime.Bind(moThresholds, [this] { Thresholds = std::make_unique<TTH>(AppFile("ThresH.ini").c_str()); },
-                  [this] { Thresholds.reset(); });
+    Lifetime.Bind(
+        moStringTable,
+        [this] {
+            Strings = std::make_unique<TStringResource>();
+            SetStringTable(Strings.get());
+        },
+        [this] {
+            if (StringTable() == Strings.get()) SetStringTable(nullptr);
+            Strings.reset();
+        });
+    Lifetime.Bind(
+        moOverview, [this] { Overview = std::make_unique<TRefOverview>(); }, [this] { Overview.reset(); });
+    Lifetime.Bind(
+        moBufferRef,
+        [this] {
+            BufferRef = std::make_unique<TRef>();
+            BufferRef->Empty = 1;
+        },
+        [this] { BufferRef.reset(); });
+    Lifetime.Bind(
+        moTemplateRef,
+        [this] {
+            TemplateRef = std::make_unique<TRef>();
+            TemplateRef->Empty = 1;
+        },
+        [this] { TemplateRef.reset(); });
+    Lifetime.Bind(
+        moLog,
+        [this] {
+            Log = std::make_unique<TLogFile>(AppFile("Vantrel.log").c_str());
+            SetModelLog(Log.get());
+        },
+        [this] {
+            if (ModelLog() == Log.get()) SetModelLog(nullptr);
+            Log.reset();
+        });
+    Lifetime.Bind(
+        moLenUnit,
+        [this] {
+            LenUnit = std::make_unique<TLenUnit>();
+            SetProcessLenUnit(LenUnit.get());
+        },
+        [this] {
+            if (ProcessLenUnit() == LenUnit.get()) SetProcessLenUnit(nullptr);
+            LenUnit.reset();
+        });
+    Lifetime.Bind(
+        moThresholds, [this] { Thresholds = std::make_unique<TTH>(AppFile("ThresH.ini").c_str()); },
+        [this] { Thresholds.reset(); });
     // The device object comes before the module host, which it is given once that exists.
-    Lifetime.Bind(moDevice,
-                  [this] {
-                      Otdr = std::make_unique<TOTDR>(Modules.get(), AppDir);
-                      Otdr->Thresholds = Thresholds.get();
-                      Otdr->Waiter = workerWait.get();
-                  },
-                  [this] { Otdr.reset(); });
-    Lifetime.Bind(moModules,
-                  [this] {
-                      Modules = std::make_unique<TModules>(TModulePrintFactory{NewModulePrint, DeleteModulePrint});
-                      Modules->Print->Preferences = &Preferences;
-                      Modules->Print->Colors = &Colors;
-                      Modules->Print->PreviewParent = this;
-                      if (Otdr) Otdr->Modules = Modules.get();
-                      Modules->Dll->ExeDir = AppDir;
-                      Modules->Files->ExeDir = AppDir;
-                      busyCursor = std::make_unique<TQtBusyCursor>();
-                      Modules->SetBusyCursor(busyCursor.get());
-                      FileDialogs = std::make_unique<TFileDialogs>(Modules->Files.get(), Modules.get(), this);
-                      FileDialogs->LenUnit = LenUnit.get();
-                  },
-                  [this] {
-                      // The dialogs go with the host whose file holder uses them.
-                      Modules.reset();
-                      FileDialogs.reset();
-                  });
-    Lifetime.Bind(moParameters,
-                  [this] {
-                      Parameters = std::make_unique<TArrayParameters>(Otdr ? Otdr->Model : 500,
-                                                                      Otdr ? Otdr->ParamFile.c_str() : "");
-                  },
-                  [this] { Parameters.reset(); });
-    Lifetime.Bind(moEventsTable,
-                  [this] {
-                      EventsTableForm = new TfrmEventsTable(this, LenUnit.get());
-                      // The user's warning limits of the program's folder, as the trace windows read them.
-                      EventsTableForm->Core().ThresholdsFile = AppFile("ThresH.ini");
-                      EventsTableForm->pgcEvents->setCurrentWidget(EventsTableForm->tbsEventsSOR);
-                      BindEventsTable();
-                  },
-                  [this] {
-                      SetEventsTableRef(nullptr, nullptr);
-                      EventsTable = TEventsTableLink();
-                      delete EventsTableForm;
-                      EventsTableForm = nullptr;
-                  });
-    Lifetime.Bind(moBatchList, [this] { BatchList = std::make_unique<TBatchDataList>(Modules.get()); },
-                  [this] { BatchList.reset(); });
+    Lifetime.Bind(
+        moDevice,
+        [this] {
+            Otdr = std::make_unique<TOTDR>(Modules.get(), AppDir);
+            Otdr->Thresholds = Thresholds.get();
+            Otdr->Waiter = workerWait.get();
+        },
+        [this] { Otdr.reset(); });
+    Lifetime.Bind(
+        moModules,
+        [this] {
+            Modules = std::make_unique<TModules>(TModulePrintFactory{NewModulePrint, DeleteModulePrint});
+            Modules->Print->Preferences = &Preferences;
+            Modules->Print->Colors = &Colors;
+            Modules->Print->PreviewParent = this;
+            if (Otdr) Otdr->Modules = Modules.get();
+            Modules->Dll->ExeDir = AppDir;
+            Modules->Files->ExeDir = AppDir;
+            busyCursor = std::make_unique<TQtBusyCursor>();
+            Modules->SetBusyCursor(busyCursor.get());
+            FileDialogs = std::make_unique<TFileDialogs>(Modules->Files.get(), Modules.get(), this);
+            FileDialogs->LenUnit = LenUnit.get();
+        },
+        [this] {
+            // The dialogs go with the host whose file holder uses them.
+            Modules.reset();
+            FileDialogs.reset();
+        });
+    Lifetime.Bind(
+        moParameters,
+        [this] {
+            Parameters = std::make_unique<TArrayParameters>(Otdr ? Otdr->Model : 500,
+                                                            Otdr ? Otdr->ParamFile.c_str() : "");
+        },
+        [this] { Parameters.reset(); });
+    Lifetime.Bind(
+        moEventsTable,
+        [this] {
+            EventsTableForm = new TfrmEventsTable(this, LenUnit.get());
+            // The user's warning limits of the program's folder, as the trace windows read them.
+            EventsTableForm->Core().ThresholdsFile = AppFile("ThresH.ini");
+            EventsTableForm->pgcEvents->setCurrentWidget(EventsTableForm->tbsEventsSOR);
+            BindEventsTable();
+        },
+        [this] {
+            SetEventsTableRef(nullptr, nullptr);
+            EventsTable = TEventsTableLink();
+            delete EventsTableForm;
+            EventsTableForm = nullptr;
+        });
+    Lifetime.Bind(
+        moBatchList, [this] { BatchList = std::make_unique<TBatchDataList>(Modules.get()); },
+        [this] { BatchList.reset(); });
 }
 
 void TfrmMain::BindEventsTable() {
@@ -357,8 +366,7 @@ TfrmMain::~TfrmMain() {
     }
     // The trace windows go first: they reach into the objects below while they are deleted.
     const std::vector<TfrmChild*> windows = children;
-    for (TfrmChild* child : windows)
-        delete child;
+    for (TfrmChild* child : windows) delete child;
     children.clear();
     Lifetime.DeleteAll();
     if (g_mainForm == this) g_mainForm = nullptr;
@@ -442,9 +450,7 @@ void TfrmMain::BuildBottomPanel() {
     control->OnMouseMove = [this](TPaintControl*, TShiftState, int x, int y) {
         if (OverviewDragging) OverviewBoxMouse(x, y);
     };
-    control->OnMouseUp = [this](TPaintControl*, TMouseButton, TShiftState, int, int) {
-        OverviewDragging = 0;
-    };
+    control->OnMouseUp = [this](TPaintControl*, TMouseButton, TShiftState, int, int) { OverviewDragging = 0; };
     OverviewBox = new TPaintBoxWidget(std::move(control), panLeft);
     OverviewBox->setObjectName(QStringLiteral("OverviewBox"));
     OverviewBox->setMinimumWidth(160);
@@ -506,8 +512,7 @@ void TfrmMain::BuildBottomPanel() {
 // ---- trace windows -------------------------------------------------------------------------------
 
 void TfrmMain::ChildCreated(TfrmChild* child) {
-    if (child && std::find(children.begin(), children.end(), child) == children.end())
-        children.push_back(child);
+    if (child && std::find(children.begin(), children.end(), child) == children.end()) children.push_back(child);
 }
 
 void TfrmMain::SubWindowActivated(QMdiSubWindow* window) {
@@ -537,22 +542,16 @@ void TfrmMain::ChildClosed(TfrmChild* child) {
     if (children.empty() && ActionList && !closed) ShowFullToolbar(false);
 }
 
-void TfrmMain::AddChildWindow(TfrmChild* child) {
-    MdiArea->addSubWindow(child);
-}
+void TfrmMain::AddChildWindow(TfrmChild* child) { MdiArea->addSubWindow(child); }
 
 void TfrmMain::ActivateChild(TfrmChild* child) {
     MdiArea->setActiveSubWindow(child);
     ChildActivated(child); // the area may leave that to the event loop
 }
 
-void TfrmMain::HideBottomPanel() {
-    panLeft->hide();
-}
+void TfrmMain::HideBottomPanel() { panLeft->hide(); }
 
-void TfrmMain::ShowStatusMessage(const QString& text, int ms) {
-    statusBar()->showMessage(text, ms);
-}
+void TfrmMain::ShowStatusMessage(const QString& text, int ms) { statusBar()->showMessage(text, ms); }
 
 // ---- trace list box and slot names ---------------------------------------------------------------
 
@@ -567,13 +566,9 @@ void TfrmMain::ShowTraceList(const std::vector<TTraceListLine>& lines, int curre
     list.viewport()->update();
 }
 
-int TfrmMain::TraceListRow() const {
-    return lbxRefList->currentRow();
-}
+int TfrmMain::TraceListRow() const { return lbxRefList->currentRow(); }
 
-void TfrmMain::SelectTraceListRow(int row) {
-    lbxRefList->setCurrentRow(row);
-}
+void TfrmMain::SelectTraceListRow(int row) { lbxRefList->setCurrentRow(row); }
 
 void TfrmMain::MarkCurrentTrace(int index) {
     lbxRefList->Tag = index;
@@ -605,8 +600,7 @@ void TfrmMain::ShowReadout(const TMarkerReadout& r) {
     const std::pair<QLabel*, const std::string*> fields[] = {
         {lblL1Value, &r.L1},   {lblL2Value, &r.L2},     {lblDLValue, &r.DL},      {lblDBValue, &r.DB},
         {lblDBLValue, &r.DBL}, {lblORL_cValue, &r.ORL}, {lblRefl_cValue, &r.Refl}};
-    for (const auto& [label, text] : fields)
-        label->setText(TStringToUnicodeString(text->c_str()));
+    for (const auto& [label, text] : fields) label->setText(TStringToUnicodeString(text->c_str()));
 }
 
 void TfrmMain::UpdateUnitLabels(int regime) {
@@ -630,8 +624,7 @@ void TfrmMain::UpdateUnitLabels(int regime) {
         if (unitLabelsRefreshing) break;
         unitLabelsRefreshing = true;
         const std::vector<TfrmChild*> windows = children;
-        for (size_t i = 0; i < windows.size(); ++i)
-            windows[i]->RefreshReadouts(i == 0);
+        for (size_t i = 0; i < windows.size(); ++i) windows[i]->RefreshReadouts(i == 0);
         unitLabelsRefreshing = false;
         if (EventsTable.UpdateUnitLabels) EventsTable.UpdateUnitLabels();
         break;
@@ -661,8 +654,7 @@ void TfrmMain::UpdateUnitLabels(int regime) {
         set(lblDBUnit, dB);
         set(lblDBLUnit, "ORL, " + dB);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -684,8 +676,7 @@ TRefOverview* TfrmMain::SyncOverview() {
     const TRect rect = control->ClientRect();
     // A new canvas or size only: setting it again would forget the frame and marker lines on
     // the picture, which the next drawing removes by drawing them once more.
-    if (Overview->Canvas != control->Canvas || !(Overview->Rect == rect))
-        Overview->SetCanvas(control->Canvas, rect);
+    if (Overview->Canvas != control->Canvas || !(Overview->Rect == rect)) Overview->SetCanvas(control->Canvas, rect);
     control->Canvas->Brush.Color = control->Color;
     control->Canvas->Brush.Style = bsSolid;
     return Overview.get();
@@ -748,7 +739,8 @@ void TfrmMain::ReportAnalysisLibraryFailure() {
     // instead of waiting for ever.
     if (AsksAutoStart(tokens)) {
         AutoStart = 1;
-        QMetaObject::invokeMethod(this, [this] { EndUnattendedRun(true); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { EndUnattendedRun(true); }, Qt::QueuedConnection);
     }
 }
 
@@ -762,9 +754,7 @@ void TfrmMain::FormActivate() {
     TFirstActivationCalls calls;
     // The caption comes from the command line, in the user's encoding (not a language text); the
     // window has the language's font already.
-    calls.SetCaption = [this](const std::string& caption) {
-        setWindowTitle(QString::fromLocal8Bit(caption.c_str()));
-    };
+    calls.SetCaption = [this](const std::string& caption) { setWindowTitle(QString::fromLocal8Bit(caption.c_str())); };
     calls.OpenFile = [this](const std::string& file) { OpenFile(file); };
     calls.RestorePlacement = [this] { RestorePlacement(); };
     calls.RegisterFileTypes = [this] { Modules->RegisterFileTypes(0, 0); };
@@ -871,8 +861,7 @@ void TfrmMain::FormClose() {
     // The trace windows close without asking again (they were asked), then the objects go.
     SetEventsTableRef(nullptr, nullptr);
     const std::vector<TfrmChild*> windows = children;
-    for (TfrmChild* child : windows)
-        delete child;
+    for (TfrmChild* child : windows) delete child;
     children.clear();
     active = nullptr;
     Lifetime.DeleteAll();

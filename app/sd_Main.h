@@ -79,10 +79,7 @@ public:
     QString LineText(int row) const;
 };
 
-class TfrmMain : public QMainWindow,
-                 public TMainState,
-                 public TMeasureHost,
-                 public TChildFrameLink {
+class TfrmMain : public QMainWindow, public TMainState, public TMeasureHost, public TChildFrameLink {
 public:
     // Builds the window, its actions, menus, tool bars, bottom panel and status bar, then the
     // process-wide objects in order (language table, thumbnail, buffer and template traces, log
@@ -109,14 +106,14 @@ public:
     std::unique_ptr<TRef> TemplateRef;      // the template slot
     std::unique_ptr<TLogFile> Log;          // "Vantrel.log", published as ModelLog()
     std::unique_ptr<TLenUnit> LenUnit;
-    std::unique_ptr<TTH> Thresholds;        // "ThresH.ini"; lent to the device object
+    std::unique_ptr<TTH> Thresholds; // "ThresH.ini"; lent to the device object
     // The device object: made with the window, replaced by every connection.
     std::unique_ptr<TOTDR> Otdr;
     std::unique_ptr<TModules> Modules;
     // The measurement parameter choices of the connected model; rebuilt by every successful
     // connection.
     std::unique_ptr<TArrayParameters> Parameters;
-    std::unique_ptr<TFileDialogs> FileDialogs; // the module host's trace file dialogs
+    std::unique_ptr<TFileDialogs> FileDialogs;  // the module host's trace file dialogs
     TfrmEventsTable* EventsTableForm = nullptr; // owned; a window of its own
     std::unique_ptr<TBatchDataList> BatchList;
     TEventsTableLink EventsTable;
@@ -408,13 +405,13 @@ private:
     TRef* tableRef = nullptr;
     TfrmChild* tableWindow = nullptr;
     bool unitLabelsRefreshing = false;
-    bool placementStored = false;      // ref_user.ini holds the main window's placement (WPS)
-    bool tablePlacementStored = false; // ... and the event table's (EPS)
+    bool placementStored = false;                        // ref_user.ini holds the main window's placement (WPS)
+    bool tablePlacementStored = false;                   // ... and the event table's (EPS)
     std::pair<std::string, std::string> autoLoadFailure; // the analysis library and why it did not load
     bool closed = false;
     bool unattendedEnded = false; // EndUnattendedRun ran
-    bool connecting = false; // ConnectDevice runs
-    bool measWaiting = false; // a stop waits for the run: starts, stops and connections wait too
+    bool connecting = false;      // ConnectDevice runs
+    bool measWaiting = false;     // a stop waits for the run: starts, stops and connections wait too
     // The series and the trace the runs fill, and what a result and a run's end make of them.
     std::unique_ptr<TMeasureSession> MeasSession;
     bool updating = false;

@@ -62,8 +62,7 @@ QList<QKeySequence> EnterKeys() { return {QKeySequence(Qt::Key_Return), QKeySequ
 } // namespace
 
 void TfrmMain::ConnectActions() {
-    for (TAction* a : ActionList->Actions)
-        connect(a, &QAction::triggered, this, [this, a] { ActionExecute(a); });
+    for (TAction* a : ActionList->Actions) connect(a, &QAction::triggered, this, [this, a] { ActionExecute(a); });
     // The window menu lists the trace windows after its commands, the active one checked.
     QMenu* windowMenu = ActionList->Menus["mnWindow"];
     connect(windowMenu, &QMenu::aboutToShow, this, [this, windowMenu] {
@@ -347,8 +346,7 @@ void TfrmMain::actBatchExecute(TAction* action) {
             // to the list once more.
             if (Preferences.Add2BatchMode == 1103) Preferences.Add2BatchMode = 1104;
             std::vector<std::string> files;
-            for (const TBatchData* entry : BatchList->GetItems())
-                files.emplace_back(entry->GetRef()->FileName.c_str());
+            for (const TBatchData* entry : BatchList->GetItems()) files.emplace_back(entry->GetRef()->FileName.c_str());
             for (const std::string& file : files) OpenFile(file);
         }
         SetRefBoxKeys(true);
@@ -415,8 +413,7 @@ void TfrmMain::MeasSetup() {
     if (result == mrOk) {
         // What the runs write back into the measurement file after each run comes from the
         // choice tables the dialog chose from, not from those read at the connection.
-        if (Connected)
-            Parameters = std::make_unique<TArrayParameters>(Otdr->Model, Otdr->ParamFile.c_str());
+        if (Connected) Parameters = std::make_unique<TArrayParameters>(Otdr->Model, Otdr->ParamFile.c_str());
         StateChanged(2);
     }
     SetRefBoxKeys(true);
@@ -481,7 +478,8 @@ int TfrmMain::ConnectDevice() {
 void TfrmMain::MeasProxy(TAction* sender) {
     bool resetSeries = false;
     const bool flFast = Parameters && Parameters->flFast != 0;
-    const TMeasProxyCommand command = MeasProxyCommand(sender->Tag, Measuring != 0, MeasRunIsFast(), flFast, &resetSeries);
+    const TMeasProxyCommand command = MeasProxyCommand(sender->Tag, Measuring != 0, MeasRunIsFast(), flFast,
+                                                       &resetSeries);
     if (resetSeries) SeriesCount = 0;
     switch (command) {
     case mpStop: MeasStop(); break;

@@ -90,9 +90,7 @@ void TfrmMain::MakeMeasureSession() {
         if (MeasChild) MeasChild->FillRefList();
     };
     link.StatusMessage = [this](const std::string& text) { statusBar()->showMessage(QString::fromStdString(text)); };
-    link.StartNext = [this](bool fast) {
-        MeasStart(ActionList->Find(fast ? "actMeasFastStart" : "actMeasAverStart"));
-    };
+    link.StartNext = [this](bool fast) { MeasStart(ActionList->Find(fast ? "actMeasFastStart" : "actMeasAverStart")); };
     MeasSession = std::make_unique<TMeasureSession>(*this, std::move(link));
 }
 
@@ -117,14 +115,14 @@ void TfrmMain::MeasStart(TAction* sender) {
     if (restart) {
         Otdr->StopRequest = 3;
         WaitForMeasure();
-        if (MeasChild && MeasChild->RefList->GetCount() > 0)
-            ClearEvents(MeasChild->RefList->GetSorData(0));
+        if (MeasChild && MeasChild->RefList->GetCount() > 0) ClearEvents(MeasChild->RefList->GetSorData(0));
     }
     Otdr->Averaging = sender && sender->Tag == 201 ? 0 : 1;
     if (!Otdr->InitMeasure()) {
         switch (MeasSession->StartRefused()) {
         case TMeasureSession::srEndUnattendedRun:
-            QMetaObject::invokeMethod(this, [this] { EndUnattendedRun(true); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { EndUnattendedRun(true); }, Qt::QueuedConnection);
             break;
         case TMeasureSession::srOpenSetup: MeasSetup(); break;
         case TMeasureSession::srTold: break;
@@ -191,8 +189,7 @@ void TfrmMain::MeasShowData(TMeasure& run) {
     TRefBox& box = *child->RefBox;
     if (first && !run.Restart) child->ResetView(true);
     if (first && run.Restart) {
-        SetView(box, RestartView(ViewOf(box), t.GetStartDistance(), t.GetMinLevel(), t.GetEndDistance(),
-                                 t.GetShift()));
+        SetView(box, RestartView(ViewOf(box), t.GetStartDistance(), t.GetMinLevel(), t.GetEndDistance(), t.GetShift()));
         child->UpdateStatusBar();
     }
     if (first && run.DoAutoZoom && !run.Restart) {
@@ -242,8 +239,8 @@ void TfrmMain::MeasFinish(TMeasure& run) {
         // before the module host (AutoFinish keeps that order). A run that did not leave a new
         // meas.sor has failed.
         const bool failedRun = end.Cancelled || end.Failed() || !written;
-        QObject::connect(&run, &QThread::finished, this, [this, failedRun] { EndUnattendedRun(failedRun); },
-                         Qt::QueuedConnection);
+        QObject::connect(
+            &run, &QThread::finished, this, [this, failedRun] { EndUnattendedRun(failedRun); }, Qt::QueuedConnection);
     }
 }
 

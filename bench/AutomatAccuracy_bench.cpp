@@ -110,9 +110,9 @@ struct TTally {
     }
 
     static void Header() {
-        std::printf("%-22s %4s %5s %5s %4s %5s %6s %7s %4s %6s %7s %6s %6s %6s %6s %7s %6s %7s\n", "group", "n", "expct",
-                    "found", "miss", "false", "found%", "either", "code", "pos m", "worst", "loss", "worst", "refl",
-                    "worst", "ends", "end m", "worst");
+        std::printf("%-22s %4s %5s %5s %4s %5s %6s %7s %4s %6s %7s %6s %6s %6s %6s %7s %6s %7s\n", "group", "n",
+                    "expct", "found", "miss", "false", "found%", "either", "code", "pos m", "worst", "loss", "worst",
+                    "refl", "worst", "ends", "end m", "worst");
     }
 
     void Print(const char* name) const {
@@ -125,8 +125,8 @@ struct TTally {
         char either[16], ends[16];
         std::snprintf(either, sizeof either, "%d/%d", EitherFound, Either);
         std::snprintf(ends, sizeof ends, "%d/%d", EndsFound, Ends);
-        std::printf("%-22s %4d %5d %5d %4d %5d %6.1f %7s %4d %6.1f %7.1f %6.3f %6.3f %6.2f %6.2f %7s %6.1f %7.1f\n", name,
-                    Traces, Expected, Found, Missed, False, percent, either, Miscoded, Median(absPos),
+        std::printf("%-22s %4d %5d %5d %4d %5d %6.1f %7s %4d %6.1f %7.1f %6.3f %6.3f %6.2f %6.2f %7s %6.1f %7.1f\n",
+                    name, Traces, Expected, Found, Missed, False, percent, either, Miscoded, Median(absPos),
                     Worst(absPos), Median(absLoss), Worst(absLoss), Median(absRefl), Worst(absRefl), ends,
                     Median(absEnd), Worst(absEnd));
     }
@@ -255,7 +255,8 @@ std::vector<TCase> BuildFibreCases(TKind kind, uint64_t& seed) {
             // weaker), losses and reflectances taken in turn.
             double km = variant % 2 ? endKm / 5 : endKm / 2;
             for (int k = 0; k < 6 && km < endKm - std::max(gap, 10 * pulseKm); ++k) {
-                d.Events.push_back(Event(km, kLosses[size_t(variant * 3 + k) % 8], kReflectances[size_t(variant + k * 2) % 5]));
+                d.Events.push_back(
+                    Event(km, kLosses[size_t(variant * 3 + k) % 8], kReflectances[size_t(variant + k * 2) % 5]));
                 km += gap;
             }
             SetRange(d, kRanges[size_t(variant / 4) % 4]);
@@ -287,7 +288,8 @@ std::vector<TCase> BuildSaturatedCases(uint64_t& seed) {
             const double gap = std::max(30 * pulseKm, d.EndKm / 8);
             double km = d.EndKm / 6;
             for (int k = 0; k < 4; ++k, km += gap)
-                d.Events.push_back(Event(km, kLosses[size_t(variant + k) % 6 + 2], connectors[size_t(variant + k) % 4]));
+                d.Events.push_back(
+                    Event(km, kLosses[size_t(variant + k) % 6 + 2], connectors[size_t(variant + k) % 4]));
             SetRange(d, kRanges[size_t(variant) % 4]);
             cases.push_back(c);
         }
@@ -371,8 +373,8 @@ std::vector<TCase> BuildPairCases(uint64_t& seed) {
 // points.
 std::vector<TCase> BuildSpacingCases(uint64_t& seed) {
     const TSetting settings[] = {
-        {100, 0.025, 12}, {100, 0.1, 30}, {100, 0.5, 30}, {100, 2.0, 60}, {300, 5.0, 100}, {1000, 10.0, 120},
-        {1000, 20.0, 160},
+        {100, 0.025, 12}, {100, 0.1, 30},    {100, 0.5, 30},    {100, 2.0, 60},
+        {300, 5.0, 100},  {1000, 10.0, 120}, {1000, 20.0, 160},
     };
     std::vector<TCase> cases;
     for (const TSetting& s : settings) {
@@ -389,7 +391,8 @@ std::vector<TCase> BuildSpacingCases(uint64_t& seed) {
             const double gap = std::max(30 * pulseKm, d.EndKm / 7);
             double km = d.EndKm / 7;
             for (int k = 0; k < 5; ++k, km += gap)
-                d.Events.push_back(Event(km, kLosses[size_t(variant + 3 * k) % 6 + 2], kReflectances[size_t(variant + k) % 5]));
+                d.Events.push_back(
+                    Event(km, kLosses[size_t(variant + 3 * k) % 6 + 2], kReflectances[size_t(variant + k) % 5]));
             SetRange(d, kRanges[size_t(variant) % 4]);
             cases.push_back(c);
         }
@@ -429,8 +432,8 @@ int ShowOne(const std::string& text) {
     // The thresholds the report analyses with, whatever the description stores: a trace written
     // from the description (sorsynth) and analysed with its own thresholds (sordump --analyse)
     // may list other events.
-    std::printf("thresholds: loss %.3f dB, reflectance %.1f dB, end %.1f dB\n%s", kLossThreshold,
-                kReflectanceThreshold, kEndThreshold, EventLines(found).c_str());
+    std::printf("thresholds: loss %.3f dB, reflectance %.1f dB, end %.1f dB\n%s", kLossThreshold, kReflectanceThreshold,
+                kEndThreshold, EventLines(found).c_str());
     return 0;
 }
 
@@ -453,12 +456,12 @@ int ShowSample(const std::string& path, double lossThreshold) {
         return 2;
     }
     std::printf("%s\nmaker (LT %.3f RT %.3f ET %.3f, UO %d):\n%s", path.c_str(), trace.FxdParams->GetLossThreshold(),
-                trace.FxdParams->GetReflectanceThreshold(), trace.FxdParams->GetEndThreshold(), int(trace.GenParams->UO),
-                EventLines(KeyEventsOf(trace)).c_str());
+                trace.FxdParams->GetReflectanceThreshold(), trace.FxdParams->GetEndThreshold(),
+                int(trace.GenParams->UO), EventLines(KeyEventsOf(trace)).c_str());
     const TKnownEvents known = MakerEvents(trace);
     gShowFigures = true;
-    const std::vector<TFoundEvent> found = AnalyseTrace(trace, lossThreshold, trace.FxdParams->GetReflectanceThreshold(),
-                                                        trace.FxdParams->GetEndThreshold());
+    const std::vector<TFoundEvent> found = AnalyseTrace(
+        trace, lossThreshold, trace.FxdParams->GetReflectanceThreshold(), trace.FxdParams->GetEndThreshold());
     std::printf("ours (LT %.3f): EEL %.3f ORL %.3f\n%s", lossThreshold, trace.KeyEvents->GetEndToEndLoss(),
                 trace.KeyEvents->GetOpticalReturnLoss(), EventLines(found).c_str());
     std::printf("%s", ScoreEvents(known, found, lossThreshold).Missing.c_str());
@@ -478,22 +481,21 @@ void ReportSamples() {
         if (e.path().extension() == ".sor") files.push_back(e.path().string());
     std::sort(files.begin(), files.end());
     std::printf("\nSample traces of other makers against their stored key events (their own thresholds)\n");
-    std::printf("%-40s %6s %5s %5s %5s %5s %4s %7s %8s %8s %8s %8s\n", "trace", "LT", "expct", "found", "miss",
-                "false", "code", "end", "end m", "EEL", "ORL", "maker");
+    std::printf("%-40s %6s %5s %5s %5s %5s %4s %7s %8s %8s %8s %8s\n", "trace", "LT", "expct", "found", "miss", "false",
+                "code", "end", "end m", "EEL", "ORL", "maker");
     for (const std::string& path : files) {
         TSorData trace;
         if (!ReadTrace(path, trace)) continue;
         const TKnownEvents known = MakerEvents(trace);
         const double makerOrl = trace.KeyEvents->GetOpticalReturnLoss();
         const double lossThreshold = trace.FxdParams->LT != 0 ? trace.FxdParams->GetLossThreshold() : kLossThreshold;
-        const std::vector<TFoundEvent> found = AnalyseTrace(trace, lossThreshold,
-                                                            trace.FxdParams->GetReflectanceThreshold(),
-                                                            trace.FxdParams->GetEndThreshold());
+        const std::vector<TFoundEvent> found = AnalyseTrace(
+            trace, lossThreshold, trace.FxdParams->GetReflectanceThreshold(), trace.FxdParams->GetEndThreshold());
         const TEventScore score = ScoreEvents(known, found, lossThreshold);
         const char* end = !score.EndFound ? "missed" : score.EndCodedE ? "E" : "not E";
         std::printf("%-40s %6.3f %5d %5d %5d %5d %4d %7s %8.1f %8.3f %8.3f %8.3f\n",
-                    std::filesystem::path(path).filename().string().c_str(), lossThreshold, score.Expected,
-                    score.Found, score.Missed, score.False, score.Miscoded, end, score.EndError * 1000,
+                    std::filesystem::path(path).filename().string().c_str(), lossThreshold, score.Expected, score.Found,
+                    score.Missed, score.False, score.Miscoded, end, score.EndError * 1000,
                     trace.KeyEvents->GetEndToEndLoss(), trace.KeyEvents->GetOpticalReturnLoss(), makerOrl);
         std::printf("%s", score.Missing.c_str());
     }
@@ -505,9 +507,9 @@ void ReportSamples() {
 
 int main(int argc, char** argv) {
     bool verbose = false;
-    int only = -1;      // -n K: only case K, with its figures and events
-    int describe = -1;  // -D K: the description of case K
-    int onlyKind = -1;  // -k KIND: only the groups of one kind
+    int only = -1;     // -n K: only case K, with its figures and events
+    int describe = -1; // -D K: the description of case K
+    int onlyKind = -1; // -k KIND: only the groups of one kind
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-d") == 0 && i + 1 < argc) return ShowOne(argv[i + 1]);
         if (std::strcmp(argv[i], "-s") == 0 && i + 1 < argc)
@@ -572,14 +574,15 @@ int main(int argc, char** argv) {
         total.Add(kindTotal);
     }
     if (onlyKind < 0) total.Print("all");
-    std::printf("(found%%: found of expected; either: found of the events neither expected nor false: non-reflective\n"
-                " ones whose loss lies within a quarter of the loss threshold of it, and ones in the part of the dead\n"
-                " zone of the event before them where they may be told apart; code: events whose class character\n"
-                " (0, 1 or 2 for saturated) is wrong; position errors in m: median and worst of |error|; loss and\n"
-                " reflectance in dB; lead: a launch lead of UO, no bw: no bandwidth stored, top: backscatter 3 dB\n"
-                " below the top of the scale and no bandwidth, tail: a slow receiver recovery after a strong end\n"
-                " reflection, sat: saturated connectors and ends, dz: events 2-20 pulse lengths after a strong\n"
-                " reflection, pair: a splice 1-5 pulse lengths after a connector, spacing: point spacings 0.025-20 m)\n");
+    std::printf(
+        "(found%%: found of expected; either: found of the events neither expected nor false: non-reflective\n"
+        " ones whose loss lies within a quarter of the loss threshold of it, and ones in the part of the dead\n"
+        " zone of the event before them where they may be told apart; code: events whose class character\n"
+        " (0, 1 or 2 for saturated) is wrong; position errors in m: median and worst of |error|; loss and\n"
+        " reflectance in dB; lead: a launch lead of UO, no bw: no bandwidth stored, top: backscatter 3 dB\n"
+        " below the top of the scale and no bandwidth, tail: a slow receiver recovery after a strong end\n"
+        " reflection, sat: saturated connectors and ends, dz: events 2-20 pulse lengths after a strong\n"
+        " reflection, pair: a splice 1-5 pulse lengths after a connector, spacing: point spacings 0.025-20 m)\n");
     if (onlyKind < 0) ReportSamples();
     return 0;
 }

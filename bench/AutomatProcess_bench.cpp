@@ -161,7 +161,11 @@ BENCHMARK_CAPTURE(BM_AnalyseProcess, points, false)
     ->Arg(2000000)
     ->Arg(4000000)
     ->Apply(WholeProcesses);
-BENCHMARK_CAPTURE(BM_AnalyseProcess, fine_spacing, true)->Arg(1000000)->Arg(2000000)->Arg(4000000)->Apply(WholeProcesses);
+BENCHMARK_CAPTURE(BM_AnalyseProcess, fine_spacing, true)
+    ->Arg(1000000)
+    ->Arg(2000000)
+    ->Arg(4000000)
+    ->Apply(WholeProcesses);
 
 } // namespace
 

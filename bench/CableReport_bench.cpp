@@ -48,8 +48,7 @@ std::vector<std::string> Fields(int i) {
 class TListFolder {
 public:
     TListFolder()
-        : dir((std::filesystem::temp_directory_path() / ("cable-bench-" + std::to_string(::getpid())))
-                  .string()) {
+        : dir((std::filesystem::temp_directory_path() / ("cable-bench-" + std::to_string(::getpid()))).string()) {
         std::filesystem::create_directories(dir);
         for (int k = 0; k < kTraceFiles; ++k) {
             TSorData trace;
@@ -122,12 +121,7 @@ void ProtocolFromList(benchmark::State& state, TModules* modules) {
 }
 
 void BM_CableProtocolFromList(benchmark::State& state) { ProtocolFromList(state, nullptr); }
-BENCHMARK(BM_CableProtocolFromList)
-    ->Arg(200)
-    ->Arg(2000)
-    ->Arg(20000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+BENCHMARK(BM_CableProtocolFromList)->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_CableProtocolFromListAnalysed(benchmark::State& state) {
     TModules modules;
@@ -137,11 +131,7 @@ void BM_CableProtocolFromListAnalysed(benchmark::State& state) {
     }
     ProtocolFromList(state, &modules);
 }
-BENCHMARK(BM_CableProtocolFromListAnalysed)
-    ->Arg(200)
-    ->Arg(2000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+BENCHMARK(BM_CableProtocolFromListAnalysed)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // A list of n entries held in memory, over the traces of the trace files.
 struct TMemoryList {

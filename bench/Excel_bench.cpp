@@ -22,7 +22,8 @@ namespace {
 void ExportBench(benchmark::State& state, int32_t points) {
     TSorData trace;
     longtrace::Make(trace, points);
-    const std::string dir = (std::filesystem::temp_directory_path() / ("excel-bench-" + std::to_string(::getpid()))).string();
+    const std::string dir =
+        (std::filesystem::temp_directory_path() / ("excel-bench-" + std::to_string(::getpid()))).string();
     std::filesystem::create_directories(dir);
     const std::string target = dir + "/meas.xlsx";
     TExcelExport exporter;

@@ -39,7 +39,8 @@ static void BM_TelnetEncode(benchmark::State& state) {
     std::vector<uint8_t> data = Data(kBlock * kBlocks);
     std::vector<uint8_t> wire(2 * kBlock);
     for (auto _ : state) {
-        for (size_t i = 0; i < kBlocks; ++i) benchmark::DoNotOptimize(TelnetEncode(data.data() + i * kBlock, kBlock, wire.data()));
+        for (size_t i = 0; i < kBlocks; ++i)
+            benchmark::DoNotOptimize(TelnetEncode(data.data() + i * kBlock, kBlock, wire.data()));
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * int64_t(kBlock * kBlocks));

@@ -22,12 +22,14 @@ constexpr int kDownloadBlocks = 768 * 1024 / kBlock; // 256k points of 3 bytes
 // 0xF0 with a 16-bit count (high byte first) answers that many 4096-byte blocks at once; 0xF1
 // with a 16-bit argument answers one byte.
 void AddBenchCommands(TSimInstrument& s, int) {
-    s.AddCommand(0xF0, {.Name = "stream", .ArgLength = TSimCommand::Fixed(2),
+    s.AddCommand(0xF0, {.Name = "stream",
+                        .ArgLength = TSimCommand::Fixed(2),
                         .Handler = [](TSimInstrument&, std::span<const uint8_t> a) {
                             size_t blocks = size_t(a[0]) << 8 | a[1];
                             return TSimAnswer(std::vector<uint8_t>(blocks * kBlock, 0x5A));
                         }});
-    s.AddCommand(0xF1, {.Name = "acknowledge", .ArgLength = TSimCommand::Fixed(2),
+    s.AddCommand(0xF1, {.Name = "acknowledge",
+                        .ArgLength = TSimCommand::Fixed(2),
                         .Handler = [](TSimInstrument&, auto) { return TSimAnswer({0x06}); }});
 }
 

@@ -30,8 +30,7 @@ const TMonitorPair& Pair() {
             std::abort();
         }
         if (p.Base->QZVEvents->Events->GetCount() != 8) {
-            std::fprintf(stderr, "the base has %d monitored sections, not 8\n",
-                         p.Base->QZVEvents->Events->GetCount());
+            std::fprintf(stderr, "the base has %d monitored sections, not 8\n", p.Base->QZVEvents->Events->GetCount());
             std::abort();
         }
         return p;

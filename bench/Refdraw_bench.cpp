@@ -73,9 +73,13 @@ void Run(benchmark::State& state, std::unique_ptr<TCanvas> canvas, bool zoomed) 
     state.SetItemsProcessed(int64_t(state.iterations()) * count);
 }
 
-void BM_DrawRefTrace_Image(benchmark::State& state) { Run(state, std::make_unique<TImageCanvas>(kWidth, kHeight), false); }
+void BM_DrawRefTrace_Image(benchmark::State& state) {
+    Run(state, std::make_unique<TImageCanvas>(kWidth, kHeight), false);
+}
 void BM_DrawRefTrace_WalkOnly(benchmark::State& state) { Run(state, std::make_unique<TNullCanvas>(), false); }
-void BM_DrawRefTrace_Zoomed(benchmark::State& state) { Run(state, std::make_unique<TImageCanvas>(kWidth, kHeight), true); }
+void BM_DrawRefTrace_Zoomed(benchmark::State& state) {
+    Run(state, std::make_unique<TImageCanvas>(kWidth, kHeight), true);
+}
 void BM_ClearImage(benchmark::State& state) {
     TImageCanvas image(kWidth, kHeight);
     for (auto _ : state) image.Clear(clWhite);

@@ -152,8 +152,7 @@ void BM_FirstPageToJpegFreshProcess(benchmark::State& state) {
     for (auto _ : state) {
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kFreshProcess)});
-        if (!child.waitForFinished(60000) || child.exitStatus() != QProcess::NormalExit ||
-            child.exitCode() != 0) {
+        if (!child.waitForFinished(60000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
             state.SkipWithError("the fresh process did not draw its page");
             break;
         }

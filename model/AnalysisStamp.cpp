@@ -8,8 +8,7 @@ bool RemoveAnalysisStamp(TString& sr) {
     std::string text = sr.c_str();
     for (size_t at = text.find(" VA="); at != std::string::npos; at = text.find(" VA=", at + 1)) {
         size_t end = at + 4;
-        while (end < text.size() && end - (at + 4) < 6 && std::isdigit(static_cast<unsigned char>(text[end])))
-            ++end;
+        while (end < text.size() && end - (at + 4) < 6 && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
         if (end == at + 4 && end != text.size()) continue;
         text.erase(at, end - at);
         sr = text.c_str();

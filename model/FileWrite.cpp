@@ -73,9 +73,7 @@ void SetFileWriteFault(TFileWriteFault fault) { g_fault = fault; }
 
 int WriteWholeFile(const std::string& path, const void* bytes, size_t size, TReplaceMode mode,
                    const char** failedStep) {
-    auto writeBytes = [bytes, size](int fd) {
-        return WriteAll(fd, static_cast<const char*>(bytes), bytes ? size : 0);
-    };
+    auto writeBytes = [bytes, size](int fd) { return WriteAll(fd, static_cast<const char*>(bytes), bytes ? size : 0); };
     return WriteWholeFile(path, TFileContentWriter(writeBytes), mode, failedStep);
 }
 

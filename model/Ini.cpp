@@ -37,9 +37,7 @@ locale_t CLocale() {
     return c;
 }
 
-int SaveCodeOf(int err) {
-    return (err == EACCES || err == EPERM || err == EROFS) ? iniSaveDenied : iniSaveFailed;
-}
+int SaveCodeOf(int err) { return (err == EACCES || err == EPERM || err == EROFS) ? iniSaveDenied : iniSaveFailed; }
 
 } // namespace
 

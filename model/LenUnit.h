@@ -15,8 +15,15 @@ class TLenUnit final {
 public:
     // Slots of the name table shared by every instance.
     enum : int {
-        nmKm = 0, nmM = 1, nmFt = 2, nmKft = 3, nmMi = 4, // distance units
-        nmLevel = 5, nmTime = 6, nmMultiMode = 7, nmSingleMode = 8,
+        nmKm = 0,
+        nmM = 1,
+        nmFt = 2,
+        nmKft = 3,
+        nmMi = 4, // distance units
+        nmLevel = 5,
+        nmTime = 6,
+        nmMultiMode = 7,
+        nmSingleMode = 8,
         kNameCount = 9,
         kNameLength = 15, // characters of a name at most
     };

@@ -41,8 +41,7 @@ void TShortThreshold::Dump(FILE* out) {
 
 // ---- TThresholdsRFTSSet
 
-TThresholdsRFTSSet::TThresholdsRFTSSet(const TThresholdsRFTSSet& other)
-    : TSorBlock(), Enabled(other.Enabled) {
+TThresholdsRFTSSet::TThresholdsRFTSSet(const TThresholdsRFTSSet& other) : TSorBlock(), Enabled(other.Enabled) {
     for (int i = 0; i < 4; ++i) Thresholds[i] = other.Thresholds[i];
 }
 

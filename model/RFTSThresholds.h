@@ -93,9 +93,9 @@ public:
     uint16_t Enabled = 0;
     TString LevelName;
     TThresholdsRFTSSet OwnSet;
-    uint16_t TNTS = 0;                     // number of per-event sets
-    TArray_TThresholdsRFTSSet* EventSets;  // entry i: the thresholds of key event i
-    TShortThreshold ExtraThreshold;        // in the file from revision 203 on
+    uint16_t TNTS = 0;                    // number of per-event sets
+    TArray_TThresholdsRFTSSet* EventSets; // entry i: the thresholds of key event i
+    TShortThreshold ExtraThreshold;       // in the file from revision 203 on
 };
 
 // A named numeric parameter of the monitoring comparison; its value is Value / Scale.

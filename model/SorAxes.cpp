@@ -85,9 +85,7 @@ double TSorData::GetStartTime() const {
     return TraceTimeOffset() + std::max(0.0, FxdParams->GetStartTime() + QZVParams->dOwt0);
 }
 
-double TSorData::GetEndTime() const {
-    return FxdParams->GetEndTime() + QZVParams->dOwt1 + TraceTimeOffset();
-}
+double TSorData::GetEndTime() const { return FxdParams->GetEndTime() + QZVParams->dOwt1 + TraceTimeOffset(); }
 
 double TSorData::GetStartDistance() const { return TimeToDistance(GetStartTime()); }
 

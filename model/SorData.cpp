@@ -265,7 +265,8 @@ bool TSorData::ReadBlocks(TSorFile* f, uint64_t offset, uint64_t end) {
         if (f->status != sfOk) return false;
         const uint64_t blockEnd = offset + uint64_t(e->BlockSize);
         if (blockEnd > end) {
-            LogReadError(e->Name.c_str(), "read error: block at offset %llu of %ld bytes runs past the end of the data (%llu)",
+            LogReadError(e->Name.c_str(),
+                         "read error: block at offset %llu of %ld bytes runs past the end of the data (%llu)",
                          ull(offset), long(e->BlockSize), ull(end));
             Note(TSorReadNote::rnDamaged, e->Name, offset, "it runs past the end of the data");
             f->status = sfEndOfData;
@@ -280,18 +281,30 @@ bool TSorData::ReadBlocks(TSorFile* f, uint64_t offset, uint64_t end) {
         const TString& name = e->Name;
         const uint16_t rev = e->BlockRevision;
         TSorBlock* block = nullptr;
-        if (name == "GenParams") block = GenParams;
-        else if (name == "SupParams") block = SupParams;
-        else if (name == "FxdParams") block = FxdParams;
-        else if (name == "KeyEvents") block = KeyEvents;
-        else if (name == "LnkParams") block = LnkParams;
-        else if (name == "DataPts") block = DataPts;
-        else if (name == "RFTSParams") block = RFTSParams;
-        else if (name == "RFTSEvents") block = RFTSEvents;
-        else if (name == "EmbData") block = EmbData;
-        else if (name == "QZVEvents") block = QZVEvents;
-        else if (name == "QZVParams") block = QZVParams;
-        else if (name == "Cksum") block = Cksum;
+        if (name == "GenParams")
+            block = GenParams;
+        else if (name == "SupParams")
+            block = SupParams;
+        else if (name == "FxdParams")
+            block = FxdParams;
+        else if (name == "KeyEvents")
+            block = KeyEvents;
+        else if (name == "LnkParams")
+            block = LnkParams;
+        else if (name == "DataPts")
+            block = DataPts;
+        else if (name == "RFTSParams")
+            block = RFTSParams;
+        else if (name == "RFTSEvents")
+            block = RFTSEvents;
+        else if (name == "EmbData")
+            block = EmbData;
+        else if (name == "QZVEvents")
+            block = QZVEvents;
+        else if (name == "QZVParams")
+            block = QZVParams;
+        else if (name == "Cksum")
+            block = Cksum;
         if (block) {
             // A block too new for its reader is left at its defaults by its own header check.
             const uint16_t supported = block->GetSupportedRevision();
@@ -398,8 +411,8 @@ int TSorData::Write(TSorFile* f) {
 
 void TSorData::Dump(FILE* out, int headerOnly) {
     if (!out) return;
-    TSorBlock* header[] = {Map, GenParams, SupParams, FxdParams, KeyEvents, LnkParams,
-                           RFTSParams, RFTSEvents, EmbData, QZVEvents, QZVParams};
+    TSorBlock* header[] = {Map,        GenParams,  SupParams, FxdParams, KeyEvents, LnkParams,
+                           RFTSParams, RFTSEvents, EmbData,   QZVEvents, QZVParams};
     for (TSorBlock* b : header) {
         b->Dump(out);
         std::fflush(out);

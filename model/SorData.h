@@ -142,15 +142,15 @@ public:
     // The live values while Progress.Mode is nonzero, else the blocks' values.
     int32_t GetAveragingTime() const; // tenths of a second
     int32_t GetAveragesCount() const;
-    double GetSampleSpacing() const;  // km
+    double GetSampleSpacing() const; // km
     int32_t GetPointCount() const;
 
-    double MinLevel;         // bottom of the level range, dB
-    double Shift;            // vertical shift, dB
-    int32_t WriteSpecials;   // write the kept blocks of other names
+    double MinLevel;          // bottom of the level range, dB
+    double Shift;             // vertical shift, dB
+    int32_t WriteSpecials;    // write the kept blocks of other names
     int32_t WriteExtraBlocks; // write the vendor, RFTS and embedded-data blocks
-    int16_t Revision;        // the Map's revision when read; decides the layout written
-    TSorBlockMap* Map;       // the Map of the last read or write
+    int16_t Revision;         // the Map's revision when read; decides the layout written
+    TSorBlockMap* Map;        // the Map of the last read or write
     TSorBlockGeneralParameters* GenParams;
     TSorBlockSupplierParameters* SupParams;
     TSorBlockFixedParameters* FxdParams;

@@ -38,9 +38,9 @@ public:
     using TRawValues = std::vector<uint16_t, TUninitAllocator<uint16_t>>;
 
     // Changed by SetTPS, Read and Assign only (the block finds its points through it).
-    int32_t TPS = 0;    // number of points in this set
-    int16_t SF = 1000;  // scale factor
-    TRawValues DSF;     // the raw values, TPS of them
+    int32_t TPS = 0;   // number of points in this set
+    int16_t SF = 1000; // scale factor
+    TRawValues DSF;    // the raw values, TPS of them
 };
 
 using TArraySBDP1SF = TArray<TSorBlockDataPoints1SF>;
@@ -83,9 +83,9 @@ public:
     // Appends a set of tps zero points with scale factor sf; TSF and TNDP grow with it.
     TSorBlockDataPoints1SF* AddSet(int32_t tps, int16_t sf = 1000);
 
-    int32_t TNDP = 0;      // total number of data points
-    int16_t TSF = 0;       // number of scale-factor sets
-    TArraySBDP1SF* Sets;   // owned, never null
+    int32_t TNDP = 0;    // total number of data points
+    int16_t TSF = 0;     // number of scale-factor sets
+    TArraySBDP1SF* Sets; // owned, never null
 
 private:
     // The set holding point i and the index of the point in it; null beyond the sets.

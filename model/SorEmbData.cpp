@@ -247,8 +247,7 @@ void TSorBlockEmbData::Assign(const TSorBlockEmbData* source) {
     // The copies are made before the old records go: the source may live inside one of them.
     auto* copies = new TArray_TEmbData1E;
     try {
-        for (int i = 0; i < source->Records->GetCount(); ++i)
-            copies->Add(new TEmbData1E(*source->Records->GetItem(i)));
+        for (int i = 0; i < source->Records->GetCount(); ++i) copies->Add(new TEmbData1E(*source->Records->GetItem(i)));
     } catch (...) {
         delete copies;
         throw;

@@ -24,16 +24,15 @@ struct CrcTables {
             t[0][i] = c;
         }
         for (int k = 1; k < 8; ++k)
-            for (int i = 0; i < 256; ++i)
-                t[k][i] = uint16_t((t[k - 1][i] << 8) ^ t[0][t[k - 1][i] >> 8]);
+            for (int i = 0; i < 256; ++i) t[k][i] = uint16_t((t[k - 1][i] << 8) ^ t[0][t[k - 1][i] >> 8]);
     }
 };
 constexpr CrcTables kCrc;
 
 uint16_t TableUpdate(uint16_t c, const uint8_t* p, uint64_t count) {
     while (count >= 8) {
-        c = uint16_t(kCrc.t[7][(c >> 8) ^ p[0]] ^ kCrc.t[6][(c & 0xFF) ^ p[1]] ^ kCrc.t[5][p[2]] ^
-                     kCrc.t[4][p[3]] ^ kCrc.t[3][p[4]] ^ kCrc.t[2][p[5]] ^ kCrc.t[1][p[6]] ^ kCrc.t[0][p[7]]);
+        c = uint16_t(kCrc.t[7][(c >> 8) ^ p[0]] ^ kCrc.t[6][(c & 0xFF) ^ p[1]] ^ kCrc.t[5][p[2]] ^ kCrc.t[4][p[3]] ^
+                     kCrc.t[3][p[4]] ^ kCrc.t[2][p[5]] ^ kCrc.t[1][p[6]] ^ kCrc.t[0][p[7]]);
         p += 8;
         count -= 8;
     }
@@ -215,9 +214,7 @@ uint16_t TSorFile::WriteRaw(const void* bytes, uint64_t n) {
         size = std::max(size, end);
         break;
     }
-    default:
-        position += n;
-        break;
+    default: position += n; break;
     }
     return crcObject.Update(crc, bytes, n);
 }
@@ -302,8 +299,7 @@ void TSorFile::ReadNumber(void* dest, uint32_t n) {
         std::memcpy(dest, buffer + position, n);
         position += n;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -421,8 +417,7 @@ void TSorFile::Seek(uint64_t offset) {
     status = sfOk;
     switch (mode) {
     case mdDisk:
-        if (!file || offset > uint64_t(INT64_MAX) || fseeko(file, off_t(offset), SEEK_SET) != 0)
-            status = sfSeekError;
+        if (!file || offset > uint64_t(INT64_MAX) || fseeko(file, off_t(offset), SEEK_SET) != 0) status = sfSeekError;
         break;
     case mdMemory:
         if (offset > size)
@@ -430,9 +425,7 @@ void TSorFile::Seek(uint64_t offset) {
         else
             position = offset;
         break;
-    default:
-        position = offset;
-        break;
+    default: position = offset; break;
     }
 }
 

@@ -16,8 +16,7 @@ template <class T> T At(const std::vector<T>& v, int i) { return i >= 0 && size_
 
 } // namespace
 
-TSorBlockFixedParameters::TSorBlockFixedParameters()
-    : DTS(uint32_t(std::time(nullptr))), UD("km"), TT("ST") {
+TSorBlockFixedParameters::TSorBlockFixedParameters() : DTS(uint32_t(std::time(nullptr))), UD("km"), TT("ST") {
     revision = kSorSupportedRevision;
     id = "FxdParams";
     SetTPW(3);

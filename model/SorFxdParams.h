@@ -64,28 +64,28 @@ public:
     // Pulse width (ns) of the segment that holds time t; 0 without segments.
     int GetPulseWidthAtTime(double t) const;
 
-    int16_t BC = 800;           // backscatter coefficient, -0.1 dB
-    std::vector<int32_t> DS;    // data spacing of each segment
-    int32_t GI = 1;             // group index x 100000
-    uint16_t NF = 0;            // noise floor level
-    uint16_t LT = 200;          // loss threshold, 0.001 dB
-    uint16_t RT = 40000;        // reflectance threshold, -0.001 dB
-    uint16_t ET = 3000;         // end-of-fibre threshold, 0.001 dB
-    uint32_t DTS;               // date and time, seconds since 1970-01-01 00:00 UTC
-    TString UD;                 // distance unit code, fixed 2 bytes
-    int16_t AW = 0;             // actual wavelength
-    int32_t AO = 0;             // acquisition offset (time units)
-    int32_t AOD = 0;            // acquisition offset distance (revision 200 and above)
-    int16_t TPW = 0;            // number of pulse-width segments (SetTPW)
-    std::vector<int16_t> PWU;   // pulse width of each segment, ns
-    std::vector<int32_t> NPPW;  // number of points of each segment
-    int32_t NAV = 0;            // number of averages
-    uint16_t AT = 0;            // averaging time, 0.1 s (revision 200 and above)
-    int32_t AR = 0;             // acquisition range
-    int32_t ARD = 0;            // acquisition range distance (revision 200 and above)
-    int32_t FPO = 0;            // front panel offset
-    int16_t NFSF = 1000;        // noise floor scale factor
-    uint16_t PO = 0;            // power offset, 0.001 dB
-    TString TT;                 // trace type, fixed 2 bytes (revision 200 and above)
+    int16_t BC = 800;             // backscatter coefficient, -0.1 dB
+    std::vector<int32_t> DS;      // data spacing of each segment
+    int32_t GI = 1;               // group index x 100000
+    uint16_t NF = 0;              // noise floor level
+    uint16_t LT = 200;            // loss threshold, 0.001 dB
+    uint16_t RT = 40000;          // reflectance threshold, -0.001 dB
+    uint16_t ET = 3000;           // end-of-fibre threshold, 0.001 dB
+    uint32_t DTS;                 // date and time, seconds since 1970-01-01 00:00 UTC
+    TString UD;                   // distance unit code, fixed 2 bytes
+    int16_t AW = 0;               // actual wavelength
+    int32_t AO = 0;               // acquisition offset (time units)
+    int32_t AOD = 0;              // acquisition offset distance (revision 200 and above)
+    int16_t TPW = 0;              // number of pulse-width segments (SetTPW)
+    std::vector<int16_t> PWU;     // pulse width of each segment, ns
+    std::vector<int32_t> NPPW;    // number of points of each segment
+    int32_t NAV = 0;              // number of averages
+    uint16_t AT = 0;              // averaging time, 0.1 s (revision 200 and above)
+    int32_t AR = 0;               // acquisition range
+    int32_t ARD = 0;              // acquisition range distance (revision 200 and above)
+    int32_t FPO = 0;              // front panel offset
+    int16_t NFSF = 1000;          // noise floor scale factor
+    uint16_t PO = 0;              // power offset, 0.001 dB
+    TString TT;                   // trace type, fixed 2 bytes (revision 200 and above)
     int32_t WC[4] = {0, 0, 0, 0}; // window coordinates (revision 200 and above)
 };

@@ -19,9 +19,9 @@ public:
     void Write(TSorFile* f) override;
     void Dump(FILE* out) override;
 
-    double GetAttenuation() const { return ACI * 0.001; }  // dB/km
-    double GetLoss() const { return EL * 0.001; }          // dB
-    double GetReflectance() const { return ER * 0.001; }   // dB
+    double GetAttenuation() const { return ACI * 0.001; } // dB/km
+    double GetLoss() const { return EL * 0.001; }         // dB
+    double GetReflectance() const { return ER * 0.001; }  // dB
     // The setters store v x 1000 truncated toward zero; a value that cannot be computed (NaN) or
     // does not fit the field stores 0, the field's "no value" (MeasuredField).
     void SetACI(double dBPerKm);
@@ -35,15 +35,15 @@ public:
     // 1 when the second character of EC is 'E', 'D' or 'O' (an end of fibre); else 0.
     int IsEndEvent() const;
 
-    int16_t ACI = 0;   // attenuation coefficient before the event, 0.001 dB/km
-    int16_t EL = 0;    // event loss, 0.001 dB
-    int32_t ER = 0;    // event reflectance, 0.001 dB
-    int16_t EN = 1;    // event number, 1-based
-    int32_t EPT = 0;   // event propagation time (time units)
-    TString EC;        // event code, fixed 6 bytes
-    TString LMT;       // loss measurement technique, fixed 2 bytes
+    int16_t ACI = 0;                 // attenuation coefficient before the event, 0.001 dB/km
+    int16_t EL = 0;                  // event loss, 0.001 dB
+    int32_t ER = 0;                  // event reflectance, 0.001 dB
+    int16_t EN = 1;                  // event number, 1-based
+    int32_t EPT = 0;                 // event propagation time (time units)
+    TString EC;                      // event code, fixed 6 bytes
+    TString LMT;                     // loss measurement technique, fixed 2 bytes
     int32_t ML[5] = {0, 0, 0, 0, 0}; // marker locations ML0..ML4 (revision 200 and above)
-    TString CMT;       // comment
+    TString CMT;                     // comment
 };
 
 using TArraySBKEE = TArray<TSorBlockKeyEvents1E>;
@@ -80,12 +80,14 @@ public:
     bool HasOpticalReturnLoss() const { return ORL != 0 && !IsFieldCeiling(ORL); }
 
     // The event at index i, or null (no clamping).
-    TSorBlockKeyEvents1E* GetEvent(int i) const { return i >= 0 && i < Events->GetCount() ? Events->GetItem(i) : nullptr; }
+    TSorBlockKeyEvents1E* GetEvent(int i) const {
+        return i >= 0 && i < Events->GetCount() ? Events->GetItem(i) : nullptr;
+    }
 
-    int32_t EEL = 0;     // end-to-end loss, 0.001 dB
-    uint16_t ORL = 0;    // optical return loss, 0.001 dB
-    int16_t TNKE = 0;    // number of key events; kept equal to the list's count
-    TArraySBKEE* Events; // owned
+    int32_t EEL = 0;              // end-to-end loss, 0.001 dB
+    uint16_t ORL = 0;             // optical return loss, 0.001 dB
+    int16_t TNKE = 0;             // number of key events; kept equal to the list's count
+    TArraySBKEE* Events;          // owned
     int32_t ELMP1 = 0, ELMP2 = 0; // end-to-end loss marker positions
     int32_t RLMP1 = 0, RLMP2 = 0; // return loss marker positions
 };

@@ -5,8 +5,8 @@
 #include "model/SorGuard.h"
 
 TSorBlockLinkParamLandmark::TSorBlockLinkParamLandmark()
-    : LMN(1), LMC("?"), LML(0), REN(1), Longitude(0), Latitude(0), FCI(0), SMI(0), SML(0), USML("FT"),
-      MFDL(0), CMT(" ") {}
+    : LMN(1), LMC("?"), LML(0), REN(1), Longitude(0), Latitude(0), FCI(0), SMI(0), SML(0), USML("FT"), MFDL(0),
+      CMT(" ") {}
 
 void TSorBlockLinkParamLandmark::Assign(const TSorBlockLinkParamLandmark& other) {
     if (this == &other) return;

@@ -62,8 +62,8 @@ public:
     // All key events were removed: every reference becomes 0.
     void EventsCleared();
 
-    int16_t TNL = 0;         // number of landmarks
-    TArraySBLPL* Landmarks;  // TNL landmarks in file order
+    int16_t TNL = 0;        // number of landmarks
+    TArraySBLPL* Landmarks; // TNL landmarks in file order
     // LMN of every landmark of the last read, in file order (owned; null before any read).
     int16_t* LandmarkNumbers = nullptr;
     int16_t LandmarkNumbersCount = 0;

@@ -51,6 +51,6 @@ public:
     void Write(TSorFile* f) override;
     void Dump(FILE* out) override;
 
-    int16_t TNE = 0;      // number of sections; equals the count of Events
-    TArraySB_EE* Events;  // owned; in ascending order of ML[0]
+    int16_t TNE = 0;     // number of sections; equals the count of Events
+    TArraySB_EE* Events; // owned; in ascending order of ML[0]
 };

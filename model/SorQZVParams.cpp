@@ -91,7 +91,9 @@ double TSorBlockQZVParameters::GetFLevel() const {
     return ((uint16_t(Flags) >> 5) & 3) + 1;
 }
 
-void TSorBlockQZVParameters::SetMinLevel(double level) { MAX = SaturateCast<uint16_t>(-static_cast<long double>(level) * 1000); }
+void TSorBlockQZVParameters::SetMinLevel(double level) {
+    MAX = SaturateCast<uint16_t>(-static_cast<long double>(level) * 1000);
+}
 
 void TSorBlockQZVParameters::SetAttenuationThreshold(double v) {
     CT = SaturateCast<uint16_t>(static_cast<long double>(v) * 1000 + 0.5L);
@@ -454,8 +456,10 @@ void TSorBlockQZVParameters::Dump(FILE* out) {
     const struct {
         const char* label;
         int16_t TQZVModeRecord::*field;
-    } shorts[] = {{"\nPWU  = ", &TQZVModeRecord::PWU},   {"\nBWU1  = ", &TQZVModeRecord::BWU1},
-                  {"\nBWU2  = ", &TQZVModeRecord::BWU2}, {"\nGU    = ", &TQZVModeRecord::GU},
+    } shorts[] = {{"\nPWU  = ", &TQZVModeRecord::PWU},
+                  {"\nBWU1  = ", &TQZVModeRecord::BWU1},
+                  {"\nBWU2  = ", &TQZVModeRecord::BWU2},
+                  {"\nGU    = ", &TQZVModeRecord::GU},
                   {"\nSER   = ", &TQZVModeRecord::SER}};
     for (const auto& s : shorts) {
         std::fputs(s.label, out);

@@ -124,36 +124,36 @@ public:
     // Fraction of the 16-bit full scale of a level: m maps to the zero offset, 0 dB to 1.
     double NormalizeLevel(double level) const;
 
-    int16_t Flags = 0;   // acquisition flags
-    int16_t dOwt0 = 0;   // offset added to the trace's start time
-    int16_t dOwt1 = 0;   // offset added to the trace's end time
-    uint16_t ATP0 = 0;   // pulse width of the first segment, 0.2 ns; 0 not set
+    int16_t Flags = 0; // acquisition flags
+    int16_t dOwt0 = 0; // offset added to the trace's start time
+    int16_t dOwt1 = 0; // offset added to the trace's end time
+    uint16_t ATP0 = 0; // pulse width of the first segment, 0.2 ns; 0 not set
     int16_t TGI = 0;
     std::vector<TQZVGIRecord> GI;
     int16_t TQX = 0;
     std::vector<TQZVQXEvent> QXEvents;
-    int16_t QXFL = 0;    // kind of the older family's data; 0 none
+    int16_t QXFL = 0; // kind of the older family's data; 0 none
     uint16_t TMM = 1;
     std::vector<TQZVModeRecord> MM;
-    uint16_t MAX = 0;    // depth of the raw data's scale, 0.001 dB
-    uint16_t ZERO = 0;   // zero offset of the raw data on the 16-bit scale
+    uint16_t MAX = 0;  // depth of the raw data's scale, 0.001 dB
+    uint16_t ZERO = 0; // zero offset of the raw data on the 16-bit scale
     int16_t TMC = 0;
     std::vector<int16_t> MC; // smoothing-filter weights x 10000
     uint16_t NT = 200;
-    uint16_t CT = 300;   // attenuation threshold, 0.001 dB/km
+    uint16_t CT = 300; // attenuation threshold, 0.001 dB/km
     uint16_t BT = 3000;
-    uint16_t SNL = 0;    // noise level before the first averaging step, 0.001 dB
-    uint16_t NASF = 1;   // scale factor of NAVR
-    uint16_t NLSF = 50;  // scale factor of SNR, 0.001 dB
+    uint16_t SNL = 0;   // noise level before the first averaging step, 0.001 dB
+    uint16_t NASF = 1;  // scale factor of NAVR
+    uint16_t NLSF = 50; // scale factor of SNR, 0.001 dB
     uint16_t TNL = 0;
     std::vector<TQZVAveragingStep> NAVRSNR;
     uint16_t LFPO = 0;
-    uint16_t TEMP = 0;   // instrument temperature, degrees Celsius
+    uint16_t TEMP = 0; // instrument temperature, degrees Celsius
     TString COMM;
     uint16_t TNWL = 0;
-    std::vector<TString> Names;       // linked files, code page 1251
-    std::vector<TwString> WideNames;  // the same names in UTF-16
-    int16_t FLevel = 0;  // smoothing level x 10; 0 not set
+    std::vector<TString> Names;      // linked files, code page 1251
+    std::vector<TwString> WideNames; // the same names in UTF-16
+    int16_t FLevel = 0;              // smoothing level x 10; 0 not set
     TString TYP;
 
 private:

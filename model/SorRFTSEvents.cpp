@@ -52,8 +52,7 @@ void TShortDeviation::Dump(FILE* out) {
 
 // ---- TSorBlockRFTSEvents1E
 
-TSorBlockRFTSEvents1E::TSorBlockRFTSEvents1E(const TSorBlockRFTSEvents1E& other)
-    : TSorBlock(), Flags(other.Flags) {
+TSorBlockRFTSEvents1E::TSorBlockRFTSEvents1E(const TSorBlockRFTSEvents1E& other) : TSorBlock(), Flags(other.Flags) {
     for (int i = 0; i < 4; ++i) Deviations[i] = other.Deviations[i];
 }
 
@@ -77,8 +76,7 @@ void TSorBlockRFTSEvents1E::Write(TSorFile* f) {
 void TSorBlockRFTSEvents1E::Dump(FILE* out) {
     std::fprintf(out, "%s// TSorBlockRFTSEvents1E \n", kDumpRecordLine);
     for (TShortDeviation& d : Deviations) d.Dump(out);
-    std::fprintf(out, "Flags=%hu(Base=%s;Fail=%s)\t", Flags, IsBase() ? "true" : "false",
-                 IsFail() ? "true" : "false");
+    std::fprintf(out, "Flags=%hu(Base=%s;Fail=%s)\t", Flags, IsBase() ? "true" : "false", IsFail() ? "true" : "false");
     std::fprintf(out, "%s", kDumpRecordLine);
 }
 

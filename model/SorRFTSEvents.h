@@ -120,8 +120,8 @@ public:
     TString LevelName;
     TString MonitorVersion;
     int16_t Flags = 0;
-    uint16_t TNRFTSE = 0;                  // number of result records
-    TArray_TSorBlockRFTSEvents1E* Events;  // entry i belongs to key event i
+    uint16_t TNRFTSE = 0;                 // number of result records
+    TArray_TSorBlockRFTSEvents1E* Events; // entry i belongs to key event i
     TShortDeviation SummaryDeviation;
     int32_t MonitorResult = 0;
 };

@@ -15,8 +15,7 @@ TSorBlockRFTSParameters::~TSorBlockRFTSParameters() {
     delete UniversalParameters;
 }
 
-TSorBlockRFTSParameters::TSorBlockRFTSParameters(const TSorBlockRFTSParameters& other)
-    : TSorBlockRFTSParameters() {
+TSorBlockRFTSParameters::TSorBlockRFTSParameters(const TSorBlockRFTSParameters& other) : TSorBlockRFTSParameters() {
     id = other.id;
     *this = other;
 }
@@ -70,8 +69,7 @@ void TSorBlockRFTSParameters::Read(TSorFile* f) {
         f->ReadShort(&extra);
         uint16_t paramCount = 0;
         f->ReadWord(&paramCount);
-        if (uint64_t(paramCount) * TRFTSUniversalParameter::kMinRecordSize > f->Remaining())
-            ThrowSorError(kSorBadData);
+        if (uint64_t(paramCount) * TRFTSUniversalParameter::kMinRecordSize > f->Remaining()) ThrowSorError(kSorBadData);
         params = std::make_unique<TArray_TRFTSUniversalParameter>();
         for (int i = 0; i < paramCount; ++i) {
             auto* p = new TRFTSUniversalParameter;

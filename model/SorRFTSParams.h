@@ -39,9 +39,7 @@ public:
     // Raises "Index out of bounds" for an index outside the levels.
     void SetActiveLevel(int index);
 
-    TRFTSUniversalParameter* GetUniversalParameter(int index) const {
-        return UniversalParameters->GetItem(index);
-    }
+    TRFTSUniversalParameter* GetUniversalParameter(int index) const { return UniversalParameters->GetItem(index); }
     // The first parameter whose Name equals the trimmed name exactly; null / -1 when none.
     TRFTSUniversalParameter* FindUniversalParameter(const TString& name) const;
     int IndexOfUniversalParameter(const TString& name) const;
@@ -55,10 +53,10 @@ public:
     int EventsCleared();
 
     TThresholdsRFTSSet BlockSet;
-    int16_t ActiveLevel = -1;  // -1: no active level
-    uint16_t TNL = 0;          // number of levels
+    int16_t ActiveLevel = -1; // -1: no active level
+    uint16_t TNL = 0;         // number of levels
     TArray_TRFTSLevel* Levels;
-    int16_t ExtraWord = 0;     // kept and written back as read
-    uint16_t TNUP = 0;         // number of universal parameters
+    int16_t ExtraWord = 0; // kept and written back as read
+    uint16_t TNUP = 0;     // number of universal parameters
     TArray_TRFTSUniversalParameter* UniversalParameters;
 };

@@ -189,8 +189,7 @@ TwString::TwString(const char16_t* s, int32_t count) {
     text = NewWideBuffer(s, length);
 }
 
-TwString::TwString(const TwString& other)
-    : text(NewWideBuffer(other.text, other.length)), length(other.length) {}
+TwString::TwString(const TwString& other) : text(NewWideBuffer(other.text, other.length)), length(other.length) {}
 
 TwString::TwString(TwString&& other) noexcept : text(other.text), length(other.length) {
     other.text = NewWideBuffer(nullptr, 0);

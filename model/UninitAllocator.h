@@ -14,13 +14,9 @@
 #include <type_traits>
 #include <utility>
 
-template <class T>
-class TUninitAllocator : public std::allocator<T> {
+template <class T> class TUninitAllocator : public std::allocator<T> {
 public:
-    template <class U>
-    struct rebind {
-        using other = TUninitAllocator<U>;
-    };
+    template <class U> struct rebind { using other = TUninitAllocator<U>; };
 
     // A block of nearly whole huge pages (a trace of a million points) is taken in huge pages:
     // one page fault maps it instead of one per 4 KiB page.
@@ -37,21 +33,20 @@ public:
         return std::allocator<T>::allocate(n);
     }
     void deallocate(T* p, std::size_t n) noexcept {
-        if (HugeSize(n * sizeof(T))) std::free(p);
-        else std::allocator<T>::deallocate(p, n);
+        if (HugeSize(n * sizeof(T)))
+            std::free(p);
+        else
+            std::allocator<T>::deallocate(p, n);
     }
 
     TUninitAllocator() = default;
-    template <class U>
-    TUninitAllocator(const TUninitAllocator<U>&) noexcept {}
+    template <class U> TUninitAllocator(const TUninitAllocator<U>&) noexcept {}
 
     // Default-initialisation: nothing for a plain value.
-    template <class U>
-    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    template <class U> void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
         ::new (static_cast<void*>(p)) U;
     }
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args) {
+    template <class U, class... Args> void construct(U* p, Args&&... args) {
         ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
     }
 

@@ -10,7 +10,7 @@
 #pragma once
 
 #if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
-#define VANTREL_GCC12_FALSE_WARNING_BEGIN(warning)                                                       \
+#define VANTREL_GCC12_FALSE_WARNING_BEGIN(warning) \
     _Pragma("GCC diagnostic push") _Pragma(VANTREL_GCC12_STRINGIFY(GCC diagnostic ignored warning))
 #define VANTREL_GCC12_FALSE_WARNING_END _Pragma("GCC diagnostic pop")
 #define VANTREL_GCC12_STRINGIFY(x) #x

@@ -27,13 +27,9 @@ bool ReadAt(std::istream& file, uint64_t offset, void* dst, uint64_t size) {
 
 } // namespace
 
-TProjectRCVersion::TProjectRCVersion(const void* module) : moduleFileName(ModuleFileOf(module)) {
-    Read();
-}
+TProjectRCVersion::TProjectRCVersion(const void* module) : moduleFileName(ModuleFileOf(module)) { Read(); }
 
-TProjectRCVersion::TProjectRCVersion(const std::string& fileName) : moduleFileName(fileName) {
-    Read();
-}
+TProjectRCVersion::TProjectRCVersion(const std::string& fileName) : moduleFileName(fileName) { Read(); }
 
 std::string TProjectRCVersion::ModuleFileOf(const void* address) {
     if (!address) {
@@ -55,14 +51,11 @@ std::vector<char> TProjectRCVersion::RecordOfFile(std::istream& file) {
     if (std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64 ||
         eh.e_ident[EI_DATA] != ELFDATA2LSB)
         return {};
-    if (eh.e_shentsize != sizeof(Elf64_Shdr) || eh.e_shnum == 0 || eh.e_shstrndx >= eh.e_shnum)
-        return {};
+    if (eh.e_shentsize != sizeof(Elf64_Shdr) || eh.e_shnum == 0 || eh.e_shstrndx >= eh.e_shnum) return {};
     std::vector<Elf64_Shdr> sections(eh.e_shnum);
-    if (!ReadAt(file, eh.e_shoff, sections.data(), uint64_t(eh.e_shnum) * sizeof(Elf64_Shdr)))
-        return {};
+    if (!ReadAt(file, eh.e_shoff, sections.data(), uint64_t(eh.e_shnum) * sizeof(Elf64_Shdr))) return {};
     const Elf64_Shdr& names = sections[eh.e_shstrndx];
-    if (names.sh_type != SHT_STRTAB || names.sh_size == 0 || names.sh_size > kMaxSectionNames)
-        return {};
+    if (names.sh_type != SHT_STRTAB || names.sh_size == 0 || names.sh_size > kMaxSectionNames) return {};
     std::vector<char> nameText(names.sh_size + 1, '\0');
     if (!ReadAt(file, names.sh_offset, nameText.data(), names.sh_size)) return {};
     for (const Elf64_Shdr& s : sections) {
@@ -85,12 +78,9 @@ void TProjectRCVersion::Read() {
     std::vector<char> record = RecordOfFile(file);
     // The magic and the translation entry must be there, and the entries must end inside the
     // record: a record without its translation is no record.
-    if (record.size() < kMagicSize + 4 + 1 ||
-        std::memcmp(record.data(), kVersionMagic, kMagicSize) != 0)
-        return;
+    if (record.size() < kMagicSize + 4 + 1 || std::memcmp(record.data(), kVersionMagic, kMagicSize) != 0) return;
     const unsigned char* t = reinterpret_cast<const unsigned char*>(record.data()) + kMagicSize;
-    const uint32_t stored = uint32_t(t[0]) | uint32_t(t[1]) << 8 | uint32_t(t[2]) << 16 |
-                            uint32_t(t[3]) << 24;
+    const uint32_t stored = uint32_t(t[0]) | uint32_t(t[1]) << 8 | uint32_t(t[2]) << 16 | uint32_t(t[3]) << 24;
     if (stored == 0) return;
     // Language in the high half, code page in the low one, so it prints language first.
     translation = (stored << 16) | (stored >> 16);

@@ -67,4 +67,3 @@ void TCanvas::Draw(int x, int y, TBitmap& bitmap) { DoDraw(x, y, bitmap); }
 void TCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& sourceRect) {
     DoCopyRect(dest, source, sourceRect);
 }
-

@@ -177,4 +177,3 @@ protected:
 private:
     TPoint penPos;
 };
-

@@ -82,8 +82,7 @@ private:
 
 // Gives control a new canvas of type C (made with width and height), sizes the control's client
 // area to match and returns the canvas: how tests and off-screen drawing set a control up.
-template <class C>
-C* AttachCanvas(TPaintControl& control, int width, int height) {
+template <class C> C* AttachCanvas(TPaintControl& control, int width, int height) {
     auto canvas = std::make_unique<C>(width, height);
     C* raw = canvas.get();
     control.SetCanvas(std::move(canvas));

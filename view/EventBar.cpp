@@ -184,28 +184,28 @@ std::vector<std::string> Bracket(bool begin) {
 TImageList* EventMarkImages() {
     static TImageList images = [] {
         TImageList list(16, 16);
-        const std::map<char, TColor> colours = {{'K', clBlack}, {'W', clWhite}, {'R', clRed},
-                                                {'G', 0x008000},  {'B', clBlue},  {'M', clPurple}};
+        const std::map<char, TColor> colours = {{'K', clBlack},  {'W', clWhite}, {'R', clRed},
+                                                {'G', 0x008000}, {'B', clBlue},  {'M', clPurple}};
         list.Add(WithStem({".......RR.......", "......RRRR......", "......RRRR......", ".....RRRRRR.....",
-                            ".....RRRRRR.....", "....RRRRRRRR....", "....RRRRRRRR....", "...RRRRRRRRRR..."}),
-                  colours);
+                           ".....RRRRRR.....", "....RRRRRRRR....", "....RRRRRRRR....", "...RRRRRRRRRR..."}),
+                 colours);
         list.Add(WithStem({".KKKKKKKKKKKKKK.", ".KWWWWWWWWWWWWK.", ".KWWWWWWWGGGGWK.", ".KWWWWWWWGWWWWK.",
-                            ".KWWWWWWWGWWWWK.", ".KWGGGGGGGWWWWK.", ".KWWWWWWWWWWWWK.", ".KKKKKKKKKKKKKK."}),
-                  colours);
+                           ".KWWWWWWWGWWWWK.", ".KWGGGGGGGWWWWK.", ".KWWWWWWWWWWWWK.", ".KKKKKKKKKKKKKK."}),
+                 colours);
         list.Add(WithStem({".KKKKKKKKKKKKKK.", ".KWWWWWWWWWWWWK.", ".KWBBBBBBWWWWWK.", ".KWWWWWWBWWWWWK.",
-                            ".KWWWWWWBWWWWWK.", ".KWWWWWWBBBBBWK.", ".KWWWWWWWWWWWWK.", ".KKKKKKKKKKKKKK."}),
-                  colours);
+                           ".KWWWWWWBWWWWWK.", ".KWWWWWWBBBBBWK.", ".KWWWWWWWWWWWWK.", ".KKKKKKKKKKKKKK."}),
+                 colours);
         list.Add(Bracket(true), colours);
         list.Add(Bracket(false), colours);
         list.Add(WithStem({".KKKKKKKKKKKKKK.", ".KKKKKKKKKKKKKK.", ".KKWWWWWWKKKKKK.", ".KKKKKKKWKKKKKK.",
-                            ".KKKKKKKWKKKKKK.", ".KKKKKKKWWWWWKK.", ".KKKKKKKKKKKKKK.", ".KKKKKKKKKKKKKK."}),
-                  colours);
+                           ".KKKKKKKWKKKKKK.", ".KKKKKKKWWWWWKK.", ".KKKKKKKKKKKKKK.", ".KKKKKKKKKKKKKK."}),
+                 colours);
         list.Add(WithStem({".KKKKKKKKKKKKKK.", ".KKKKKKWWKKKKKK.", ".KKKKKWWWWKKKKK.", ".KKKKKWWWWKKKKK.",
-                            ".KKKKWWWWWWKKKK.", ".KKKWWWWWWWWKKK.", ".KKKKKKKKKKKKKK.", ".KKKKKKKKKKKKKK."}),
-                  colours);
+                           ".KKKKWWWWWWKKKK.", ".KKKWWWWWWWWKKK.", ".KKKKKKKKKKKKKK.", ".KKKKKKKKKKKKKK."}),
+                 colours);
         list.Add(WithStem({".KKKKKKKKKKKKKK.", ".KKKKKWWWWKKKKK.", ".KKKKWWKKWWKKKK.", ".KKKKWKKKKWKKKK.",
-                            ".KKKKWKKKKWKKKK.", ".KKKKWWKKWWKKKK.", ".KKKKKWWWWKKKKK.", ".KKKKKKKKKKKKKK."}),
-                  colours);
+                           ".KKKKWKKKKWKKKK.", ".KKKKWWKKWWKKKK.", ".KKKKKWWWWKKKKK.", ".KKKKKKKKKKKKKK."}),
+                 colours);
         return list;
     }();
     return &images;

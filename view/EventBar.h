@@ -19,13 +19,13 @@ enum TRefEventMarkAlign { emaLeft, emaRight, emaCenter };
 
 // One mark; the bar owns it once it is in Marks.
 struct TRefEventMark {
-    int ImageIndex = 0;    // icon in the bar's image list
-    int Number = 0;        // the creator's number (the trace window: the event's index)
-    int Position = 0;      // on the surface's X axis
-    double Value1 = 0.0;   // the creator's values, not used by the bar
+    int ImageIndex = 0;  // icon in the bar's image list
+    int Number = 0;      // the creator's number (the trace window: the event's index)
+    int Position = 0;    // on the surface's X axis
+    double Value1 = 0.0; // the creator's values, not used by the bar
     double Value2 = 0.0;
-    int Partner = -1;      // index in Marks of a mark framed together with this one
-    int Lift = 0;          // pixels by which the icon stands above the bottom edge
+    int Partner = -1; // index in Marks of a mark framed together with this one
+    int Lift = 0;     // pixels by which the icon stands above the bottom edge
 };
 
 // Mark is the index asked for (-1 to deselect); a handler sets CanDraw false to leave no mark
@@ -39,17 +39,17 @@ public:
     TRefEventBar(const TRefEventBar&) = delete;
     TRefEventBar& operator=(const TRefEventBar&) = delete;
 
-    bool Visible = false;           // draw the marks and accept clicks
-    int ActiveMark = -1;            // selected mark, -1 = none
-    int Height = 16;                // pixels of the strip at the bottom of the surface
-    int VisibleMin = 0;             // positions at the surface's left and right edges
+    bool Visible = false; // draw the marks and accept clicks
+    int ActiveMark = -1;  // selected mark, -1 = none
+    int Height = 16;      // pixels of the strip at the bottom of the surface
+    int VisibleMin = 0;   // positions at the surface's left and right edges
     int VisibleMax = 0;
     TColor ActiveMarkColor = clRed; // what the frame shows on the surface's background
     TColor MarkColor = clBlack;     // kept and copied; no drawing uses it
     TRefEventMarkAlign MarkAlign = emaLeft;
     std::vector<std::unique_ptr<TRefEventMark>> Marks; // in the order they were added
-    TImageList* ImageList = nullptr; // not owned; without it no mark is drawn or hit
-    TMarkersBox* Surface = nullptr;  // not owned
+    TImageList* ImageList = nullptr;                   // not owned; without it no mark is drawn or hit
+    TMarkersBox* Surface = nullptr;                    // not owned
     TEventMarkSelectedEvent OnEventMarkSelected;
 
     // Appends a copy of mark; returns the bar's record.

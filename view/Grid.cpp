@@ -185,13 +185,13 @@ void TGridLines::PaintGradMarks(TCanvas* canvas, int from, int to, int at, doubl
     canvas->Font = saved;
 }
 
-void TGridLines::PaintHorizontalGradMarks(TCanvas* canvas, int from, int to, int at, double startValue,
-                                          double endValue, int offset, bool) {
+void TGridLines::PaintHorizontalGradMarks(TCanvas* canvas, int from, int to, int at, double startValue, double endValue,
+                                          int offset, bool) {
     PaintGradMarks(canvas, from, to, at, startValue, endValue, offset, true);
 }
 
-void TGridLines::PaintVerticalGradMarks(TCanvas* canvas, int from, int to, int at, double startValue,
-                                        double endValue, int offset, bool) {
+void TGridLines::PaintVerticalGradMarks(TCanvas* canvas, int from, int to, int at, double startValue, double endValue,
+                                        int offset, bool) {
     PaintGradMarks(canvas, from, to, at, startValue, endValue, offset, false);
 }
 

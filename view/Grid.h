@@ -20,8 +20,8 @@ public:
     int MarksSize = 2;          // length of one stroke of a dashed line
     TPen Pen;                   // black, copy, solid, width 1; psDash and psDot select the patterns
     bool Visible = true;
-    TFont GradMarkFont;         // black, height 10
-    bool NegativeMarks = true;  // labels of horizontal lines show the negated value
+    TFont GradMarkFont;        // black, height 10
+    bool NegativeMarks = true; // labels of horizontal lines show the negated value
 
     void Assign(const TGridLines& source);
     void SetPen(const TPen& p) { Pen = p; }

@@ -197,8 +197,7 @@ void TImageCanvas::ThinLine(TPoint from, TPoint to, uint32_t rgb, TPenMode mode,
 
 // Lines of a pen wider than one pixel: the pixels within half the pen width of a segment (round
 // ends), each pixel once however many segments cover it. Even widths sample pixel corners.
-void TImageCanvas::WideLines(const TPoint* points, int count, bool closed, int penWidth, uint32_t rgb,
-                             TPenMode mode) {
+void TImageCanvas::WideLines(const TPoint* points, int count, bool closed, int penWidth, uint32_t rgb, TPenMode mode) {
     const double r = penWidth / 2.0 + 1e-7;
     const double o = penWidth % 2 == 0 ? 0.5 : 0.0;
     std::vector<TSpan> spans;
@@ -307,8 +306,8 @@ void TImageCanvas::DoRectangle(const TRect& rect) {
         fill(r.Left, r.Top, right, bottom, penRgb); // one pixel wide or high: all outline
     } else {
         if (Brush.Style != bsClear) fill(r.Left + 1, r.Top + 1, right - 1, bottom - 1, brushRgb);
-        TPoint corners[5] = {{r.Left, r.Top}, {int(right), r.Top}, {int(right), int(bottom)}, {r.Left, int(bottom)},
-                             {r.Left, r.Top}};
+        TPoint corners[5] = {
+            {r.Left, r.Top}, {int(right), r.Top}, {int(right), int(bottom)}, {r.Left, int(bottom)}, {r.Left, r.Top}};
         for (int i = 0; i < 4; ++i) ThinLine(corners[i], corners[i + 1], penRgb, Pen.Mode, Pen.Style);
     }
     Changed();

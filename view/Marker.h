@@ -27,7 +27,7 @@ public:
     TMarker();
 
     bool ShowIntersection = false;
-    int Length = 0; // pixels, centred on the crossing point; 0 = the whole client height
+    int Length = 0;                        // pixels, centred on the crossing point; 0 = the whole client height
     TIntersection* Intersection = nullptr; // not owned
     TPen Pen;                              // white, XOR, solid, width 1
     TMarkerPositionChangedEvent OnPositionChanged;

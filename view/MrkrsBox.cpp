@@ -55,10 +55,8 @@ void TMarkersBox::SetMarkerPosition(int i, int32_t position) {
     if (p < XValueMin) p = XValueMin;
     if (p > XValueMax) p = XValueMax;
     int64_t gap = TruncToInt32(PositionsInPixels(MinMarkersSpace));
-    if (TMarker* next = Markers->GetNextMarker(i); next && p > next->GetPosition() - gap)
-        p = next->GetPosition() - gap;
-    if (TMarker* prev = Markers->GetPrevMarker(i); prev && p < prev->GetPosition() + gap)
-        p = prev->GetPosition() + gap;
+    if (TMarker* next = Markers->GetNextMarker(i); next && p > next->GetPosition() - gap) p = next->GetPosition() - gap;
+    if (TMarker* prev = Markers->GetPrevMarker(i); prev && p < prev->GetPosition() + gap) p = prev->GetPosition() + gap;
     // A neighbour at the end of the range may push the marker past it; the marker stays on the
     // trace (on its neighbour, if need be): a marker before the start or after the end would
     // measure levels the trace does not have.

@@ -19,11 +19,11 @@ public:
     ~TMarkersBox() override;
 
     TMarkerPositionChangedEvent OnMarkerPositionChanged;
-    TMouseEvent OnDoMouseDown;      // presses that did not start a marker drag
-    TMouseMoveEvent OnDoMouseMove;  // every move
-    TMouseEvent OnDoMouseUp;        // releases that did not end a marker drag
+    TMouseEvent OnDoMouseDown;     // presses that did not start a marker drag
+    TMouseMoveEvent OnDoMouseMove; // every move
+    TMouseEvent OnDoMouseUp;       // releases that did not end a marker drag
     TNeedValueForPositionEvent OnNeedValueForPosition;
-    TNotifyEvent OnDoPaint;         // the owner's painting, before the markers
+    TNotifyEvent OnDoPaint; // the owner's painting, before the markers
     bool Dragging = false;
     int DraggedMarker = 0;
     // Visible window (borders) and whole ranges; the borders are stored without checks.

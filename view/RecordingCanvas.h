@@ -9,7 +9,19 @@
 
 #include "view/Canvas.h"
 
-enum class TCanvasOp { MoveTo, Line, Polyline, Rectangle, FillRect, FocusRect, Ellipse, SetPixel, Text, Draw, CopyRect };
+enum class TCanvasOp {
+    MoveTo,
+    Line,
+    Polyline,
+    Rectangle,
+    FillRect,
+    FocusRect,
+    Ellipse,
+    SetPixel,
+    Text,
+    Draw,
+    CopyRect
+};
 
 struct TCanvasCall {
     TCanvasOp Op = TCanvasOp::MoveTo;
@@ -33,10 +45,10 @@ public:
     TRecordingCanvas(int width, int height) : Width(width), Height(height) {}
 
     std::vector<TCanvasCall> Calls;
-    int Width = 640;      // the clip rectangle is (0, 0, Width, Height)
+    int Width = 640; // the clip rectangle is (0, 0, Width, Height)
     int Height = 480;
-    int CharWidth = 6;    // text extent: CharWidth per character ...
-    int LineHeight = 13;  // ... and one line of this height
+    int CharWidth = 6;   // text extent: CharWidth per character ...
+    int LineHeight = 13; // ... and one line of this height
 
     void Clear() { Calls.clear(); }
     size_t Count(TCanvasOp op) const;

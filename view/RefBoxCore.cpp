@@ -144,8 +144,7 @@ void TRefBoxCore::AdjustBorders(TAxis a) {
     }
     SetScrollPosition(a.Bar, ScrollPositionOf(a));
     if (a.Horizontal && MarkersBox->OnNeedValueForPosition)
-        CenterValue =
-            MarkersBox->OnNeedValueForPosition(ClampToInt32((int64_t(a.BorderMin) + a.BorderMax) / 2));
+        CenterValue = MarkersBox->OnNeedValueForPosition(ClampToInt32((int64_t(a.BorderMin) + a.BorderMax) / 2));
 }
 
 int64_t TRefBoxCore::ScrollPositionOf(const TAxis& a) {
@@ -568,9 +567,7 @@ void TRefBoxCore::DrawApproxLine(TApproxLine* line) {
         canvas->Pen.Color = DeadZoneLineColor;
         canvas->Pen.Width = DeadZoneLineWidth;
     }
-    auto rowOf = [&](int32_t position) {
-        return TruncToInt32(b.ValueToPixel(TruncToInt32(line->ValueAt(position))));
-    };
+    auto rowOf = [&](int32_t position) { return TruncToInt32(b.ValueToPixel(TruncToInt32(line->ValueAt(position)))); };
     if (OnClipLine) {
         line->X1 = double(b.PositionToPixel(line->Start));
         line->X2 = double(b.PositionToPixel(line->End));
@@ -762,7 +759,8 @@ void TRefBoxCore::PressAt(TMouseButton Button, TShiftState Shift, int X, int Y) 
 }
 
 void TRefBoxCore::DoMouseMove(TPaintControl*, TShiftState Shift, int X, int Y) {
-    if (shiftPress.Pending && (std::abs(X - shiftPress.X) >= kShiftDragPixels || std::abs(Y - shiftPress.Y) >= kShiftDragPixels)) {
+    if (shiftPress.Pending &&
+        (std::abs(X - shiftPress.X) >= kShiftDragPixels || std::abs(Y - shiftPress.Y) >= kShiftDragPixels)) {
         // A Shift drag: the band from where the button went down.
         shiftPress.Pending = false;
         RubberBand->MouseDown(mbLeft, shiftPress.Shift, shiftPress.X, shiftPress.Y);

@@ -43,8 +43,8 @@ struct TApproxLine {
     int Kind = 0;   // 0 approximation line, 5 dead-zone line
     int Start = -1; // positions of the two ends
     int End = -2;
-    double X1 = 0.0, X2 = 0.0; // pixel columns of the ends (the panel, before clipping)
-    double Y1 = 0.0, Y2 = 0.0; // pixel rows of the ends (the owner's clipping)
+    double X1 = 0.0, X2 = 0.0;              // pixel columns of the ends (the panel, before clipping)
+    double Y1 = 0.0, Y2 = 0.0;              // pixel rows of the ends (the owner's clipping)
     double Slope = 0.0, Offset = 0.0;       // the fit in the owner's physical units
     double BoxSlope = 0.0, BoxOffset = 0.0; // the fit in the panel's units
 
@@ -65,7 +65,7 @@ enum TKeyMessageKind { kmKeyDown, kmSysKeyDown, kmKeyUp, kmSysKeyUp, kmOther };
 enum : int { VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28 };
 struct TKeyMessage {
     TKeyMessageKind Kind = kmOther;
-    int Key = 0;          // virtual key code
+    int Key = 0;           // virtual key code
     TShiftState Shift = 0; // Shift, Ctrl and Alt held when the key went down
 };
 
@@ -73,8 +73,8 @@ using TApproxLineNeedDataEvent = std::function<void(TApproxLine* ApproxLine)>;
 // Fills Y1, Y2 and clips X1, Y1, X2, Y2 to the rectangle; nonzero when a part is visible.
 using TClipLineEvent = std::function<int(TApproxLine* ApproxLine, TRect ClipRect)>;
 using TViewAreaChangedEvent =
-    std::function<void(int32_t XBorderMin, int32_t XBorderMax, int32_t XValueMin, int32_t XValueMax,
-                       int32_t YBorderMin, int32_t YBorderMax, int32_t YValueMin, int32_t YValueMax)>;
+    std::function<void(int32_t XBorderMin, int32_t XBorderMax, int32_t XValueMin, int32_t XValueMax, int32_t YBorderMin,
+                       int32_t YBorderMax, int32_t YValueMin, int32_t YValueMax)>;
 
 class TRefBoxCore {
 public:
@@ -97,9 +97,9 @@ public:
     TScrollBarState HorzScrollBar;
 
     // ---- state ----
-    int RepeatCount = 0;       // key-down repetitions of the current key
-    int RepeatMouse = 0;       // repetitions of a mouse-driven marker step
-    int CenterValue = -65535;  // the trace's value at the window's centre (vertical follow)
+    int RepeatCount = 0;      // key-down repetitions of the current key
+    int RepeatMouse = 0;      // repetitions of a mouse-driven marker step
+    int CenterValue = -65535; // the trace's value at the window's centre (vertical follow)
     // Marker gaps kept for the damping regime: differences of two positions, which need 64 bits.
     int64_t DampingGapLeft = 0;
     int64_t DampingGapRight = 0;
@@ -118,7 +118,7 @@ public:
     bool AutoMarkerJamp = false;
     int DeadZoneLineWidth = 0;
     int64_t DeadZoneMarkerOffset = 0; // marker 1 less marker 0 in the dead-zone regime
-    double MarkerMoveSpeedHi = 1.0; // pixels per step
+    double MarkerMoveSpeedHi = 1.0;   // pixels per step
     double MarkerMoveSpeedLo = 0.1;
     int MarkerAccelDelay = 10;
     double MaxZoomScaleX = 0.0; // must be positive before the window is adjusted
@@ -138,12 +138,8 @@ public:
     TNotifyEvent OnPaint; // the owner draws its traces (Sender is the drawing surface)
     TViewAreaChangedEvent OnViewAreaChanged;
     // Kept in the drawing surface, which asks it for the markers' crossing dots.
-    const TNeedValueForPositionEvent& GetOnNeedValueForPosition() const {
-        return MarkersBox->OnNeedValueForPosition;
-    }
-    void SetOnNeedValueForPosition(TNeedValueForPositionEvent e) {
-        MarkersBox->OnNeedValueForPosition = std::move(e);
-    }
+    const TNeedValueForPositionEvent& GetOnNeedValueForPosition() const { return MarkersBox->OnNeedValueForPosition; }
+    void SetOnNeedValueForPosition(TNeedValueForPositionEvent e) { MarkersBox->OnNeedValueForPosition = std::move(e); }
     // Kept in the event strip.
     const TEventMarkSelectedEvent& GetOnRefEventMarkSelected() const { return EventBar->OnEventMarkSelected; }
     void SetOnRefEventMarkSelected(TEventMarkSelectedEvent e) { EventBar->OnEventMarkSelected = std::move(e); }

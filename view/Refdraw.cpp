@@ -164,8 +164,8 @@ inline void Extremes(const double* levels, int32_t n, double scale, double& low,
 // result of visiting the points one by one and taking a point only when it is strictly lower or
 // higher. The levels go in blocks; only the block where an extreme first improved is searched
 // for its index.
-void ExtendExtremes(const double* levels, int32_t n, int32_t first, double scale, int32_t& lo, int32_t& hi,
-                    double& vlo, double& vhi) {
+void ExtendExtremes(const double* levels, int32_t n, int32_t first, double scale, int32_t& lo, int32_t& hi, double& vlo,
+                    double& vhi) {
     constexpr int32_t kBlock = 64;
     double low = vlo, high = vhi;
     int32_t lowBlock = -1, highBlock = -1;
@@ -222,8 +222,8 @@ public:
         // each column.
         int32_t probeLo = first, probeHi = first;
         double probeLow = 0, probeHigh = 0;
-        const bool ownExtremes =
-            bisect && trace.ExtendExtremes(first, first, points.ValueScale(), probeLo, probeHi, probeLow, probeHigh);
+        const bool ownExtremes = bisect && trace.ExtendExtremes(first, first, points.ValueScale(), probeLo, probeHi,
+                                                                probeLow, probeHigh);
         int32_t i = first;
         for (int j = X(first); j < width && i < last; ++j) {
             const long double threshold = box.PixelToPosition(j);
@@ -499,8 +499,8 @@ void TSorTracePoints::GetLevels(int32_t first, int32_t count, double* levels) co
         });
 }
 
-bool TSorTracePoints::ExtendExtremes(int32_t first, int32_t last, double scale, int32_t& lo, int32_t& hi,
-                                     double& vlo, double& vhi) const {
+bool TSorTracePoints::ExtendExtremes(int32_t first, int32_t last, double scale, int32_t& lo, int32_t& hi, double& vlo,
+                                     double& vhi) const {
     if (!std::isfinite(scale) || scale == 0) return false;
     VisitRuns(
         *data->DataPts, first, last,

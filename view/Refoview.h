@@ -20,12 +20,12 @@ public:
     TRect Rect{};              // target rectangle (left and top 0 for every user)
     TRect FrameRect{};         // the view frame as last drawn
     TColor MarkerColor = clBlack;
-    bool LinearMode = false;   // the last picture is the linear view: no frame, no markers
-    int Marker1X = -1;         // pixel offsets of the marker lines as last drawn
+    bool LinearMode = false; // the last picture is the linear view: no frame, no markers
+    int Marker1X = -1;       // pixel offsets of the marker lines as last drawn
     int Marker2X = -1;
-    int X0 = 0;                // position and value at the rectangle's top-left corner
+    int X0 = 0; // position and value at the rectangle's top-left corner
     int Y0 = 0;
-    double ScaleX = 0.0;       // pixels per position and per value
+    double ScaleX = 0.0; // pixels per position and per value
     double ScaleY = 0.0;
 
     // Stores the canvas and the rectangle, which is also the frame from now on.

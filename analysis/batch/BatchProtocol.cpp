@@ -11,8 +11,7 @@ TProtocolList ProtocolListOf(const TBatchDataList& list) {
         e.Trace = entry->GetRef()->GetSorData();
         p.Entries.push_back(std::move(e));
     }
-    for (int i = 0; i < list.GetTitleCount(); ++i)
-        p.Titles.push_back(list.GetTitle(i));
+    for (int i = 0; i < list.GetTitleCount(); ++i) p.Titles.push_back(list.GetTitle(i));
     p.Mode = list.GetMode();
     p.Protocol = list.GetProtocol();
     return p;

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-TFieldLayout LayOutFields(int count, int areaWidth, int left, int top, int editWidth, int editHeight,
-                          int rowStep) {
+TFieldLayout LayOutFields(int count, int areaWidth, int left, int top, int editWidth, int editHeight, int rowStep) {
     TFieldLayout layout;
     const int rowStart = left;
     for (int i = 0; i < count; ++i) {

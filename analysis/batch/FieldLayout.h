@@ -18,5 +18,4 @@ struct TFieldLayout {
 
 // count boxes of editWidth x editHeight in an area areaWidth wide, starting at (left, top),
 // rows rowStep apart.
-TFieldLayout LayOutFields(int count, int areaWidth, int left, int top, int editWidth, int editHeight,
-                          int rowStep);
+TFieldLayout LayOutFields(int count, int areaWidth, int left, int top, int editWidth, int editHeight, int rowStep);

@@ -106,9 +106,7 @@ public:
         }
         ini.AddSection(section)->Keys.Add(new TIniKey(key.c_str(), text));
     }
-    void Put(const char* section, const std::string& key, int value) {
-        Put(section, key, IniFormatInt(value).c_str());
-    }
+    void Put(const char* section, const std::string& key, int value) { Put(section, key, IniFormatInt(value).c_str()); }
 
     TIni ini;
     std::string refused; // the first key whose text was refused

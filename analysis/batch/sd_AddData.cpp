@@ -36,8 +36,8 @@ void MakeFieldControls(QWidget* parent, const TFieldLayout& layout, int boxWidth
 TfrmAddData::TfrmAddData(QWidget* owner, int fieldCount) : QDialog(owner) {
     setWindowTitle(QStringLiteral("Дополнительные параметры"));
     setFixedSize(kClientWidth, kClientHeight);
-    const TFieldLayout layout = LayOutFields(std::max(0, fieldCount), kClientWidth, 10, 40, kEditWidth,
-                                             kEditHeight, 2 * kEditHeight + 4);
+    const TFieldLayout layout = LayOutFields(std::max(0, fieldCount), kClientWidth, 10, 40, kEditWidth, kEditHeight,
+                                             2 * kEditHeight + 4);
     MaxLeft = layout.MaxLeft;
     MakeFieldControls(this, layout, kEditWidth, kEditHeight, kCaptions, Edits, Labels);
     btnOk = new QPushButton(QStringLiteral("Ok"), this);
@@ -54,8 +54,7 @@ void TfrmAddData::SetTexts(const std::vector<TString>* texts) {
 }
 
 void TfrmAddData::btnOkClick() {
-    for (QLineEdit* edit : Edits)
-        Result.push_back(UnicodeStringToTString(edit->text()));
+    for (QLineEdit* edit : Edits) Result.push_back(UnicodeStringToTString(edit->text()));
     done(mrOk);
 }
 

@@ -64,8 +64,7 @@ void TfrmBatch::Build(int headerCount) {
     const TFieldLayout layout = LayOutFields(std::max(0, headerCount), panTitlle->width(), 10, 30, kEditWidth,
                                              kEditHeight, 2 * kEditHeight + 10);
     MakeFieldControls(panTitlle, layout, kEditWidth, kEditHeight, kHeaderCaptions, HeaderEdits, HeaderLabels);
-    for (QLineEdit* edit : HeaderEdits)
-        edit->installEventFilter(this);
+    for (QLineEdit* edit : HeaderEdits) edit->installEventFilter(this);
 
     // The report mode and the protocol name beside the panel.
     cbxReportMode = new QComboBox(this);
@@ -113,8 +112,7 @@ void TfrmBatch::Build(int headerCount) {
         gridBatchDataDblClick();
     });
     QHeaderView* columns = gridBatchData->horizontalHeader();
-    connect(columns, &QHeaderView::sectionPressed, this,
-            [this](int col) { gridBatchDataSelectCell(col, 0); });
+    connect(columns, &QHeaderView::sectionPressed, this, [this](int col) { gridBatchDataSelectCell(col, 0); });
     connect(columns, &QHeaderView::sectionDoubleClicked, this, [this](int col) {
         gridBatchDataSelectCell(col, 0);
         gridBatchDataDblClick();
@@ -130,8 +128,7 @@ void TfrmBatch::Build(int headerCount) {
     cbxSavePath = new QCheckBox(QStringLiteral("Сохранять пути"), this);
     cbxSavePath->setGeometry(215, 470, 150, 17);
     cbxSavePath->setChecked(true);
-    cbxSavePath->setToolTip(
-        QStringLiteral("В случае не сохранения файл список должен находится в папке с данными"));
+    cbxSavePath->setToolTip(QStringLiteral("В случае не сохранения файл список должен находится в папке с данными"));
     cbxOpenInVantrel = new QCheckBox(QStringLiteral("Открыть список"), this);
     cbxOpenInVantrel->setGeometry(215, 490, 150, 17);
     BitBtn1 = new QPushButton(QStringLiteral("Очистить список"), this);
@@ -180,8 +177,8 @@ void TfrmBatch::RefreshView() {
     gridBatchData->setRowCount(List->GetCount());
     for (int i = 0; i < List->GetCount(); ++i) {
         gridBatchData->setItem(i, 0, new QTableWidgetItem(QString::number(i + 1)));
-        gridBatchData->setItem(
-            i, 1, new QTableWidgetItem(TStringToUnicodeString(List->GetItem(i)->GetRef()->FileName)));
+        gridBatchData->setItem(i, 1,
+                               new QTableWidgetItem(TStringToUnicodeString(List->GetItem(i)->GetRef()->FileName)));
         gridBatchData->setVerticalHeaderItem(i, new QTableWidgetItem(QString()));
     }
     // 5. The header fields the list has titles for.
@@ -195,14 +192,11 @@ void TfrmBatch::cbxReportModeChange() {
     ApplyModeRule(mode);
 }
 
-void TfrmBatch::edtProtocolNameExit() {
-    List->SetProtocol(UnicodeStringToTString(edtProtocolName->text()));
-}
+void TfrmBatch::edtProtocolNameExit() { List->SetProtocol(UnicodeStringToTString(edtProtocolName->text())); }
 
 void TfrmBatch::HeaderFieldExit() {
     List->ClearTitles();
-    for (QLineEdit* edit : HeaderEdits)
-        List->AddTitle(UnicodeStringToTString(edit->text()));
+    for (QLineEdit* edit : HeaderEdits) List->AddTitle(UnicodeStringToTString(edit->text()));
 }
 
 void TfrmBatch::btnOkClick() {
@@ -212,9 +206,7 @@ void TfrmBatch::btnOkClick() {
     done(cbxOpenInVantrel->isChecked() ? kResultOpenList : mrOk);
 }
 
-void TfrmBatch::reject() {
-    btnOkClick();
-}
+void TfrmBatch::reject() { btnOkClick(); }
 
 std::string TfrmBatch::Choose(QFileDialog* dialog) {
     if (dialog->exec() != QDialog::Accepted) return std::string();
@@ -234,8 +226,7 @@ void TfrmBatch::btnSaveClick() {
     const std::string name = Choose(dlgSave);
     if (name.empty()) return;
     if (!List->SaveToFile(name, cbxSavePath->isChecked() ? 1 : 0))
-        Prompter().MessageBox(WriteErrorText(TBatchDataList::ListFileName(name)), DialogTextUtf8(3001),
-                              piError, pbOk);
+        Prompter().MessageBox(WriteErrorText(TBatchDataList::ListFileName(name)), DialogTextUtf8(3001), piError, pbOk);
 }
 
 void TfrmBatch::SpeedButton2Click() {
@@ -263,9 +254,7 @@ void TfrmBatch::gridBatchDataRowMoved(int from, int to) {
     RefreshView();
 }
 
-void TfrmBatch::gridBatchDataSelectCell(int col, int row) {
-    selected = col == 0 || row == 0 ? -1 : row - 1;
-}
+void TfrmBatch::gridBatchDataSelectCell(int col, int row) { selected = col == 0 || row == 0 ? -1 : row - 1; }
 
 void TfrmBatch::gridBatchDataDblClick() {
     TBatchData* entry = selected >= 0 ? List->GetItem(selected) : nullptr;

@@ -20,9 +20,7 @@ double RoundTo(double v, int decimals) {
 }
 
 // A distance as the unit writes it; empty without a unit.
-std::string Distance(TLenUnit* unit, double km) {
-    return unit ? DistanceText(*unit, km) : std::string();
-}
+std::string Distance(TLenUnit* unit, double km) { return unit ? DistanceText(*unit, km) : std::string(); }
 
 void Notify(const std::function<void()>& f) {
     if (f) f();

@@ -67,8 +67,7 @@ void AddOkCancelButtons(QDialog* dialog, QBoxLayout* layout, QPushButton*& ok, Q
 }
 
 void LocalizeByIds(std::span<const std::pair<QObject*, int>> texts) {
-    for (const auto& [control, id] : texts)
-        LocalizeById(control, id);
+    for (const auto& [control, id] : texts) LocalizeById(control, id);
 }
 
 QDoubleSpinBox* MakeFormSpin(QWidget* parent, const char* name, int decimals, double step, double min, double max) {

@@ -205,8 +205,7 @@ void BuildQXRows(TSorData* s, TLenUnit* unit, TEventGrid& grid) {
         default: break;
         }
         grid.SetCell(2, i,
-                     e.TypeEvent == 4 ? std::string(kNoSignal)
-                                      : DistanceText(*unit, s->PointToDistance(e.PosInPoint)));
+                     e.TypeEvent == 4 ? std::string(kNoSignal) : DistanceText(*unit, s->PointToDistance(e.PosInPoint)));
     }
 }
 
@@ -221,8 +220,7 @@ std::string EventTableCaption(const std::string& path) {
     // The language table takes a text for this id only with the one "%s" of the built-in text;
     // a width beyond any caption's is shown as it stands rather than padded out (formatting
     // alone would take seconds and the caption gigabytes).
-    if (FormatSignature(format.c_str()) != "s" || !WidthsWithin(format.c_str(), kMaxCaptionWidth))
-        return format;
+    if (FormatSignature(format.c_str()) != "s" || !WidthsWithin(format.c_str(), kMaxCaptionWidth)) return format;
     int n = std::snprintf(nullptr, 0, format.c_str(), name.c_str());
     if (n < 0) return format;
     std::string text(size_t(n) + 1, '\0');

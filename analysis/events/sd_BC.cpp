@@ -37,8 +37,7 @@ TfrmBC::TfrmBC(QWidget* owner, TRef* ref, const TTraceWindowLink& window) : QDia
 
     AddOkCancelButtons(this, layout, btnOk, btnCancel, [this] { Ok(); });
 
-    const std::pair<QObject*, int> texts[] = {
-        {lblCaption, 24501}, {lblRC, 24503}, {lblBC, 24502}};
+    const std::pair<QObject*, int> texts[] = {{lblCaption, 24501}, {lblRC, 24503}, {lblBC, 24502}};
     LocalizeByIds(texts);
     SetFileCaption(this, ref);
     if (window.LenUnit) {

@@ -74,8 +74,8 @@ TfrmEventMove::TfrmEventMove(QWidget* owner) : QDialog(owner), core(nullptr) {
 
     AddOkCancelButtons(this, layout, btnOk, btnCancel, [this] { done(mrOk); });
 
-    const std::pair<QObject*, int> texts[] = {{this, 30000},         {grbMarkers, 30001}, {lblLeft, 30002},
-                                              {lblLeftMain, 30003},  {lblMain, 30004},    {lblRightMain, 30005},
+    const std::pair<QObject*, int> texts[] = {{this, 30000},        {grbMarkers, 30001}, {lblLeft, 30002},
+                                              {lblLeftMain, 30003}, {lblMain, 30004},    {lblRightMain, 30005},
                                               {lblRight, 30006}};
     LocalizeByIds(texts);
 }

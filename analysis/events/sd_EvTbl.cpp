@@ -152,10 +152,11 @@ TfrmEventsTable::TfrmEventsTable(QWidget* ownerWidget, TLenUnit* unit)
     core.EnableMainWindow = [this](bool enabled) {
         if (owner) owner->setEnabled(enabled);
     };
-    if (ownerWidget) connect(ownerWidget, &QObject::destroyed, this, [this] {
-        owner = nullptr;
-        delete this;
-    });
+    if (ownerWidget)
+        connect(ownerWidget, &QObject::destroyed, this, [this] {
+            owner = nullptr;
+            delete this;
+        });
     BuildForm();
     Localize();
     UpdateUnitLabels();
@@ -202,11 +203,11 @@ void TfrmEventsTable::BuildForm() {
     lblCode = MakeFormLabel(this, "lblCode", "Code");
     grdEventsSOR = MakeGrid(this, {24, 15, 70, 70, 70, 70, 70, 15}, PopupMenu);
     grdEventsSOR->setObjectName(QStringLiteral("grdEventsSOR"));
-    headers[0] = new TGridHeader(this, grdEventsSOR, {24, 15, 70, 70, 70, 70, 70, 15},
-                                 {lblNo, lblType, lblLocation, lblReflectance, lblLoss, lblAttenuation,
-                                  lblCumulativeLoss, lblCode},
-                                 {nullptr, nullptr, lblLocationUnit, lblReflectanceUnit, lblLossUnit,
-                                  lblAttenuationUnit, lblCumulativeLossUnit});
+    headers[0] = new TGridHeader(
+        this, grdEventsSOR, {24, 15, 70, 70, 70, 70, 70, 15},
+        {lblNo, lblType, lblLocation, lblReflectance, lblLoss, lblAttenuation, lblCumulativeLoss, lblCode},
+        {nullptr, nullptr, lblLocationUnit, lblReflectanceUnit, lblLossUnit, lblAttenuationUnit,
+         lblCumulativeLossUnit});
     tbsEventsSOR = MakePage(pgcEvents, "tbsEventsSOR", headers[0], grdEventsSOR, QStringLiteral("Events"));
 
     lblNo1 = MakeFormLabel(this, "lblNo1", no);
@@ -323,11 +324,12 @@ void TfrmEventsTable::PlaceBesideOwner() {
 void TfrmEventsTable::SetRef(TRef* ref, QWidget* boundWindow, const TTraceWindowLink& link) {
     disconnect(windowGone);
     window = ref ? boundWindow : nullptr;
-    if (window) windowGone = connect(window, &QObject::destroyed, this, [this] {
-        window = nullptr;
-        core.SetRef(nullptr, nullptr);
-        Sync();
-    });
+    if (window)
+        windowGone = connect(window, &QObject::destroyed, this, [this] {
+            window = nullptr;
+            core.SetRef(nullptr, nullptr);
+            Sync();
+        });
     core.SetRef(ref, ref && boundWindow ? &link : nullptr);
     if (ref) {
         LocalizeById(tbsEventsQX, core.QXCaptionKPL ? 27021 : 27017);
@@ -353,9 +355,7 @@ void TfrmEventsTable::FillEventsQX() {
 
 void TfrmEventsTable::NotifyChild() { core.NotifyChild(); }
 
-void TfrmEventsTable::SetCaption() {
-    SetFormText(this, core.Caption);
-}
+void TfrmEventsTable::SetCaption() { SetFormText(this, core.Caption); }
 
 void TfrmEventsTable::SelectEventRow(bool keyEvent, int row) {
     pgcEvents->setCurrentWidget(keyEvent ? tbsEventsSOR : tbsEventsQZV);
@@ -540,19 +540,33 @@ void TfrmEventsTable::EventMove() {
 }
 
 void TfrmEventsTable::CopyTable() {
-    if (QClipboard* clipboard = QApplication::clipboard()) clipboard->setText(TStringToUnicodeString(core.CopyText().c_str()));
+    if (QClipboard* clipboard = QApplication::clipboard())
+        clipboard->setText(TStringToUnicodeString(core.CopyText().c_str()));
 }
 
 // ---- texts -----------------------------------------------------------------------------------
 
 void TfrmEventsTable::Localize() {
-    const std::pair<QObject*, int> texts[] = {
-        {btnEventDel, 27011},    {btnEventMarkers, 27014}, {btnEventMove, 27015},   {tbsEventsSOR, 27012},
-        {tbsEventsQZV, 27013},   {lblLocation, 27001},     {lblLoss, 27002},        {lblReflectance, 27003},
-        {lblAttenuation, 27004}, {lblLoss3, 27004},        {lblCumulativeLoss, 27007}, {lblLocBeg, 27008},
-        {lblLocEnd, 27009},      {lblLoss2, 27010},        {lblComment, 2530},      {lblEEL, 27005},
-        {lblORL, 27006},         {mnCopyTable, 27016},     {lblLength, 27020},
-        {tbsEventsQX, core.QXCaptionKPL ? 27021 : 27017}};
+    const std::pair<QObject*, int> texts[] = {{btnEventDel, 27011},
+                                              {btnEventMarkers, 27014},
+                                              {btnEventMove, 27015},
+                                              {tbsEventsSOR, 27012},
+                                              {tbsEventsQZV, 27013},
+                                              {lblLocation, 27001},
+                                              {lblLoss, 27002},
+                                              {lblReflectance, 27003},
+                                              {lblAttenuation, 27004},
+                                              {lblLoss3, 27004},
+                                              {lblCumulativeLoss, 27007},
+                                              {lblLocBeg, 27008},
+                                              {lblLocEnd, 27009},
+                                              {lblLoss2, 27010},
+                                              {lblComment, 2530},
+                                              {lblEEL, 27005},
+                                              {lblORL, 27006},
+                                              {mnCopyTable, 27016},
+                                              {lblLength, 27020},
+                                              {tbsEventsQX, core.QXCaptionKPL ? 27021 : 27017}};
     LocalizeByIds(texts);
     FitColumns();
     UpdateCaption();

@@ -41,8 +41,8 @@ TfrmRI::TfrmRI(QWidget* owner, TRef* ref, const TTraceWindowLink& window) : QDia
 
     AddOkCancelButtons(this, layout, btnOk, btnCancel, [this] { Ok(); });
 
-    const std::pair<QObject*, int> texts[] = {{lblCaption, 24001}, {lblLeftMarker, 24002}, {lblRightMarker, 24003},
-                                              {lblRI, 24004}};
+    const std::pair<QObject*, int> texts[] = {
+        {lblCaption, 24001}, {lblLeftMarker, 24002}, {lblRightMarker, 24003}, {lblRI, 24004}};
     LocalizeByIds(texts);
     SetFileCaption(this, ref);
     if (window.LenUnit) {

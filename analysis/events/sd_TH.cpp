@@ -19,7 +19,8 @@
 
 TfrmTH::TfrmTH(QWidget* owner, TRef* ref, const TTraceWindowLink& window, const std::string& thresholdsFile)
     : QDialog(owner), Ref(ref),
-      Limits(std::make_unique<TTHU>((thresholdsFile.empty() ? ExecutableDir() + "ThresH.ini" : thresholdsFile).c_str())) {
+      Limits(
+          std::make_unique<TTHU>((thresholdsFile.empty() ? ExecutableDir() + "ThresH.ini" : thresholdsFile).c_str())) {
     setObjectName(QStringLiteral("frmTH"));
     auto* layout = new QVBoxLayout(this);
     lblCaption = MakeFormGroup(this, "lblCaption");
@@ -45,9 +46,8 @@ TfrmTH::TfrmTH(QWidget* owner, TRef* ref, const TTraceWindowLink& window, const 
 
     AddOkCancelButtons(this, layout, btnOk, btnCancel, [this] { Ok(); });
 
-    const std::pair<QObject*, int> texts[] = {{lblCaption, 29001}, {lblLT, 29002},   {lblRT, 29003},
-                                              {lblET, 29004},      {lblCT, 29005},   {lblLTUs, 29002},
-                                              {lblRTUs, 29003}};
+    const std::pair<QObject*, int> texts[] = {{lblCaption, 29001}, {lblLT, 29002},   {lblRT, 29003},  {lblET, 29004},
+                                              {lblCT, 29005},      {lblLTUs, 29002}, {lblRTUs, 29003}};
     LocalizeByIds(texts);
     SetFileCaption(this, ref);
     if (TLenUnit* unit = window.LenUnit) {

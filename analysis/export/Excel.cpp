@@ -43,8 +43,7 @@ bool TExcel::OpenBook(const std::string& fileName) {
 }
 
 bool TExcel::SaveBookAs(const std::string& fileName) {
-    if (!Guarded([&] { return application->SaveBookAs(fileName); }))
-        return Fail("Error while saving Excel book");
+    if (!Guarded([&] { return application->SaveBookAs(fileName); })) return Fail("Error while saving Excel book");
     return true;
 }
 

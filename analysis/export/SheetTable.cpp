@@ -34,8 +34,8 @@ void TSheetTable::AddLine(std::string_view line) {
     size_t start = 0;
     while (true) {
         const size_t tab = line.find('\t', start);
-        const std::string_view field =
-            line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start);
+        const std::string_view field = line.substr(start, tab == std::string_view::npos ? std::string_view::npos
+                                                                                        : tab - start);
         if (columns == kMaxColumns) {
             overflow = true;
             break;

@@ -37,9 +37,7 @@ public:
     int MaxColumns() const { return maxColumns; }
 
 private:
-    size_t CellIndex(int64_t r, int c) const {
-        return size_t((r > 0 ? rowEnd[size_t(r - 1)] : 0) + uint64_t(c));
-    }
+    size_t CellIndex(int64_t r, int c) const { return size_t((r > 0 ? rowEnd[size_t(r - 1)] : 0) + uint64_t(c)); }
 
     std::deque<uint64_t> rowEnd; // cells before the end of each row
     std::deque<double> value;    // a number, or the index of a text

@@ -57,10 +57,9 @@ bool WriteXlsxWorkbook(const TSheetTable& table, const std::string& path, std::s
         if (error) *error = why;
         return false;
     };
-    if (table.Overflow() || table.RowCount() > TSheetTable::kMaxRows ||
-        table.MaxColumns() > TSheetTable::kMaxColumns)
-        return fail("the table is larger than a worksheet (" + std::to_string(TSheetTable::kMaxRows) +
-                    " rows, " + std::to_string(TSheetTable::kMaxColumns) + " columns)");
+    if (table.Overflow() || table.RowCount() > TSheetTable::kMaxRows || table.MaxColumns() > TSheetTable::kMaxColumns)
+        return fail("the table is larger than a worksheet (" + std::to_string(TSheetTable::kMaxRows) + " rows, " +
+                    std::to_string(TSheetTable::kMaxColumns) + " columns)");
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     lxw_workbook* workbook = workbook_new_opt(path.c_str(), &options);
@@ -73,30 +72,22 @@ bool WriteXlsxWorkbook(const TSheetTable& table, const std::string& path, std::s
             const auto row = lxw_row_t(r);
             const auto col = lxw_col_t(c);
             switch (table.Kind(r, c)) {
-            case sckNumber:
-                written = worksheet_write_number(sheet, row, col, table.Number(r, c), nullptr);
-                break;
+            case sckNumber: written = worksheet_write_number(sheet, row, col, table.Number(r, c), nullptr); break;
             case sckText:
-                written =
-                    worksheet_write_string(sheet, row, col, WorksheetText(table.Text(r, c)).c_str(), nullptr);
+                written = worksheet_write_string(sheet, row, col, WorksheetText(table.Text(r, c)).c_str(), nullptr);
                 break;
-            case sckEmpty:
-                break;
+            case sckEmpty: break;
             }
         }
     }
     // Closing also frees the workbook, so it runs whatever happened before.
     const lxw_error closed = workbook_close(workbook);
-    if (written != LXW_NO_ERROR)
-        return fail(std::string("a cell could not be written: ") + lxw_strerror(written));
-    if (closed != LXW_NO_ERROR)
-        return fail(std::string("the workbook could not be written: ") + lxw_strerror(closed));
+    if (written != LXW_NO_ERROR) return fail(std::string("a cell could not be written: ") + lxw_strerror(written));
+    if (closed != LXW_NO_ERROR) return fail(std::string("the workbook could not be written: ") + lxw_strerror(closed));
     return true;
 }
 
-bool TXlsxApplication::Start(bool) {
-    return true;
-}
+bool TXlsxApplication::Start(bool) { return true; }
 
 bool TXlsxApplication::OpenBook(const std::string& fileName) {
     auto table = std::make_unique<TSheetTable>();
@@ -126,8 +117,7 @@ bool TXlsxApplication::SaveBookAs(const std::string& fileName) {
         if (!saved) why = std::string(step ? step : "write failed") + ": " + std::strerror(err);
     }
     if (!made.empty()) ::unlink(made.c_str());
-    if (!saved)
-        LogError('M', "spreadsheet: the workbook could not be saved", (fileName + ": " + why).c_str());
+    if (!saved) LogError('M', "spreadsheet: the workbook could not be saved", (fileName + ": " + why).c_str());
     return saved;
 }
 

@@ -15,7 +15,8 @@ int32_t Trunc(double v) { return SaturateCast<int32_t>(v); }
 
 // a + b held to the 32-bit range.
 int32_t Plus(int64_t a, int64_t b) {
-    return int32_t(std::clamp<int64_t>(a + b, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+    return int32_t(
+        std::clamp<int64_t>(a + b, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 // Level of point i, for indexes beyond the 32-bit range too (they lie outside the data).

@@ -43,7 +43,8 @@ double MapTime(const TSorData* s, const TSorData* ref, double t) { return s->Dis
 
 int InsertEvent(TSorData* s, TSorBlockKeyEvents1E* e, int recompute) {
     if (!s || !e) return 1;
-    if (s->TimeToDistance(double(e->EPT) + 1) < s->GetStartDistance() || s->TimeToDistance(e->EPT) > s->GetEndDistance())
+    if (s->TimeToDistance(double(e->EPT) + 1) < s->GetStartDistance() ||
+        s->TimeToDistance(e->EPT) > s->GetEndDistance())
         return 1;
     TSorBlockKeyEvents* ke = s->KeyEvents;
     int count = ke->Events->GetCount();

@@ -140,8 +140,7 @@ void LineThroughPoints(double x1, double y1, double x2, double y2, double* slope
     if (intercept) *intercept = b;
 }
 
-int ClipLineToRect(double* x1, double* y1, double* x2, double* y2, double xmin, double ymin, double xmax,
-                   double ymax) {
+int ClipLineToRect(double* x1, double* y1, double* x2, double* y2, double xmin, double ymin, double xmax, double ymax) {
     if (!x1 || !y1 || !x2 || !y2) return 0;
     double slope = 0, c = 0;
     LineThroughPoints(*x1, *y1, *x2, *y2, &slope, &c);
@@ -441,8 +440,8 @@ void ComputeEventReflectance(TSorData* s, TSorBlockKeyEvents1E* e) {
     double r = EventReflectance(s, e->ML[4], p - base);
     // A threshold the trace stores belongs to the reflectances of its own coefficient; it moves
     // with them when they are computed with the typical one instead.
-    const double threshold =
-        ReflectanceThreshold(s->FxdParams) + EffectiveBackscatter(s) - s->FxdParams->GetBackscatter();
+    const double threshold = ReflectanceThreshold(s->FxdParams) + EffectiveBackscatter(s) -
+                             s->FxdParams->GetBackscatter();
     char c;
     if (p >= -0.2 || PeakHeldAtTop(s, peak))
         c = '2';

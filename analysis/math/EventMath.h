@@ -31,8 +31,7 @@ void LeastSquaresLine(TSorData* trace, double ta, double tb, double* slope, doub
 void LineThroughPoints(double x1, double y1, double x2, double y2, double* slope, double* intercept);
 // Clips a segment given left to right against a rectangle: 1 with the ends replaced by the
 // visible part, 0 when nothing of it is visible.
-int ClipLineToRect(double* x1, double* y1, double* x2, double* y2, double xmin, double ymin, double xmax,
-                   double ymax);
+int ClipLineToRect(double* x1, double* y1, double* x2, double* y2, double xmin, double ymin, double xmax, double ymax);
 
 // Backscatter coefficients (dB for 1 ns) that fibre can have: from about -85 dB (single-mode at
 // long wavelengths) to about -66 dB (multimode at 850 nm), with some room on either side.
@@ -97,7 +96,7 @@ int32_t MarkerPoint(const TSorData* trace, double t);
 bool PeakHeldAtTop(const TSorData* trace, int32_t peak);
 
 // One key event.
-void RefineEventPosition(TSorData* trace, TSorBlockKeyEvents1E* event);      // EPT, ML[2]
+void RefineEventPosition(TSorData* trace, TSorBlockKeyEvents1E* event); // EPT, ML[2]
 // EC[0], ER and ML[4] when 0: the height of the peak at ML[4] over the backscatter before the
 // event (the line of its lead-in section at EPT, or the level at ML[1] without one); '2' for a
 // peak at the top of the scale or held at the top of the receiver's range.
@@ -105,7 +104,7 @@ void ComputeEventReflectance(TSorData* trace, TSorBlockKeyEvents1E* event);
 // ACI; an event without any marker (revision 1.0) fits the fibre between the event before it and
 // itself instead, and keeps its ACI when that is too short.
 void ComputeLeadInAttenuation(TSorData* trace, TSorBlockKeyEvents1E* event);
-void ComputeEventLoss(TSorData* trace, TSorBlockKeyEvents1E* event);         // EL, LMT, ACI
+void ComputeEventLoss(TSorData* trace, TSorBlockKeyEvents1E* event); // EL, LMT, ACI
 // The end event's values, ELMP2, EEL and ORL.
 void RecomputeEndEvent(TSorData* trace, TSorBlockKeyEvents1E* event);
 // Recomputes an event after its markers moved (refine 1 may move EPT to the start of the

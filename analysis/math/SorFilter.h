@@ -21,8 +21,8 @@ public:
     // A kernel of n weights; n = 1 (and n <= 0) leaves no kernel.
     void Build(int n);
 
-    int32_t count = 0;          // number of weights; 0: no kernel
-    double* weights = nullptr;  // owned; null when count is 0
+    int32_t count = 0;         // number of weights; 0: no kernel
+    double* weights = nullptr; // owned; null when count is 0
 };
 
 class TSorFilter : public TFilter {

@@ -36,7 +36,7 @@ int ReadWriteSection(const char* path, const char* section, const char* mode, co
 TTH::TTH(const char* fileName) : FileName(fileName ? fileName : "ThresH.ini") {}
 
 int TTH::ReadWrite(const char* section, const char* mode) {
-    const TFloatKey keys[] = {{"THLoss", &THLoss}, {"THRef", &THRef}, {"THEnd", &THEnd}, {"Event", &Event},
+    const TFloatKey keys[] = {{"THLoss", &THLoss}, {"THRef", &THRef}, {"THEnd", &THEnd},  {"Event", &Event},
                               {"dBkm", &dBkm},     {"polar", &polar}, {"RefSat", &RefSat}};
     return ReadWriteSection(FileName.c_str(), section, mode, keys, 7, "MinPin", &MinPin);
 }

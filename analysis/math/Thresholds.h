@@ -26,19 +26,19 @@ public:
     // over. Any other mode: 1, nothing read or written. Only the mode's first character counts.
     int ReadWrite(const char* section, const char* mode);
 
-    double THLoss = 0.2;         // event loss (dB); the trace's LT
+    double THLoss = 0.2;                         // event loss (dB); the trace's LT
     double THRef = kDefaultReflectanceThreshold; // reflectance (dB); the trace's RT
-    double THEnd = 6.0;          // end of fibre (dB); the trace's ET
-    double AutoLevel = -40.0;    // of the automatic analysis; not stored
-    double Event = 0.2;          // of the automatic analysis
-    double dBkm = 0.25;          // attenuation coefficient (dB/km); the trace's CT
-    double AutoStep = 0.05;      // of the automatic analysis; not stored
-    double polar = 0.1;          // of the automatic analysis
-    double RefSat = -0.2;        // of the automatic analysis
-    int32_t AutoCount = 100;     // of the automatic analysis; not stored
-    int32_t MinPin = 10;         // of the automatic analysis
-    int32_t MaxPoints = 100;     // largest averaging window of the analysis; not stored
-    double NoiseMargin = -1.0;   // offset from the noise floor of the analysis; not stored
+    double THEnd = 6.0;                          // end of fibre (dB); the trace's ET
+    double AutoLevel = -40.0;                    // of the automatic analysis; not stored
+    double Event = 0.2;                          // of the automatic analysis
+    double dBkm = 0.25;                          // attenuation coefficient (dB/km); the trace's CT
+    double AutoStep = 0.05;                      // of the automatic analysis; not stored
+    double polar = 0.1;                          // of the automatic analysis
+    double RefSat = -0.2;                        // of the automatic analysis
+    int32_t AutoCount = 100;                     // of the automatic analysis; not stored
+    int32_t MinPin = 10;                         // of the automatic analysis
+    int32_t MaxPoints = 100;                     // largest averaging window of the analysis; not stored
+    double NoiseMargin = -1.0;                   // offset from the noise floor of the analysis; not stored
     TString FileName;
 };
 

@@ -8,9 +8,7 @@
 #include "model/SorData.h"
 
 // The data points a trace holds (a negative count holds none).
-inline int64_t HeldPointCount(const TSorData* trace) {
-    return std::max<int32_t>(trace->DataPts->TNDP, 0);
-}
+inline int64_t HeldPointCount(const TSorData* trace) { return std::max<int32_t>(trace->DataPts->TNDP, 0); }
 
 // Points beyond the data all read the same out-of-range level, and a real trace's markers lie
 // within its data. A fit or an integral reaches at most this many points beyond the data; a mean
@@ -18,9 +16,7 @@ inline int64_t HeldPointCount(const TSorData* trace) {
 constexpr int64_t kPointsBeyondData = int64_t(1) << 20;
 
 // The last point a fit or an integral over a trace reaches.
-inline int64_t LastReachedPoint(const TSorData* trace) {
-    return HeldPointCount(trace) + kPointsBeyondData;
-}
+inline int64_t LastReachedPoint(const TSorData* trace) { return HeldPointCount(trace) + kPointsBeyondData; }
 
 // A point index held to the points a fit or an integral reaches: as many before the data as
 // after it. A time axis with a negative spacing from a damaged file maps times to points far

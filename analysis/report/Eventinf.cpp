@@ -88,9 +88,7 @@ void TRefEventInfoDraw::BuildItems(const TRef* ref) {
         event.ByThreshold = e.IsEndEvent() && CodeChar(e.EC, 1) != 'O';
         event.Saturated = CodeChar(e.EC, 0) == '2';
         // A stored value that is no measurement (an end of its field's range) is left out.
-        event.Value = event.ByThreshold ? s->FxdParams->GetEndThreshold()
-                      : e.HasLoss()     ? e.GetLoss()
-                                        : std::nan("");
+        event.Value = event.ByThreshold ? s->FxdParams->GetEndThreshold() : e.HasLoss() ? e.GetLoss() : std::nan("");
         event.Reflectance = CodeChar(e.EC, 0) == '0' ? 0.0 : e.GetReflectance();
         items.push_back(event);
 

@@ -28,17 +28,17 @@ enum TEventInfoKind : int32_t {
 // One box.
 struct TEventInfoItem {
     int32_t Kind = eikEvent;
-    int32_t Y = 0;          // level x 1000 at the anchor
-    int32_t X = 0;          // distance x 10000 of the anchor
-    double Value = 0.0;     // event: loss (dB) or the end threshold; stretch, middle: dB/km
+    int32_t Y = 0;            // level x 1000 at the anchor
+    int32_t X = 0;            // distance x 10000 of the anchor
+    double Value = 0.0;       // event: loss (dB) or the end threshold; stretch, middle: dB/km
     double Reflectance = 0.0; // event: reflectance (dB), 0 for a non-reflective event
-    double Distance = 0.0;  // event, section end: distance (km) written under the mark
-    int32_t ByThreshold = 0; // event: Value holds the end threshold (no loss is written)
-    int32_t Saturated = 0;  // event: the reflection saturated the receiver (">" before it)
-    int32_t IsBegin = 0;    // section end: 1 start, 0 end of the section
-    int32_t PixelX = 0;     // anchor in pixels, set by TRefEventInfoDraw::Draw
+    double Distance = 0.0;    // event, section end: distance (km) written under the mark
+    int32_t ByThreshold = 0;  // event: Value holds the end threshold (no loss is written)
+    int32_t Saturated = 0;    // event: the reflection saturated the receiver (">" before it)
+    int32_t IsBegin = 0;      // section end: 1 start, 0 end of the section
+    int32_t PixelX = 0;       // anchor in pixels, set by TRefEventInfoDraw::Draw
     int32_t PixelY = 0;
-    int32_t Visible = 0;    // set by TRefEventInfoDraw::Draw: 1 when the texts were drawn
+    int32_t Visible = 0; // set by TRefEventInfoDraw::Draw: 1 when the texts were drawn
 };
 
 class TRefEventInfoDraw {

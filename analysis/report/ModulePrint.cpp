@@ -283,8 +283,8 @@ TQRMemo* TModulePrint::AddMemo(TReportBand* band, const TRect& geometry, const c
         memo->AutoSize = false;
     }
     const int room = BandLimit(band) - memo->Top;
-    memo->Height =
-        place.Bottom == 0 ? std::clamp(int(std::ceil(memo->TextHeight())), 1, std::max(1, room)) : place.Bottom;
+    memo->Height = place.Bottom == 0 ? std::clamp(int(std::ceil(memo->TextHeight())), 1, std::max(1, room))
+                                     : place.Bottom;
     memo->WordWrap = true;
     band->Tag = std::max(band->Tag, memo->Top + memo->Height);
     return memo;
@@ -303,8 +303,8 @@ TQRImage* TModulePrint::AddImage(TReportBand* band, const TRect& geometry, const
 void TModulePrint::FillMemo(TReportComponent* component) {
     if (!component) return;
     const TRef* ref = Refs && GroupIndex >= 0 && GroupIndex < Refs->GetCount() ? Refs->GetRef(GroupIndex) : nullptr;
-    const std::vector<TString> lines =
-        MemoTemplateLines(UnicodeStringToTString(component->Hint).c_str(), ref, &ValueRect, &BorderRect);
+    const std::vector<TString> lines = MemoTemplateLines(UnicodeStringToTString(component->Hint).c_str(), ref,
+                                                         &ValueRect, &BorderRect);
     QStringList texts;
     for (const TString& line : lines) texts << TStringToUnicodeString(line);
     if (auto* memo = dynamic_cast<TQRMemo*>(component)) memo->Lines = texts;

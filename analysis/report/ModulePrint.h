@@ -87,12 +87,12 @@ public:
     // set-up dialog chooses it and the reports print on it.
     QPrinter& Printer();
 
-    int GroupIndex = 0;            // the trace whose group block is being filled
-    std::unique_ptr<TIni> Setup;   // the print set-up file, loaded anew by each report that uses it
-    TRect ValueRect{};             // of the last report (the whole range)
-    TRect BorderRect{};            // of the last report (the visible window)
-    TRefList* Refs = nullptr;      // the traces of the last report (borrowed)
-    std::unique_ptr<TfrmPrint> Form; // the form of the last report; null before the first
+    int GroupIndex = 0;                     // the trace whose group block is being filled
+    std::unique_ptr<TIni> Setup;            // the print set-up file, loaded anew by each report that uses it
+    TRect ValueRect{};                      // of the last report (the whole range)
+    TRect BorderRect{};                     // of the last report (the visible window)
+    TRefList* Refs = nullptr;               // the traces of the last report (borrowed)
+    std::unique_ptr<TfrmPrint> Form;        // the form of the last report; null before the first
     TRefPreferences* Preferences = nullptr; // the main window's (borrowed)
     // The main window's colours (borrowed), for the event information boxes on the picture.
     const TRefColors* Colors = nullptr;

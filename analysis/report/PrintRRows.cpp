@@ -44,35 +44,28 @@ TPrintRRows::TPrintRRows(TProtocolList protocol, TLenUnit* unit) : list(std::mov
             (SameTrimmedText(list.Entries[size_t(i)].Field(0), list.Entries[size_t(i - 1)].Field(0)) ? 0 : 1);
     groupEnd.resize(size_t(n));
     for (int i = n - 1; i >= 0; --i)
-        groupEnd[size_t(i)] =
-            i + 1 < n && group[size_t(i + 1)] == group[size_t(i)] ? groupEnd[size_t(i + 1)] : i + 1;
+        groupEnd[size_t(i)] = i + 1 < n && group[size_t(i + 1)] == group[size_t(i)] ? groupEnd[size_t(i + 1)] : i + 1;
 
     // The fibre types in order: a stable sort on the trimmed type, so that equal types stay in
     // list order and the first of each is its first trace.
     std::vector<TString> keys;
-    for (const TProtocolEntry& e : list.Entries)
-        keys.push_back(e.Field(2).Trim());
+    for (const TProtocolEntry& e : list.Entries) keys.push_back(e.Field(2).Trim());
     SortedByType.resize(size_t(n));
-    for (int i = 0; i < n; ++i)
-        SortedByType[size_t(i)] = i;
+    for (int i = 0; i < n; ++i) SortedByType[size_t(i)] = i;
     std::stable_sort(SortedByType.begin(), SortedByType.end(),
                      [&keys](int a, int b) { return keys[size_t(a)].CompareIC(keys[size_t(b)]) < 0; });
     StartTableRows();
     StartFibreTypeRows();
 }
 
-bool TPrintRRows::SameTrimmedText(const TString& a, const TString& b) {
-    return a.Trim().CompareIC(b.Trim()) == 0;
-}
+bool TPrintRRows::SameTrimmedText(const TString& a, const TString& b) { return a.Trim().CompareIC(b.Trim()) == 0; }
 
 int TPrintRRows::ModuleGroupParity(int i) const {
     if (Count() == 0) return 0;
     return group[size_t(std::clamp(i, 0, Count() - 1))] & 1;
 }
 
-int TPrintRRows::GroupEnd(int i) const {
-    return groupEnd[size_t(i)];
-}
+int TPrintRRows::GroupEnd(int i) const { return groupEnd[size_t(i)]; }
 
 int TPrintRRows::NextModuleGroup(int i, int p) const {
     const int n = Count();
@@ -93,9 +86,7 @@ int TPrintRRows::NextModuleGroup(int i, int p) const {
 
 int TPrintRRows::NextFibreType(int position) const {
     const int n = int(SortedByType.size());
-    auto type = [this](int k) -> const TString& {
-        return list.Entries[size_t(SortedByType[size_t(k)])].Field(2);
-    };
+    auto type = [this](int k) -> const TString& { return list.Entries[size_t(SortedByType[size_t(k)])].Field(2); };
     if (position < 0) {
         for (int k = 0; k < n; ++k)
             if (!SameTrimmedText(type(k), EmptyText())) return k;
@@ -142,8 +133,7 @@ TProtocolHeader TPrintRRows::Header() const {
     if (int(list.Titles.size()) < 8) return h;
 
     h.Cable = true;
-    for (int i = 0; i < 7; ++i)
-        h.Titles[i] = list.Titles[size_t(i)].c_str();
+    for (int i = 0; i < 7; ++i) h.Titles[i] = list.Titles[size_t(i)].c_str();
     h.LengthNorm = list.Titles[7].c_str();
     // The limit by the wavelength's text: the 1550 nm window, then the 1310 nm one, which wins.
     auto names = [&h](const char* a, const char* b) {

@@ -113,8 +113,7 @@ bool TPrintRows::FillVendorEventRow(bool more) {
         SectionRow.Attenuation = "?";
     } else {
         const double perKm = e.EL * 0.001 / length;
-        SectionRow.Attenuation =
-            (perKm > s.QZVParams->GetAttenuationThreshold() ? "*" : "") + LevelText(u, perKm);
+        SectionRow.Attenuation = (perKm > s.QZVParams->GetAttenuationThreshold() ? "*" : "") + LevelText(u, perKm);
     }
     return true;
 }

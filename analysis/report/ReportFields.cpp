@@ -25,13 +25,40 @@ struct TFixedField {
 };
 
 const TFixedField kFixedFields[] = {
-    {"FN", rfFN},     {"FFN", rfFFN},   {"CID", rfCID},   {"FID", rfFID},   {"FT", rfFT},
-    {"OL", rfOL},     {"TL", rfTL},     {"CDF", rfCDF},   {"TT", rfTT},     {"OP", rfOP},
-    {"CMT", rfCMT},   {"VRX", rfVRX},   {"VRXS", rfVRXS}, {"VRY", rfVRY},   {"VRYS", rfVRYS},
-    {"MFID", rfMFID}, {"OTDR", rfOTDR}, {"SOB", rfSOB},   {"MFIDOTDR", rfMFIDOTDR},
-    {"DTS", rfDTS},   {"RI", rfRI},     {"NW", rfNW},     {"NAV", rfNAV},   {"L1", rfL1},
-    {"L2", rfL2},     {"LMAX", rfLMAX}, {"DL", rfDL},     {"TP", rfTP},     {"BC", rfBC},
-    {"LT", rfLT},     {"RT", rfRT},     {"ET", rfET},     {"CT", rfCT},     {"EEL", rfEEL},
+    {"FN", rfFN},
+    {"FFN", rfFFN},
+    {"CID", rfCID},
+    {"FID", rfFID},
+    {"FT", rfFT},
+    {"OL", rfOL},
+    {"TL", rfTL},
+    {"CDF", rfCDF},
+    {"TT", rfTT},
+    {"OP", rfOP},
+    {"CMT", rfCMT},
+    {"VRX", rfVRX},
+    {"VRXS", rfVRXS},
+    {"VRY", rfVRY},
+    {"VRYS", rfVRYS},
+    {"MFID", rfMFID},
+    {"OTDR", rfOTDR},
+    {"SOB", rfSOB},
+    {"MFIDOTDR", rfMFIDOTDR},
+    {"DTS", rfDTS},
+    {"RI", rfRI},
+    {"NW", rfNW},
+    {"NAV", rfNAV},
+    {"L1", rfL1},
+    {"L2", rfL2},
+    {"LMAX", rfLMAX},
+    {"DL", rfDL},
+    {"TP", rfTP},
+    {"BC", rfBC},
+    {"LT", rfLT},
+    {"RT", rfRT},
+    {"ET", rfET},
+    {"CT", rfCT},
+    {"EEL", rfEEL},
     {"ORL", rfORL},
 };
 
@@ -129,8 +156,7 @@ std::string FixedValue(int code, const TRef& ref, const TSorData& s, TLenUnit& u
         u.FormatFiberType(text, sizeof text, g.FT, g.NW);
         return text;
     }
-    case rfMFIDOTDR:
-        return std::string(s.SupParams->MFID.c_str()) + " " + kNumeroSign + s.SupParams->OTDR.c_str();
+    case rfMFIDOTDR: return std::string(s.SupParams->MFID.c_str()) + " " + kNumeroSign + s.SupParams->OTDR.c_str();
     case rfDTS: return f.GetDateTimeText().c_str();
     case rfRI: return Format("%.5lf", f.GetGroupIndex());
     case rfNW: return Format("%0.2lf", g.NW * 0.001);

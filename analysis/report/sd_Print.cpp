@@ -179,14 +179,14 @@ void TfrmPrint::Build() {
         return list;
     };
     using F = TfrmPrint;
-    KeyTableTitles = titles(&F::lblEventsSOR, "lblEventsSOR", kKeyTableLeft,
-                            {{&F::lblNo, "lblNo", nullptr, nullptr, 20},
-                             {&F::lblLocation, "lblLocation", &F::lblLocationUnit, "lblLocationUnit", 56},
-                             {&F::lblLoss, "lblLoss", &F::lblLossUnit, "lblLossUnit", 137},
-                             {&F::lblReflectance, "lblReflectance", &F::lblReflectanceUnit, "lblReflectanceUnit", 218},
-                             {&F::lblAttenuation, "lblAttenuation", &F::lblAttenuationUnit, "lblAttenuationUnit", 299},
-                             {&F::lblCumulativeLoss, "lblCumulativeLoss", &F::lblCumulativeLossUnit,
-                              "lblCumulativeLossUnit", 380}});
+    KeyTableTitles = titles(
+        &F::lblEventsSOR, "lblEventsSOR", kKeyTableLeft,
+        {{&F::lblNo, "lblNo", nullptr, nullptr, 20},
+         {&F::lblLocation, "lblLocation", &F::lblLocationUnit, "lblLocationUnit", 56},
+         {&F::lblLoss, "lblLoss", &F::lblLossUnit, "lblLossUnit", 137},
+         {&F::lblReflectance, "lblReflectance", &F::lblReflectanceUnit, "lblReflectanceUnit", 218},
+         {&F::lblAttenuation, "lblAttenuation", &F::lblAttenuationUnit, "lblAttenuationUnit", 299},
+         {&F::lblCumulativeLoss, "lblCumulativeLoss", &F::lblCumulativeLossUnit, "lblCumulativeLossUnit", 380}});
     SectionTableTitles = titles(&F::lblEventsQZV, "lblEventsQZV", kSectionTableLeft,
                                 {{&F::lblNo1, "lblNo1", nullptr, nullptr, 548},
                                  {&F::lblLocBeg, "lblLocBeg", &F::lblLocBegUnit, "lblLocBegUnit", 568},
@@ -282,9 +282,9 @@ void TfrmPrint::Fill(TRefList* refs, const TRect& V, const TRect& B, int colour)
 
     // 8. Texts by language id.
     const std::pair<TQRLabel*, int> texts[] = {
-        {lblEEL, 27005},         {lblORL, 27006},         {lblEventsSOR, 27012},   {lblLocation, 27001},
-        {lblLoss, 27002},        {lblReflectance, 27003}, {lblAttenuation, 27004}, {lblCumulativeLoss, 27007},
-        {lblEventsQZV, 27013},   {lblLocBeg, 27008},      {lblLocEnd, 27009},      {lblLoss2, 27010},
+        {lblEEL, 27005},       {lblORL, 27006},         {lblEventsSOR, 27012},   {lblLocation, 27001},
+        {lblLoss, 27002},      {lblReflectance, 27003}, {lblAttenuation, 27004}, {lblCumulativeLoss, 27007},
+        {lblEventsQZV, 27013}, {lblLocBeg, 27008},      {lblLocEnd, 27009},      {lblLoss2, 27010},
         {lblLoss3, 27004}};
     for (const auto& [l, id] : texts) Localize(l, id);
     lblEELV->Caption = Wide(ReportFieldValue(rfEEL, t, nullptr, nullptr));
@@ -294,8 +294,8 @@ void TfrmPrint::Fill(TRefList* refs, const TRect& V, const TRect& B, int colour)
     if (RowUnit) {
         const TReportUnitTexts units = ReportUnitTexts(*RowUnit);
         lblLocationUnit->Caption = lblLocBegUnit->Caption = lblLocEndUnit->Caption = Wide(units.Location);
-        lblLossUnit->Caption = lblReflectanceUnit->Caption = lblCumulativeLossUnit->Caption =
-            lblLoss2Unit->Caption = Wide(units.Level);
+        lblLossUnit->Caption = lblReflectanceUnit->Caption = lblCumulativeLossUnit->Caption = lblLoss2Unit->Caption =
+            Wide(units.Level);
         lblAttenuationUnit->Caption = lblLoss3Unit->Caption = Wide(units.Attenuation);
     }
 
@@ -337,18 +337,50 @@ void TfrmPrint::PrepareBands() {
 void TfrmPrint::DeleteComponent(TReportComponent* component) {
     if (!component) return;
     using F = TfrmPrint;
-    static constexpr TQRLabel* F::*labels[] = {
-        &F::lblFileName,     &F::lblEEL,           &F::lblORL,         &F::lblEELV,
-        &F::lblORLV,         &F::lblViewAreaX,     &F::lblViewAreaY,   &F::lblFooter,
-        &F::lblEventsSOR,    &F::lblNo,            &F::lblLocation,    &F::lblLocationUnit,
-        &F::lblLoss,         &F::lblLossUnit,      &F::lblReflectance, &F::lblReflectanceUnit,
-        &F::lblAttenuation,  &F::lblAttenuationUnit, &F::lblCumulativeLoss, &F::lblCumulativeLossUnit,
-        &F::lblNoV,          &F::lblFV,            &F::lblLocationV,   &F::lblLossV,
-        &F::lblReflectanceV, &F::lblAttenuationV,  &F::lblCumulativeLossV, &F::lblECV,
-        &F::lblEventsQZV,    &F::lblNo1,           &F::lblLocBeg,      &F::lblLocBegUnit,
-        &F::lblLocEnd,       &F::lblLocEndUnit,    &F::lblLoss2,       &F::lblLoss2Unit,
-        &F::lblLoss3,        &F::lblLoss3Unit,     &F::lblNo1V,        &F::lblLocBegV,
-        &F::lblLocEndV,      &F::lblLoss2V,        &F::lblLoss3V,      &F::lblF1V};
+    static constexpr TQRLabel* F::*labels[] = {&F::lblFileName,
+                                               &F::lblEEL,
+                                               &F::lblORL,
+                                               &F::lblEELV,
+                                               &F::lblORLV,
+                                               &F::lblViewAreaX,
+                                               &F::lblViewAreaY,
+                                               &F::lblFooter,
+                                               &F::lblEventsSOR,
+                                               &F::lblNo,
+                                               &F::lblLocation,
+                                               &F::lblLocationUnit,
+                                               &F::lblLoss,
+                                               &F::lblLossUnit,
+                                               &F::lblReflectance,
+                                               &F::lblReflectanceUnit,
+                                               &F::lblAttenuation,
+                                               &F::lblAttenuationUnit,
+                                               &F::lblCumulativeLoss,
+                                               &F::lblCumulativeLossUnit,
+                                               &F::lblNoV,
+                                               &F::lblFV,
+                                               &F::lblLocationV,
+                                               &F::lblLossV,
+                                               &F::lblReflectanceV,
+                                               &F::lblAttenuationV,
+                                               &F::lblCumulativeLossV,
+                                               &F::lblECV,
+                                               &F::lblEventsQZV,
+                                               &F::lblNo1,
+                                               &F::lblLocBeg,
+                                               &F::lblLocBegUnit,
+                                               &F::lblLocEnd,
+                                               &F::lblLocEndUnit,
+                                               &F::lblLoss2,
+                                               &F::lblLoss2Unit,
+                                               &F::lblLoss3,
+                                               &F::lblLoss3Unit,
+                                               &F::lblNo1V,
+                                               &F::lblLocBegV,
+                                               &F::lblLocEndV,
+                                               &F::lblLoss2V,
+                                               &F::lblLoss3V,
+                                               &F::lblF1V};
     for (TQRLabel* F::*m : labels)
         if (this->*m == component) this->*m = nullptr;
     for (TQRImage* F::*m : {&F::imgRef, &F::imgRefOverview})
@@ -357,9 +389,8 @@ void TfrmPrint::DeleteComponent(TReportComponent* component) {
         if (this->*m == component) this->*m = nullptr;
     std::erase(KeyTableTitles, component);
     std::erase(SectionTableTitles, component);
-    std::erase_if(ColumnCopies, [component](const auto& pair) {
-        return pair.first == component || pair.second == component;
-    });
+    std::erase_if(ColumnCopies,
+                  [component](const auto& pair) { return pair.first == component || pair.second == component; });
     QuickReport.DeleteComponent(component);
 }
 

@@ -97,8 +97,7 @@ public:
              *lblAttenuation = nullptr, *lblAttenuationUnit = nullptr, *lblCumulativeLoss = nullptr,
              *lblCumulativeLossUnit = nullptr;
     TQRLabel *lblNoV = nullptr, *lblFV = nullptr, *lblLocationV = nullptr, *lblLossV = nullptr,
-             *lblReflectanceV = nullptr, *lblAttenuationV = nullptr, *lblCumulativeLossV = nullptr,
-             *lblECV = nullptr;
+             *lblReflectanceV = nullptr, *lblAttenuationV = nullptr, *lblCumulativeLossV = nullptr, *lblECV = nullptr;
     // The vendor section table.
     TQRLabel* lblEventsQZV = nullptr;
     TQRLabel *lblNo1 = nullptr, *lblLocBeg = nullptr, *lblLocBegUnit = nullptr, *lblLocEnd = nullptr,

@@ -9,12 +9,8 @@
 
 namespace {
 
-QString Ru(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-QString Wide(const std::string& cp1251) {
-    return TStringToUnicodeString(cp1251.c_str());
-}
+QString Ru(const char* utf8) { return QString::fromUtf8(utf8); }
+QString Wide(const std::string& cp1251) { return TStringToUnicodeString(cp1251.c_str()); }
 
 // Design places (pixels at 96 per inch) on the printable width of A4 portrait (680 pixels).
 constexpr int kPrintableWidth = 680;
@@ -49,8 +45,7 @@ class TBuilder {
 public:
     explicit TBuilder(TBandReport& q) : q(q) {}
 
-    TQRLabel* Label(TReportBand* band, const char* name, int left, int top,
-                    const QString& caption = QString()) {
+    TQRLabel* Label(TReportBand* band, const char* name, int left, int top, const QString& caption = QString()) {
         TQRLabel* l = q.AddComponent<TQRLabel>(band, QString::fromLatin1(name));
         l->Left = left;
         l->Top = top;
@@ -59,8 +54,7 @@ public:
         return l;
     }
     // A label of fixed size, its text centred, optionally framed like a table cell.
-    TQRLabel* Cell(TReportBand* band, const char* name, int left, int top, int width, int height,
-                   bool frame) {
+    TQRLabel* Cell(TReportBand* band, const char* name, int left, int top, int width, int height, bool frame) {
         TQRLabel* l = Label(band, name, left, top);
         l->AutoSize = false;
         l->Width = width;
@@ -100,8 +94,7 @@ private:
 
 } // namespace
 
-TfrmPrintR::TfrmPrintR(const TProtocolList& list, TLenUnit* unit)
-    : TPrintRRows(list, unit ? unit : ProcessLenUnit()) {
+TfrmPrintR::TfrmPrintR(const TProtocolList& list, TLenUnit* unit) : TPrintRRows(list, unit ? unit : ProcessLenUnit()) {
     // 1. and 2. The copies of the list and the row state are the rows' own.
     BuildDetail1();
     BuildDetail2();
@@ -141,12 +134,10 @@ void TfrmPrintR::BuildDetail1() {
 
     // The cable header: captions on the left, values beside them.
     const char* cableCaptions[7] = {
-        "Марка кабеля",       "ТУ",         "Сертификат\nсоответствия №",
-        "Заводской №",        "Барабан  №", "Длина кабеля, м",
+        "Марка кабеля",       "ТУ", "Сертификат\nсоответствия №", "Заводской №", "Барабан  №", "Длина кабеля, м",
         "Дата\nизготовления",
     };
-    TQRLabel** cableValues[7] = {&lblTitle1, &lblTitle2, &lblTitle3, &lblTitle4,
-                                 &lblTitle5, &lblTitle6, &lblTitle7};
+    TQRLabel** cableValues[7] = {&lblTitle1, &lblTitle2, &lblTitle3, &lblTitle4, &lblTitle5, &lblTitle6, &lblTitle7};
     const char* cableNames[7] = {"lblTitle1", "lblTitle2", "lblTitle3", "lblTitle4",
                                  "lblTitle5", "lblTitle6", "lblTitle7"};
     for (int k = 0; k < 7; ++k) {
@@ -178,21 +169,19 @@ void TfrmPrintR::BuildDetail1() {
     ColumnHeaderBand1->Height = 52;
     DetailBand1 = q.AddBand(bkDetail, QStringLiteral("DetailBand1"));
     DetailBand1->Height = kRowHeight;
-    TQRLabel** cells[2][6] = {
-        {&lblField1_0, &lblField1_1, &lblField1_2, &lblNumOF1, &lblField1_3, &lblDbKm1},
-        {&lblField2_0, &lblField2_1, &lblField2_2, &lblNumOF2, &lblField2_3, &lblDbKm2}};
+    TQRLabel** cells[2][6] = {{&lblField1_0, &lblField1_1, &lblField1_2, &lblNumOF1, &lblField1_3, &lblDbKm1},
+                              {&lblField2_0, &lblField2_1, &lblField2_2, &lblNumOF2, &lblField2_3, &lblDbKm2}};
     const char* cellNames[2][6] = {
         {"lblField1_0", "lblField1_1", "lblField1_2", "lblNumOF1", "lblField1_3", "lblDbKm1"},
         {"lblField2_0", "lblField2_1", "lblField2_2", "lblNumOF2", "lblField2_3", "lblDbKm2"}};
     for (int half = 0; half < 2; ++half)
         for (int c = 0; c < 6; ++c) {
             const int left = kHalfLeft[half] + kColumns[c].Left;
-            TQRMemo* title = b.Caption(ColumnHeaderBand1, left, 0, kColumns[c].Width, Ru(kColumns[c].Caption),
-                                       raCenter, true);
+            TQRMemo* title = b.Caption(ColumnHeaderBand1, left, 0, kColumns[c].Width, Ru(kColumns[c].Caption), raCenter,
+                                       true);
             title->Height = ColumnHeaderBand1->Height;
             title->Font.PixelHeight = 12;
-            *cells[half][c] =
-                b.Cell(DetailBand1, cellNames[half][c], left, 0, kColumns[c].Width, kRowHeight, true);
+            *cells[half][c] = b.Cell(DetailBand1, cellNames[half][c], left, 0, kColumns[c].Width, kRowHeight, true);
         }
 
     SummaryBand1 = q.AddBand(bkSummary, QStringLiteral("SummaryBand1"));
@@ -227,8 +216,7 @@ void TfrmPrintR::BuildDetail2() {
 
     SummaryBand2 = q.AddBand(bkSummary, QStringLiteral("SummaryBand2"));
     SummaryBand2->Height = 190;
-    b.Label(SummaryBand2, "lblNormCaption", 12, 14,
-            Ru("Измерения проведены через нормализующую катушку длиной, м"));
+    b.Label(SummaryBand2, "lblNormCaption", 12, 14, Ru("Измерения проведены через нормализующую катушку длиной, м"));
     lblLengthNorm = b.Value(SummaryBand2, "lblLengthNorm", 470, 14, 100);
     // The signature block: a line for the name, the signature and the date of each signer.
     const char* signers[2] = {"Контролер", "Начальник ОТК"};
@@ -239,8 +227,7 @@ void TfrmPrintR::BuildDetail2() {
         for (int w = 0; w < 3; ++w) {
             const int left = 160 + 175 * w;
             b.Value(SummaryBand2, "", left, top, 150);
-            b.Cell(SummaryBand2, "", left, top + kRowHeight + 2, 150, kRowHeight, false)->Caption =
-                Ru(words[w]);
+            b.Cell(SummaryBand2, "", left, top + kRowHeight + 2, 150, kRowHeight, false)->Caption = Ru(words[w]);
         }
     }
 
@@ -259,8 +246,7 @@ void TfrmPrintR::FillHeader() {
     lblOMSN->Caption = Wide(h.OMSN);
     if (!h.Cable) return;
     TQRLabel* titles[7] = {lblTitle1, lblTitle2, lblTitle3, lblTitle4, lblTitle5, lblTitle6, lblTitle7};
-    for (int k = 0; k < 7; ++k)
-        titles[k]->Caption = Wide(h.Titles[k]);
+    for (int k = 0; k < 7; ++k) titles[k]->Caption = Wide(h.Titles[k]);
     lblLengthNorm->Caption = Wide(h.LengthNorm);
     if (!h.Limit.empty()) lblLimdDbKm->Caption = Wide(h.Limit);
     lblDbKmAver->Caption = Wide(h.Average);
@@ -274,8 +260,7 @@ void TfrmPrintR::ShowRow(const TProtocolRow& row) {
         const TProtocolHalfRow& r = *halves[h];
         const std::string* texts[6] = {&r.ModuleNo, &r.ModuleColour, &r.FibreType,
                                        &r.FibreNo,  &r.FibreColour,  &r.Attenuation};
-        for (int c = 0; c < 6; ++c)
-            cells[h][c]->Caption = Wide(*texts[c]);
+        for (int c = 0; c < 6; ++c) cells[h][c]->Caption = Wide(*texts[c]);
     }
 }
 
@@ -299,15 +284,11 @@ void TfrmPrintR::QCReportAddReports(TCompositeReport& composite) {
     composite.Reports.push_back(&QCDetail2);
 }
 
-void TfrmPrintR::Preview(QPrinter& printer, QWidget* parent) {
-    PreviewReport(QCReport, printer, parent);
-}
+void TfrmPrintR::Preview(QPrinter& printer, QWidget* parent) { PreviewReport(QCReport, printer, parent); }
 
 bool TfrmPrintR::Print(QPagedPaintDevice& device) {
     if (auto* printer = dynamic_cast<QPrinter*>(&device)) return PrintReportPages(QCReport, *printer);
     return RenderToDevice(QCReport, device);
 }
 
-bool TfrmPrintR::ExportRtf(const QString& path, QString* error) {
-    return ::ExportRtf(QCReport, path, error);
-}
+bool TfrmPrintR::ExportRtf(const QString& path, QString* error) { return ::ExportRtf(QCReport, path, error); }

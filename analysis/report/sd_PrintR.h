@@ -46,8 +46,7 @@ public:
     TCompositeReport QCReport;
 
     // ---- the first report ----
-    TReportBand *TitleBand1 = nullptr, *ColumnHeaderBand1 = nullptr, *DetailBand1 = nullptr,
-                *SummaryBand1 = nullptr;
+    TReportBand *TitleBand1 = nullptr, *ColumnHeaderBand1 = nullptr, *DetailBand1 = nullptr, *SummaryBand1 = nullptr;
     TQRImage* imgLogo = nullptr;
     TQRLabel* lblLocation = nullptr;
     TQRLabel* lblMainTitle = nullptr;
@@ -61,8 +60,7 @@ public:
              *lblField2_3 = nullptr, *lblDbKm2 = nullptr;
     TQRLabel *lblDbKmAver = nullptr, *lblLimdDbKm = nullptr;
     // ---- the second report ----
-    TReportBand *TitleBand2 = nullptr, *ColumnHeaderBand2 = nullptr, *DetailBand2 = nullptr,
-                *SummaryBand2 = nullptr;
+    TReportBand *TitleBand2 = nullptr, *ColumnHeaderBand2 = nullptr, *DetailBand2 = nullptr, *SummaryBand2 = nullptr;
     TQRLabel *lblOF = nullptr, *lblRI = nullptr, *lblLengthNorm = nullptr;
 
 private:

@@ -15,12 +15,9 @@ int TLogPrompter::MessageBox(const std::string& text, const std::string& caption
     else
         LogMessage('M', "message box:", detail.c_str());
     switch (buttons) {
-    case pbOk:
-        return prOk;
-    case pbYesNo:
-        return prNo;
-    default:
-        return prCancel;
+    case pbOk: return prOk;
+    case pbYesNo: return prNo;
+    default: return prCancel;
     }
 }
 

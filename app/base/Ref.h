@@ -36,12 +36,12 @@ public:
     // NotSaved and OffsetY stay as they were. Nothing when the source is this object.
     void Assign(const TRef& source);
 
-    TSorData* SorData;   // owned, never null; first member
-    int32_t Pasted = 0;  // 1: a comparison copy pasted from the main window's trace buffer
-    int32_t Empty = 0;   // 1: the slot holds no trace (buffer and template slots)
+    TSorData* SorData;    // owned, never null; first member
+    int32_t Pasted = 0;   // 1: a comparison copy pasted from the main window's trace buffer
+    int32_t Empty = 0;    // 1: the slot holds no trace (buffer and template slots)
     int32_t NotSaved = 0; // 1: measured and never written to a file
-    TString FileName;    // full path of the trace's file; empty for an unsaved measurement
-    TColor Color = 0;    // drawing colour, set by TRefList::Add
+    TString FileName;     // full path of the trace's file; empty for an unsaved measurement
+    TColor Color = 0;     // drawing colour, set by TRefList::Add
     double OffsetY = 0.0; // vertical drawing offset, 1/1000 dB, set by TRefList::UpdateRanges
     // The blocks of the file UnreadFile that reading skipped or refused, one line each ("block
     // 'NAME' at offset N: why"): the trace lacks them, so writing it over that file loses them.

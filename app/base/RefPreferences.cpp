@@ -157,9 +157,9 @@ int TRefPreferences::Save(const char* path) const {
 
 TRefColors& TRefColors::SetDefaults() {
     static const int32_t defaults[kCount] = {
-        RefRGB(255, 0, 0),     RefRGB(0, 0, 255),   RefRGB(0, 128, 128), RefRGB(128, 64, 64),
-        RefRGB(128, 64, 0),    RefRGB(0, 128, 0),   RefRGB(192, 192, 0), RefRGB(255, 0, 0),
-        RefRGB(128, 128, 0),   RefRGB(128, 0, 128), RefRGB(224, 224, 176),
+        RefRGB(255, 0, 0),   RefRGB(0, 0, 255),   RefRGB(0, 128, 128),   RefRGB(128, 64, 64),
+        RefRGB(128, 64, 0),  RefRGB(0, 128, 0),   RefRGB(192, 192, 0),   RefRGB(255, 0, 0),
+        RefRGB(128, 128, 0), RefRGB(128, 0, 128), RefRGB(224, 224, 176),
     };
     std::copy(defaults, defaults + kCount, Colors);
     return *this;

@@ -108,8 +108,7 @@ int LoadLanguage(TStringResource& table, const char* languageFile, const std::st
 // The same without the first step: the language named by languageFile goes on top of the
 // texts the table already holds (the trace information library fills its own built-in tables
 // first).
-int LoadLanguageTexts(TStringResource& table, const char* languageFile, const std::string& exeDir,
-                      TString* failedName);
+int LoadLanguageTexts(TStringResource& table, const char* languageFile, const std::string& exeDir, TString* failedName);
 
 // The font charset of a code-page name: "1251" (blanks around it allowed) 204, "2312" 134,
 // any other decimal number in 0..255 itself, anything else 1.

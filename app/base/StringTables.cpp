@@ -74,7 +74,8 @@ const TStringRecord kGeneralTexts[] = {
     {3204, "Can't load file.\nSome features are disabled."},
     {3501, "Exit program?"},
     {3502, "\nData not saved. Save?"},
-    {3503, "This file has a previous version of Bellcore format. Do you want to update it to the new format?\n\n- To update it, click \"Yes\".\n- To save it in the existing format, click \"No\". Some types of the changes may be lost."},
+    {3503,
+     "This file has a previous version of Bellcore format. Do you want to update it to the new format?\n\n- To update it, click \"Yes\".\n- To save it in the existing format, click \"No\". Some types of the changes may be lost."},
     {3504, "Find transmit fault"},
     {3601, "%s #%s (%s) has been initialized successfully!"},
     {3603, "%s #%s (%s) has been initialized successfully!"},
@@ -470,14 +471,7 @@ static_assert(sizeof kTraceInfoTexts / sizeof kTraceInfoTexts[0] == 30);
 // string that the built-in text leaves out; 3604 has no built-in text and is passed three
 // strings), and the captions of the event table and trace information windows.
 const TFormatTextRule kFormatTextRules[] = {
-    {2520, "d"},
-    {3202, "d"},
-    {3601, "sss|ssss"},
-    {3602, "ss"},
-    {3603, "sss"},
-    {3604, "sss"},
-    {3706, "ds"},
-    {20000, "s"},
-    {27000, "s"},
+    {2520, "d"},   {3202, "d"},  {3601, "sss|ssss"}, {3602, "ss"}, {3603, "sss"},
+    {3604, "sss"}, {3706, "ds"}, {20000, "s"},       {27000, "s"},
 };
 const int kFormatTextRuleCount = int(sizeof kFormatTextRules / sizeof kFormatTextRules[0]);

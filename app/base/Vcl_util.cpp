@@ -84,8 +84,7 @@ void LocalizeComponentText(QObject* component, const char* fontName, const char*
 
 void LocalizeComponent(QObject* component, TStringResource* table, int id) {
     if (!table) return;
-    LocalizeComponentText(component, table->GetFontName().c_str(), table->GetCharset().c_str(),
-                          table->Get(id).c_str());
+    LocalizeComponentText(component, table->GetFontName().c_str(), table->GetCharset().c_str(), table->Get(id).c_str());
 }
 
 void LocalizeHintText(QObject* component, const char* fontName, const char*, const char* text) {

@@ -76,14 +76,10 @@ std::string SaveFilterExtension(const TModuleFiles* files, int index) {
 
 int SaveFilterRevision(int index) {
     switch (index) {
-    case 1:
-        return 200;
-    case 2:
-        return 110;
-    case 3:
-        return 100;
-    default:
-        return 0;
+    case 1: return 200;
+    case 2: return 110;
+    case 3: return 100;
+    default: return 0;
     }
 }
 

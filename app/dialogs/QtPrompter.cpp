@@ -12,16 +12,11 @@ namespace {
 
 QMessageBox::Icon IconOf(TPromptIcon icon) {
     switch (icon) {
-    case piError:
-        return QMessageBox::Critical;
-    case piWarning:
-        return QMessageBox::Warning;
-    case piInformation:
-        return QMessageBox::Information;
-    case piQuestion:
-        return QMessageBox::Question;
-    default:
-        return QMessageBox::NoIcon;
+    case piError: return QMessageBox::Critical;
+    case piWarning: return QMessageBox::Warning;
+    case piInformation: return QMessageBox::Information;
+    case piQuestion: return QMessageBox::Question;
+    default: return QMessageBox::NoIcon;
     }
 }
 
@@ -49,18 +44,10 @@ int TQtPrompter::MessageBox(const std::string& text, const std::string& caption,
         yes{1004, QMessageBox::YesRole, prYes}, no{1006, QMessageBox::NoRole, prNo};
     std::vector<TButton> set;
     switch (buttons) {
-    case pbOkCancel:
-        set = {ok, cancel};
-        break;
-    case pbYesNo:
-        set = {yes, no};
-        break;
-    case pbYesNoCancel:
-        set = {yes, no, cancel};
-        break;
-    default:
-        set = {ok};
-        break;
+    case pbOkCancel: set = {ok, cancel}; break;
+    case pbYesNo: set = {yes, no}; break;
+    case pbYesNoCancel: set = {yes, no, cancel}; break;
+    default: set = {ok}; break;
     }
     std::vector<std::pair<QAbstractButton*, int>> answers;
     for (const TButton& b : set) {

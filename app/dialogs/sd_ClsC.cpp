@@ -65,9 +65,7 @@ namespace {
 
 QPointer<TfrmCloseConfirm> g_closeConfirm;
 
-void DeleteCloseConfirm() {
-    delete g_closeConfirm.data();
-}
+void DeleteCloseConfirm() { delete g_closeConfirm.data(); }
 
 } // namespace
 

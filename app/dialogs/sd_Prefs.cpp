@@ -297,21 +297,33 @@ void TfrmPreferences::FormShow() {
 void TfrmPreferences::ShowPreferences() {
     const TRefPreferences& p = Preferences;
     const std::pair<QCheckBox*, int32_t> flags[] = {
-        {cbxFileAutonumbering, p.FileAutonumbering}, {cbxSaveAfter1st, p.SaveAfter1st},
-        {cbxSaveAsEx, p.SaveAsEx},                   {cbxSaveAsExNewOnly, p.SaveAsExNewOnly},
-        {cbxPrintColor, p.PrintColor},               {cbxPrintEx, p.PrintEx},
-        {cbxDoFilter, p.DoFilter},                   {cbxDoAuto, p.DoAuto},
-        {cbxCopyDescript, p.CopyDescript},           {cbxDoAutoZoom, p.DoAutoZoom},
-        {cbxMaximizeNew, p.MaximizeNew},             {cbxMoveOnClick, p.MoveOnClick},
-        {cbxShowGrid, p.ShowGrid},                   {cbxShowEventBar, p.ShowEventBar},
-        {cbxShowEventInfo, p.ShowEventInfo},         {cbxAutoScrollV, p.AutoScrollV},
-        {cbxCheckDevice, p.CheckDevice},             {cbxConfirmExit, p.ConfirmExit},
-        {cbxRemindSave, p.RemindSave},               {cbxKeepPosSize, p.KeepPosSize},
-        {cbxKeepWorkDir, p.KeepWorkDir},             {cbxRegExtOnStart, p.RegExtOnStart},
+        {cbxFileAutonumbering, p.FileAutonumbering},
+        {cbxSaveAfter1st, p.SaveAfter1st},
+        {cbxSaveAsEx, p.SaveAsEx},
+        {cbxSaveAsExNewOnly, p.SaveAsExNewOnly},
+        {cbxPrintColor, p.PrintColor},
+        {cbxPrintEx, p.PrintEx},
+        {cbxDoFilter, p.DoFilter},
+        {cbxDoAuto, p.DoAuto},
+        {cbxCopyDescript, p.CopyDescript},
+        {cbxDoAutoZoom, p.DoAutoZoom},
+        {cbxMaximizeNew, p.MaximizeNew},
+        {cbxMoveOnClick, p.MoveOnClick},
+        {cbxShowGrid, p.ShowGrid},
+        {cbxShowEventBar, p.ShowEventBar},
+        {cbxShowEventInfo, p.ShowEventInfo},
+        {cbxAutoScrollV, p.AutoScrollV},
+        {cbxCheckDevice, p.CheckDevice},
+        {cbxConfirmExit, p.ConfirmExit},
+        {cbxRemindSave, p.RemindSave},
+        {cbxKeepPosSize, p.KeepPosSize},
+        {cbxKeepWorkDir, p.KeepWorkDir},
+        {cbxRegExtOnStart, p.RegExtOnStart},
         {cbxEnableFilesDrop, p.EnableFilesDrop},
     };
     for (const auto& [box, flag] : flags) SetChecked(box, flag);
-    cbxDistanceUnit->setCurrentIndex(p.DistanceUnit >= 0 && p.DistanceUnit < cbxDistanceUnit->count() ? p.DistanceUnit : -1);
+    cbxDistanceUnit->setCurrentIndex(p.DistanceUnit >= 0 && p.DistanceUnit < cbxDistanceUnit->count() ? p.DistanceUnit
+                                                                                                      : -1);
     cbxZoomMode->setCurrentIndex(p.ZoomMode >= 0 && p.ZoomMode < cbxZoomMode->count() ? p.ZoomMode : -1);
     cbxLanguageFile->setCurrentIndex(ItemOfLanguage(languages, p.LanguageFile.c_str()));
     SelectFile(cbxSaveAsExSetupFile, p.SaveAsExSetupFile);
@@ -360,17 +372,28 @@ bool TfrmPreferences::eventFilter(QObject* watched, QEvent* event) {
 void TfrmPreferences::Ok() {
     TRefPreferences& p = Preferences;
     const std::pair<int32_t*, QCheckBox*> flags[] = {
-        {&p.FileAutonumbering, cbxFileAutonumbering}, {&p.SaveAfter1st, cbxSaveAfter1st},
-        {&p.SaveAsEx, cbxSaveAsEx},                   {&p.SaveAsExNewOnly, cbxSaveAsExNewOnly},
-        {&p.PrintColor, cbxPrintColor},               {&p.PrintEx, cbxPrintEx},
-        {&p.DoFilter, cbxDoFilter},                   {&p.DoAuto, cbxDoAuto},
-        {&p.CopyDescript, cbxCopyDescript},           {&p.DoAutoZoom, cbxDoAutoZoom},
-        {&p.MaximizeNew, cbxMaximizeNew},             {&p.MoveOnClick, cbxMoveOnClick},
-        {&p.ShowGrid, cbxShowGrid},                   {&p.ShowEventBar, cbxShowEventBar},
-        {&p.ShowEventInfo, cbxShowEventInfo},         {&p.AutoScrollV, cbxAutoScrollV},
-        {&p.CheckDevice, cbxCheckDevice},             {&p.ConfirmExit, cbxConfirmExit},
-        {&p.RemindSave, cbxRemindSave},               {&p.KeepPosSize, cbxKeepPosSize},
-        {&p.KeepWorkDir, cbxKeepWorkDir},             {&p.RegExtOnStart, cbxRegExtOnStart},
+        {&p.FileAutonumbering, cbxFileAutonumbering},
+        {&p.SaveAfter1st, cbxSaveAfter1st},
+        {&p.SaveAsEx, cbxSaveAsEx},
+        {&p.SaveAsExNewOnly, cbxSaveAsExNewOnly},
+        {&p.PrintColor, cbxPrintColor},
+        {&p.PrintEx, cbxPrintEx},
+        {&p.DoFilter, cbxDoFilter},
+        {&p.DoAuto, cbxDoAuto},
+        {&p.CopyDescript, cbxCopyDescript},
+        {&p.DoAutoZoom, cbxDoAutoZoom},
+        {&p.MaximizeNew, cbxMaximizeNew},
+        {&p.MoveOnClick, cbxMoveOnClick},
+        {&p.ShowGrid, cbxShowGrid},
+        {&p.ShowEventBar, cbxShowEventBar},
+        {&p.ShowEventInfo, cbxShowEventInfo},
+        {&p.AutoScrollV, cbxAutoScrollV},
+        {&p.CheckDevice, cbxCheckDevice},
+        {&p.ConfirmExit, cbxConfirmExit},
+        {&p.RemindSave, cbxRemindSave},
+        {&p.KeepPosSize, cbxKeepPosSize},
+        {&p.KeepWorkDir, cbxKeepWorkDir},
+        {&p.RegExtOnStart, cbxRegExtOnStart},
         {&p.EnableFilesDrop, cbxEnableFilesDrop},
     };
     for (const auto& [flag, box] : flags) *flag = Flag(box);

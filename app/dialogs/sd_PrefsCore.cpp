@@ -33,7 +33,8 @@ std::vector<std::string> FolderFilesWithSuffix(const std::string& folder, const 
 
 std::vector<std::string> LanguageListItems(const std::string& folder) {
     std::vector<std::string> items{"english"};
-    for (const std::string& name : FolderFilesWithSuffix(folder, ".lng")) items.push_back(name.substr(0, name.size() - 4));
+    for (const std::string& name : FolderFilesWithSuffix(folder, ".lng"))
+        items.push_back(name.substr(0, name.size() - 4));
     return items;
 }
 

@@ -166,7 +166,8 @@ void TfrmSaveAsEx::ComposeName() {
 
 void TfrmSaveAsEx::BrowseForFolder() {
     QString folder = QFile::decodeName(BaseDir.c_str());
-    if (ChooseFolder && ChooseFolder(this, FromUtf8(BffTitle), folder)) BaseDir = QFile::encodeName(folder).toStdString();
+    if (ChooseFolder && ChooseFolder(this, FromUtf8(BffTitle), folder))
+        BaseDir = QFile::encodeName(folder).toStdString();
     ComposeName();
 }
 

@@ -13,9 +13,9 @@
 
 // One row of the dialog. Texts are UTF-8.
 struct TSaveAsExRow {
-    int Items = 0;    // 0 or less: a typed field; n >= 1: a list of n entries
-    int IsDirEnd = 0; // nonzero: a folder separator follows this part
-    int Visible = 1;  // 0: no controls, nothing in the name
+    int Items = 0;                   // 0 or less: a typed field; n >= 1: a list of n entries
+    int IsDirEnd = 0;                // nonzero: a folder separator follows this part
+    int Visible = 1;                 // 0: no controls, nothing in the name
     std::vector<std::string> Values; // the parts behind the list entries
     std::vector<std::string> Texts;  // the list entries as shown
     std::string Description;         // the row's label
@@ -49,8 +49,8 @@ public:
     std::string Caption;            // the dialog's caption
     std::string BffTitle;           // title of the folder browser
     int VisibleCount = 0;
-    std::string SetupFile;          // path of the set-up file
-    std::string Suffix;             // appended to every composed name
-    std::string ComposedName;       // the name composed last
-    std::string BaseDir;            // the folder the name starts with; the current folder at first
+    std::string SetupFile;    // path of the set-up file
+    std::string Suffix;       // appended to every composed name
+    std::string ComposedName; // the name composed last
+    std::string BaseDir;      // the folder the name starts with; the current folder at first
 };

@@ -14,9 +14,7 @@
 
 namespace {
 
-int StepOfBox(TRefBoxCore* box) {
-    return box ? TRefShiftCore::StepOf(box->MarkersBox->ValuesInPixels(1)) : 1;
-}
+int StepOfBox(TRefBoxCore* box) { return box ? TRefShiftCore::StepOf(box->MarkersBox->ValuesInPixels(1)) : 1; }
 
 std::function<void()> RefitAndRepaint(TRefBoxCore* box) {
     if (!box) return {};

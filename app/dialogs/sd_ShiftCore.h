@@ -22,7 +22,7 @@ public:
     // OffsetY := the trace's own vertical shift x 1000.
     void Restore();
 
-    TRef* Ref;  // not owned
+    TRef* Ref; // not owned
     int Step;
 
 private:

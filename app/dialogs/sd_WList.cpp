@@ -94,18 +94,13 @@ bool TWindowListDialog::eventFilter(QObject* watched, QEvent* event) {
     if (watched == lbxWindows && event->type() == QEvent::KeyPress) {
         switch (static_cast<QKeyEvent*>(event)->key()) {
         case Qt::Key_Return:
-        case Qt::Key_Enter:
-            Confirm();
-            return true;
-        case Qt::Key_Escape:
-            reject();
-            return true;
+        case Qt::Key_Enter: Confirm(); return true;
+        case Qt::Key_Escape: reject(); return true;
         case Qt::Key_Space:
             // Space ticks a line of the paste list and does nothing in the window list.
             if (!checkable) return true;
             break;
-        default:
-            break;
+        default: break;
         }
     }
     return QDialog::eventFilter(watched, event);
@@ -117,6 +112,4 @@ TfrmWndList::TfrmWndList(QWidget* owner, std::vector<TWindowLine> windows)
     connect(lbxWindows, &QListWidget::itemDoubleClicked, this, [this] { Confirm(); });
 }
 
-TfrmChild* TfrmWndList::SelectedWindow() const {
-    return Core.WindowOf(SelectedLine());
-}
+TfrmChild* TfrmWndList::SelectedWindow() const { return Core.WindowOf(SelectedLine()); }

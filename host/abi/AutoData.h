@@ -13,10 +13,10 @@ class TSorData;
 using TAutoMonitorThresholds = TdTH;
 
 struct TAutoData {
-    TSorData* Trace = nullptr;       // the trace to analyse; not owned
-    TTH* Thresholds = nullptr;       // filled by acReadThresholds; the program passes null
+    TSorData* Trace = nullptr;                // the trace to analyse; not owned
+    TTH* Thresholds = nullptr;                // filled by acReadThresholds; the program passes null
     TAutoMonitorThresholds MonitorThresholds; // defaults, file name "Monitor.ini"
-    TSorData* BaseTrace = nullptr;   // base trace of acMonitorCompare; the program never sets it
+    TSorData* BaseTrace = nullptr;            // base trace of acMonitorCompare; the program never sets it
 };
 
 static_assert(offsetof(TAutoData, Trace) == 0);

@@ -35,9 +35,7 @@ bool IsMeasKey(const char* name) {
     return false;
 }
 
-std::string Numbered(const char* key, int i) {
-    return key + std::to_string(i);
-}
+std::string Numbered(const char* key, int i) { return key + std::to_string(i); }
 
 // A table entry at index i held to the table; a zero entry for an empty table.
 template <class T> const T& EntryAt(const T* table, int count, int i) {
@@ -75,17 +73,13 @@ int16_t Divisor(const std::string& what, const TIniSection* s, const std::string
     return int16_t(RecordLimit(what.c_str(), v, 1, INT16_MAX));
 }
 
-bool IsCopiedFlag(const TIniKey* key) {
-    return !key->IsComment();
-}
+bool IsCopiedFlag(const TIniKey* key) { return !key->IsComment(); }
 
 } // namespace
 
 // ---- TMeasModes
 
-void TMeasModes::Clear() {
-    *this = TMeasModes();
-}
+void TMeasModes::Clear() { *this = TMeasModes(); }
 
 namespace {
 
@@ -157,9 +151,7 @@ TArrayParameters::TArrayParameters(int model, const char* fileIni) {
     Read(fileIni);
 }
 
-TArrayParameters::~TArrayParameters() {
-    Clear();
-}
+TArrayParameters::~TArrayParameters() { Clear(); }
 
 void TArrayParameters::Clear() {
     FreeTable(Cycles, NCM);
@@ -216,25 +208,21 @@ void TArrayParameters::SetModelDefaults(int model) {
 
     auto ranges = [this](std::initializer_list<double> labels) {
         std::vector<TRangeChoice> t;
-        for (double l : labels)
-            t.push_back({l, l * 10000, 10});
+        for (double l : labels) t.push_back({l, l * 10000, 10});
         SetRanges(int(t.size()), t.data());
     };
     auto pulses = [this](std::initializer_list<TPulseChoice> t) { SetPulses(int(t.size()), t.begin()); };
     auto cycles = [this](std::initializer_list<TCycleChoice> t) { SetCycles(int(t.size()), t.begin()); };
     auto averages = [this](int count) {
         std::vector<int16_t> t;
-        for (int i = 0; i < count; ++i)
-            t.push_back(int16_t(1 << i));
+        for (int i = 0; i < count; ++i) t.push_back(int16_t(1 << i));
         SetAverages(count, t.data());
     };
 
     if (model >= 500 && model <= 598) {
         ranges({2, 5, 10, 20, 40, 90, 180});
         pulses({{30, 30}, {90, 90}, {330, 330}, {1000, 990}, {3000, 3020}, {10000, 9990}});
-        cycles({{2, 2, 1, 0, 0, 410000, 0, 0},
-                {1, 2, 1, 0, 0, 910000, 0, 0},
-                {1, 4, 2, 0, 100000, 1810000, 0, 0}});
+        cycles({{2, 2, 1, 0, 0, 410000, 0, 0}, {1, 2, 1, 0, 0, 910000, 0, 0}, {1, 4, 2, 0, 100000, 1810000, 0, 0}});
         averages(11);
     } else if (model == 600) {
         ranges({2, 5, 10, 30, 60, 90, 120, 180, 240});
@@ -345,8 +333,7 @@ void TArrayParameters::ReadChoices(const TIni& ini) {
     IniTime = RecordReadNarrow<uint16_t>(s, "IniTime", 0);
     NTime = uint16_t(ChoiceCount("averaging time count (NTime)", s, "NTime", 1));
     Times = new uint16_t[NTime];
-    for (int i = 0; i < NTime; ++i)
-        Times[i] = RecordReadNarrow<uint16_t>(s, Numbered("Time", i).c_str(), 30);
+    for (int i = 0; i < NTime; ++i) Times[i] = RecordReadNarrow<uint16_t>(s, Numbered("Time", i).c_str(), 30);
     SetFastTimes(int(std::size(kFastTimes)), kFastTimes);
 
     s = ini.FindSection("Index");
@@ -427,8 +414,7 @@ bool OmidNames(const TIniSection* main, const char* moduleId) {
 
 } // namespace
 
-int TArrayParameters::ReadInitialSettings(const char* finilas, const char* moduleId, TString& laserName,
-                                          int number) {
+int TArrayParameters::ReadInitialSettings(const char* finilas, const char* moduleId, TString& laserName, int number) {
     TIni ini(nullptr);
     if (!LoadLaserFile(ini, finilas)) return 0;
     const TIniSection* main = ini.FindSection("MAIN");
@@ -499,60 +485,30 @@ int TArrayParameters::UpdateLaserFile(const char* finilas, const char* moduleId,
 
 // ---- TArrayParameters: accessors
 
-const TRangeChoice& TArrayParameters::RangeAt(int i) const {
-    return EntryAt(Ranges, NLm, i);
-}
-const TCycleChoice& TArrayParameters::CycleAt(int i) const {
-    return EntryAt(Cycles, NCM, i);
-}
-const TPulseChoice& TArrayParameters::PulseAt(int i) const {
-    return EntryAt(Pulses, NTP, i);
-}
-int16_t TArrayParameters::AVRAt(int i) const {
-    return EntryAt(AVR, NAVR, i);
-}
-uint16_t TArrayParameters::TimeAt(int i) const {
-    return EntryAt(Times, NTime, i);
-}
-int16_t TArrayParameters::FastTimeAt(int i) const {
-    return EntryAt(FastTimes, NFast, i);
-}
+const TRangeChoice& TArrayParameters::RangeAt(int i) const { return EntryAt(Ranges, NLm, i); }
+const TCycleChoice& TArrayParameters::CycleAt(int i) const { return EntryAt(Cycles, NCM, i); }
+const TPulseChoice& TArrayParameters::PulseAt(int i) const { return EntryAt(Pulses, NTP, i); }
+int16_t TArrayParameters::AVRAt(int i) const { return EntryAt(AVR, NAVR, i); }
+uint16_t TArrayParameters::TimeAt(int i) const { return EntryAt(Times, NTime, i); }
+int16_t TArrayParameters::FastTimeAt(int i) const { return EntryAt(FastTimes, NFast, i); }
 
-double TArrayParameters::GetGI() const {
-    return GI * 0.00001;
-}
+double TArrayParameters::GetGI() const { return GI * 0.00001; }
 
-void TArrayParameters::SetGI(double x) {
-    GI = SaturateCast<int>(x * 99999.99999999999 + 1e-8);
-}
+void TArrayParameters::SetGI(double x) { GI = SaturateCast<int>(x * 99999.99999999999 + 1e-8); }
 
-double TArrayParameters::GetBC() const {
-    return BC * -0.001;
-}
+double TArrayParameters::GetBC() const { return BC * -0.001; }
 
-void TArrayParameters::SetBC(double x) {
-    BC = SaturateCast<int>(x * -1000.0100001);
-}
+void TArrayParameters::SetBC(double x) { BC = SaturateCast<int>(x * -1000.0100001); }
 
-double TArrayParameters::GetRangeValue() const {
-    return RangeAt(IniLm).Value;
-}
+double TArrayParameters::GetRangeValue() const { return RangeAt(IniLm).Value; }
 
-double TArrayParameters::GetRangeLabel() const {
-    return RangeAt(IniLm).Label;
-}
+double TArrayParameters::GetRangeLabel() const { return RangeAt(IniLm).Label; }
 
-int TArrayParameters::GetSerial() const {
-    return CycleAt(IniCM).Serial;
-}
+int TArrayParameters::GetSerial() const { return CycleAt(IniCM).Serial; }
 
-double TArrayParameters::GetLimit(int end) const {
-    return end ? Lend : Lbeg;
-}
+double TArrayParameters::GetLimit(int end) const { return end ? Lend : Lbeg; }
 
-double TArrayParameters::GetLimitUnits(int end) const {
-    return GetLimit(end) * 10000;
-}
+double TArrayParameters::GetLimitUnits(int end) const { return GetLimit(end) * 10000; }
 
 double TArrayParameters::RangePosition(int a, int i) const {
     const TRangeChoice& r = RangeAt(i);
@@ -564,17 +520,11 @@ double TArrayParameters::GetCycleSpacing(int i) const {
     return c.Takt * NomTakt / std::max<int>(c.Serial, 1);
 }
 
-double TArrayParameters::GetStepTime() const {
-    return GetRangeValue() * 1e-9 * GetSerial();
-}
+double TArrayParameters::GetStepTime() const { return GetRangeValue() * 1e-9 * GetSerial(); }
 
-double TArrayParameters::GetScaledStepTime() const {
-    return GetStepTime() * ScaleAVR;
-}
+double TArrayParameters::GetScaledStepTime() const { return GetStepTime() * ScaleAVR; }
 
-double TArrayParameters::GetTime() const {
-    return IniFlag ? double(TimeAt(IniTime)) : GetScaledStepTime() * AVRCount;
-}
+double TArrayParameters::GetTime() const { return IniFlag ? double(TimeAt(IniTime)) : GetScaledStepTime() * AVRCount; }
 
 int TArrayParameters::GetMaxScale() const {
     if (GetRangeValue() < 900000) return ScaleDefault;
@@ -583,8 +533,7 @@ int TArrayParameters::GetMaxScale() const {
 
 int TArrayParameters::PulseLimit(double a, double b, int useLast) const {
     int n = 0;
-    while (Pulses && n < NTP && a * 1.05 >= Pulses[n].Value)
-        ++n;
+    while (Pulses && n < NTP && a * 1.05 >= Pulses[n].Value) ++n;
     if (!(b > 0)) return n;
     const double c = RangeAt(useLast ? NLm - 1 : IniLm).Value;
     for (int j = 0; j < n; ++j)
@@ -608,13 +557,9 @@ int TArrayParameters::SetFlag(const char* name, int value) {
 
 TParametersMF::TParametersMF() = default;
 
-TParametersMF::~TParametersMF() {
-    delete Flags;
-}
+TParametersMF::~TParametersMF() { delete Flags; }
 
-TParametersMF::TParametersMF(const TParametersMF& other) {
-    *this = other;
-}
+TParametersMF::TParametersMF(const TParametersMF& other) { *this = other; }
 
 TParametersMF& TParametersMF::operator=(const TParametersMF& other) {
     if (this == &other) return *this;
@@ -722,8 +667,7 @@ void TParametersMF::WriteKeys(TIniSection* s) const {
         const TIniKey* flag = Flags->Keys.GetItem(i);
         if (!IsCopiedFlag(flag) || !flag->Value || !*flag->Value) continue;
         if (IsMeasKey(flag->Name) || std::strcmp(flag->Name, Flags->Name) == 0) {
-            LogWarning('D',
-                       "mode switch not written, it has the name of a measurement parameter:", flag->Name);
+            LogWarning('D', "mode switch not written, it has the name of a measurement parameter:", flag->Name);
             continue;
         }
         s->AddKey(flag->Name, flag->Value);

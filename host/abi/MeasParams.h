@@ -215,8 +215,7 @@ private:
     bool LoadLaserFile(TIni& ini, const char* finilas);
     // Changes the laser file in place: OMID, the laser's name under LaserName<number> with
     // LaserCount := number (LaserName alone without a number) and the laser's section.
-    int UpdateLaserFile(const char* finilas, const char* moduleId, const char* laserName,
-                        std::optional<int> number);
+    int UpdateLaserFile(const char* finilas, const char* moduleId, const char* laserName, std::optional<int> number);
 };
 
 class TParametersMF {

@@ -28,7 +28,7 @@ class TRelmoPlus;
 #define VANTREL_EXPORT extern "C" __attribute__((visibility("default")))
 
 // Fails the build when an exported function does not have the signature the program calls.
-#define VANTREL_CHECK_EXPORT(name, Proc)                                                          \
+#define VANTREL_CHECK_EXPORT(name, Proc) \
     static_assert(std::is_same_v<decltype(&name), Proc>, #name " must have the signature of " #Proc)
 
 // ---- Every library -------------------------------------------------------------------------
@@ -49,13 +49,13 @@ using TGetModuleVersionProc = int (*)(char* dst, int len);
 using TAutoServiceProc = int (*)(int command, int* value, TAutoData* data);
 
 enum TAutoCommand : int {
-    acAnalyseIni = 1,      // thresholds from "ThresH.ini", full rebuild
-    acAnalyse = 2,         // thresholds from the trace, full rebuild
-    acReadThresholds = 3,  // fill TAutoData::Thresholds from "ThresH.ini"
-    acAnalyseAppend = 4,   // new events appended
-    acAnalyseIfNoEnd = 5,  // complete a trace that has no end event
-    acEventMarkers = 6,    // event markers of event *value (-1: every event)
-    acMonitorCompare = 8,  // compare Trace with BaseTrace
+    acAnalyseIni = 1,     // thresholds from "ThresH.ini", full rebuild
+    acAnalyse = 2,        // thresholds from the trace, full rebuild
+    acReadThresholds = 3, // fill TAutoData::Thresholds from "ThresH.ini"
+    acAnalyseAppend = 4,  // new events appended
+    acAnalyseIfNoEnd = 5, // complete a trace that has no end event
+    acEventMarkers = 6,   // event markers of event *value (-1: every event)
+    acMonitorCompare = 8, // compare Trace with BaseTrace
 };
 
 // ---- MelidraD ------------------------------------------------------------------------------
@@ -67,8 +67,8 @@ using TInfoServiceProc = int (*)(int command, void* value, TRef* ref);
 using TShowMelidraProc = int (*)(const char* path, const char* displayName, int readOnly, int toolWindow);
 
 enum TInfoCommand : int {
-    icEdit = 1,  // editable dialog
-    icView = 2,  // read-only dialog
+    icEdit = 1, // editable dialog
+    icView = 2, // read-only dialog
 };
 
 // ---- Link drivers --------------------------------------------------------------------------
@@ -103,21 +103,21 @@ using TMDServiceFunctionProc = int (*)(TRelmoPlus* device, unsigned code, int* v
 
 // Service codes of Korvane's _ServiceFunction.
 enum TDeviceService : unsigned {
-    dsName = 1,             // data receives the TString* of the device name
-    dsSerial = 2,           // data receives the TString* of the serial ("%03d")
-    dsUnit = 3,             // data receives the TUnitOTDR* of the device's optical module
-    dsIdentityCode = 4,     // value receives the identity code
-    dsProgress = 5,         // value receives accumulations done x 100 / planned
+    dsName = 1,         // data receives the TString* of the device name
+    dsSerial = 2,       // data receives the TString* of the serial ("%03d")
+    dsUnit = 3,         // data receives the TUnitOTDR* of the device's optical module
+    dsIdentityCode = 4, // value receives the identity code
+    dsProgress = 5,     // value receives accumulations done x 100 / planned
     dsGetOffset = 6,
     dsSetOffset = 7,
-    dsMeasTime = 8,         // value receives the duration in ms of the TParametersMF* in data
+    dsMeasTime = 8, // value receives the duration in ms of the TParametersMF* in data
     dsDacMode0 = 10,
-    dsBadBlocks = 11,       // result: failed block checksums since the set-up, -1 checksums off
+    dsBadBlocks = 11, // result: failed block checksums since the set-up, -1 checksums off
     dsTemperature = 12,
     dsPower = 14,
     dsAveragesForTime = 15, // value: seconds in, accumulations out; data the TParametersMF*
     dsLength = 16,
-    dsLoadDeviceIni = 17,   // data: a cell holding the TString* of the parameter file path
+    dsLoadDeviceIni = 17, // data: a cell holding the TString* of the parameter file path
     dsSetFlag = 18,
     dsDacMode2 = 19,
     dsVoltage = 20,

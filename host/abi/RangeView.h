@@ -6,13 +6,13 @@
 #include <cstdint>
 
 struct TRangeView {
-    double ViewStart = 0;  // the part of the trace the program shows, two-way times in ns
+    double ViewStart = 0; // the part of the trace the program shows, two-way times in ns
     double ViewEnd = 0;
-    double FullStart = 0;  // written by Korvane from the parameter file, two-way ns
+    double FullStart = 0; // written by Korvane from the parameter file, two-way ns
     double FullEnd = 0;
     double RangeLimit = 0;
-    int32_t Points = 500;  // points wanted over the view; 1500 while the program measures
-    int32_t Kind = 3;      // 2 the whole range, 3 the program's own view, -1 nothing this step
+    int32_t Points = 500; // points wanted over the view; 1500 while the program measures
+    int32_t Kind = 3;     // 2 the whole range, 3 the program's own view, -1 nothing this step
 };
 
 static_assert(sizeof(TRangeView) == 48);

@@ -14,35 +14,25 @@ namespace {
 constexpr size_t kMaxSplitId = 40;
 
 // A fixed text field as written: its text up to the terminator, at most max bytes.
-std::string FieldText(const char* field, size_t max) {
-    return std::string(field, strnlen(field, max));
-}
+std::string FieldText(const char* field, size_t max) { return std::string(field, strnlen(field, max)); }
 
 void WriteFixed3(TIniSection* s, const char* key, double value) {
     s->WriteString(key, IniFormatFixed(value, 3).c_str());
 }
 
-std::string Numbered(const char* key, int i) {
-    return key + std::to_string(i);
-}
+std::string Numbered(const char* key, int i) { return key + std::to_string(i); }
 
 } // namespace
 
 // ---- TLaserRecord
 
-void TLaserRecord::SetN(const char* text) {
-    RecordCutText(N, text);
-}
+void TLaserRecord::SetN(const char* text) { RecordCutText(N, text); }
 
-void TLaserRecord::SetFB(const char* text) {
-    RecordCutText(FB, text, 2);
-}
+void TLaserRecord::SetFB(const char* text) { RecordCutText(FB, text, 2); }
 
 // ---- TUnitOTDR
 
-TUnitOTDR::TUnitOTDR() {
-    SetDefaults();
-}
+TUnitOTDR::TUnitOTDR() { SetDefaults(); }
 
 TUnitOTDR::TUnitOTDR(const char* id, double wavelength) {
     SetDefaults();
@@ -60,9 +50,7 @@ TUnitOTDR::TUnitOTDR(const char* id, double wavelength1, double wavelength2) {
     SetLaserDefaults();
 }
 
-TUnitOTDR::~TUnitOTDR() {
-    FreeLasers();
-}
+TUnitOTDR::~TUnitOTDR() { FreeLasers(); }
 
 void TUnitOTDR::SetDefaults() {
     SN = "QZV";
@@ -99,8 +87,7 @@ void TUnitOTDR::SetDefaults() {
     R2AS = 0.0;
     ALV = -20.0;
     TW = 0;
-    for (TPhDPoint& p : PhD)
-        p = TPhDPoint();
+    for (TPhDPoint& p : PhD) p = TPhDPoint();
 }
 
 void TUnitOTDR::Assign(const TUnitOTDR& other) {
@@ -119,8 +106,7 @@ void TUnitOTDR::Assign(const TUnitOTDR& other) {
     lowPower = other.lowPower;
     Tfrc = other.Tfrc;
     SetLaserCount(other.Lasers ? other.TL : 0);
-    for (int i = 0; i < TL; ++i)
-        Lasers[i] = other.Lasers[i];
+    for (int i = 0; i < TL; ++i) Lasers[i] = other.Lasers[i];
     VL = other.VL;
     VH = other.VH;
     GainSwitches = other.GainSwitches;
@@ -142,8 +128,7 @@ void TUnitOTDR::Assign(const TUnitOTDR& other) {
     R2AS = other.R2AS;
     ALV = other.ALV;
     TW = int16_t(other.PhDCount());
-    for (int i = 0; i < TW; ++i)
-        PhD[i] = other.PhD[i];
+    for (int i = 0; i < TW; ++i) PhD[i] = other.PhD[i];
 }
 
 void TUnitOTDR::SetLaserCount(int n) {
@@ -179,9 +164,7 @@ double TUnitOTDR::ActiveGain() const {
     return std::pow(10.0, (std::fabs(swG_5dB) * b0 + std::fabs(swG2) * b1) / 5);
 }
 
-double TUnitOTDR::GainToActive() const {
-    return std::pow(10.0, std::fabs(swG_5dB + swG2) / 5) / ActiveGain();
-}
+double TUnitOTDR::GainToActive() const { return std::pow(10.0, std::fabs(swG_5dB + swG2) / 5) / ActiveGain(); }
 
 double TUnitOTDR::LevelCorrection(int asDb, double x) const {
     const TLaserRecord* laser = Laser(CurLaser);
@@ -190,21 +173,13 @@ double TUnitOTDR::LevelCorrection(int asDb, double x) const {
     return asDb ? a : std::pow(10.0, a / 5);
 }
 
-int TUnitOTDR::ModuleKind() const {
-    return ID.Find("EL", 0) >= 0 ? 7 : 0;
-}
+int TUnitOTDR::ModuleKind() const { return ID.Find("EL", 0) >= 0 ? 7 : 0; }
 
-TLaserRecord* TUnitOTDR::Laser(int i) {
-    return Lasers && i >= 0 && i < TL ? &Lasers[i] : nullptr;
-}
+TLaserRecord* TUnitOTDR::Laser(int i) { return Lasers && i >= 0 && i < TL ? &Lasers[i] : nullptr; }
 
-const TLaserRecord* TUnitOTDR::Laser(int i) const {
-    return Lasers && i >= 0 && i < TL ? &Lasers[i] : nullptr;
-}
+const TLaserRecord* TUnitOTDR::Laser(int i) const { return Lasers && i >= 0 && i < TL ? &Lasers[i] : nullptr; }
 
-int TUnitOTDR::PhDCount() const {
-    return TW < 0 ? 0 : TW > kMaxPhDPoints ? kMaxPhDPoints : TW;
-}
+int TUnitOTDR::PhDCount() const { return TW < 0 ? 0 : TW > kMaxPhDPoints ? kMaxPhDPoints : TW; }
 
 void TUnitOTDR::SetLaserDefaults() {
     for (int i = 0; i < TL; ++i) {
@@ -275,9 +250,7 @@ TString TUnitOTDR::LaserName(int i) const {
     return TString(name.c_str());
 }
 
-TString TUnitOTDR::CurrentLaserName() const {
-    return LaserName(CurLaser);
-}
+TString TUnitOTDR::CurrentLaserName() const { return LaserName(CurLaser); }
 
 int TUnitOTDR::SelectLaser(const char* name) {
     for (int i = 0; i < TL; ++i) {

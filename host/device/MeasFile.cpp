@@ -6,8 +6,7 @@
 
 int SaveMeasurementFile(const TArrayParameters& choices, const TUnitOTDR& unit, const char* path) {
     if (!path || !*path) {
-        LogWarning('M', "no measurement parameter file is named yet; the parameters are not written there:",
-                   "(FMEAS)");
+        LogWarning('M', "no measurement parameter file is named yet; the parameters are not written there:", "(FMEAS)");
         return iniSaveOk;
     }
     TParametersMF set;

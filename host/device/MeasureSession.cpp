@@ -230,7 +230,8 @@ void TMeasureSession::MeasurementDone(bool failed) {
     TString laser = device->Unit->CurrentLaserName();
     // A stopped or failed run ends the series: back to the first laser.
     const int index = Series.StopRequested || failed ? 0 : Series.SeriesCount + 1;
-    const int result = parameters->ReadInitialSettings(device->LaserFile.c_str(), device->Unit->ID.c_str(), laser, index);
+    const int result = parameters->ReadInitialSettings(device->LaserFile.c_str(), device->Unit->ID.c_str(), laser,
+                                                       index);
     if (result != -1) Series.SeriesCount = 0;
     device->Unit->SelectLaser(laser.c_str());
     SaveMeasurementFile(*parameters, *device->Unit, device->DevInfo->MeasFile);

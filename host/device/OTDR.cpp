@@ -58,8 +58,7 @@ const char* TextOf(const TString* text) { return text ? text->c_str() : ""; }
 
 // Whether a path fits its field of the device information record with its terminator; a path
 // that does not is logged.
-template <size_t N>
-bool PathFits(const char* what, const TString& value, const char (&)[N]) {
+template <size_t N> bool PathFits(const char* what, const TString& value, const char (&)[N]) {
     if (size_t(value.Length()) < N) return true;
     LogError('D', (std::string(what) + " does not fit the device record:").c_str(), value.c_str());
     return false;
@@ -310,7 +309,8 @@ std::string TOTDR::StatusFor(int code) const {
     case cfNoPort: return DialogText(kTextPortFailed).c_str();
     case cfInitFailed:
         if (Error == deLibraryMissing) return DialogText(kTextInitFailed).c_str();
-        if (Error == deUnknownModel) return std::string(DialogText(kTextInitFailed).c_str()) + "\n" + UnknownModelText();
+        if (Error == deUnknownModel)
+            return std::string(DialogText(kTextInitFailed).c_str()) + "\n" + UnknownModelText();
         return FormatString(FormatOf(kTextInitCode).c_str(), Error);
     default: return DialogText(kTextError).c_str();
     }

@@ -33,8 +33,8 @@ struct TRangeView;
 // Codes of Error that the program sets itself; every other nonzero value is a code that the
 // measurement library's _InitDevice returned.
 enum TDeviceHostError : int {
-    deModelNotWritten = 9,  // "Model.ini" could not be written (the connection goes on)
-    deLibraryMissing = 24,  // the measurement library or a call it needs is missing
+    deModelNotWritten = 9, // "Model.ini" could not be written (the connection goes on)
+    deLibraryMissing = 24, // the measurement library or a call it needs is missing
     // A path of the model's section of "Model.ini" does not fit its field of the device
     // information record (MeasFile and DspFile hold 259 characters, DspFileType 3): the device
     // is not initialised rather than run without its program file.
@@ -114,9 +114,9 @@ public:
 
     // The wrappers of the bound entry points, each with its fixed result when not bound.
     // Connect frees a link that is still there before the driver makes the new one.
-    int Connect(const char* name, int speed, int timeout); // 4
-    int GetDevInfo();                                      // 24
-    int MeasStep(int* state);                              // 24
+    int Connect(const char* name, int speed, int timeout);       // 4
+    int GetDevInfo();                                            // 24
+    int MeasStep(int* state);                                    // 24
     int ServiceFunction(unsigned code, void* value, void* data); // 0
     // The library's own module record (service code 3), or null. It belongs to the library.
     TUnitOTDR* GetUnitFromDevice();
@@ -149,13 +149,13 @@ public:
     TDeviceServiceProc EntryServiceFunction = nullptr;
 
     TString SoftwareVersion;
-    TString ModelIniPath; // settings folder + "Model.ini"
-    TString UnitIniPath;  // settings folder + "unit.ini"
-    TString ParamFile;    // FILE
-    TString LaserFile;    // FINILAS
-    TString MeasFile;     // FMEAS
-    TString DspFile;      // FDSP
-    TString DspFileType;  // FTYP, as it stands
+    TString ModelIniPath;   // settings folder + "Model.ini"
+    TString UnitIniPath;    // settings folder + "unit.ini"
+    TString ParamFile;      // FILE
+    TString LaserFile;      // FINILAS
+    TString MeasFile;       // FMEAS
+    TString DspFile;        // FDSP
+    TString DspFileType;    // FTYP, as it stands
     TString MeasureLibrary; // FDLL
     int Model = 500;
     // 0 none, 1 finish the measurement, 3 cancel it; written by the GUI, taken by the

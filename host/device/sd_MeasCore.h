@@ -59,11 +59,11 @@ struct TStepLoopCalls {
 };
 
 struct TStepLoopEnd {
-    int Result = 0;          // 0, the library's nonzero result, or kMeasRaised
-    int State = 0;           // the step state at the end
-    int RunState = 0;        // msStart, or the state a stop request became
-    int HandOvers = 0;       // results shown
-    std::string RaisedText;  // with kMeasRaised: what the last pass raised
+    int Result = 0;         // 0, the library's nonzero result, or kMeasRaised
+    int State = 0;          // the step state at the end
+    int RunState = 0;       // msStart, or the state a stop request became
+    int HandOvers = 0;      // results shown
+    std::string RaisedText; // with kMeasRaised: what the last pass raised
 };
 
 // The loop of a run: passes until a step gives a nonzero result or the state is msDone (or the

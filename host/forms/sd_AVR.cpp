@@ -56,8 +56,7 @@ TfrmAVR::TfrmAVR(QWidget* owner, TRef* ref, double marker1Km, double marker3Km) 
     btnOk->setGeometry(buttonX, 4, kButtonWidth, kButtonHeight);
     btnOk->setDefault(true);
     connect(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
-    if (QScreen* screen = QApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    if (QScreen* screen = QApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());
     if (ref) DrawRef(ref, marker1Km, marker3Km);
 }
 

@@ -45,7 +45,7 @@ TDR98 DR98Figures(TSorData& trace, double marker1Km, double marker3Km) {
     TDR98 r;
     const int32_t n = trace.DataPts ? trace.DataPts->TNDP : 0;
     const int32_t third = n / 3;
-    const int32_t k = int32_t((third) * 0.02);
+    const int32_t k = int32_t((third)*0.02);
     if (n < kDr98MinPoints || k <= 0) return r;
     std::vector<double> levels;
     levels.reserve(size_t(n - 2 * third));
@@ -88,8 +88,8 @@ TAVRFigures AVRFigures(TSorData& trace, double marker1Km, double marker3Km) {
     f.Chart.Lo = lo;
     f.Chart.Hi = hi;
     f.Chart.D = d;
-    f.LabelX = "X1 = " + std::to_string(f.X1) + ", X2 = " + std::to_string(f.X2) + " rep,   Y1 = " +
-               Fixed(lo * 0.001, 2) + ", Y2 = " + Fixed(hi * 0.001, 2);
+    f.LabelX = "X1 = " + std::to_string(f.X1) + ", X2 = " + std::to_string(f.X2) +
+               " rep,   Y1 = " + Fixed(lo * 0.001, 2) + ", Y2 = " + Fixed(hi * 0.001, 2);
     const std::string y0 = lfpo != 0 ? "Y0 = " + Fixed((q1 - lfpo) * 0.001, 2) + " dB / " + Fixed(q1 * 0.001, 2) + " dB"
                                      : "Y0 = " + Fixed(q1 * 0.001, 2) + " dB";
     f.LabelY = y0 + "  ENOB = " + Fixed(trace.GetENOB(), 2);

@@ -13,14 +13,14 @@ class TSorData;
 
 // The chart in its own units: x the repetitions as log2 (0 .. L), y in 0.001 dB down from Hi.
 struct TAVRChart {
-    bool Shown = false;   // an averaging table of more than one step with X1 < X2
-    double L = 0;         // log2 of the repetitions X2 - X1 + 1
-    int32_t Lo = 0;       // bottom and top of the Y scale, 0.001 dB (a span of D x 5 dB)
+    bool Shown = false; // an averaging table of more than one step with X1 < X2
+    double L = 0;       // log2 of the repetitions X2 - X1 + 1
+    int32_t Lo = 0;     // bottom and top of the Y scale, 0.001 dB (a span of D x 5 dB)
     int32_t Hi = 0;
-    int D = 0;            // 5-dB steps of the scale
+    int D = 0; // 5-dB steps of the scale
     // The noise curve: (log2 of the repetitions from X1, Hi - noise).
     std::vector<std::pair<double, double>> Curve;
-    double G = 0;         // the ideal gain of averaging over the run, 0.001 dB
+    double G = 0; // the ideal gain of averaging over the run, 0.001 dB
 };
 
 struct TAVRFigures {

@@ -85,8 +85,7 @@ TfrmConnection::TfrmConnection(QWidget* owner, TOTDR* device, TDeviceWindowLink 
     connect(Timer1, &QTimer::timeout, this, [this] { CheckConnectionState(); });
     Timer1->start();
 
-    if (QScreen* screen = QApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    if (QScreen* screen = QApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());
 }
 
 void TfrmConnection::CheckConnectionState() {
@@ -133,8 +132,7 @@ void TfrmConnection::ShowResult() {
 void TfrmConnection::done(int) {
     Timer1->stop();
     Timer1->setInterval(0);
-    if (Device && Device->ConnectionThread &&
-        Device->ConnectionState.load(std::memory_order_acquire) == csConnecting)
+    if (Device && Device->ConnectionThread && Device->ConnectionState.load(std::memory_order_acquire) == csConnecting)
         Device->ConnectionThread->Terminate();
     Device = nullptr;
     QDialog::done(ResultCode);

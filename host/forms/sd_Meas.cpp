@@ -73,7 +73,8 @@ void TMeasure::run() {
     const TStepLoopEnd end = RunStepLoop(calls);
     RunState = end.RunState;
     Result = end.Result;
-    if (end.Result == kMeasRaised) LogError('M', "the measurement step raised too often in a row:", end.RaisedText.c_str());
+    if (end.Result == kMeasRaised)
+        LogError('M', "the measurement step raised too often in a row:", end.RaisedText.c_str());
     if (end.Result != 0) {
         const int code = end.Result;
         const std::string raised = end.RaisedText;

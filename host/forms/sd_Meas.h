@@ -51,7 +51,7 @@ public:
     int DoFilter = 0;
     int DoAutoZoom = 0;
     int Restart = 0;
-    QPointer<QObject> PrevBox; // the trace box of the window active before, or null
+    QPointer<QObject> PrevBox;  // the trace box of the window active before, or null
     std::atomic<int> Result{0}; // the loop's result; 0 for a run that ended normally
 
 protected:

@@ -102,8 +102,7 @@ TfrmPort::TfrmPort(QWidget* owner, TDeviceWindowLink link, std::string iniPath)
     reconnectTimer->start();
     UpdateReconnect();
 
-    if (QScreen* screen = QApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    if (QScreen* screen = QApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());
 }
 
 void TfrmPort::FormCreate() {

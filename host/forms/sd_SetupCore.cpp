@@ -244,8 +244,7 @@ TAveragingFill UpdateAveraging(TArrayParameters& choices, const TUnitOTDR& unit,
 
     if (!fill.TimeMode) {
         fill.NumRebuilt = true;
-        for (int i = 0; i < choices.NAVR; ++i)
-            fill.Num.Items.push_back(std::to_string(uint16_t(choices.AVRAt(i))));
+        for (int i = 0; i < choices.NAVR; ++i) fill.Num.Items.push_back(std::to_string(uint16_t(choices.AVRAt(i))));
         int n = 1;
         if (choices.NAVR > 0) {
             choices.IniAVR = uint16_t(HeldIndex(choices.IniAVR, choices.NAVR));
@@ -300,10 +299,10 @@ TAveragingFill UpdateAveraging(TArrayParameters& choices, const TUnitOTDR& unit,
 
 const TThresholdEdit* ThresholdEdit(int tag) {
     static const TThresholdEdit edits[4] = {
-        {0, 65, 0.01, 2},  // LT
-        {-65, 0, 0.1, 1},  // RT
-        {0, 65, 0.01, 2},  // ET
-        {0, 65, 0.01, 2},  // CT
+        {0, 65, 0.01, 2}, // LT
+        {-65, 0, 0.1, 1}, // RT
+        {0, 65, 0.01, 2}, // ET
+        {0, 65, 0.01, 2}, // CT
     };
     return tag >= 1 && tag <= 4 ? &edits[tag - 1] : nullptr;
 }

@@ -30,8 +30,8 @@ struct TSetupList {
 
 // How a dialog takes its choices from the laser-settings file.
 enum TSetupOpen : int {
-    soSeries = 0,  // the full dialog: laser number 1 of the module's series
-    soSingle = 1,  // the reduced dialog: the one laser the file names for the module
+    soSeries = 0, // the full dialog: laser number 1 of the module's series
+    soSingle = 1, // the reduced dialog: the one laser the file names for the module
 };
 
 // Loads the choices of the laser-settings file finilas into choices. With a device error
@@ -61,9 +61,9 @@ void ChooseRange(TArrayParameters& choices, int index);
 
 // What the section lists show after FillSection.
 struct TSectionFill {
-    bool L1Rebuilt = false;             // the L1 list was emptied and refilled with L1Items
+    bool L1Rebuilt = false; // the L1 list was emptied and refilled with L1Items
     std::vector<std::string> L1Items;
-    std::optional<std::string> L1Text;  // the text the L1 box shows now (unset: unchanged)
+    std::optional<std::string> L1Text; // the text the L1 box shows now (unset: unchanged)
     bool L2Rebuilt = false;
     std::vector<std::string> L2Items;
     std::optional<std::string> L2Text;
@@ -198,9 +198,9 @@ struct TSetupOkWrites {
 };
 
 enum TSetupOkMode : int {
-    okLaser = 0,   // the current laser, number 1 of the series
-    okAllLasers,   // Select All: the first laser current, then every laser numbered in order
-    okSingle,      // the reduced dialog: the current laser, unnumbered
+    okLaser = 0, // the current laser, number 1 of the series
+    okAllLasers, // Select All: the first laser current, then every laser numbered in order
+    okSingle,    // the reduced dialog: the current laser, unnumbered
 };
 
 // OK: the measurement file, then the laser-settings writes of the mode; the first write that is

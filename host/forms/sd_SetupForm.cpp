@@ -93,8 +93,7 @@ TMeasSetupForm::TMeasSetupForm(QWidget* owner, TOTDR& device, TLenUnit& lenUnit,
         };
     }
 
-    if (QScreen* screen = QApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    if (QScreen* screen = QApplication::primaryScreen()) move(screen->availableGeometry().center() - rect().center());
 }
 
 TMeasSetupForm::~TMeasSetupForm() = default;
@@ -356,10 +355,10 @@ void TMeasSetupForm::FitTexts() {
     constexpr int kGap = 6, kMargin = 8;
     // A label's mnemonic leads to the control it names.
     const std::pair<QLabel*, QWidget*> buddies[] = {
-        {lblUnit, cbxUnit},   {lblGI, EditGI},      {lblBC, EditBC},     {lblLmax, cbxLmax},
-        {lblL1, cbxL1},       {lblL2, cbxL2},       {lblLres, cbxLres},  {lblPulse, cbxPulse},
-        {pnlN4096, cbxNum},   {pnlTime, cbxTime},   {lblNum, cbxNum},    {lblRefresh, cbxRefreshTime},
-        {lblLT, EditLT},      {lblRT, EditRT},      {lblET, EditET},     {lblCT, EditCT},
+        {lblUnit, cbxUnit}, {lblGI, EditGI},    {lblBC, EditBC},    {lblLmax, cbxLmax},
+        {lblL1, cbxL1},     {lblL2, cbxL2},     {lblLres, cbxLres}, {lblPulse, cbxPulse},
+        {pnlN4096, cbxNum}, {pnlTime, cbxTime}, {lblNum, cbxNum},   {lblRefresh, cbxRefreshTime},
+        {lblLT, EditLT},    {lblRT, EditRT},    {lblET, EditET},    {lblCT, EditCT},
     };
     for (const auto& [label, control] : buddies)
         if (label && control) label->setBuddy(control);
@@ -371,13 +370,14 @@ void TMeasSetupForm::FitTexts() {
         if (l) need = std::max(need, l->x() + TextWidth(l) + kGap);
     for (QLabel* l : {pnlN4096, pnlTime})
         if (l && l->isVisibleTo(this)) need = std::max(need, rgAver->x() + l->x() + TextWidth(l) + kGap);
-    if (grbFast->isVisibleTo(this)) need = std::max(need, grbFast->x() + lblRefresh->x() + TextWidth(lblRefresh) + kGap);
+    if (grbFast->isVisibleTo(this))
+        need = std::max(need, grbFast->x() + lblRefresh->x() + TextWidth(lblRefresh) + kGap);
     if (const int dx = need - boxX; dx > 0) {
         ShiftFrom(this, boxX, dx);
         ShiftFrom(grbFast, cbxRefreshTime->x(), dx);
         for (QLabel* l : {lblUnit, lblGI, lblBC, lblLmax, lblL1, lblL2, lblLres, lblPulse, lblNum}) Widen(l, dx);
-        for (QWidget* w : {static_cast<QWidget*>(pnlN4096), static_cast<QWidget*>(pnlTime),
-                           static_cast<QWidget*>(lblRefresh)})
+        for (QWidget* w :
+             {static_cast<QWidget*>(pnlN4096), static_cast<QWidget*>(pnlTime), static_cast<QWidget*>(lblRefresh)})
             Widen(w, dx);
     }
     int width = this->width();
@@ -625,9 +625,7 @@ void TMeasSetupForm::THValueChange(int tag) {
     }
 }
 
-void TMeasSetupForm::MModeChanged() {
-    ::MModeChanged(*Parameters, {cbxHiRes->isChecked(), cbxLoPow->isChecked()});
-}
+void TMeasSetupForm::MModeChanged() { ::MModeChanged(*Parameters, {cbxHiRes->isChecked(), cbxLoPow->isChecked()}); }
 
 void TMeasSetupForm::Ok() {
     // A section box being edited takes its text first, as leaving it would.
@@ -646,9 +644,9 @@ void TMeasSetupForm::Ok() {
     };
     const TString id = UnitOTDR->ID;
     writes.WriteLaser = [this, id, &denied](const TString& laser, int number) {
-        const int result =
-            number > 0 ? Parameters->WriteInitialSettings(InitialFile.c_str(), id.c_str(), laser.c_str(), number)
-                       : Parameters->WriteSettings(InitialFile.c_str(), id.c_str(), laser.c_str());
+        const int result = number > 0 ? Parameters->WriteInitialSettings(InitialFile.c_str(), id.c_str(), laser.c_str(),
+                                                                         number)
+                                      : Parameters->WriteSettings(InitialFile.c_str(), id.c_str(), laser.c_str());
         if (result == iniSaveDenied) denied = InitialFile.c_str();
         return result;
     };
@@ -656,9 +654,9 @@ void TMeasSetupForm::Ok() {
     writes.WriteThresholds = [this](const TString& laser) {
         if (thresholds) thresholds->ReadWrite(laser.c_str(), "w");
     };
-    const TSetupOkMode mode = kind == skReduced                                ? okSingle
+    const TSetupOkMode mode = kind == skReduced                           ? okSingle
                               : cbxSelectAll && cbxSelectAll->isChecked() ? okAllLasers
-                                                                            : okLaser;
+                                                                          : okLaser;
     SetupOk(*UnitOTDR, mode, writes);
     done(mrOk);
 }

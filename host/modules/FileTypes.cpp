@@ -30,18 +30,17 @@ void RunRefresh(const char* tool, const std::string& folder) {
     }
 }
 
-const char* const kMimePackage =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-    "  <mime-type type=\"application/x-vantrel-sor\">\n"
-    "    <comment>OTDR trace (Bellcore SR-4731)</comment>\n"
-    "    <glob pattern=\"*.sor\"/>\n"
-    "  </mime-type>\n"
-    "  <mime-type type=\"application/x-vantrel-ref\">\n"
-    "    <comment>OTDR trace</comment>\n"
-    "    <glob pattern=\"*.ref\"/>\n"
-    "  </mime-type>\n"
-    "</mime-info>\n";
+const char* const kMimePackage = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                 "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                                 "  <mime-type type=\"application/x-vantrel-sor\">\n"
+                                 "    <comment>OTDR trace (Bellcore SR-4731)</comment>\n"
+                                 "    <glob pattern=\"*.sor\"/>\n"
+                                 "  </mime-type>\n"
+                                 "  <mime-type type=\"application/x-vantrel-ref\">\n"
+                                 "    <comment>OTDR trace</comment>\n"
+                                 "    <glob pattern=\"*.ref\"/>\n"
+                                 "  </mime-type>\n"
+                                 "</mime-info>\n";
 
 // A trace falling in steps with one reflection, on a light page.
 const char* const kIcon =

@@ -29,9 +29,9 @@ bool MakeFolders(const std::string& path);
 bool WriteDesktopEntry(const std::string& path, const std::vector<std::pair<const char*, std::string>>& keys);
 
 struct TFileTypeRegistration {
-    std::string DataHome; // where the files go (XdgDataHome() by default)
-    std::string Program;  // the program that opens both types
-    std::string Viewer;   // the viewer that shows a ".sor" file's information
+    std::string DataHome;         // where the files go (XdgDataHome() by default)
+    std::string Program;          // the program that opens both types
+    std::string Viewer;           // the viewer that shows a ".sor" file's information
     bool RefreshDatabases = true; // run update-mime-database and update-desktop-database
 };
 

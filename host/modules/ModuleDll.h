@@ -18,8 +18,7 @@ std::string ListedModuleKey(const char* prefix, int number);
 
 // Address of an export as the entry point type that the program calls it with; null when the
 // library is not loaded or lacks the export.
-template <class Proc>
-Proc BindExport(const TDynamicLibrary& library, const char* name) {
+template <class Proc> Proc BindExport(const TDynamicLibrary& library, const char* name) {
     return reinterpret_cast<Proc>(library.Symbol(name));
 }
 
@@ -53,8 +52,7 @@ public:
     // both become null.
     bool LoadLink(const std::string& name, TConnectProc& connect, TGetDevInfoProc& getDevInfo);
     // The same into a device object's EntryConnect and EntryGetDevInfo. False for no device.
-    template <class TDevice>
-    bool LoadLink(const std::string& name, TDevice* device) {
+    template <class TDevice> bool LoadLink(const std::string& name, TDevice* device) {
         if (!device) return false;
         return LoadLink(name, device->EntryConnect, device->EntryGetDevInfo);
     }
@@ -64,14 +62,13 @@ public:
     bool LoadMeasure(const std::string& name, TInitDeviceProc& initDevice, TInitMeasureProc& initMeasure,
                      TMeasFullProc& measFull, TMeasStepProc& measStep, TDeviceServiceProc& service);
     // The same into a device object's EntryInitDevice ... EntryServiceFunction.
-    template <class TDevice>
-    bool LoadMeasure(const std::string& name, TDevice* device) {
+    template <class TDevice> bool LoadMeasure(const std::string& name, TDevice* device) {
         if (!device) return false;
         return LoadMeasure(name, device->EntryInitDevice, device->EntryInitMeasure, device->EntryMeasFull,
                            device->EntryMeasStep, device->EntryServiceFunction);
     }
 
-    std::string ExeDir; // with its trailing '/'
+    std::string ExeDir;    // with its trailing '/'
     std::string LoadError; // why the last LoadModule failed; empty after a load that worked
     TDynamicLibrary AutoModule;
     TDynamicLibrary InfoModule;

@@ -23,13 +23,13 @@ class TSorData;
 
 // One entry of the format table.
 struct TModuleFileExtInfo {
-    std::string Ext = "sor";  // extension without the dot, compared as the settings give it
-    std::string Description;  // for the file dialogs
-    std::string DllName;      // the module's file name
-    int32_t ReadCmd = -1;     // command that reads; -1 the module does not read
-    int32_t WriteCmd = -1;    // command that writes; -1 the module does not write
-    int32_t StringId = -1;    // language text of the description; -1 none
-    TDynamicLibrary Module;   // loaded on first use
+    std::string Ext = "sor"; // extension without the dot, compared as the settings give it
+    std::string Description; // for the file dialogs
+    std::string DllName;     // the module's file name
+    int32_t ReadCmd = -1;    // command that reads; -1 the module does not read
+    int32_t WriteCmd = -1;   // command that writes; -1 the module does not write
+    int32_t StringId = -1;   // language text of the description; -1 none
+    TDynamicLibrary Module;  // loaded on first use
 };
 
 // The file dialogs as the GUI provides them. This default runs no dialog (both Execute calls
@@ -138,8 +138,8 @@ public:
     // last '_' plus one ("%.2d"; 1 when no number ends it) before its extension, and true.
     bool NextNumberedName(std::string& name, int mode);
 
-    std::string ExeDir; // with its trailing '/'
-    int Count = 0;      // entries in use: 3 + count of section "ext"; 0 without a table
+    std::string ExeDir;                            // with its trailing '/'
+    int Count = 0;                                 // entries in use: 3 + count of section "ext"; 0 without a table
     std::unique_ptr<TModuleFileExtInfo[]> Entries; // Count + 1 entries, or null
     // The smoothing of a trace read natively that its QZVParams mark as smoothed: the
     // smoothing filter (TSorFilter::Apply) unless replaced; null leaves the points as read

@@ -97,8 +97,7 @@ void TModuleUtil::ItemClick(int tag) {
         return;
     }
     TModuleUtilInfo& e = Entries[size_t(tag)];
-    if (!e.Module.IsLoaded() && modules && modules->Dll)
-        modules->Dll->LoadModule(e.Module, e.DllName.c_str(), true);
+    if (!e.Module.IsLoaded() && modules && modules->Dll) modules->Dll->LoadModule(e.Module, e.DllName.c_str(), true);
     const TUtilServiceProc service = BindExport<TUtilServiceProc>(e.Module, kExportServiceFunction);
     if (!service) {
         if (e.Module.IsLoaded()) LogError('M', "utility module lacks _ServiceFunction:", e.DllName.c_str());

@@ -37,8 +37,8 @@ struct TModuleUtilInfo {
     // The entry has an item in the menu (its value held a '|'); otherwise it was created but
     // is not shown.
     bool MenuItem = false;
-    bool Failed = false;  // the library could not be loaded or lacks _ServiceFunction
-    int StringId = -1;    // language text id of the caption; -1 when the entry gives none
+    bool Failed = false;    // the library could not be loaded or lacks _ServiceFunction
+    int StringId = -1;      // language text id of the caption; -1 when the entry gives none
     TDynamicLibrary Module; // loaded on first use
 };
 

@@ -336,10 +336,10 @@ public:
     double EndSlope = 0;
     double FiberAtt = 0;
     double MaxSlope = kMaxSlopeStart;
-    double StartSlope = 0;  // dB per trace time unit
+    double StartSlope = 0; // dB per trace time unit
     double RefHeight = 0;
     double Polar = 0;
-    double SlopeSpan = 0;   // time units
+    double SlopeSpan = 0; // time units
     int32_t PulsePoints = 0;
     int32_t Window = 0;
     int32_t WideWindow = 0;

@@ -55,8 +55,7 @@ double MeanLevel(TSorData* trace, int i, int k) {
     if (i < 0 || i >= n) return 0;
     const int64_t j = std::min<int64_t>({std::max(k, 0), i, n - 1 - i});
     double sum = 0;
-    for (int64_t p = i - j; p <= i + j; ++p)
-        sum += trace->GetLevel(int32_t(p));
+    for (int64_t p = i - j; p <= i + j; ++p) sum += trace->GetLevel(int32_t(p));
     return sum / double(2 * j + 1);
 }
 
@@ -72,8 +71,7 @@ int32_t FindDeadZoneEnd(TSorData* trace, int32_t eventTime, int32_t limitTime) {
     int64_t lim = limitTime > 0 ? TruncIndex(trace->TimeToPoint(limitTime)) : 0;
     if (lim <= 0 || lim > count) lim = count;
     int64_t p = TruncIndex(trace->TimeToPoint(eventTime));
-    const int64_t half =
-        TruncIndex(trace->TimeToPoint(eventTime + 0.5 * PulseTimeAt(trace->FxdParams, eventTime)));
+    const int64_t half = TruncIndex(trace->TimeToPoint(eventTime + 0.5 * PulseTimeAt(trace->FxdParams, eventTime)));
     if (p + 5 >= lim) return TimeOfPoint(trace, lim);
     p = std::max<int64_t>(p, 0);
 
@@ -194,8 +192,7 @@ void TAuto::StraightenTrace(TSorData* trace, double t1, double t2, double x) {
         points->SetValue(k, v);
         ++k;
     }
-    for (; k < count; ++k)
-        points->SetValue(k, bottom);
+    for (; k < count; ++k) points->SetValue(k, bottom);
     filter.Apply(5);
     filter.DropBackup();
 }
@@ -287,8 +284,7 @@ void TAuto::FindNewEvents(TSorData* A, TSorData* C) {
         for (int k = 0; k < found; ++k) {
             TSorBlockKeyEvents1E* E = W.KeyEvents->GetEvent(k);
             if (E->EPT > fiberEnd) break;
-            const bool candidate =
-                S->ML[0] < E->EPT && !IsNearEvent(S->ML[0], &W, E) && !FindMatchingEvent(&W, C, E);
+            const bool candidate = S->ML[0] < E->EPT && !IsNearEvent(S->ML[0], &W, E) && !FindMatchingEvent(&W, C, E);
             if (!candidate) continue;
             if (E->EPT >= S->ML[1] || IsNearEvent(S->ML[1], &W, E)) break;
             // An insertion that turns out insignificant is undone.
@@ -308,8 +304,7 @@ bool TAuto::EventChanged(TSorData* A, TSorData* C, int i) {
     const TSorBlockKeyEvents1E* F = FindMatchingEvent(A, C, E);
     // An event that C no longer shows has changed.
     if (!F) return true;
-    if (std::fabs(E->GetAttenuation() - F->GetAttenuation()) > EvtChangeCT || F->GetAttenuation() < 0.05)
-        return true;
+    if (std::fabs(E->GetAttenuation() - F->GetAttenuation()) > EvtChangeCT || F->GetAttenuation() < 0.05) return true;
     if (E->IsEndEvent()) return std::fabs(E->GetLoss() - F->GetLoss()) > EvtChangeET;
     const double now = SectionAttenuation(C, F->ML[2], F->ML[3]);
     return std::fabs(E->GetLoss() - F->GetLoss()) > EvtChangeLT ||
@@ -320,8 +315,7 @@ TSorBlockKeyEvents1E* TAuto::PredictEndEvent(TSorData* A, TSorData* C) {
     // The trailing run of events of A that changed in C.
     const int count = KeyEventCount(A);
     int f = count;
-    while (f >= 2 && EventChanged(A, C, f - 1))
-        --f;
+    while (f >= 2 && EventChanged(A, C, f - 1)) --f;
     if (f == count) return CopyOf(LastKeyEvent(C));
 
     TSorData W;
@@ -361,8 +355,7 @@ void TAuto::CompareFibreEnd(TSorData* A, TSorData* C, int32_t* end, int32_t* lim
             *end = M->EPT;
             if ((M->EPT < *limit || IsNearEvent(*limit, C, Z.get())) && M != LastKeyEvent(C)) {
                 *result = mrFiberEnd;
-                if (TSorBlockRFTSEvents1E* m = MonitoredEvent(C, FindEventAtTime(C, M->EPT)))
-                    m->SetEndMoved(1);
+                if (TSorBlockRFTSEvents1E* m = MonitoredEvent(C, FindEventAtTime(C, M->EPT))) m->SetEndMoved(1);
                 C->RFTSEvents->SetAlarm(1);
             }
         }

@@ -57,21 +57,13 @@ int TAuto::ServiceCall(unsigned command, int* arg, TAutoData* data) {
     if (!data || !data->Trace) return 0;
     TSorData* trace = data->Trace;
     switch (command) {
-    case acAnalyseIni:
-        AnalyseByModule(trace, 1, 0);
-        return 1;
-    case acAnalyse:
-        Analyse(trace, data->Thresholds, 1, 1);
-        return 1;
+    case acAnalyseIni: AnalyseByModule(trace, 1, 0); return 1;
+    case acAnalyse: Analyse(trace, data->Thresholds, 1, 1); return 1;
     case acReadThresholds:
         if (!data->Thresholds || !trace->SupParams) return 0;
         return data->Thresholds->ReadWrite(trace->SupParams->OMID.c_str(), "r");
-    case acAnalyseAppend:
-        AnalyseByModule(trace, 0, 1);
-        return 1;
-    case acAnalyseIfNoEnd:
-        CompleteEvents(trace);
-        return 1;
+    case acAnalyseAppend: AnalyseByModule(trace, 0, 1); return 1;
+    case acAnalyseIfNoEnd: CompleteEvents(trace); return 1;
     case acEventMarkers:
         if (!arg) return 0;
         EventMarkersCommand(trace, int16_t(*arg));
@@ -79,8 +71,7 @@ int TAuto::ServiceCall(unsigned command, int* arg, TAutoData* data) {
     case acMonitorCompare:
         if (!arg || !data->BaseTrace) return 0;
         return MonitorCompare(data->BaseTrace, trace, *arg != 0);
-    default:
-        return 0;
+    default: return 0;
     }
 }
 

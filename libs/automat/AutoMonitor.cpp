@@ -65,8 +65,7 @@ bool UniversalValue(const TSorData* trace, const char* name, double* value) {
 }
 
 bool GetMonitorDefault(double* value, const char* name, TSorData* trace) {
-    if (!value || !name || !trace || !trace->FxdParams || !trace->QZVParams || !trace->GenParams)
-        return false;
+    if (!value || !name || !trace || !trace->FxdParams || !trace->QZVParams || !trace->GenParams) return false;
     const std::string_view key(name);
     if (key == "EvtDetectDeltaLen") {
         *value = PulseLengthKm(trace->GetPulseWidthAtTime(0), trace->FxdParams->GetGroupIndex()) / 3;
@@ -197,9 +196,8 @@ int TAuto::FindEventAtTime(TSorData* trace, int32_t time) {
     return -1;
 }
 
-bool TAuto::PairEvents(int i, TSorData* base, TSorData* trace, TRFTSLevel* level,
-                       TSorBlockKeyEvents1E** baseEvent, TSorBlockKeyEvents1E** event,
-                       TSorBlockRFTSEvents1E** monitored, TThresholdsRFTSSet** set) {
+bool TAuto::PairEvents(int i, TSorData* base, TSorData* trace, TRFTSLevel* level, TSorBlockKeyEvents1E** baseEvent,
+                       TSorBlockKeyEvents1E** event, TSorBlockRFTSEvents1E** monitored, TThresholdsRFTSSet** set) {
     TSorBlockKeyEvents1E* b = i < KeyEventCount(base) ? base->KeyEvents->GetEvent(i) : nullptr;
     if (!b) return false;
     const int j = FindEventAtTime(trace, b->EPT);
@@ -250,20 +248,15 @@ TShortDeviation MakeDeviation(bool absolute, double x, double lo, double hi) {
     return d;
 }
 
-int16_t Signed(uint16_t bits) {
-    return int16_t(bits);
-}
+int16_t Signed(uint16_t bits) { return int16_t(bits); }
 
 // |deviation| > threshold, both signed.
-bool BeyondRelative(uint16_t deviation, int16_t threshold) {
-    return std::abs(int(Signed(deviation))) > threshold;
-}
+bool BeyondRelative(uint16_t deviation, int16_t threshold) { return std::abs(int(Signed(deviation))) > threshold; }
 
 } // namespace
 
 void TAuto::ComputeDeviations(TSorData* base, TSorData* trace, TSorBlockRFTSEvents1E* monitored,
-                              TThresholdsRFTSSet* set, TSorBlockKeyEvents1E* baseEvent,
-                              TSorBlockKeyEvents1E* event) {
+                              TThresholdsRFTSSet* set, TSorBlockKeyEvents1E* baseEvent, TSorBlockKeyEvents1E* event) {
     if (!monitored || !set || !baseEvent || !event) return;
     if (set->GetLossThreshold()->IsAbsolute())
         monitored->SetLossDeviation(MakeDeviation(true, event->GetLoss(), -kSignedLimit, kSignedLimit));
@@ -282,8 +275,8 @@ void TAuto::ComputeDeviations(TSorData* base, TSorData* trace, TSorBlockRFTSEven
     if (set->GetAttenuationThreshold()->IsAbsolute())
         monitored->SetAttenuationDeviation(MakeDeviation(true, event->GetAttenuation(), 0, kUnsignedLimit));
     else
-        monitored->SetAttenuationDeviation(MakeDeviation(
-            false, event->GetAttenuation() - baseEvent->GetAttenuation(), -kSignedLimit, kSignedLimit));
+        monitored->SetAttenuationDeviation(
+            MakeDeviation(false, event->GetAttenuation() - baseEvent->GetAttenuation(), -kSignedLimit, kSignedLimit));
 }
 
 void TAuto::JudgeDeviations(TSorBlockRFTSEvents1E* monitored, TThresholdsRFTSSet* set, TSorData* trace) {
@@ -306,9 +299,8 @@ void TAuto::JudgeDeviations(TSorBlockRFTSEvents1E* monitored, TThresholdsRFTSSet
     TShortDeviation* refl = monitored->GetReflectanceDeviation();
     const TShortThreshold* reflLimit = set->GetReflectanceThreshold();
     refl->SetEvaluated(1);
-    refl->SetExceeded(reflLimit->IsAbsolute()
-                          ? refl->GetDeviation() < uint16_t(reflLimit->GetThreshold())
-                          : BeyondRelative(refl->GetDeviation(), reflLimit->GetThreshold()));
+    refl->SetExceeded(reflLimit->IsAbsolute() ? refl->GetDeviation() < uint16_t(reflLimit->GetThreshold())
+                                              : BeyondRelative(refl->GetDeviation(), reflLimit->GetThreshold()));
 
     // Fail follows the judgement, so a re-evaluation against raised thresholds clears it.
     const bool failed = att->IsExceeded() || loss->IsExceeded() || refl->IsExceeded();

@@ -31,8 +31,8 @@ void TAuto::AppendSection(const TAutoSection& s) {
     Items.Add(copy);
 }
 
-int64_t TAuto::FindStep(double dropLimit, double stepThreshold, int64_t start, int64_t end, int64_t n,
-                        int64_t gapMin, int64_t gapMax, double slope, double& step) const {
+int64_t TAuto::FindStep(double dropLimit, double stepThreshold, int64_t start, int64_t end, int64_t n, int64_t gapMin,
+                        int64_t gapMax, double slope, double& step) const {
     n = std::max<int64_t>(n, 1);
     gapMax = std::max(gapMax, gapMin);
     if (slope < 0) slope = 0;
@@ -373,7 +373,7 @@ void TAuto::SearchEvents(TAutoSection& last, int64_t start) {
                         const double after = Average(r, PP, 1);
                         if (r + PP < e && after > A - TH.THEnd && after > floor + TH.THEnd) settled = r;
                     }
-                            if (settled < e) {
+                    if (settled < e) {
                         last.EndDist = Dist(pos);
                         last.StartLevel = Level(start);
                         AppendSection(last);

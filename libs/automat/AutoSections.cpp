@@ -48,7 +48,7 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s) {
     if (k == 0) k = SearchSection(a, b, pos, step);
     // A reflection or a gain lifts the trace for at least the pulse; a rise that does not is a
     // spike of the noise, and the search goes on behind it.
-    for (int64_t from = a; k != 0 && step < 0 && pos > from && pos < b; ) {
+    for (int64_t from = a; k != 0 && step < 0 && pos > from && pos < b;) {
         const int64_t PP = std::max<int64_t>(PulsePoints, 1);
         const int64_t w = std::min<int64_t>(PP, pos - from);
         if (Average(pos, PP, 0) - Average(pos - w, w, 0) >= 0.5 * -step) break;

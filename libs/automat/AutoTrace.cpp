@@ -36,14 +36,12 @@ struct TSpareBuffers {
 thread_local TSpareBuffers spare;
 
 // Takes the spare's buffer when v has none.
-template <class V>
-void Take(V& v, V& from) {
+template <class V> void Take(V& v, V& from) {
     if (v.capacity() == 0) v.swap(from);
 }
 
 // Empties v and keeps the larger of it and the spare's buffer there.
-template <class V>
-void Give(V& v, V& to) {
+template <class V> void Give(V& v, V& to) {
     v.clear();
     if (v.capacity() > to.capacity()) v.swap(to);
     V().swap(v);
@@ -74,8 +72,7 @@ void TAutoTrace::GiveSpareBuffers() {
 }
 
 TTraceFault CheckTrace(const TSorData* t) {
-    if (!t || !t->GenParams || !t->FxdParams || !t->DataPts || !t->DataPts->Sets || !t->QZVParams)
-        return tfNoTrace;
+    if (!t || !t->GenParams || !t->FxdParams || !t->DataPts || !t->DataPts->Sets || !t->QZVParams) return tfNoTrace;
     const TSorBlockFixedParameters& f = *t->FxdParams;
     const TSorBlockDataPoints& d = *t->DataPts;
     if (d.TNDP <= 0) return tfNoPoints;
@@ -281,8 +278,8 @@ namespace {
 // The running sums before the points a and b (a <= b) from the sums before every block-th point:
 // each taken on point by point from its block's sum, the sum before b from the sum before a when
 // both lie in one block.
-inline void SumsBefore(const long double* blocks, size_t block, const double* perCode, const uint32_t* codes,
-                       size_t a, size_t b, long double& sumA, long double& sumB) {
+inline void SumsBefore(const long double* blocks, size_t block, const double* perCode, const uint32_t* codes, size_t a,
+                       size_t b, long double& sumA, long double& sumB) {
     size_t i = a / block * block;
     sumA = blocks[i / block];
     for (; i < a; ++i) sumA += perCode[codes[i]];

@@ -21,15 +21,15 @@ namespace automat {
 // Why a trace cannot be analysed.
 enum TTraceFault : int {
     tfNone = 0,
-    tfNoTrace,        // no trace, or a block is missing
-    tfNoPoints,       // no data points
-    tfPointCount,     // the FxdParams point count differs from the data points
-    tfShortData,      // the scale-factor sets hold fewer values than the point count
-    tfSegments,       // no pulse-width segment, or the segment arrays are shorter than TPW
-    tfSampleSpacing,  // a segment with a point spacing of 0 or less
-    tfPulseWidth,     // a segment with a pulse width of 0 or less
-    tfWavelength,     // a nominal wavelength of 0 or less
-    tfGroupIndex,     // a group index of 0 or less
+    tfNoTrace,       // no trace, or a block is missing
+    tfNoPoints,      // no data points
+    tfPointCount,    // the FxdParams point count differs from the data points
+    tfShortData,     // the scale-factor sets hold fewer values than the point count
+    tfSegments,      // no pulse-width segment, or the segment arrays are shorter than TPW
+    tfSampleSpacing, // a segment with a point spacing of 0 or less
+    tfPulseWidth,    // a segment with a pulse width of 0 or less
+    tfWavelength,    // a nominal wavelength of 0 or less
+    tfGroupIndex,    // a group index of 0 or less
 };
 
 // Why the trace cannot be analysed; tfNone when it can (what TAutoTrace::Attach checks).

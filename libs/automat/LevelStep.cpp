@@ -9,8 +9,8 @@
 
 namespace automat {
 
-int64_t FindLevelStep(const TAutoTrace& t, int64_t from, int64_t to, int64_t n, double rise, double drop,
-                      double floor, double slope, double* step) {
+int64_t FindLevelStep(const TAutoTrace& t, int64_t from, int64_t to, int64_t n, double rise, double drop, double floor,
+                      double slope, double* step) {
     n = std::max<int64_t>(n, 1);
     const double sample = t.SampleTime(0);
     const int64_t P = TruncIndex(std::ceil(t.PulseTimeAt(t.PointToTime(from)) / sample + 1));
@@ -71,8 +71,7 @@ int64_t FindLevelStep(const TAutoTrace& t, int64_t from, int64_t to, int64_t n, 
             int64_t m = 1;
             const int64_t s0 = i - 1 - k;
             const int64_t s1 = s0 + n + P;
-            const double g =
-                AverageLevel(t, s0, n, lin) - AverageLevel(t, s1, n, lin) - double(s1 - s0) * slope;
+            const double g = AverageLevel(t, s0, n, lin) - AverageLevel(t, s1, n, lin) - double(s1 - s0) * slope;
             if (g > 0) m = TruncIndex((DbToRatio(-v) - 1) / (1 - DbToRatio(-g)) * double(P));
             m = std::min(m, P);
             if (m > 2) {

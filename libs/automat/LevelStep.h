@@ -15,8 +15,8 @@ namespace automat {
 // there is none. *step := the size of the step (positive for a drop, negative for a rise), or
 // the last deviation when nothing was found. Means whose level lies at or below `floor` are
 // taken on the linear scale. A window of less than one point counts as one point.
-int64_t FindLevelStep(const TAutoTrace& t, int64_t from, int64_t to, int64_t n, double rise, double drop,
-                      double floor, double slope, double* step);
+int64_t FindLevelStep(const TAutoTrace& t, int64_t from, int64_t to, int64_t n, double rise, double drop, double floor,
+                      double slope, double* step);
 
 // The start point of a loss step found near point i: fits a model of the step (the fibre line,
 // the fall of the power over one pulse of pulsePoints points, the line after it) at every shift

@@ -16,8 +16,7 @@ int TRelmoBase::CycleStep(TParametersMF* set, TLinCode* part) {
         Run.CycleState = 4;
         return 1;
     } else if (Run.CycleState == 4) {
-        if (!IsRefreshCount(*set, Run.Accumulated))
-            part->Front.Count = part->Main.Count = part->Back.Count = 0;
+        if (!IsRefreshCount(*set, Run.Accumulated)) part->Front.Count = part->Main.Count = part->Back.Count = 0;
         ReadPart(part);
     }
     if (Error) return 0;

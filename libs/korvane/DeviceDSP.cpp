@@ -34,9 +34,7 @@ int StageOrSend(TPort* link, const uint8_t* bytes, int count, uint8_t* staging) 
 
 } // namespace
 
-bool IsProgramSpace(const char* space) {
-    return space && space[0] == 'P';
-}
+bool IsProgramSpace(const char* space) { return space && space[0] == 'P'; }
 
 // ---- TADC
 
@@ -56,15 +54,11 @@ TADC::TADC(int generation) {
     }
 }
 
-double TADC::AdcDelay(double x) const {
-    return x * 0.5 * Delay + DelayTenths * 0.1;
-}
+double TADC::AdcDelay(double x) const { return x * 0.5 * Delay + DelayTenths * 0.1; }
 
 // ---- TDeviceDSP: attaching and identifying
 
-uint16_t TDeviceDSP::ProtocolOf(uint8_t version) {
-    return version >= 107 ? 2 : version >= 102 ? 1 : 0;
-}
+uint16_t TDeviceDSP::ProtocolOf(uint8_t version) { return version >= 107 ? 2 : version >= 102 ? 1 : 0; }
 
 int TDeviceDSP::AttachDevice(TQZVDevInfo* info, TPort* link) {
     if (!link || !link->IsUsable()) {
@@ -143,9 +137,12 @@ int TDeviceDSP::ConnectDevice(int load) {
 int TDeviceDSP::SetAddress(const char* space, uint16_t address, uint8_t* staging) {
     if (Error || !space) return 0;
     uint8_t op = 0;
-    if (space[0] == 'P') op = kProgramAddress;
-    else if (space[0] == 'D') op = kDataAddress;
-    else return 0;
+    if (space[0] == 'P')
+        op = kProgramAddress;
+    else if (space[0] == 'D')
+        op = kDataAddress;
+    else
+        return 0;
     const uint8_t bytes[3] = {op, uint8_t(address >> 8), uint8_t(address)};
     return StageOrSend(Link, bytes, 3, staging);
 }
@@ -216,12 +213,9 @@ int TDeviceDSP::TransferBlock(uint8_t* buffer, const char* space, uint16_t addre
         Error = deNoData;
         return 0;
     }
-    const uint8_t header[6] = {kBlockTransfer,
-                               uint8_t((mode ? 0x80 : 0) | (pm ? 0x01 : 0)),
-                               uint8_t(address >> 8),
-                               uint8_t(address),
-                               uint8_t(count >> 8),
-                               uint8_t(count)};
+    const uint8_t header[6] = {kBlockTransfer,        uint8_t((mode ? 0x80 : 0) | (pm ? 0x01 : 0)),
+                               uint8_t(address >> 8), uint8_t(address),
+                               uint8_t(count >> 8),   uint8_t(count)};
     const size_t bytes = size_t(count) * bpw;
     int r = 0;
     if (mode) {
@@ -336,6 +330,4 @@ int TDeviceDSP::ReadIdentityText(char* dst, int len) {
     return n;
 }
 
-double TDeviceDSP::TimeStep() const {
-    return 2000 / Info.TimeBase;
-}
+double TDeviceDSP::TimeStep() const { return 2000 / Info.TimeBase; }

@@ -24,25 +24,25 @@ class TPort;
 
 // Error codes that the processor access sets.
 enum TDspError : int {
-    deNoData = 1,        // a block transfer or a word read after an opcode got no data
-    deLinkNotReady = 3,  // an unusable link at attach, or no answer to either readiness query
-    deNoVersion = 4,     // no answer to the version query while identifying
-    deModelRange = 5,    // the model number lies outside MinModel..MaxModel
-    deReadFailed = 6,    // no answer to a single-word memory read
-    deNoRecord = 7,      // no identification record
+    deNoData = 1,         // a block transfer or a word read after an opcode got no data
+    deLinkNotReady = 3,   // an unusable link at attach, or no answer to either readiness query
+    deNoVersion = 4,      // no answer to the version query while identifying
+    deModelRange = 5,     // the model number lies outside MinModel..MaxModel
+    deReadFailed = 6,     // no answer to a single-word memory read
+    deNoRecord = 7,       // no identification record
     deNoStartVersion = 8, // no answer to the version query after the program was written
-    deProgramFile = 10,  // the program file is missing, short, malformed or failed its check
-    deNotStarted = 12,   // no readiness answer before loading, or no version after the start
-    deNoSum = 21,        // the 5-byte sum read got no data
+    deProgramFile = 10,   // the program file is missing, short, malformed or failed its check
+    deNotStarted = 12,    // no readiness answer before loading, or no version after the start
+    deNoSum = 21,         // the 5-byte sum read got no data
 };
 
 // Results of the program loaders.
 enum TDspLoadResult : int {
     dlLoaded = 0,
-    dlNoFile = 2,       // the file cannot be opened
-    dlShortFile = 3,    // shorter than announced, or more words than the address space holds
-    dlBadAddress = 4,   // an address line that does not parse, or words without an address
-    dlNotVerified = 5,  // the memory did not keep what was written, or words past the address space
+    dlNoFile = 2,      // the file cannot be opened
+    dlShortFile = 3,   // shorter than announced, or more words than the address space holds
+    dlBadAddress = 4,  // an address line that does not parse, or words without an address
+    dlNotVerified = 5, // the memory did not keep what was written, or words past the address space
 };
 
 // True for a name of program memory ("PM"), false for any other space.
@@ -56,11 +56,11 @@ public:
     // x x 0.5 x Delay + DelayTenths x 0.1; the device classes pass TimeStep as x.
     double AdcDelay(double x) const;
 
-    uint16_t MaxCode = 0;     // the largest code of the converter
-    uint16_t Delay = 0;       // converter delay in half time steps
-    uint16_t DelayTenths = 0; // a further delay in tenths of the time unit
-    uint16_t Bandwidth = 0;   // index 0..3 of the receiver bandwidth in use
-    uint16_t BW[4] = {};      // one value per bandwidth index
+    uint16_t MaxCode = 0;      // the largest code of the converter
+    uint16_t Delay = 0;        // converter delay in half time steps
+    uint16_t DelayTenths = 0;  // a further delay in tenths of the time unit
+    uint16_t Bandwidth = 0;    // index 0..3 of the receiver bandwidth in use
+    uint16_t BW[4] = {};       // one value per bandwidth index
     uint16_t Reserved[5] = {}; // unused by the converter description; the first follows BW
 };
 
@@ -127,14 +127,14 @@ public:
     // for 102 to 106, 2 from 107 on.
     static uint16_t ProtocolOf(uint8_t version);
 
-    TIdentDevCom Ident;        // the identification exchange
-    TQZVDevInfo Info;          // the device's own copy of the device information record
+    TIdentDevCom Ident;         // the identification exchange
+    TQZVDevInfo Info;           // the device's own copy of the device information record
     uint16_t InfoAfterLoad = 0; // InfoAddrHi of the record read again after a program load
     uint16_t Protocol = 0;      // protocol generation 0, 1 or 2
     uint16_t MinModel = 100;    // accepted range of Info.Model
     uint16_t MaxModel = 20000;
     int Legacy = 0;
-    int WaitUnit = 600; // divisor that turns an accumulation time into waiting reads
+    int WaitUnit = 600;    // divisor that turns an accumulation time into waiting reads
     TPort* Link = nullptr; // lent by the program; never deleted here
     int Error = 0;
 

@@ -140,8 +140,10 @@ int TDeviceDSP::LoadTextProgram(const char* path) {
             ++words > 2 * kAddressSpace)
             return dlNotVerified;
         const int k = WriteValue(section->space, uint32_t(value), staged);
-        if (Protocol == 0) inline0.insert(inline0.end(), staged, staged + k);
-        else section->staged.insert(section->staged.end(), staged, staged + k);
+        if (Protocol == 0)
+            inline0.insert(inline0.end(), staged, staged + k);
+        else
+            section->staged.insert(section->staged.end(), staged, staged + k);
         ++section->words;
         Info.DspEnd = uint16_t(Info.DspEnd + 1);
     }

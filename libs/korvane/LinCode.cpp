@@ -13,20 +13,14 @@ namespace {
 constexpr uint32_t kMaxCode = std::numeric_limits<uint32_t>::max();
 
 // a - b of two unsigned levels, taken signed and held to 0 and above.
-inline uint32_t Above(uint32_t a, uint32_t b) {
-    return a > b ? a - b : 0;
-}
+inline uint32_t Above(uint32_t a, uint32_t b) { return a > b ? a - b : 0; }
 
 // A real value as a sample or level: truncated, held to 0..2^32-1, NaN giving 0 (SaturateCast
 // in double precision, for the per-sample loops).
-inline uint32_t ToCode(double v) {
-    return v > 0 ? (v < 4294967295.0 ? uint32_t(v) : kMaxCode) : 0;
-}
+inline uint32_t ToCode(double v) { return v > 0 ? (v < 4294967295.0 ? uint32_t(v) : kMaxCode) : 0; }
 
 // The same into 64 bits.
-inline uint64_t ToCode64(double v) {
-    return v > 0 ? (v < 18446744073709549568.0 ? uint64_t(v) : UINT64_MAX) : 0;
-}
+inline uint64_t ToCode64(double v) { return v > 0 ? (v < 18446744073709549568.0 ? uint64_t(v) : UINT64_MAX) : 0; }
 
 // The same into a signed 64-bit value.
 inline int64_t ToInt64(double v) {
@@ -78,9 +72,7 @@ inline int ToInt(int64_t v) {
     return int(std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-inline bool FinitePositive(double x) {
-    return std::isfinite(x) && x > 0;
-}
+inline bool FinitePositive(double x) { return std::isfinite(x) && x > 0; }
 
 // Calls f(run, j, i) for every sample j of the three runs, i its index across them.
 template <class Code, class F> void ForEachSample(Code& code, F f) {
@@ -124,13 +116,9 @@ void TDimCode::Assign(const TDimCode& other) {
     }
 }
 
-int TDimCode::End() const {
-    return ToInt(int64_t(First) + int64_t(Count) * Step);
-}
+int TDimCode::End() const { return ToInt(int64_t(First) + int64_t(Count) * Step); }
 
-int TDimCode::PosOf(int i) const {
-    return ToInt(int64_t(First) + int64_t(i) * Step);
-}
+int TDimCode::PosOf(int i) const { return ToInt(int64_t(First) + int64_t(i) * Step); }
 
 uint32_t TDimCode::ValueAtPos(int pos) const {
     if (Empty() || Step < 1 || pos < First) return 0;
@@ -167,9 +155,7 @@ void TDimCode::Weave(const TDimCode& other, int block) {
 
 // ---- TLinCode: bookkeeping
 
-TLinCode::TLinCode(const TLinCode& other) {
-    Assign(other);
-}
+TLinCode::TLinCode(const TLinCode& other) { Assign(other); }
 
 TLinCode& TLinCode::operator=(const TLinCode& other) {
     Assign(other);
@@ -211,17 +197,11 @@ int TLinCode::NumSamples() const {
     return ToInt(int64_t(std::max(Front.Count, 0)) + std::max(Main.Count, 0) + std::max(Back.Count, 0));
 }
 
-int TLinCode::SegmentCount() const {
-    return 3 - (Front.Count <= 0) - (Back.Count <= 0);
-}
+int TLinCode::SegmentCount() const { return 3 - (Front.Count <= 0) - (Back.Count <= 0); }
 
-int TLinCode::FirstPos() const {
-    return Front.Count > 0 ? Front.First : Main.First;
-}
+int TLinCode::FirstPos() const { return Front.Count > 0 ? Front.First : Main.First; }
 
-int TLinCode::EndPos() const {
-    return Back.Count > 0 ? Back.End() : Main.End();
-}
+int TLinCode::EndPos() const { return Back.Count > 0 ? Back.End() : Main.End(); }
 
 const TDimCode* TLinCode::RunOfIndex(int i, int* local) const {
     if (i < 0) return nullptr;
@@ -261,9 +241,7 @@ uint32_t TLinCode::ValueAtPos(int pos) const {
     return 0;
 }
 
-uint32_t TLinCode::MaxSample() const {
-    return std::max({Front.MaxValue(), Main.MaxValue(), Back.MaxValue()});
-}
+uint32_t TLinCode::MaxSample() const { return std::max({Front.MaxValue(), Main.MaxValue(), Back.MaxValue()}); }
 
 double TLinCode::FillRatio() const {
     const uint32_t range = Above(Ceiling, Zero);
@@ -759,8 +737,10 @@ double TLinCode::Merge(const TLinCode* other, int mode) {
         } else if (N >= P) {
             if (M > P && O > 0) Blend(index, ToCode(N), ToCode(O), (M - N) / (M - P) * N / O);
         } else if (lowBlends && N > 0) {
-            if (O > Q) Blend(index, ToCode(O), ToCode(N), O / N);
-            else if (O > F) Blend(index, ToCode(O), ToCode(N), (O - F) * (O / N) / (Q - F));
+            if (O > Q)
+                Blend(index, ToCode(O), ToCode(N), O / N);
+            else if (O > F)
+                Blend(index, ToCode(O), ToCode(N), (O - F) * (O / N) / (Q - F));
         }
     });
     // 8. This trace now has the other's range.
@@ -799,8 +779,7 @@ TMLinCode::TMLinCode(int cols, int rows) : Rows(std::max(rows, 0)), Cols(std::ma
 }
 
 TMLinCode::~TMLinCode() {
-    for (size_t i = 0; i < size_t(Cols) * size_t(Rows); ++i)
-        delete Cells[i];
+    for (size_t i = 0; i < size_t(Cols) * size_t(Rows); ++i) delete Cells[i];
     delete[] Cells;
 }
 
@@ -813,8 +792,10 @@ bool TMLinCode::Store(const TLinCode& code, int r, int c) {
     if (c < 0) c = Current;
     if (c < 0 || c >= Cols || r < 0 || r >= Rows) return false;
     TLinCode*& cell = Cells[size_t(c) + size_t(r) * size_t(Cols)];
-    if (!cell) cell = new TLinCode(code);
-    else cell->Assign(code);
+    if (!cell)
+        cell = new TLinCode(code);
+    else
+        cell->Assign(code);
     return true;
 }
 
@@ -900,8 +881,7 @@ bool TMLinCode::Combine(TLinCode& out) const {
         for (int64_t p = 0; p < cell->Main.Count; ++p) {
             const int64_t at = s + p * Cols;
             if (at >= count) break;
-            int64_t v = s == 0 ? int64_t(from[p])
-                               : ToInt64((double(from[p]) - cell->Zero) / k + result.Zero);
+            int64_t v = s == 0 ? int64_t(from[p]) : ToInt64((double(from[p]) - cell->Zero) / k + result.Zero);
             if (v > ceiling) v = ceiling;
             if (v < floor) v = floor;
             to[at] = uint32_t(std::clamp<int64_t>(v, 0, kMaxCode));

@@ -164,8 +164,8 @@ public:
     TDimCode Front;
     TDimCode Main;
     TDimCode Back;
-    int NoiseStart = 0;  // first position of the noise window
-    int NoiseLength = 0; // its length in positions
+    int NoiseStart = 0;         // first position of the noise window
+    int NoiseLength = 0;        // its length in positions
     uint32_t Ceiling = 0;       // saturation level of the accumulated codes
     uint32_t Floor = 0;         // lowest value a sample may take
     uint32_t Accumulations = 0; // accumulations summed into the samples

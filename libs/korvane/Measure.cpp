@@ -81,8 +81,7 @@ int TRelmoBase::MeasStep(TSorData* sor, TRangeView* view, int* state) {
     }
     switch (Run.StepState) {
     case msStart:
-        Traces.Parts =
-            std::make_unique<TMLinCode>(Params->Modes.hPoints + 1, Params->Modes.vG + Params->Modes.vM + 1);
+        Traces.Parts = std::make_unique<TMLinCode>(Params->Modes.hPoints + 1, Params->Modes.vG + Params->Modes.vM + 1);
         StartRun(view);
         *state = msWait;
         break;
@@ -109,9 +108,7 @@ int TRelmoBase::MeasStep(TSorData* sor, TRangeView* view, int* state) {
             *state = msDone;
         }
         break;
-    default:
-        *state = msDone;
-        break;
+    default: *state = msDone; break;
     }
     Run.StepState = *state;
     return Error;
@@ -188,8 +185,7 @@ int TRelmoBase::StartRun(TRangeView* view) {
                     TRangeView second;
                     second.Kind = 6;
                     MeasurePart(&Traces.PartB, &P2, &second);
-                    if (Traces.PartB && Traces.Parts)
-                        Traces.Parts->Store(*Traces.PartB, 2, Traces.Parts->Current);
+                    if (Traces.PartB && Traces.Parts) Traces.Parts->Store(*Traces.PartB, 2, Traces.Parts->Current);
                 }
             }
             P2.Modes.lowG = 0;
@@ -233,8 +229,7 @@ int TRelmoBase::DownloadStep(TRangeView* view, TSorData* sor, int* request) {
     const int cols = Traces.Parts ? std::max(Traces.Parts->Cols, 1) : 1;
     if (!IsFast()) {
         int64_t n = Run.Accumulated + totalAcc;
-        if (Traces.Parts)
-            n = int64_t(Traces.Parts->TotalAccumulations()) + int64_t(Plan.Runs) * Plan.SweepsPerStart;
+        if (Traces.Parts) n = int64_t(Traces.Parts->TotalAccumulations()) + int64_t(Plan.Runs) * Plan.SweepsPerStart;
         if (n >= planned) {
             *request = 1;
         } else if (!ModeRecord[mtwoK] && Plan.Runs > 0 && Plan.SweepsPerStart > 0) {
@@ -328,11 +323,8 @@ void TRelmoBase::SetViewFromParams(TRangeView* view) {
         view->ViewEnd = view->FullEnd;
         view->Points = Ring.RingLength;
         break;
-    case -1:
-        view->Points = 0;
-        break;
-    default:
-        break;
+    case -1: view->Points = 0; break;
+    default: break;
     }
 }
 

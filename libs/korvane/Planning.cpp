@@ -17,9 +17,9 @@ namespace {
 
 // Every switch but crcMode, which the device sets through its counter.
 void CopyModes(const TMeasModes& m, int* to) {
-    const int v[kModeCount] = {m.vA,      m.vZ,      m.vG,       m.vM,        m.vP,        m.vA2,
-                               m.lowPower, m.lowG,   m.lowM,     m.crcMode,   m.sseMode,   m.clcOffs,
-                               m.twoK,    m.SW_Filter, m.HW_Filter, m.hPoints, m.ModeZ,    m.K2};
+    const int v[kModeCount] = {m.vA,       m.vZ,        m.vG,        m.vM,      m.vP,      m.vA2,
+                               m.lowPower, m.lowG,      m.lowM,      m.crcMode, m.sseMode, m.clcOffs,
+                               m.twoK,     m.SW_Filter, m.HW_Filter, m.hPoints, m.ModeZ,   m.K2};
     for (int i = 0; i < kModeCount; ++i)
         if (i != mcrcMode) to[i] = v[i];
 }
@@ -94,9 +94,7 @@ int TRelmoBase::PointOfTime(double t, int k) {
 
 int TRelmoBase::SegmentSkip(int i, int step) {
     const double div = (ModeRecord[mModeZ] ? 2.0 : 1.0) * std::max<int>(AcqRecord.Takt, 1) * std::max(step, 1);
-    auto v = [&](int j) {
-        return SaturateCast<int>((j + 1) * double(Options.lsT) * AcqRecord.Serial / div + 0.4);
-    };
+    auto v = [&](int j) { return SaturateCast<int>((j + 1) * double(Options.lsT) * AcqRecord.Serial / div + 0.4); };
     int s = v(0);
     for (int j = 1; j <= i; ++j) s = v(j) - s;
     return s;
@@ -216,8 +214,11 @@ bool TRelmoPlus::SegmentCompute() {
     }
     T.Rows[0].SegRingPos = uint16_t(Ring.RingOrigin);
     T.Rows[0].SegBase = uint16_t(Ring.RingStart);
-    T.Rows[5] = TSegmentRow{uint16_t(ppp), uint16_t(Plan.PulseSamples), uint16_t(Plan.SweepsPerStart),
-                            uint16_t(Plan.Window.StartSkip / 4), uint16_t(ModeRecord[mvA] | ModeRecord[mvA2]),
+    T.Rows[5] = TSegmentRow{uint16_t(ppp),
+                            uint16_t(Plan.PulseSamples),
+                            uint16_t(Plan.SweepsPerStart),
+                            uint16_t(Plan.Window.StartSkip / 4),
+                            uint16_t(ModeRecord[mvA] | ModeRecord[mvA2]),
                             uint16_t(DacState.Mask)};
     T.Rows[6].SegCode = uint16_t(ModeRecord[mvZ]);
     T.Rows[6].SegRingPos = uint16_t(Plan.Window.Gap / 4);
@@ -244,9 +245,7 @@ bool TRelmoPlus::SegmentCompute() {
     return true;
 }
 
-int TRelmoPlus::UsedRows() const {
-    return std::clamp<int>(SegmentTable.Count, 1, kSegmentRows);
-}
+int TRelmoPlus::UsedRows() const { return std::clamp<int>(SegmentTable.Count, 1, kSegmentRows); }
 
 int TRelmoPlus::SegmentUpload() {
     if (Error || !Link) return 0;
@@ -332,8 +331,7 @@ int TRelmoBase::PassSweeps(const TParametersMF& set) {
     if (set.Modes.ModeZ || set.Modes.lowM || (laser && laser->FPl)) {
         c = set.Sum > 0 ? SaturateCast<int>(set.ScaleAVR / set.Sum) : set.ScaleAVR;
         const double p1 = laser ? laser->P1 : 0;
-        if (Passes.PassGain > 1 &&
-            5 * std::log10(Passes.PassGain) + 2 < p1 - 5 * std::log10(set.PulseNS * 0.001))
+        if (Passes.PassGain > 1 && 5 * std::log10(Passes.PassGain) + 2 < p1 - 5 * std::log10(set.PulseNS * 0.001))
             c /= 4;
     } else {
         c = set.ScaleAVR / 4;

@@ -248,8 +248,8 @@ int TRelmoBase::LoadOverBlock(int a, int step, int count, int shift, uint32_t* v
     if (!values || step < 1) return 0;
     std::vector<uint32_t> pre;
     const int down = std::clamp(-shift, 0, 31);
-    if (threshold < (DacState.Ratio[std::clamp(Passes.Pass, 0, 2)] + 0.05) * double(saturation >> down) &&
-        shift < -1 && threshold < 0x4000) {
+    if (threshold < (DacState.Ratio[std::clamp(Passes.Pass, 0, 2)] + 0.05) * double(saturation >> down) && shift < -1 &&
+        threshold < 0x4000) {
         pre.assign(size_t(count), 0);
         if (!LoadOverBlock(a, step, count, shift, pre.data(), 0x4000, saturation)) return 0;
         shift += 2;

@@ -361,10 +361,9 @@ int TRelmoPlus::LoadOverBlock(int a, int step, int count, int shift, uint32_t* v
         Ring.RingPos = row.SegRingPos;
         Ring.BufferBase = row.SegBase;
         if (pts > 0) {
-            result =
-                Options.CmdOver
-                    ? LoadOverRuns(a, step, pts, shift, values + done, threshold, saturation, r)
-                    : TRelmoBase::LoadOverBlock(a, step, pts, shift, values + done, threshold, saturation);
+            result = Options.CmdOver
+                         ? LoadOverRuns(a, step, pts, shift, values + done, threshold, saturation, r)
+                         : TRelmoBase::LoadOverBlock(a, step, pts, shift, values + done, threshold, saturation);
             if (!result) break;
         }
         // The repeated values take the value before them; at the start of the read, the first
@@ -537,7 +536,8 @@ int TRelmoPlus::ReadInterleaved(int first, int step, int n, uint32_t* values, ui
                 const int64_t j = int64_t(x / 2) - a;
                 if (j < 0 || j >= int64_t(pm.size())) continue; // keeps its step-1 value
                 const uint32_t w = pm[size_t(j)], d = dm[size_t(j)];
-                const uint64_t raw = x % 2 == 0 ? d + (uint64_t((w >> 4) & 0xF) << 16) : (w >> 8) + (uint64_t(w & 0xF) << 16);
+                const uint64_t raw = x % 2 == 0 ? d + (uint64_t((w >> 4) & 0xF) << 16)
+                                                : (w >> 8) + (uint64_t(w & 0xF) << 16);
                 put(2 * i + 1 - p, Normalise(raw << std::clamp(sh, 0, 31)));
             }
             int64_t sumEven = 0, sumOdd = 0, cnt = 0;
@@ -583,7 +583,8 @@ void TRelmoPlus::CorrectSegmentSteps(uint32_t* values, int first, int n, int b) 
     int p = (rows[0].SegPoints - first + SegmentSkip(0, 1)) * b;
     const int w = Plan.PulseSamples * AcqRecord.Serial / std::max<int>(AcqRecord.Takt, 1) + 5;
     SmoothBoundary(values, p, n, b);
-    const int q = (rows[0].SegPoints - first + (p >= 0 ? SegmentSkip(0, 1) : 0) + SegmentSkip(1, 1) + rows[1].SegPoints) * b;
+    const int q =
+        (rows[0].SegPoints - first + (p >= 0 ? SegmentSkip(0, 1) : 0) + SegmentSkip(1, 1) + rows[1].SegPoints) * b;
     if (SmoothBoundary(values, q, n, b) && rows[0].SegPoints <= 8192) p = q;
 
     const int from = int(n * 0.98);

@@ -154,8 +154,7 @@ bool TRelmoBase::CommonService(int code, int* value, void* data, int* result) {
     case 5: {
         if (!value) return true;
         const int64_t planned = Params ? int64_t(Params->ScaleAVR) * Params->AVR : 0;
-        *value =
-            planned > 0 ? int(int64_t(Run.Accumulated.load(std::memory_order_relaxed)) * 100 / planned) : 0;
+        *value = planned > 0 ? int(int64_t(Run.Accumulated.load(std::memory_order_relaxed)) * 100 / planned) : 0;
         *result = 1;
         return true;
     }
@@ -167,9 +166,7 @@ bool TRelmoBase::CommonService(int code, int* value, void* data, int* result) {
         }
         *result = 1;
         return true;
-    case 9:
-        *result = 1;
-        return true;
+    case 9: *result = 1; return true;
     case 15:
         if (!value || !data) return true;
         *value = AveragesForTime(*static_cast<const TParametersMF*>(data), *value);
@@ -181,8 +178,7 @@ bool TRelmoBase::CommonService(int code, int* value, void* data, int* result) {
         std::atomic_ref<int>(Run.OffsetOnce).store(*value, std::memory_order_relaxed);
         *result = 1;
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -33,19 +33,36 @@ enum TRelmoError : int {
     reBadSet = 11,      // the parameter set does not fit the model, the module or the ring
     reLaserSwitch = 13, // no answer to the laser switch
     reNoAcknowledge = 18,
-    reWaitTimeout = 19, // the accumulation did not end in time
-    reZeroSum = 20,     // zero or noise sum failed
-    reDownload = 22,    // a download failed after all attempts
-    reNoModule = 23,    // the module description in the EEPROM cannot be read
-    reNoDac = 27,       // no answer to the DAC command
-    reNoPing = 32,      // no answer to the ping after the mode byte
+    reWaitTimeout = 19,      // the accumulation did not end in time
+    reZeroSum = 20,          // zero or noise sum failed
+    reDownload = 22,         // a download failed after all attempts
+    reNoModule = 23,         // the module description in the EEPROM cannot be read
+    reNoDac = 27,            // no answer to the DAC command
+    reNoPing = 32,           // no answer to the ping after the mode byte
     reFibreBeyondRange = 33, // light to the end of the noise window: the fibre is longer than the range
 };
 
 // The mode switches of the parameter set, in the order of its mode record.
 enum TModeIndex : int {
-    mvA, mvZ, mvG, mvM, mvP, mvA2, mlowPower, mlowG, mlowM, mcrcMode, msseMode, mclcOffs, mtwoK,
-    mSW_Filter, mHW_Filter, mhPoints, mModeZ, mK2, kModeCount
+    mvA,
+    mvZ,
+    mvG,
+    mvM,
+    mvP,
+    mvA2,
+    mlowPower,
+    mlowG,
+    mlowM,
+    mcrcMode,
+    msseMode,
+    mclcOffs,
+    mtwoK,
+    mSW_Filter,
+    mHW_Filter,
+    mhPoints,
+    mModeZ,
+    mK2,
+    kModeCount
 };
 
 struct TAcqWindow {
@@ -55,11 +72,11 @@ struct TAcqWindow {
 };
 
 struct TDacState {
-    uint32_t Mask = 255;   // wrap mask of RingPos after a start with vA set
+    uint32_t Mask = 255; // wrap mask of RingPos after a start with vA set
     int DacValue = 0;
     double LevelLow = 0.03; // the span of the level sweep of the zero measurement
     double LevelHigh = 0.11;
-    double Z = 0.05;        // target mean level of the DAC calibration
+    double Z = 0.05;                   // target mean level of the DAC calibration
     double Ratio[3] = {0.05, 0.05, 0}; // mean level per pass, as a fraction of full scale
 };
 

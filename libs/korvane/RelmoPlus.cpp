@@ -181,8 +181,8 @@ int TRelmoPlus::SetupModule() {
         lb = L == 0 ? (lng ? 2 : 0) : (lng ? 8 : 10);
     if (L == 2) lb = lng ? 1 : 3;
     if (L == 3) lb = lng ? 9 : 11;
-    const int word = 0x0A00 + (Plan.PulseSamples == 0) * 128 + (U.lowM == 0) * 64 +
-                     (Adc->Bandwidth & 0xF) * 16 + inv * 4 + lb;
+    const int word = 0x0A00 + (Plan.PulseSamples == 0) * 128 + (U.lowM == 0) * 64 + (Adc->Bandwidth & 0xF) * 16 +
+                     inv * 4 + lb;
     SendControlWord(uint16_t(word));
     if (U.swG2 != 0) {
         int s = (U.GainSwitches >> 1) & 1;
@@ -328,8 +328,7 @@ int TRelmoPlus::Service(int code, int* value, void* data) {
         if (!value) return 0;
         SetDac(*value, 0);
         return 1;
-    case 11:
-        return CrcCounter() - 1;
+    case 11: return CrcCounter() - 1;
     case 12: {
         if (!value || !SensorsIdle()) return 0;
         int t = 0;
@@ -364,7 +363,6 @@ int TRelmoPlus::Service(int code, int* value, void* data) {
         if (!value) return 0;
         SetDac(*value, 2);
         return 1;
-    default:
-        return 0;
+    default: return 0;
     }
 }

@@ -65,8 +65,8 @@ public:
     int SegmentUpload();
     // 0x91 after the upload: 1 when the instrument is ready.
     int SegmentStatus();
-    int LoadOverRuns(int first, int step, int count, int shift, uint32_t* values, int threshold,
-                     uint32_t saturation, int row);
+    int LoadOverRuns(int first, int step, int count, int shift, uint32_t* values, int threshold, uint32_t saturation,
+                     int row);
     // Level steps at segment boundaries; b is the density (1 or 2 for interleaved reads).
     void CorrectSegmentSteps(uint32_t* values, int first, int n, int b);
     static int SmoothBoundary(uint32_t* values, int s, int n, int b);

@@ -20,8 +20,7 @@ constexpr int kPagedSize = 0x800;
 } // namespace
 
 bool TSM24::ReadBlock(int address, unsigned char* to, int size) {
-    const uint16_t word = Kind == 2 ? uint16_t(address)
-                                    : uint16_t(0xA000 + ((address & 0x700) * 2) + (address & 0xFF));
+    const uint16_t word = Kind == 2 ? uint16_t(address) : uint16_t(0xA000 + ((address & 0x700) * 2) + (address & 0xFF));
     const uint8_t command[3] = {kReadEeprom, uint8_t(word >> 8), uint8_t(word)};
     Link->Write(command, 3);
     return Link->Read(to, size) != 0;

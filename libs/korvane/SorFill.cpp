@@ -151,7 +151,8 @@ void TRelmoBase::TraceToDataPoints(TLinCode* part, TSorData* sor) {
     TSorBlockQZVParameters& q = *sor->QZVParams;
     fx.NAV = SaturateCast<int32_t>(double(part->Accumulations));
     if (!q.IsFast()) {
-        if (Params) fx.AT = SaturateCast<uint16_t>(std::trunc(EstimateDuration(*Params, part->Accumulations) + 0.5) * 10);
+        if (Params)
+            fx.AT = SaturateCast<uint16_t>(std::trunc(EstimateDuration(*Params, part->Accumulations) + 0.5) * 10);
     } else {
         q.SetTNL(0);
     }
@@ -180,12 +181,15 @@ void TRelmoBase::TraceToDataPoints(TLinCode* part, TSorData* sor) {
     const double e = q.LinearToDb(part->DynamicRange(), 1000);
     if (q.TNL == 0) q.SNL = SaturateCast<uint16_t>(c + e);
     q.NASF = SaturateCast<uint16_t>(double(Plan.SweepsPerStart) * Plan.Runs);
-    if (!q.IsFast()) q.AppendAveragingStep(SaturateCast<uint16_t>(c + e), SaturateCast<int32_t>(double(part->Accumulations)));
+    if (!q.IsFast())
+        q.AppendAveragingStep(SaturateCast<uint16_t>(c + e), SaturateCast<int32_t>(double(part->Accumulations)));
 
     mm.BWU1 = int16_t(Adc ? Adc->BW[Adc->Bandwidth & 3] : 0);
     if (Unit) {
         mm.BWU2 = Unit->BW;
-        mm.GU = SaturateCast<int16_t>(Unit->GainSwitches == 0 ? Unit->swG_5dB : Unit->GainSwitches == 1 ? Unit->swG2 : 0);
+        mm.GU = SaturateCast<int16_t>(Unit->GainSwitches == 0   ? Unit->swG_5dB
+                                      : Unit->GainSwitches == 1 ? Unit->swG2
+                                                                : 0);
     }
 
     const double x = TimeStep();
@@ -214,7 +218,8 @@ void TRelmoBase::TraceToDataPoints(TLinCode* part, TSorData* sor) {
     fx.SetNF(q.GetNoiseFloor());
     const int n = part->NumSamples();
     if (n)
-        fx.PO = part->GainRatio > 0 ? SaturateCast<uint16_t>((5 * std::log10(part->GainRatio) + c * 0.001) * 1000 + 0.5) : 0;
+        fx.PO = part->GainRatio > 0 ? SaturateCast<uint16_t>((5 * std::log10(part->GainRatio) + c * 0.001) * 1000 + 0.5)
+                                    : 0;
 
     TSorBlockDataPoints& dp = *sor->DataPts;
     TSorBlockDataPoints1SF* set = dp.Sets->GetCount() > 0 ? dp.Sets->GetItem(0) : nullptr;

@@ -3,13 +3,9 @@
 #include "libs/korvane/SM24.h"
 #include "model/Ini.h"
 
-TUnitOTDR22::TUnitOTDR22() {
-    SetDefaults22();
-}
+TUnitOTDR22::TUnitOTDR22() { SetDefaults22(); }
 
-TUnitOTDR22::~TUnitOTDR22() {
-    FreeLasers();
-}
+TUnitOTDR22::~TUnitOTDR22() { FreeLasers(); }
 
 void TUnitOTDR22::SetDefaults22() {
     SetDefaults();

@@ -51,8 +51,8 @@ constexpr int kTextReadError = 3101;
 constexpr int kTextWriteError = 3102;
 
 // Only the system menu among the border icons.
-constexpr Qt::WindowFlags kBorderHints =
-    Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+constexpr Qt::WindowFlags kBorderHints = Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                         Qt::WindowCloseButtonHint;
 
 QLabel* MakeLabel(QWidget* parent, const char* name) {
     auto* label = new QLabel(parent);
@@ -82,9 +82,7 @@ void SetBoxColour(QWidget* w, bool buttonFace) {
     w->setPalette(p);
 }
 
-bool IsEditable(const QWidget* w) {
-    return w->property("Tag").toInt() == kEditableTag;
-}
+bool IsEditable(const QWidget* w) { return w->property("Tag").toInt() == kEditableTag; }
 
 // A name as the file system gives it (bytes of the local encoding), as a model text.
 TString ModelTextOfName(const char* name) {
@@ -140,8 +138,7 @@ TfrmMelidra::TfrmMelidra(QWidget* owner)
     layout->addWidget(panButtons);
 
     // Every box shows values in the button-face colour until a show makes some of them editable.
-    for (QLineEdit* edit : findChildren<QLineEdit*>())
-        SetBoxColour(edit, true);
+    for (QLineEdit* edit : findChildren<QLineEdit*>()) SetBoxColour(edit, true);
     LoadBuiltInTexts(*Strings);
 
     ReadClipboardFile(ExecutableDir() + kClipboardFileName, *Clipboard, clipboardName);
@@ -149,9 +146,7 @@ TfrmMelidra::TfrmMelidra(QWidget* owner)
     pgcRefInfo->setCurrentWidget(tbsGenParams);
 }
 
-TfrmMelidra::~TfrmMelidra() {
-    FormDestroy();
-}
+TfrmMelidra::~TfrmMelidra() { FormDestroy(); }
 
 void TfrmMelidra::BuildGeneralTab() {
     tbsGenParams = AddPage(pgcRefInfo, "tbsGenParams");
@@ -187,15 +182,13 @@ void TfrmMelidra::BuildGeneralTab() {
         {lblDTS, EditDTS}, {lblCID, EditCID}, {lblFID, EditFID}, {lblFT, cbxFT},  {lblOL, EditOL},
         {lblTL, EditTL},   {lblCDF, cbxCDF},  {lblTT, cbxTT},    {lblOP, EditOP}, {lblCMT, EditCMT},
         {lblNW, EditNW},   {lblCCD, EditCCD}, {lblUO, EditUO}};
-    for (const auto& [label, box] : rows)
-        AddRow(grid, label, box);
+    for (const auto& [label, box] : rows) AddRow(grid, label, box);
     grid->setRowStretch(grid->rowCount(), 1);
-    for (QWidget* w : std::initializer_list<QWidget*>{EditCID, EditFID, cbxFT, EditOL, EditTL, cbxCDF, cbxTT,
-                                                      EditOP, EditCMT, EditNW, EditCCD, EditUO})
+    for (QWidget* w : std::initializer_list<QWidget*>{EditCID, EditFID, cbxFT, EditOL, EditTL, cbxCDF, cbxTT, EditOP,
+                                                      EditCMT, EditNW, EditCCD, EditUO})
         w->setProperty("Tag", kEditableTag);
     // Filled, and CCD and UO taken back, but never shown.
-    for (QWidget* w : std::initializer_list<QWidget*>{lblNW, EditNW, lblCCD, EditCCD, lblUO, EditUO})
-        w->hide();
+    for (QWidget* w : std::initializer_list<QWidget*>{lblNW, EditNW, lblCCD, EditCCD, lblUO, EditUO}) w->hide();
     for (QLineEdit* e : {EditNW, EditUO})
         connect(e, &QLineEdit::editingFinished, this, [this, e] { IntValueEditExit(e); });
 }
@@ -261,8 +254,7 @@ void TfrmMelidra::BuildMeasurementTab() {
     lblRefresh = MakeLabel(rows, "lblRefresh");
     EditRefresh = MakeEdit(rows, "EditRefresh");
     const int averaging = grid->rowCount();
-    const std::pair<QLabel*, QLineEdit*> place[] = {
-        {lblNAV, EditNAV}, {lblTime, EditTime}, {lblRefresh, EditRefresh}};
+    const std::pair<QLabel*, QLineEdit*> place[] = {{lblNAV, EditNAV}, {lblTime, EditTime}, {lblRefresh, EditRefresh}};
     for (const auto& [label, edit] : place) {
         grid->addWidget(label, averaging, 0);
         grid->addWidget(edit, averaging, 1);
@@ -396,9 +388,7 @@ void TfrmMelidra::EndShow() {
     fileTrace.reset();
 }
 
-void TfrmMelidra::SetToolWindow() {
-    setWindowFlags(Qt::Tool | kBorderHints);
-}
+void TfrmMelidra::SetToolWindow() { setWindowFlags(Qt::Tool | kBorderHints); }
 
 void TfrmMelidra::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
@@ -425,8 +415,7 @@ void TfrmMelidra::Prepare() {
 void TfrmMelidra::LoadTexts() {
     LoadBuiltInTexts(*Strings);
     // A language that cannot be loaded is logged; the built-in texts stay.
-    if (languageFile.Length() != 0)
-        LoadLanguageTexts(*Strings, languageFile.c_str(), ExecutableDir(), nullptr);
+    if (languageFile.Length() != 0) LoadLanguageTexts(*Strings, languageFile.c_str(), ExecutableDir(), nullptr);
 
     const std::pair<QObject*, int> texts[] = {
         {tbsGenParams, 20100}, {tbsSupParams, 20200}, {tbsMeasParams, 26001}, {tbsAnalyseParams, 20400},
@@ -441,8 +430,7 @@ void TfrmMelidra::LoadTexts() {
         {lblBC, 20304},        {lblTH, 29001},        {lblLT, 29002},         {lblRT, 29003},
         {lblET, 29004},        {lblCT, 29005},        {btnOk, 1000},          {btnCancel, 1001},
         {btnCopy, 1008},       {btnPaste, 1009}};
-    for (const auto& [control, id] : texts)
-        LocalizeComponent(control, Strings.get(), id);
+    for (const auto& [control, id] : texts) LocalizeComponent(control, Strings.get(), id);
 
     const TString fontName = Strings->GetFontName();
     struct TList {
@@ -453,8 +441,7 @@ void TfrmMelidra::LoadTexts() {
         {cbxFT, {std::begin(kFiberTypeTextIds), std::end(kFiberTypeTextIds)}},
         {cbxCDF, {kConditionItems[0].TextId, kConditionItems[1].TextId, kConditionItems[2].TextId}},
         {cbxTT,
-         {kTraceTypeItems[0].TextId, kTraceTypeItems[1].TextId, kTraceTypeItems[2].TextId,
-          kTraceTypeItems[3].TextId}}};
+         {kTraceTypeItems[0].TextId, kTraceTypeItems[1].TextId, kTraceTypeItems[2].TextId, kTraceTypeItems[3].TextId}}};
     for (const TList& list : lists) {
         if (fontName.Length() != 0) {
             QFont font = list.box->font();
@@ -462,8 +449,7 @@ void TfrmMelidra::LoadTexts() {
             list.box->setFont(font);
         }
         list.box->clear();
-        for (int id : list.ids)
-            list.box->addItem(TStringToUnicodeString(Strings->Get(id)));
+        for (int id : list.ids) list.box->addItem(TStringToUnicodeString(Strings->Get(id)));
     }
 
     const TString caption = InfoCaption(Strings->Get(kTextCaption), DisplayName, FilePath);
@@ -477,14 +463,11 @@ void TfrmMelidra::SetUnitLabels() {
         LocalizeComponentText(label, font.c_str(), charset.c_str(), text);
     };
     set(lblAWUnit, Strings->Get(kTextNanometre).c_str());
-    for (QLabel* l : {lblLmaxUnit, lblL1Unit, lblL2Unit})
-        set(l, LenUnit->GetName());
+    for (QLabel* l : {lblLmaxUnit, lblL1Unit, lblL2Unit}) set(l, LenUnit->GetName());
     set(lblLresUnit, LenUnit->GetShortUnitName());
     set(lblPulseUnit, LenUnit->GetTimeUnitName());
-    for (QLabel* l : {lblBCU, lblLTU, lblRTU, lblETU})
-        set(l, LenUnit->GetLevelUnitName());
-    const std::string perKm =
-        std::string(LenUnit->GetLevelUnitName()) + "/" + LenUnit->GetNameOf(TLenUnit::nmKm);
+    for (QLabel* l : {lblBCU, lblLTU, lblRTU, lblETU}) set(l, LenUnit->GetLevelUnitName());
+    const std::string perKm = std::string(LenUnit->GetLevelUnitName()) + "/" + LenUnit->GetNameOf(TLenUnit::nmKm);
     set(lblCTU, perKm.c_str());
 }
 
@@ -492,12 +475,9 @@ void TfrmMelidra::FillControls() {
     if (!Trace) return;
     const bool readOnly = ReadOnly != 0;
     btnOk->setEnabled(!readOnly);
-    for (QWidget* w : std::initializer_list<QWidget*>{btnCopy, btnPaste, lblFileName})
-        w->setVisible(!readOnly);
-    for (QComboBox* box : {cbxFT, cbxCDF, cbxTT})
-        box->setEnabled(!readOnly);
-    for (QLineEdit* edit : findChildren<QLineEdit*>())
-        edit->setReadOnly(readOnly);
+    for (QWidget* w : std::initializer_list<QWidget*>{btnCopy, btnPaste, lblFileName}) w->setVisible(!readOnly);
+    for (QComboBox* box : {cbxFT, cbxCDF, cbxTT}) box->setEnabled(!readOnly);
+    for (QLineEdit* edit : findChildren<QLineEdit*>()) edit->setReadOnly(readOnly);
     for (QWidget* w : findChildren<QWidget*>())
         if (IsEditable(w)) SetBoxColour(w, readOnly);
 
@@ -506,9 +486,7 @@ void TfrmMelidra::FillControls() {
     const TSorBlockQZVParameters& q = *Trace->QZVParams;
     const TInfoTexts t = InfoTexts(*Trace, *LenUnit);
     auto show = [](QLineEdit* edit, const TString& text) { edit->setText(TStringToUnicodeString(text)); };
-    auto number = [](QLineEdit* edit, const std::string& text) {
-        edit->setText(QString::fromLatin1(text.c_str()));
-    };
+    auto number = [](QLineEdit* edit, const std::string& text) { edit->setText(QString::fromLatin1(text.c_str())); };
 
     number(EditDTS, t.DTS);
     show(EditCID, gen.CID);
@@ -529,16 +507,13 @@ void TfrmMelidra::FillControls() {
     const std::pair<QLineEdit*, const TString*> supplier[] = {
         {EditSN, &sup.SN},     {EditMFID, &sup.MFID}, {EditOTDR, &sup.OTDR}, {EditOMID, &sup.OMID},
         {EditOMSN, &sup.OMSN}, {EditSR, &sup.SR},     {EditOT, &sup.OT}};
-    for (const auto& [edit, text] : supplier)
-        show(edit, *text);
+    for (const auto& [edit, text] : supplier) show(edit, *text);
 
     const std::pair<QLineEdit*, const std::string*> numbers[] = {
-        {EditAW, &t.AW},     {EditGI, &t.GI},           {EditLmax, &t.Lmax},   {EditL1, &t.L1},
-        {EditL2, &t.L2},     {EditLres, &t.Lres},       {EditPulse, &t.Pulse}, {EditNAV, &t.NAV},
-        {EditTime, &t.Time}, {EditRefresh, &t.Refresh}, {EditBC, &t.BC},       {EditLT, &t.LT},
-        {EditRT, &t.RT},     {EditET, &t.ET},           {EditCT, &t.CT}};
-    for (const auto& [edit, text] : numbers)
-        number(edit, *text);
+        {EditAW, &t.AW},     {EditGI, &t.GI},       {EditLmax, &t.Lmax}, {EditL1, &t.L1},     {EditL2, &t.L2},
+        {EditLres, &t.Lres}, {EditPulse, &t.Pulse}, {EditNAV, &t.NAV},   {EditTime, &t.Time}, {EditRefresh, &t.Refresh},
+        {EditBC, &t.BC},     {EditLT, &t.LT},       {EditRT, &t.RT},     {EditET, &t.ET},     {EditCT, &t.CT}};
+    for (const auto& [edit, text] : numbers) number(edit, *text);
 
     // The module serial is edited only for the one mainframe.
     const bool serial = !readOnly && EditMFID->text() == QString::fromLatin1(kSerialEditMainframe);
@@ -547,9 +522,7 @@ void TfrmMelidra::FillControls() {
 
     const TAveragingRow row = AveragingRow(q);
     const std::pair<TAveragingRow, std::pair<QLabel*, QLineEdit*>> places[] = {
-        {arAverages, {lblNAV, EditNAV}},
-        {arTime, {lblTime, EditTime}},
-        {arRefresh, {lblRefresh, EditRefresh}}};
+        {arAverages, {lblNAV, EditNAV}}, {arTime, {lblTime, EditTime}}, {arRefresh, {lblRefresh, EditRefresh}}};
     for (const auto& [place, controls] : places) {
         controls.first->setVisible(place == row);
         controls.second->setVisible(place == row);
@@ -564,8 +537,7 @@ void TfrmMelidra::RememberShownValues() {
     for (QLineEdit* edit : {EditCID, EditFID, EditOL, EditTL, EditCCD, EditOP, EditCMT, EditUO, EditOMSN})
         shownTexts[edit] = edit->text();
     shownItems.clear();
-    for (QComboBox* box : {cbxFT, cbxCDF, cbxTT})
-        shownItems[box] = box->currentIndex();
+    for (QComboBox* box : {cbxFT, cbxCDF, cbxTT}) shownItems[box] = box->currentIndex();
 }
 
 bool TfrmMelidra::TextChanged(const QLineEdit* edit) const {
@@ -592,8 +564,7 @@ void TfrmMelidra::CollectControls() {
     if (ItemChanged(cbxCDF)) edits.ConditionItem = cbxCDF->currentIndex();
     if (ItemChanged(cbxTT)) edits.TraceTypeItem = cbxTT->currentIndex();
     if (TextChanged(EditUO)) edits.UO = LeadingInteger(UnicodeStringToTString(EditUO->text()).c_str());
-    if (!EditOMSN->isReadOnly() && TextChanged(EditOMSN))
-        edits.OMSN = UnicodeStringToTString(EditOMSN->text());
+    if (!EditOMSN->isReadOnly() && TextChanged(EditOMSN)) edits.OMSN = UnicodeStringToTString(EditOMSN->text());
     TakeBackEdits(*Trace, edits);
     // What the trace holds now is what later changes are told from.
     RememberShownValues();

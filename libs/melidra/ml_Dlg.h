@@ -72,8 +72,7 @@ public:
     QWidget* tbsMeasParams;
     QWidget* tbsAnalyseParams;
 
-    QLabel *lblDTS, *lblCID, *lblFID, *lblFT, *lblOL, *lblTL, *lblCDF, *lblTT, *lblOP, *lblCMT, *lblNW,
-        *lblCCD, *lblUO;
+    QLabel *lblDTS, *lblCID, *lblFID, *lblFT, *lblOL, *lblTL, *lblCDF, *lblTT, *lblOP, *lblCMT, *lblNW, *lblCCD, *lblUO;
     QLineEdit *EditDTS, *EditCID, *EditFID, *EditOL, *EditTL, *EditOP, *EditCMT, *EditNW, *EditCCD, *EditUO;
     QComboBox *cbxFT, *cbxCDF, *cbxTT;
 
@@ -81,8 +80,7 @@ public:
     QLineEdit *EditSN, *EditMFID, *EditOTDR, *EditOMID, *EditOMSN, *EditSR, *EditOT;
 
     QLabel *lblAW, *lblGI, *lblLmax, *lblL1, *lblL2, *lblLres, *lblPulse, *lblNAV, *lblTime, *lblRefresh;
-    QLineEdit *EditAW, *EditGI, *EditLmax, *EditL1, *EditL2, *EditLres, *EditPulse, *EditNAV, *EditTime,
-        *EditRefresh;
+    QLineEdit *EditAW, *EditGI, *EditLmax, *EditL1, *EditL2, *EditLres, *EditPulse, *EditNAV, *EditTime, *EditRefresh;
     QLabel *lblAWUnit, *lblLmaxUnit, *lblL1Unit, *lblL2Unit, *lblLresUnit, *lblPulseUnit;
     QFrame* panBottom;
     QCheckBox *cbxHiRes, *cbxLoPow;

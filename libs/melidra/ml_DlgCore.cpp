@@ -36,8 +36,7 @@ const int kFiberTypeTextIds[kFiberTypeItemCount] = {20111, 20112, 20113, 20114};
 
 const TCodeItem kConditionItems[kConditionItemCount] = {{"BC", 2601}, {"RC", 2602}, {"OT", 2603}};
 
-const TCodeItem kTraceTypeItems[kTraceTypeItemCount] = {
-    {"ST", 2611}, {"RT", 2612}, {"DT", 2613}, {"RF", 2614}};
+const TCodeItem kTraceTypeItems[kTraceTypeItemCount] = {{"ST", 2611}, {"RT", 2612}, {"DT", 2613}, {"RF", 2614}};
 
 int FiberTypeItem(int ft) {
     if (ft == 654 || ft == 655) return 3;
@@ -45,9 +44,7 @@ int FiberTypeItem(int ft) {
     return -1;
 }
 
-int FiberTypeOfItem(int item) {
-    return item == 3 ? 655 : item + 651;
-}
+int FiberTypeOfItem(int item) { return item == 3 ? 655 : item + 651; }
 
 int CodeItem(const TCodeItem* items, int count, const TString& code) {
     for (int i = 0; i < count; ++i)
@@ -102,10 +99,8 @@ TInfoTexts InfoTexts(const TSorData& trace, TLenUnit& unit) {
 void TakeBackEdits(TSorData& trace, const TInfoEdits& edits) {
     TSorBlockGeneralParameters& gen = *trace.GenParams;
     const std::pair<const std::optional<TString>*, TString*> texts[] = {
-        {&edits.CID, &gen.CID}, {&edits.FID, &gen.FID},
-        {&edits.OL, &gen.OL},   {&edits.TL, &gen.TL},
-        {&edits.CCD, &gen.CCD}, {&edits.OP, &gen.OP},
-        {&edits.CMT, &gen.CMT}, {&edits.OMSN, &trace.SupParams->OMSN}};
+        {&edits.CID, &gen.CID}, {&edits.FID, &gen.FID}, {&edits.OL, &gen.OL},   {&edits.TL, &gen.TL},
+        {&edits.CCD, &gen.CCD}, {&edits.OP, &gen.OP},   {&edits.CMT, &gen.CMT}, {&edits.OMSN, &trace.SupParams->OMSN}};
     for (const auto& [edit, field] : texts)
         if (*edit) *field = **edit;
     if (const auto item = edits.FiberTypeItem; item && *item >= 0 && *item < kFiberTypeItemCount)
@@ -128,9 +123,7 @@ int32_t LeadingInteger(const char* text) {
     return int32_t(v);
 }
 
-std::string IntValueText(const char* text) {
-    return Number("%i", int(LeadingInteger(text)));
-}
+std::string IntValueText(const char* text) { return Number("%i", int(LeadingInteger(text))); }
 
 // ---- Caption and texts ----------------------------------------------------------------------
 
@@ -175,8 +168,7 @@ void ReadClipboardFile(const std::string& path, TSorData& clipboard, TString& fi
     const std::pair<const char*, TString*> texts[] = {{"CID", &gen.CID}, {"FID", &gen.FID}, {"OL", &gen.OL},
                                                       {"TL", &gen.TL},   {"CCD", &gen.CCD}, {"OP", &gen.OP},
                                                       {"CMT", &gen.CMT}};
-    for (const auto& [key, field] : texts)
-        *field = s->ReadString(key, "");
+    for (const auto& [key, field] : texts) *field = s->ReadString(key, "");
     const int ft = s->ReadInteger("FT", gen.FT);
     gen.FT = int16_t(ft < INT16_MIN ? INT16_MIN : ft > INT16_MAX ? INT16_MAX : ft);
     gen.CDF = TString(s->ReadString("CDF", gen.CDF.c_str()));

@@ -55,8 +55,9 @@ QImage NewPagePicture(int width, int height) {
     void* memory = bytes < kHugePage ? nullptr : std::aligned_alloc(kHugePage, rounded);
     if (!memory) return QImage(width, height, QImage::Format_RGB32);
     madvise(memory, rounded, MADV_HUGEPAGE);
-    return QImage(static_cast<uchar*>(memory), width, height, bytesPerLine, QImage::Format_RGB32,
-                  [](void* data) { std::free(data); }, memory);
+    return QImage(
+        static_cast<uchar*>(memory), width, height, bytesPerLine, QImage::Format_RGB32,
+        [](void* data) { std::free(data); }, memory);
 }
 
 } // namespace

@@ -121,8 +121,7 @@ bool SamePaper(const TPaper& a, const TPaper& b) {
 QByteArray EncodeJpeg(const QImage& image, int quality) {
     if (image.isNull()) return {};
     // A page picture (RGB32) is coded row by row as it is; any other kind is converted first.
-    const QImage rgb =
-        image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB888);
+    const QImage rgb = image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB888);
     if (rgb.isNull()) return {};
     const int dpi = int(std::lround(rgb.dotsPerMeterX() * 0.0254));
     TJpegOutput out;

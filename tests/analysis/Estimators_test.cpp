@@ -19,12 +19,12 @@ TEST(NoiseFloor, TailWindows) {
     struct Case {
         double e, g, h, expected;
     } cases[] = {
-        {-40, -40.5, -41, -40},     // e highest, close to g
-        {-38, -40.5, -41, -40.5},   // a reflection in the last 5 %: g
-        {-41, -40.5, -42, -40.5},   // g highest, close to e
-        {-42, -40, -45, -42},       // g highest, far above e: e
-        {-41, -43, -40.5, -40.5},   // h highest, close to e
-        {-43, -44, -40, -43},       // h highest, far above e: e
+        {-40, -40.5, -41, -40},   // e highest, close to g
+        {-38, -40.5, -41, -40.5}, // a reflection in the last 5 %: g
+        {-41, -40.5, -42, -40.5}, // g highest, close to e
+        {-42, -40, -45, -42},     // g highest, far above e: e
+        {-41, -43, -40.5, -40.5}, // h highest, close to e
+        {-43, -44, -40, -43},     // h highest, far above e: e
     };
     for (const Case& k : cases) {
         for (uint16_t snl : {uint16_t(0), uint16_t(4400)}) { // stored noise floor 2.4 dB or -2 dB
@@ -134,7 +134,8 @@ TEST(LevelSearch, SteepestSlope) {
     double km = s->PointToDistance(6) - s->PointToDistance(5);
     EXPECT_DOUBLE_EQ(FindSteepestSlope(s.get(), 5, 20, 1, &start), (-20 + 20.3) / km);
     EXPECT_EQ(start, 11);
-    EXPECT_DOUBLE_EQ(FindSteepestSlope(s.get(), 5, 20, 2, &start), 0.5 / (s->PointToDistance(7) - s->PointToDistance(5)));
+    EXPECT_DOUBLE_EQ(FindSteepestSlope(s.get(), 5, 20, 2, &start),
+                     0.5 / (s->PointToDistance(7) - s->PointToDistance(5)));
     EXPECT_EQ(start, 11);
     // No distance between points (a spacing of 0): no slope.
     s->FxdParams->DS[0] = 0;

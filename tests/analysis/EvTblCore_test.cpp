@@ -54,7 +54,8 @@ struct TFakeWindow {
 
 // A table bound to a trace file that holds the Link trace, with its own threshold file.
 struct TBoundTable {
-    explicit TBoundTable(std::unique_ptr<TSorData> trace = EventLinkTrace()) : ref("/data/site/link 7.sor"), table(&unit) {
+    explicit TBoundTable(std::unique_ptr<TSorData> trace = EventLinkTrace())
+        : ref("/data/site/link 7.sor"), table(&unit) {
         ref.SorData->Assign(*trace);
         table.ThresholdsFile = ScratchDir("evtable") + "ThresH.ini";
         table.EnableMainWindow = [this](bool on) { mainEnabled.push_back(on); };

@@ -74,7 +74,8 @@ void AddMonitoring(TSorData* s) {
 std::vector<int> ThresholdMarks(const TSorData* s) {
     std::vector<int> v;
     TRFTSLevel* level = s->RFTSParams->GetLevel(0);
-    for (int i = 0; i < level->EventSets->GetCount(); ++i) v.push_back(level->EventSets->GetItem(i)->Thresholds[0].AbsoluteThreshold);
+    for (int i = 0; i < level->EventSets->GetCount(); ++i)
+        v.push_back(level->EventSets->GetItem(i)->Thresholds[0].AbsoluteThreshold);
     return v;
 }
 
@@ -286,8 +287,8 @@ TEST(CopyEvents, FromALongerReferenceByDistance) {
     auto ref = TTraceBuilder().Segment(2000, 10).GroupIndex(1.47).Fibre(2000, -10, 0.001).Build();
     AddKeyEvent(ref.get(), 0, "0F9999", {0, 0, 200, 500, 0});
     AddKeyEvent(ref.get(), 3000, "0F9999", {1000, 2800, 3200, 5500, 3100});
-    AddKeyEvent(ref.get(), 9800, "0F9999", {7000, 9600, 10000, 12000, 0}); // markers beyond the trace
-    AddKeyEvent(ref.get(), 9900, "0E9999", {7000, 9700, 10200, 10200, 0}); // end, markers beyond
+    AddKeyEvent(ref.get(), 9800, "0F9999", {7000, 9600, 10000, 12000, 0});    // markers beyond the trace
+    AddKeyEvent(ref.get(), 9900, "0E9999", {7000, 9700, 10200, 10200, 0});    // end, markers beyond
     AddKeyEvent(ref.get(), 15000, "0E9999", {12000, 14000, 20000, 20000, 0}); // beyond the trace
     auto* sec = AddSection(ref.get(), 2000, 4000, "2P");
     sec->EC = "GU9999";

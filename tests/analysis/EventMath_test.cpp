@@ -107,9 +107,9 @@ TEST(LineThroughPoints, Cases) {
     struct Case {
         double x1, y1, x2, y2, slope, c;
     } cases[] = {
-        {5, 3, 5, 7, 0, 3},   // vertical: slope 0 through y1
-        {1, 4, 9, 4, 0, 4},   // horizontal
-        {0, 1, 2, 5, 2, 1},   // y = 2x + 1
+        {5, 3, 5, 7, 0, 3}, // vertical: slope 0 through y1
+        {1, 4, 9, 4, 0, 4}, // horizontal
+        {0, 1, 2, 5, 2, 1}, // y = 2x + 1
         {-2, 0, 2, -2, -0.5, -1},
     };
     for (const Case& k : cases) {
@@ -303,8 +303,8 @@ TEST(Orl, FlatTrace) {
 TEST(Orl, AgreesWithTheClosedFormOfAUniformFibre) {
     const double B = -81, alpha = 0.19, L = 20, n = 1.4682;
     const double v = 299792.5 / n * 1e-9; // km per ns
-    const double Rbs =
-        std::pow(10.0, B / 10) * (1 - std::pow(10.0, -2 * alpha * L / 10)) / (alpha * std::log(10.0) / 10 * v);
+    const double Rbs = std::pow(10.0, B / 10) * (1 - std::pow(10.0, -2 * alpha * L / 10)) /
+                       (alpha * std::log(10.0) / 10 * v);
     EXPECT_NEAR(-10 * std::log10(Rbs), 31.339, 0.001); // by hand: 7.3466e-4
     struct TCase {
         const char* End;
@@ -312,8 +312,9 @@ TEST(Orl, AgreesWithTheClosedFormOfAUniformFibre) {
     };
     for (const TCase c : {TCase{"end=20", NAN}, TCase{"end=20,-30", -30.0}, TCase{"end=20,-14", -14.0}}) {
         SCOPED_TRACE(c.End);
-        const double Rd =
-            std::isnan(c.Reflectance) ? 0 : std::pow(10.0, c.Reflectance / 10) * std::pow(10.0, -2 * alpha * L / 10);
+        const double Rd = std::isnan(c.Reflectance)
+                              ? 0
+                              : std::pow(10.0, c.Reflectance / 10) * std::pow(10.0, -2 * alpha * L / 10);
         const double expected = -10 * std::log10(Rbs + Rd);
         // Noiseless, no front reflection, low enough that the end reflection's peak stays below
         // the top of the scale (a clipped peak shows less than its power), and an ideal receiver
@@ -434,7 +435,8 @@ TEST(EventReflectance, FineSpacingMeasuresTheWholeRise) {
     const int32_t rise = int32_t(s->PointToTime(500)); // the truncated time of the first raised point
     ASSERT_LT(s->TimeToPoint(rise), 500);
     ASSERT_GT(s->GetLevelAtTime(rise, 1), -10); // the level at the event's time: on the edge
-    auto* e = AddKeyEvent(s.get(), rise, "1F9999", {int32_t(s->PointToTime(100)), rise, int32_t(s->PointToTime(950)), 0, 0});
+    auto* e = AddKeyEvent(s.get(), rise, "1F9999",
+                          {int32_t(s->PointToTime(100)), rise, int32_t(s->PointToTime(950)), 0, 0});
     ComputeEventReflectance(s.get(), e);
     EXPECT_EQ(e->ML[4], rise);
     EXPECT_EQ(MarkerPoint(s.get(), e->ML[4]), 500);
@@ -490,9 +492,10 @@ TEST(TraceWideChanges, BackscatterNoFibreHasFallsBackToTheTypicalOne) {
         int wavelength;
         double used;
     } cases[] = {
-        {-80.0, 1310, -80.0}, {-60.0, 1310, -79.4}, {-95.0, 1550, -81.7}, {-64.0, 850, -64.0},
-        {-63.9, 850, -68.0},  {-60.0, 1300, -76.0}, {-60.0, 1625, -82.7},
-        {-60.0, 1490, -81.7 + 40 * std::log10(1550.0 / 1490)},
+        {-80.0, 1310, -80.0}, {-60.0, 1310, -79.4},
+        {-95.0, 1550, -81.7}, {-64.0, 850, -64.0},
+        {-63.9, 850, -68.0},  {-60.0, 1300, -76.0},
+        {-60.0, 1625, -82.7}, {-60.0, 1490, -81.7 + 40 * std::log10(1550.0 / 1490)},
     };
     for (const Case& k : cases) EXPECT_NEAR(EffectiveBackscatter(k.stored, k.wavelength), k.used, 1e-9) << k.stored;
 

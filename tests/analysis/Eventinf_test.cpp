@@ -78,7 +78,9 @@ bool HasLine(const TRecordingCanvas& c, TPoint from, TPoint to, TColor colour) {
 }
 
 struct TTexts : ITextSource {
-    TString Get(int id) override { return id == 2000 ? TString("\xE4\xC1") : id == 2001 ? TString("km") : TString(); } // "дБ"
+    TString Get(int id) override {
+        return id == 2000 ? TString("\xE4\xC1") : id == 2001 ? TString("km") : TString();
+    } // "дБ"
 };
 
 } // namespace
@@ -102,7 +104,7 @@ TEST(TRefEventInfoDraw, ItemsInListOrderWithTheirValues) {
     EXPECT_DOUBLE_EQ(info.GetItem(0).Value, 0.5);
     EXPECT_DOUBLE_EQ(info.GetItem(0).Reflectance, -45.0);
     EXPECT_EQ(info.GetItem(0).Saturated + info.GetItem(0).ByThreshold, 0);
-    EXPECT_EQ(info.GetItem(1).Saturated, 1); // code 2...
+    EXPECT_EQ(info.GetItem(1).Saturated, 1);   // code 2...
     EXPECT_EQ(info.GetItem(2).ByThreshold, 1); // an end event: the end threshold, not its loss
     EXPECT_DOUBLE_EQ(info.GetItem(2).Value, 3.0);
     EXPECT_DOUBLE_EQ(info.GetItem(2).Reflectance, -14.0);
@@ -257,9 +259,9 @@ TEST(TRefEventInfoDraw, BoxesPositionsTextsAndTheOverlapRule) {
 TEST(TRefEventInfoDraw, NeighboursEdgesAndTheOutside) {
     auto ref = MakeRef();
     Event(*ref, 0, "1F9999", 0, 0, 0);
-    Event(*ref, 100000, "1F9999", 500, 0, 350);  // pixel 399
-    Event(*ref, 102500, "1F9999", 250, 0, 350);  // pixel 409: 10 pixels further
-    Event(*ref, 199000, "1F9999", 100, 0, 350);  // pixel 795: its box reaches past the edge
+    Event(*ref, 100000, "1F9999", 500, 0, 350); // pixel 399
+    Event(*ref, 102500, "1F9999", 250, 0, 350); // pixel 409: 10 pixels further
+    Event(*ref, 199000, "1F9999", 100, 0, 350); // pixel 795: its box reaches past the edge
     TRefEventInfoDraw info;
     info.BuildItems(ref.get());
     TRecordingCanvas c(800, 400);
@@ -269,7 +271,7 @@ TEST(TRefEventInfoDraw, NeighboursEdgesAndTheOutside) {
     const TEventInfoItem &a = info.GetItem(0), &b = info.GetItem(1), &edge = info.GetItem(2);
     EXPECT_EQ(b.PixelX - a.PixelX, 10);
     EXPECT_EQ(a.Visible, 1);
-    EXPECT_EQ(b.Visible, 0); // texts suppressed ...
+    EXPECT_EQ(b.Visible, 0);                                                               // texts suppressed ...
     EXPECT_TRUE(HasLine(c, {b.PixelX, b.PixelY - 10}, {b.PixelX, b.PixelY + 10}, kFirst)); // ... tick drawn
     EXPECT_EQ(TextsAt(c, "0.500").size(), 1u);
     EXPECT_EQ(TextsAt(c, "0.250").size(), 0u);

@@ -21,8 +21,7 @@ struct TTraces {
         TTraceBuilder b;
         b.GroupIndex(gi).Fibre(100, -3.0, 0.01);
         auto t = b.Build();
-        for (int k = 0; k < events; ++k)
-            AddKeyEvent(t.get(), 10 * k, k + 1 == events ? "1E9999" : "1F9999");
+        for (int k = 0; k < events; ++k) AddKeyEvent(t.get(), 10 * k, k + 1 == events ? "1E9999" : "1F9999");
         if (events >= 3) t->KeyEvents->GetEvent(2)->ACI = int16_t(aci);
         t->FxdParams->AW = int16_t(aw);
         Owned.push_back(std::move(t));
@@ -33,8 +32,7 @@ struct TTraces {
 TProtocolEntry Entry(const TSorData* trace, std::vector<std::string> fields) {
     TProtocolEntry e;
     e.Trace = trace;
-    for (const std::string& f : fields)
-        e.Fields.emplace_back(f.c_str());
+    for (const std::string& f : fields) e.Fields.emplace_back(f.c_str());
     return e;
 }
 
@@ -59,8 +57,7 @@ std::vector<std::string> TableRows(TPrintRRows& rows) {
 // A list whose entries have these module numbers (the fibre type repeats the module number).
 TProtocolList Modules(TTraces& traces, const std::vector<std::string>& modules) {
     TProtocolList list;
-    for (const std::string& m : modules)
-        list.Entries.push_back(Entry(traces.Make(), {m, m + "c", m, m + "f"}));
+    for (const std::string& m : modules) list.Entries.push_back(Entry(traces.Make(), {m, m + "c", m, m + "f"}));
     return list;
 }
 
@@ -73,8 +70,7 @@ TEST(TPrintRRows, ModuleGroupsFillTheHalvesInPairs) {
         std::vector<std::string> Modules;
         std::vector<std::string> Rows;
     } cases[] = {
-        {{"A", "A", "A", "B", "B", "C", "C", "C", "C", "D"},
-         {"A1|B1", "A2|B2", "A3|", "C1|D1", "C2|", "C3|", "C4|"}},
+        {{"A", "A", "A", "B", "B", "C", "C", "C", "C", "D"}, {"A1|B1", "A2|B2", "A3|", "C1|D1", "C2|", "C3|", "C4|"}},
         {{"1", " 1", "1 "}, {"11|", " 12|", "1 3|"}},    // blanks at the ends do not count
         {{"a", "A", "b"}, {"a1|b1", "A2|"}},             // nor the case of the letters
         {{"X"}, {"X1|"}},                                // one group fills the left half
@@ -130,8 +126,7 @@ TEST(TPrintRRows, EachFibreTypeOnceWithTheRefractiveIndexOfItsFirstTrace) {
         rows.StartFibreTypeRows();
         std::vector<std::string> out;
         TFibreTypeRow row;
-        while (rows.NextFibreTypeRow(row) && out.size() < 10)
-            out.push_back(row.FibreType + "|" + row.RefractiveIndex);
+        while (rows.NextFibreTypeRow(row) && out.size() < 10) out.push_back(row.FibreType + "|" + row.RefractiveIndex);
         EXPECT_EQ(out, (std::vector<std::string>{"G652|1.46810", "G655|1.46830"}));
     }
 
@@ -152,18 +147,15 @@ TEST(TPrintRRows, HeaderFromTheFirstTraceAndTheTitles) {
         l.Entries.push_back(Entry(traces.Make(3, 200, 1.468, aw), {"1", "", "G652", ""}));
         l.Entries.push_back(Entry(traces.Make(3, 300), {"1", "", "G652", ""}));
         l.Entries.push_back(Entry(traces.Make(2), {"1", "", "G652", ""}));
-        for (int i = 0; i < titles; ++i)
-            l.Titles.emplace_back(("t" + std::to_string(i)).c_str());
+        for (int i = 0; i < titles; ++i) l.Titles.emplace_back(("t" + std::to_string(i)).c_str());
         return l;
     };
     struct {
         int Aw;
         const char* Wave;
         const char* Limit; // "": the form's own
-    } windows[] = {{15500, "1550.0", "0.220"},
-                   {13100, "1310.0", "0.345"},
-                   {16250, "1625.0", ""},
-                   {13550, "1355.0", "0.345"}};
+    } windows[] = {
+        {15500, "1550.0", "0.220"}, {13100, "1310.0", "0.345"}, {16250, "1625.0", ""}, {13550, "1355.0", "0.345"}};
     for (const auto& w : windows) {
         TProtocolHeader h = TPrintRRows(list(w.Aw, 8), &unit).Header();
         ASSERT_TRUE(h.Instrument);
@@ -204,7 +196,6 @@ TEST(TPrintRRows, HeaderFromTheFirstTraceAndTheTitles) {
     TPrintRRows rows(list(15500, 8), &unit);
     TProtocolRow row;
     std::vector<std::string> attenuation;
-    while (rows.NextTableRow(row))
-        attenuation.push_back(row.Left.Attenuation);
+    while (rows.NextTableRow(row)) attenuation.push_back(row.Left.Attenuation);
     EXPECT_EQ(attenuation, (std::vector<std::string>{"0.200", "0.300", "?"}));
 }

@@ -58,8 +58,8 @@ TEST(PrintSetupText, RectanglesAndColours) {
         {"10, 5, 0, 0", {10, 5, 0, 0}},
         {"1,2,3,4", {1, 2, 3, 4}},
         {" -3, 7, 20, 30 mm", {-3, 7, 20, 30}},
-        {"10, 5", {10, 5, 0, 0}},         // missing numbers are 0
-        {"10 ,5, 6, 7", {10, 0, 0, 0}},   // the ',' must follow the number
+        {"10, 5", {10, 5, 0, 0}},       // missing numbers are 0
+        {"10 ,5, 6, 7", {10, 0, 0, 0}}, // the ',' must follow the number
         {"x, 1, 2, 3", {0, 0, 0, 0}},
         {"", {0, 0, 0, 0}},
         {"99999999999, -99999999999, 2147483648, 1", {INT_MAX, INT_MIN, INT_MAX, 1}}, // saturated
@@ -73,12 +73,12 @@ TEST(PrintSetupText, RectanglesAndColours) {
         int colour;
     } colours[] = {
         {"0, 0, 255", 0xFF0000},
-        {"255, 0, 1024", 0x0000FF},          // the low 8 bits of each
+        {"255, 0, 1024", 0x0000FF}, // the low 8 bits of each
         {"300, 256, 513", 44 + 0x010000},
-        {"1, 2", keep},                      // fewer than three numbers keep the colour
+        {"1, 2", keep}, // fewer than three numbers keep the colour
         {"", keep},
         {"red", keep},
-        {"99999999999, -1, 0", 0x00FFFF},    // saturated to INT_MAX, -1: both low bytes 255
+        {"99999999999, -1, 0", 0x00FFFF}, // saturated to INT_MAX, -1: both low bytes 255
         {"16, 32, 64, 128", 16 + 32 * 256 + 64 * 65536},
     };
     for (const auto& c : colours) EXPECT_EQ(ParseColor(c.text, keep), c.colour) << c.text;
@@ -210,7 +210,7 @@ TEST(PrintSetupSections, BandSections) {
     ini.LoadFromText("[Detail]\nHeight=5\n");
     TPrintSetupBand band;
     EXPECT_FALSE(ReadPrintSetupBand(ini, "detail", keep, band)); // names are case-sensitive
-    EXPECT_EQ(ini.Sections.GetCount(), 2); // the unnamed one and [Detail]: nothing added
+    EXPECT_EQ(ini.Sections.GetCount(), 2);                       // the unnamed one and [Detail]: nothing added
 }
 
 TEST(PrintSetupSections, ItemsAreTheNumberedKeysUpToItemsInOrder) {
@@ -289,7 +289,7 @@ TEST_F(PrintSetupTemplate, TemplatesMakeLinesOfFieldsAndLiterals) {
         {"\"Cable \"CID, *FID", {"Cable C-17", fid + "F3"}},
         {"\"a, b\"", {"a, b"}},
         {"\"open literal, CID", {"open literal, CID"}},
-        {"CID FID", {"C-17F3"}},        // a blank ends a token without a new line
+        {"CID FID", {"C-17F3"}}, // a blank ends a token without a new line
         {"CID,FID,", {"C-17", "F3", ""}},
         {"XYZ, fn, CID", {"", "", "C-17"}}, // tokens that name no field print nothing
         {"*, , CID", {"", "", "C-17"}},

@@ -98,8 +98,11 @@ TEST(TBatchDataList, WorkedExampleWrittenInKeyOrderAndReadBack) {
 
     // No ".rfl" in the name: it is appended; only the traces' file names are written.
     ASSERT_TRUE(list.SaveToFile(dir + "/cable", 0));
-    std::string expected = std::string("[REPORT]\nMode=1\nProtocol=") + kProtocolCp1251 + "\n\n"
-                           "[TITLE]\nTitleCount=8\n0=" + kBrandCp1251 + "\n1=TU 16.K71\n2=C-77\n3=F-1\n4=D-3\n"
+    std::string expected = std::string("[REPORT]\nMode=1\nProtocol=") + kProtocolCp1251 +
+                           "\n\n"
+                           "[TITLE]\nTitleCount=8\n0=" +
+                           kBrandCp1251 +
+                           "\n1=TU 16.K71\n2=C-77\n3=F-1\n4=D-3\n"
                            "5=2050\n6=2024-05-01\n7=500\n\n"
                            "[MAIN]\nCount=2\nAddFieldCount=4\n"
                            "0=a.sor\n0_0=1\n0_1=red\n0_2=SM\n0_3=blue\n"
@@ -155,7 +158,8 @@ TEST(TBatchDataList, TraceNamesResolveAgainstTheListFolder) {
     // folder; missing and unreadable traces are left out and the entries after them load.
     std::string path = WriteList(lists, "[MAIN]\nCount=6\nAddFieldCount=1\n"
                                         "0=sub/rel.sor\n0_0=r\n1=missing.sor\n2=broken.sor\n"
-                                        "3=" + traces + "/full.sor\n3_0=f\n4=bare.sor\n4_0=b\n5=\n");
+                                        "3=" +
+                                            traces + "/full.sor\n3_0=f\n4=bare.sor\n4_0=b\n5=\n");
     TBatchDataList loaded;
     EXPECT_TRUE(loaded.LoadFromFile(path));
     ASSERT_EQ(loaded.GetCount(), 3);
@@ -164,8 +168,7 @@ TEST(TBatchDataList, TraceNamesResolveAgainstTheListFolder) {
     EXPECT_STREQ(loaded.GetItem(1)->GetRef()->SorData->GenParams->CID.c_str(), "full");
     EXPECT_STREQ(loaded.GetItem(2)->GetRef()->SorData->GenParams->CID.c_str(), "bare");
     EXPECT_EQ(FieldsOf(loaded.GetItem(2)), std::vector<std::string>{"b"});
-    EXPECT_EQ(loaded.Skipped,
-              (std::vector<std::string>{lists + "/missing.sor", lists + "/broken.sor", ""}));
+    EXPECT_EQ(loaded.Skipped, (std::vector<std::string>{lists + "/missing.sor", lists + "/broken.sor", ""}));
     EXPECT_EQ(log.Count("D W\t batch list trace not found " + lists + "/missing.sor"), 1);
     EXPECT_EQ(log.Count("D W\t batch list trace not loaded " + lists + "/broken.sor"), 1);
     // No analysis library: the traces are kept as read.
@@ -182,8 +185,8 @@ TEST(TBatchDataList, CountsAreCutToTheKeysPresent) {
         int fields;
     } cases[] = {
         // Ten titles when the file holds ten.
-        {"[TITLE]\nTitleCount=10\n0=a\n1=b\n2=c\n3=d\n4=e\n5=f\n6=g\n7=h\n8=i\n9=j\n[MAIN]\nCount=1\n0=t.sor\n",
-         10, 1, 1},
+        {"[TITLE]\nTitleCount=10\n0=a\n1=b\n2=c\n3=d\n4=e\n5=f\n6=g\n7=h\n8=i\n9=j\n[MAIN]\nCount=1\n0=t.sor\n", 10, 1,
+         1},
         // Huge counts stop at the keys present (the eight header texts always stay).
         {"[TITLE]\nTitleCount=2000000000\n0=a\n1=b\n[MAIN]\nCount=2147483647\nAddFieldCount=1000000000\n"
          "0=t.sor\n0_0=x\n0_1=y\n",
@@ -326,7 +329,7 @@ TEST(TBatchDataList, EntriesAndTitles) {
     EXPECT_EQ(list.Add(second), 1);
     EXPECT_EQ(list.GetItem(2), nullptr);
     EXPECT_EQ(list.GetItem(-1), nullptr);
-    list.Delete(2); // nothing
+    list.Delete(2);      // nothing
     list.Exchange(0, 2); // nothing
     EXPECT_EQ(list.GetCount(), 2);
     list.Exchange(0, 1);

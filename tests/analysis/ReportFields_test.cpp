@@ -48,11 +48,27 @@ TEST(ReportFieldCode, TokensAndEventFamilies) {
         const char* token;
         int code;
     } cases[] = {
-        {"FN", 1},           {"fn", 0},            {"FFN", 2},           {"MFIDOTDR", 23},    {"ORL", 51},
-        {"FN ", 0},          {"", 0},              {"EV_EPL0", 1100},    {"EV_ACI99", 1299},  {"EV_EL7abc", 1307},
-        {"EV_EL 5", 1305},   {"EV_ACI+3", 1203},   {"EV_ER0", 1400},     {"EV_EL100", 0},     {"EV_EL-1", 0},
-        {"EV_EL", 0},        {"EV_ELx", 0},        {"EV_EL99999999999", 0}, {"EV_EL-99999999999", 0},
-        {"EV_EPL", 0},       {"ev_el1", 0},
+        {"FN", 1},
+        {"fn", 0},
+        {"FFN", 2},
+        {"MFIDOTDR", 23},
+        {"ORL", 51},
+        {"FN ", 0},
+        {"", 0},
+        {"EV_EPL0", 1100},
+        {"EV_ACI99", 1299},
+        {"EV_EL7abc", 1307},
+        {"EV_EL 5", 1305},
+        {"EV_ACI+3", 1203},
+        {"EV_ER0", 1400},
+        {"EV_EL100", 0},
+        {"EV_EL-1", 0},
+        {"EV_EL", 0},
+        {"EV_ELx", 0},
+        {"EV_EL99999999999", 0},
+        {"EV_EL-99999999999", 0},
+        {"EV_EPL", 0},
+        {"ev_el1", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(ReportFieldCode(c.token), c.code) << '"' << c.token << '"';
     EXPECT_EQ(ReportFieldCode(nullptr), 0);
@@ -88,9 +104,9 @@ TEST_F(TFieldsFixture, CodedTextsAndFibreTypes) {
     const struct {
         int ft;
         std::string text;
-    } fibres[] = {{651, Text(20111)}, {652, Text(20112)}, {653, Text(20113)}, {654, Text(20114)},
-                  {655, Text(20114)}, {0, ""},            {650, ""},           {656, ""},
-                  {1000, ""}};
+    } fibres[] = {{651, Text(20111)}, {652, Text(20112)}, {653, Text(20113)},
+                  {654, Text(20114)}, {655, Text(20114)}, {0, ""},
+                  {650, ""},          {656, ""},          {1000, ""}};
     for (const auto& c : fibres) {
         s().GenParams->FT = int16_t(c.ft);
         EXPECT_EQ(Value(rfFT), c.text) << c.ft;
@@ -106,8 +122,10 @@ TEST_F(TFieldsFixture, FileNamesAndIdentifiers) {
     EXPECT_EQ(Value(rfFN), "near.sor");
     s().SupParams->MFID = "QZ-7";
     s().SupParams->OTDR = "1234";
-    EXPECT_EQ(Value(rfOTDR), "\xB9" "1234");
-    EXPECT_EQ(Value(rfMFIDOTDR), "QZ-7 \xB9" "1234");
+    EXPECT_EQ(Value(rfOTDR), "\xB9"
+                             "1234");
+    EXPECT_EQ(Value(rfMFIDOTDR), "QZ-7 \xB9"
+                                 "1234");
     EXPECT_EQ(Value(rfNone), "");
     EXPECT_EQ(Value(60), "");
     EXPECT_EQ(Value(1500), "");

@@ -41,8 +41,7 @@ class TBoxes : public TPrompter {
 public:
     TBoxes() { SetPrompter(this); }
     ~TBoxes() override { SetPrompter(nullptr); }
-    int MessageBox(const std::string& text, const std::string& caption, TPromptIcon,
-                   TPromptButtons b) override {
+    int MessageBox(const std::string& text, const std::string& caption, TPromptIcon, TPromptButtons b) override {
         Seen.push_back(caption + "|" + text);
         if (!Answers.empty()) {
             const int a = Answers.front();
@@ -62,8 +61,7 @@ TBatchData* Entry(const std::string& path, std::vector<std::string> fields) {
     auto* entry = new TBatchData;
     entry->SetRef(&ref, 0);
     std::vector<TString> texts;
-    for (const std::string& f : fields)
-        texts.emplace_back(f.c_str());
+    for (const std::string& f : fields) texts.emplace_back(f.c_str());
     entry->SetFields(&texts);
     return entry;
 }
@@ -72,8 +70,7 @@ TBatchData* Entry(const std::string& path, std::vector<std::string> fields) {
 void ChooseFile(const std::string& file) {
     AnswerModal<QFileDialog>([file](QFileDialog* d) {
         d->setDirectory(QString::fromStdString(file.substr(0, file.rfind('/'))));
-        d->findChild<QLineEdit*>("fileNameEdit")
-            ->setText(QString::fromStdString(file.substr(file.rfind('/') + 1)));
+        d->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(file.substr(file.rfind('/') + 1)));
         static_cast<QDialog*>(d)->accept();
     });
 }
@@ -94,8 +91,7 @@ std::vector<std::string> GridPaths(const TfrmBatch& d) {
 
 std::vector<std::string> Titles(const TBatchDataList& list) {
     std::vector<std::string> t;
-    for (int i = 0; i < list.GetTitleCount(); ++i)
-        t.emplace_back(list.GetTitle(i).c_str());
+    for (int i = 0; i < list.GetTitleCount(); ++i) t.emplace_back(list.GetTitle(i).c_str());
     return t;
 }
 
@@ -104,8 +100,7 @@ protected:
     void SetUp() override {
         dir = ScratchDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
         list.ClearTitles();
-        for (int i = 0; i < 8; ++i)
-            list.AddTitle(("T" + std::to_string(i)).c_str());
+        for (int i = 0; i < 8; ++i) list.AddTitle(("T" + std::to_string(i)).c_str());
         for (const char* name : {"a.sor", "b.sor", "c.sor"})
             list.Add(Entry("/cable/" + std::string(name), {"1", "red"}));
     }
@@ -126,8 +121,7 @@ TEST(FieldLayout, TwoHeaderFieldsARowAndTheFibreDataInOneRow) {
         EXPECT_EQ(header.Places[size_t(i)].LabelTop, tops[i] - 14) << i;
     }
     const TFieldLayout fibre = LayOutFields(4, 579, 10, 40, 100, 21, 46);
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(fibre.Places[size_t(i)].Top, 40);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(fibre.Places[size_t(i)].Top, 40);
     EXPECT_EQ(fibre.Places[3].Left, 331);
     EXPECT_EQ(fibre.MaxLeft, 438);
 }
@@ -168,8 +162,7 @@ TEST_F(BatchDialogTest, FibreDataOfAnEntryOnlyFromItsCells) {
     emit d.gridBatchData->horizontalHeader()->sectionDoubleClicked(1);
     d.gridBatchDataSelectCell(1, 0);
     d.gridBatchDataDblClick();
-    for (int i = 0; i < 20; ++i)
-        QApplication::processEvents(QEventLoop::AllEvents, 10), QThread::msleep(5);
+    for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10), QThread::msleep(5);
     EXPECT_EQ(opened, 0);
 
     // An entry with two fields opens with the other two empty; OK stores four.
@@ -221,16 +214,14 @@ TEST_F(BatchDialogTest, ClearingKeepsTheHeaderTextsWhichLeavingAFieldStores) {
     // Leaving a header field stores every field's text, in code page 1251.
     d.HeaderEdits[2]->setText(QStringLiteral("Сертификат 7"));
     LeaveField(d.HeaderEdits[5]);
-    EXPECT_EQ(Titles(list),
-              (std::vector<std::string>{"T0", "T1", "\xD1\xE5\xF0\xF2\xE8\xF4\xE8\xEA\xE0\xF2 7", "T3", "T4",
-                                        "T5", "T6", "T7"}));
+    EXPECT_EQ(Titles(list), (std::vector<std::string>{"T0", "T1", "\xD1\xE5\xF0\xF2\xE8\xF4\xE8\xEA\xE0\xF2 7", "T3",
+                                                      "T4", "T5", "T6", "T7"}));
     // Saving an empty list does nothing, not even the dialog.
     d.btnSaveClick();
 }
 
 TEST_F(BatchDialogTest, TenTitlesShowEightAndStoreEight) {
-    for (int i = 8; i < 10; ++i)
-        list.AddTitle(("T" + std::to_string(i)).c_str());
+    for (int i = 8; i < 10; ++i) list.AddTitle(("T" + std::to_string(i)).c_str());
     TfrmBatch d(nullptr, &list, 8);
     EXPECT_EQ(d.HeaderEdits[7]->text(), QStringLiteral("T7"));
     EXPECT_EQ(list.GetTitleCount(), 10);

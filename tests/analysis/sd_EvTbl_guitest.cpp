@@ -107,7 +107,7 @@ TEST(TfrmEventsTable, TitlesStandOverTheirColumns) {
     EXPECT_EQ(t->lblCode->text(), QStringLiteral("Code"));
     const QImage shot = t->grab().toImage();
     QTableWidget* grid = t->grdEventsSOR;
-    QLabel* titles[8] = {t->lblNo, t->lblType, t->lblLocation, t->lblReflectance,
+    QLabel* titles[8] = {t->lblNo,   t->lblType,        t->lblLocation,       t->lblReflectance,
                          t->lblLoss, t->lblAttenuation, t->lblCumulativeLoss, t->lblCode};
     const int rowTop = grid->viewport()->mapTo(t, QPoint(0, grid->rowViewportPosition(1))).y();
     const int rowBottom = rowTop + grid->rowHeight(1);
@@ -116,7 +116,8 @@ TEST(TfrmEventsTable, TitlesStandOverTheirColumns) {
         const int left = grid->viewport()->mapTo(t, QPoint(grid->columnViewportPosition(c), 0)).x();
         const int right = left + grid->columnWidth(c);
         // The title's own words fit its column: the widest word decides the column's width.
-        EXPECT_LE(titles[c]->fontMetrics().horizontalAdvance(titles[c]->text().split(u' ').first()), grid->columnWidth(c));
+        EXPECT_LE(titles[c]->fontMetrics().horizontalAdvance(titles[c]->text().split(u' ').first()),
+                  grid->columnWidth(c));
         // The title's label covers exactly its column (it cannot draw beyond it).
         const QRect title(titles[c]->mapTo(t, QPoint(0, 0)), titles[c]->size());
         EXPECT_EQ(title.left(), left);
@@ -178,7 +179,9 @@ TEST(TfrmEventsTable, GridsReadoutsAndClipboard) {
     t->pgcEvents->setCurrentIndex(etpQX);
     EXPECT_FALSE(t->btnEventMove->isEnabled() || t->btnEventDel->isEnabled() || t->EditComment->isEnabled());
     t->CopyTable();
-    EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf8("1\t\t\xD0\xBD\xD0\xB5\xD1\x82 \xD1\x81\xD0\xB8\xD0\xB3\xD0\xBD\xD0\xB0\xD0\xBB\xD0\xB0\t\r\n"));
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              QString::fromUtf8(
+                  "1\t\t\xD0\xBD\xD0\xB5\xD1\x82 \xD1\x81\xD0\xB8\xD0\xB3\xD0\xBD\xD0\xB0\xD0\xBB\xD0\xB0\t\r\n"));
 
     // A click on an event mark shows its row; the trace window going away unbinds the table.
     t->SelectEventRow(true, 2);

@@ -61,8 +61,7 @@ void AnswerRtfDialog(const std::string& folder, const std::string& typed) {
 
 int Pictures(const std::string& rtf) {
     int n = 0;
-    for (size_t p = rtf.find("{\\pict"); p != std::string::npos; p = rtf.find("{\\pict", p + 1))
-        ++n;
+    for (size_t p = rtf.find("{\\pict"); p != std::string::npos; p = rtf.find("{\\pict", p + 1)) ++n;
     return n;
 }
 
@@ -310,7 +309,6 @@ TEST_F(BatchCommandsTest, ExportMessagesFromAnotherThreadArePostedWithoutWaiting
     std::thread measurement([&] { main->ExportTraceToExcel(&trace, dir + "meas.xls"); });
     measurement.join();
     Pump();
-    EXPECT_NE(main->statusBar()->currentMessage().toStdString().find("Excel is not running."),
-              std::string::npos);
+    EXPECT_NE(main->statusBar()->currentMessage().toStdString().find("Excel is not running."), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir + "meas.xlsx"));
 }

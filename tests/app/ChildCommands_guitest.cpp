@@ -166,8 +166,7 @@ protected:
     static void PlaceMarkers(TfrmChild* c, const double (&times)[5]) {
         const TSorData& s = *c->CurrentSorData();
         for (int pass = 0; pass < 3; ++pass)
-            for (int i = 0; i < 5; ++i)
-                c->RefBox->MarkersBox->SetMarkerPosition(i, TimeToPosition(s, times[i]));
+            for (int i = 0; i < 5; ++i) c->RefBox->MarkersBox->SetMarkerPosition(i, TimeToPosition(s, times[i]));
     }
     static void Flush() {
         QApplication::processEvents();
@@ -492,8 +491,7 @@ TEST_F(ChildCommandsTest, TraceInformationIsReadOnlyForComparisonTraces) {
     EXPECT_FALSE(Enabled(c, ctModeInfo));
     c->DoAction(ctModeInfo); // no information library: nothing happens
     EXPECT_FALSE(c->Modified);
-    if (!Exists(ExecutableDir() + "fake_info.so"))
-        GTEST_SKIP() << "fake_info.so is not built";
+    if (!Exists(ExecutableDir() + "fake_info.so")) GTEST_SKIP() << "fake_info.so is not built";
     ASSERT_TRUE(main->Modules->Dll->LoadInfo("fake_info.so"));
     EXPECT_TRUE(Enabled(c, ctModeInfo));
     auto lastCommand = BindExport<int (*)()>(main->Modules->Dll->InfoModule, "FakeInfoLastCommand");

@@ -38,14 +38,11 @@ std::set<int> EnabledTags(const TChildCommandState& state) {
 
 // A trace of the fixtures: 3000 points 1 ns (10 time units) apart, key events at times 0,
 // 10000 (a connector) and 27000 (the end), one vendor section from 10000 to 27000.
-void MakeTrace(TSorData& s) {
-    sorfix::MakeTrace(s, 3000, false);
-}
+void MakeTrace(TSorData& s) { sorfix::MakeTrace(s, 3000, false); }
 
 // Marker positions at the given times.
 void PlaceMarkers(const TSorData& s, const double (&times)[5], int32_t (&positions)[5]) {
-    for (int i = 0; i < 5; ++i)
-        positions[i] = TimeToPosition(s, times[i]);
+    for (int i = 0; i < 5; ++i) positions[i] = TimeToPosition(s, times[i]);
 }
 
 int KeyCount(const TSorData& s) { return s.KeyEvents->Events->GetCount(); }
@@ -62,9 +59,9 @@ TEST(ChildCommandRules, NothingIsEnabledWithoutTraces) {
 }
 
 TEST(ChildCommandRules, WithTracesEveryCommandButTheForwardedOnes) {
-    const std::set<int> expected = {102, 103, 105, 107, 108, 401, 402, 403, 404, 405, 406, 407, 408,
-                                    409, 410, 411, 412, 413, 414, 420, 421, 422, 423, 424, 425, 426,
-                                    501, 502, 503, 504, 505, 506, 507, 508, 512, 1102};
+    const std::set<int> expected = {102, 103, 105, 107, 108, 401, 402, 403, 404, 405, 406, 407,
+                                    408, 409, 410, 411, 412, 413, 414, 420, 421, 422, 423, 424,
+                                    425, 426, 501, 502, 503, 504, 505, 506, 507, 508, 512, 1102};
     EXPECT_EQ(EnabledTags(Idle()), expected);
 }
 
@@ -73,7 +70,8 @@ TEST(ChildCommandRules, DuringAMeasurementOnlyViewingAndComparisonStayAvailable)
     s.Measuring = true;
     // Regimes (but the ORL one), information and feature commands, smoothing, pasting,
     // deleting, shifting and selecting comparison traces, clearing the template.
-    const std::set<int> expected = {401, 402, 403, 404, 406, 414, 420, 421, 422, 423, 424, 425, 502, 503, 506, 507, 508};
+    const std::set<int> expected = {401, 402, 403, 404, 406, 414, 420, 421, 422,
+                                    423, 424, 425, 502, 503, 506, 507, 508};
     EXPECT_EQ(EnabledTags(s), expected);
     // Smoothing waits while the measurement fills the current trace.
     s.CurrentMeasuring = true;
@@ -92,21 +90,32 @@ TEST(ChildCommandRules, ConditionsOfSingleCommands) {
         bool measuring;
         bool enabled;
     } cases[] = {
-        {"paste with an empty buffer", ctCmpRefPaste, [](TChildCommandState& s) { s.BufferEmpty = true; }, false, false},
+        {"paste with an empty buffer", ctCmpRefPaste, [](TChildCommandState& s) { s.BufferEmpty = true; }, false,
+         false},
         {"paste into a full window", ctCmpRefPaste, [](TChildCommandState& s) { s.TraceCount = 8; }, false, false},
-        {"paste into a full window while measuring", ctCmpRefPaste, [](TChildCommandState& s) { s.TraceCount = 8; }, true, false},
+        {"paste into a full window while measuring", ctCmpRefPaste, [](TChildCommandState& s) { s.TraceCount = 8; },
+         true, false},
         {"paste into seven traces", ctCmpRefPaste, [](TChildCommandState& s) { s.TraceCount = 7; }, false, true},
-        {"delete the window's own trace", ctCmpRefDelete, [](TChildCommandState& s) { s.CurrentIndex = 0; }, false, false},
+        {"delete the window's own trace", ctCmpRefDelete, [](TChildCommandState& s) { s.CurrentIndex = 0; }, false,
+         false},
         {"shift the window's own trace", ctCmpRefShift, [](TChildCommandState& s) { s.CurrentIndex = 0; }, true, false},
-        {"apply an empty template", ctCmpTemplateApply, [](TChildCommandState& s) { s.TemplateEmpty = true; }, false, false},
-        {"clear an empty template", ctCmpTemplateClear, [](TChildCommandState& s) { s.TemplateEmpty = true; }, true, false},
-        {"select in the dead-zone regime", ctCmpRefSelect, [](TChildCommandState& s) { s.Regime = rgDeadZone; }, false, false},
-        {"insert in the dead-zone regime", ctModeInsertEvent, [](TChildCommandState& s) { s.Regime = rgDeadZone; }, false, false},
+        {"apply an empty template", ctCmpTemplateApply, [](TChildCommandState& s) { s.TemplateEmpty = true; }, false,
+         false},
+        {"clear an empty template", ctCmpTemplateClear, [](TChildCommandState& s) { s.TemplateEmpty = true; }, true,
+         false},
+        {"select in the dead-zone regime", ctCmpRefSelect, [](TChildCommandState& s) { s.Regime = rgDeadZone; }, false,
+         false},
+        {"insert in the dead-zone regime", ctModeInsertEvent, [](TChildCommandState& s) { s.Regime = rgDeadZone; },
+         false, false},
         {"insert in the ORL regime", ctModeInsertEvent, [](TChildCommandState& s) { s.Regime = rgORL; }, false, false},
-        {"insert in the reflection regime", ctModeInsertEvent, [](TChildCommandState& s) { s.Regime = rgReflection; }, false, true},
-        {"analyse without the library", ctModeAnalyse, [](TChildCommandState& s) { s.AnalysisLoaded = false; }, false, false},
-        {"information without the library", ctModeInfo, [](TChildCommandState& s) { s.InfoLoaded = false; }, false, false},
-        {"information without the library while measuring", ctModeInfo, [](TChildCommandState& s) { s.InfoLoaded = false; }, true, false},
+        {"insert in the reflection regime", ctModeInsertEvent, [](TChildCommandState& s) { s.Regime = rgReflection; },
+         false, true},
+        {"analyse without the library", ctModeAnalyse, [](TChildCommandState& s) { s.AnalysisLoaded = false; }, false,
+         false},
+        {"information without the library", ctModeInfo, [](TChildCommandState& s) { s.InfoLoaded = false; }, false,
+         false},
+        {"information without the library while measuring", ctModeInfo,
+         [](TChildCommandState& s) { s.InfoLoaded = false; }, true, false},
         {"information while measuring", ctModeInfo, [](TChildCommandState&) {}, true, true},
         {"zoom without a panel", 611, [](TChildCommandState&) {}, false, false},
         {"a zoom tag without a zoom", 650, [](TChildCommandState&) {}, false, false},

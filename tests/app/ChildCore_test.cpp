@@ -105,8 +105,7 @@ TEST(ChildStatusBar, RunningMeasurementAndPulseWidthAtTheLeftBorder) {
 TEST(ChildStatusBar, TraceWithoutDataPointsShowsNothing) {
     TSorData empty;
     TLenUnit unit;
-    for (const std::string& text : StatusBarTexts(empty, unit, 0))
-        EXPECT_EQ(text, "");
+    for (const std::string& text : StatusBarTexts(empty, unit, 0)) EXPECT_EQ(text, "");
 }
 
 TEST(ChildViewArea, LinesOfTheWindow) {
@@ -115,8 +114,7 @@ TEST(ChildViewArea, LinesOfTheWindow) {
     EXPECT_EQ(ViewAreaTextX(unit, 12345, 22345, 9, "div"), "X: [1.2345, 2.2345] km; 0.1000 km/div");
     // The level axis is inverted: the top of the window shows the highest level.
     EXPECT_EQ(ViewAreaTextY(unit, -46000, 0, -46000, 0, 9, "div"), "Y: [0.000, -46.000] dB; 4.600 dB/div");
-    EXPECT_EQ(ViewAreaTextY(unit, -30000, -20000, -46000, 0, 4, "div"),
-              "Y: [-16.000, -26.000] dB; 2.000 dB/div");
+    EXPECT_EQ(ViewAreaTextY(unit, -30000, -20000, -46000, 0, 4, "div"), "Y: [-16.000, -26.000] dB; 2.000 dB/div");
     unit.SetType(luM);
     EXPECT_EQ(ViewAreaTextX(unit, 0, 100000, 9, "Teil"), "X: [0, 10000] m; 1000 m/Teil");
     // A window that starts on a launch lead, before the trace's zero: the borders keep their
@@ -195,8 +193,7 @@ TEST(ChildEventMarks, KindsOfKeyEventsAndSectionPairs) {
 
     // The marks as the strip holds them, searched by event.
     std::vector<std::unique_ptr<TRefEventMark>> held;
-    for (const TRefEventMark& m : marks)
-        held.push_back(std::make_unique<TRefEventMark>(m));
+    for (const TRefEventMark& m : marks) held.push_back(std::make_unique<TRefEventMark>(m));
     EXPECT_EQ(FindEventMark(held, 1, true), 0);
     EXPECT_EQ(FindEventMark(held, 9, true), 8);
     EXPECT_EQ(FindEventMark(held, 0, true), -1); // event 0 has no mark

@@ -261,8 +261,7 @@ TEST_F(ChildSaveTest, NewTracesGetNumberedNamesAfterTheFirstNamedSave) {
     dialogs.SetSaveFileName(dir + "x_07.sor");
     EXPECT_EQ(saveNew(""), dir + "x_08.sor");
     EXPECT_EQ(saveNew(""), dir + "x_09.sor");
-    for (const char* name : {"x.sor", "x_01.sor", "x_08.sor", "x_09.sor"})
-        EXPECT_TRUE(Exists(dir + name)) << name;
+    for (const char* name : {"x.sor", "x_01.sor", "x_08.sor", "x_09.sor"}) EXPECT_TRUE(Exists(dir + name)) << name;
 
     // A trace that has a file keeps its own name in the dialog.
     c.List = &list;
@@ -331,8 +330,8 @@ TEST(ChildCloseQuery, AnswersOfTheQuestion) {
         const char* what;
         bool allowed, remind, modified;
         int32_t noToAll;
-        int answer;       // -1: not asked
-        bool saveClears;  // the save leaves the window unmodified
+        int answer;      // -1: not asked
+        bool saveClears; // the save leaves the window unmodified
         bool canClose;
         int32_t noToAllAfter;
         int saves;

@@ -43,12 +43,8 @@ protected:
         main->show();
         tableWindow = new QWidget(main.get(), Qt::Window);
         main->EventsTable.Window = tableWindow;
-        main->EventsTable.SetRef = [this](TRef* ref, TfrmChild* window) {
-            bindings.push_back({ref, window});
-        };
-        main->EventsTable.SelectEventRow = [this](bool keyEvent, int row) {
-            rows.emplace_back(keyEvent, row);
-        };
+        main->EventsTable.SetRef = [this](TRef* ref, TfrmChild* window) { bindings.push_back({ref, window}); };
+        main->EventsTable.SelectEventRow = [this](bool keyEvent, int row) { rows.emplace_back(keyEvent, row); };
         main->EventsTable.UpdateUnitLabels = [this] { ++tableUnitRefreshes; };
     }
     void TearDown() override {
@@ -127,9 +123,8 @@ TEST_F(ChildWindowTest, AddedTraceShowsInTheWindowAndTheMainWindow) {
     EXPECT_EQ(box.GetRegime(), rgLength);
 
     // The view-area lines.
-    EXPECT_EQ(c->lblViewAreaX->text().toStdString(), "X: [0.0000, " + Distance(c->RefList->XMax * 0.0001) +
-                                                         "] km; " + Distance(c->RefList->XMax * 0.0001 / 10) +
-                                                         " km/div");
+    EXPECT_EQ(c->lblViewAreaX->text().toStdString(), "X: [0.0000, " + Distance(c->RefList->XMax * 0.0001) + "] km; " +
+                                                         Distance(c->RefList->XMax * 0.0001 / 10) + " km/div");
     EXPECT_EQ(c->lblViewAreaY->text().left(4).toStdString(), "Y: [");
 
     // The read-out and its units in the main window.
@@ -153,8 +148,7 @@ TEST_F(ChildWindowTest, AddedTraceShowsInTheWindowAndTheMainWindow) {
 
 TEST_F(ChildWindowTest, NinthTraceIsRefusedAndTheWindowStaysAsItWas) {
     TfrmChild* c = NewWindow();
-    for (int i = 0; i < 8; ++i)
-        c->AddRef(Trace(("/t/" + std::to_string(i) + ".sor").c_str(), 1000 + 200 * i));
+    for (int i = 0; i < 8; ++i) c->AddRef(Trace(("/t/" + std::to_string(i) + ".sor").c_str(), 1000 + 200 * i));
     ASSERT_EQ(c->RefList->GetCount(), 8);
     const int32_t xMax = c->RefList->XMax;
     const double zoomX = c->RefBox->MaxZoomScaleX;
@@ -164,8 +158,10 @@ TEST_F(ChildWindowTest, NinthTraceIsRefusedAndTheWindowStaysAsItWas) {
     EXPECT_EQ(c->RefBox->MaxZoomScaleX, zoomX);
     ASSERT_EQ(FrameControl<TRefListBox>(*main, "lbxRefList")->count(), 8);
     for (int i = 0; i < 8; ++i) {
-        EXPECT_EQ(FrameControl<TRefListBox>(*main, "lbxRefList")->item(i)->text().toStdString(), std::to_string(i) + ".sor");
-        EXPECT_EQ(FrameControl<TRefListBox>(*main, "lbxRefList")->item(i)->data(Qt::UserRole).toUInt(), c->RefList->GetRef(i)->Color);
+        EXPECT_EQ(FrameControl<TRefListBox>(*main, "lbxRefList")->item(i)->text().toStdString(),
+                  std::to_string(i) + ".sor");
+        EXPECT_EQ(FrameControl<TRefListBox>(*main, "lbxRefList")->item(i)->data(Qt::UserRole).toUInt(),
+                  c->RefList->GetRef(i)->Color);
     }
     // The range is that of the first trace; later traces only get their offsets.
     EXPECT_EQ(c->RefBox->GetXValueMax(), TruncToInt32(c->RefList->GetSorData(0)->GetEndDistance() * 10000));
@@ -178,11 +174,12 @@ TEST_F(ChildWindowTest, TraceWithoutDataPoints) {
     // No zoom limit of 0: the panel divides by them.
     EXPECT_EQ(box.MaxZoomScaleX, 1.0);
     EXPECT_GT(box.MaxZoomScaleY, 0.0);
-    for (int i = 0; i < 9; ++i)
-        EXPECT_EQ(c->StatusBar->Text(i).toStdString(), "") << i;
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(c->StatusBar->Text(i).toStdString(), "") << i;
     EXPECT_EQ(c->lblViewAreaX->text().toStdString(), "");
-    for (QLabel* l : {FrameControl<QLabel>(*main, "lblL1Value"), FrameControl<QLabel>(*main, "lblL2Value"), FrameControl<QLabel>(*main, "lblDLValue"), FrameControl<QLabel>(*main, "lblDBValue"),
-                      FrameControl<QLabel>(*main, "lblDBLValue"), FrameControl<QLabel>(*main, "lblORL_cValue"), FrameControl<QLabel>(*main, "lblRefl_cValue")})
+    for (QLabel* l : {FrameControl<QLabel>(*main, "lblL1Value"), FrameControl<QLabel>(*main, "lblL2Value"),
+                      FrameControl<QLabel>(*main, "lblDLValue"), FrameControl<QLabel>(*main, "lblDBValue"),
+                      FrameControl<QLabel>(*main, "lblDBLValue"), FrameControl<QLabel>(*main, "lblORL_cValue"),
+                      FrameControl<QLabel>(*main, "lblRefl_cValue")})
         EXPECT_EQ(Label(l), "");
 
     c->RefList->GetSorData(0)->SetMinLevel(0.0); // no level span either
@@ -323,8 +320,7 @@ TEST_F(ChildWindowTest, InformationBoxesStandAtTheirEventsOnThePanel) {
         const QRgb text = TImageCanvas::ToQRgb(TColor(main->Colors.Get(8)));
         int n = 0;
         for (int y = 0; y < picture.height(); ++y)
-            for (int x = 0; x < picture.width(); ++x)
-                n += picture.pixel(x, y) == text;
+            for (int x = 0; x < picture.width(); ++x) n += picture.pixel(x, y) == text;
         return n;
     };
     EXPECT_GT(infoPixels(), 10);
@@ -381,8 +377,8 @@ TEST_F(ChildWindowTest, ActivationMovesTheSharedControls) {
     EXPECT_EQ(FrameControl<TRefListBox>(*main, "lbxRefList")->item(0)->text().toStdString(), "a.sor");
     EXPECT_EQ(bindings.back().Ref, refA);
     EXPECT_EQ(bindings.back().Window, a);
-    EXPECT_NE(Label(FrameControl<QLabel>(*main, "lblL2Value")), bL2);        // a shorter trace: its midpoint lies nearer
-    EXPECT_EQ(b->RefBox->EventBar->ActiveMark, -1); // the window active before lets its mark go
+    EXPECT_NE(Label(FrameControl<QLabel>(*main, "lblL2Value")), bL2); // a shorter trace: its midpoint lies nearer
+    EXPECT_EQ(b->RefBox->EventBar->ActiveMark, -1);                   // the window active before lets its mark go
     EXPECT_EQ(TRefBox::KeyHookOwner(), a->RefBox);
 
     // The inactive window's markers and traces leave the main window alone; the active one's
@@ -399,11 +395,13 @@ TEST_F(ChildWindowTest, ActivationMovesTheSharedControls) {
     const int32_t p = a->RefBox->GetMarker(3)->GetPosition() + 100;
     a->RefBox->MarkersBox->SetMarkerPosition(3, p);
     EXPECT_EQ(Label(FrameControl<QLabel>(*main, "lblL2Value")), Distance(p * 0.0001));
-    EXPECT_EQ(Label(FrameControl<QLabel>(*main, "lblDLValue")), Distance((p - a->RefBox->GetMarker(1)->GetPosition()) * 0.0001));
+    EXPECT_EQ(Label(FrameControl<QLabel>(*main, "lblDLValue")),
+              Distance((p - a->RefBox->GetMarker(1)->GetPosition()) * 0.0001));
     // Marker 0 moved: neither distance changes.
     a->RefBox->SetRegime(rgDamping);
     a->RefreshReadouts(true);
-    const std::string l1 = Label(FrameControl<QLabel>(*main, "lblL1Value")), l2 = Label(FrameControl<QLabel>(*main, "lblL2Value"));
+    const std::string l1 = Label(FrameControl<QLabel>(*main, "lblL1Value")),
+                      l2 = Label(FrameControl<QLabel>(*main, "lblL2Value"));
     a->RefBox->MarkersBox->ShiftMarker(0, -20);
     EXPECT_EQ(Label(FrameControl<QLabel>(*main, "lblL1Value")), l1);
     EXPECT_EQ(Label(FrameControl<QLabel>(*main, "lblL2Value")), l2);
@@ -462,8 +460,7 @@ TEST_F(ChildWindowTest, ThumbnailOfTheActiveWindow) {
         const QImage& picture = box.ImageCanvas()->Image();
         int n = 0;
         for (int y = 0; y < picture.height(); ++y)
-            for (int x = 0; x < picture.width(); ++x)
-                n += picture.pixel(x, y) == colour;
+            for (int x = 0; x < picture.width(); ++x) n += picture.pixel(x, y) == colour;
         return n;
     };
     EXPECT_GT(count(TImageCanvas::ToQRgb(ref->Color)), box.width() / 2);
@@ -556,12 +553,9 @@ TEST_F(ChildWindowTest, UnitLabelsByRegimeAndDistanceUnit) {
         TRefRegime regime;
         const char *db, *dbl, *orl, *refl;
     } cases[] = {
-        {rgLength, "dB", "dB/km", "ORL, dB", "Refl, dB"},
-        {rgApprox, "dB", "dB/km", "ORL, dB", "Refl, dB"},
-        {rgDamping, "Spl, dB", "Spl, km", "", ""},
-        {rgReflection, "Refl, dB", "Refl, km", "ORL, dB", "Refl, dB"},
-        {rgDeadZone, "DZ, dB", "DZ, km", "", ""},
-        {rgORL, "dB", "ORL, dB", "ORL, dB", "Refl, dB"},
+        {rgLength, "dB", "dB/km", "ORL, dB", "Refl, dB"}, {rgApprox, "dB", "dB/km", "ORL, dB", "Refl, dB"},
+        {rgDamping, "Spl, dB", "Spl, km", "", ""},        {rgReflection, "Refl, dB", "Refl, km", "ORL, dB", "Refl, dB"},
+        {rgDeadZone, "DZ, dB", "DZ, km", "", ""},         {rgORL, "dB", "ORL, dB", "ORL, dB", "Refl, dB"},
     };
     for (const Case& k : cases) {
         c->RefBox->SetRegime(k.regime);

@@ -57,10 +57,23 @@ TEST(CommandLine, ProcessArgumentsBecomeTheSameTokens) {
 TEST(CommandLine, EveryArgumentComesBackWholeWhateverItHolds) {
     // What a file name or an option value can hold: blanks, quotes in every place, letters beyond
     // ASCII (UTF-8 and a Latin-1 byte that is no UTF-8), a leading '-', nothing at all.
-    const std::vector<std::string> args = {
-        "/opt/my programs/Vantrel", "a\"b c.sor", "plain.sor", "with blank.sor", "\"", "\"\"", "\"quoted\"",
-        "end\" ", " lead", "x  \"  y", "-dash.sor", "-n", "", "\xD0\x9B\xD0\xB0\xD0\xB1 1.sor", "lat\xE9.sor",
-        "tab\there.sor", "/AUTO"};
+    const std::vector<std::string> args = {"/opt/my programs/Vantrel",
+                                           "a\"b c.sor",
+                                           "plain.sor",
+                                           "with blank.sor",
+                                           "\"",
+                                           "\"\"",
+                                           "\"quoted\"",
+                                           "end\" ",
+                                           " lead",
+                                           "x  \"  y",
+                                           "-dash.sor",
+                                           "-n",
+                                           "",
+                                           "\xD0\x9B\xD0\xB0\xD0\xB1 1.sor",
+                                           "lat\xE9.sor",
+                                           "tab\there.sor",
+                                           "/AUTO"};
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
     const std::vector<std::string> tokens = CommandLineTokens(CommandLineText(int(argv.size()), argv.data()));

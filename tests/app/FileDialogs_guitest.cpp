@@ -31,9 +31,8 @@ namespace {
 struct TDialogsFixture {
     explicit TDialogsFixture(const std::string& name)
         : dir(ScratchDir(name)), files(nullptr), dialogs(&files, nullptr) {
-        EXPECT_TRUE(WriteFileText(dir + "/Vantrel.ini",
-                                  "[ext]\ncount=2\nact_01=trc.so|5| 6\next_01=trc|TRC traces\n"
-                                  "act_02=dat.so|7| -1\next_02=dat|Data\n"));
+        EXPECT_TRUE(WriteFileText(dir + "/Vantrel.ini", "[ext]\ncount=2\nact_01=trc.so|5| 6\next_01=trc|TRC traces\n"
+                                                        "act_02=dat.so|7| -1\next_02=dat|Data\n"));
         files.ExeDir = dir + "/";
         files.Init(&dialogs);
         dialogs.BuildFilters();
@@ -91,8 +90,7 @@ TEST(FileDialogs, TheFileDialogsAreMadeAtTheirFirstUseWithTheFiltersBuiltLast) {
     // The open dialog takes the filters built last; a rebuild reaches it once it is there.
     EXPECT_EQ(f.dialogs.OpenDialog()->nameFilters().size(), 4);
     EXPECT_EQ(fileDialogs(), before + 1);
-    ASSERT_TRUE(
-        WriteFileText(f.dir + "/Vantrel.ini", "[ext]\ncount=1\nact_01=trc.so|5|6\next_01=trc|TRC files\n"));
+    ASSERT_TRUE(WriteFileText(f.dir + "/Vantrel.ini", "[ext]\ncount=1\nact_01=trc.so|5|6\next_01=trc|TRC files\n"));
     f.files.ReadFormatTable(f.dir + "/Vantrel.ini");
     f.dialogs.BuildFilters();
     EXPECT_EQ(f.dialogs.OpenDialog()->nameFilters().size(), 3);
@@ -154,10 +152,9 @@ TEST(FileDialogs, NumberedNamesFollowTheNameSavedUnder) {
 
 TEST(FileDialogs, StructuredSaveAsWhenItHasVisibleRows) {
     TDialogsFixture f("dialogs-structured");
-    ASSERT_TRUE(
-        WriteFileText(f.dir + "/route._sa",
-                      "[global]\nCount=2\n[1]\nItems=2\nIsDirEnd=1\nItem01=A|site_a\nItem02=B|site_b\n"
-                      "[2]\nItems=0\n"));
+    ASSERT_TRUE(WriteFileText(f.dir + "/route._sa",
+                              "[global]\nCount=2\n[1]\nItems=2\nIsDirEnd=1\nItem01=A|site_a\nItem02=B|site_b\n"
+                              "[2]\nItems=0\n"));
     f.files.SetSaveAsExSetup("route._sa");
     TfrmSaveAsEx* form = f.dialogs.SaveAsEx();
     ASSERT_EQ(form->VisibleCount, 2);

@@ -23,15 +23,14 @@ struct TTable {
     TModuleFiles files;
 };
 
-const char kThreeModules[] =
-    "[ext]\n"
-    "count=3\n"
-    "act_01=trc.so|5| 6\n"
-    "ext_01=trc|TRC traces|4110\n"
-    "act_02=dat.so|7| -1\n"
-    "ext_02=dat|Read-only data\n"
-    "act_03=wo.so|-1| 9\n"
-    "ext_03=wo|Write-only\n";
+const char kThreeModules[] = "[ext]\n"
+                             "count=3\n"
+                             "act_01=trc.so|5| 6\n"
+                             "ext_01=trc|TRC traces|4110\n"
+                             "act_02=dat.so|7| -1\n"
+                             "ext_02=dat|Read-only data\n"
+                             "act_03=wo.so|-1| 9\n"
+                             "ext_03=wo|Write-only\n";
 
 // The language table with the built-in texts; a file name makes it count as a language file.
 struct TLanguage {
@@ -110,12 +109,9 @@ TEST(FileFilters, SaveFilterLinesAndRevisions) {
         const char* ext;
         const char* result;
     } cases[] = {
-        {"/t/meas.txt", "sor", "/t/meas.sor"},
-        {"/t/meas", "sor", "/t/meas.sor"},
-        {"/t/meas.SOR", "sor", "/t/meas.sor"},
-        {"/t/a.b/meas", "trc", "/t/a.b/meas.trc"},
-        {"/t/meas.x.y", "sor", "/t/meas.x.sor"},
-        {"meas", "wo", "meas.wo"},
+        {"/t/meas.txt", "sor", "/t/meas.sor"},   {"/t/meas", "sor", "/t/meas.sor"},
+        {"/t/meas.SOR", "sor", "/t/meas.sor"},   {"/t/a.b/meas", "trc", "/t/a.b/meas.trc"},
+        {"/t/meas.x.y", "sor", "/t/meas.x.sor"}, {"meas", "wo", "meas.wo"},
     };
     for (const auto& c : cases) EXPECT_EQ(ReplaceExtension(c.name, c.ext), c.result) << c.name;
 
@@ -138,7 +134,8 @@ TEST(FileFilters, PreviewDescriptionOfATrace) {
     ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(lines[0], trace.FxdParams->GetDateTimeText().c_str());
     // Without a mainframe serial the module serial follows the numero sign.
-    EXPECT_EQ(lines[1], "R-1 \xB9" "0002");
+    EXPECT_EQ(lines[1], "R-1 \xB9"
+                        "0002");
     EXPECT_EQ(lines[2], "n=1.46800 \t SM-1550");
     EXPECT_EQ(lines[3].rfind("Lmax=", 0), 0u) << lines[3];
     EXPECT_NE(lines[3].find(" km \t dL="), std::string::npos) << lines[3];
@@ -152,7 +149,8 @@ TEST(FileFilters, PreviewDescriptionOfATrace) {
     trace.FxdParams->AT = 125;
     trace.QZVParams->SetFast(1);
     lines = Lines(PreviewDescription(trace, unit));
-    EXPECT_EQ(lines[1], "R-1 \xB9" "77");
+    EXPECT_EQ(lines[1], "R-1 \xB9"
+                        "77");
     EXPECT_EQ(lines[6], "Time=12.5");
     trace.QZVParams->SetFast(0);
     trace.QZVParams->SetTime(1);

@@ -20,10 +20,10 @@ TEST(MainActions, TableHoldsEveryActionWithItsTag) {
     EXPECT_EQ(tags.size(), 97u);
     // Copies of one command share its tag.
     const std::map<std::string, int> samples = {
-        {"actSaveAs", 105},       {"actSetup", 203},          {"actModeRI1", 404},   {"actModeRI", 405},
-        {"actModeRII", 405},      {"actZoomXSelect3", 200},   {"actZoomYSelect5", 1000},
-        {"actActiveMark0", 1027}, {"actRightMark", 1032},     {"actLeftMark", 1033}, {"actRightMarkU", 1036},
-        {"actBatchFormShow", 1106}, {"ChassisUpdate", 2001}, {"actStart", 1015}};
+        {"actSaveAs", 105},      {"actSetup", 203},        {"actModeRI1", 404},       {"actModeRI", 405},
+        {"actModeRII", 405},     {"actZoomXSelect3", 200}, {"actZoomYSelect5", 1000}, {"actActiveMark0", 1027},
+        {"actRightMark", 1032},  {"actLeftMark", 1033},    {"actRightMarkU", 1036},   {"actBatchFormShow", 1106},
+        {"ChassisUpdate", 2001}, {"actStart", 1015}};
     for (const auto& [name, tag] : samples) {
         const TMainActionDef* a = FindMainAction(name);
         ASSERT_NE(a, nullptr) << name;
@@ -35,9 +35,15 @@ TEST(MainActions, TableHoldsEveryActionWithItsTag) {
     LoadLanguage(table, "", "/nonexistent/", nullptr);
     for (int i = 0; i < kMainActionCount; ++i) {
         const TMainActionDef& a = kMainActions[i];
-        if (a.CaptionId) { EXPECT_TRUE(table.Has(a.CaptionId)) << a.Name; }
-        if (a.HintId) { EXPECT_TRUE(table.Has(a.HintId)) << a.Name; }
-        if (a.CaptionId) { EXPECT_STREQ(table.Get(a.CaptionId).c_str(), a.Caption) << a.Name; }
+        if (a.CaptionId) {
+            EXPECT_TRUE(table.Has(a.CaptionId)) << a.Name;
+        }
+        if (a.HintId) {
+            EXPECT_TRUE(table.Has(a.HintId)) << a.Name;
+        }
+        if (a.CaptionId) {
+            EXPECT_STREQ(table.Get(a.CaptionId).c_str(), a.Caption) << a.Name;
+        }
     }
     for (int i = 0; i < kMainControlTextCount; ++i)
         EXPECT_STREQ(table.Get(kMainControlTexts[i].CaptionId).c_str(), kMainControlTexts[i].Caption);
@@ -46,13 +52,19 @@ TEST(MainActions, TableHoldsEveryActionWithItsTag) {
 TEST(MainActions, MenusAndToolBarsNameRealActions) {
     for (const TMenuDef& m : kMainMenus)
         for (const TMenuItemDef& item : m.Items) {
-            if (item.Action) { EXPECT_NE(FindMainAction(item.Action), nullptr) << m.Name << " " << item.Action; }
-            if (item.Submenu) { EXPECT_NE(FindMainMenu(item.Submenu), nullptr) << item.Submenu; }
+            if (item.Action) {
+                EXPECT_NE(FindMainAction(item.Action), nullptr) << m.Name << " " << item.Action;
+            }
+            if (item.Submenu) {
+                EXPECT_NE(FindMainMenu(item.Submenu), nullptr) << item.Submenu;
+            }
         }
     for (const std::string& name : kMenuBarOrder) EXPECT_NE(FindMainMenu(name), nullptr) << name;
     for (const auto* bar : {&kToolBarSmall, &kToolBarFull})
         for (const TToolButtonDef& b : *bar)
-            if (b.Action) { EXPECT_NE(FindMainAction(b.Action), nullptr) << b.Action; }
+            if (b.Action) {
+                EXPECT_NE(FindMainAction(b.Action), nullptr) << b.Action;
+            }
     EXPECT_TRUE(FindMainMenu("mnBatchProcess")->Hidden);
     for (const char* full : {"mnMode", "mnCmp", "mnZoom", "mnWindow"}) EXPECT_TRUE(FindMainMenu(full)->FullOnly);
     EXPECT_FALSE(FindMainMenu("mnFile")->FullOnly);
@@ -71,7 +83,9 @@ TEST(MainActions, WithoutTraceWindowsProxiesAreDisabledAndTheRestUsable) {
         const TMainActionDef& a = kMainActions[i];
         TActionState s;
         EXPECT_TRUE(MainActionUpdate(a, none, s)) << a.Name;
-        if (a.Update == auProxy) { EXPECT_FALSE(s.Enabled) << a.Name; }
+        if (a.Update == auProxy) {
+            EXPECT_FALSE(s.Enabled) << a.Name;
+        }
     }
     for (const char* usable : {"actFileOpen", "actWindowCascade", "actWindowList", "actFileExit", "actBatchFormShow",
                                // proxies without an update rule stay enabled
@@ -127,7 +141,10 @@ TEST(MainActions, MeasurementCommandsFollowTheConnectionAndTheRun) {
         // The proxies show the state of the command they copy.
         TMeasProxyLook look = MeasProxyLook(c.measuring, c.fast);
         auto stateOfTag = [&](int tag) {
-            return StateOf(tag == 200 ? "actMeasAverStart" : tag == 201 ? "actMeasFastStart" : "actMeasStop", ctx)
+            return StateOf(tag == 200   ? "actMeasAverStart"
+                           : tag == 201 ? "actMeasFastStart"
+                                        : "actMeasStop",
+                           ctx)
                 .Enabled;
         };
         EXPECT_EQ(StateOf("actMeasProxy1", ctx).Enabled, stateOfTag(look.Proxy1Source));
@@ -179,9 +196,15 @@ TEST(MainActions, ZoomStepsAndBatchModesAreCheckedByThePreferences) {
         const TMainActionDef& a = kMainActions[i];
         TActionState s;
         MainActionUpdate(a, c, s);
-        if (a.Update == auZoomXSelect) { EXPECT_EQ(s.Checked, a.Tag == 500) << a.Name; }
-        if (a.Update == auZoomYSelect) { EXPECT_EQ(s.Checked, a.Tag == 110) << a.Name; }
-        if (a.Update == auBatchAddMode) { EXPECT_EQ(s.Checked, a.Tag == 1105) << a.Name; }
+        if (a.Update == auZoomXSelect) {
+            EXPECT_EQ(s.Checked, a.Tag == 500) << a.Name;
+        }
+        if (a.Update == auZoomYSelect) {
+            EXPECT_EQ(s.Checked, a.Tag == 110) << a.Name;
+        }
+        if (a.Update == auBatchAddMode) {
+            EXPECT_EQ(s.Checked, a.Tag == 1105) << a.Name;
+        }
     }
     c.BatchCount = 2;
     for (const char* name : {"actBatchPreview", "actBatchPrint", "actBatchSaveRTF"})

@@ -17,8 +17,7 @@ namespace {
 // laser-settings file naming the second laser first; not connected.
 std::unique_ptr<TOTDR> Device(const std::string& dir, int model) {
     EXPECT_TRUE(WriteFileText(dir + "Model.ini", "[ACTUAL]\nMODEL=" + std::to_string(model) + "\n\n[" +
-                                                     std::to_string(model) +
-                                                     "]\nFINILAS=laser.ini\nFMEAS=meas.ini\n"));
+                                                     std::to_string(model) + "]\nFINILAS=laser.ini\nFMEAS=meas.ini\n"));
     EXPECT_TRUE(WriteFileText(dir + "laser.ini", "[MAIN]\nOMID=SM/1310/1550\nLaserName1=SM1550\nLaserCount=1\n"
                                                  "[SM1550]\nIniLm=1\n"));
     TUnitOTDR unit;
@@ -38,8 +37,11 @@ std::unique_ptr<TOTDR> Device(const std::string& dir, int model) {
 TEST(MainDevice, StatusLineNamesTheModuleSerialAboveModel200) {
     const std::string dir = ScratchDir("maindevice-status") + "/";
     TString name("OTDR-9"), serial("1234");
-    for (auto [model, want] : {std::pair{200, "OTDR-9 \xB9" "1234 (SM/1310/1550)"},
-                               std::pair{201, "OTDR-9 \xB9" "1234 (SM/1310/1550 \xB9" "77)"}}) {
+    for (auto [model, want] : {std::pair{200, "OTDR-9 \xB9"
+                                              "1234 (SM/1310/1550)"},
+                               std::pair{201, "OTDR-9 \xB9"
+                                              "1234 (SM/1310/1550 \xB9"
+                                              "77)"}}) {
         auto device = Device(dir, model);
         device->DeviceName = &name;
         device->DeviceSerial = &serial;

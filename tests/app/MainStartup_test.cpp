@@ -31,18 +31,19 @@ TEST(MainLifetime, ObjectsAreMadeInOrderAndDeletedInTheCloseOrder) {
         // The device object and the parameter tables have no steps in this test: they still
         // keep their places.
         if (o == moDevice || o == moParameters) continue;
-        life.Bind(o, [&log, o] { log.push_back(std::string("+") + MainObjectName(o)); },
-                  [&log, o] { log.push_back(std::string("-") + MainObjectName(o)); });
+        life.Bind(
+            o, [&log, o] { log.push_back(std::string("+") + MainObjectName(o)); },
+            [&log, o] { log.push_back(std::string("-") + MainObjectName(o)); });
     }
     for (int i = 0; i < kMainObjectCount; ++i) life.Create(TMainObject(i));
     life.Create(moLog); // made once
     life.DeleteAll();
     life.DeleteAll(); // deleted once
-    EXPECT_EQ(log, (std::vector<std::string>{
-                       "+string table", "+overview", "+buffer trace", "+template trace", "+log", "+distance unit",
-                       "+thresholds", "+module host", "+event table", "+batch list",
-                       "-batch list", "-event table", "-thresholds", "-distance unit", "-log", "-module host",
-                       "-buffer trace", "-template trace", "-overview", "-string table"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"+string table", "+overview",       "+buffer trace", "+template trace",
+                                             "+log",          "+distance unit",  "+thresholds",   "+module host",
+                                             "+event table",  "+batch list",     "-batch list",   "-event table",
+                                             "-thresholds",   "-distance unit",  "-log",          "-module host",
+                                             "-buffer trace", "-template trace", "-overview",     "-string table"}));
     ASSERT_EQ(life.History.size(), size_t(2 * kMainObjectCount));
     // The device object goes before the module host, which frees the link driver.
     auto at = [&](TMainObject o) {
@@ -115,8 +116,8 @@ TEST(FirstActivation, CommandLineWritesTheHardwareKeysOpensAndConnects) {
     state.FirstActivation = 1;
     TActivationRun run;
     RunFirstActivation(state, {"Vantrel", "-n", "10.0.0.5", "-p", "4001", "a.sor", "-h", "Lab"}, ini, run.Calls());
-    EXPECT_EQ(run.calls, (std::vector<std::string>{"open a.sor", "caption OTDR Lab", "save-as setup plan._sa",
-                                                   "drops", "connect", "state 0"}));
+    EXPECT_EQ(run.calls, (std::vector<std::string>{"open a.sor", "caption OTDR Lab", "save-as setup plan._sa", "drops",
+                                                   "connect", "state 0"}));
     TIni file(ini.c_str());
     ASSERT_EQ(file.Load(), 0);
     EXPECT_STREQ(file.ReadString("hardware", "port_type", ""), "tcpS");
@@ -144,8 +145,8 @@ TEST(FirstActivation, AutoStartAndThePreferenceSteps) {
     state.FirstActivation = 1;
     TActivationRun run;
     RunFirstActivation(state, {"Vantrel", "/auto", "/AUTO"}, dir + "/Vantrel.ini", run.Calls());
-    EXPECT_EQ(run.calls, (std::vector<std::string>{"open /auto", "placement", "register", "save-as setup ",
-                                                   "minimize", "connect", "measure", "state 0"}));
+    EXPECT_EQ(run.calls, (std::vector<std::string>{"open /auto", "placement", "register", "save-as setup ", "minimize",
+                                                   "connect", "measure", "state 0"}));
     EXPECT_EQ(state.AutoStart, 1);
     char now[PATH_MAX];
     ASSERT_NE(getcwd(now, sizeof now), nullptr);

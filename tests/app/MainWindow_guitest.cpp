@@ -257,7 +257,8 @@ TEST_F(MainWindowTest, WithoutTheAnalysisLibraryNothingOfTheFirstActivationHappe
         EXPECT_NE(box.find(c.reason), std::string::npos) << box;
         EXPECT_NE(box.find("stay closed:\n" + trace + "\n"), std::string::npos) << box;
         EXPECT_EQ(box.find("/AUTO"), std::string::npos) << box;
-        EXPECT_NE(ReadFileText(dir + "Vantrel.log").find("error loading module: " + c.library + " ("), std::string::npos);
+        EXPECT_NE(ReadFileText(dir + "Vantrel.log").find("error loading module: " + c.library + " ("),
+                  std::string::npos);
         // The unattended run the command line asked for cannot happen: it ends, as failed.
         for (int i = 0; i < 500 && !main->Closed(); ++i) Pump(10);
         EXPECT_TRUE(main->Closed());
@@ -317,10 +318,12 @@ TEST_F(MainWindowTest, ActionsWithoutAndWithTraceWindows) {
     ShowAndActivate();
     main->UpdateActions();
     for (TAction* a : main->ActionTable().Actions)
-        if (a->Def->Update == auProxy) { EXPECT_FALSE(a->isEnabled()) << a->Def->Name; }
-    for (const char* usable : {"actFileOpen", "actFileExit", "actWindowCascade", "actWindowList", "actCmpRefSelect",
-                               "actModeAVR", "actSetupPort", "actFilePrintSetup", "actSetupPreferences",
-                               "actSetupColors", "actHelpAbout", "actMeasSetup"})
+        if (a->Def->Update == auProxy) {
+            EXPECT_FALSE(a->isEnabled()) << a->Def->Name;
+        }
+    for (const char* usable :
+         {"actFileOpen", "actFileExit", "actWindowCascade", "actWindowList", "actCmpRefSelect", "actModeAVR",
+          "actSetupPort", "actFilePrintSetup", "actSetupPreferences", "actSetupColors", "actHelpAbout", "actMeasSetup"})
         EXPECT_TRUE(Action(usable)->isEnabled()) << usable;
     // Commands whose dialog or help file this build does not have are disabled with their normal
     // caption instead of doing nothing.
@@ -373,8 +376,7 @@ TEST_F(MainWindowTest, ActionsWithoutAndWithTraceWindows) {
 std::map<QKeySequence, std::vector<std::string>> KeyHolders(TfrmMain& main) {
     std::map<QKeySequence, std::vector<std::string>> holders;
     for (QAction* a : main.findChildren<QAction*>())
-        for (const QKeySequence& key : a->shortcuts())
-            holders[key].push_back(a->objectName().toStdString());
+        for (const QKeySequence& key : a->shortcuts()) holders[key].push_back(a->objectName().toStdString());
     for (QAction* m : main.menuBar()->actions()) {
         const QKeySequence key = QKeySequence::mnemonic(m->text());
         if (!key.isEmpty()) holders[key].push_back("menu " + m->text().toStdString());
@@ -483,7 +485,8 @@ TEST_F(MainWindowTest, ZoomStepsReachEveryTraceWindow) {
     EXPECT_EQ(main->Preferences.ZoomVertValue, 200);
     EXPECT_EQ(a->RefBox->ZoomScaleLargeHorz, 500);
     EXPECT_EQ(b->RefBox->ZoomScaleLargeHorz, 500);
-    for (const char* name : {"actZoomXSelect1", "actZoomXSelect2", "actZoomXSelect3", "actZoomXSelect4", "actZoomXSelect5"})
+    for (const char* name :
+         {"actZoomXSelect1", "actZoomXSelect2", "actZoomXSelect3", "actZoomXSelect4", "actZoomXSelect5"})
         EXPECT_EQ(Action(name)->isChecked(), std::string(name) == "actZoomXSelect4") << name;
     // The popup of the horizontal zoom-in button shows the same items.
     EXPECT_TRUE(Menu("pmnZoomXSelect")->actions().contains(Action("actZoomXSelect4")));
@@ -525,8 +528,12 @@ TEST_F(MainWindowTest, LanguageSwitchRetextsEveryCaptionAndComesBack) {
         EXPECT_EQ(text, L(t.CaptionId)) << t.Name;
     }
     for (TAction* a : main->ActionTable().Actions) {
-        if (a->Def->CaptionId) { EXPECT_EQ(a->text().toStdString(), L(a->Def->CaptionId)) << a->Def->Name; }
-        if (a->Def->HintId) { EXPECT_EQ(a->toolTip().toStdString(), L(a->Def->HintId)) << a->Def->Name; }
+        if (a->Def->CaptionId) {
+            EXPECT_EQ(a->text().toStdString(), L(a->Def->CaptionId)) << a->Def->Name;
+        }
+        if (a->Def->HintId) {
+            EXPECT_EQ(a->toolTip().toStdString(), L(a->Def->HintId)) << a->Def->Name;
+        }
         if (a->Def->FixedHint && a->Def->Tag != 1015) {
             EXPECT_EQ(a->toolTip().toStdString(), a->Def->FixedHint) << a->Def->Name;
         }
@@ -702,7 +709,8 @@ TEST_F(MainWindowTest, FileNamesThatAreNotUtf8OpenFromTheCommandLineAndByDroppin
     EXPECT_TRUE(answers.Boxes.empty()) << answers.Boxes.front();
 
     // A dropped file's URL carries the name's bytes percent-encoded.
-    const QUrl url(QStringLiteral("file://") + QString::fromLatin1(QByteArray::fromStdString(latin).toPercentEncoding("/")));
+    const QUrl url(QStringLiteral("file://") +
+                   QString::fromLatin1(QByteArray::fromStdString(latin).toPercentEncoding("/")));
     ASSERT_TRUE(url.isLocalFile());
     EXPECT_EQ(LocalFileName(url), latin);
     const std::string utf8 = dir + "\xD0\x9B\xD0\xB0\xD0\xB1 1.sor";

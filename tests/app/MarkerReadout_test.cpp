@@ -39,8 +39,7 @@ protected:
         in.Unit = &unit;
         in.Regime = regime;
         int i = 0;
-        for (int32_t p : points)
-            in.Positions[i++] = Position(p);
+        for (int32_t p : points) in.Positions[i++] = Position(p);
         return in;
     }
     // The position of a point; a point past the last one lies as far beyond the data.
@@ -159,9 +158,10 @@ TEST_F(MarkerReadoutTest, OrlRegimeAndRegimesWithoutValues) {
     ComputeMarkerReadout(Input(rgORL, {0, 100, 0, 600, 0}), out);
     EXPECT_NEAR(Value(out.DB), Fibre(100) - Fibre(600), 0.001);
     EXPECT_EQ(out.DBL, out.ORL);
-    EXPECT_NEAR(Value(out.ORL), ComputeOrl(s.get(), Time(Input(rgORL, {0, 100, 0, 600, 0}), 1),
-                                           Time(Input(rgORL, {0, 100, 0, 600, 0}), 3)),
-                0.001);
+    EXPECT_NEAR(
+        Value(out.ORL),
+        ComputeOrl(s.get(), Time(Input(rgORL, {0, 100, 0, 600, 0}), 1), Time(Input(rgORL, {0, 100, 0, 600, 0}), 3)),
+        0.001);
     for (TRefRegime r : {rgNone, rgLandmark, rgElLog}) {
         ComputeMarkerReadout(Input(r, {0, 100, 0, 600, 0}), out);
         EXPECT_EQ(out.DB, "");

@@ -7,8 +7,7 @@
 #include <QWidget>
 #include <functional>
 
-template <class W>
-void AnswerModal(std::function<void(W*)> answer, int tries = 500) {
+template <class W> void AnswerModal(std::function<void(W*)> answer, int tries = 500) {
     QTimer::singleShot(tries == 500 ? 0 : 5, [answer, tries] {
         auto* w = dynamic_cast<W*>(QApplication::activeModalWidget());
         if (w && w->isVisible())

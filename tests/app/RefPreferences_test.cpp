@@ -136,8 +136,7 @@ TEST(TRefPreferences, SaveWritesEveryKeyInTableOrderAndKeepsTheRest) {
     EXPECT_EQ(ReadFileText(path), kAllKeys);
 
     // Other sections, unknown keys and comments stay; the keys keep their places.
-    ASSERT_TRUE(WriteFileText(
-        path, "; user settings\n[colors]\ncolor_00=1, 2, 3\n[preferences]\nExtra=1\nDoAuto=0\n"));
+    ASSERT_TRUE(WriteFileText(path, "; user settings\n[colors]\ncolor_00=1, 2, 3\n[preferences]\nExtra=1\nDoAuto=0\n"));
     ASSERT_EQ(p.Save(path.c_str()), iniSaveOk);
     std::string text = ReadFileText(path);
     EXPECT_EQ(text.substr(0, 59), "; user settings\n\n[colors]\ncolor_00=1, 2, 3\n\n[preferences]\nE");

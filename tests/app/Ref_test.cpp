@@ -14,8 +14,8 @@ namespace {
 // The palette's colours as red, green and blue: navy (0, 0, 128), green (0, 128, 0), maroon
 // (128, 0, 0), purple (128, 0, 128), grey (128, 128, 128), olive (128, 128, 0), black, teal
 // (0, 128, 128), each stored 0x00BBGGRR.
-constexpr TColor kNavy = 0x800000, kGreen = 0x008000, kMaroon = 0x000080, kPurple = 0x800080,
-                 kGrey = 0x808080, kOlive = 0x008080, kBlack = 0x000000, kTeal = 0x808000;
+constexpr TColor kNavy = 0x800000, kGreen = 0x008000, kMaroon = 0x000080, kPurple = 0x800080, kGrey = 0x808080,
+                 kOlive = 0x008080, kBlack = 0x000000, kTeal = 0x808000;
 
 // The palette is process-wide and rotated by every deletion: each test starts from the
 // initial one and leaves it as it found it.

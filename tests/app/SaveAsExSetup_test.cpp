@@ -20,31 +20,30 @@ TSaveAsExSetup SetupOf(const std::string& name, const std::string& text) {
     return s;
 }
 
-const char kSetup[] =
-    "[global]\n"
-    "Count=4\n"
-    "Caption=Save trace\n"
-    "BFF_Title=Choose the folder\n"
-    "[1]\n"
-    "Items=3\n"
-    "IsDirEnd=1\n"
-    "Description=Route\n"
-    "Item01=North route|north\n"
-    "Item02=South route\n"
-    "Item03=|east\n"
-    "[2]\n"
-    "Items=0\n"
-    "Description=Fibre\n"
-    "[3]\n"
-    "Visible=0\n"
-    "IsDirEnd=1\n"
-    "Items=1\n"
-    "Item01=hidden|hidden\n"
-    "[4]\n"
-    "Items=2\n"
-    "Description=Wavelength\n"
-    "Item01=1310 nm|_1310\n"
-    "Item02=1550 nm|\n";
+const char kSetup[] = "[global]\n"
+                      "Count=4\n"
+                      "Caption=Save trace\n"
+                      "BFF_Title=Choose the folder\n"
+                      "[1]\n"
+                      "Items=3\n"
+                      "IsDirEnd=1\n"
+                      "Description=Route\n"
+                      "Item01=North route|north\n"
+                      "Item02=South route\n"
+                      "Item03=|east\n"
+                      "[2]\n"
+                      "Items=0\n"
+                      "Description=Fibre\n"
+                      "[3]\n"
+                      "Visible=0\n"
+                      "IsDirEnd=1\n"
+                      "Items=1\n"
+                      "Item01=hidden|hidden\n"
+                      "[4]\n"
+                      "Items=2\n"
+                      "Description=Wavelength\n"
+                      "Item01=1310 nm|_1310\n"
+                      "Item02=1550 nm|\n";
 
 } // namespace
 
@@ -131,8 +130,8 @@ TEST(SaveAsExSetup, PartsNeverLeaveTheChosenFolder) {
     };
     // From a set-up value ...
     for (const auto& c : cases) {
-        TSaveAsExSetup s = SetupOf("saveas-safe", std::string("[global]\nCount=1\n[1]\nItems=1\nItem01=t|") + c.part +
-                                                      "\n");
+        TSaveAsExSetup s = SetupOf("saveas-safe",
+                                   std::string("[global]\nCount=1\n[1]\nItems=1\nItem01=t|") + c.part + "\n");
         EXPECT_EQ(s.Compose(), c.name) << c.part;
     }
     // ... and typed.

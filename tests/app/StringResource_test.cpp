@@ -184,9 +184,17 @@ TEST(TStringResource, FormatTextsNeedTheConversionsOfTheirCallers) {
         const char* format;
         const char* signature;
     } sigs[] = {
-        {"meas%02d.sor", "d"}, {"100%% done %s", "s"}, {"%-5.2f|%x|%c", "fdd"}, {"%*d", "?"},
-        {"%1$s", "?"},         {"%n", "?"},            {"%ld", "?"},            {"%p", "?"},
-        {"end %", "?"},        {"plain", ""},          {"%%", ""},
+        {"meas%02d.sor", "d"},
+        {"100%% done %s", "s"},
+        {"%-5.2f|%x|%c", "fdd"},
+        {"%*d", "?"},
+        {"%1$s", "?"},
+        {"%n", "?"},
+        {"%ld", "?"},
+        {"%p", "?"},
+        {"end %", "?"},
+        {"plain", ""},
+        {"%%", ""},
     };
     for (const Sig& s : sigs) EXPECT_EQ(FormatSignature(s.format), s.signature) << s.format;
 
@@ -195,11 +203,11 @@ TEST(TStringResource, FormatTextsNeedTheConversionsOfTheirCallers) {
         const char* text;
         bool accepted;
     } cases[] = {
-        {2520, "mess%03d.sor", true},  {2520, "meas%s.sor", false},   {2520, "meas.sor", false},
-        {2520, "m%02d%02d.sor", false}, {2520, nullptr, false},       {3202, "Fehler %d.", true},
+        {2520, "mess%03d.sor", true},       {2520, "meas%s.sor", false},    {2520, "meas.sor", false},
+        {2520, "m%02d%02d.sor", false},     {2520, nullptr, false},         {3202, "Fehler %d.", true},
         {3601, "%s #%s (%s #%s) ok", true}, {3601, "%s #%s (%s) ok", true}, {3601, "%s %s", false},
-        {3603, "%s #%s (%s #%s)", false}, {3604, "%s/%s/%s", true}, {27000, "Tabelle - [%s]", true},
-        {27000, "Tabelle - [%d]", false}, {20000, "Info", false},  {1000, "%s%n anything", true},
+        {3603, "%s #%s (%s #%s)", false},   {3604, "%s/%s/%s", true},       {27000, "Tabelle - [%s]", true},
+        {27000, "Tabelle - [%d]", false},   {20000, "Info", false},         {1000, "%s%n anything", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FormatTextAccepted(c.id, c.text), c.accepted) << c.id << " " << (c.text ? c.text : "(null)");
@@ -257,8 +265,7 @@ TEST(CharsetFromCodePage, NamesAndNumbers) {
     struct Case {
         const char* name;
         int charset;
-    } cases[] = {{" 1251 ", 204}, {"1251", 204}, {"2312", 134}, {"238", 238}, {"0", 0},
-                 {"255", 255},    {"256", 1},    {"300", 1},    {"", 1},      {"abc", 1},
-                 {"-1", 1},       {"12x", 1},    {nullptr, 1}};
+    } cases[] = {{" 1251 ", 204}, {"1251", 204}, {"2312", 134}, {"238", 238}, {"0", 0},   {"255", 255}, {"256", 1},
+                 {"300", 1},      {"", 1},       {"abc", 1},    {"-1", 1},    {"12x", 1}, {nullptr, 1}};
     for (const Case& c : cases) EXPECT_EQ(CharsetFromCodePage(c.name), c.charset) << (c.name ? c.name : "(null)");
 }

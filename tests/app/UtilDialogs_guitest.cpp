@@ -128,7 +128,8 @@ TEST(PreferencesDialog, LanguagesOfTheProgramsFolder) {
 
     auto d = f.Open();
     std::vector<std::string> shown;
-    for (int i = 0; i < d->cbxLanguageFile->count(); ++i) shown.push_back(d->cbxLanguageFile->itemText(i).toStdString());
+    for (int i = 0; i < d->cbxLanguageFile->count(); ++i)
+        shown.push_back(d->cbxLanguageFile->itemText(i).toStdString());
     EXPECT_EQ(shown, expected);
     EXPECT_EQ(d->cbxLanguageFile->currentText().toStdString(), "german");
 
@@ -154,8 +155,8 @@ TEST(PreferencesDialog, OptionFilesAndEnablingRules) {
         // No "._sa" or "._pe" file: the controls that need one are off, and OK switches the
         // extended Save As off.
         auto d = f.Open();
-        for (QWidget* w : std::initializer_list<QWidget*>{d->cbxSaveAsEx, d->cbxSaveAsExNewOnly, d->cbxSaveAsExSetupFile,
-                                                          d->cbxPrintEx, d->cbxPrintExSetupFile})
+        for (QWidget* w : std::initializer_list<QWidget*>{
+                 d->cbxSaveAsEx, d->cbxSaveAsExNewOnly, d->cbxSaveAsExSetupFile, d->cbxPrintEx, d->cbxPrintExSetupFile})
             EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
         EXPECT_FALSE(d->cbxSaveAfter1st->isEnabled());
         d->Ok();
@@ -334,8 +335,7 @@ class MainUtilTest : public ::testing::Test {
 protected:
     void Make(const std::string& util) {
         dir = ScratchDir(TestName()) + "/";
-        ASSERT_TRUE(WriteFileText(dir + "Vantrel.ini",
-                                  "[modules]\nauto=" + TestBinDir() + "/automat.so\n" + util));
+        ASSERT_TRUE(WriteFileText(dir + "Vantrel.ini", "[modules]\nauto=" + TestBinDir() + "/automat.so\n" + util));
         ASSERT_TRUE(WriteFileText(dir + "ref_user.ini", "[preferences]\nKeepPosSize=0\nCheckDevice=0\n"
                                                         "EnableFilesDrop=1\n"));
         main = std::make_unique<TfrmMain>(nullptr, dir);

@@ -23,8 +23,7 @@ namespace {
 
 TfrmChild* Window(int n) { return reinterpret_cast<TfrmChild*>(uintptr_t(0x1000 * n)); }
 
-const std::vector<TWindowLine> kWindows = {
-    {"/t/b.sor", Window(1)}, {"/t/a.sor", Window(2)}, {"/t/c.sor", Window(3)}};
+const std::vector<TWindowLine> kWindows = {{"/t/b.sor", Window(1)}, {"/t/a.sor", Window(2)}, {"/t/c.sor", Window(3)}};
 
 QStringList Shown(QListWidget* list) {
     QStringList texts;

@@ -145,8 +145,7 @@ TEST(AutoAccuracy, ReceiverRecoveryTailAfterTheEndReflection) {
     TSorData trace;
     ASSERT_TRUE(BuildSynthTrace(d, trace));
     const std::vector<TFoundEvent> found = Analyse(trace);
-    const TEventScore score =
-        ScoreEvents(DescribedEvents(d, trace.FxdParams->GetReflectanceThreshold()), found, 0.1);
+    const TEventScore score = ScoreEvents(DescribedEvents(d, trace.FxdParams->GetReflectanceThreshold()), found, 0.1);
     EXPECT_TRUE(score.EndFound) << EventLines(found);
     EXPECT_TRUE(score.EndCodedE) << EventLines(found);
     EXPECT_EQ(score.False, 0) << EventLines(found);

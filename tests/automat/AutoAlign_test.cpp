@@ -39,8 +39,7 @@ TSorBlockKeyEvents1E* AddEvent(TSorData& t, int32_t time, std::vector<int32_t> m
     auto* e = new TSorBlockKeyEvents1E;
     e->EPT = time;
     e->EC = code;
-    for (size_t k = 0; k < markers.size() && k < 5; ++k)
-        e->ML[k] = markers[k];
+    for (size_t k = 0; k < markers.size() && k < 5; ++k) e->ML[k] = markers[k];
     t.KeyEvents->Events->Add(e);
     t.KeyEvents->TNKE = int16_t(t.KeyEvents->Events->GetCount());
     return e;
@@ -52,8 +51,7 @@ std::unique_ptr<TSorData> Sloped(int n, double dBkm, double (*change)(int) = nul
     BuildLevelTrace({0.0, 0.0}, probe);
     const double km = probe.PointToDistance(1) - probe.PointToDistance(0);
     std::vector<double> levels(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-        levels[size_t(i)] = -5 - dBkm * km * i + (change ? change(i) : 0.0);
+    for (int i = 0; i < n; ++i) levels[size_t(i)] = -5 - dBkm * km * i + (change ? change(i) : 0.0);
     auto t = std::make_unique<TSorData>();
     BuildLevelTrace(levels, *t);
     return t;
@@ -107,9 +105,8 @@ TEST(MonitorAlign, SectionAttenuation) {
 TEST(MonitorAlign, AttenuationComparedInWindows) {
     auto A = Sloped(20000, 0.2);
     // A dip of 0.3 dB symmetric about the middle of the section [2000, 18000].
-    auto C = Sloped(20000, 0.2, [](int i) {
-        return i > 8000 && i < 12000 ? -0.3 * (1 - std::fabs(i - 10000) / 2000.0) : 0.0;
-    });
+    auto C = Sloped(20000, 0.2,
+                    [](int i) { return i > 8000 && i < 12000 ? -0.3 * (1 - std::fabs(i - 10000) / 2000.0) : 0.0; });
     const int32_t t1 = int32_t(A->PointToTime(2000)), t2 = int32_t(A->PointToTime(18000));
     const double sectionKm = A->TimeToDistance(t2) - A->TimeToDistance(t1);
     TAuto a;
@@ -141,8 +138,7 @@ TEST(MonitorAlign, EndOfADeadZone) {
 
     // A reflection of 3 dB over 20 points: where its fall has ended.
     std::vector<double> levels(1000, -10);
-    for (int i = 100; i < 120; ++i)
-        levels[size_t(i)] = -7;
+    for (int i = 100; i < 120; ++i) levels[size_t(i)] = -7;
     TSorData peak;
     BuildLevelTrace(levels, peak);
     EXPECT_EQ(FindDeadZoneEnd(&peak, time(peak, 98), 0), time(peak, 121));
@@ -183,16 +179,14 @@ TEST(MonitorAlign, StraightenedCopy) {
 TEST(MonitorAlign, FilterKeepsAndRestoresTheRawPoints) {
     auto t = Sloped(5000, 0.2, [](int i) { return (i % 7) * 0.01; });
     std::vector<double> raw;
-    for (int i = 0; i < 5000; ++i)
-        raw.push_back(t->GetLevel(i));
+    for (int i = 0; i < 5000; ++i) raw.push_back(t->GetLevel(i));
     TSorFilter f(t.get());
     f.Apply(5);
     ASSERT_NE(t->RawDataPts, nullptr);
     EXPECT_EQ(t->QZVParams->IsFiltered(), 1);
     EXPECT_EQ(t->RawDataPts->GetValue(1234), raw[1234]);
     int changed = 0;
-    for (int i = 0; i < 5000; ++i)
-        changed += t->GetLevel(i) != raw[size_t(i)];
+    for (int i = 0; i < 5000; ++i) changed += t->GetLevel(i) != raw[size_t(i)];
     EXPECT_GT(changed, 1000);
     const double smoothed = t->GetLevel(2345);
     f.Apply(5); // again from the raw points
@@ -200,8 +194,7 @@ TEST(MonitorAlign, FilterKeepsAndRestoresTheRawPoints) {
     f.Apply(0);
     EXPECT_EQ(t->RawDataPts, nullptr);
     EXPECT_EQ(t->QZVParams->IsFiltered(), 0);
-    for (int i = 0; i < 5000; ++i)
-        ASSERT_EQ(t->GetLevel(i), raw[size_t(i)]) << i;
+    for (int i = 0; i < 5000; ++i) ASSERT_EQ(t->GetLevel(i), raw[size_t(i)]) << i;
     f.Apply(5);
     f.DropBackup();
     EXPECT_EQ(t->RawDataPts, nullptr);
@@ -266,11 +259,8 @@ TEST(MonitorAlign, SignificantEvents) {
     struct Case {
         int loss, reflectance;
         bool significant;
-    } cases[] = {{1000, -81000, true},
-                 {50, -39000, true},
-                 {50, -45000, false},
-                 {100, -40000, false},
-                 {-300, -20000, true}};
+    } cases[] = {
+        {1000, -81000, true}, {50, -39000, true}, {50, -45000, false}, {100, -40000, false}, {-300, -20000, true}};
     TAuto a;
     for (const Case& c : cases) {
         TSorBlockKeyEvents1E e;
@@ -309,8 +299,7 @@ TEST(MonitorAlign, ChangedEvents) {
     TAuto a;
     a.ReadMonitorParams(p.Base.get());
     CopyEventsFrom(p.Current.get(), p.Base.get());
-    for (int i = 1; i < 4; ++i)
-        EXPECT_FALSE(a.EventChanged(p.Base.get(), p.Current.get(), i)) << i;
+    for (int i = 1; i < 4; ++i) EXPECT_FALSE(a.EventChanged(p.Base.get(), p.Current.get(), i)) << i;
     // Unchanged at the end: the predicted end is C's last event, no fibre-end change.
     std::unique_ptr<TSorBlockKeyEvents1E> z(a.PredictEndEvent(p.Base.get(), p.Current.get()));
     ASSERT_NE(z, nullptr);
@@ -363,6 +352,5 @@ TEST(MonitorAlign, NewEventsInsideTheMonitoredSections) {
     c.FindNewEvents(r.Base.get(), r.Current.get());
     EXPECT_EQ(r.Current->KeyEvents->Events->GetCount(), 4);
     EXPECT_EQ(r.Current->RFTSEvents->Flags & 4, 0);
-    for (int i = 0; i < 4; ++i)
-        EXPECT_FALSE(MonitoredEvent(r.Current.get(), i)->IsBase()) << i;
+    for (int i = 0; i < 4; ++i) EXPECT_FALSE(MonitoredEvent(r.Current.get(), i)->IsBase()) << i;
 }

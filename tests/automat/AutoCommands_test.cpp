@@ -40,7 +40,8 @@ std::vector<TEventView> Events(const TSorData& t) {
     std::vector<TEventView> v;
     for (int i = 0; i < t.KeyEvents->Events->GetCount(); ++i) {
         const TSorBlockKeyEvents1E* e = t.KeyEvents->Events->GetItem(i);
-        v.push_back({e->EN, e->EPT, e->EC.c_str(), {e->ML[0], e->ML[1], e->ML[2], e->ML[3], e->ML[4]}, e->ACI, e->EL, e->ER});
+        v.push_back(
+            {e->EN, e->EPT, e->EC.c_str(), {e->ML[0], e->ML[1], e->ML[2], e->ML[3], e->ML[4]}, e->ACI, e->EL, e->ER});
     }
     return v;
 }
@@ -119,7 +120,7 @@ TEST(AutoCommands, RevisionStamp) {
         {"2.31", "2.31 VA=070920"},
         {"2.31 VA=060512", "2.31 VA=070920"},
         {"2.31 VA=070920", "2.31 VA=070920"},
-        {"2.31 VA=06", "2.31 VA=070920"},     // a cut stamp
+        {"2.31 VA=06", "2.31 VA=070920"}, // a cut stamp
         {"2.31 VA=", "2.31 VA=070920"},
         {"2.31 VA=060512 beta", "2.31 beta VA=070920"}, // text after a stamp stays
         {"2.31 VA=0605123", "2.313 VA=070920"},         // six digits at most
@@ -151,8 +152,8 @@ TEST(AutoCommands, ReadThresholdsFromTheFile) {
     EXPECT_EQ(kept.THEnd, 6.0);
 
     // The module's section: its keys, the others kept.
-    const std::string own =
-        WriteThresholds("th-own", "[MOD1550]\nTHLoss=0.12\nTHRef=-55\nTHEnd=4\nMinPin=7\nRefSat=-0.5\n");
+    const std::string own = WriteThresholds("th-own",
+                                            "[MOD1550]\nTHLoss=0.12\nTHRef=-55\nTHEnd=4\nMinPin=7\nRefSat=-0.5\n");
     TTH read(own.c_str());
     EXPECT_EQ(RunCommand(trace.get(), acReadThresholds, 0, &read), 1);
     EXPECT_EQ(read.THLoss, 0.12);
@@ -370,7 +371,7 @@ TEST(AutoCommands, EventMarkersFromAnAnalysis) {
     EXPECT_EQ(ev[1].ML[2], int32_t(times[1] + w));
     EXPECT_EQ(ev[1].ML[3], found[2].EPT);
     EXPECT_NEAR(ev[1].ACI * 0.001, 0.19, 0.02); // the fibre's slope over the section before it
-    EXPECT_EQ(ev[2].ML[1], times[2]);          // not taken as the event a pulse before it
+    EXPECT_EQ(ev[2].ML[1], times[2]);           // not taken as the event a pulse before it
     EXPECT_EQ(ev[2].ML[3], found[3].EPT);
     for (int m = 0; m < 5; ++m) EXPECT_EQ(ev[3].ML[m], 0) << m;
 

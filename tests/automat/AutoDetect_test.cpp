@@ -143,8 +143,8 @@ TEST(AutoDetect, FrontEndWithoutSaturation) {
 TEST(AutoDetect, FrontEndWithSaturation) {
     // The launch holds the top for `saturation` pulses, then the overloaded receiver shows
     // nothing for one pulse before the backscatter comes back.
-    for (const char* text : {"saturation=2.2", "saturation=2.5 noise=-28 seed=4", "saturation=6",
-                             "saturation=6 noise=-25 seed=5"}) {
+    for (const char* text :
+         {"saturation=2.2", "saturation=2.5 noise=-28 seed=4", "saturation=6", "saturation=6 noise=-25 seed=5"}) {
         auto trace = GenerateTrace(std::string("length=30 end=25 ") + text);
         const double sat = std::atof(std::strchr(text, '=') + 1);
         TAuto a;

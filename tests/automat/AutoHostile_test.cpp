@@ -22,7 +22,9 @@ using namespace automat;
 
 namespace {
 
-std::unique_ptr<TSorData> Generate(const std::string& text = "length=10 end=8 event=3,0.4") { return GenerateTrace(text); }
+std::unique_ptr<TSorData> Generate(const std::string& text = "length=10 end=8 event=3,0.4") {
+    return GenerateTrace(text);
+}
 
 } // namespace
 
@@ -40,11 +42,7 @@ TEST(AutoHostile, InconsistentTracesAreRefused) {
         {"zero wavelength", [](TSorData& t) { t.GenParams->NW = 0; }, tfWavelength},
         {"zero group index", [](TSorData& t) { t.FxdParams->GI = 0; }, tfGroupIndex},
         {"no segments", [](TSorData& t) { t.FxdParams->SetTPW(0); }, tfSegments},
-        {"segment arrays shorter than TPW",
-         [](TSorData& t) {
-             t.FxdParams->TPW = 3;
-         },
-         tfSegments},
+        {"segment arrays shorter than TPW", [](TSorData& t) { t.FxdParams->TPW = 3; }, tfSegments},
         {"a negative segment balanced by another",
          [](TSorData& t) {
              int32_t n = t.FxdParams->NPPW[0];
@@ -61,12 +59,8 @@ TEST(AutoHostile, InconsistentTracesAreRefused) {
              t.DataPts->TSF = 0;
          },
          tfNoPoints},
-        {"values missing from the set",
-         [](TSorData& t) { t.DataPts->Sets->GetItem(0)->DSF.resize(100); },
-         tfShortData},
-        {"sets shorter than the count",
-         [](TSorData& t) { t.DataPts->Sets->GetItem(0)->TPS -= 10; },
-         tfShortData},
+        {"values missing from the set", [](TSorData& t) { t.DataPts->Sets->GetItem(0)->DSF.resize(100); }, tfShortData},
+        {"sets shorter than the count", [](TSorData& t) { t.DataPts->Sets->GetItem(0)->TPS -= 10; }, tfShortData},
     };
     for (const Case& c : cases) {
         auto trace = Generate();
@@ -99,7 +93,10 @@ TEST(AutoHostile, ExtremeTracesEndCleanly) {
         std::function<void(TSorData&)> make;
     } cases[] = {
         {"one point", [](TSorData& t) { BuildLevelTrace({-10}, t); }},
-        {"two points", [](TSorData& t) { BuildLevelTrace({-1, -20}, t); }},
+        {"two points",
+         [](TSorData& t) {
+             BuildLevelTrace({-1, -20}, t);
+         }},
         {"flat at the top", [](TSorData& t) { BuildLevelTrace(std::vector<double>(5000, 0), t); }},
         {"flat at the bottom", [](TSorData& t) { BuildLevelTrace(std::vector<double>(5000, -65.535), t); }},
         {"random levels",
@@ -119,10 +116,26 @@ TEST(AutoHostile, ExtremeTracesEndCleanly) {
              o.PulseNs = 32767;
              BuildLevelTrace(levels, t, o);
          }},
-        {"a tiny group index", [](TSorData& t) { t.Assign(*Generate()); t.FxdParams->GI = 1; }},
-        {"a huge user offset", [](TSorData& t) { t.Assign(*Generate()); t.GenParams->UO = 2000000000; }},
-        {"a negative acquisition offset", [](TSorData& t) { t.Assign(*Generate()); t.FxdParams->AO = -2000000000; }},
-        {"no noise floor scale", [](TSorData& t) { t.Assign(*Generate()); t.FxdParams->NFSF = 0; }},
+        {"a tiny group index",
+         [](TSorData& t) {
+             t.Assign(*Generate());
+             t.FxdParams->GI = 1;
+         }},
+        {"a huge user offset",
+         [](TSorData& t) {
+             t.Assign(*Generate());
+             t.GenParams->UO = 2000000000;
+         }},
+        {"a negative acquisition offset",
+         [](TSorData& t) {
+             t.Assign(*Generate());
+             t.FxdParams->AO = -2000000000;
+         }},
+        {"no noise floor scale",
+         [](TSorData& t) {
+             t.Assign(*Generate());
+             t.FxdParams->NFSF = 0;
+         }},
         {"vendor offsets at their limits",
          [](TSorData& t) {
              t.Assign(*Generate());
@@ -136,7 +149,11 @@ TEST(AutoHostile, ExtremeTracesEndCleanly) {
              t.QZVParams->MM[0].BWU1 = -4;
              t.QZVParams->MM[0].BWU2 = 4;
          }},
-        {"no mode records", [](TSorData& t) { t.Assign(*Generate()); t.QZVParams->SetTMM(0); }},
+        {"no mode records",
+         [](TSorData& t) {
+             t.Assign(*Generate());
+             t.QZVParams->SetTMM(0);
+         }},
         {"shown smoothed, no smoothing level",
          [](TSorData& t) {
              t.Assign(*Generate());
@@ -180,7 +197,7 @@ TEST(AutoHostile, RandomTraces) {
         std::vector<double> levels(static_cast<size_t>(n));
         const int shape = int(pick(0, 2));
         for (int32_t i = 0; i < n; ++i) {
-            double v = shape == 0 ? -double(pick(0, 65535)) / 1000
+            double v = shape == 0   ? -double(pick(0, 65535)) / 1000
                        : shape == 1 ? -5 - 0.01 * i - double(pick(0, 200)) / 1000
                                     : (i < 30 ? 0.0 : -10 - 0.002 * i - (i > n / 2 ? 20.0 : 0.0));
             levels[size_t(i)] = v;

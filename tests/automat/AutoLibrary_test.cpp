@@ -249,7 +249,8 @@ TEST(AutoLibrary, MonitorReevaluationAfterNewThresholds) {
     EXPECT_TRUE(Alarm(*p.Current));
     // The base's loss threshold raised to 1.5 dB: the re-evaluation clears Fail and the alarm.
     TRFTSLevel* level = p.Base->RFTSParams->GetLevel(0);
-    for (int i = 0; i < level->EventSets->GetCount(); ++i) level->GetThresholdSet(i)->Thresholds[0].RelativeThreshold = 1500;
+    for (int i = 0; i < level->EventSets->GetCount(); ++i)
+        level->GetThresholdSet(i)->Thresholds[0].RelativeThreshold = 1500;
     const int events = EventCount(*p.Current);
     EXPECT_EQ(lib.Compare(p.Base.get(), p.Current.get(), 1), 1);
     EXPECT_FALSE(Monitored(*p.Current, 1)->IsFail());

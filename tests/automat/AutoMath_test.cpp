@@ -262,8 +262,9 @@ TEST(AutoMath, SmoothAdaptiveIsTheProgramsSmoothing) {
             changed += mine.DataPts->GetValue(i) != original.DataPts->GetValue(i);
         }
         EXPECT_EQ(differ, 0) << strength;
-        if (strength < 0) EXPECT_EQ(changed, 0);
-        else EXPECT_GT(changed, 0) << strength;
+        if (strength < 0)
+            EXPECT_EQ(changed, 0);
+        else
+            EXPECT_GT(changed, 0) << strength;
     }
 }
-

@@ -55,8 +55,7 @@ std::unique_ptr<TSorData> FlatTrace(double level, std::vector<int32_t> times = {
 // Two monitored events on a trace.
 void AddMonitoredEvents(TSorData& t, int n = 2) {
     t.RFTSEvents->LevelName = "L";
-    for (int i = 0; i < n; ++i)
-        t.RFTSEvents->InsertEvent(new TSorBlockRFTSEvents1E, int16_t(i));
+    for (int i = 0; i < n; ++i) t.RFTSEvents->InsertEvent(new TSorBlockRFTSEvents1E, int16_t(i));
 }
 
 int Compare(TMonitorPair& p, bool reuse) {
@@ -96,8 +95,7 @@ TEST(MonitorParams, UniversalParametersOverrideTheDefaults) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto base = FlatTrace(-10, {0});
-        for (const TMonitorParameter& p : c.params)
-            AddUniversalParameter(*base, p);
+        for (const TMonitorParameter& p : c.params) AddUniversalParameter(*base, p);
         TAuto a;
         a.ReadMonitorParams(base.get());
         EXPECT_EQ(a.EvtSearchStep, c.searchStep);
@@ -115,38 +113,18 @@ TEST(MonitorParams, UniversalParametersOverrideTheDefaults) {
     }
     // Every name of the table is read; a looked-up name is trimmed, a stored one is not.
     auto base = FlatTrace(-10, {0});
-    const char* names[] = {"EvtDetectDeltaCT",
-                           "EvtDetectDeltaLen",
-                           "EvtRDetectDeltaLen",
-                           "AutoLT",
-                           "AutoRT",
-                           "AutoCT",
-                           "AutoET",
-                           "NoLinkDistance",
-                           "NoLinkDeltaDB",
-                           "EventRT",
-                           "EvtChangeLT",
-                           "EvtChangeET",
-                           "EvtChangeCT"};
-    for (int i = 0; i < 13; ++i)
-        AddUniversalParameter(*base, {names[i], i + 1, 4});
+    const char* names[] = {
+        "EvtDetectDeltaCT", "EvtDetectDeltaLen", "EvtRDetectDeltaLen", "AutoLT",  "AutoRT",      "AutoCT",
+        "AutoET",           "NoLinkDistance",    "NoLinkDeltaDB",      "EventRT", "EvtChangeLT", "EvtChangeET",
+        "EvtChangeCT"};
+    for (int i = 0; i < 13; ++i) AddUniversalParameter(*base, {names[i], i + 1, 4});
     TAuto a;
     a.ReadMonitorParams(base.get());
-    double* members[] = {&a.EvtDetectDeltaCT,
-                         &a.EvtDetectDeltaLen,
-                         &a.EvtRDetectDeltaLen,
-                         &a.AutoLT,
-                         &a.AutoRT,
-                         &a.AutoCT,
-                         &a.AutoET,
-                         &a.NoLinkDistance,
-                         &a.NoLinkDeltaDB,
-                         &a.EventRT,
-                         &a.EvtChangeLT,
-                         &a.EvtChangeET,
-                         &a.EvtChangeCT};
-    for (int i = 0; i < 13; ++i)
-        EXPECT_EQ(*members[i], (i + 1) / 4.0) << names[i];
+    double* members[] = {
+        &a.EvtDetectDeltaCT, &a.EvtDetectDeltaLen, &a.EvtRDetectDeltaLen, &a.AutoLT,  &a.AutoRT,      &a.AutoCT,
+        &a.AutoET,           &a.NoLinkDistance,    &a.NoLinkDeltaDB,      &a.EventRT, &a.EvtChangeLT, &a.EvtChangeET,
+        &a.EvtChangeCT};
+    for (int i = 0; i < 13; ++i) EXPECT_EQ(*members[i], (i + 1) / 4.0) << names[i];
     double v = 0;
     EXPECT_TRUE(UniversalValue(base.get(), "  AutoLT\t", &v));
     EXPECT_EQ(v, 1.0);
@@ -258,8 +236,7 @@ TEST(MonitorDeviations, JudgementAgainstTheThresholds) {
         TAuto a;
         a.JudgeDeviations(m, &set, cur.get());
         EXPECT_EQ(m->Deviations[c.kind].IsExceeded(), c.exceeded);
-        for (int k = 0; k < 3; ++k)
-            EXPECT_EQ(m->Deviations[k].Flags & 2, 2) << k; // evaluated
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(m->Deviations[k].Flags & 2, 2) << k; // evaluated
         EXPECT_EQ(m->IsFail(), c.exceeded);
         EXPECT_EQ(m->Flags & 1, 1); // compared
         EXPECT_EQ((cur->RFTSEvents->Flags & 4) != 0, c.exceeded);
@@ -366,8 +343,7 @@ TEST(MonitorCompare, LinkCheckAtTheNoLinkDistance) {
 TEST(MonitorCompare, NoActiveLevelInBothModes) {
     for (int active : {-1, 2}) {
         for (bool reuse : {false, true}) {
-            SCOPED_TRACE(testing::Message()
-                         << "ActiveLevel " << active << (reuse ? " re-evaluation" : " full"));
+            SCOPED_TRACE(testing::Message() << "ActiveLevel " << active << (reuse ? " re-evaluation" : " full"));
             TMonitorSetup s = FibreSetup();
             s.Levels = {"A", "B"};
             s.ActiveLevel = active;
@@ -398,8 +374,7 @@ TEST(MonitorCompare, ReevaluationWithStoredResults) {
     q.Current->RFTSEvents->MonitorResult = mrNoLink;
     q.Current->RFTSEvents->Flags = 4;
     q.Current->RFTSEvents->LevelName = "old";
-    for (int i = 0; i < q.Current->RFTSEvents->Events->GetCount(); ++i)
-        q.Current->RFTSEvents->GetEvent(i)->Flags = 0;
+    for (int i = 0; i < q.Current->RFTSEvents->Events->GetCount(); ++i) q.Current->RFTSEvents->GetEvent(i)->Flags = 0;
     EXPECT_EQ(Compare(q, true), mrNoLink);
     EXPECT_EQ(q.Current->RFTSEvents->MonitorResult, mrNoLink);
     EXPECT_EQ(q.Current->RFTSEvents->Flags & 4, 0);
@@ -447,8 +422,7 @@ TEST(MonitorCompare, FibreEndFromTheLandmarks) {
 TEST(MonitorCompare, TracesWithoutKeyEventsAreNotCompared) {
     for (bool emptyBase : {true, false}) {
         for (bool reuse : {false, true}) {
-            SCOPED_TRACE(testing::Message()
-                         << (emptyBase ? "base" : "trace") << (reuse ? " re-evaluation" : " full"));
+            SCOPED_TRACE(testing::Message() << (emptyBase ? "base" : "trace") << (reuse ? " re-evaluation" : " full"));
             TLogCapture log;
             TMonitorPair p = Pair(FibreSetup());
             TSorData* empty = emptyBase ? p.Base.get() : p.Current.get();
@@ -477,8 +451,7 @@ TEST(MonitorCompare, TraceAsItsOwnBase) {
     EXPECT_EQ(a.MonitorCompare(t, t, false), mrDone);
     EXPECT_EQ(t->KeyEvents->Events->GetCount(), events);
     EXPECT_EQ(t->RFTSEvents->Flags & 4, 0);
-    for (int i = 1; i < events; ++i)
-        EXPECT_EQ(MonitoredEvent(t, i)->Flags, 1) << i;
+    for (int i = 1; i < events; ++i) EXPECT_EQ(MonitoredEvent(t, i)->Flags, 1) << i;
     EXPECT_EQ(a.MonitorCompare(t, t, true), mrDone);
 }
 
@@ -491,13 +464,11 @@ TEST(MonitorCompare, DamagedMonitoringSetUps) {
         {"a level without per-event sets", [](TMonitorSetup& s) { s.EventSets = false; }, nullptr},
         {"per-event sets counted beyond those held", nullptr,
          [](TSorData& b) { b.RFTSParams->GetLevel(0)->TNTS = 500; }},
-        {"fewer per-event sets counted than held", nullptr,
-         [](TSorData& b) { b.RFTSParams->GetLevel(0)->TNTS = 1; }},
+        {"fewer per-event sets counted than held", nullptr, [](TSorData& b) { b.RFTSParams->GetLevel(0)->TNTS = 1; }},
         {"key events counted beyond those held", nullptr, [](TSorData& b) { b.KeyEvents->TNKE = 90; }},
         {"universal parameters with Scale 0",
          [](TMonitorSetup& s) {
-             for (const char* name :
-                  {"EvtSearchStep", "NoLinkDistance", "EvtDetectDeltaCT", "EvtDetectDeltaLen"})
+             for (const char* name : {"EvtSearchStep", "NoLinkDistance", "EvtDetectDeltaCT", "EvtDetectDeltaLen"})
                  s.Parameters.push_back({name, 5, 0});
          },
          nullptr},

@@ -35,8 +35,7 @@ std::vector<TFound> Analyse(TSorData& trace) {
 
 std::string Describe(const std::vector<TFound>& found) {
     std::string s;
-    for (const TFound& f : found)
-        s += std::to_string(f.Km) + " km " + std::to_string(f.Loss) + " dB " + f.Code + "; ";
+    for (const TFound& f : found) s += std::to_string(f.Km) + " km " + std::to_string(f.Loss) + " dB " + f.Code + "; ";
     return s;
 }
 
@@ -164,9 +163,9 @@ TEST(AutoSearch, FindStepStopsAtALargeDrop) {
 
 TEST(AutoSearch, DipsSteepFallsAndFalls) {
     std::vector<double> levels(400, -10.0);
-    for (int i = 100; i < 110; ++i) levels[size_t(i)] = -4;   // a reflection
-    for (int i = 150; i < 160; ++i) levels[size_t(i)] = -11;  // a dip
-    for (int i = 200; i < 210; ++i) levels[size_t(i)] = -5;   // a second reflection
+    for (int i = 100; i < 110; ++i) levels[size_t(i)] = -4;                    // a reflection
+    for (int i = 150; i < 160; ++i) levels[size_t(i)] = -11;                   // a dip
+    for (int i = 200; i < 210; ++i) levels[size_t(i)] = -5;                    // a second reflection
     for (int i = 300; i < 400; ++i) levels[size_t(i)] = -10 - (i - 300) * 0.5; // a steep fall
     TSorData trace;
     BuildLevelTrace(levels, trace);
@@ -174,11 +173,11 @@ TEST(AutoSearch, DipsSteepFallsAndFalls) {
     a.Trace = &trace;
     ASSERT_TRUE(a.SetUpDetection());
     EXPECT_EQ(a.FindDip(95, 215, 20, 0.5f), 150);
-    EXPECT_EQ(a.FindDip(95, 215, 20, 13.0f), 0);  // not deep enough
-    EXPECT_EQ(a.FindDip(95, 120, 20, 0.5f), 0);   // too short a stretch
+    EXPECT_EQ(a.FindDip(95, 215, 20, 13.0f), 0); // not deep enough
+    EXPECT_EQ(a.FindDip(95, 120, 20, 0.5f), 0);  // too short a stretch
     EXPECT_EQ(a.WalkBackSteep(340, 250, 0.1), 300);
-    EXPECT_EQ(a.SkipToFall(100, 130), 109);       // the last point of the reflection's top
-    EXPECT_EQ(a.SkipToFall(0, 50), 48);           // nothing falls: lim - 2
+    EXPECT_EQ(a.SkipToFall(100, 130), 109); // the last point of the reflection's top
+    EXPECT_EQ(a.SkipToFall(0, 50), 48);     // nothing falls: lim - 2
 }
 
 TEST(AutoSearch, PruningMergesCutsAndDropsTheLastSection) {

@@ -204,7 +204,8 @@ TEST(AutoTrace, AStoredLevelIsTheOneTheDataKeep) {
         for (auto [i, level] : std::vector<std::pair<int64_t, double>>{
                  {10, -12.5}, {11, -60.123}, {12, -70.0}, {1600, -0.0}, {1601, 0.0}, {2999, -35.0004}, {0, -1.0}}) {
             t.SetLevel(i, level);
-            EXPECT_EQ(std::bit_cast<uint64_t>(t.Level(i)), std::bit_cast<uint64_t>(trace->DataPts->GetValue(int32_t(i))))
+            EXPECT_EQ(std::bit_cast<uint64_t>(t.Level(i)),
+                      std::bit_cast<uint64_t>(trace->DataPts->GetValue(int32_t(i))))
                 << what << ": point " << i;
         }
         ExpectLevelsOfTheData(t, what);

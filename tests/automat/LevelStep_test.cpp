@@ -39,18 +39,17 @@ TEST(LevelStep, FindsLossesAndReflections) {
         double step; // expected size: loss positive, rise negative
         double tolerance;
     } cases[] = {
-        {"event=5,0.5", 0.5, 0.02},
-        {"event=5,0.5 noise=-22 seed=3", 0.5, 0.05},
-        {"event=5,2.0", 2.0, 0.05},
-        {"event=5,0.15 noise=none", 0.15, 0.01},
-        {"event=5,0,-40", -10.52, 0.1},  // peak height of -40 dB at 100 ns, bc -81
+        {"event=5,0.5", 0.5, 0.02},     {"event=5,0.5 noise=-22 seed=3", 0.5, 0.05},
+        {"event=5,2.0", 2.0, 0.05},     {"event=5,0.15 noise=none", 0.15, 0.01},
+        {"event=5,0,-40", -10.52, 0.1}, // peak height of -40 dB at 100 ns, bc -81
         {"event=5,0.3,-55", -3.5, 0.3},
     };
     for (const Case& c : cases) {
         TStepTrace s(c.text);
         const int64_t event = s.After(5.0);
         double step = 0;
-        int64_t found = FindLevelStep(s.view, s.view.PointOf(4.0), s.view.PointOf(6.0), 40, 0.05, 0.05, -40, s.slope, &step);
+        int64_t found = FindLevelStep(s.view, s.view.PointOf(4.0), s.view.PointOf(6.0), 40, 0.05, 0.05, -40, s.slope,
+                                      &step);
         EXPECT_NEAR(double(found), double(event), 2) << c.text;
         EXPECT_NEAR(step, c.step, c.tolerance) << c.text;
     }

@@ -102,8 +102,7 @@ inline void AddMonitoring(TSorData& base, const TMonitorSetup& s) {
     p.TNL = uint16_t(p.Levels->GetCount());
     p.ActiveLevel = int16_t(s.ActiveLevel);
     if (s.EventSets) automat::ResyncEventLists(&base);
-    for (const TMonitorParameter& u : s.Parameters)
-        AddUniversalParameter(base, u);
+    for (const TMonitorParameter& u : s.Parameters) AddUniversalParameter(base, u);
 }
 
 // false with a message when a trace cannot be made.

@@ -194,10 +194,11 @@ protected:
     // fake measurement library for its model.
     void ServeOverTcp(const TSimTcpServer& server) {
         ASSERT_TRUE(WriteFileText(dir + "Vantrel.ini", "[hardware]\nport_type=tcp\nport_name=127.0.0.1\nport_speed=" +
-                                                           std::to_string(server.Port()) + "\n\n[port]\ntcp=" +
-                                                           TestBinDir() + "/kalotcp.so\n"));
-        ASSERT_TRUE(WriteFileText(dir + "Model.ini", "[ACTUAL]\nMODEL=500\n\n[26]\nFDLL=" + FakePath("fake_korvane.so") +
-                                                         "\nFILE=param26.ini\nFINILAS=laser26.ini\nFMEAS=meas26.ini\n"));
+                                                           std::to_string(server.Port()) +
+                                                           "\n\n[port]\ntcp=" + TestBinDir() + "/kalotcp.so\n"));
+        ASSERT_TRUE(
+            WriteFileText(dir + "Model.ini", "[ACTUAL]\nMODEL=500\n\n[26]\nFDLL=" + FakePath("fake_korvane.so") +
+                                                 "\nFILE=param26.ini\nFINILAS=laser26.ini\nFMEAS=meas26.ini\n"));
     }
 
     TfrmMain* Make() {
@@ -331,10 +332,11 @@ TEST_F(MainConnectTest, AMeasurementFileThatCannotBeWrittenIsReportedOnce) {
     TSimDriver driver;
     TFakeKorvane korvane;
     ASSERT_TRUE(WriteFileText(dir + "Vantrel.ini", "[common]\nloglevel=7\n[hardware]\nport_type=sim\nport_name=sim\n"
-                                                   "[port]\nsim=" + FakePath("sim_link_driver.so") + "\n"));
+                                                   "[port]\nsim=" +
+                                                       FakePath("sim_link_driver.so") + "\n"));
     // FMEAS names a folder.
-    ASSERT_TRUE(WriteFileText(dir + "Model.ini", "[ACTUAL]\nMODEL=26\n\n[26]\nFDLL=" + FakePath("fake_korvane.so") +
-                                                     "\nFMEAS=meas\n"));
+    ASSERT_TRUE(WriteFileText(dir + "Model.ini",
+                              "[ACTUAL]\nMODEL=26\n\n[26]\nFDLL=" + FakePath("fake_korvane.so") + "\nFMEAS=meas\n"));
     ASSERT_EQ(mkdir((dir + "meas").c_str(), 0755), 0);
     TBoxes boxes;
     Make();

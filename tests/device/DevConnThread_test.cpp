@@ -51,10 +51,10 @@ TEST(ConnectionProcedure, AttemptsRetriesAndFinishCodes) {
     // succeeds.
     struct Case {
         const char* name;
-        const char* portType;   // key of [port]
-        const char* korvane;    // the measurement library of model 26
-        int silentLinks;        // the instrument answers from this link on
-        int refusedLinks;       // links that do not open
+        const char* portType; // key of [port]
+        const char* korvane;  // the measurement library of model 26
+        int silentLinks;      // the instrument answers from this link on
+        int refusedLinks;     // links that do not open
         int state, code;
         int loads, linksMade, linksDestroyed, delays;
         std::string status;
@@ -66,10 +66,10 @@ TEST(ConnectionProcedure, AttemptsRetriesAndFinishCodes) {
          "Can't initialize hardware."},
         {"answers on the third attempt", "sim", "fake_korvane.so", 2, 0, csConnected, cfConnected, 3, 3, 2, 2,
          "SIM-OTDR #300 (SM/1310-1550) has been initialized successfully!"},
-        {"library without _ServiceFunction", "sim", "fake_korvane_noservice.so", 0, 0, csFailed,
-         cfNoNameOrSerial, 1, 1, 0, 0, "Error!"},
-        {"library that fails the device", "sim", "fake_korvane_initdevice5.so", 0, 0, csFailed, cfInitFailed, 8, 8,
-         7, 7, "Can't initialize hardware.\nError code: 5."},
+        {"library without _ServiceFunction", "sim", "fake_korvane_noservice.so", 0, 0, csFailed, cfNoNameOrSerial, 1, 1,
+         0, 0, "Error!"},
+        {"library that fails the device", "sim", "fake_korvane_initdevice5.so", 0, 0, csFailed, cfInitFailed, 8, 8, 7,
+         7, "Can't initialize hardware.\nError code: 5."},
         {"open refused every time", "sim", "fake_korvane.so", 0, 100, csFailed, cfNoPort, 8, 8, 7, 7,
          "Can't initialize this communication port.\nMay be in use by other application."},
         {"driver without _Connect", "noconnect", "fake_korvane.so", 0, 0, csFailed, cfNoPort, 8, 0, 0, 0,
@@ -85,7 +85,7 @@ TEST(ConnectionProcedure, AttemptsRetriesAndFinishCodes) {
         folder.WriteVantrelIni(c.portType);
         TFakeKorvane korvane(c.korvane);
         TSimDriver driver(std::string(c.portType) == "noconnect" ? "sim_link_driver_noconnect.so"
-                                                                  : "sim_link_driver.so");
+                                                                 : "sim_link_driver.so");
         driver.SetSilentLinks(c.silentLinks);
         driver.SetRefusedLinks(c.refusedLinks);
         driver.Instrument()->Identity.Model = c.reported;
@@ -150,8 +150,7 @@ protected:
         ASSERT_EQ(driver.WaitHeld(10000), 1);
     }
 
-    TDeviceFolder folder{std::string("procedure-") +
-                         ::testing::UnitTest::GetInstance()->current_test_info()->name()};
+    TDeviceFolder folder{std::string("procedure-") + ::testing::UnitTest::GetInstance()->current_test_info()->name()};
     TFakeKorvane korvane;
     TSimDriver driver;
     std::unique_ptr<TOTDR> device;

@@ -211,8 +211,8 @@ TEST_F(MeasureSessionTest, AGoodAveragedRunWritesItsFilesAndTheNumberedSave) {
 TEST_F(MeasureSessionTest, FailedAndEmptyRunsKeepTheLastGoodFilesAndSaySo) {
     struct TCase {
         const char* name;
-        int errorAt;   // the step that fails, or -1
-        int results;   // results before the end
+        int errorAt; // the step that fails, or -1
+        int results; // results before the end
         const char* box;
         const char* status;
     } cases[] = {
@@ -310,7 +310,8 @@ TEST_F(MeasureSessionTest, ASeriesMeasuresEachLaserAndNamesItsTracesByWavelength
     EXPECT_TRUE(window.Has("renamed"));
     ASSERT_EQ(traces.GetCount(), 2);
     for (int i = 0; i < 2; ++i)
-        EXPECT_EQ(std::string(traces.GetRef(i)->FileName.c_str()).rfind("meas01_", 0), 0u) << traces.GetRef(i)->FileName.c_str();
+        EXPECT_EQ(std::string(traces.GetRef(i)->FileName.c_str()).rfind("meas01_", 0), 0u)
+            << traces.GetRef(i)->FileName.c_str();
 
     // A stop in a series ends it: the next run goes back to the first laser.
     window = TWindowCalls();

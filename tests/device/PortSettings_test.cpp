@@ -95,10 +95,8 @@ TEST(PortSettings, WhatOkWrites) {
          kPortChoiceRefused, ""},
         {"address with a carriage return", "port_type=usb\n", choice(kPortTcp, 0, "10.0.0.5\r", "10001"),
          kPortChoiceRefused, ""},
-        {"address with a blank", "port_type=usb\n", choice(kPortTcp, 0, "10.0.0.5 ", "10001"), kPortChoiceRefused,
-         ""},
-        {"address with a tab", "port_type=usb\n", choice(kPortTcp, 0, "10.0.\t0.5", "10001"), kPortChoiceRefused,
-         ""},
+        {"address with a blank", "port_type=usb\n", choice(kPortTcp, 0, "10.0.0.5 ", "10001"), kPortChoiceRefused, ""},
+        {"address with a tab", "port_type=usb\n", choice(kPortTcp, 0, "10.0.\t0.5", "10001"), kPortChoiceRefused, ""},
         {"address empty", "port_type=usb\n", choice(kPortTcp, 0, "", "10001"), kPortChoiceRefused, ""},
         {"address with '='", "port_type=usb\n", choice(kPortTcp, 0, "a=b", "10001"), kPortChoiceRefused, ""},
     };
@@ -165,7 +163,8 @@ TEST(PortSettings, FilesThatCannotBeReadOrWrittenStayIntact) {
 }
 
 TEST(PortSettings, AddressesAndPorts) {
-    for (const char* good : {"127.0.0.1", "10.0.0.5", "otdr", "OTDR-7.lab", "a"}) EXPECT_TRUE(IsHostAddress(good)) << good;
+    for (const char* good : {"127.0.0.1", "10.0.0.5", "otdr", "OTDR-7.lab", "a"})
+        EXPECT_TRUE(IsHostAddress(good)) << good;
     for (const char* bad : {"", " ", "10.0.0.5:80", "a_b", "\xD0\x90", "a\x7f", "[x]"})
         EXPECT_FALSE(IsHostAddress(bad)) << bad;
     for (const char* good : {"1", "80", "65535", "00080"}) EXPECT_TRUE(IsTcpPort(good)) << good;

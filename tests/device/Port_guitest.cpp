@@ -101,7 +101,10 @@ TEST(PortDialog, RefusedValuesWriteNothingAndKeepTheDialogOpen) {
     struct Case {
         const char* address;
         const char* port;
-    } cases[] = {{"10.0.0.5", "70000"}, {"10.0.0.5", "12a"}, {"10.0.0.5", ""}, {"10.0.0.5\n[x]", "10001"},
+    } cases[] = {{"10.0.0.5", "70000"},
+                 {"10.0.0.5", "12a"},
+                 {"10.0.0.5", ""},
+                 {"10.0.0.5\n[x]", "10001"},
                  {"10.0.0.5\x01", "10001"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.address) + ":" + c.port);

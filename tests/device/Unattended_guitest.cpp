@@ -50,11 +50,11 @@ public:
 
     void Write(int port, bool analysisLibrary = true) {
         const std::string bin = TestBinDir() + "/";
-        EXPECT_TRUE(WriteFileText(dir + "Vantrel.ini",
-                                  "[common]\nloglevel=7\n[modules]\nauto=" +
-                                      (analysisLibrary ? bin + "automat.so" : std::string()) +
-                                      "\n[hardware]\nport_type=tcp\nport_name=127.0.0.1\nport_speed=" +
-                                      std::to_string(port) + "\n[port]\ntcp=" + bin + "kalotcp.so\n"));
+        EXPECT_TRUE(WriteFileText(
+            dir + "Vantrel.ini",
+            "[common]\nloglevel=7\n[modules]\nauto=" + (analysisLibrary ? bin + "automat.so" : std::string()) +
+                "\n[hardware]\nport_type=tcp\nport_name=127.0.0.1\nport_speed=" + std::to_string(port) +
+                "\n[port]\ntcp=" + bin + "kalotcp.so\n"));
         EXPECT_TRUE(WriteFileText(dir + "Model.ini", "[ACTUAL]\nMODEL=650\n\n[650]\nFDLL=" + bin +
                                                          "Korvane.so\nFILE=param650.ini\nFINILAS=laser650.ini\n"
                                                          "FMEAS=meas650.ini\n"));
@@ -194,12 +194,18 @@ TEST(UnattendedRun, AFailedInstrumentEndsTheRunWithStatus1AndKeepsTheGoodFiles) 
         bool connected;
         std::vector<std::string> logged;
     } cases[] = {
-        {"dead: the connection is refused", DeadPort(), false,
+        {"dead: the connection is refused",
+         DeadPort(),
+         false,
          {"no connection: Can't initialize this communication port.", "No connection with the OTDR"}},
-        {"lying: a model Model.ini does not know", lying.Port(), false,
+        {"lying: a model Model.ini does not know",
+         lying.Port(),
+         false,
          {"no connection: Can't initialize hardware. No measurement library for model 24097 in "}},
         {"noise after the wake-up", noisy.Port(), false, {"no connection: Can't initialize hardware."}},
-        {"dropped in the middle of a download", dropped.Port(), true,
+        {"dropped in the middle of a download",
+         dropped.Port(),
+         true,
          {"connected: ", "Code: 22", "The measurement failed"}},
     };
     for (const auto& c : cases) {

@@ -65,8 +65,7 @@ std::string Fixed(double v) {
 // Fails the rename of every whole-file write while it lives.
 struct TRenameFault {
     TRenameFault() {
-        SetFileWriteFault(
-            [](const char* step, const char*) { return std::string(step) == "rename" ? EIO : 0; });
+        SetFileWriteFault([](const char* step, const char*) { return std::string(step) == "rename" ? EIO : 0; });
     }
     ~TRenameFault() { SetFileWriteFault(nullptr); }
 };
@@ -84,8 +83,8 @@ TEST(TExcelExport, TextFileHoldsTheHeaderAndOneLinePerPoint) {
     EXPECT_EQ(lines[0], "TNDP\t3");
     EXPECT_EQ(lines[1], "#\tkm\tdB");
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(lines[size_t(2 + i)], std::to_string(i) + "\t" + Fixed(trace->PointToDistance(i)) + "\t" +
-                                            Fixed(trace->GetLevel(i)));
+        EXPECT_EQ(lines[size_t(2 + i)],
+                  std::to_string(i) + "\t" + Fixed(trace->PointToDistance(i)) + "\t" + Fixed(trace->GetLevel(i)));
     EXPECT_EQ(lines[4].substr(0, 2), "2\t");
     EXPECT_TRUE(link.Boxes.empty());
 
@@ -211,8 +210,7 @@ TEST(TExcelExport, TwoThreadsExportingAtOnceEachGetAWholeWorkbook) {
             ASSERT_TRUE(WriteFileBytes(path, books[k][size_t(i)]));
             ASSERT_TRUE(workbook::ArchiveIsWhole(path)) << path;
         }
-        auto cells = workbook::Cells(dir + "/round-" + std::to_string(k) + "-" + std::to_string(kRounds - 1) +
-                                     ".xlsx");
+        auto cells = workbook::Cells(dir + "/round-" + std::to_string(k) + "-" + std::to_string(kRounds - 1) + ".xlsx");
         EXPECT_EQ(cells["B1"], k == 0 ? "900" : "1700");
     }
 }

@@ -53,8 +53,7 @@ TEST(TExcel, OperationsKeepTheirFlagsAndTheLastErrorText) {
 
     // Opening before starting fails without asking the application.
     EXPECT_FALSE(excel.OpenBook("/t/a.txt"));
-    EXPECT_STREQ(excel.GetLastError().c_str(),
-                 "Error while opening Excel book /t/a.txt: Excel is not running.");
+    EXPECT_STREQ(excel.GetLastError().c_str(), "Error while opening Excel book /t/a.txt: Excel is not running.");
     EXPECT_TRUE(script.Calls.empty());
 
     // A later success leaves the old message.
@@ -65,8 +64,7 @@ TEST(TExcel, OperationsKeepTheirFlagsAndTheLastErrorText) {
     EXPECT_TRUE(excel.SaveBookAs("/t/a.xlsx"));
     EXPECT_TRUE(excel.CloseBook());
     EXPECT_FALSE(excel.IsBookOpen());
-    EXPECT_STREQ(excel.GetLastError().c_str(),
-                 "Error while opening Excel book /t/a.txt: Excel is not running.");
+    EXPECT_STREQ(excel.GetLastError().c_str(), "Error while opening Excel book /t/a.txt: Excel is not running.");
     EXPECT_EQ(script.Calls,
               (std::vector<std::string>{"Start", "OpenBook /t/a.txt", "SaveBookAs /t/a.xlsx", "CloseBook"}));
 
@@ -80,10 +78,8 @@ TEST(TExcel, OperationsKeepTheirFlagsAndTheLastErrorText) {
          "Error while opening Excel book /t/b.txt"},
         {&TFakeApplication::TScript::FailSave, [&] { return excel.SaveBookAs("/t/b.xlsx"); },
          "Error while saving Excel book"},
-        {&TFakeApplication::TScript::FailClose, [&] { return excel.CloseBook(); },
-         "Error while closing Excel book"},
-        {&TFakeApplication::TScript::FailQuit, [&] { return excel.Quit(); },
-         "Error while closing Excel application"},
+        {&TFakeApplication::TScript::FailClose, [&] { return excel.CloseBook(); }, "Error while closing Excel book"},
+        {&TFakeApplication::TScript::FailQuit, [&] { return excel.Quit(); }, "Error while closing Excel application"},
         {&TFakeApplication::TScript::FailStart, [&] { return excel.Start(true); },
          "Error while opening Excel application"},
     };
@@ -124,8 +120,7 @@ TEST(TSheetTable, FieldsBecomeNumbersTextsOrNothing) {
     ASSERT_EQ(t.CellCount(3), 7);
     EXPECT_EQ(t.Kind(3, 0), sckEmpty);
     EXPECT_EQ(t.Kind(3, 1), sckEmpty);
-    for (int c = 2; c < 7; ++c)
-        EXPECT_EQ(t.Kind(3, c), sckText) << c;
+    for (int c = 2; c < 7; ++c) EXPECT_EQ(t.Kind(3, c), sckText) << c;
     EXPECT_EQ(t.CellCount(4), 1);
     EXPECT_EQ(t.MaxColumns(), 7);
     EXPECT_FALSE(t.Overflow());
@@ -146,16 +141,14 @@ TEST(TSheetTable, ReadsLinesOfAnyLengthAndCountsWhatAWorksheetCannotHold) {
     EXPECT_FALSE(error.empty());
 
     std::string wide;
-    for (int c = 0; c <= TSheetTable::kMaxColumns; ++c)
-        wide += "1\t";
+    for (int c = 0; c <= TSheetTable::kMaxColumns; ++c) wide += "1\t";
     TSheetTable w;
     w.AddLine(wide);
     EXPECT_TRUE(w.Overflow());
     EXPECT_EQ(w.CellCount(0), TSheetTable::kMaxColumns);
 
     TSheetTable tall;
-    for (int64_t r = 0; r < TSheetTable::kMaxRows; ++r)
-        tall.AddLine("1");
+    for (int64_t r = 0; r < TSheetTable::kMaxRows; ++r) tall.AddLine("1");
     EXPECT_FALSE(tall.Overflow());
     tall.AddLine("1");
     EXPECT_TRUE(tall.Overflow());
@@ -166,8 +159,7 @@ TEST(TXlsxApplication, WritesTheTableAsAWorksheetAndNeverHalfAWorkbook) {
     if (!workbook::HaveUnzip()) GTEST_SKIP() << "unzip not found";
     const std::string dir = ScratchDir("xlsx-application");
     // Texts are the program's code page: "Км" and a control character.
-    ASSERT_TRUE(
-        WriteFileText(dir + "/in.txt", "TNDP\t2\n#\t\xCA\xEC\x01\tdB & <1>\n0\t0.5\t-3.25\n1\t1e-3\t-4\n"));
+    ASSERT_TRUE(WriteFileText(dir + "/in.txt", "TNDP\t2\n#\t\xCA\xEC\x01\tdB & <1>\n0\t0.5\t-3.25\n1\t1e-3\t-4\n"));
     TExcel excel;
     ASSERT_TRUE(excel.Start(false));
     ASSERT_TRUE(excel.OpenBook(dir + "/in.txt"));
@@ -190,8 +182,7 @@ TEST(TXlsxApplication, WritesTheTableAsAWorksheetAndNeverHalfAWorkbook) {
 
     // A table taller than a worksheet fails to save; the workbook that was there stays.
     std::string tall;
-    for (int64_t r = 0; r <= TSheetTable::kMaxRows; ++r)
-        tall += "1\n";
+    for (int64_t r = 0; r <= TSheetTable::kMaxRows; ++r) tall += "1\n";
     ASSERT_TRUE(WriteFileText(dir + "/tall.txt", tall));
     ASSERT_TRUE(excel.OpenBook(dir + "/tall.txt"));
     const std::vector<unsigned char> before = ReadFileBytes(dir + "/out.xlsx");

@@ -33,7 +33,8 @@ void Check(bool ok) {
 // time-out); a read of a negative count takes the next chunk, whose size the input chose.
 class TInputLink final : public TPort {
 public:
-    TInputLink(const uint8_t* data, size_t size, size_t chunk) : data(data), size(size), chunk(std::max<size_t>(chunk, 1)) {}
+    TInputLink(const uint8_t* data, size_t size, size_t chunk)
+        : data(data), size(size), chunk(std::max<size_t>(chunk, 1)) {}
 
     int Write(const void*, int length) override { return length; }
     int Wake() override { return 1; }
@@ -69,7 +70,9 @@ struct TServer : TTelnetDecoder::TListener {
         uint8_t answer[3];
         Check(options.Answer(verb, option, answer) <= sizeof answer);
     }
-    void TelnetSubnegotiation(const uint8_t*, size_t size) override { Check(size <= TTelnetDecoder::kMaxSubnegotiation); }
+    void TelnetSubnegotiation(const uint8_t*, size_t size) override {
+        Check(size <= TTelnetDecoder::kMaxSubnegotiation);
+    }
 };
 
 void Telnet(const uint8_t* data, size_t size) {

@@ -67,8 +67,15 @@ TBytes Runs(int count, bool checksum) {
 
 // The header of a download case: reader, flags, count, step, shift, threshold, chunk size.
 TBytes Header(uint8_t reader, uint8_t flags, int count, int step, int shift, unsigned threshold, uint8_t chunk) {
-    return {reader, flags, uint8_t((count - 1) & 0xFF), uint8_t((count - 1) >> 8), uint8_t(step - 1),
-            uint8_t(int8_t(shift)), uint8_t(threshold >> 8), uint8_t(threshold & 0xFF), chunk};
+    return {reader,
+            flags,
+            uint8_t((count - 1) & 0xFF),
+            uint8_t((count - 1) >> 8),
+            uint8_t(step - 1),
+            uint8_t(int8_t(shift)),
+            uint8_t(threshold >> 8),
+            uint8_t(threshold & 0xFF),
+            chunk};
 }
 
 } // namespace
@@ -86,8 +93,10 @@ int main(int argc, char** argv) {
     bool ok = true;
     // The Telnet layer: data with escapes, negotiation, a notification, a sub-negotiation that
     // never ends.
-    ok = Save(dir + "telnet-data", Join({{0x00, 3, 0x41, 0xFF, 0xFF, 0x42, 0xFF, 0xF1, 0x43}, notify,
-                                         {0xFF, 0xFB, 0x2C, 0xFF, 0xFD, 0x00, 0xFF, 0xFD, 0x18, 0x44}})) && ok;
+    ok = Save(dir + "telnet-data", Join({{0x00, 3, 0x41, 0xFF, 0xFF, 0x42, 0xFF, 0xF1, 0x43},
+                                         notify,
+                                         {0xFF, 0xFB, 0x2C, 0xFF, 0xFD, 0x00, 0xFF, 0xFD, 0x18, 0x44}})) &&
+         ok;
     ok = Save(dir + "telnet-never-ends", neverEnds) && ok;
     // The identification: readiness, version, record; one cut short.
     ok = Save(dir + "ident", Join({{0x01, 16, 0x01, 108}, record})) && ok;
@@ -99,12 +108,14 @@ int main(int argc, char** argv) {
     ok = Save(dir + "block-plain", Join({Header(0x02, 0x00, 50, 1, -4, 0, 64), Block(50, false, false)})) && ok;
     TBytes spoiled = Block(40, false, true);
     spoiled.back() ^= 0x55;
-    ok = Save(dir + "block-spoiled", Join({Header(0x02, 0x01, 40, 1, 0, 0, 64), spoiled, {108}, Block(40, false, true)})) &&
+    ok = Save(dir + "block-spoiled",
+              Join({Header(0x02, 0x01, 40, 1, 0, 0, 64), spoiled, {108}, Block(40, false, true)})) &&
          ok;
     // Run-length downloads: with and without the checksum, in odd chunks, and with a pre-read.
     ok = Save(dir + "runs", Join({Header(0x03, 0x01, 200, 1, -4, 0x7000, 64), Runs(200, true)})) && ok;
     ok = Save(dir + "runs-odd-chunks", Join({Header(0x03, 0x00, 120, 1, -2, 0x7000, 5), Runs(120, false)})) && ok;
-    ok = Save(dir + "runs-pre-read", Join({Header(0x03, 0x01, 80, 1, -4, 0x0100, 64), Runs(80, true), Runs(80, true)})) &&
+    ok = Save(dir + "runs-pre-read",
+              Join({Header(0x03, 0x01, 80, 1, -4, 0x0100, 64), Runs(80, true), Runs(80, true)})) &&
          ok;
     return ok ? 0 : 1;
 }

@@ -32,8 +32,8 @@ void WalkAxes(TSorData& t) {
     }
     int32_t at = 0;
     int32_t from = start > -1e9 && start < 1e9 ? int32_t(start) : 0;
-    sink = sink + t.FindMaxLevel(from, from + 1000, &at) + t.GetENOB() +
-           t.GetSampleSpacing() + t.GetAveragesCount() + t.GetNormalizedLevel(0) + t.GetEndDistance();
+    sink = sink + t.FindMaxLevel(from, from + 1000, &at) + t.GetENOB() + t.GetSampleSpacing() + t.GetAveragesCount() +
+           t.GetNormalizedLevel(0) + t.GetEndDistance();
 }
 
 } // namespace

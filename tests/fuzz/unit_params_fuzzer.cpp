@@ -42,8 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(again.ReadIni(written) == 1);
     CheckUnit(again);
     Check(again.TL == unit.TL && again.TW == unit.TW && again.ID == unit.ID);
-    for (int i = 0; i < unit.TL; ++i)
-        Check(again.LaserName(i) == unit.LaserName(i));
+    for (int i = 0; i < unit.TL; ++i) Check(again.LaserName(i) == unit.LaserName(i));
     again.Assign(unit);
     unit.SelectLaser(unit.LaserName(size % 3).c_str());
 
@@ -60,10 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     choices.GetTime();
     choices.PulseLimit(20000, 49, 0);
     choices.PulseLimit(20000, 49, 1);
-    for (int i = -1; i <= choices.NLm; ++i)
-        choices.RangePosition(i, i);
-    for (int i = -1; i <= choices.NCM; ++i)
-        choices.GetCycleSpacing(i);
+    for (int i = -1; i <= choices.NLm; ++i) choices.RangePosition(i, i);
+    for (int i = -1; i <= choices.NCM; ++i) choices.GetCycleSpacing(i);
     choices.SetFlag("HW_Filter", choices.GetFlag("HW_Filter", 0) ^ 1);
     TIni laserFile(nullptr);
     choices.WriteLaserSection(laserFile, unit.CurrentLaserName().c_str());

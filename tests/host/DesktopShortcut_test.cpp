@@ -43,9 +43,8 @@ TEST(DesktopShortcut, DesktopFolderOfTheUserDirs) {
     TEnvScope c("XDG_CONFIG_HOME", home + "/config");
     EXPECT_EQ(XdgDesktopDir(), home + "/Desktop"); // no user-dirs.dirs
     mkdir((home + "/config").c_str(), 0755);
-    ASSERT_TRUE(WriteFileText(home + "/config/user-dirs.dirs",
-                              "# user dirs\nXDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n"
-                              "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch/\"\n"));
+    ASSERT_TRUE(WriteFileText(home + "/config/user-dirs.dirs", "# user dirs\nXDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n"
+                                                               "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch/\"\n"));
     EXPECT_EQ(XdgDesktopDir(), home + "/Schreibtisch");
     ASSERT_TRUE(WriteFileText(home + "/config/user-dirs.dirs", "XDG_DESKTOP_DIR=\"/srv/desk\"\n"));
     EXPECT_EQ(XdgDesktopDir(), "/srv/desk");

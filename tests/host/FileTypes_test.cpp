@@ -45,14 +45,15 @@ TEST(FileTypes, RegistrationWritesTypesEntriesAndIcons) {
     TIni app((r.DataHome + "/applications/vantrel.desktop").c_str());
     ASSERT_EQ(app.Load(), 0);
     EXPECT_STREQ(app.ReadString("Desktop Entry", "Exec", ""), "\"/opt/my tools/Vantrel\" %f");
-    EXPECT_STREQ(app.ReadString("Desktop Entry", "MimeType", ""), "application/x-vantrel-sor;application/x-vantrel-ref;");
+    EXPECT_STREQ(app.ReadString("Desktop Entry", "MimeType", ""),
+                 "application/x-vantrel-sor;application/x-vantrel-ref;");
     EXPECT_STREQ(app.ReadString("Desktop Entry", "Type", ""), "Application");
     TIni info((r.DataHome + "/applications/vantrel-info.desktop").c_str());
     ASSERT_EQ(info.Load(), 0);
     EXPECT_STREQ(info.ReadString("Desktop Entry", "Exec", ""), "\"/opt/my tools/Melidra\" %f");
     EXPECT_STREQ(info.ReadString("Desktop Entry", "MimeType", ""), "application/x-vantrel-sor;");
-    for (const char* icon : {"apps/vantrel.svg", "mimetypes/application-x-vantrel-sor.svg",
-                             "mimetypes/application-x-vantrel-ref.svg"})
+    for (const char* icon :
+         {"apps/vantrel.svg", "mimetypes/application-x-vantrel-sor.svg", "mimetypes/application-x-vantrel-ref.svg"})
         EXPECT_NE(ReadFileText(r.DataHome + "/icons/hicolor/scalable/" + icon).find("<svg"), std::string::npos) << icon;
 
     // Registering again replaces the files.

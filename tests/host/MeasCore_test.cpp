@@ -150,8 +150,8 @@ TEST(MeasCore, ProgressPositions) {
         uint32_t mode;
         int position, maximum, nav, nasf, want;
     } cases[] = {
-        {2, 0, 10, 0, 1, 1},   {2, 9, 10, 0, 1, 10},   {2, 10, 10, 0, 1, 1}, // fast: cycles 1..10
-        {1, 3, 64, 4096, 256, 16}, {1, 3, 64, 4096, 0, 3},                    // NASF 0: stays
+        {2, 0, 10, 0, 1, 1},       {2, 9, 10, 0, 1, 10},   {2, 10, 10, 0, 1, 1}, // fast: cycles 1..10
+        {1, 3, 64, 4096, 256, 16}, {1, 3, 64, 4096, 0, 3},                       // NASF 0: stays
     };
     for (const Case& c : cases)
         EXPECT_EQ(ProgressPosition(c.mode, c.position, c.maximum, c.nav, c.nasf), c.want)
@@ -217,7 +217,7 @@ TEST(MeasCore, ThresholdsNamesAndTheNumberedSave) {
         const char* format;
         const char* want;
     } names[] = {
-        {"meas%02d.sor", "meas07.sor"}, {"trace_%d", "trace_7"},      {"%3d%%.sor", "  7%.sor"},
+        {"meas%02d.sor", "meas07.sor"}, {"trace_%d", "trace_7"},     {"%3d%%.sor", "  7%.sor"},
         {"no number", "meas07.sor"},    {"%d_%d.sor", "meas07.sor"}, {"%s.sor", "meas07.sor"},
         {"%ld.sor", "meas07.sor"},      {"%1234d", "meas07.sor"},    {nullptr, "meas07.sor"},
     };

@@ -130,8 +130,7 @@ TEST(TArrayParameters, ModelDefaults) {
 
 TEST(TArrayParameters, ChoiceFileDefaultsAndMissingFile) {
     std::string dir = ScratchDir("params-empty");
-    TArrayParameters p(611,
-                       ChoiceFile(dir, "[Model]\n[Lmax]\n[Cikl]\n[Pulse]\n[Average]\n[Index]\n").c_str());
+    TArrayParameters p(611, ChoiceFile(dir, "[Model]\n[Lmax]\n[Cikl]\n[Pulse]\n[Average]\n[Index]\n").c_str());
     EXPECT_EQ(p.FileStatus, 0);
     EXPECT_EQ(p.NomTakt, 30.0);
     ASSERT_EQ(p.NLm, 1);
@@ -155,14 +154,13 @@ TEST(TArrayParameters, ChoiceFileDefaultsAndMissingFile) {
     EXPECT_EQ(p.Pulses[0].Label, 100.0);
     EXPECT_EQ(p.Pulses[0].Value, 100.0);
     ASSERT_EQ(p.NAVR, 7);
-    for (int i = 0; i < 7; ++i)
-        EXPECT_EQ(p.AVR[i], 1 << i);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(p.AVR[i], 1 << i);
     ASSERT_EQ(p.NTime, 1);
     EXPECT_EQ(p.Times[0], 30);
     EXPECT_EQ(p.ScaleDefault, 4096);
     ASSERT_EQ(p.NFast, 4);
-    EXPECT_EQ(Strings({std::to_string(p.FastTimes[0]), std::to_string(p.FastTimes[1]),
-                       std::to_string(p.FastTimes[2]), std::to_string(p.FastTimes[3])}),
+    EXPECT_EQ(Strings({std::to_string(p.FastTimes[0]), std::to_string(p.FastTimes[1]), std::to_string(p.FastTimes[2]),
+                       std::to_string(p.FastTimes[3])}),
               Strings({"200", "500", "1000", "2000"}));
     EXPECT_EQ(p.GI, 146800); // [Index] without keys keeps the model's values
     EXPECT_EQ(p.BC, 80000);
@@ -178,16 +176,15 @@ TEST(TArrayParameters, ChoiceFileDefaultsAndMissingFile) {
 
 TEST(TArrayParameters, ChoiceFileTables) {
     std::string dir = ScratchDir("params-file");
-    std::string path =
-        ChoiceFile(dir, "[Model]\nNomTakt=25\n"
-                        "[Lmax]\nIniLm=1\nNLm=2\nLabel0=5\nValue0=50000\nDiskret0=5\nLabel1=40\n"
-                        "Value1=400000\nDiskret1=8\nLbeg=1.5\n"
-                        "[Cikl]\nIniCM=1\nNCM=2\nTakt1=4\nSerial1=8\nSum1=2.5\nLabel1=0.5\n"
-                        "[Pulse]\nIniTP=1\nNTP=2\nLabel0=10\nValue0=12\nLabel1=30\nValue1=31\n"
-                        "[Average]\nIniFlag=1\nIniAVR=1\nScaleAVR=1024\nNAVR=2\nAVR0=8\nAVR1=64\n"
-                        "IniTime=1\nNTime=2\nTime0=10\nTime1=20\n"
-                        "[Index]\nIndex=1.4675\nBC=-81.5\n"
-                        "[Flags]\nHW_Filter=1\n;switches\nlowPower=0\n");
+    std::string path = ChoiceFile(dir, "[Model]\nNomTakt=25\n"
+                                       "[Lmax]\nIniLm=1\nNLm=2\nLabel0=5\nValue0=50000\nDiskret0=5\nLabel1=40\n"
+                                       "Value1=400000\nDiskret1=8\nLbeg=1.5\n"
+                                       "[Cikl]\nIniCM=1\nNCM=2\nTakt1=4\nSerial1=8\nSum1=2.5\nLabel1=0.5\n"
+                                       "[Pulse]\nIniTP=1\nNTP=2\nLabel0=10\nValue0=12\nLabel1=30\nValue1=31\n"
+                                       "[Average]\nIniFlag=1\nIniAVR=1\nScaleAVR=1024\nNAVR=2\nAVR0=8\nAVR1=64\n"
+                                       "IniTime=1\nNTime=2\nTime0=10\nTime1=20\n"
+                                       "[Index]\nIndex=1.4675\nBC=-81.5\n"
+                                       "[Flags]\nHW_Filter=1\n;switches\nlowPower=0\n");
     TArrayParameters p(611, path.c_str());
     EXPECT_EQ(p.NomTakt, 25.0);
     EXPECT_EQ(p.GetRangeLabel(), 40.0);
@@ -256,8 +253,7 @@ TEST(TArrayParameters, Accessors) {
         int useLast, n;
     } pulses[] = {{20000, 49, 0, 6}, {20000, 0, 0, 7}, {20000, -1, 0, 7},  {20000, 49, 1, 7},
                   {1000, 49, 0, 5},  {10, 49, 0, 0},   {20000, 2000, 0, 2}};
-    for (const PulseCase& c : pulses)
-        EXPECT_EQ(p.PulseLimit(c.a, c.b, c.useLast), c.n) << c.a << " " << c.b;
+    for (const PulseCase& c : pulses) EXPECT_EQ(p.PulseLimit(c.a, c.b, c.useLast), c.n) << c.a << " " << c.b;
 
     // Mode switches exist only as the [Flags] copy names them.
     EXPECT_EQ(p.GetFlag("HW_Filter", 5), 0);
@@ -286,8 +282,7 @@ struct TSeries {
         for (int i = 0; i < 3; ++i) {
             p.IniTP = int16_t(i + 2);
             p.Lbeg = i;
-            EXPECT_EQ(p.WriteInitialSettings(finilas.c_str(), "SM/1310/1550/1625", names[i], i + 1),
-                      iniSaveOk);
+            EXPECT_EQ(p.WriteInitialSettings(finilas.c_str(), "SM/1310/1550/1625", names[i], i + 1), iniSaveOk);
         }
     }
 };
@@ -300,11 +295,10 @@ TEST(TArrayParameters, LaserSeries) {
     EXPECT_EQ(text.substr(0, text.find("\n\n")),
               "[MAIN]\nOMID=SM/1310/1550/"
               "1625\nLaserName1=SM1310\nLaserCount=3\nLaserName2=SM1550\nLaserName3=SM1625");
-    EXPECT_NE(
-        text.find("[SM1550]\nIniLm=3\nLbeg=1\nLend=20\nIniCM=2\nIniTP=3\nIniFlag=0\nIniAVR=2\nScaleAVR=4096\n"
-                  "IniTime=2\nFTime=2\nIndex=1.468\nBC=-80\nTimeA=\nWLFlag=0\nflFast=0\nflAuto=0\n"
-                  "NAVRifTime=0\n\n"),
-        std::string::npos)
+    EXPECT_NE(text.find("[SM1550]\nIniLm=3\nLbeg=1\nLend=20\nIniCM=2\nIniTP=3\nIniFlag=0\nIniAVR=2\nScaleAVR=4096\n"
+                        "IniTime=2\nFTime=2\nIndex=1.468\nBC=-80\nTimeA=\nWLFlag=0\nflFast=0\nflAuto=0\n"
+                        "NAVRifTime=0\n\n"),
+              std::string::npos)
         << text;
 
     struct Case {
@@ -314,10 +308,9 @@ TEST(TArrayParameters, LaserSeries) {
         const char* name;
         int iniTP;
     } cases[] = {
-        {"SM/1310", 2, -1, "SM1550", 3}, // the series goes on
-        {"SM/1310", 3, -1, "SM1625", 4},
-        {"SM/1310", 0, 1, "SM1310", 2},  // a user stop: back to the first laser
-        {"SM/1310", 4, 1, "SM1310", 2},  // past the last laser
+        {"SM/1310", 2, -1, "SM1550", 3},                                 // the series goes on
+        {"SM/1310", 3, -1, "SM1625", 4}, {"SM/1310", 0, 1, "SM1310", 2}, // a user stop: back to the first laser
+        {"SM/1310", 4, 1, "SM1310", 2},                                  // past the last laser
         {"MMD/0.85", 2, 1, "SM1625", 4}, // another module's file: the given laser, no series
     };
     for (const Case& c : cases) {
@@ -373,8 +366,7 @@ TEST(TArrayParameters, SingleLaserSettings) {
 
 TEST(TArrayParameters, LaserSections) {
     std::string dir = ScratchDir("params-sections");
-    TArrayParameters p(611,
-                       ChoiceFile(dir, "[Lmax]\nNLm=9\n[Flags]\nHW_Filter=0\nlowPower=0\nvA=1\n").c_str());
+    TArrayParameters p(611, ChoiceFile(dir, "[Lmax]\nNLm=9\n[Flags]\nHW_Filter=0\nlowPower=0\nvA=1\n").c_str());
     TIni ini(nullptr);
     std::string text = "[L]\nIniLm=12\nHW_Filter=1\nlowPower=\nother=5\nTimeA=01:30\nflFast=1\n"
                        "[M]\nIniLm=-4\n";
@@ -398,11 +390,11 @@ TEST(TArrayParameters, LaserSections) {
     p.IniFlag = 0;
     p.flFast = 1;
     EXPECT_EQ(p.WriteLaserSection(out, "L"), 1);
-    EXPECT_EQ(Lines(out.FindSection("L")),
-              Strings({"IniLm=-4",    "Lbeg=0",       "Lend=10",       "IniCM=0",   "IniTP=0",
-                       "IniFlag=0",   "IniAVR=0",     "ScaleAVR=4096", "IniTime=0", "FTime=2",
-                       "Index=1.468", "BC=-80",       "TimeA=00:00",   "WLFlag=0",  "flFast=0",
-                       "flAuto=0",    "NAVRifTime=0", "HW_Filter=1",   "lowPower=", "vA=1"}));
+    EXPECT_EQ(
+        Lines(out.FindSection("L")),
+        Strings({"IniLm=-4",      "Lbeg=0",    "Lend=10",      "IniCM=0",     "IniTP=0",   "IniFlag=0",   "IniAVR=0",
+                 "ScaleAVR=4096", "IniTime=0", "FTime=2",      "Index=1.468", "BC=-80",    "TimeA=00:00", "WLFlag=0",
+                 "flFast=0",      "flAuto=0",  "NAVRifTime=0", "HW_Filter=1", "lowPower=", "vA=1"}));
     TArrayParameters noFlags(611, kNoFile);
     EXPECT_EQ(noFlags.WriteLaserSection(out, "N"), 0);
 }
@@ -435,8 +427,7 @@ TEST(TArrayParameters, UnreadableLaserFileIsNotReplaced) {
     EXPECT_EQ(ReadFileBytes(big), before);
     EXPECT_TRUE(fs::is_directory(folder));
     size_t entries = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir))
-        ++entries;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++entries;
     EXPECT_EQ(entries, 2u); // no leftover temporary file
 
     // A write that fails keeps the old file too.
@@ -452,8 +443,7 @@ TEST(TArrayParameters, UnreadableLaserFileIsNotReplaced) {
 
 TEST(TMeasModes, ReadAndWrite) {
     TIniSection in("Flags");
-    for (const char* line :
-         {"vA=1", "SW_Filter=1", "SW_Filter2=1", "HW_Filter2=1", "hPoints=3", "K2=", "ModeZ=x"})
+    for (const char* line : {"vA=1", "SW_Filter=1", "SW_Filter2=1", "HW_Filter2=1", "hPoints=3", "K2=", "ModeZ=x"})
         in.AddLine(line);
     TMeasModes m;
     m.K2 = 4;
@@ -472,8 +462,8 @@ TEST(TMeasModes, ReadAndWrite) {
     TIniSection out("MEAS");
     m.HW_Filter = 2;
     m.Write(&out);
-    EXPECT_EQ(Lines(&out), Strings({"vA=1", "SW_Filter=1", "SW_Filter2=1", "HW_Filter2=1", "hPoints=3",
-                                    "ModeZ=2", "K2=4"}));
+    EXPECT_EQ(Lines(&out),
+              Strings({"vA=1", "SW_Filter=1", "SW_Filter2=1", "HW_Filter2=1", "hPoints=3", "ModeZ=2", "K2=4"}));
     m.Clear();
     TIniSection none("MEAS");
     m.Write(&none);
@@ -495,11 +485,10 @@ TEST(TParametersMF, FillAndSaveTheGoldenFile) {
     std::string path = ScratchDir("meas-golden") + "/meas611.ini";
     WriteFileText(path, "[OLD]\nkey=1\n");
     ASSERT_EQ(set.Save(path.c_str()), iniSaveOk);
-    EXPECT_EQ(
-        ReadFileText(path),
-        "[MEAS]\nModel=611\nUnit=SM/1310-1550\nGI=1.468\nBC=-80\nLmax=20\nLmax(nS)=195869\nL1=0\nL2=195869\n"
-        "Takt=1\nSum=0\nSerial=2\nPulse=30\nPulse(nS)=30\nNumLaser=1\nWL=1310\nflTime=0\nAVR=4\n"
-        "ScaleAVR=4096\nTime(s)=0\nFast(ms)=1000\n\n");
+    EXPECT_EQ(ReadFileText(path),
+              "[MEAS]\nModel=611\nUnit=SM/1310-1550\nGI=1.468\nBC=-80\nLmax=20\nLmax(nS)=195869\nL1=0\nL2=195869\n"
+              "Takt=1\nSum=0\nSerial=2\nPulse=30\nPulse(nS)=30\nNumLaser=1\nWL=1310\nflTime=0\nAVR=4\n"
+              "ScaleAVR=4096\nTime(s)=0\nFast(ms)=1000\n\n");
     EXPECT_EQ(set.Label, 1.0); // the cycle's Label travels in memory only
     EXPECT_EQ(set.Flags, nullptr);
 
@@ -529,8 +518,7 @@ TEST(TParametersMF, ModeSwitchesOfTheChoiceFile) {
     std::string dir = ScratchDir("meas-flags");
     TArrayParameters choices(
         611,
-        ChoiceFile(dir, "[Flags]\nHW_Filter=1\nlowPower=0\nvZ=\n;note\nModel=1\nGI=2\nFlags=9\nsseMode=2\n")
-            .c_str());
+        ChoiceFile(dir, "[Flags]\nHW_Filter=1\nlowPower=0\nvZ=\n;note\nModel=1\nGI=2\nFlags=9\nsseMode=2\n").c_str());
     TUnitOTDR unit;
     TwoLaserUnit(unit);
     TLogCapture log("meas-flags-log");
@@ -542,14 +530,11 @@ TEST(TParametersMF, ModeSwitchesOfTheChoiceFile) {
     EXPECT_EQ(set.Modes.sseMode, 2);
     EXPECT_EQ(set.Modes.vZ, 0);
     std::string text = MeasText(set);
-    EXPECT_EQ(text.substr(text.find("Fast(ms)=")),
-              "Fast(ms)=1000\nHW_Filter=1\nlowPower=0\nsseMode=2\nFlags=3\n\n");
+    EXPECT_EQ(text.substr(text.find("Fast(ms)=")), "Fast(ms)=1000\nHW_Filter=1\nlowPower=0\nsseMode=2\nFlags=3\n\n");
     EXPECT_NE(text.find("\nModel=611\n"), std::string::npos);
     EXPECT_NE(text.find("\nGI=1.468\n"), std::string::npos);
-    EXPECT_EQ(log.Count("D W\t mode switch not written, it has the name of a measurement parameter: Model"),
-              1);
-    EXPECT_EQ(log.Count("D W\t mode switch not written, it has the name of a measurement parameter: Flags"),
-              1);
+    EXPECT_EQ(log.Count("D W\t mode switch not written, it has the name of a measurement parameter: Model"), 1);
+    EXPECT_EQ(log.Count("D W\t mode switch not written, it has the name of a measurement parameter: Flags"), 1);
 }
 
 TEST(TParametersMF, CopiesOwnTheirSwitches) {

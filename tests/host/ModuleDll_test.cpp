@@ -235,7 +235,7 @@ TEST(TModuleDll, ObjectsALibraryMadeOutliveItsUnloading) {
         ASSERT_NE(link, nullptr);
     }
     EXPECT_EQ(link->MaxBlock(), 128); // the library's own override
-    delete link; // through the virtual destructor, in the library's code
+    delete link;                      // through the virtual destructor, in the library's code
 }
 
 TEST(TModuleDll, MeasurementEntriesAreBoundByName) {

@@ -53,8 +53,7 @@ struct TFilesFixture {
         ASSERT_TRUE(WriteFileBytes(path, std::vector<unsigned char>(text.begin(), text.end())));
     }
     // An export of the format module of table entry i.
-    template <class Proc>
-    Proc FormatExport(int i, const char* name) {
+    template <class Proc> Proc FormatExport(int i, const char* name) {
         const TModuleFileExtInfo* e = files().GetEntry(i);
         return e ? BindExport<Proc>(e->Module, name) : nullptr;
     }
@@ -169,12 +168,12 @@ TEST(TModuleFiles, FormatCountsAreBounded) {
         const char* ini;
         int count;
     } cases[] = {
-        {"", 0},                              // no file
-        {"[common]\nloglevel=1\n", 0},        // no section
-        {"[ext]\n", 3},                       // count 0: the SOR entries only
+        {"", 0},                       // no file
+        {"[common]\nloglevel=1\n", 0}, // no section
+        {"[ext]\n", 3},                // count 0: the SOR entries only
         {"[ext]\ncount=-5\n", 3},
         {"[ext]\ncount=junk\n", 3},
-        {"[ext]\ncount=150\n", 102},          // two-digit keys: at most 99 modules
+        {"[ext]\ncount=150\n", 102}, // two-digit keys: at most 99 modules
         {"[ext]\ncount=99999999999999\n", 102},
     };
     for (auto c : cases) {
@@ -262,11 +261,7 @@ TEST(TModuleFiles, WritingChoosesTheModuleOrWritesSor) {
         const char* name;
         const char* written;
     } cases[] = {
-        {"b.SOR", "b.SOR"},
-        {"c.xyz", "c.xyz.sor"},
-        {"d", "d.sor"},
-        {"e.sor", "e.sor"},
-        {"dir.d/f", "dir.d/f.sor"},
+        {"b.SOR", "b.SOR"}, {"c.xyz", "c.xyz.sor"}, {"d", "d.sor"}, {"e.sor", "e.sor"}, {"dir.d/f", "dir.d/f.sor"},
     };
     for (auto c : cases) {
         TRef ref((f.dir + c.name).c_str());
@@ -389,8 +384,8 @@ TEST(TModuleFiles, LoadDataFileAnalysesTracesWithoutEvents) {
         {f.dir + "absent.sor", "no such file"},
         {f.dir + "folder.sor", "a folder, not a file"},
         {f.dir + "broken.sor", "not a SOR trace (its Map block at offset 0: it cannot be read)"},
-        {f.dir + "cut.sor", "damaged block 'Cksum' at offset " + std::to_string(whole.size() - 8) +
-                                ": it runs past the end of the data"},
+        {f.dir + "cut.sor",
+         "damaged block 'Cksum' at offset " + std::to_string(whole.size() - 8) + ": it runs past the end of the data"},
     };
     for (const auto& c : failures) {
         TRef bad(c.path.c_str());
@@ -426,7 +421,8 @@ TEST(TModuleFiles, ATraceReadWithoutSomeBlocksOpensAndSaysWhich) {
     ASSERT_TRUE(f.files().LoadDataFile(&ref));
     EXPECT_EQ(ref.SorData->SpecialsCount, 0);
     const std::string offset = std::to_string(b.size() - 8 - size_t(size));
-    const std::string line = "block 'Vendor' at offset " + offset + ": the Map gives it the size -1, so it was not read";
+    const std::string line = "block 'Vendor' at offset " + offset +
+                             ": the Map gives it the size -1, so it was not read";
     EXPECT_EQ(ref.UnreadBlocks, std::vector<std::string>{line});
     EXPECT_EQ(ref.UnreadFile, path);
     ASSERT_EQ(f.prompter.boxes.size(), 1u);
@@ -734,8 +730,7 @@ TEST(TModuleFiles, ATraceSavedSmoothedIsSmoothedAgain) {
         ASSERT_TRUE(f.files().Read(&back));
         ASSERT_TRUE(back.SorData->RawDataPts) << "smoothed again on reading";
         EXPECT_TRUE(back.SorData->QZVParams->IsFiltered());
-        for (int32_t i : {0, 500, 1234, 1999})
-            EXPECT_EQ(back.SorData->GetLevel(i), ref.SorData->GetLevel(i)) << i;
+        for (int32_t i : {0, 500, 1234, 1999}) EXPECT_EQ(back.SorData->GetLevel(i), ref.SorData->GetLevel(i)) << i;
     }
     struct {
         const char* name;

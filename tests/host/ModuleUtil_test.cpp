@@ -159,8 +159,7 @@ TEST(TModuleUtil, ClickRunsTheUtilityWithTheDeviceContext) {
 
     // The context of the device object in use at the click; gone again once it is deleted.
     int link = 0, info = 0, device = 0;
-    f.modules.UtilContext = TModuleUtilContext{reinterpret_cast<TPort*>(&link),
-                                               reinterpret_cast<TQZVDevInfo*>(&info),
+    f.modules.UtilContext = TModuleUtilContext{reinterpret_cast<TPort*>(&link), reinterpret_cast<TQZVDevInfo*>(&info),
                                                reinterpret_cast<TOTDR*>(&device)};
     f.util().ItemClick(0);
     ASSERT_EQ(f.LastCall(0, &command, &value, &context), first + 1);

@@ -69,9 +69,8 @@ TEST(TModules, RunAutoPassesResultsAndCatchesEverything) {
         int result;
         int failures; // "error doing auto." lines so far
     } cases[] = {
-        {acAnalyse, 1, 0},     {acAnalyseIni, 0, 0},  {7, 0, 0},
-        {fakeRaiseInt, 0, 1},  {fakeRaiseStd, 0, 2},  {fakeRaiseOwn, 0, 3},
-        {fakeCheckLayout, 1, 3}, // the library finds the monitoring thresholds where it expects them
+        {acAnalyse, 1, 0},    {acAnalyseIni, 0, 0},    {7, 0, 0}, {fakeRaiseInt, 0, 1}, {fakeRaiseStd, 0, 2},
+        {fakeRaiseOwn, 0, 3}, {fakeCheckLayout, 1, 3}, // the library finds the monitoring thresholds where it expects them
     };
     int n = 0;
     for (auto c : cases) {

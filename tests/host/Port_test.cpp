@@ -46,7 +46,7 @@ TEST(TPort, BaseClassDefaults) {
     EXPECT_EQ(port.Write(buf, 4), -1);
     EXPECT_EQ(port.Read(buf, 4), -1);
     EXPECT_EQ(port.Read(buf, -4), -1);
-    EXPECT_EQ(port.WriteByte(1), -1);     // through Write
+    EXPECT_EQ(port.WriteByte(1), -1); // through Write
     EXPECT_EQ(port.WriteWordBE(1), -1);
     EXPECT_EQ(port.MaxBlock(), 0);
     EXPECT_EQ(port.ReservedC(), 0);
@@ -72,7 +72,7 @@ TEST(TPort, SetupKeepsACopyAndReplacesIt) {
     port->Setup(nullptr, 1, 2);
     EXPECT_EQ(port->Name, nullptr);
     port->Setup("again", 1, 2);
-    delete port; // frees the name (the sanitizer build checks it)
+    delete port;      // frees the name (the sanitizer build checks it)
     delete new TPort; // never set up: only the object is freed
 }
 

@@ -55,9 +55,7 @@ void ExpectReadableLabels(QDialog& dialog) {
 
 // Refuses every write of the file of this name, as a file without write permission.
 std::string g_deniedFile;
-int DenyNamedFile(const char*, const char* path) {
-    return fs::path(path).filename() == g_deniedFile ? EACCES : 0;
-}
+int DenyNamedFile(const char*, const char* path) { return fs::path(path).filename() == g_deniedFile ? EACCES : 0; }
 
 class TDenyFile {
 public:

@@ -31,8 +31,7 @@ void ReadUnitText(TUnitOTDR& unit, const std::string& text, int* read = nullptr)
 
 std::vector<std::string> Names(const TUnitOTDR& unit) {
     std::vector<std::string> names;
-    for (int i = 0; i < unit.TL; ++i)
-        names.push_back(unit.LaserName(i).c_str());
+    for (int i = 0; i < unit.TL; ++i) names.push_back(unit.LaserName(i).c_str());
     return names;
 }
 
@@ -284,9 +283,8 @@ TEST(TUnitOTDR, SaveWritesConditionalKeysOnlyPastTheirLimits) {
         unit.SetLaserDefaults();
         c.set(unit);
         std::string text = UnitText(unit);
-        EXPECT_EQ(text.find(std::string("\n") + c.line + "\n") != std::string::npos, c.written)
-            << c.line << "\n"
-            << text;
+        EXPECT_EQ(text.find(std::string("\n") + c.line + "\n") != std::string::npos, c.written) << c.line << "\n"
+                                                                                                << text;
     }
 }
 
@@ -355,12 +353,10 @@ TEST(TUnitOTDR, HostileFileStaysInsideTheRecord) {
          [](const TUnitOTDR& u, const std::string& log) {
              EXPECT_EQ(u.TW, 4);
              EXPECT_EQ(u.PhD[3].W, 7);
-             EXPECT_NE(log.find("photodiode points (TW) out of range: 9, taken as 4"), std::string::npos)
-                 << log;
+             EXPECT_NE(log.find("photodiode points (TW) out of range: 9, taken as 4"), std::string::npos) << log;
              EXPECT_NE(UnitText(u).find("\nTW=4\n"), std::string::npos);
          }},
-        {"TW=-1", "[Unit]\nID=X\n[PhD]\nTW=-1\n",
-         [](const TUnitOTDR& u, const std::string&) { EXPECT_EQ(u.TW, 0); }},
+        {"TW=-1", "[Unit]\nID=X\n[PhD]\nTW=-1\n", [](const TUnitOTDR& u, const std::string&) { EXPECT_EQ(u.TW, 0); }},
         {"TL=-3", "[Unit]\nID=X\nTL=-3\n",
          [](const TUnitOTDR& u, const std::string&) {
              EXPECT_EQ(u.TL, 0);
@@ -370,8 +366,7 @@ TEST(TUnitOTDR, HostileFileStaysInsideTheRecord) {
          [](const TUnitOTDR& u, const std::string& log) {
              EXPECT_EQ(u.TL, TUnitOTDR::kMaxLasers);
              EXPECT_EQ(u.Lasers[TUnitOTDR::kMaxLasers - 1].Tmax, 10000);
-             EXPECT_NE(log.find("laser count (TL) out of range: 30000, taken as 16"), std::string::npos)
-                 << log;
+             EXPECT_NE(log.find("laser count (TL) out of range: 30000, taken as 16"), std::string::npos) << log;
          }},
         {"long N", "[Unit]\nID=X\nTL=1\n[X]\nN=" + n40 + "\n",
          [](const TUnitOTDR& u, const std::string&) {

@@ -17,8 +17,8 @@ using TBytes = std::vector<uint8_t>;
 
 // The identification record's answer for a model, low byte first.
 TBytes Record(uint16_t model, uint16_t serial = 300, uint8_t infoHi = 2, uint8_t infoLo = 0x40) {
-    return {uint8_t(model), uint8_t(model >> 8), uint8_t(serial), uint8_t(serial >> 8), 40, 0x10, 0x27, 13, 15,
-            infoHi, infoLo};
+    return {uint8_t(model), uint8_t(model >> 8), uint8_t(serial), uint8_t(serial >> 8), 40, 0x10, 0x27, 13, 15, infoHi,
+            infoLo};
 }
 
 // A device attached to the link with a record of the given start-program version.
@@ -229,8 +229,8 @@ TEST(DeviceDSP, BlockReadsFollowTheLinksLargestBlock) {
         int at = 0;
         for (size_t k = 0; k < c.chunks.size(); ++k) {
             const int n = c.chunks[k];
-            EXPECT_EQ(link.Writes[k], (TBytes{0x20, 0x01, uint8_t((0x1000 + at) >> 8), uint8_t(0x1000 + at), 0,
-                                              uint8_t(n)}))
+            EXPECT_EQ(link.Writes[k],
+                      (TBytes{0x20, 0x01, uint8_t((0x1000 + at) >> 8), uint8_t(0x1000 + at), 0, uint8_t(n)}))
                 << k;
             EXPECT_EQ(link.ReadSizes[k], 3 * n) << k;
             at += n;
@@ -279,8 +279,8 @@ TEST(DeviceDSP, BinaryProgramOfTenBytesLoadsThreeWords) {
     EXPECT_TRUE(dsp.LoadDspProgram("BIN", path.c_str(), 0x0100));
     EXPECT_EQ(dsp.Info.DspEnd, 0x0103);
     EXPECT_EQ(dsp.Info.DspVersion, 0x6C);
-    EXPECT_EQ(link.Sent, (TBytes{0x80, 0x11, 0x01, 0x00, 0x33, 0x03, 0x01, 0x02, 0x33, 0x06, 0x04, 0x05, 0x33, 0x09,
-                                 0x07, 0x08, 0x08, 0x09, 0x01, 0x00, 0x08}));
+    EXPECT_EQ(link.Sent, (TBytes{0x80, 0x11, 0x01, 0x00, 0x33, 0x03, 0x01, 0x02, 0x33, 0x06, 0x04,
+                                 0x05, 0x33, 0x09, 0x07, 0x08, 0x08, 0x09, 0x01, 0x00, 0x08}));
 }
 
 TEST(DeviceDSP, TextProgramInProtocolZeroGoesInOneWrite) {
@@ -328,7 +328,7 @@ TEST(DeviceDSP, MalformedProgramsAreNotSent) {
     EXPECT_FALSE(dsp.LoadDspProgram("EXE", "/nowhere/program.txt", 0));
     EXPECT_EQ(dsp.Error, 10);
     dsp.Error = 0;
-    EXPECT_TRUE(dsp.LoadDspProgram("", "/nowhere/program.txt", 0)); // no type: nothing to load
+    EXPECT_TRUE(dsp.LoadDspProgram("", "/nowhere/program.txt", 0));     // no type: nothing to load
     EXPECT_FALSE(dsp.LoadDspProgram("EXE", "/nowhere/program.txt", 0)); // no answer to 0x80
     EXPECT_EQ(dsp.Error, 12);
 }

@@ -40,9 +40,7 @@ struct TDspBench {
     }
 };
 
-std::string Scratch(const std::string& name) {
-    return ScratchDir("loader") + "/" + name;
-}
+std::string Scratch(const std::string& name) { return ScratchDir("loader") + "/" + name; }
 
 // A text program of n program words from 0x100 (word i = i x 0x010101 + 7).
 std::string LongProgram(int n) {

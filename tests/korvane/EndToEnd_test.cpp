@@ -49,7 +49,6 @@ std::vector<TFound> Events(TSorData& trace) {
     return out;
 }
 
-
 } // namespace
 
 TEST(KorvaneFrame, VersionAndHandles) {
@@ -81,7 +80,7 @@ TEST(KorvaneFrame, VersionAndHandles) {
     EXPECT_EQ(k.Service(13, &value, nullptr), 0);
     EXPECT_EQ(k.Service(21, &value, nullptr), 0);
     EXPECT_EQ(k.Service(9, &value, nullptr), 1);
-    EXPECT_EQ(k.Service(dsName, nullptr, nullptr), 0); // no cell to write to
+    EXPECT_EQ(k.Service(dsName, nullptr, nullptr), 0);    // no cell to write to
     EXPECT_EQ(k.Service(dsProgress, &value, nullptr), 1); // before a parameter set
     EXPECT_EQ(value, 0);
 }

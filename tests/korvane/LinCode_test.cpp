@@ -99,8 +99,8 @@ TEST(LinCode, PartCases) {
              t.Gain = 1;
              t.Linearise(0.1, 0);
              EXPECT_GT(t.Linearity, 1.0);
-             EXPECT_EQ(t.Main.Data[0], 1000u);        // at the zero: unchanged
-             EXPECT_GT(t.Main.Data[2], 1001000u);     // the top moved most
+             EXPECT_EQ(t.Main.Data[0], 1000u);    // at the zero: unchanged
+             EXPECT_GT(t.Main.Data[2], 1001000u); // the top moved most
              EXPECT_EQ(t.Span, uint32_t(1000000 * t.Linearity));
          }},
         {"Blend weighs a against b above the zero",

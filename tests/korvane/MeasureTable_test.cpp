@@ -27,7 +27,8 @@ const double kRanges[] = {2, 5, 10, 20, 40, 80, 120, 160, 240};
 TSynthDescription FibreFor(double rangeKm) {
     TSynthDescription d = SimTestFibre();
     d.Level0 = -16;
-    d.Events = {{0.25 * rangeKm, 0.3, TSynthEvent::kNone, TSynthEvent::kNone}, {0.55 * rangeKm, 0.5, -50.0, TSynthEvent::kNone}};
+    d.Events = {{0.25 * rangeKm, 0.3, TSynthEvent::kNone, TSynthEvent::kNone},
+                {0.55 * rangeKm, 0.5, -50.0, TSynthEvent::kNone}};
     d.EndKm = 0.7 * rangeKm;
     return d;
 }
@@ -82,7 +83,8 @@ void MeasureRow(TKorvane& k, const TRow& row) {
     }
     ASSERT_EQ(run.Result, 0);
     ASSERT_GT(run.Trace->GetPointCount(), 100);
-    EXPECT_EQ(!bench.measure->Banks.empty(), PlaceTolerance(run.Set) > 1) << "the memory banks of the interleaved phases";
+    EXPECT_EQ(!bench.measure->Banks.empty(), PlaceTolerance(run.Set) > 1)
+        << "the memory banks of the interleaved phases";
     const TFibreMatch m = MatchFibre(*run.Trace, row.Fibre, bench.measure->PulseNs());
     EXPECT_EQ(m.Failures(0.01, 0.05, 1.0, PlaceTolerance(run.Set)), "") << m.Text();
     EXPECT_EQ(m.Events.size(), row.Fibre.Events.size()) << m.Text();
@@ -195,7 +197,8 @@ std::vector<TRow> DensityRows() {
     for (int c = 0; c < 3; ++c) {
         const double km = kRanges[ranges[c]];
         TRow row{"interleaved phases of resolution " + std::to_string(c) + " at " + Km(km),
-                 km > 20 ? SimTestFibre() : FibreFor(km), {}};
+                 km > 20 ? SimTestFibre() : FibreFor(km),
+                 {}};
         row.Choice.Range = ranges[c];
         row.Choice.Cycle = c;
         rows.push_back(row);

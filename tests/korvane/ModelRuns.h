@@ -60,7 +60,8 @@ inline bool ModelSet(const TModelChoice& c, TUnitOTDR& unit, TParametersMF& set,
     ChooseResolution(choices, resolutions, item);
     const TSetupList pulses = FillPulse(choices, unit);
     if (c.Pulse >= 0) {
-        if (c.Pulse >= int(pulses.Items.size())) return *why = "pulse " + std::to_string(c.Pulse) + " not offered", false;
+        if (c.Pulse >= int(pulses.Items.size()))
+            return *why = "pulse " + std::to_string(c.Pulse) + " not offered", false;
         choices.IniTP = int16_t(c.Pulse);
     }
     if (c.Averages >= 0) choices.IniAVR = uint16_t(c.Averages);
@@ -121,7 +122,8 @@ public:
         SetWholeView(view);
         int state = msStart;
         for (int steps = 0; result == 0 && state != msDone && steps < 100000; ++steps) {
-            if (shown > 0) SetVisibleView(view, sor, int32_t(sor.GetStartDistance() * 1e4), int32_t(sor.GetEndDistance() * 1e4));
+            if (shown > 0)
+                SetVisibleView(view, sor, int32_t(sor.GetStartDistance() * 1e4), int32_t(sor.GetEndDistance() * 1e4));
             if (fast && shown >= fastResults && state == msResult) state = msFinish;
             if ((result = k.MDMeasStep(device, &sor, &view, &state)) != 0) break;
             if (IsHandOver(state, sor)) ++shown;

@@ -52,7 +52,8 @@ TEST(ParamFile, ReadKeys) {
          [](const TParametersMF& s) { EXPECT_EQ(s.hPointsFactor, 0); }},
         {"Pulse(nS) defaults to Pulse", "[MEAS]\nPulse=300\n",
          [](const TParametersMF& s) { EXPECT_DOUBLE_EQ(s.PulseNS, 300.0); }},
-        {"dL, the filter bits, the texts", "[MEAS]\ndL=0.25\nSW_Filter=1\nSW_Filter2=1\nHW_Filter2=1\nUnit=SMD/1.31/1.55\nName=N 1\n",
+        {"dL, the filter bits, the texts",
+         "[MEAS]\ndL=0.25\nSW_Filter=1\nSW_Filter2=1\nHW_Filter2=1\nUnit=SMD/1.31/1.55\nName=N 1\n",
          [](const TParametersMF& s) {
              EXPECT_DOUBLE_EQ(s.Label, 0.25);
              EXPECT_EQ(s.Modes.SW_Filter, 3);
@@ -138,9 +139,7 @@ TEST(ParamFile, RefreshSchedule) {
     set.ScaleAVR = 0;
     EXPECT_FALSE(IsRefreshCount(set, 64));
 
-    const struct {
-        int a, steps;
-    } counts[] = {{5, 4}, {64, 23}, {0, 0}, {1, 1}, {63, 22}, {100000, 23}};
+    const struct { int a, steps; } counts[] = {{5, 4}, {64, 23}, {0, 0}, {1, 1}, {63, 22}, {100000, 23}};
     for (const auto& c : counts) EXPECT_EQ(RefreshStepCount(set, c.a), c.steps) << c.a;
     set.AVR = 10;
     EXPECT_EQ(RefreshStepCount(set, -1), 7); // the set's AVR

@@ -79,7 +79,7 @@ TEST(RelmoPlanning, SegmentsOfALongPlan) {
         int total;
         bool fits;
         int count, mask;
-    } rows[] = {{10000, true, 1, 0}, {20000, true, 2, 1}, {30000, true, 3, 3},
+    } rows[] = {{10000, true, 1, 0}, {20000, true, 2, 1},  {30000, true, 3, 3},
                 {40000, true, 4, 7}, {48000, true, 5, 15}, {60000, false, 0, 0}};
     for (const Row& r : rows) {
         TPlanned p;

@@ -97,8 +97,8 @@ TEST(RelmoProtocol, OlderGenerationStartForms) {
         int takt, serial;
         TBytes bytes;
     } rows[] = {
-        {4.0, 8, 1, {0x89, 0, 5}},          {2.0, 4, 1, {0x88, 0, 5}},          {1.0, 2, 1, {0x84, 0, 5}},
-        {1.0, 2, 2, {0x86, 0, 5}},          {1.0, 2, 4, {0x8A, 0, 5}},          {3.0, 6, 1, {0x8F, 3, 3, 0, 5}},
+        {4.0, 8, 1, {0x89, 0, 5}}, {2.0, 4, 1, {0x88, 0, 5}}, {1.0, 2, 1, {0x84, 0, 5}},
+        {1.0, 2, 2, {0x86, 0, 5}}, {1.0, 2, 4, {0x8A, 0, 5}}, {3.0, 6, 1, {0x8F, 3, 3, 0, 5}},
     };
     for (const Row& r : rows) {
         TRecordingLink link;
@@ -214,7 +214,8 @@ TEST(RelmoProtocol, ResyncDrainsWithShortReadsOnly) {
         ASSERT_FALSE(link.readTimeouts.empty());
         // The ping's read waits the link's own time-out; the drain's reads wait their short one.
         EXPECT_EQ(link.readTimeouts.back(), 10000);
-        for (size_t i = 0; i + 1 < link.readTimeouts.size(); ++i) EXPECT_EQ(link.readTimeouts[i], TRelmoBase::kDrainReadMs);
+        for (size_t i = 0; i + 1 < link.readTimeouts.size(); ++i)
+            EXPECT_EQ(link.readTimeouts[i], TRelmoBase::kDrainReadMs);
         if (!r.endless) {
             EXPECT_TRUE(link.waiting.empty()); // the ping got its own answer
             EXPECT_EQ(link.readTimeouts.size(), r.left.size() + 2);
@@ -332,9 +333,23 @@ TEST(RelmoProtocol, BlockDownloadsWithFaults) {
         {"short read, checksums off", {}, {0}, false, 1, 0, -1, 2, {"ld_block:-res"}},
         {"two short reads, checksums off", {}, {0, 1}, false, 1, 0, -1, 3, {"ld_block:-res", "ld_block:-res"}},
         {"short read, checksums on", {}, {0}, true, 1, 0, 1, 2, {"ld_block:-res", "Bad CRC-res"}},
-        {"two short reads, checksums on", {}, {0, 1}, true, 0, 22, 2, 2,
+        {"two short reads, checksums on",
+         {},
+         {0, 1},
+         true,
+         0,
+         22,
+         2,
+         2,
          {"ld_block:-res", "Bad CRC-res", "ld_block:-res", "Bad CRC-res"}},
-        {"wrong checksum, then a short read", {0}, {1}, true, 0, 22, 2, 2,
+        {"wrong checksum, then a short read",
+         {0},
+         {1},
+         true,
+         0,
+         22,
+         2,
+         2,
          {"Bad CRC-res", "ld_block:-res", "Bad CRC-res"}},
     };
     for (const Row& r : rows) {

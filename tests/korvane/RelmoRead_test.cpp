@@ -50,7 +50,8 @@ TEST(RelmoRead, ScalingOfALongRun) {
     d.Run.Accumulated = 1 << 24;
     d.AcqRecord.Sum = 4;
     d.ComputeScaling(1000, 1);
-    EXPECT_EQ(d.Scaling.FullScale, uint32_t((uint64_t(4095) * 4 * (1 << 24)) >> (BitLen(uint64_t(4095) * 4 * (1 << 24)) - 24)));
+    EXPECT_EQ(d.Scaling.FullScale,
+              uint32_t((uint64_t(4095) * 4 * (1 << 24)) >> (BitLen(uint64_t(4095) * 4 * (1 << 24)) - 24)));
     EXPECT_GT(d.Scaling.Offset, d.Scaling.FullScale);
 }
 
@@ -73,7 +74,10 @@ TEST(RelmoRead, BlockSizeByLink) {
     struct Row {
         int maxBlock, speed;
         std::vector<int> blocks;
-    } rows[] = {{0, 115200, {192, 192, 192, 24}}, {0, 921600, {600}}, {-1, 9600, {600}}, {90, 9600, {90, 90, 90, 90, 90, 90, 60}}};
+    } rows[] = {{0, 115200, {192, 192, 192, 24}},
+                {0, 921600, {600}},
+                {-1, 9600, {600}},
+                {90, 9600, {90, 90, 90, 90, 90, 90, 60}}};
     for (const Row& r : rows) {
         TRecordingLink link;
         link.MaxBlockValue = r.maxBlock;

@@ -143,7 +143,8 @@ TEST(RelmoSorFill, SegmentsAndDataPoints) {
     // With a Front, segments follow in order.
     TFill g;
     g.d.FillSorHeader(&g.set, &g.sor);
-    g.Part(10, [](int) { return 3000u; }, 5);
+    g.Part(
+        10, [](int) { return 3000u; }, 5);
     g.d.TraceToDataPoints(&g.part, &g.sor);
     EXPECT_EQ(g.sor.FxdParams->TPW, 2);
     EXPECT_EQ(g.sor.FxdParams->NPPW[0], 5);

@@ -16,11 +16,11 @@ struct TFakeSerialScript {
     struct TEvent {
         enum TKind { Open, Close, ReadSettings, WriteSettings, ModemLines, Read, Write, Sleep, Beep };
         TKind Kind = Open;
-        size_t Size = 0;    // Read: bytes asked; Write: bytes given
-        int IntervalMs = 0; // Read
-        int TotalMs = 0;    // Read
-        long Result = 0;    // Read, Write
-        int Ms = 0;         // Sleep
+        size_t Size = 0;               // Read: bytes asked; Write: bytes given
+        int IntervalMs = 0;            // Read
+        int TotalMs = 0;               // Read
+        long Result = 0;               // Read, Write
+        int Ms = 0;                    // Sleep
         bool Rts = false, Dtr = false; // ModemLines
         TLineSettings Settings = {};   // WriteSettings
         std::string Path = {};         // Open
@@ -95,7 +95,8 @@ public:
             s->Input.erase(s->Input.begin(), s->Input.begin() + long(n));
             got = long(n);
         }
-        s->Events.push_back({.Kind = TEvent::Read, .Size = size, .IntervalMs = intervalMs, .TotalMs = totalMs, .Result = got});
+        s->Events.push_back(
+            {.Kind = TEvent::Read, .Size = size, .IntervalMs = intervalMs, .TotalMs = totalMs, .Result = got});
         return got;
     }
     long Write(const uint8_t* data, size_t size) override {

@@ -14,8 +14,7 @@
 
 namespace {
 
-const uint8_t kSampleRecord[kDevInfoRecordSize] = {0x1A, 0x00, 0x2C, 0x01, 0x28, 0x10,
-                                                   0x27, 0x0D, 0x0F, 0x02, 0x40};
+const uint8_t kSampleRecord[kDevInfoRecordSize] = {0x1A, 0x00, 0x2C, 0x01, 0x28, 0x10, 0x27, 0x0D, 0x0F, 0x02, 0x40};
 
 std::vector<uint8_t> Bytes(std::initializer_list<uint8_t> b) { return b; }
 
@@ -56,12 +55,9 @@ TEST(DevInfoDate, MonthsCountFromJanuary1990AndMktimeNormalises) {
         int32_t date;
         const char* meaning;
     } cases[] = {
-        {13, 15, 663894000, "15 January 1991"},
-        {12, 1, 660006000, "December 1990"},
-        {24, 1, 691542000, "December 1991"},
-        {0, 1, 628470000, "December 1989"},
-        {2, 0, 633740400, "31 January 1990"},
-        {1, 1, 631148400, "1 January 1990"},
+        {13, 15, 663894000, "15 January 1991"}, {12, 1, 660006000, "December 1990"},
+        {24, 1, 691542000, "December 1991"},    {0, 1, 628470000, "December 1989"},
+        {2, 0, 633740400, "31 January 1990"},   {1, 1, 631148400, "1 January 1990"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(DevInfoDate(c.month, c.day), c.date) << c.meaning;
@@ -104,18 +100,48 @@ TEST(TIdentDevCom, IdentifyResults) {
         std::vector<uint8_t> sent;
         bool readyFilled, versionFilled, recordFilled;
     } cases[] = {
-        {"wake-up not answered", [](TSimInstrument& s) { s.Faults.SilentWakes = 1; }, irNotReady, {}, false,
-         false, false},
-        {"wrong wake-up answer", [](TSimInstrument& s) { s.Faults.WakeReply = 0x15; }, irNotReady, {}, false,
-         false, false},
-        {"no answer to 0x80", [](TSimInstrument& s) { s.Faults.AnswerLimit[0x80] = 0; }, irNotReady, {0x80},
-         false, false, false},
-        {"no answer to 0x08", [](TSimInstrument& s) { s.Faults.AnswerLimit[0x08] = 0; }, irNoVersion,
-         {0x80, 0x08}, true, false, false},
-        {"no answer to 0x50", [](TSimInstrument& s) { s.Faults.AnswerLimit[0x50] = 0; }, irNoRecord,
-         {0x80, 0x08, 0x50}, true, true, false},
-        {"connection dropped after 0x08", [](TSimInstrument& s) { s.Faults.CloseAfter = 0x08; }, irNoRecord,
-         {0x80, 0x08}, true, true, false},
+        {"wake-up not answered",
+         [](TSimInstrument& s) { s.Faults.SilentWakes = 1; },
+         irNotReady,
+         {},
+         false,
+         false,
+         false},
+        {"wrong wake-up answer",
+         [](TSimInstrument& s) { s.Faults.WakeReply = 0x15; },
+         irNotReady,
+         {},
+         false,
+         false,
+         false},
+        {"no answer to 0x80",
+         [](TSimInstrument& s) { s.Faults.AnswerLimit[0x80] = 0; },
+         irNotReady,
+         {0x80},
+         false,
+         false,
+         false},
+        {"no answer to 0x08",
+         [](TSimInstrument& s) { s.Faults.AnswerLimit[0x08] = 0; },
+         irNoVersion,
+         {0x80, 0x08},
+         true,
+         false,
+         false},
+        {"no answer to 0x50",
+         [](TSimInstrument& s) { s.Faults.AnswerLimit[0x50] = 0; },
+         irNoRecord,
+         {0x80, 0x08, 0x50},
+         true,
+         true,
+         false},
+        {"connection dropped after 0x08",
+         [](TSimInstrument& s) { s.Faults.CloseAfter = 0x08; },
+         irNoRecord,
+         {0x80, 0x08},
+         true,
+         true,
+         false},
         {"full answer", [](TSimInstrument&) {}, irIdentified, {0x80, 0x08, 0x50}, true, true, true},
     };
     for (const TCase& c : cases) {

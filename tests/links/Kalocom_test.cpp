@@ -41,7 +41,8 @@ bool IsRead(const TEvent& e, size_t size, int interval, int total) {
 
 // Test command 0xE5: six argument bytes, answered with the same six.
 void AddEcho(TSimInstrument& s, int) {
-    s.AddCommand(0xE5, {.Name = "echo", .ArgLength = TSimCommand::Fixed(6),
+    s.AddCommand(0xE5, {.Name = "echo",
+                        .ArgLength = TSimCommand::Fixed(6),
                         .Handler = [](TSimInstrument&, std::span<const uint8_t> a) {
                             return TSimAnswer({a.begin(), a.end()});
                         }});
@@ -76,8 +77,7 @@ TEST(TCom, OpenStepsAndTheirErrors) {
         {"an empty name", "", [](TFakeSerialScript&) {}, 4, false},
         {"the port does not open", "COM1", [](TFakeSerialScript& s) { s.OpenFails = true; }, 1, true},
         {"its settings cannot be read", "COM1", [](TFakeSerialScript& s) { s.ReadSettingsFails = true; }, 2, true},
-        {"its settings cannot be written", "COM1", [](TFakeSerialScript& s) { s.WriteSettingsFails = true; }, 3,
-         true},
+        {"its settings cannot be written", "COM1", [](TFakeSerialScript& s) { s.WriteSettingsFails = true; }, 3, true},
         {"RTS cannot be lowered", "COM1", [](TFakeSerialScript& s) { s.ModemFailsFrom = 0; }, 3, true},
         {"a good port", "COM3", [](TFakeSerialScript&) {}, 0, true},
     };
@@ -125,8 +125,17 @@ TEST(TCom, ReadsWithTheDeadlinesOfThePortTimeouts) {
         {"one byte waiting", {0x42}, 1, false, 2, {{1, 800, 1600}}},
         {"one byte, nothing waiting", {}, 1, false, 0, {{1, 800, 1600}}},
         {"two bytes in one read", {1, 2}, 2, false, 3, {{2, 800, 2400}}},
-        {"eleven: the first alone, then ten", std::vector<uint8_t>(11, 7), 11, false, 11, {{1, 800, 1600}, {10, 800, 8800}}},
-        {"eleven with only five there", std::vector<uint8_t>(5, 7), 11, false, 0,
+        {"eleven: the first alone, then ten",
+         std::vector<uint8_t>(11, 7),
+         11,
+         false,
+         11,
+         {{1, 800, 1600}, {10, 800, 8800}}},
+        {"eleven with only five there",
+         std::vector<uint8_t>(5, 7),
+         11,
+         false,
+         0,
          {{1, 800, 1600}, {10, 800, 8800}, {1, 800, 1600}}},
         {"first chunk of up to 64, 20 there", std::vector<uint8_t>(20, 9), -64, false, 20, {{64, 800, 52000}}},
         {"nothing asked", {1}, 0, false, 0, {}},

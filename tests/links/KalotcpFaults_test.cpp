@@ -131,10 +131,13 @@ TEST(KalotcpFaults, InstrumentsThatMisbehave) {
         {"a silent connection", [](TSimFaults& f) { f.SilentConnections = 1; }, 3, 3, false, false},
         {"no answer to 0x80", [](TSimFaults& f) { f.AnswerLimit[0x80] = 0; }, 3, 0, false, false},
         {"no answer to 0x08", [](TSimFaults& f) { f.AnswerLimit[0x08] = 0; }, 4, 0, true, false},
-        {"ten bytes of the record, then silence", [](TSimFaults& f) { f.AnswerLimit[0x50] = 10; }, 7, 0, true,
-         true},
-        {"the record in two pieces", [](TSimFaults& f) { f.ChunkSizes = {4, 7}; f.ChunkPauseMs = 50; }, 0, 0,
-         true, true},
+        {"ten bytes of the record, then silence", [](TSimFaults& f) { f.AnswerLimit[0x50] = 10; }, 7, 0, true, true},
+        {"the record in two pieces",
+         [](TSimFaults& f) {
+             f.ChunkSizes = {4, 7};
+             f.ChunkPauseMs = 50;
+         },
+         0, 0, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -78,10 +78,18 @@ TEST(TUsb, TakesOnlyADeviceOfTheMatchList) {
         std::string taken;
     } cases[] = {
         {"no device", {}, {kInstrument}, 4, {}, ""},
-        {"a listed device", {Device(kInstrument, "/dev/bus/usb/001/004")}, {kInstrument}, 0, {"/dev/bus/usb/001/004"},
+        {"a listed device",
+         {Device(kInstrument, "/dev/bus/usb/001/004")},
+         {kInstrument},
+         0,
+         {"/dev/bus/usb/001/004"},
          "/dev/bus/usb/001/004"},
-        {"an unlisted device first", {Device(unlisted, "/dev/bus/usb/001/002"), Device(kInstrument, "/dev/bus/usb/001/007")},
-         {kInstrument}, 0, {"/dev/bus/usb/001/007"}, "/dev/bus/usb/001/007"},
+        {"an unlisted device first",
+         {Device(unlisted, "/dev/bus/usb/001/002"), Device(kInstrument, "/dev/bus/usb/001/007")},
+         {kInstrument},
+         0,
+         {"/dev/bus/usb/001/007"},
+         "/dev/bus/usb/001/007"},
         {"unlisted devices only", {Device(unlisted, "/dev/bus/usb/001/002")}, {kInstrument}, 4, {}, ""},
         {"no list", {Device(kInstrument, "/dev/bus/usb/001/004")}, {}, 4, {}, ""},
         {"a listed device that cannot be claimed, then another",
@@ -91,7 +99,10 @@ TEST(TUsb, TakesOnlyADeviceOfTheMatchList) {
               return d;
           }(),
           Device(kOtherInstrument, "/dev/bus/usb/002/009")},
-         {kInstrument, kOtherInstrument}, 0, {"/dev/bus/usb/002/003", "/dev/bus/usb/002/009"}, "/dev/bus/usb/002/009"},
+         {kInstrument, kOtherInstrument},
+         0,
+         {"/dev/bus/usb/002/003", "/dev/bus/usb/002/009"},
+         "/dev/bus/usb/002/009"},
         {"a listed device that does not open, then another",
          {[] {
               auto d = Device(kInstrument, "/dev/bus/usb/003/003");
@@ -99,7 +110,10 @@ TEST(TUsb, TakesOnlyADeviceOfTheMatchList) {
               return d;
           }(),
           Device(kInstrument, "/dev/bus/usb/003/005")},
-         {kInstrument}, 0, {"/dev/bus/usb/003/003", "/dev/bus/usb/003/005"}, "/dev/bus/usb/003/005"},
+         {kInstrument},
+         0,
+         {"/dev/bus/usb/003/003", "/dev/bus/usb/003/005"},
+         "/dev/bus/usb/003/005"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -127,7 +141,9 @@ TEST(TUsb, ReadsWholePacketsAndLosesNoByte) {
         {"11 bytes in one short packet", {Counting(11)}, {11}, Counting(11)},
         {"11 bytes as 5 and 6", {Counting(5), Counting(6, 5)}, {11}, Counting(11)},
         {"the first chunk of up to 64, 20 there", {Counting(20)}, {-64}, Counting(20)},
-        {"70 bytes (64 + 6) read in pieces of 11", {Counting(64), Counting(6, 64)}, {11, 11, 11, 11, 11, 11, 4},
+        {"70 bytes (64 + 6) read in pieces of 11",
+         {Counting(64), Counting(6, 64)},
+         {11, 11, 11, 11, 11, 11, 4},
          Counting(70)},
         {"a byte, then a block", {Counting(1), Counting(64, 1), Counting(3, 65)}, {1, 67}, Counting(68)},
     };
@@ -252,10 +268,14 @@ TEST(UsbMatchList, ReadsVendorProductPairs) {
         bool ok;
         TUsbId id;
     } ids[] = {
-        {"1234:5678", true, {0x1234, 0x5678}}, {"0x04b4:0x1004", true, {0x04B4, 0x1004}},
-        {" abcd : EF01 ", true, {0xABCD, 0xEF01}}, {"1:2", true, {1, 2}},
-        {"12345:1", false, {}},                  {"1234", false, {}},
-        {"12g4:0001", false, {}},                {":1", false, {}},
+        {"1234:5678", true, {0x1234, 0x5678}},
+        {"0x04b4:0x1004", true, {0x04B4, 0x1004}},
+        {" abcd : EF01 ", true, {0xABCD, 0xEF01}},
+        {"1:2", true, {1, 2}},
+        {"12345:1", false, {}},
+        {"1234", false, {}},
+        {"12g4:0001", false, {}},
+        {":1", false, {}},
     };
     for (const auto& c : ids) {
         TUsbId id;

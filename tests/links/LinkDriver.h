@@ -60,8 +60,10 @@ public:
         ::tzset();
     }
     ~TScopedTimeZone() {
-        if (previous) ::setenv("TZ", previous->c_str(), 1);
-        else ::unsetenv("TZ");
+        if (previous)
+            ::setenv("TZ", previous->c_str(), 1);
+        else
+            ::unsetenv("TZ");
         ::tzset();
     }
     TScopedTimeZone(const TScopedTimeZone&) = delete;

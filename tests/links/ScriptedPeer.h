@@ -116,7 +116,8 @@ private:
                     }
                     if (!script.empty())
                         timeout = int(std::max<long long>(
-                            1, std::chrono::ceil<std::chrono::milliseconds>(script.front().due - TClock::now()).count()));
+                            1,
+                            std::chrono::ceil<std::chrono::milliseconds>(script.front().due - TClock::now()).count()));
                 }
             }
             changed.notify_all();

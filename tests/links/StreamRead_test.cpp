@@ -56,11 +56,8 @@ public:
             Receives.pop_front();
             errno = EINTR;
             return -1;
-        case TStep::End:
-            return 0;
-        case TStep::Fail:
-            errno = ECONNRESET;
-            return -1;
+        case TStep::End: return 0;
+        case TStep::Fail: errno = ECONNRESET; return -1;
         }
         return -1;
     }
@@ -79,7 +76,11 @@ TEST(StreamRead, ReceiveAllIsAllOrNothing) {
     } cases[] = {
         {"one chunk", {{TStep::Data, "abcde"}}, {}, true},
         {"chunks with pauses and signals",
-         {{TStep::Data, "a"}, {TStep::Nothing, ""}, {TStep::Signal, ""}, {TStep::Data, "bc"}, {TStep::Nothing, ""},
+         {{TStep::Data, "a"},
+          {TStep::Nothing, ""},
+          {TStep::Signal, ""},
+          {TStep::Data, "bc"},
+          {TStep::Nothing, ""},
           {TStep::Data, "de"}},
          {-1, 1, 1},
          true},

@@ -20,8 +20,7 @@ TEST(InfoLists, FibreTypesConditionsAndTraceTypes) {
     const struct {
         int ft, item;
     } types[] = {{651, 0}, {652, 1}, {653, 2}, {654, 3}, {655, 3}, {650, -1}, {656, -1}, {0, -1}, {-651, -1}};
-    for (auto c : types)
-        EXPECT_EQ(FiberTypeItem(c.ft), c.item) << c.ft;
+    for (auto c : types) EXPECT_EQ(FiberTypeItem(c.ft), c.item) << c.ft;
     EXPECT_EQ(FiberTypeOfItem(0), 651);
     EXPECT_EQ(FiberTypeOfItem(2), 653);
     EXPECT_EQ(FiberTypeOfItem(3), 655); // 654 is shown as G.655 and written as 655
@@ -31,14 +30,12 @@ TEST(InfoLists, FibreTypesConditionsAndTraceTypes) {
         int count;
         const char* code;
         int item;
-    } codes[] = {
-        {kConditionItems, kConditionItemCount, "BC", 0}, {kConditionItems, kConditionItemCount, "rc", 1},
-        {kConditionItems, kConditionItemCount, "Ot", 2}, {kConditionItems, kConditionItemCount, "XX", 0},
-        {kConditionItems, kConditionItemCount, "", 0},   {kConditionItems, kConditionItemCount, "R", 0},
-        {kTraceTypeItems, kTraceTypeItemCount, "rf", 3}, {kTraceTypeItems, kTraceTypeItemCount, "DT", 2},
-        {kTraceTypeItems, kTraceTypeItemCount, "zz", 0}};
-    for (auto c : codes)
-        EXPECT_EQ(CodeItem(c.items, c.count, TString(c.code)), c.item) << c.code;
+    } codes[] = {{kConditionItems, kConditionItemCount, "BC", 0}, {kConditionItems, kConditionItemCount, "rc", 1},
+                 {kConditionItems, kConditionItemCount, "Ot", 2}, {kConditionItems, kConditionItemCount, "XX", 0},
+                 {kConditionItems, kConditionItemCount, "", 0},   {kConditionItems, kConditionItemCount, "R", 0},
+                 {kTraceTypeItems, kTraceTypeItemCount, "rf", 3}, {kTraceTypeItems, kTraceTypeItemCount, "DT", 2},
+                 {kTraceTypeItems, kTraceTypeItemCount, "zz", 0}};
+    for (auto c : codes) EXPECT_EQ(CodeItem(c.items, c.count, TString(c.code)), c.item) << c.code;
 }
 
 TEST(InfoTexts, AveragingRowFollowsTheFastAndTimeFlags) {
@@ -150,8 +147,7 @@ TEST(InfoEdits, NumberBoxesKeepTheIntegerTheyBeginWith) {
 
 TEST(InfoCaption, NameFormatAndItsSize) {
     const TString builtIn("Information - [%s]");
-    EXPECT_STREQ(InfoCaption(builtIn, TString("  a.sor "), TString("/x/b.sor")).c_str(),
-                 "Information - [a.sor]");
+    EXPECT_STREQ(InfoCaption(builtIn, TString("  a.sor "), TString("/x/b.sor")).c_str(), "Information - [a.sor]");
     EXPECT_STREQ(InfoCaption(builtIn, TString("   "), TString("/x/b.sor")).c_str(), "Information - [b.sor]");
     EXPECT_STREQ(InfoCaption(TString("Info %% [%s]"), TString("c"), TString()).c_str(), "Info % [c]");
     // A language's text that would read more arguments, or write through %n, is not used.
@@ -177,9 +173,7 @@ TEST(InfoTexts, BuiltInTablesLeaveOutSelectAll) {
 }
 
 namespace {
-int FailRename(const char* step, const char*) {
-    return std::string(step) == "rename" ? 5 : 0;
-}
+int FailRename(const char* step, const char*) { return std::string(step) == "rename" ? 5 : 0; }
 } // namespace
 
 TEST(InfoClipboard, FileHoldsExactlyItsSection) {
@@ -196,9 +190,8 @@ TEST(InfoClipboard, FileHoldsExactlyItsSection) {
     clip.GenParams->CMT = "note";
     ASSERT_TRUE(WriteFileText(path, "[other]\nkey=1\n"));
     ASSERT_EQ(WriteClipboardFile(path, clip, TString("a.sor")), 0);
-    EXPECT_EQ(ReadFileText(path),
-              "[melidra.save]\nCID=cable\nFID=fibre\nFT=653\nOL=A\nTL=B\nCCD=code\nCDF=RC\n"
-              "OP=op\nCMT=note\nFileName=a.sor\n\n");
+    EXPECT_EQ(ReadFileText(path), "[melidra.save]\nCID=cable\nFID=fibre\nFT=653\nOL=A\nTL=B\nCCD=code\nCDF=RC\n"
+                                  "OP=op\nCMT=note\nFileName=a.sor\n\n");
 
     TSorData back;
     TString name;

@@ -51,8 +51,7 @@ protected:
         AnswerForm(std::move(answer));
         return lib.Service(command, nullptr, ref);
     }
-    int ShowFile(const std::string& path, const char* name, int toolWindow,
-                 std::function<void(QDialog*)> answer) {
+    int ShowFile(const std::string& path, const char* name, int toolWindow, std::function<void(QDialog*)> answer) {
         AnswerForm(std::move(answer));
         return lib.Show(path.c_str(), name, 0, toolWindow);
     }
@@ -101,8 +100,7 @@ int CountLines(const std::string& text, const std::string& line) {
 TEST_F(MelidraLibraryTest, CommandsOtherThanEditAndViewShowNothing) {
     auto ref = Trace("a.sor");
     TFormWatch watch;
-    for (int command : {0, 3, -1, 100})
-        EXPECT_EQ(lib.Service(command, nullptr, ref.get()), 0) << command;
+    for (int command : {0, 3, -1, 100}) EXPECT_EQ(lib.Service(command, nullptr, ref.get()), 0) << command;
     EXPECT_EQ(lib.Service(icEdit, nullptr, nullptr), 0);
     EXPECT_EQ(lib.Show(nullptr, "x", 0, 0), 0);
     QApplication::processEvents();
@@ -190,20 +188,19 @@ TEST_F(MelidraLibraryTest, ListsNumbersAndTheModuleSerial) {
         t.GenParams->FT = 652;
         t.GenParams->CDF = "rc";
     });
-    EXPECT_EQ(
-        ShowTrace(ref.get(), icEdit,
-                  [](QDialog* d) {
-                      auto* ft = Child<QComboBox>(d, "cbxFT");
-                      EXPECT_EQ(ft->currentText().toStdString(), "[G.652] Conventional SMF");
-                      EXPECT_EQ(ft->count(), 4);
-                      EXPECT_EQ(Child<QComboBox>(d, "cbxCDF")->currentText().toStdString(), "as-repaired");
-                      EXPECT_EQ(Child<QComboBox>(d, "cbxTT")->currentText().toStdString(), "standard trace");
-                      EXPECT_EQ(Text(d, "EditAW"), ""); // AW 15500 with NW 1550
-                      ft->setCurrentIndex(3);
-                      Child<QComboBox>(d, "cbxTT")->setCurrentIndex(2);
-                      Click(d, "btnOk");
-                  }),
-        1);
+    EXPECT_EQ(ShowTrace(ref.get(), icEdit,
+                        [](QDialog* d) {
+                            auto* ft = Child<QComboBox>(d, "cbxFT");
+                            EXPECT_EQ(ft->currentText().toStdString(), "[G.652] Conventional SMF");
+                            EXPECT_EQ(ft->count(), 4);
+                            EXPECT_EQ(Child<QComboBox>(d, "cbxCDF")->currentText().toStdString(), "as-repaired");
+                            EXPECT_EQ(Child<QComboBox>(d, "cbxTT")->currentText().toStdString(), "standard trace");
+                            EXPECT_EQ(Text(d, "EditAW"), ""); // AW 15500 with NW 1550
+                            ft->setCurrentIndex(3);
+                            Child<QComboBox>(d, "cbxTT")->setCurrentIndex(2);
+                            Click(d, "btnOk");
+                        }),
+              1);
     EXPECT_EQ(ref->SorData->GenParams->FT, 655);
     EXPECT_STREQ(ref->SorData->FxdParams->TT.c_str(), "DT");
     EXPECT_STREQ(ref->SorData->GenParams->CDF.c_str(), "rc") << "left alone: the user did not change it";
@@ -229,15 +226,13 @@ TEST_F(MelidraLibraryTest, ListsNumbersAndTheModuleSerial) {
                                 auto* omsn = Child<QLineEdit>(d, "EditOMSN");
                                 EXPECT_EQ(omsn->isReadOnly(), !editable) << mfid;
                                 const QPalette::ColorRole role = editable ? QPalette::Base : QPalette::Button;
-                                EXPECT_EQ(omsn->palette().color(QPalette::Base),
-                                          QApplication::palette().color(role));
+                                EXPECT_EQ(omsn->palette().color(QPalette::Base), QApplication::palette().color(role));
                                 omsn->setText("new serial");
                                 Type(d, "EditUO", "-25");
                                 Click(d, "btnOk");
                             }),
                   1);
-        EXPECT_EQ(std::string(ref->SorData->SupParams->OMSN.c_str()), editable ? "new serial" : "0002")
-            << mfid;
+        EXPECT_EQ(std::string(ref->SorData->SupParams->OMSN.c_str()), editable ? "new serial" : "0002") << mfid;
         EXPECT_EQ(ref->SorData->GenParams->UO, -25);
     }
 }
@@ -314,10 +309,9 @@ TEST_F(MelidraLibraryTest, ClipboardComesFromItsFileAndGoesBackWhenTheLibraryIsF
     EXPECT_STREQ(ref->SorData->SupParams->OMSN.c_str(), "0002");
 
     lib.Library.Free();
-    EXPECT_EQ(
-        ReadFileText(ExecutableDir() + "Vantrel._sv"),
-        "[melidra.save]\nCID=saved cable\nFID=saved fibre\nFT=651\nOL=X\nTL=Y\nCCD=Z\nCDF=OT\nOP=someone\n"
-        "CMT=kept\nFileName=old.sor\n\n");
+    EXPECT_EQ(ReadFileText(ExecutableDir() + "Vantrel._sv"),
+              "[melidra.save]\nCID=saved cable\nFID=saved fibre\nFT=651\nOL=X\nTL=Y\nCCD=Z\nCDF=OT\nOP=someone\n"
+              "CMT=kept\nFileName=old.sor\n\n");
 
     // Loaded again, the library starts afresh from the file; Copy puts the trace's values and
     // name into it.
@@ -375,8 +369,7 @@ TEST_F(MelidraLibraryTest, OkWritesTheFileThatWasRead) {
     original.GenParams->CID = "edited cable";
     EXPECT_EQ(ReadFileBytes(path), sorfix::WriteBytes(original));
     std::vector<std::string> files;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        files.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(dir)) files.push_back(e.path().filename().string());
     EXPECT_EQ(files, std::vector<std::string>{"x.sor"}) << "no second file, no temporary file";
 
     // Copy then Cancel: the fields were collected, so the result says changed, but nothing was
@@ -418,8 +411,7 @@ TEST_F(MelidraLibraryTest, FailedWriteKeepsTheOldFileAndSaysUnchanged) {
     EXPECT_EQ(box.text, "Error writing file.");
     EXPECT_EQ(ReadFileBytes(path), bytes);
     int entries = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        entries += e.is_regular_file() ? 1 : 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) entries += e.is_regular_file() ? 1 : 0;
     EXPECT_EQ(entries, 1) << "the temporary file is removed";
 }
 
@@ -456,8 +448,7 @@ TEST_F(MelidraLibraryTest, ToolWindowBorderStaysForLaterShows) {
     auto type = [](QDialog* d) { return d->windowFlags() & Qt::WindowType_Mask; };
     Qt::WindowFlags seen[3];
     const int tool[3] = {0, 1, 0};
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(ShowFile(path, "t.sor", tool[i], [&](QDialog* d) { seen[i] = type(d); }), 0);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(ShowFile(path, "t.sor", tool[i], [&](QDialog* d) { seen[i] = type(d); }), 0);
     EXPECT_EQ(seen[0], Qt::Dialog);
     EXPECT_EQ(seen[1], Qt::Tool);
     EXPECT_EQ(seen[2], Qt::Tool);
@@ -475,8 +466,8 @@ TEST_F(MelidraLibraryTest, LanguageUnitAndCaptionComeFromThePreferences) {
 
     // A language whose caption would read two names and write through %n keeps the built-in
     // caption; its other texts are used.
-    ASSERT_TRUE(WriteFileText(ExecutableDir() + "ref_user.ini",
-                              "[preferences]\nDistanceUnit=ft\nLanguageFile=melidra_test\n"));
+    ASSERT_TRUE(
+        WriteFileText(ExecutableDir() + "ref_user.ini", "[preferences]\nDistanceUnit=ft\nLanguageFile=melidra_test\n"));
     ASSERT_TRUE(WriteFileText(ExecutableDir() + "melidra_test.lng",
                               "version=1\ncharset=1251\nfontname=Liberation Sans\n[texts]\n20000=%s%s%n\n"
                               "20100=Allgemein\n2003=Fuss\n"));
@@ -490,8 +481,7 @@ TEST_F(MelidraLibraryTest, LanguageUnitAndCaptionComeFromThePreferences) {
 
     // A language that cannot be loaded: one line in the log, the built-in texts. (A preferences
     // section without the unit reads as metres.)
-    ASSERT_TRUE(
-        WriteFileText(ExecutableDir() + "ref_user.ini", "[preferences]\nLanguageFile=no_such_language\n"));
+    ASSERT_TRUE(WriteFileText(ExecutableDir() + "ref_user.ini", "[preferences]\nLanguageFile=no_such_language\n"));
     const std::string hostPath = dir + "host.log";
     {
         TLogFile host(hostPath.c_str());
@@ -502,8 +492,8 @@ TEST_F(MelidraLibraryTest, LanguageUnitAndCaptionComeFromThePreferences) {
         });
         lib.Init(nullptr);
     }
-    EXPECT_NE(ReadFileText(hostPath).find("R E\t Error loading resource file: " + ExecutableDir() +
-                                          "no_such_language.lng"),
-              std::string::npos)
+    EXPECT_NE(
+        ReadFileText(hostPath).find("R E\t Error loading resource file: " + ExecutableDir() + "no_such_language.lng"),
+        std::string::npos)
         << ReadFileText(hostPath);
 }

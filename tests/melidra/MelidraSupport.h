@@ -24,9 +24,7 @@
 namespace melidratest {
 
 // The text dump of a whole trace.
-inline std::string Dump(TSorData& t) {
-    return TraceDump(t);
-}
+inline std::string Dump(TSorData& t) { return TraceDump(t); }
 
 template <class W> W* Child(QWidget* form, const char* name) {
     W* w = form ? form->findChild<W*>(QString::fromLatin1(name)) : nullptr;
@@ -41,9 +39,7 @@ inline void RemoveFilesNextToExecutable() {
 }
 
 // Whether w is the information dialog (and not a message box it shows).
-inline bool IsInfoForm(const QWidget* w) {
-    return w && w->objectName() == QLatin1String("frmMelidra");
-}
+inline bool IsInfoForm(const QWidget* w) { return w && w->objectName() == QLatin1String("frmMelidra"); }
 
 // Runs answer once the information dialog is the visible modal window, then closes it as
 // cancelled if the answer left it open.

@@ -72,8 +72,7 @@ TEST(MelidraViewer, WithoutTheLibraryOrAFileItSaysSoAndEndsWithTwo) {
     TRun run = RunViewer(folder, {"x.sor"});
     EXPECT_FALSE(run.crashed);
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_NE(run.errors.find("box: Melidra | The trace information library cannot be loaded"),
-              std::string::npos)
+    EXPECT_NE(run.errors.find("box: Melidra | The trace information library cannot be loaded"), std::string::npos)
         << run.errors;
 
     fs::copy_file(VANTREL_FAKE_INFO, folder + "/MelidraD.so");
@@ -105,7 +104,6 @@ TEST(MelidraViewer, RealLibraryShowsTheFileAndSavesItsClipboardAtTheEnd) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_NE(run.errors.find("box: " + folder + "/missing.sor | Error reading file."), std::string::npos)
         << run.errors;
-    EXPECT_NE(ReadFileText(folder + "/Vantrel.log")
-                  .find("error loading data from file  " + folder + "/missing.sor"),
+    EXPECT_NE(ReadFileText(folder + "/Vantrel.log").find("error loading data from file  " + folder + "/missing.sor"),
               std::string::npos);
 }

@@ -67,11 +67,13 @@ struct ByteBuilder {
     ByteBuilder& u16(uint16_t v) { return u8(uint8_t(v)).u8(uint8_t(v >> 8)); }
     ByteBuilder& u32(uint32_t v) { return u16(uint16_t(v)).u16(uint16_t(v >> 16)); }
     ByteBuilder& str(const char* s) {
-        do b.push_back(uint8_t(*s)); while (*s++);
+        do b.push_back(uint8_t(*s));
+        while (*s++);
         return *this;
     }
     ByteBuilder& wstr(const char16_t* s) {
-        do u16(*s); while (*s++);
+        do u16(*s);
+        while (*s++);
         return *this;
     }
     ByteBuilder& fixed(const char* s, size_t n) {

@@ -97,10 +97,10 @@ TEST(TIni, HeaderNamesDropTheLastCharacter) {
 
 TEST(TIni, WrittenFilesReadBackToTheSameText) {
     const std::string odd[] = {
-        std::string("[\rx\nk=1\n"),               // a section named by a CR
-        std::string("k\r=v\r\r\n\r\n\r\r"),        // CRs inside and at the end of lines
+        std::string("[\rx\nk=1\n"),                 // a section named by a CR
+        std::string("k\r=v\r\r\n\r\n\r\r"),         // CRs inside and at the end of lines
         std::string("a=1\0junk\r\n[s\0]\nb\n", 18), // zero bytes end their lines
-        std::string("[]\nx=1\n[a]\n[]\ny=2\n"),    // "[]" is the unnamed section
+        std::string("[]\nx=1\n[a]\n[]\ny=2\n"),     // "[]" is the unnamed section
         std::string("=v\n;=c\n#\n[=]\n"),
     };
     for (const std::string& text : odd) {
@@ -154,10 +154,19 @@ TEST(TIni, NumbersFollowTheCLibraryForms) {
         int integer; // default 99
         double real; // default 99
     } cases[] = {
-        {"12abc", 12, 12},  {"  7", 7, 7},         {"+3", 3, 3},          {"-4", -4, -4},
-        {"abc", 99, 99},    {"", 99, 99},          {"0.25", 0, 0.25},     {"1.23457e+06", 1, 1234570.0},
-        {"-60", -60, -60},  {"99999999999", 2147483647, 99999999999.0}, {"-99999999999", -2147483647 - 1, -99999999999.0},
-        {"1e3", 1, 1000.0}, {"\t-0.5x", 0, -0.5},
+        {"12abc", 12, 12},
+        {"  7", 7, 7},
+        {"+3", 3, 3},
+        {"-4", -4, -4},
+        {"abc", 99, 99},
+        {"", 99, 99},
+        {"0.25", 0, 0.25},
+        {"1.23457e+06", 1, 1234570.0},
+        {"-60", -60, -60},
+        {"99999999999", 2147483647, 99999999999.0},
+        {"-99999999999", -2147483647 - 1, -99999999999.0},
+        {"1e3", 1, 1000.0},
+        {"\t-0.5x", 0, -0.5},
     };
     for (const Case& c : cases) {
         TIniKey key("k", c.value);
@@ -172,8 +181,8 @@ TEST(TIni, NumbersFollowTheCLibraryForms) {
     struct Written {
         double v;
         const char* text;
-    } writes[] = {{0.1, "0.1"}, {0.25, "0.25"}, {1234567.0, "1.23457e+06"}, {-60.0, "-60"}, {6.0, "6"},
-                  {1e-5, "1e-05"}, {123456.0, "123456"}};
+    } writes[] = {{0.1, "0.1"}, {0.25, "0.25"},  {1234567.0, "1.23457e+06"}, {-60.0, "-60"},
+                  {6.0, "6"},   {1e-5, "1e-05"}, {123456.0, "123456"}};
     for (const Written& w : writes) {
         f.WriteFloat(w.v);
         EXPECT_STREQ(f.Value, w.text);
@@ -185,8 +194,11 @@ TEST(TIni, NumbersFollowTheCLibraryForms) {
         double v;
         int decimals;
         const char* text;
-    } fixed[] = {{29.6, 3, "29.600"}, {1.5, 3, "1.500"}, {-0.25, 1, "-0.2"},
-                 {2.5, 0, "2"},       {1e20, 3, "100000000000000000000.000"}};
+    } fixed[] = {{29.6, 3, "29.600"},
+                 {1.5, 3, "1.500"},
+                 {-0.25, 1, "-0.2"},
+                 {2.5, 0, "2"},
+                 {1e20, 3, "100000000000000000000.000"}};
     for (const Fixed& x : fixed) EXPECT_EQ(IniFormatFixed(x.v, x.decimals), x.text) << x.v;
     EXPECT_EQ(IniFormatFixed(-1.7976931348623157e308, 3).size(), 314u); // the largest double fits
 }
@@ -353,9 +365,8 @@ TEST(TIni, SaveFailuresKeepTheOldFileAndReportTheirCode) {
         int err;
         int code;
     } cases[] = {
-        {"create", EACCES, 4}, {"create", EPERM, 4}, {"create", EROFS, 4}, {"create", ENOSPC, 1},
-        {"write", ENOSPC, 1},  {"write", EIO, 1},    {"rename", EACCES, 4}, {"rename", EPERM, 4},
-        {"rename", EROFS, 4},  {"rename", EXDEV, 1},
+        {"create", EACCES, 4}, {"create", EPERM, 4},  {"create", EROFS, 4}, {"create", ENOSPC, 1}, {"write", ENOSPC, 1},
+        {"write", EIO, 1},     {"rename", EACCES, 4}, {"rename", EPERM, 4}, {"rename", EROFS, 4},  {"rename", EXDEV, 1},
     };
     SetIniSaveFault(FailStep);
     for (const Case& c : cases) {
@@ -376,7 +387,7 @@ TEST(TIni, SaveWhereNothingCanBeWritten) {
     TIni ini(nullptr);
     ini.WriteInteger("s", "k", 1);
     EXPECT_EQ(ini.Save((dir + "/file/a.ini").c_str()), iniSaveFailed); // its folder is a file
-    EXPECT_EQ(ini.Save(dir.c_str()), iniSaveFailed);                    // a folder
+    EXPECT_EQ(ini.Save(dir.c_str()), iniSaveFailed);                   // a folder
     EXPECT_EQ(ini.Save(""), iniSaveFailed);
     // A file system that refuses new files even to root.
     if (fs::is_directory("/sys") && ::access("/sys", W_OK) != 0) {

@@ -126,9 +126,8 @@ TEST(TLenUnit, PlaceTextKeepsTheSign) {
         int type;
         const char* text;
     } cases[] = {
-        {-0.50316, luKm, "-0.5032"}, {1.23456, luKm, "1.2346"}, {0.0, luKm, "0.0000"},
-        {-0.00001, luKm, "0.0000"},  {-0.5, luM, "-500"},       {-0.0004, luM, "0"},
-        {NAN, luKm, "0.0000"},       {-1.0, luFt, "-3281"},
+        {-0.50316, luKm, "-0.5032"}, {1.23456, luKm, "1.2346"}, {0.0, luKm, "0.0000"}, {-0.00001, luKm, "0.0000"},
+        {-0.5, luM, "-500"},         {-0.0004, luM, "0"},       {NAN, luKm, "0.0000"}, {-1.0, luFt, "-3281"},
     };
     for (const Case& c : cases) {
         u.SetType(c.type);
@@ -141,8 +140,8 @@ TEST(TLenUnit, FormatRounded) {
     struct Case {
         double v;
         const char* text;
-    } cases[] = {{1234.5, "1200"}, {123.4, "120"}, {12.34, "12"},  {1.234, "1.2"}, {0.1234, "0.12"},
-                 {0.01234, "0.012"}, {-5, "-5.000"}, {950, "1000"}, {95, "100"},  {9.5, "10"}};
+    } cases[] = {{1234.5, "1200"},   {123.4, "120"}, {12.34, "12"}, {1.234, "1.2"}, {0.1234, "0.12"},
+                 {0.01234, "0.012"}, {-5, "-5.000"}, {950, "1000"}, {95, "100"},    {9.5, "10"}};
     for (const Case& c : cases) EXPECT_EQ(Rounded(u, c.v), c.text) << c.v;
     EXPECT_EQ(RoundedEx(u, 0.5, 0.5, 1), "0.5");
     EXPECT_EQ(RoundedEx(u, 2.0, 0.5, 1), "2");
@@ -165,9 +164,9 @@ TEST(TLenUnit, NamesAreSharedAndLoadedFromTexts) {
     EXPECT_STREQ(u.GetShortUnitName(), "m");
 
     TFakeTexts texts;
-    texts.texts = {{2001, "km"}, {2002, "m"},  {2003, "ft"}, {2004, "kf"},
-                   {2005, "mi"}, {2000, "dB"}, {2010, "ns"}, {2551, "MM"},
-                   {2552, "a single-mode fibre name longer than fifteen"}};
+    texts.texts = {{2001, "km"}, {2002, "m"},  {2003, "ft"},
+                   {2004, "kf"}, {2005, "mi"}, {2000, "dB"},
+                   {2010, "ns"}, {2551, "MM"}, {2552, "a single-mode fibre name longer than fifteen"}};
     u.LoadNames(&texts);
     u.LoadNames(nullptr);
     TLenUnit other; // the names are one table: a new object resets slots 0 to 6 only

@@ -59,8 +59,8 @@ void ExpectSameSet(const TThresholdsRFTSSet& a, const TThresholdsRFTSSet& b) {
 }
 
 std::string ThresholdDump(int a, int abs, int rel) {
-    return kDashes + "// TShortThreshold \nAbsolute=" + std::to_string(a) + "\tAbsoluteThreshold=" +
-           std::to_string(abs) + "\tRelativeThreshold=" + std::to_string(rel) + "\t" + kDashes;
+    return kDashes + "// TShortThreshold \nAbsolute=" + std::to_string(a) +
+           "\tAbsoluteThreshold=" + std::to_string(abs) + "\tRelativeThreshold=" + std::to_string(rel) + "\t" + kDashes;
 }
 
 std::string DefaultSetDump() {
@@ -107,7 +107,8 @@ TEST(RFTSThresholds, ByteLayouts) {
     TRFTSLevel level;
     FillLevel(level);
     Bytes own = Join({ByteBuilder().u16(1).b, Zeros(22), ByteBuilder().u16(9).b});
-    Bytes at202 = Join({ByteBuilder().u16(1).str("L1").b, own, ByteBuilder().u16(2).b, SampleSetBytes(), DefaultSetBytes()});
+    Bytes at202 = Join(
+        {ByteBuilder().u16(1).str("L1").b, own, ByteBuilder().u16(2).b, SampleSetBytes(), DefaultSetBytes()});
     EXPECT_EQ(WrittenBytes(level, 202), at202);
     EXPECT_EQ(level.GetSize(), 2 + 3 + 26 + 2 + 52);
     EXPECT_EQ(WrittenBytes(level, 203), Join({at202, ByteBuilder().u16(1).u16(2).u16(3).b}));
@@ -309,15 +310,14 @@ TEST(RFTSThresholds, LevelWithImpossibleSetCountFailsUnchanged) {
         bool fits;
     };
     const Case cases[] = {
-        {203, 65535, 100, false},
-        {202, 2, 51, false},
-        {202, 2, 52, true},
-        {203, 2, 57, false}, // the extra threshold must fit too
+        {203, 65535, 100, false}, {202, 2, 51, false},
+        {202, 2, 52, true},       {203, 2, 57, false}, // the extra threshold must fit too
         {203, 2, 58, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.rev << " " << c.tnts << " " << c.after);
-        Bytes bytes = Join({ByteBuilder().u16(1).str("Bad").b, DefaultSetBytes(), ByteBuilder().u16(c.tnts).b, Zeros(c.after)});
+        Bytes bytes = Join(
+            {ByteBuilder().u16(1).str("Bad").b, DefaultSetBytes(), ByteBuilder().u16(c.tnts).b, Zeros(c.after)});
         TRFTSLevel level;
         FillLevel(level);
         if (c.fits) {

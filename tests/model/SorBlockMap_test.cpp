@@ -91,7 +91,7 @@ TEST(TSorBlockMap, SizesAtBothRevisions) {
 TEST(TSorBlockMap, WriteThenReadBothRevisions) {
     for (uint16_t rev : {100, 110, 200}) {
         TSorBlockMap m;
-    FillStandardMap(m, rev);
+        FillStandardMap(m, rev);
         TSorFile f(nullptr, "m");
         m.Write(&f);
         f.Seek(0);
@@ -112,7 +112,7 @@ TEST(TSorBlockMap, WriteThenReadBothRevisions) {
 TEST(TSorBlockMap, RevisionAboveSupportedStopsRead) {
     for (uint16_t rev : {209, 210}) {
         TSorBlockMap m;
-    FillStandardMap(m, rev);
+        FillStandardMap(m, rev);
         TSorFile f(nullptr, "m");
         m.Write(&f);
         f.Seek(0);
@@ -167,17 +167,16 @@ TEST(TSorBlockMap, DumpAndAssign) {
     copy.Assign(m);
     copy.Assign(copy);
     EXPECT_EQ(DumpText(copy), DumpText(m));
-    EXPECT_EQ(DumpText(m),
-              "//===========================================\n"
-              "// Map \n"
-              "//===========================================\n"
-              "RevisionNo = 200\t Size = 86\n"
-              "NB = 6\n"
-              "ID='GenParams'\t RevisionNo = 00200 Size = 100\n"
-              "ID='SupParams'\t RevisionNo = 00200 Size = 50\n"
-              "ID='FxdParams'\t RevisionNo = 00200 Size = 92\n"
-              "ID='DataPts'\t RevisionNo = 00200 Size = 26\n"
-              "ID='Cksum'\t RevisionNo = 00200 Size = 8\n");
+    EXPECT_EQ(DumpText(m), "//===========================================\n"
+                           "// Map \n"
+                           "//===========================================\n"
+                           "RevisionNo = 200\t Size = 86\n"
+                           "NB = 6\n"
+                           "ID='GenParams'\t RevisionNo = 00200 Size = 100\n"
+                           "ID='SupParams'\t RevisionNo = 00200 Size = 50\n"
+                           "ID='FxdParams'\t RevisionNo = 00200 Size = 92\n"
+                           "ID='DataPts'\t RevisionNo = 00200 Size = 26\n"
+                           "ID='Cksum'\t RevisionNo = 00200 Size = 8\n");
 }
 
 TEST(TSorBlock, RevisionGateLogsAndSkips) {

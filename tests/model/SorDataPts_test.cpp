@@ -222,8 +222,8 @@ TEST(TSorBlockDataPoints, PointsThatHoldALevel) {
     struct Case {
         int from, to;
         bool held;
-    } cases[] = {{0, 0, true},   {0, 11, true},  {11, 0, true},  {12, 12, false}, {0, 24, false}, {13, 24, true},
-                 {24, 13, true}, {-1, 3, false}, {20, 25, false}, {25, 25, false}, {9, 10, true}, {11, 13, false}};
+    } cases[] = {{0, 0, true},   {0, 11, true},  {11, 0, true},   {12, 12, false}, {0, 24, false}, {13, 24, true},
+                 {24, 13, true}, {-1, 3, false}, {20, 25, false}, {25, 25, false}, {9, 10, true},  {11, 13, false}};
     for (const Case& c : cases) EXPECT_EQ(d.HoldsLevels(c.from, c.to), c.held) << c.from << ".." << c.to;
     TSorBlockDataPoints none;
     EXPECT_FALSE(none.HoldsLevels(0, 0));
@@ -259,13 +259,10 @@ TEST(TSorBlockDataPoints, HostileCountsFailCleanly) {
         const char* what;
         Bytes bytes;
     } bad[] = {
-        {"TNDP=-1", block(-1, 1, 3, 3)},
-        {"TNDP=2147483647", block(INT32_MAX, 1, 3, 3)},
+        {"TNDP=-1", block(-1, 1, 3, 3)},           {"TNDP=2147483647", block(INT32_MAX, 1, 3, 3)},
         {"TNDP=1000004", block(1000004, 1, 3, 3)}, // beyond the sets by more than a set holds
-        {"TSF=32767", block(3, 32767, 3, 3)},
-        {"TPS=-3", block(3, 1, -3, 3)},
-        {"TPS=1000001", block(3, 1, 1000001, 3)},
-        {"TPS=4", block(3, 1, 4, 3)}, // one value short
+        {"TSF=32767", block(3, 32767, 3, 3)},      {"TPS=-3", block(3, 1, -3, 3)},
+        {"TPS=1000001", block(3, 1, 1000001, 3)},  {"TPS=4", block(3, 1, 4, 3)}, // one value short
     };
     for (const Case& c : bad) {
         TSorBlockDataPoints d;
@@ -276,7 +273,8 @@ TEST(TSorBlockDataPoints, HostileCountsFailCleanly) {
             EXPECT_EQ(payload, 0);
         }
         EXPECT_NE(log.Text().find(std::string("D E\t DataPts bad count: ") + c.what + ", "), std::string::npos)
-            << c.what << "\n" << log.Text();
+            << c.what << "\n"
+            << log.Text();
     }
     // TNDP is not compared with the points of the sets: 7 points of which the sets hold 3.
     TSorBlockDataPoints d;
@@ -332,8 +330,8 @@ TEST(TSorBlockDataPoints, DumpAndAssign) {
     TSorBlockDataPoints none;
     none.AddSet(0, 1000);
     none.TNDP = 0;
-    EXPECT_EQ(DumpOf(none), std::string(kBanner) + "// DataPoints \n" + kBanner +
-                                "BID  = 'DataPts'\nTNDP = 0\nTSF  = 1\n");
+    EXPECT_EQ(DumpOf(none),
+              std::string(kBanner) + "// DataPoints \n" + kBanner + "BID  = 'DataPts'\nTNDP = 0\nTSF  = 1\n");
 
     d.revision = 110;
     TSorBlockDataPoints copy;

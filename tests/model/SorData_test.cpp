@@ -23,8 +23,8 @@ using Names = std::vector<std::string>;
 
 const Names kDefaultNames = {"GenParams", "SupParams", "FxdParams", "KeyEvents",
                              "QZVEvents", "QZVParams", "EmbData",   "Cksum"};
-const Names kFullNames = {"GenParams", "SupParams", "FxdParams", "KeyEvents", "LnkParams", "DataPts", "Vendor",
-                          "QZVEvents", "QZVParams", "RFTSParams", "RFTSEvents", "EmbData", "Cksum"};
+const Names kFullNames = {"GenParams", "SupParams", "FxdParams",  "KeyEvents",  "LnkParams", "DataPts", "Vendor",
+                          "QZVEvents", "QZVParams", "RFTSParams", "RFTSEvents", "EmbData",   "Cksum"};
 
 } // namespace
 
@@ -42,20 +42,23 @@ TEST(SorData, WrittenLayoutsFollowRevisionAndFlags) {
         {"default trace at 1.0", 100, [](TSorData&) {}, kDefaultNames},
         {"full trace", 200, [](TSorData& t) { MakeTrace(t, 500); }, kFullNames},
         {"full trace at 1.1", 110, [](TSorData& t) { MakeTrace(t, 500); }, kFullNames},
-        {"kept blocks not written", 200,
+        {"kept blocks not written",
+         200,
          [](TSorData& t) {
              MakeTrace(t, 500);
              t.WriteSpecials = 0;
          },
          {"GenParams", "SupParams", "FxdParams", "KeyEvents", "LnkParams", "DataPts", "QZVEvents", "QZVParams",
           "RFTSParams", "RFTSEvents", "EmbData", "Cksum"}},
-        {"extra blocks not written", 200,
+        {"extra blocks not written",
+         200,
          [](TSorData& t) {
              MakeTrace(t, 500);
              t.WriteExtraBlocks = 0;
          },
          {"GenParams", "SupParams", "FxdParams", "KeyEvents", "LnkParams", "DataPts", "Vendor", "Cksum"}},
-        {"raw copy without points", 200,
+        {"raw copy without points",
+         200,
          [](TSorData& t) {
              MakeTrace(t, 500, false);
              t.RawDataPts = new TSorBlockDataPoints;
@@ -162,9 +165,9 @@ TEST(SorData, UnknownNamesAreKeptRaw) {
     EXPECT_STREQ(t.Specials->GetItem(1)->Name.c_str(), "keyevents");
     EXPECT_EQ(t.Specials->GetItem(1)->Bytes, body);
     TLayout layout = ExpectLayout(WriteBytes(t));
-    EXPECT_EQ(BlockNames(layout), (Names{"GenParams", "SupParams", "FxdParams", "KeyEvents", "LnkParams", "DataPts",
-                                         "Vendor", "keyevents", "QZVEvents", "QZVParams", "RFTSParams",
-                                         "RFTSEvents", "EmbData", "Cksum"}));
+    EXPECT_EQ(BlockNames(layout),
+              (Names{"GenParams", "SupParams", "FxdParams", "KeyEvents", "LnkParams", "DataPts", "Vendor", "keyevents",
+                     "QZVEvents", "QZVParams", "RFTSParams", "RFTSEvents", "EmbData", "Cksum"}));
 }
 
 // The raw copy of the points is written in place of DataPts at the trace's revision, so the
@@ -264,10 +267,10 @@ TEST(SorData, AssignMeasurementAndInfo) {
     src.QZVParams->MAX = 30000;
 
     t.AssignInfo(src, 0);
-    for (auto field : {&TSorBlockGeneralParameters::CID, &TSorBlockGeneralParameters::FID,
-                       &TSorBlockGeneralParameters::OL, &TSorBlockGeneralParameters::TL,
-                       &TSorBlockGeneralParameters::CCD, &TSorBlockGeneralParameters::CDF,
-                       &TSorBlockGeneralParameters::OP, &TSorBlockGeneralParameters::CMT})
+    for (auto field :
+         {&TSorBlockGeneralParameters::CID, &TSorBlockGeneralParameters::FID, &TSorBlockGeneralParameters::OL,
+          &TSorBlockGeneralParameters::TL, &TSorBlockGeneralParameters::CCD, &TSorBlockGeneralParameters::CDF,
+          &TSorBlockGeneralParameters::OP, &TSorBlockGeneralParameters::CMT})
         EXPECT_STREQ((t.GenParams->*field).c_str(), (src.GenParams->*field).c_str());
     EXPECT_EQ(t.GenParams->FT, 655);
     EXPECT_STREQ(t.FxdParams->TT.c_str(), "RT");
@@ -333,8 +336,12 @@ TEST(SorData, ReadFailures) {
         ASSERT_NE(notes.Failure(), nullptr);
         EXPECT_EQ(notes.Failure()->Block, c.block);
         for (const TLayoutBlock& lb : layout.blocks)
-            if (lb.name == c.block) { EXPECT_EQ(notes.Failure()->Offset, lb.offset); }
-        if (std::string(c.block) == "Map") { EXPECT_EQ(notes.Failure()->Offset, 0u); }
+            if (lb.name == c.block) {
+                EXPECT_EQ(notes.Failure()->Offset, lb.offset);
+            }
+        if (std::string(c.block) == "Map") {
+            EXPECT_EQ(notes.Failure()->Offset, 0u);
+        }
     }
 
     // A Map of revision 209 is read; one of 210 leaves the default trace.
@@ -489,11 +496,20 @@ TEST(SorData, DumpOrder) {
     TSorData t;
     MakeTrace(t, 50, false);
     std::string all = TraceDump(t);
-    std::vector<std::string> marks = {"// Map ", "// GeneralParameters ", "// SupplierParameters ",
-                                      "// FixedParameters ", "// KeyEvents ", "LnkParams",
-                                      "// TSorBlockRFTSParameters", "// TSorBlockRFTSEvents ",
-                                      "// TSorBlockEmbData ", "QZVEvents", "QZVParams", "// DataPoints ",
-                                      "// Special ", "// CRC "};
+    std::vector<std::string> marks = {"// Map ",
+                                      "// GeneralParameters ",
+                                      "// SupplierParameters ",
+                                      "// FixedParameters ",
+                                      "// KeyEvents ",
+                                      "LnkParams",
+                                      "// TSorBlockRFTSParameters",
+                                      "// TSorBlockRFTSEvents ",
+                                      "// TSorBlockEmbData ",
+                                      "QZVEvents",
+                                      "QZVParams",
+                                      "// DataPoints ",
+                                      "// Special ",
+                                      "// CRC "};
     size_t at = 0;
     for (const std::string& m : marks) {
         size_t p = all.find(m, at);

@@ -168,8 +168,8 @@ TEST(SorEmbData, NextRecordStartsAfterTheStatedSize) {
     Bytes trace = WriteBytes(inner);
     Bytes padded = trace;
     padded.insert(padded.end(), {0xAA, 0xBB, 0xCC});
-    Bytes body = BlockBytes({RecordBytes("n", "", "SOR", int32_t(padded.size()), padded),
-                             RecordBytes("r", "", "raw", 2, {0x11, 0x22})});
+    Bytes body = BlockBytes(
+        {RecordBytes("n", "", "SOR", int32_t(padded.size()), padded), RecordBytes("r", "", "raw", 2, {0x11, 0x22})});
     TSorBlockEmbData block;
     uint64_t end = 0;
     ASSERT_EQ(ReadBytesInto(block, body, 200, &end), sfOk);

@@ -31,8 +31,8 @@ void WriteSample(TSorFile& f) {
 }
 
 const std::vector<unsigned char> kSampleBytes = {
-    0xFE, 0xFF, 0xCD, 0xAB, 0x60, 0x79, 0xFE, 0xFF, 'M', 'a', 'p', 0, 0x10, 0x04, 'b', 0, 0, 0,
-    'a', 'b', 'c', 0, 0, 0, 'a', 'b', 1, 0, 2,
+    0xFE, 0xFF, 0xCD, 0xAB, 0x60, 0x79, 0xFE, 0xFF, 'M', 'a', 'p', 0, 0x10, 0x04, 'b',
+    0,    0,    0,    'a',  'b',  'c',  0,    0,    0,   'a', 'b', 1, 0,    2,
 };
 
 } // namespace
@@ -181,9 +181,7 @@ TEST_P(TSorFileReads, EveryType) {
 
 INSTANTIATE_TEST_SUITE_P(Streams, TSorFileReads,
                          ::testing::Values(SampleSource{"Memory", false}, SampleSource{"Disk", true}),
-                         [](const ::testing::TestParamInfo<SampleSource>& i) {
-                             return std::string(i.param.name);
-                         });
+                         [](const ::testing::TestParamInfo<SampleSource>& i) { return std::string(i.param.name); });
 
 TEST(TSorFile, DiskShortReadThenEndOfData) {
     std::string path = ScratchDir("sorfile-short") + "/a.bin";

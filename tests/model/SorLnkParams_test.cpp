@@ -245,18 +245,17 @@ TEST(LinkParameters, AssignMakesADeepCopy) {
 
 TEST(LinkParameters, Dumps) {
     TSorBlockLinkParamLandmark def;
-    const std::string landmark = kDashes +
-                                 "LMN  = 1\n"
-                                 "LMC  = '?'\n"
-                                 "LML  = 0\n"
-                                 "REN  = 1\n"
-                                 "Longitude = 0\t Latitude = 0\n"
-                                 "FCI  = 0\n"
-                                 "SMI  = 0\n"
-                                 "SML  = 0\n"
-                                 "USML = 'FT'\n"
-                                 "MFDL = 0\n"
-                                 "CMT  = ' '\n";
+    const std::string landmark = kDashes + "LMN  = 1\n"
+                                           "LMC  = '?'\n"
+                                           "LML  = 0\n"
+                                           "REN  = 1\n"
+                                           "Longitude = 0\t Latitude = 0\n"
+                                           "FCI  = 0\n"
+                                           "SMI  = 0\n"
+                                           "SML  = 0\n"
+                                           "USML = 'FT'\n"
+                                           "MFDL = 0\n"
+                                           "CMT  = ' '\n";
     EXPECT_EQ(DumpOf(def), landmark);
 
     TSorBlockLinkParameters b;

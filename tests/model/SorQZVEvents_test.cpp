@@ -77,8 +77,8 @@ TEST(TSorBlockQZVEvents, SizesPerRevision) {
         uint16_t rev;
         int sections;
         int32_t size;
-    } cases[] = {{200, 0, 12}, {201, 0, 12}, {209, 0, 12}, {200, 2, 64}, {201, 2, 72},
-                 {208, 3, 102}, {110, 1, 28}, {100, 0, 2}};
+    } cases[] = {{200, 0, 12}, {201, 0, 12},  {209, 0, 12}, {200, 2, 64},
+                 {201, 2, 72}, {208, 3, 102}, {110, 1, 28}, {100, 0, 2}};
     for (const Case& c : cases) {
         TSorBlockQZVEvents b;
         for (int i = 0; i < c.sections; ++i) AddSection(b, Section(1, 0, 0, 0));
@@ -242,8 +242,13 @@ TEST(TSorBlockQZVEvents, LossSetterStoresNoValueForWhatDoesNotFit) {
     struct Case {
         double dB;
         int16_t EL;
-    } cases[] = {{1.2345, 1234}, {-0.0019, -1}, {0.0009, 0}, {40.0, 0}, {-40.0, 0},
-                 {std::numeric_limits<double>::quiet_NaN(), 0}, {std::numeric_limits<double>::infinity(), 0}};
+    } cases[] = {{1.2345, 1234},
+                 {-0.0019, -1},
+                 {0.0009, 0},
+                 {40.0, 0},
+                 {-40.0, 0},
+                 {std::numeric_limits<double>::quiet_NaN(), 0},
+                 {std::numeric_limits<double>::infinity(), 0}};
     for (const Case& c : cases) {
         TSorBlockQZVEvents1E s;
         s.SetEL(c.dB);

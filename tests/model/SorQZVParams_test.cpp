@@ -98,7 +98,9 @@ void ExpectedAfterRead(Block& e, const Block& rich, uint16_t r) {
 }
 
 // Everything a block holds, as text: its dump plus the whole flag word and the revision.
-std::string StateOf(Block& b) { return DumpOf(b) + "Flags=" + std::to_string(b.Flags) + " rev=" + std::to_string(b.revision); }
+std::string StateOf(Block& b) {
+    return DumpOf(b) + "Flags=" + std::to_string(b.Flags) + " rev=" + std::to_string(b.revision);
+}
 
 Bytes Rich208Bytes() {
     return ByteBuilder()
@@ -114,8 +116,24 @@ Bytes Rich208Bytes() {
         .u32(20)
         .u32(40)
         .u16(2) // TMM
-        .u32(100).u32(200).u16(1).u16(2).u16(3).u16(4).u16(5).u8(6).u8(7)
-        .u32(uint32_t(-1)).u32(300).u16(uint16_t(-2)).u16(8).u16(9).u16(10).u16(11).u8(uint8_t(-3)).u8(12)
+        .u32(100)
+        .u32(200)
+        .u16(1)
+        .u16(2)
+        .u16(3)
+        .u16(4)
+        .u16(5)
+        .u8(6)
+        .u8(7)
+        .u32(uint32_t(-1))
+        .u32(300)
+        .u16(uint16_t(-2))
+        .u16(8)
+        .u16(9)
+        .u16(10)
+        .u16(11)
+        .u8(uint8_t(-3))
+        .u8(12)
         .u16(40000) // MAX
         .u16(1234)  // ZERO
         .u16(3)     // TMC
@@ -129,8 +147,10 @@ Bytes Rich208Bytes() {
         .u16(1500)
         .u16(4)
         .u16(25)
-        .u8(127).u8(uint8_t(-128))
-        .u8(uint8_t(-5)).u8(60)
+        .u8(127)
+        .u8(uint8_t(-128))
+        .u8(uint8_t(-5))
+        .u8(60)
         .str("abc")
         .u16(2) // QXFL
         .u16(1) // TQX
@@ -172,18 +192,38 @@ TEST(TSorBlockQZVParameters, DefaultBlockBytesAt208) {
     Block b;
     Bytes expected = ByteBuilder()
                          .str("QZVParams")
-                         .u16(0).u16(0).u16(0).u16(0).u16(0) // Flags, dOwt0, dOwt1, ATP0, LFPO
-                         .u16(0)                             // TGI
-                         .u16(1).u32(0).u32(0).u16(0).u16(0).u16(0).u16(0).u16(1).u8(1).u8(2)
-                         .u16(0).u16(0)        // MAX, ZERO
-                         .u16(0)               // TMC
-                         .u16(200).u16(300).u16(3000)
-                         .u16(0).u16(0).u16(1).u16(50) // TNL, SNL, NASF, NLSF
+                         .u16(0)
+                         .u16(0)
+                         .u16(0)
+                         .u16(0)
+                         .u16(0) // Flags, dOwt0, dOwt1, ATP0, LFPO
+                         .u16(0) // TGI
+                         .u16(1)
+                         .u32(0)
+                         .u32(0)
+                         .u16(0)
+                         .u16(0)
+                         .u16(0)
+                         .u16(0)
+                         .u16(1)
+                         .u8(1)
+                         .u8(2)
+                         .u16(0)
+                         .u16(0) // MAX, ZERO
+                         .u16(0) // TMC
+                         .u16(200)
+                         .u16(300)
+                         .u16(3000)
+                         .u16(0)
+                         .u16(0)
+                         .u16(1)
+                         .u16(50) // TNL, SNL, NASF, NLSF
                          .str(" ")
-                         .u16(0).u16(0) // QXFL, TQX
-                         .u16(0)        // TEMP
-                         .u16(0)        // TNWL
-                         .u16(0)        // FLevel
+                         .u16(0)
+                         .u16(0) // QXFL, TQX
+                         .u16(0) // TEMP
+                         .u16(0) // TNWL
+                         .u16(0) // FLevel
                          .str("RL")
                          .b;
     EXPECT_EQ(WrittenBytes(b, 208), expected);
@@ -206,8 +246,8 @@ TEST(TSorBlockQZVParameters, SizesPerRevision) {
         uint16_t rev;
         int32_t plain;
         int32_t rich;
-    } cases[] = {{200, 50, 98},   {201, 64, 112},  {202, 66, 114},  {203, 70, 122},  {204, 72, 124},
-                 {205, 74, 133},  {206, 76, 135},  {207, 76, 142},  {208, 79, 145},  {209, 79, 145}};
+    } cases[] = {{200, 50, 98},  {201, 64, 112}, {202, 66, 114}, {203, 70, 122}, {204, 72, 124},
+                 {205, 74, 133}, {206, 76, 135}, {207, 76, 142}, {208, 79, 145}, {209, 79, 145}};
     for (const Case& c : cases) {
         Block plain;
         plain.revision = c.rev;
@@ -364,8 +404,8 @@ TEST(TSorBlockQZVParameters, SmoothingLevel) {
         int16_t FLevel;
         int bit4;
         int cls;
-    } cases[] = {{1.2, 1, 12, 1, 1}, {1.5, 0, 15, 0, 2}, {1.49, 1, 15, 1, 1}, {0.9, 0, 9, 0, 1},
-                 {0.89, 0, 9, 0, 0}, {2.0, 1, 20, 1, 2}, {0.0, 0, 0, 0, 0},   {-1.0, 0, -9, 0, 0},
+    } cases[] = {{1.2, 1, 12, 1, 1}, {1.5, 0, 15, 0, 2},   {1.49, 1, 15, 1, 1}, {0.9, 0, 9, 0, 1},
+                 {0.89, 0, 9, 0, 0}, {2.0, 1, 20, 1, 2},   {0.0, 0, 0, 0, 0},   {-1.0, 0, -9, 0, 0},
                  {kNaN, 1, 0, 1, 0}, {1e6, 0, 32767, 0, 2}};
     for (const Case& c : cases) {
         Block b;
@@ -461,15 +501,12 @@ TEST(TSorBlockQZVParameters, LinearToDbAroundTheKnee) {
     Block b;
     struct Case {
         double v, factor, dB;
-    } cases[] = {{1.5, 1, 1.5 * 0.7525749891599530},
-                 {2.0, 1, 5 * std::log10(2.0)}, // the two parts meet at 2
-                 {-2.0, 1, -5 * std::log10(2.0)},
-                 {0.0, 1, 0.0},
-                 {2.5, 1, 5 * std::log10(2.5)},
-                 {100.0, 1, 10.0},
-                 {-100.0, 1000, -10000.0},
-                 {16773120.0, 1000, 5000 * std::log10(16773120.0)}};
-    for (const Case& c : cases) EXPECT_NEAR(b.LinearToDb(c.v, c.factor), c.dB, 1e-9 * std::max(1.0, std::fabs(c.dB))) << c.v;
+    } cases[] = {{1.5, 1, 1.5 * 0.7525749891599530}, {2.0, 1, 5 * std::log10(2.0)}, // the two parts meet at 2
+                 {-2.0, 1, -5 * std::log10(2.0)},    {0.0, 1, 0.0},
+                 {2.5, 1, 5 * std::log10(2.5)},      {100.0, 1, 10.0},
+                 {-100.0, 1000, -10000.0},           {16773120.0, 1000, 5000 * std::log10(16773120.0)}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(b.LinearToDb(c.v, c.factor), c.dB, 1e-9 * std::max(1.0, std::fabs(c.dB))) << c.v;
     EXPECT_EQ(std::trunc(b.LinearToDb(16773120.0, 1000)), 36123.0);
     EXPECT_EQ(std::trunc(b.LinearToDb(std::trunc(std::pow(10.0, 6.5)), 1000)), 32499.0);
 }
@@ -512,7 +549,8 @@ TEST(TSorBlockQZVParameters, LevelToLinearInvertsLinearToLevel) {
             b.MAX = max;
             b.SetNegativeScale(stretch);
             double m = b.GetMinLevel();
-            for (double level : {m - 20, m - 3, m - 1.6, m - 1.5, m - 0.2, m, m + 0.2, m + 1.5, m + 1.6, m + 10, -0.5, 0.0}) {
+            for (double level :
+                 {m - 20, m - 3, m - 1.6, m - 1.5, m - 0.2, m, m + 0.2, m + 1.5, m + 1.6, m + 10, -0.5, 0.0}) {
                 double v = b.LevelToLinear(level, 0);
                 EXPECT_NEAR(b.LinearToLevel(v), level, 1e-9) << "MAX " << max << " k " << stretch << " level " << level;
             }
@@ -782,12 +820,12 @@ TEST(TSorBlockQZVParameters, ImpossibleCountsFailCleanly) {
         size_t offset;
         uint16_t value;
         const char* logged;
-    } cases[] = {{20, uint16_t(-1), "TGI=-1, 57 bytes left"},    {20, 32767, "TGI=32767, 57 bytes left"},
-                 {22, 65535, "TMM=65535, 55 bytes left"},        {22, 3, "TMM=3, 55 bytes left"},
-                 {48, uint16_t(-5), "TMC=-5, 29 bytes left"},    {48, 20, "TMC=20, 29 bytes left"},
-                 {56, 65535, "TNL=65535, 15 bytes left"},        {56, 9, "TNL=9, 15 bytes left"},
-                 {68, uint16_t(-1), "TQX=-1, 9 bytes left"},    {68, 5, "TQX=5, 9 bytes left"},
-                 {72, 65535, "TNWL=65535, 5 bytes left"},        {72, 4, "TNWL=4, 5 bytes left"}};
+    } cases[] = {{20, uint16_t(-1), "TGI=-1, 57 bytes left"}, {20, 32767, "TGI=32767, 57 bytes left"},
+                 {22, 65535, "TMM=65535, 55 bytes left"},     {22, 3, "TMM=3, 55 bytes left"},
+                 {48, uint16_t(-5), "TMC=-5, 29 bytes left"}, {48, 20, "TMC=20, 29 bytes left"},
+                 {56, 65535, "TNL=65535, 15 bytes left"},     {56, 9, "TNL=9, 15 bytes left"},
+                 {68, uint16_t(-1), "TQX=-1, 9 bytes left"},  {68, 5, "TQX=5, 9 bytes left"},
+                 {72, 65535, "TNWL=65535, 5 bytes left"},     {72, 4, "TNWL=4, 5 bytes left"}};
     LogCapture log("qzv-params-bad-count");
     Block plain;
     Bytes valid = WrittenBytes(plain, 208);

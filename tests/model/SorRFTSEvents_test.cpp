@@ -98,7 +98,8 @@ template <> struct TBlockRoundTrip<TSorBlockRFTSEvents> {
             EXPECT_EQ(back.MonitorVersion, "1.0");
             EXPECT_EQ(back.Flags, 4);
             ASSERT_EQ(back.GetTNRFTSE(), 3);
-            for (int i = 0; i < 3; ++i) EXPECT_EQ(WrittenBytes(*back.GetEvent(i), 0), RecordBytes(uint16_t(10 * i + 10)));
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(WrittenBytes(*back.GetEvent(i), 0), RecordBytes(uint16_t(10 * i + 10)));
         }
         EXPECT_EQ(back.SummaryDeviation.Deviation, rev > 201 ? 500 : 0);
         EXPECT_EQ(back.MonitorResult, rev > 203 ? 10003 : 0);
@@ -281,11 +282,13 @@ TEST(RFTSEvents, Dumps) {
     b.TNRFTSE = 1;
     b.SummaryDeviation = TShortDeviation(3, -1);
     b.MonitorResult = -2;
-    EXPECT_EQ(DumpOf(b), kEquals + "// TSorBlockRFTSEvents \nBID='RFTSEvents'\nBaseSorName=\tLevelName=Major\t"
-                                   "MonitorVersion=\tFlags=a\tTNRFTSE=1\t" +
-                             kDashes + "// TSorBlockRFTSEvents1E \n" + deviation0 + deviation0 + deviation0 + deviation0 +
-                             "Flags=0(Base=false;Fail=false)\t" + kDashes + kDashes +
-                             "// TShortDeviation \nFlags=3\tDeviation=65535\t" + kDashes + "MonitorResult=-2\t" + kEquals);
+    EXPECT_EQ(DumpOf(b), kEquals +
+                             "// TSorBlockRFTSEvents \nBID='RFTSEvents'\nBaseSorName=\tLevelName=Major\t"
+                             "MonitorVersion=\tFlags=a\tTNRFTSE=1\t" +
+                             kDashes + "// TSorBlockRFTSEvents1E \n" + deviation0 + deviation0 + deviation0 +
+                             deviation0 + "Flags=0(Base=false;Fail=false)\t" + kDashes + kDashes +
+                             "// TShortDeviation \nFlags=3\tDeviation=65535\t" + kDashes + "MonitorResult=-2\t" +
+                             kEquals);
 }
 
 TEST(RFTSEvents, DamagedBlocksFailCleanly) {

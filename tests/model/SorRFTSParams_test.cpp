@@ -270,11 +270,13 @@ TEST(RFTSParameters, Dump) {
     b.TNL = 1;
     b.UniversalParameters->Add(NewParameter("AutoET", 3000, 1000));
     b.TNUP = 1;
-    std::string threshold = kDashes + "// TShortThreshold \nAbsolute=0\tAbsoluteThreshold=0\tRelativeThreshold=0\t" + kDashes;
-    std::string set = kDashes + "// TThresholdsRFTSSet \nEnabled=1\t" + threshold + threshold + threshold + threshold + kDashes;
+    std::string threshold = kDashes + "// TShortThreshold \nAbsolute=0\tAbsoluteThreshold=0\tRelativeThreshold=0\t" +
+                            kDashes;
+    std::string set = kDashes + "// TThresholdsRFTSSet \nEnabled=1\t" + threshold + threshold + threshold + threshold +
+                      kDashes;
     EXPECT_EQ(DumpOf(b), kEquals + "// TSorBlockRFTSParameters \nBID='RFTSParams'\n" + set +
-                             "ActiveLevel=65535\tTNL=1\t" + kDashes + "// TRFTSLevel \nEnabled=0\tLevelName='A'\n" + set +
-                             "TNTS=0\t" + threshold + kDashes + kDashes +
+                             "ActiveLevel=65535\tTNL=1\t" + kDashes + "// TRFTSLevel \nEnabled=0\tLevelName='A'\n" +
+                             set + "TNTS=0\t" + threshold + kDashes + kDashes +
                              "// TRFTSUniversalParameter \nName=AutoET\tValue=3000\tScale=1000\t" + kDashes + kEquals);
 }
 

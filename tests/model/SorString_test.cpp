@@ -51,7 +51,7 @@ TEST(TString, FindBounds) {
         int from;
         int expected;
     } cases[] = {
-        {"abc", 0, 0}, {"abc", 1, 3}, {"abc", 4, -1}, {"c", 5, 5}, {"c", 6, -1},
+        {"abc", 0, 0}, {"abc", 1, 3}, {"abc", 4, -1},   {"c", 5, 5},  {"c", 6, -1},
         {"c", -1, -1}, {"", 0, -1},   {nullptr, 0, -1}, {"x", 0, -1},
     };
     for (const Case& c : cases) EXPECT_EQ(s.Find(c.pattern, c.from), c.expected) << c.pattern << " " << c.from;

@@ -9,9 +9,7 @@
 
 namespace {
 
-std::vector<unsigned char> OwnImage() {
-    return ReadFileBytes(TProjectRCVersion::ModuleFileOf(nullptr));
-}
+std::vector<unsigned char> OwnImage() { return ReadFileBytes(TProjectRCVersion::ModuleFileOf(nullptr)); }
 
 // Offset of the record (its magic and the UK translation) in an image, or npos.
 size_t RecordOffset(const std::vector<unsigned char>& image) {
@@ -74,10 +72,10 @@ TEST(ProjectRCVersion, DamagedFilesGiveNoRecord) {
         uint64_t value;
     };
     const Case cases[] = {
-        {"section-table-beyond-end", 0x28, uint64_t(1) << 62},       // e_shoff
-        {"section-table-near-end", 0x28, image.size() - 8},          // e_shoff
-        {"zero-sections", 0x3c, 0},                                  // e_shnum (16 bits, + shstrndx)
-        {"names-index-out-of-range", 0x3c, 0xffff0001u},             // e_shnum 1, shstrndx 0xffff
+        {"section-table-beyond-end", 0x28, uint64_t(1) << 62}, // e_shoff
+        {"section-table-near-end", 0x28, image.size() - 8},    // e_shoff
+        {"zero-sections", 0x3c, 0},                            // e_shnum (16 bits, + shstrndx)
+        {"names-index-out-of-range", 0x3c, 0xffff0001u},       // e_shnum 1, shstrndx 0xffff
     };
     for (const Case& c : cases) {
         std::vector<unsigned char> bad = image;

@@ -182,9 +182,9 @@ TEST(TBandReport, SubDetailRowsBetweenTheirHeaderAndFooterWithGroupsAndBreaks) {
     const int pages = t.Render();
     std::vector<std::string> order;
     for (const TPrint& p : t.log) order.push_back(p.Band + "@" + std::to_string(p.Page));
-    const std::vector<std::string> expected = {"rowsHead@1", "rows@1",     "rows@1", "rows@1", "rows@2",
-                                               "rows@2",     "rowsFoot@2", "rowsHead@2", "rows@2", "rows@2",
-                                               "rows@2",     "rows@3",     "rows@3", "rowsFoot@3"};
+    const std::vector<std::string> expected = {"rowsHead@1", "rows@1",     "rows@1",     "rows@1",    "rows@2",
+                                               "rows@2",     "rowsFoot@2", "rowsHead@2", "rows@2",    "rows@2",
+                                               "rows@2",     "rows@3",     "rows@3",     "rowsFoot@3"};
     EXPECT_EQ(order, expected);
     EXPECT_EQ(pages, 3);
 

@@ -40,8 +40,7 @@ protected:
             TProtocolEntry e;
             e.Trace = trace.get();
             const std::string m(1, modules[i]);
-            for (std::string f :
-                 {m, "red" + m, std::string(i < 5 ? "G652" : "G655"), "blue" + std::to_string(i)})
+            for (std::string f : {m, "red" + m, std::string(i < 5 ? "G652" : "G655"), "blue" + std::to_string(i)})
                 e.Fields.emplace_back(f.c_str());
             list.Entries.push_back(std::move(e));
             traces.push_back(std::move(trace));
@@ -65,9 +64,7 @@ protected:
 };
 
 // The lines of the text with runs of blanks made one.
-std::string Squeezed(const std::string& text) {
-    return std::regex_replace(text, std::regex(" +"), " ");
-}
+std::string Squeezed(const std::string& text) { return std::regex_replace(text, std::regex(" +"), " "); }
 
 } // namespace
 

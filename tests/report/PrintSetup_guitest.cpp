@@ -97,7 +97,7 @@ TEST_F(PrintSetupTest, BandSections) {
         const char* lines;
         bool top, bottom, left, right;
         QColor colour;
-        int height;      // -1: the form's own
+        int height; // -1: the form's own
         bool pageBreak;
     } cases[] = {
         {"Frame=TB", true, true, false, false, Qt::white, -1, false},
@@ -105,8 +105,8 @@ TEST_F(PrintSetupTest, BandSections) {
         {"Color=255, 0, 1024", true, true, true, true, QColor(255, 0, 0), -1, false},
         {"Color=10, 20\nPageBreak=1", true, true, true, true, Qt::white, -1, true},
         {"Height=20", true, true, true, true, Qt::white, Px(20), false},
-        {"Height=0\nItems=2\nItem01=5, 10, 20, 15|IMG|\nItem02=30, 2, 40, 30|\"x\"|", true, true, true, true,
-         Qt::white, memoBottom + 5, false},
+        {"Height=0\nItems=2\nItem01=5, 10, 20, 15|IMG|\nItem02=30, 2, 40, 30|\"x\"|", true, true, true, true, Qt::white,
+         memoBottom + 5, false},
         {"Height=-4\nItems=1\nItem01=5, 10, 20, 15|IMG|", true, true, true, true, Qt::white, pictureBottom + 5, false},
         {"Height=0", true, true, true, true, Qt::white, 5, false},
     };

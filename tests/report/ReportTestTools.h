@@ -38,8 +38,8 @@ inline bool HavePoppler() {
            !QStandardPaths::findExecutable("pdfinfo").isEmpty();
 }
 
-#define REQUIRE_POPPLER()                                                                              \
-    do {                                                                                               \
+#define REQUIRE_POPPLER()                                                                                \
+    do {                                                                                                 \
         if (!HavePoppler()) GTEST_SKIP() << "pdftotext, pdftoppm and pdfinfo not found (poppler-utils)"; \
     } while (0)
 

@@ -107,8 +107,7 @@ TEST(RtfExport, APagePictureIsCodedAsItsRgbCopyWouldBe) {
     // Every channel different, so that a channel taken from the wrong place shows.
     QImage page(97, 61, QImage::Format_RGB32);
     for (int y = 0; y < page.height(); ++y)
-        for (int x = 0; x < page.width(); ++x)
-            page.setPixel(x, y, qRgb((x * 7) & 255, (y * 13) & 255, (x * y) & 255));
+        for (int x = 0; x < page.width(); ++x) page.setPixel(x, y, qRgb((x * 7) & 255, (y * 13) & 255, (x * y) & 255));
     page.setDotsPerMeterX(5906);
     page.setDotsPerMeterY(5906);
     const QByteArray coded = EncodeJpeg(page, kRtfJpegQuality);

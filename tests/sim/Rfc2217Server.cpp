@@ -28,11 +28,11 @@ enum : uint8_t {
 
 } // namespace
 
-const std::vector<uint8_t> TRfc2217FrontEnd::kGreeting = {IAC, WILL, BINARY, IAC, DO,   BINARY, IAC, DO, COM_PORT_OPTION,
-                                                          IAC, WILL, ECHO,   IAC, WILL, SUPPRESS_GO_AHEAD};
+const std::vector<uint8_t> TRfc2217FrontEnd::kGreeting = {
+    IAC, WILL, BINARY, IAC, DO, BINARY, IAC, DO, COM_PORT_OPTION, IAC, WILL, ECHO, IAC, WILL, SUPPRESS_GO_AHEAD};
 const std::vector<uint8_t> TRfc2217FrontEnd::kNotifications = {
-    IAC, NOP, IAC, SB, COM_PORT_OPTION, NOTIFY_LINESTATE, 0x60, IAC, SE,
-    IAC, SB,  COM_PORT_OPTION, NOTIFY_MODEMSTATE, 0x30, IAC, SE};
+    IAC,  NOP, IAC, SB, COM_PORT_OPTION, NOTIFY_LINESTATE, 0x60, IAC, SE, IAC, SB, COM_PORT_OPTION, NOTIFY_MODEMSTATE,
+    0x30, IAC, SE};
 
 TSimOutput TRfc2217FrontEnd::Connected(TSimInstrument&) {
     TSimOutput out;
@@ -52,12 +52,15 @@ TSimOutput TRfc2217FrontEnd::Receive(TSimInstrument& instrument, std::span<const
     for (uint8_t b : bytes) {
         switch (state) {
         case TState::Data:
-            if (b == IAC) state = TState::Command;
-            else data.push_back(b);
+            if (b == IAC)
+                state = TState::Command;
+            else
+                data.push_back(b);
             break;
         case TState::Command:
             state = TState::Data;
-            if (b == IAC) data.push_back(b);
+            if (b == IAC)
+                data.push_back(b);
             else if (b == SB) {
                 state = TState::Sub;
                 sub.clear();
@@ -71,8 +74,10 @@ TSimOutput TRfc2217FrontEnd::Receive(TSimInstrument& instrument, std::span<const
             state = TState::Data;
             break;
         case TState::Sub:
-            if (b == IAC) state = TState::SubCommand;
-            else sub.push_back(b);
+            if (b == IAC)
+                state = TState::SubCommand;
+            else
+                sub.push_back(b);
             break;
         case TState::SubCommand:
             if (b == IAC) {
@@ -153,7 +158,8 @@ TSimOutput TRfc2217FrontEnd::Escape(TSimOutput&& answer, bool notify) const {
 }
 
 TRfc2217Server::TRfc2217Server(TSimConfig config, TRfc2217Knobs knobs, TInstrumentSetup setup)
-    : TSimTcpServer(std::move(config), std::move(setup), [knobs] { return std::make_unique<TRfc2217FrontEnd>(knobs); }) {}
+    : TSimTcpServer(std::move(config), std::move(setup),
+                    [knobs] { return std::make_unique<TRfc2217FrontEnd>(knobs); }) {}
 
 namespace {
 
@@ -168,7 +174,8 @@ template <class T> T FromFrontEnd(TSimServer& server, int connection, T (*get)(c
 } // namespace
 
 std::vector<uint8_t> TRfc2217Server::Controls(int connection) {
-    return FromFrontEnd<std::vector<uint8_t>>(*this, connection, [](const TRfc2217FrontEnd& f) { return f.Controls(); });
+    return FromFrontEnd<std::vector<uint8_t>>(*this, connection,
+                                              [](const TRfc2217FrontEnd& f) { return f.Controls(); });
 }
 
 std::vector<std::pair<uint8_t, uint8_t>> TRfc2217Server::Negotiation(int connection) {

@@ -17,12 +17,10 @@ std::array<uint8_t, 11> TSimIdentity::Record() const {
 }
 
 void AddIdentityCommands(TSimInstrument& instrument) {
-    instrument.AddCommand(0x80, {.Name = "hello", .Handler = [](TSimInstrument& s, auto) {
-                                     return TSimAnswer({s.Identity.Ready});
-                                 }});
-    instrument.AddCommand(0x08, {.Name = "version", .Handler = [](TSimInstrument& s, auto) {
-                                     return TSimAnswer({s.Identity.Version});
-                                 }});
+    instrument.AddCommand(
+        0x80, {.Name = "hello", .Handler = [](TSimInstrument& s, auto) { return TSimAnswer({s.Identity.Ready}); }});
+    instrument.AddCommand(
+        0x08, {.Name = "version", .Handler = [](TSimInstrument& s, auto) { return TSimAnswer({s.Identity.Version}); }});
     instrument.AddCommand(0x50, {.Name = "identification", .Handler = [](TSimInstrument& s, auto) {
                                      auto r = s.Identity.Record();
                                      return TSimAnswer({r.begin(), r.end()});

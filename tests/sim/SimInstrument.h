@@ -67,9 +67,9 @@ struct TSimCommand {
 
 // Ways to make the instrument misbehave.
 struct TSimFaults {
-    int SilentConnections = 0; // the first N connections of a server get no answer at all
-    int SilentWakes = 0;       // the first N wake-ups of a connection get no answer
-    uint8_t WakeReply = 0x06;  // the byte that answers each step of a wake-up
+    int SilentConnections = 0;             // the first N connections of a server get no answer at all
+    int SilentWakes = 0;                   // the first N wake-ups of a connection get no answer
+    uint8_t WakeReply = 0x06;              // the byte that answers each step of a wake-up
     std::map<uint8_t, size_t> AnswerLimit; // opcode -> only the first k bytes of its answer go out
     std::optional<uint8_t> CloseAfter;     // drop the connection once this opcode is answered
     // Answers go out in chunks of these sizes (the last size repeats), ChunkPauseMs apart;

@@ -32,9 +32,10 @@ void AddBlockWrite(TSimInstrument& sim) {
                                   for (size_t i = 1; i < args.size(); ++i) sum = uint8_t(sum + args[i]);
                                   return TSimAnswer({sum});
                               },
-                          .Interim = [](TSimInstrument&, std::span<const uint8_t> args) {
-                              return args.size() == 1 ? TSimAnswer({0xAC}) : TSimAnswer();
-                          }});
+                          .Interim =
+                              [](TSimInstrument&, std::span<const uint8_t> args) {
+                                  return args.size() == 1 ? TSimAnswer({0xAC}) : TSimAnswer();
+                              }});
 }
 
 } // namespace
@@ -78,13 +79,31 @@ TEST(TSimInstrument, AnswerFaults) {
     } cases[] = {
         {"none", [](TSimFaults&) {}, {{0x1A, 0x00, 0x2C, 0x01, 0x28, 0x10, 0x27, 0x0D, 0x0F, 0x02, 0x40}}, false},
         {"first k bytes", [](TSimFaults& f) { f.AnswerLimit[0x50] = 3; }, {{0x1A, 0x00, 0x2C}}, false},
-        {"other opcode limited", [](TSimFaults& f) { f.AnswerLimit[0x08] = 0; },
-         {{0x1A, 0x00, 0x2C, 0x01, 0x28, 0x10, 0x27, 0x0D, 0x0F, 0x02, 0x40}}, false},
-        {"corrupt byte", [](TSimFaults& f) { f.CorruptOpcode = 0x50; f.CorruptIndex = 1; f.CorruptMask = 0x81; },
-         {{0x1A, 0x81, 0x2C, 0x01, 0x28, 0x10, 0x27, 0x0D, 0x0F, 0x02, 0x40}}, false},
-        {"chunks", [](TSimFaults& f) { f.ChunkSizes = {1, 4}; },
-         {{0x1A}, {0x00, 0x2C, 0x01, 0x28}, {0x10, 0x27, 0x0D, 0x0F}, {0x02, 0x40}}, false},
-        {"close after", [](TSimFaults& f) { f.CloseAfter = 0x50; f.AnswerLimit[0x50] = 2; }, {{0x1A, 0x00}}, true},
+        {"other opcode limited",
+         [](TSimFaults& f) { f.AnswerLimit[0x08] = 0; },
+         {{0x1A, 0x00, 0x2C, 0x01, 0x28, 0x10, 0x27, 0x0D, 0x0F, 0x02, 0x40}},
+         false},
+        {"corrupt byte",
+         [](TSimFaults& f) {
+             f.CorruptOpcode = 0x50;
+             f.CorruptIndex = 1;
+             f.CorruptMask = 0x81;
+         },
+         {{0x1A, 0x81, 0x2C, 0x01, 0x28, 0x10, 0x27, 0x0D, 0x0F, 0x02, 0x40}},
+         false},
+        {"chunks",
+         [](TSimFaults& f) {
+             f.ChunkSizes = {1, 4};
+         },
+         {{0x1A}, {0x00, 0x2C, 0x01, 0x28}, {0x10, 0x27, 0x0D, 0x0F}, {0x02, 0x40}},
+         false},
+        {"close after",
+         [](TSimFaults& f) {
+             f.CloseAfter = 0x50;
+             f.AnswerLimit[0x50] = 2;
+         },
+         {{0x1A, 0x00}},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

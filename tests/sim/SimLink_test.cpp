@@ -41,10 +41,11 @@ TEST(TSimLink, ReadContract) {
 
 TEST(TSimLink, WordsWakeAndDroppedLink) {
     TSimInstrument sim;
-    sim.AddCommand(0xA5, {.Name = "adc", .ArgLength = TSimCommand::Fixed(1),
-                          .Handler = [](TSimInstrument&, std::span<const uint8_t> a) {
-                              return TSimAnswer({uint8_t(a[0] + 1), 0x12});
-                          }});
+    sim.AddCommand(
+        0xA5,
+        {.Name = "adc", .ArgLength = TSimCommand::Fixed(1), .Handler = [](TSimInstrument&, std::span<const uint8_t> a) {
+             return TSimAnswer({uint8_t(a[0] + 1), 0x12});
+         }});
     sim.Faults.CloseAfter = 0xA5;
     TSimLink link(sim, 64);
     EXPECT_EQ(link.MaxBlock(), 64);

@@ -34,27 +34,32 @@ TSimMeasure::TSimMeasure(TSimInstrument& instrument, TSimDsp& dsp, const TSimMea
     : Setup(setup), instrument(instrument), dsp(dsp), noiseState(setup.Seed | 1) {
     Dac = setup.DacZero;
     TSimMeasure* m = this;
-    instrument.AddCommand(0x85, {.Name = "control word", .ArgLength = TSimCommand::Fixed(2),
+    instrument.AddCommand(0x85, {.Name = "control word",
+                                 .ArgLength = TSimCommand::Fixed(2),
                                  .Handler = [m](TSimInstrument&, std::span<const uint8_t> a) {
                                      m->ControlWord = Be16(a, 0);
                                      return TSimAnswer();
                                  }});
-    instrument.AddCommand(0x0C, {.Name = "mode byte", .ArgLength = TSimCommand::Fixed(1),
+    instrument.AddCommand(0x0C, {.Name = "mode byte",
+                                 .ArgLength = TSimCommand::Fixed(1),
                                  .Handler = [m](TSimInstrument&, std::span<const uint8_t> a) {
                                      m->ModeByte = a[0];
                                      return TSimAnswer();
                                  }});
-    instrument.AddCommand(0x12, {.Name = "gain", .ArgLength = TSimCommand::Fixed(2),
+    instrument.AddCommand(0x12, {.Name = "gain",
+                                 .ArgLength = TSimCommand::Fixed(2),
                                  .Handler = [m](TSimInstrument&, std::span<const uint8_t> a) {
                                      m->GainCode = a[0];
                                      return TSimAnswer();
                                  }});
-    instrument.AddCommand(0xA3, {.Name = "DAC", .ArgLength = TSimCommand::Fixed(3),
+    instrument.AddCommand(0xA3, {.Name = "DAC",
+                                 .ArgLength = TSimCommand::Fixed(3),
                                  .Handler = [m](TSimInstrument&, std::span<const uint8_t> a) {
                                      m->Dac = Be16(a, 0) << 4;
                                      return TSimAnswer({1});
                                  }});
-    instrument.AddCommand(0xA5, {.Name = "ADC", .ArgLength = TSimCommand::Fixed(1),
+    instrument.AddCommand(0xA5, {.Name = "ADC",
+                                 .ArgLength = TSimCommand::Fixed(1),
                                  .Handler = [m](TSimInstrument&, std::span<const uint8_t> a) {
                                      auto it = m->Adc.find(a[0]);
                                      if (it == m->Adc.end()) return TSimAnswer();
@@ -69,7 +74,8 @@ TSimMeasure::TSimMeasure(TSimInstrument& instrument, TSimDsp& dsp, const TSimMea
                                      out[1] = uint8_t(uint16_t(m->TemperatureRaw) >> 8);
                                      return TSimAnswer(std::move(out));
                                  }});
-    instrument.AddCommand(0x05, {.Name = "live", .ArgLength = TSimCommand::Fixed(2),
+    instrument.AddCommand(0x05, {.Name = "live",
+                                 .ArgLength = TSimCommand::Fixed(2),
                                  .Handler = [m](TSimInstrument&, std::span<const uint8_t> a) {
                                      m->LiveCount = Be16(a, 0);
                                      return TSimAnswer({0, 0});
@@ -79,7 +85,8 @@ TSimMeasure::TSimMeasure(TSimInstrument& instrument, TSimDsp& dsp, const TSimMea
                                      m->statusPending = false;
                                      return TSimAnswer({0, 0});
                                  }});
-    instrument.AddCommand(0x8F, {.Name = "accumulate", .ArgLength = TSimCommand::Fixed(4),
+    instrument.AddCommand(0x8F, {.Name = "accumulate",
+                                 .ArgLength = TSimCommand::Fixed(4),
                                  .Handler = [m](TSimInstrument&, std::span<const uint8_t> a) {
                                      ++m->Starts;
                                      m->Takt = std::max(a[0] * 2, 1);
@@ -100,10 +107,10 @@ TSimMeasure::TSimMeasure(TSimInstrument& instrument, TSimDsp& dsp, const TSimMea
                                      m->Sweeps = 0;
                                      return TSimAnswer({7});
                                  }});
-    instrument.AddCommand(0x92, {.Name = "second read", .Handler = [](TSimInstrument&, auto) {
-                                     return TSimAnswer({1});
-                                 }});
-    instrument.AddCommand(0x78, {.Name = "zero sum", .ArgLength = TSimCommand::Fixed(9),
+    instrument.AddCommand(0x92,
+                          {.Name = "second read", .Handler = [](TSimInstrument&, auto) { return TSimAnswer({1}); }});
+    instrument.AddCommand(0x78, {.Name = "zero sum",
+                                 .ArgLength = TSimCommand::Fixed(9),
                                  .Handler = [m](TSimInstrument&, std::span<const uint8_t> a) {
                                      const int shift = int8_t(a[0]);
                                      const int idx = m->IndexOf(Be16(a, 3)), step = std::max<int>(Be16(a, 5), 1);
@@ -114,7 +121,8 @@ TSimMeasure::TSimMeasure(TSimInstrument& instrument, TSimDsp& dsp, const TSimMea
                                      PutLe(out, sum, 5);
                                      return TSimAnswer(std::move(out));
                                  }});
-    instrument.AddCommand(0x7A, {.Name = "noise sum", .ArgLength = TSimCommand::Fixed(11),
+    instrument.AddCommand(0x7A, {.Name = "noise sum",
+                                 .ArgLength = TSimCommand::Fixed(11),
                                  .Handler = [m](TSimInstrument&, std::span<const uint8_t> a) {
                                      const int shift = int8_t(a[0]);
                                      const int idx = m->IndexOf(Be16(a, 3)), step = std::max<int>(Be16(a, 5), 1);
@@ -125,33 +133,36 @@ TSimMeasure::TSimMeasure(TSimInstrument& instrument, TSimDsp& dsp, const TSimMea
                                      const uint16_t mean = Be16(a, 9);
                                      double sum = 0;
                                      for (int j = 0; j < n; ++j) {
-                                         const double d = int16_t(uint16_t(Shifted(m->PointSum(idx + j * step), shift) - mean));
+                                         const double d = int16_t(
+                                             uint16_t(Shifted(m->PointSum(idx + j * step), shift) - mean));
                                          sum += d * d;
                                      }
                                      std::vector<uint8_t> out;
                                      PutLe(out, uint64_t(sum), 5);
                                      return TSimAnswer(std::move(out));
                                  }});
-    instrument.AddCommand(
-        0x76, {.Name = "download",
-               .ArgLength = [](std::span<const uint8_t> a) -> size_t {
-                   if (a.size() < 9) return 9;
-                   return (a[7] & 0xC0) == 0x40 ? 11 : 9;
-               },
-               .Handler = [m](TSimInstrument& instrument, std::span<const uint8_t> a) {
-                   const int index = m->Downloads++;
-                   if (index == m->Faults.DropAt) instrument.Faults.CloseAfter = 0x76;
-                   std::vector<uint8_t> out;
-                   if (a.size() == 11 && Be16(a, 5) == 0xFFFF && Be16(a, 7) == 0x4003)
-                       out = m->Runs4003(a);
-                   else if (a.size() == 11)
-                       out = m->RunLength(a);
-                   else
-                       out = m->Block(a);
-                   if (m->Faults.WrongChecksumBlocks.count(index) && !out.empty()) out.back() ^= 0x55;
-                   if (m->Faults.ShortBlocks.count(index)) out.resize(std::min(out.size(), m->Faults.ShortBytes));
-                   return TSimAnswer(std::move(out));
-               }});
+    instrument.AddCommand(0x76, {.Name = "download",
+                                 .ArgLength = [](std::span<const uint8_t> a) -> size_t {
+                                     if (a.size() < 9) return 9;
+                                     return (a[7] & 0xC0) == 0x40 ? 11 : 9;
+                                 },
+                                 .Handler =
+                                     [m](TSimInstrument& instrument, std::span<const uint8_t> a) {
+                                         const int index = m->Downloads++;
+                                         if (index == m->Faults.DropAt) instrument.Faults.CloseAfter = 0x76;
+                                         std::vector<uint8_t> out;
+                                         if (a.size() == 11 && Be16(a, 5) == 0xFFFF && Be16(a, 7) == 0x4003)
+                                             out = m->Runs4003(a);
+                                         else if (a.size() == 11)
+                                             out = m->RunLength(a);
+                                         else
+                                             out = m->Block(a);
+                                         if (m->Faults.WrongChecksumBlocks.count(index) && !out.empty())
+                                             out.back() ^= 0x55;
+                                         if (m->Faults.ShortBlocks.count(index))
+                                             out.resize(std::min(out.size(), m->Faults.ShortBytes));
+                                         return TSimAnswer(std::move(out));
+                                     }});
 }
 
 int TSimMeasure::RawPoints() const {
@@ -192,7 +203,8 @@ double TSimMeasure::TimeOfPoint(int i) const {
     const int perPeriod = std::max<int>(ParamWord(32), 1);
     const int phases = perPeriod * (ParamWord(42) ? 2 : 1);
     const int c = phases == 1 ? (Takt - 2) / 2 - 1 : Takt > 2 ? Takt / 2 : 0;
-    const double first = step * Takt / phases + Setup.PipelineNs + c * step - (step * 0.5 * Setup.AdcHalfSteps + Setup.AdcNs);
+    const double first = step * Takt / phases + Setup.PipelineNs + c * step -
+                         (step * 0.5 * Setup.AdcHalfSteps + Setup.AdcNs);
     return Setup.DelayNs + first + (ParamWord(35) * 4.0 + double(i) * Takt / perPeriod) * step;
 }
 
@@ -215,8 +227,14 @@ void TSimMeasure::Accumulate(int sweeps) {
     const double scale = Setup.MaxCode * Sum;
     const double sigma = Setup.NoiseRms * scale * std::sqrt(double(sweeps));
     // The light of each point, again only when the set-up, the DAC or the sampling changed.
-    const std::vector<double> key = {double(Ring.size()), double(Dac), double(ControlWord), double(Takt), double(ParamWord(35)),
-                                     double(ParamWord(32)), double(ParamWord(33)), double(ParamWord(42)),
+    const std::vector<double> key = {double(Ring.size()),
+                                     double(Dac),
+                                     double(ControlWord),
+                                     double(Takt),
+                                     double(ParamWord(35)),
+                                     double(ParamWord(32)),
+                                     double(ParamWord(33)),
+                                     double(ParamWord(42)),
                                      double(instrument.Identity.TimeBaseWhole),
                                      double(instrument.Identity.TimeBaseFraction)};
     if (key != lightKey) {
@@ -231,7 +249,8 @@ void TSimMeasure::Accumulate(int sweeps) {
     }
     // The converter counts down from full scale as the light grows.
     for (size_t i = 0; i < Ring.size(); ++i) Ring[i] += sweeps * scale * (1 - light[i]) + sigma * Gauss(noiseState);
-    for (size_t i = 0; i < Banks.size(); ++i) Banks[i] += sweeps * scale * (1 - lightBanks[i]) + sigma * Gauss(noiseState);
+    for (size_t i = 0; i < Banks.size(); ++i)
+        Banks[i] += sweeps * scale * (1 - lightBanks[i]) + sigma * Gauss(noiseState);
     Sweeps += sweeps;
     if (interleaved) PlaceBanks();
 }

@@ -59,31 +59,31 @@ struct TSimMeasureFaults {
     std::set<int> WrongChecksumBlocks; // 0x76 downloads (0 the first) whose checksum is spoiled
     std::set<int> ShortBlocks;         // these downloads stop after ShortBytes bytes
     size_t ShortBytes = 0;
-    int DropAt = -1;                   // the connection goes after this download's answer; -1: never
-    bool SilentStatus = false;         // an accumulation never reports its end
-    bool RunLengthZero = false;        // the first run carries L = 0
-    bool RunPastBlock = false;         // the last run claims one point more than the block holds
-    bool RunsOutOfRange = false;       // the 0x4003 answer carries words far outside the row
+    int DropAt = -1;             // the connection goes after this download's answer; -1: never
+    bool SilentStatus = false;   // an accumulation never reports its end
+    bool RunLengthZero = false;  // the first run carries L = 0
+    bool RunPastBlock = false;   // the last run claims one point more than the block holds
+    bool RunsOutOfRange = false; // the 0x4003 answer carries words far outside the row
 };
 
 struct TSimMeasureSetup {
     TSynthDescription Fibre; // its pulse is the laser's, set by each accumulation
     bool HasFibre = true;
-    double DelayNs = 0;      // a further delay of every raw point
-    double PipelineNs = 94;  // the fixed delay of the sampling pipeline
-    int AdcHalfSteps = 12;   // the converter's delay in half time steps ...
-    double AdcNs = 10;       // ... and in ns
+    double DelayNs = 0;       // a further delay of every raw point
+    double PipelineNs = 94;   // the fixed delay of the sampling pipeline
+    int AdcHalfSteps = 12;    // the converter's delay in half time steps ...
+    double AdcNs = 10;        // ... and in ns
     double ShortPulseNs = 20; // the laser's pulse when asked for 0 time steps
-    double DarkLevel = 0.13; // fraction of full scale without light at the DAC value DacZero
+    double DarkLevel = 0.13;  // fraction of full scale without light at the DAC value DacZero
     int DacZero = 0x5800;
-    double DacGain = -4e-6;  // dark level change per DAC step
-    double LightScale = 10;  // fraction of full scale of a level of 0 dB
-    double NoiseRms = 0.0015; // single-sweep noise, fraction of full scale
+    double DacGain = -4e-6;     // dark level change per DAC step
+    double LightScale = 10;     // fraction of full scale of a level of 0 dB
+    double NoiseRms = 0.0015;   // single-sweep noise, fraction of full scale
     double GainSwitchDb = 5.21; // the receiver's gain switch (control word bit 2 lowers the gain)
     double StageDb = 0.8;       // the receiver's second stage (lower by this while control word bit 6 is clear)
     int MaxCode = 4095;
-    int Generation = 1;      // 0: the old status exchange and the DAC command
-    bool Checksums = true;   // downloads end with their checksum word
+    int Generation = 1;    // 0: the old status exchange and the DAC command
+    bool Checksums = true; // downloads end with their checksum word
     uint64_t Seed = 7;
 };
 
@@ -117,12 +117,12 @@ public:
     int64_t Sweeps = 0; // sweeps in the ring since the block was taken
     std::map<uint8_t, uint16_t> Adc = {{21, 30000}, {22, 20000}, {23, 40000}, {30, 20000}};
     int16_t TemperatureRaw = 16;
-    int Downloads = 0;   // 0x76 commands answered
-    int Starts = 0;      // 0x8F commands received
-    int Setups = 0;      // parameter blocks taken (0x91)
-    int LiveCount = -1;  // the count of the last 0x05
+    int Downloads = 0;  // 0x76 commands answered
+    int Starts = 0;     // 0x8F commands received
+    int Setups = 0;     // parameter blocks taken (0x91)
+    int LiveCount = -1; // the count of the last 0x05
 
-    std::vector<double> Ring; // raw sums by raw point (phase-major as the library numbers them)
+    std::vector<double> Ring;  // raw sums by raw point (phase-major as the library numbers them)
     std::vector<double> Banks; // with ModeZ: the sums of the phases between the ring's
 
 private:
@@ -143,8 +143,8 @@ private:
     TSimInstrument& instrument;
     TSimDsp& dsp;
     bool statusPending = false;
-    std::vector<double> light;    // LightAt of every raw point
+    std::vector<double> light;      // LightAt of every raw point
     std::vector<double> lightBanks; // and of every bank sample
-    std::vector<double> lightKey; // what light was computed for
+    std::vector<double> lightKey;   // what light was computed for
     uint64_t noiseState;
 };

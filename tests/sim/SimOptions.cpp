@@ -122,7 +122,8 @@ bool ParseSimOptions(const std::vector<std::string>& args, TSimOptions& o, std::
         {"--version", Into(id.Version, 0, 255)},
         {"--model", Into(id.Model, 0, 65535)},
         {"--serial", Into(id.Serial, 0, 65535)},
-        {"--timebase", [&](const std::string& t) {
+        {"--timebase",
+         [&](const std::string& t) {
              if (!Numbers(t, 0, 65535, 2, 2, v) || v[0] > 255) return false;
              id.TimeBaseWhole = uint8_t(v[0]);
              id.TimeBaseFraction = uint16_t(v[1]);
@@ -130,7 +131,8 @@ bool ParseSimOptions(const std::vector<std::string>& args, TSimOptions& o, std::
          }},
         {"--month", Into(id.Month, 0, 255)},
         {"--day", Into(id.Day, 0, 255)},
-        {"--info-addr", [&](const std::string& t) {
+        {"--info-addr",
+         [&](const std::string& t) {
              long a;
              if (!Number(t, 0, 65535, a)) return false;
              id.InfoAddrHi = uint8_t(a >> 8);
@@ -138,7 +140,8 @@ bool ParseSimOptions(const std::vector<std::string>& args, TSimOptions& o, std::
              return true;
          }},
         {"--fibre", [&](const std::string& t) { return Fibre(t); }},
-        {"--fibre-file", [&](const std::string& t) {
+        {"--fibre-file",
+         [&](const std::string& t) {
              std::ifstream in(t);
              std::stringstream text;
              text << in.rdbuf();
@@ -147,43 +150,50 @@ bool ParseSimOptions(const std::vector<std::string>& args, TSimOptions& o, std::
         {"--silent-connections", Into(f.SilentConnections, 0, 1000000)},
         {"--silent-wakes", Into(f.SilentWakes, 0, 1000000)},
         {"--wake-reply", Into(f.WakeReply, 0, 255)},
-        {"--limit", [&](const std::string& t) {
+        {"--limit",
+         [&](const std::string& t) {
              if (!Numbers(t, 0, 1L << 30, 2, 2, v) || v[0] > 255) return false;
              f.AnswerLimit[uint8_t(v[0])] = size_t(v[1]);
              return true;
          }},
-        {"--close-after", [&](const std::string& t) {
+        {"--close-after",
+         [&](const std::string& t) {
              uint8_t op = 0;
              if (!Into(op, 0, 255)(t)) return false;
              f.CloseAfter = op;
              return true;
          }},
-        {"--chunks", [&](const std::string& t) {
+        {"--chunks",
+         [&](const std::string& t) {
              if (!Numbers(t, 1, 1L << 30, 1, 64, v)) return false;
              f.ChunkSizes.assign(v.begin(), v.end());
              return true;
          }},
         {"--chunk-pause", Into(f.ChunkPauseMs, 0, 60000)},
-        {"--corrupt", [&](const std::string& t) {
+        {"--corrupt",
+         [&](const std::string& t) {
              if (!Numbers(t, 0, 1L << 30, 2, 3, v) || v[0] > 255 || (v.size() == 3 && v[2] > 255)) return false;
              f.CorruptOpcode = uint8_t(v[0]);
              f.CorruptIndex = size_t(v[1]);
              if (v.size() == 3) f.CorruptMask = uint8_t(v[2]);
              return true;
          }},
-        {"--bad-checksum", [&](const std::string& t) {
+        {"--bad-checksum",
+         [&](const std::string& t) {
              if (!Numbers(t, 0, 1000000, 1, 64, v)) return false;
              o.MeasureFaults.WrongChecksumBlocks.insert(v.begin(), v.end());
              return true;
          }},
-        {"--short-download", [&](const std::string& t) {
+        {"--short-download",
+         [&](const std::string& t) {
              if (!Numbers(t, 0, 1L << 30, 2, 2, v)) return false;
              o.MeasureFaults.ShortBlocks = {int(v[0])};
              o.MeasureFaults.ShortBytes = size_t(v[1]);
              return true;
          }},
         {"--drop-download", Into(o.MeasureFaults.DropAt, 0, 1000000)},
-        {"--slow-read", [&](const std::string& t) {
+        {"--slow-read",
+         [&](const std::string& t) {
              if (!Numbers(t, 1, 1L << 30, 2, 2, v)) return false;
              f.SlowReadBytes = size_t(v[0]);
              f.SlowReadPauseMs = int(v[1]);

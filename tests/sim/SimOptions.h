@@ -22,13 +22,13 @@ enum class TSimTransport {
 
 struct TSimOptions {
     TSimTransport Transport = TSimTransport::None; // exactly one is given
-    int TcpPort = -1; // the port of --tcp or --rfc2217 (0: a free port)
+    int TcpPort = -1;                              // the port of --tcp or --rfc2217 (0: a free port)
     bool Verbose = false;
     bool Measure = false; // serve a reflectometer's measurement commands on the test fibre
     // The fibre of --measure: the test fibre, or the one --fibre / --fibre-file describe.
     TSynthDescription Fibre = SimTestFibre();
     TSimConfig Config;
-    TRfc2217Knobs DeviceServer; // the device server's knobs
+    TRfc2217Knobs DeviceServer;      // the device server's knobs
     TSimMeasureFaults MeasureFaults; // the measurement side's (with --measure)
 };
 

@@ -10,13 +10,50 @@
 TEST(SimOptions, TakesIdentityAndFaults) {
     TSimOptions o;
     std::string error;
-    ASSERT_TRUE(ParseSimOptions({"--tcp", "20000", "--model", "611", "--serial", "0x2A", "--ready", "3",
-                                 "--version", "9", "--timebase", "40,10000", "--month", "13", "--day", "15",
-                                 "--info-addr", "0x0240", "--silent-connections", "2", "--silent-wakes", "1",
-                                 "--wake-reply", "0x15", "--limit", "0x50,10", "--close-after", "8", "--chunks",
-                                 "1,10", "--chunk-pause", "50", "--corrupt", "0x50,3", "--slow-read", "4096,5",
-                                 "--verbose", "--measure", "--bad-checksum", "3,5", "--short-download", "7,100",
-                                 "--drop-download", "9"},
+    ASSERT_TRUE(ParseSimOptions({"--tcp",
+                                 "20000",
+                                 "--model",
+                                 "611",
+                                 "--serial",
+                                 "0x2A",
+                                 "--ready",
+                                 "3",
+                                 "--version",
+                                 "9",
+                                 "--timebase",
+                                 "40,10000",
+                                 "--month",
+                                 "13",
+                                 "--day",
+                                 "15",
+                                 "--info-addr",
+                                 "0x0240",
+                                 "--silent-connections",
+                                 "2",
+                                 "--silent-wakes",
+                                 "1",
+                                 "--wake-reply",
+                                 "0x15",
+                                 "--limit",
+                                 "0x50,10",
+                                 "--close-after",
+                                 "8",
+                                 "--chunks",
+                                 "1,10",
+                                 "--chunk-pause",
+                                 "50",
+                                 "--corrupt",
+                                 "0x50,3",
+                                 "--slow-read",
+                                 "4096,5",
+                                 "--verbose",
+                                 "--measure",
+                                 "--bad-checksum",
+                                 "3,5",
+                                 "--short-download",
+                                 "7,100",
+                                 "--drop-download",
+                                 "9"},
                                 o, error))
         << error;
     EXPECT_EQ(o.Transport, TSimTransport::Tcp);
@@ -106,7 +143,8 @@ TEST(SimOptions, TakesAFibreDescription) {
     std::string error;
     ASSERT_TRUE(ParseSimOptions({"--tcp", "0", "--measure"}, o, error)) << error;
     EXPECT_EQ(o.Fibre.EndKm, 20.0) << "the test fibre by default";
-    ASSERT_TRUE(ParseSimOptions({"--tcp", "0", "--measure", "--fibre", "att=0.35 event=2,0.2 end=9,-20 noise=none"}, o, error))
+    ASSERT_TRUE(
+        ParseSimOptions({"--tcp", "0", "--measure", "--fibre", "att=0.35 event=2,0.2 end=9,-20 noise=none"}, o, error))
         << error;
     EXPECT_EQ(o.Fibre.Attenuation, 0.35);
     ASSERT_EQ(o.Fibre.Events.size(), 1u);

@@ -29,6 +29,6 @@ public:
 
 private:
     std::string slavePath;
-    int slaveHold = -1; // keeps the slave open while no link has it
+    int slaveHold = -1;  // keeps the slave open while no link has it
     int settingsFd = -1; // a second descriptor of the master, for SlaveSettings
 };

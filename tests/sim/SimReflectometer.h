@@ -34,7 +34,8 @@ double SimSweepNoise(const TSynthDescription& fibre, double lightScale);
 
 // The measurement side: generation 0 (start program 100) drives the DAC, 1 (104) and 2 (108) the
 // block commands; with fibre the given fibre (the test fibre by default), else darkness.
-TSimMeasureSetup SimReflectometerSetup(int generation, bool fibre, const TSynthDescription& description = SimTestFibre());
+TSimMeasureSetup SimReflectometerSetup(int generation, bool fibre,
+                                       const TSynthDescription& description = SimTestFibre());
 
 // One such reflectometer (generation 2, with the fibre) per connection of a server: processor,
 // EEPROM and measurement. Its identity replaces the model, serial number and version of the

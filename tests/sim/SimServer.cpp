@@ -41,8 +41,7 @@ int MillisecondsUntil(std::chrono::steady_clock::time_point t) {
 } // namespace
 
 TSimServer::TSimServer(TSimConfig config, TInstrumentSetup setup, TFrontEndFactory frontEnd)
-    : config(std::move(config)), setup(std::move(setup)), frontEnd(std::move(frontEnd)),
-      buffer(kReceiveScratch) {}
+    : config(std::move(config)), setup(std::move(setup)), frontEnd(std::move(frontEnd)), buffer(kReceiveScratch) {}
 
 TSimServer::~TSimServer() { Stop(); }
 
@@ -106,11 +105,15 @@ void TSimServer::Run() {
         for (auto& c : connections) {
             if (c->fd < 0) continue;
             short events = 0;
-            if (now >= c->nextRead) events |= POLLIN;
-            else wakeAt(c->nextRead);
+            if (now >= c->nextRead)
+                events |= POLLIN;
+            else
+                wakeAt(c->nextRead);
             if (!c->queue.empty()) {
-                if (now >= c->frontDue) events |= POLLOUT;
-                else wakeAt(c->frontDue);
+                if (now >= c->frontDue)
+                    events |= POLLOUT;
+                else
+                    wakeAt(c->frontDue);
             }
             if (auto hold = c->frontEnd->HoldDeadline()) wakeAt(*hold);
             fds.push_back({c->fd, events, 0});

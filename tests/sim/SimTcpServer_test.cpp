@@ -68,10 +68,10 @@ TBytes Join(std::initializer_list<TBytes> parts) {
 
 // 0xE0 takes six argument bytes and answers their count.
 void AddSixBytes(TSimInstrument& s, int) {
-    s.AddCommand(0xE0, {.Name = "six", .ArgLength = TSimCommand::Fixed(6),
-                        .Handler = [](TSimInstrument&, std::span<const uint8_t> a) {
-                            return TSimAnswer({uint8_t(a.size())});
-                        }});
+    s.AddCommand(
+        0xE0, {.Name = "six",
+               .ArgLength = TSimCommand::Fixed(6),
+               .Handler = [](TSimInstrument&, std::span<const uint8_t> a) { return TSimAnswer({uint8_t(a.size())}); }});
 }
 
 } // namespace

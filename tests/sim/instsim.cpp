@@ -49,10 +49,12 @@ int main(int argc, char** argv) {
     TServedReflectometers reflectometers;
     reflectometers.Faults = options.MeasureFaults;
     reflectometers.Fibre = options.Fibre;
-    const TSimServer::TInstrumentSetup setup = options.Measure ? reflectometers.Setup() : TSimServer::TInstrumentSetup();
+    const TSimServer::TInstrumentSetup setup = options.Measure ? reflectometers.Setup()
+                                                               : TSimServer::TInstrumentSetup();
     std::unique_ptr<TSimPtyServer> pty;
     std::unique_ptr<TSimTcpServer> tcp;
-    if (options.Transport == TSimTransport::Pty) pty = std::make_unique<TSimPtyServer>(options.Config, setup);
+    if (options.Transport == TSimTransport::Pty)
+        pty = std::make_unique<TSimPtyServer>(options.Config, setup);
     else if (options.Transport == TSimTransport::Rfc2217)
         tcp = std::make_unique<TRfc2217Server>(options.Config, options.DeviceServer, setup);
     else

@@ -8,8 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-template <class T>
-T* FrameControl(const QObject& window, const char* name) {
+template <class T> T* FrameControl(const QObject& window, const char* name) {
     T* control = dynamic_cast<T*>(window.findChild<QObject*>(QString::fromLatin1(name)));
     if (!control) {
         std::fprintf(stderr, "the window has no control %s of the type asked for\n", name);

@@ -51,8 +51,11 @@ inline void Make(TSorData& t, int32_t points) {
         const char* code;
         int16_t loss;
     };
-    const TEvent events[] = {{0, "1F9999", 0},           {connector, "1F9999", 450}, {splice, "0F9999", 120},
-                             {gainer, "0F9999", -60}, {end, "1E9999", 0}};
+    const TEvent events[] = {{0, "1F9999", 0},
+                             {connector, "1F9999", 450},
+                             {splice, "0F9999", 120},
+                             {gainer, "0F9999", -60},
+                             {end, "1E9999", 0}};
     for (const TEvent& e : events) {
         auto* k = new TSorBlockKeyEvents1E;
         k->EN = int16_t(ke.Events->GetCount() + 1);

@@ -20,8 +20,8 @@ std::string ReadFileText(const std::string& path);
 bool WriteFileText(const std::string& path, const std::string& text);
 
 // Skips the current test with a clear message when the sample traces are absent.
-#define VANTREL_REQUIRE_SAMPLES()                                                               \
-    do {                                                                                        \
-        if (SampleTraceDir().empty())                                                           \
+#define VANTREL_REQUIRE_SAMPLES()                                                                 \
+    do {                                                                                          \
+        if (SampleTraceDir().empty())                                                             \
             GTEST_SKIP() << "sample traces not found (../shared/data/sor beside the repository)"; \
     } while (0)

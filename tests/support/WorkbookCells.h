@@ -11,9 +11,7 @@
 
 namespace workbook {
 
-inline bool HaveUnzip() {
-    return std::system("command -v unzip >/dev/null 2>&1") == 0;
-}
+inline bool HaveUnzip() { return std::system("command -v unzip >/dev/null 2>&1") == 0; }
 
 // The member of the archive as text; empty when it is not there.
 inline std::string Member(const std::string& xlsx, const std::string& member) {
@@ -22,8 +20,7 @@ inline std::string Member(const std::string& xlsx, const std::string& member) {
     if (std::FILE* p = popen(cmd.c_str(), "r")) {
         char buffer[1 << 14];
         size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
-            out.append(buffer, n);
+        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
         pclose(p);
     }
     return out;
@@ -73,8 +70,7 @@ inline std::map<std::string, std::string> Cells(const std::string& xlsx) {
         const std::string attributes = sheet.substr(p, head - p);
         std::string value;
         const size_t v = sheet.find("<v>", head);
-        if (!empty && v != std::string::npos && v < end)
-            value = sheet.substr(v + 3, sheet.find("</v>", v) - v - 3);
+        if (!empty && v != std::string::npos && v < end) value = sheet.substr(v + 3, sheet.find("</v>", v) - v - 3);
         if (attributes.find("t=\"s\"") != std::string::npos) {
             const size_t index = std::strtoul(value.c_str(), nullptr, 10);
             value = index < shared.size() ? shared[index] : std::string();

@@ -108,7 +108,7 @@ TKnownEvents DescribedEvents(const TSynthDescription& d, double reflectanceThres
     std::vector<TSynthEvent> events = d.Events;
     std::stable_sort(events.begin(), events.end(),
                      [](const TSynthEvent& a, const TSynthEvent& b) { return a.Km < b.Km; });
-    bool leader = false; // the last known event can still take events in its dead zone
+    bool leader = false;          // the last known event can still take events in its dead zone
     double seenFrom = blindUntil; // past the pulse and the fall to the backscatter level
     for (const TSynthEvent& e : events) {
         if (!std::isnan(d.EndKm) && e.Km >= d.EndKm) continue;
@@ -188,15 +188,18 @@ TEventScore ScoreEvents(const TKnownEvents& known, const std::vector<TFoundEvent
         ++score.Coded;
         if (!right) {
             ++score.Miscoded;
-            score.Missing += Format("  coded %.4f km as ", f.Km, 0, 0) + f.Code + (saturated ? ", saturated" : reflective ? ", reflective" : ", non-reflective") + "\n";
+            score.Missing += Format("  coded %.4f km as ", f.Km, 0, 0) + f.Code +
+                             (saturated    ? ", saturated"
+                              : reflective ? ", reflective"
+                                           : ", non-reflective") +
+                             "\n";
         }
     };
     if (score.EndFound) check(found.back(), known.EndReflective, known.EndSaturated, known.EndMaySaturate);
     int lastLoss = -1; // the loss error of the last expected event found
     for (const TKnownEvent& k : known.Events) {
         const double margin = 0.25 * lossThreshold;
-        const bool atThreshold =
-            k.Optional || (!k.Reflective && std::fabs(std::fabs(k.Loss) - lossThreshold) < margin);
+        const bool atThreshold = k.Optional || (!k.Reflective && std::fabs(std::fabs(k.Loss) - lossThreshold) < margin);
         const bool expected = !k.Optional && (k.Reflective || std::fabs(k.Loss) >= lossThreshold + margin);
         int best = -1;
         for (size_t i = 1; i < found.size(); ++i) {

@@ -16,19 +16,19 @@ struct TSynthDescription;
 
 struct TKnownEvent {
     double Km = 0;
-    double Loss = 0;         // dB
+    double Loss = 0; // dB
     bool Reflective = false;
-    bool Saturated = false;  // its reflection is seen to reach the top of the receiver's range
+    bool Saturated = false;   // its reflection is seen to reach the top of the receiver's range
     bool MaySaturate = false; // it reaches it (or the top of the scale less 0.2 dB) unseen: 1 or 2 are right
-    bool Optional = false;   // an event the one before may still hide, or the lead's end
+    bool Optional = false;    // an event the one before may still hide, or the lead's end
     double Reflectance = std::numeric_limits<double>::quiet_NaN(); // dB; NaN for none
 };
 
 struct TKnownEvents {
-    std::vector<TKnownEvent> Events; // between the fibre start and its end, in order
+    std::vector<TKnownEvent> Events;                         // between the fibre start and its end, in order
     double EndKm = std::numeric_limits<double>::quiet_NaN(); // NaN: no end on the trace
     bool EndReflective = false, EndSaturated = false, EndMaySaturate = false;
-    double PulseKm = 0;              // spatial length of the pulse at the start
+    double PulseKm = 0; // spatial length of the pulse at the start
 };
 
 // One key event of an analysed trace.
@@ -69,11 +69,11 @@ double EventDeadZoneKm(const TSynthDescription& d, double km, double height);
 struct TEventScore {
     int Expected = 0, Found = 0, Missed = 0, False = 0;
     int Either = 0, EitherFound = 0; // events that may be found or not (Optional, at the threshold)
-    int Coded = 0, Miscoded = 0; // found events (and the end) whose class character was checked, and wrong
+    int Coded = 0, Miscoded = 0;     // found events (and the end) whose class character was checked, and wrong
     bool EndExpected = false, EndFound = false, EndCodedE = false;
-    double EndError = 0; // km, found minus known
+    double EndError = 0;                                               // km, found minus known
     std::vector<double> PositionErrors, LossErrors, ReflectanceErrors; // km, dB, dB (found minus known)
-    std::string Missing;  // the known events missed and the false events found, as text
+    std::string Missing; // the known events missed and the false events found, as text
 };
 
 // Matches found events with known ones. Expected are the reflective known events and those

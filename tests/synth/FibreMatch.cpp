@@ -86,8 +86,8 @@ double PeakStart(const TPoints& p, const TLine& before, double from, double to, 
 // after that fits the points around the event best (least squares, in steps of a tenth of a
 // point). The spread is that of the power: level = before + 5 log10(1 - (1 - r) t), t the part
 // of the pulse past x, r the power ratio of the loss.
-double LossStart(const TPoints& p, const TLine& before, const TLine& after, double km, double pulseKm,
-                 double spacingKm, double margin) {
+double LossStart(const TPoints& p, const TLine& before, const TLine& after, double km, double pulseKm, double spacingKm,
+                 double margin) {
     const double loss = before.At(km) - after.At(km);
     const double r = std::pow(10.0, -loss / 5);
     const auto [a, b] = p.Within(km - 2 * pulseKm - margin, km + 3 * pulseKm + margin);
@@ -144,7 +144,8 @@ TFibreMatch MatchFibre(const TSorData& trace, const TSynthDescription& fibre, do
     const double lp = m.PulseKm;
 
     std::vector<TSynthEvent> events = fibre.Events;
-    std::stable_sort(events.begin(), events.end(), [](const TSynthEvent& a, const TSynthEvent& b) { return a.Km < b.Km; });
+    std::stable_sort(events.begin(), events.end(),
+                     [](const TSynthEvent& a, const TSynthEvent& b) { return a.Km < b.Km; });
     const bool ends = !std::isnan(fibre.EndKm);
     const double fibreEnd = ends ? fibre.EndKm : 1e300;
     const double reach = m.LastKm - lp - margin; // the last place an event can be judged
@@ -198,7 +199,8 @@ TFibreMatch MatchFibre(const TSorData& trace, const TSynthDescription& fibre, do
         if (before.Valid) {
             double height = 0;
             const double peak = !std::isnan(fibre.EndReflectance)
-                                    ? PeakStart(p, before, fibre.EndKm - lp - margin, fibre.EndKm + lp + m.SpacingKm, lp, &height)
+                                    ? PeakStart(p, before, fibre.EndKm - lp - margin, fibre.EndKm + lp + m.SpacingKm,
+                                                lp, &height)
                                     : TFibreMatch::kNone;
             if (!std::isnan(peak) && height > kPeakDb) {
                 m.FoundEndKm = peak;
@@ -225,19 +227,22 @@ std::string TFibreMatch::Failures(double slopeDb, double lossDb, double reflecta
     const double point = points * SpacingKm * (1 + 1e-9);
     for (const TSection& s : Sections)
         if (!(std::fabs(s.Slope - s.Expected) <= slopeDb))
-            out += Line("section %.3f..%.3f km: slope %.4f dB/km, the fibre's %.4f", s.FromKm, s.ToKm, s.Slope, s.Expected);
+            out += Line("section %.3f..%.3f km: slope %.4f dB/km, the fibre's %.4f", s.FromKm, s.ToKm, s.Slope,
+                        s.Expected);
     for (const TEvent& e : Events) {
         if (!(std::fabs(e.FoundKm - e.Km) <= point))
             out += Line("event at %.4f km found at %.4f km (a point is %.4f km)", e.Km, e.FoundKm, SpacingKm);
         if (!(std::fabs(e.Loss - e.ExpectedLoss) <= lossDb))
             out += Line("event at %.4f km: loss %.3f dB, the fibre's %.3f", e.Km, e.Loss, e.ExpectedLoss);
         if (!std::isnan(e.ExpectedReflectance) && !(std::fabs(e.Reflectance - e.ExpectedReflectance) <= reflectanceDb))
-            out += Line("event at %.4f km: reflectance %.2f dB, the fibre's %.2f", e.Km, e.Reflectance, e.ExpectedReflectance);
+            out += Line("event at %.4f km: reflectance %.2f dB, the fibre's %.2f", e.Km, e.Reflectance,
+                        e.ExpectedReflectance);
     }
     if (!std::isnan(EndKm)) {
         if (!(std::fabs(FoundEndKm - EndKm) <= point))
             out += Line("end at %.4f km found at %.4f km (a point is %.4f km)", EndKm, FoundEndKm, SpacingKm);
-        if (!(DropAfterEnd > kDarkAfterEndDb)) out += Line("past the end the light falls by %.2f dB only", DropAfterEnd);
+        if (!(DropAfterEnd > kDarkAfterEndDb))
+            out += Line("past the end the light falls by %.2f dB only", DropAfterEnd);
     }
     return out;
 }
@@ -248,7 +253,10 @@ std::string TFibreMatch::Text() const {
         out += Line("section %.3f..%.3f km: %.4f dB/km (fibre %.4f)", s.FromKm, s.ToKm, s.Slope, s.Expected);
     for (const TEvent& e : Events)
         out += Line("event %.4f km: at %.4f km, loss %.3f dB (fibre %.3f)", e.Km, e.FoundKm, e.Loss, e.ExpectedLoss) +
-               (std::isnan(e.ExpectedReflectance) ? "" : Line("  reflectance %.2f dB (fibre %.2f)", e.Reflectance, e.ExpectedReflectance));
-    if (!std::isnan(EndKm)) out += Line("end %.4f km: at %.4f km, %.2f dB of darkness past it", EndKm, FoundEndKm, DropAfterEnd);
+               (std::isnan(e.ExpectedReflectance)
+                    ? ""
+                    : Line("  reflectance %.2f dB (fibre %.2f)", e.Reflectance, e.ExpectedReflectance));
+    if (!std::isnan(EndKm))
+        out += Line("end %.4f km: at %.4f km, %.2f dB of darkness past it", EndKm, FoundEndKm, DropAfterEnd);
     return out;
 }

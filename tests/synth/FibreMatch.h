@@ -32,7 +32,7 @@ struct TFibreMatch {
         double Expected = 0;
     };
     struct TEvent {
-        double Km = 0;      // where the fibre has it
+        double Km = 0; // where the fibre has it
         double FoundKm = kNone;
         double Loss = kNone, ExpectedLoss = 0;
         double Reflectance = kNone, ExpectedReflectance = kNone; // kNone: none, or its peak not sampled
@@ -50,7 +50,8 @@ struct TFibreMatch {
     // The comparisons of the table test: slope within slopeDb dB/km, events and the end within
     // `points` points, losses within lossDb, reflectances within reflectanceDb, darkness past the
     // end. Empty when all hold, else one line per failure.
-    std::string Failures(double slopeDb = 0.01, double lossDb = 0.05, double reflectanceDb = 1.0, double points = 1) const;
+    std::string Failures(double slopeDb = 0.01, double lossDb = 0.05, double reflectanceDb = 1.0,
+                         double points = 1) const;
     // Everything found, one line per item.
     std::string Text() const;
 };

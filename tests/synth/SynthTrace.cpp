@@ -65,7 +65,8 @@ bool ApplyToken(const std::string& key, const std::string& value, TSynthDescript
         return d.Segments.front();
     };
     auto integer = [&](double x, double lo, double hi, auto& field) {
-        if (!(x >= lo && x <= hi) || x != std::floor(x)) return Fail(error, "value out of range in " + key + "=" + value);
+        if (!(x >= lo && x <= hi) || x != std::floor(x))
+            return Fail(error, "value out of range in " + key + "=" + value);
         field = static_cast<std::remove_reference_t<decltype(field)>>(x);
         return true;
     };
@@ -160,7 +161,8 @@ class TSynthModel {
 public:
     TSynthModel(const TSynthDescription& d, const std::vector<TSegmentSpan>& spans) : d(d), spans(spans) {
         events = d.Events;
-        std::stable_sort(events.begin(), events.end(), [](const TSynthEvent& a, const TSynthEvent& b) { return a.Km < b.Km; });
+        std::stable_sort(events.begin(), events.end(),
+                         [](const TSynthEvent& a, const TSynthEvent& b) { return a.Km < b.Km; });
         att0 = std::isnan(d.Attenuation) ? TypicalAttenuation(d.Wavelength) : d.Attenuation;
         // Attenuation in force after each event.
         double a = att0;
@@ -168,8 +170,7 @@ public:
             if (!std::isnan(e.AttenuationAfter)) a = e.AttenuationAfter;
             after.push_back(a);
         }
-        if (!std::isnan(d.FrontReflectance) && d.Saturation <= 0)
-            AddReflection(0.0, d.FrontReflectance);
+        if (!std::isnan(d.FrontReflectance) && d.Saturation <= 0) AddReflection(0.0, d.FrontReflectance);
         for (const TSynthEvent& e : events)
             if (!std::isnan(e.Reflectance) && !(Ended(e.Km))) AddReflection(e.Km, e.Reflectance);
         if (!std::isnan(d.EndKm) && !std::isnan(d.EndReflectance)) AddReflection(d.EndKm, d.EndReflectance);
@@ -312,7 +313,8 @@ public:
             return spare;
         }
         double u1 = 0;
-        do u1 = Uniform(); while (u1 <= 0);
+        do u1 = Uniform();
+        while (u1 <= 0);
         double u2 = Uniform();
         double r = std::sqrt(-2 * std::log(u1));
         spare = r * std::sin(2 * std::numbers::pi * u2);
@@ -385,10 +387,11 @@ std::string FormatSynthDescription(const TSynthDescription& d) {
     text += " end=" + Num(d.EndKm) + "," + Num(d.EndReflectance);
     text += d.Noise ? " noise=" + Num(d.NoiseFloor) : " noise=none";
     text += " seed=" + std::to_string(d.Seed) + " storednoise=" + Num(d.StoreNoiseFloor) + " edge=" + Num(d.EdgeRate) +
-            " recovery=" + Num(d.RecoveryRate) + "," + Num(d.RecoveryDepth) + " top=" + Num(d.Top) + " rise=" + Num(d.Rise) +
-            " bandwidth=" + Num(d.Bandwidth) + " minlevel=" + Num(d.MinLevel) + " lead=" + Num(d.LeadPoints) +
-            " uo=" + Num(d.UserOffsetKm) + " lt=" + Num(d.LossThreshold) + " rt=" + Num(d.ReflectanceThreshold) +
-            " et=" + Num(d.EndThreshold) + " smoothed=" + Num(d.Smoothed) + " omid=" + d.ModuleId;
+            " recovery=" + Num(d.RecoveryRate) + "," + Num(d.RecoveryDepth) + " top=" + Num(d.Top) +
+            " rise=" + Num(d.Rise) + " bandwidth=" + Num(d.Bandwidth) + " minlevel=" + Num(d.MinLevel) +
+            " lead=" + Num(d.LeadPoints) + " uo=" + Num(d.UserOffsetKm) + " lt=" + Num(d.LossThreshold) +
+            " rt=" + Num(d.ReflectanceThreshold) + " et=" + Num(d.EndThreshold) + " smoothed=" + Num(d.Smoothed) +
+            " omid=" + d.ModuleId;
     return text;
 }
 

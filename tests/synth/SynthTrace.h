@@ -41,35 +41,35 @@ struct TSynthEvent {
 struct TSynthDescription {
     static constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
 
-    int Wavelength = 1550;         // nm
+    int Wavelength = 1550; // nm
     double GroupIndex = 1.4682;
-    double Backscatter = -81.0;    // dB
+    double Backscatter = -81.0;          // dB
     std::vector<TSynthSegment> Segments; // empty: one segment of 100 ns, 0.5 m, 40000 points
-    double Attenuation = kNone;    // dB/km of the first section; none: typical for the wavelength
-    double Level0 = -10.0;         // backscatter level at 0 km, dB
-    double FrontReflectance = -45.0; // launch connector, dB; none: no front reflection
-    double Saturation = 0;         // pulse lengths for which the launch holds the top of the scale
+    double Attenuation = kNone;          // dB/km of the first section; none: typical for the wavelength
+    double Level0 = -10.0;               // backscatter level at 0 km, dB
+    double FrontReflectance = -45.0;     // launch connector, dB; none: no front reflection
+    double Saturation = 0;               // pulse lengths for which the launch holds the top of the scale
     std::vector<TSynthEvent> Events;
     double EndKm = kNone;          // fibre end; none: the fibre runs past the trace
     double EndReflectance = kNone; // dB; none: a non-reflective end
     double NoiseFloor = -30.0;     // dB (2.4 dB above the rms noise, the maker's convention)
     bool Noise = true;             // false: a noiseless trace
     uint64_t Seed = 1;
-    bool StoreNoiseFloor = true;   // the noise floor in the QZVParams averaging result and FxdParams NF
-    double EdgeRate = 5000;        // dB/km of the receiver's fall after a reflection
-    double RecoveryRate = 0;       // dB/km of the receiver's slow recovery tail; 0: none
-    double RecoveryDepth = 20;     // dB below a reflection's peak where the slow tail takes over
-    bool Rise = false;             // the receiver rises to a reflection at the edge rate, as a
-                                   // receiver of that bandwidth does; false: at once
-    double Top = kNone;            // dB: the top of the receiver's range, where levels are clipped;
-                                   // none: the top of the scale (0 dB)
-    double Bandwidth = kNone;      // QZVParams BWU1 (dB/km); none: the edge rate; 0: not stored
-    double MinLevel = kNone;       // QZVParams minimum level; none: the rms noise level
-    int32_t LeadPoints = 0;        // points before distance 0
-    double UserOffsetKm = 0;       // GenParams UO: the launch lead, km from the front panel
+    bool StoreNoiseFloor = true; // the noise floor in the QZVParams averaging result and FxdParams NF
+    double EdgeRate = 5000;      // dB/km of the receiver's fall after a reflection
+    double RecoveryRate = 0;     // dB/km of the receiver's slow recovery tail; 0: none
+    double RecoveryDepth = 20;   // dB below a reflection's peak where the slow tail takes over
+    bool Rise = false;           // the receiver rises to a reflection at the edge rate, as a
+                                 // receiver of that bandwidth does; false: at once
+    double Top = kNone;          // dB: the top of the receiver's range, where levels are clipped;
+                                 // none: the top of the scale (0 dB)
+    double Bandwidth = kNone;    // QZVParams BWU1 (dB/km); none: the edge rate; 0: not stored
+    double MinLevel = kNone;     // QZVParams minimum level; none: the rms noise level
+    int32_t LeadPoints = 0;      // points before distance 0
+    double UserOffsetKm = 0;     // GenParams UO: the launch lead, km from the front panel
     // Thresholds stored in FxdParams (dB; none: the block's defaults): loss, reflectance, end.
     double LossThreshold = kNone, ReflectanceThreshold = kNone, EndThreshold = kNone;
-    bool Smoothed = false;         // QZVParams flag "shown smoothed"
+    bool Smoothed = false; // QZVParams flag "shown smoothed"
     std::string ModuleId = "SYNTH";
 
     // The segments in force (the default one when none is given).
@@ -105,12 +105,12 @@ double SynthTop(const TSynthDescription& d);
 // A trace of given levels (one pulse-width segment, the maker's blocks at plain values): for
 // tests that need exact levels at exact times.
 struct TLevelTraceOptions {
-    double SampleTime = 10;   // time units between points (DS = SampleTime x 10000)
+    double SampleTime = 10; // time units between points (DS = SampleTime x 10000)
     int PulseNs = 10;
     int Wavelength = 1550;
     double GroupIndex = 1.4682;
     double Backscatter = -81.0;
-    double MinLevel = -40.0;  // QZVParams minimum level
+    double MinLevel = -40.0;   // QZVParams minimum level
     double NoiseFloor = -30.0; // stored in QZVParams and FxdParams
 };
 void BuildLevelTrace(const std::vector<double>& levels, TSorData& trace, const TLevelTraceOptions& o = {});

@@ -62,9 +62,9 @@ TEST(SynthTrace, Description) {
     EXPECT_EQ(d.ModuleId, "OM7");
     EXPECT_FALSE(Describe("noise=none").Noise);
 
-    for (const char* bad : {"colour=red", "pulse=abc", "event=5", "event=1,2,3,4,5", "segment=100,1", "points=0",
-                            "wavelength=1550.5", "points=99999999", "end=", "=5", "length", "recovery=20",
-                            "recovery=a,b", "uo=x", "lt=-"}) {
+    for (const char* bad :
+         {"colour=red", "pulse=abc", "event=5", "event=1,2,3,4,5", "segment=100,1", "points=0", "wavelength=1550.5",
+          "points=99999999", "end=", "=5", "length", "recovery=20", "recovery=a,b", "uo=x", "lt=-"}) {
         TSynthDescription x;
         std::string error;
         EXPECT_FALSE(ParseSynthDescription(bad, x, &error)) << bad;
@@ -271,8 +271,9 @@ TEST(SynthTrace, Tool) {
     dir.erase(dir.rfind('/'));
     const std::string tool = dir + "/sorsynth";
     const std::string scratch = ScratchDir("sorsynth");
-    ASSERT_TRUE(WriteFileBytes(scratch + "/link.txt", {'l', 'e', 'n', 'g', 't', 'h', '=', '3', '\n', '#', ' ', 'x', '\n',
-                                                        'e', 'v', 'e', 'n', 't', '=', '1', ',', '0', '.', '2', '\n'}));
+    ASSERT_TRUE(
+        WriteFileBytes(scratch + "/link.txt", {'l', 'e', 'n', 'g', 't', 'h', '=', '3', '\n', '#', ' ', 'x', '\n',
+                                               'e', 'v', 'e', 'n', 't', '=', '1', ',', '0',  '.', '2', '\n'}));
     const std::string out = scratch + "/out.sor";
     ASSERT_EQ(std::system((tool + " -f " + scratch + "/link.txt end=2.5 seed=4 " + out).c_str()), 0);
     TSorData t;

@@ -14,12 +14,11 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: sorsynth [-f description] [key=value ...] output.sor\n"
-                 "keys: wavelength index bc pulse spacing points length segment=pulse,spacing,points\n"
-                 "      att level front saturation event=km,loss[,refl[,att]] end=km[,refl]\n"
-                 "      noise (dB or none) seed storednoise edge recovery=rate,depth bandwidth minlevel lead\n"
-                 "      top rise uo smoothed omid lt rt et\n");
+    std::fprintf(stderr, "usage: sorsynth [-f description] [key=value ...] output.sor\n"
+                         "keys: wavelength index bc pulse spacing points length segment=pulse,spacing,points\n"
+                         "      att level front saturation event=km,loss[,refl[,att]] end=km[,refl]\n"
+                         "      noise (dB or none) seed storednoise edge recovery=rate,depth bandwidth minlevel lead\n"
+                         "      top rise uo smoothed omid lt rt et\n");
     return 2;
 }
 

@@ -71,7 +71,8 @@ TSorBlockDataPoints& WrittenPoints(TSorData& t) { return t.RawDataPts ? *t.RawDa
 
 bool Segment(TSorData& t, TDamage& d) {
     TSorBlockFixedParameters& fx = *t.FxdParams;
-    const int64_t n = std::min<int64_t>({fx.TPW, int64_t(fx.NPPW.size()), int64_t(fx.DS.size()), int64_t(fx.PWU.size())});
+    const int64_t n = std::min<int64_t>(
+        {fx.TPW, int64_t(fx.NPPW.size()), int64_t(fx.DS.size()), int64_t(fx.PWU.size())});
     if (n <= 0) return false;
     const size_t k = size_t(d.r.Below(n));
     switch (d.r.Below(3)) {
@@ -94,7 +95,8 @@ bool SegmentCount(TSorData& t, TDamage& d) {
     fx.SetTPW(n);
     for (size_t k = 0; k < size_t(n); ++k) {
         fx.PWU[k] = k < pwu.size() ? pwu[k] : pwu.empty() ? int16_t(1000) : pwu.back();
-        fx.DS[k] = k < ds.size() ? ds[k] : int32_t(HostileValue(d.r, ds.empty() ? 100000 : ds.back(), INT32_MIN, INT32_MAX));
+        fx.DS[k] = k < ds.size() ? ds[k]
+                                 : int32_t(HostileValue(d.r, ds.empty() ? 100000 : ds.back(), INT32_MIN, INT32_MAX));
         fx.NPPW[k] = k < nppw.size() ? nppw[k] : int32_t(HostileValue(d.r, 1000, INT32_MIN, INT32_MAX));
     }
     d.Say("FxdParams.TPW", old, n);
@@ -105,14 +107,20 @@ bool FixedScalar(TSorData& t, TDamage& d) {
     TSorBlockFixedParameters& fx = *t.FxdParams;
     switch (d.r.Below(4)) {
     case 0:
-        d.OneOf<int32_t>({{"GI", &fx.GI}, {"AO", &fx.AO}, {"AOD", &fx.AOD}, {"AR", &fx.AR}, {"ARD", &fx.ARD},
-                          {"FPO", &fx.FPO}, {"NAV", &fx.NAV}},
+        d.OneOf<int32_t>({{"GI", &fx.GI},
+                          {"AO", &fx.AO},
+                          {"AOD", &fx.AOD},
+                          {"AR", &fx.AR},
+                          {"ARD", &fx.ARD},
+                          {"FPO", &fx.FPO},
+                          {"NAV", &fx.NAV}},
                          "FxdParams.");
         break;
     case 1: d.OneOf<int16_t>({{"NFSF", &fx.NFSF}, {"BC", &fx.BC}, {"AW", &fx.AW}}, "FxdParams."); break;
     case 2:
-        d.OneOf<uint16_t>({{"NF", &fx.NF}, {"LT", &fx.LT}, {"RT", &fx.RT}, {"ET", &fx.ET}, {"AT", &fx.AT}, {"PO", &fx.PO}},
-                          "FxdParams.");
+        d.OneOf<uint16_t>(
+            {{"NF", &fx.NF}, {"LT", &fx.LT}, {"RT", &fx.RT}, {"ET", &fx.ET}, {"AT", &fx.AT}, {"PO", &fx.PO}},
+            "FxdParams.");
         break;
     default: d.Field(fx.GI, "FxdParams.GI"); break; // the group index scales every distance
     }
@@ -275,9 +283,9 @@ bool KeyEventList(TSorData& t, TDamage& d) {
         }
         return true;
     default:
-        d.OneOf<int32_t>({{"EEL", &ke.EEL}, {"ELMP1", &ke.ELMP1}, {"ELMP2", &ke.ELMP2}, {"RLMP1", &ke.RLMP1},
-                          {"RLMP2", &ke.RLMP2}},
-                         "KeyEvents.");
+        d.OneOf<int32_t>(
+            {{"EEL", &ke.EEL}, {"ELMP1", &ke.ELMP1}, {"ELMP2", &ke.ELMP2}, {"RLMP1", &ke.RLMP1}, {"RLMP2", &ke.RLMP2}},
+            "KeyEvents.");
         return true;
     }
 }
@@ -286,10 +294,20 @@ bool VendorParams(TSorData& t, TDamage& d) {
     if (!t.QZVParams) return false;
     TSorBlockQZVParameters& q = *t.QZVParams;
     switch (d.r.Below(4)) {
-    case 0: d.OneOf<int16_t>({{"dOwt0", &q.dOwt0}, {"dOwt1", &q.dOwt1}, {"FLevel", &q.FLevel}, {"Flags", &q.Flags}}, "QZVParams."); break;
+    case 0:
+        d.OneOf<int16_t>({{"dOwt0", &q.dOwt0}, {"dOwt1", &q.dOwt1}, {"FLevel", &q.FLevel}, {"Flags", &q.Flags}},
+                         "QZVParams.");
+        break;
     case 1:
-        d.OneOf<uint16_t>({{"ATP0", &q.ATP0}, {"MAX", &q.MAX}, {"ZERO", &q.ZERO}, {"NASF", &q.NASF}, {"NLSF", &q.NLSF},
-                           {"SNL", &q.SNL}, {"CT", &q.CT}, {"NT", &q.NT}, {"BT", &q.BT}},
+        d.OneOf<uint16_t>({{"ATP0", &q.ATP0},
+                           {"MAX", &q.MAX},
+                           {"ZERO", &q.ZERO},
+                           {"NASF", &q.NASF},
+                           {"NLSF", &q.NLSF},
+                           {"SNL", &q.SNL},
+                           {"CT", &q.CT},
+                           {"NT", &q.NT},
+                           {"BT", &q.BT}},
                           "QZVParams.");
         break;
     case 2: {
@@ -345,9 +363,9 @@ struct TKind {
     int weight;
 };
 constexpr TKind kKinds[] = {
-    {Segment, 6},      {SegmentCount, 2}, {FixedScalar, 3}, {General, 2},     {PointCount, 4},  {SetSize, 4},
-    {ScaleFactor, 2},  {PointValues, 2},  {KeyEvent, 5},    {KeyEventList, 3}, {VendorParams, 2}, {VendorEvent, 2},
-    {Landmark, 1},
+    {Segment, 6},      {SegmentCount, 2}, {FixedScalar, 3}, {General, 2},  {PointCount, 4},
+    {SetSize, 4},      {ScaleFactor, 2},  {PointValues, 2}, {KeyEvent, 5}, {KeyEventList, 3},
+    {VendorParams, 2}, {VendorEvent, 2},  {Landmark, 1},
 };
 
 } // namespace

@@ -23,7 +23,6 @@ VANTREL_GCC12_FALSE_WARNING_END
 inline int CountColour(const QImage& image, QRgb colour) {
     int n = 0;
     for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            n += image.pixel(x, y) == colour;
+        for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) == colour;
     return n;
 }

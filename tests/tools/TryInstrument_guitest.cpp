@@ -21,8 +21,9 @@ namespace {
 
 // Runs the script with the arguments (quoted for the shell); its exit code.
 int TryInstrument(const std::string& args, const std::string& dir) {
-    const std::string cmd = "QT_QPA_PLATFORM=offscreen '" VANTREL_SOURCE_DIR "/scripts/try-instrument' --build '" VANTREL_BUILD_DIR
-                            "' --folder '" + dir + "/folder' " + args + " >'" + dir + "/out' 2>&1";
+    const std::string cmd = "QT_QPA_PLATFORM=offscreen '" VANTREL_SOURCE_DIR
+                            "/scripts/try-instrument' --build '" VANTREL_BUILD_DIR "' --folder '" +
+                            dir + "/folder' " + args + " >'" + dir + "/out' 2>&1";
     const int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -28,9 +28,8 @@
 namespace {
 
 int Usage() {
-    std::fprintf(
-        stderr,
-        "usage: childshot [--size WIDTHxHEIGHT] [--regime NAME] [--event N] OUT.png FILE|gen:POINTS...\n");
+    std::fprintf(stderr,
+                 "usage: childshot [--size WIDTHxHEIGHT] [--regime NAME] [--event N] OUT.png FILE|gen:POINTS...\n");
     return 2;
 }
 

@@ -11,14 +11,11 @@
 
 namespace {
 
-int Childshot(const std::string& args, const std::string& dir) {
-    return RunTool("childshot", args, dir);
-}
+int Childshot(const std::string& args, const std::string& dir) { return RunTool("childshot", args, dir); }
 
 // The trace colours of a window, in the order traces are added.
-const QRgb kTraceColours[8] = {qRgb(0, 0, 0x80),    qRgb(0, 0x80, 0),       qRgb(0x80, 0, 0),
-                               qRgb(0x80, 0, 0x80), qRgb(0x80, 0x80, 0x80), qRgb(0x80, 0x80, 0),
-                               qRgb(0, 0, 0),       qRgb(0, 0x80, 0x80)};
+const QRgb kTraceColours[8] = {qRgb(0, 0, 0x80),       qRgb(0, 0x80, 0),    qRgb(0x80, 0, 0), qRgb(0x80, 0, 0x80),
+                               qRgb(0x80, 0x80, 0x80), qRgb(0x80, 0x80, 0), qRgb(0, 0, 0),    qRgb(0, 0x80, 0x80)};
 
 } // namespace
 
@@ -26,8 +23,7 @@ TEST(Childshot, WindowWithOneTraceFromAFile) {
     const std::string dir = ScratchDir("childshot");
     const std::string in = dir + "/in.sor";
     ASSERT_TRUE(sorfix::WriteTraceFile(in, 3000));
-    ASSERT_EQ(Childshot("--size 900x700 '" + dir + "/one.png' '" + in + "'", dir), 0)
-        << ReadFileText(dir + "/err");
+    ASSERT_EQ(Childshot("--size 900x700 '" + dir + "/one.png' '" + in + "'", dir), 0) << ReadFileText(dir + "/err");
     QImage one(QString::fromStdString(dir + "/one.png"));
     ASSERT_FALSE(one.isNull());
     EXPECT_EQ(one.width(), 900);
@@ -38,15 +34,13 @@ TEST(Childshot, WindowWithOneTraceFromAFile) {
 TEST(Childshot, WindowWithEightTraces) {
     const std::string dir = ScratchDir("childshot");
     std::string sources;
-    for (int i = 0; i < 9; ++i)
-        sources += " gen:" + std::to_string(40000 - 3000 * i); // the ninth is refused
+    for (int i = 0; i < 9; ++i) sources += " gen:" + std::to_string(40000 - 3000 * i); // the ninth is refused
     ASSERT_EQ(Childshot("--regime damping --event 2 '" + dir + "/eight.png'" + sources, dir), 0)
         << ReadFileText(dir + "/err");
     QImage eight(QString::fromStdString(dir + "/eight.png"));
     ASSERT_FALSE(eight.isNull());
     EXPECT_EQ(eight.width(), 1100);
-    for (QRgb colour : kTraceColours)
-        EXPECT_GT(CountColour(eight, colour), 300) << std::hex << colour;
+    for (QRgb colour : kTraceColours) EXPECT_GT(CountColour(eight, colour), 300) << std::hex << colour;
 }
 
 TEST(Childshot, Refusals) {

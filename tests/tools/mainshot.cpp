@@ -38,8 +38,9 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: mainshot OUT.png [--dir DIR] [--size WxH] [--wait MS] [--action NAME]... [--] [ARGUMENTS...]\n");
+    std::fprintf(
+        stderr,
+        "usage: mainshot OUT.png [--dir DIR] [--size WxH] [--wait MS] [--action NAME]... [--] [ARGUMENTS...]\n");
     return 2;
 }
 
@@ -47,7 +48,8 @@ class TAnsweringPrompter : public TPrompter {
 public:
     int MessageBox(const std::string& text, const std::string& caption, TPromptIcon icon,
                    TPromptButtons buttons) override {
-        std::fprintf(stderr, "mainshot: %sbox \"%s\": %s\n", icon == piError ? "error " : "", caption.c_str(), text.c_str());
+        std::fprintf(stderr, "mainshot: %sbox \"%s\": %s\n", icon == piError ? "error " : "", caption.c_str(),
+                     text.c_str());
         return buttons == pbYesNo || buttons == pbYesNoCancel ? prYes : prOk;
     }
 };

@@ -62,12 +62,13 @@ TEST(Mainshot, ProgramShowsTheTraceOfItsCommandLine) {
     TProgramFolder f("mainshot");
     const std::string args = "'" + f.dir + "/shot.png' --dir '" + f.dir + "/' --size 1000x700 -- '" + f.trace + "'";
     ASSERT_EQ(RunTool("mainshot", args + " >'" + f.dir + "/out'", f.dir), 0) << ReadFileText(f.dir + "/err");
-    EXPECT_NE(ReadFileText(f.dir + "/out").find("1 trace window(s)"), std::string::npos) << ReadFileText(f.dir + "/out");
+    EXPECT_NE(ReadFileText(f.dir + "/out").find("1 trace window(s)"), std::string::npos)
+        << ReadFileText(f.dir + "/out");
     ExpectTraceWindow(f.dir + "/shot.png");
 
     // The event table command shows the table of the trace's events beside the window.
-    const std::string table = "'" + f.dir + "/table.png' --dir '" + f.dir + "/' --size 1000x700 --action actModeTable -- '" +
-                              f.trace + "'";
+    const std::string table = "'" + f.dir + "/table.png' --dir '" + f.dir +
+                              "/' --size 1000x700 --action actModeTable -- '" + f.trace + "'";
     ASSERT_EQ(RunTool("mainshot", table + " >'" + f.dir + "/out'", f.dir), 0) << ReadFileText(f.dir + "/err");
     QImage withTable(QString::fromStdString(f.dir + "/table.png"));
     EXPECT_GT(withTable.width(), 1000 + 200);
@@ -94,8 +95,8 @@ TEST(Mainshot, ProgramShowsTheTraceUnderAVirtualXServer) {
     if (!HaveXvfb()) GTEST_SKIP() << "xvfb-run is not installed";
     TProgramFolder f("mainshot_x");
     const std::string cmd = "QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1280x1024x24' '" + ToolDir() +
-                            "mainshot' '" + f.dir + "/shot.png' --dir '" + f.dir + "/' --size 1000x700 -- '" +
-                            f.trace + "' >'" + f.dir + "/out' 2>'" + f.dir + "/err'";
+                            "mainshot' '" + f.dir + "/shot.png' --dir '" + f.dir + "/' --size 1000x700 -- '" + f.trace +
+                            "' >'" + f.dir + "/out' 2>'" + f.dir + "/err'";
     ASSERT_EQ(Shell(cmd), 0) << ReadFileText(f.dir + "/err");
     EXPECT_NE(ReadFileText(f.dir + "/out").find("1 trace window(s)"), std::string::npos);
     ExpectTraceWindow(f.dir + "/shot.png");
@@ -128,7 +129,8 @@ TEST(SweepTraces, RelativeNamesAreSweptAndErrorBoxesCountAsRefused) {
     const std::string junk(64, '\x7f');
     WriteFileBytes(f.dir + "/broken.sor", std::vector<unsigned char>(junk.begin(), junk.end()));
     const std::string build = ToolDir() + "..";
-    const std::string command = "cd '" + f.dir + "' && '" VANTREL_SOURCE_DIR "/scripts/sweep-traces' --build '" + build +
+    const std::string command = "cd '" + f.dir + "' && '" VANTREL_SOURCE_DIR "/scripts/sweep-traces' --build '" +
+                                build +
                                 "' --tools 'table thumb' --jobs 2 --out out good.sor broken.sor >sweep.txt 2>&1";
     EXPECT_EQ(Shell(command), 0) << ReadFileText(f.dir + "/sweep.txt");
     const std::string results = ReadFileText(f.dir + "/out/results.txt");

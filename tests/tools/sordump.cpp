@@ -32,9 +32,8 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: sordump [--analyse[=INI] | --compare[=INI] BASE [--reuse]] FILE\n"
-                 "       sordump [--analyse[=INI] | --compare[=INI] BASE [--reuse]] --write OUT FILE\n");
+    std::fprintf(stderr, "usage: sordump [--analyse[=INI] | --compare[=INI] BASE [--reuse]] FILE\n"
+                         "       sordump [--analyse[=INI] | --compare[=INI] BASE [--reuse]] --write OUT FILE\n");
     return 2;
 }
 
@@ -51,7 +50,8 @@ bool LoadAnalysis(TModules& modules, const std::string& iniPath, std::string& er
     modules.Dll->ExeDir = slash == std::string::npos ? std::string("./") : iniPath.substr(0, slash + 1);
     if (name.empty() || !modules.Dll->LoadAuto(name)) {
         std::string reason = modules.Dll->AutoModule.LastError();
-        error = modules.Dll->FullName(name) + ": cannot load the analysis library" + (reason.empty() ? "" : ": " + reason);
+        error = modules.Dll->FullName(name) + ": cannot load the analysis library" +
+                (reason.empty() ? "" : ": " + reason);
         return false;
     }
     if (!modules.Dll->AutoService) {
@@ -64,8 +64,8 @@ bool LoadAnalysis(TModules& modules, const std::string& iniPath, std::string& er
 // Runs one command of the analysis library named by the ini on the trace (base: the base trace
 // of a comparison) and prints its result after the label; false with a reason when the library
 // cannot be loaded.
-bool RunAnalysis(int command, int value, TSorData& trace, TSorData* base, const char* label,
-                 const std::string& iniPath, std::string& error) {
+bool RunAnalysis(int command, int value, TSorData& trace, TSorData* base, const char* label, const std::string& iniPath,
+                 std::string& error) {
     TModules modules;
     if (!LoadAnalysis(modules, iniPath, error)) return false;
     TAutoData request;

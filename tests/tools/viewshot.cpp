@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
     p.drawImage(0, caption, panel);
     p.drawImage(0, caption + panel.height() + 4, thumbCanvas.Image());
     p.end();
-    list.Items.clear(); // the trace is this function's
+    list.Items.clear();                              // the trace is this function's
     QSaveFile file(QString::fromLocal8Bit(argv[2])); // a failed write leaves an old file alone
     if (!file.open(QIODevice::WriteOnly) || !out.save(&file, "PNG") || !file.commit()) {
         std::fprintf(stderr, "viewshot: cannot write %s\n", argv[2]);

@@ -23,7 +23,7 @@ TEST(Viewshot, PicturesOfATraceFileAndAGeneratedTrace) {
     QImage a(QString::fromStdString(dir + "/a.png"));
     ASSERT_FALSE(a.isNull());
     EXPECT_EQ(a.width(), 640);
-    EXPECT_GT(a.height(), 360 + 90); // the panel, the thumbnail and a caption
+    EXPECT_GT(a.height(), 360 + 90);    // the panel, the thumbnail and a caption
     const QRgb navy = qRgb(0, 0, 0x80); // the first trace colour
     EXPECT_GT(CountColour(a, navy), 640);
 

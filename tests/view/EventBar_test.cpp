@@ -122,7 +122,7 @@ TEST(TRefEventBar, ClickHits) {
     s.Add(1000); // columns 92 .. 108
     s.Add(1050); // columns 97 .. 113: overlaps the first
     EXPECT_TRUE(s.bar.DoMouseDown(mbRight, 100, 90));
-    EXPECT_EQ(s.bar.ActiveMark, 0); // the earlier of two overlapping icons
+    EXPECT_EQ(s.bar.ActiveMark, 0);                  // the earlier of two overlapping icons
     EXPECT_TRUE(s.bar.DoMouseDown(mbLeft, 113, 84)); // edges included
     EXPECT_EQ(s.bar.ActiveMark, 1);
     EXPECT_FALSE(s.bar.DoMouseDown(mbLeft, 114, 90));
@@ -202,7 +202,7 @@ TEST(TRefEventBar, HandlerVetoes) {
     s.bar.OnEventMarkSelected = [](int, bool& canDraw) { canDraw = false; };
     s.canvas->Clear();
     s.bar.SetActiveMark(1);
-    EXPECT_EQ(s.bar.ActiveMark, -1); // not even the mark selected before stays
+    EXPECT_EQ(s.bar.ActiveMark, -1);  // not even the mark selected before stays
     EXPECT_EQ(s.Frames().size(), 1u); // its frame erased
 }
 

@@ -109,8 +109,8 @@ TEST(TGridLines, LabelDecimals) {
     struct {
         double step;
         int decimals;
-    } cases[] = {{10, 0}, {5, 0}, {-7, 0}, {4.99, 1}, {2.5, 1}, {1, 1}, {0.5, 1}, {0.3, 2}, {0.25, 2},
-                 {0.05, 2}, {0.02, 3}, {-0.02, 3}, {0, 0}, {1e-300, 18}};
+    } cases[] = {{10, 0},  {5, 0},    {-7, 0},   {4.99, 1}, {2.5, 1},   {1, 1}, {0.5, 1},
+                 {0.3, 2}, {0.25, 2}, {0.05, 2}, {0.02, 3}, {-0.02, 3}, {0, 0}, {1e-300, 18}};
     for (auto& c : cases) EXPECT_EQ(TGridLines::LabelDecimals(c.step), c.decimals) << c.step;
 }
 
@@ -132,7 +132,7 @@ TEST(TGridLines, LabelText) {
 TEST(TGridLines, LabelsOfHorizontalAndVerticalLines) {
     TRecordingCanvas c(500, 300);
     c.Font.Name = "canvas font";
-    TGridLines g; // divided in 10: a label every 30 rows of 300
+    TGridLines g;                                                   // divided in 10: a label every 30 rows of 300
     g.PaintHorizontalGradMarks(&c, 0, 300, 5, 27.5, 57.5, 0, true); // a step of 3: one decimal
     auto texts = c.Of(TCanvasOp::Text);
     ASSERT_EQ(texts.size(), 10u);

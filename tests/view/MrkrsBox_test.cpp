@@ -13,7 +13,8 @@ namespace {
 struct TBoxFixture {
     TMarkersBox box{5};
     TRecordingCanvas* canvas;
-    explicit TBoxFixture(int width = 200, int height = 100) : canvas(AttachCanvas<TRecordingCanvas>(box, width, height)) {}
+    explicit TBoxFixture(int width = 200, int height = 100)
+        : canvas(AttachCanvas<TRecordingCanvas>(box, width, height)) {}
     std::vector<TCanvasCall> Lines() const { return canvas->Of(TCanvasOp::Line); }
 };
 
@@ -82,7 +83,7 @@ TEST(TMarkersSet, CountsAndLookUps) {
     EXPECT_EQ(set.GetNextMarker(3), nullptr);
     EXPECT_EQ(set.FindMarkerAtPosition(12, 2), set.GetMarker(1)); // ends included
     EXPECT_EQ(set.FindMarkerAtPosition(13, 2), nullptr);
-    EXPECT_EQ(set.FindMarkerAtPosition(15, 0), nullptr); // hidden markers are not hit
+    EXPECT_EQ(set.FindMarkerAtPosition(15, 0), nullptr);          // hidden markers are not hit
     EXPECT_EQ(set.FindMarkerAtPosition(15, 5), set.GetMarker(1)); // first in index order
 
     set.SetMarkersCount(2);
@@ -253,7 +254,9 @@ struct TMouseLog {
         b.OnDoMouseDown = [this](TPaintControl*, TMouseButton, TShiftState, int x, int) {
             events.push_back("down " + std::to_string(x));
         };
-        b.OnDoMouseMove = [this](TPaintControl*, TShiftState, int x, int) { events.push_back("move " + std::to_string(x)); };
+        b.OnDoMouseMove = [this](TPaintControl*, TShiftState, int x, int) {
+            events.push_back("move " + std::to_string(x));
+        };
         b.OnDoMouseUp = [this](TPaintControl*, TMouseButton, TShiftState, int x, int) {
             events.push_back("up " + std::to_string(x));
         };

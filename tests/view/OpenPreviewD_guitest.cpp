@@ -131,8 +131,7 @@ TEST(OpenPreviewDialog, DescriptionAndButtonProperties) {
 // with Enter closes the dialog and the list with it, so that the next key reaches the program.
 TEST(OpenPreviewDialog, TheCompleterListClosesWithTheDialog) {
     const std::string dir = ScratchDir("preview-completer");
-    for (const char* name : {"/alpha 1.sor", "/alpha 2.sor", "/beta.sor"})
-        ASSERT_TRUE(WriteFileBytes(dir + name, {1}));
+    for (const char* name : {"/alpha 1.sor", "/alpha 2.sor", "/beta.sor"}) ASSERT_TRUE(WriteFileBytes(dir + name, {1}));
     TPreviewFixture f;
     f.dialog.setDirectory(QString::fromStdString(dir));
     auto* edit = f.dialog.findChild<QLineEdit*>("fileNameEdit");

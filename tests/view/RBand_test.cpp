@@ -107,7 +107,7 @@ TEST(TRubberBandBox, ReportsPercentages) {
     box.MouseUp(mbLeft, 0, 299, 250);
     EXPECT_FALSE(box.MouseCapture);
     EXPECT_EQ(report, (std::vector<int>{10, 99, 10, 100}));
-    EXPECT_EQ(presses, 1); // the box's own mouse event fires too
+    EXPECT_EQ(presses, 1);                              // the box's own mouse event fires too
     EXPECT_EQ(canvas->Count(TCanvasOp::FocusRect), 3u); // drawn, erased on the move, erased on release
     box.DblClick();
     EXPECT_EQ(clicks, 1);

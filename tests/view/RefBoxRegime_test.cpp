@@ -269,11 +269,11 @@ TEST(TRefBoxPaint, Order) {
     std::vector<int> order;
     for (const TCanvasCall& c : p.canvas->Calls) {
         if (c.Op != TCanvasOp::Line && c.Op != TCanvasOp::Ellipse) continue;
-        int kind = c.Pen.Color == traceColour                                     ? 0
-                   : c.Pen.Mode == pmXor && c.Pen.Width == p.ApproxLineWidth      ? 1
+        int kind = c.Pen.Color == traceColour                                          ? 0
+                   : c.Pen.Mode == pmXor && c.Pen.Width == p.ApproxLineWidth           ? 1
                    : c.Pen.Color == p.Grid->HorLines.Pen.Color && c.Pen.Mode == pmCopy ? 2
-                   : c.Pen.Color == clBlack && c.Pen.Mode == pmCopy               ? 3
-                                                                                  : 4;
+                   : c.Pen.Color == clBlack && c.Pen.Mode == pmCopy                    ? 3
+                                                                                       : 4;
         if (order.empty() || order.back() != kind) order.push_back(kind);
     }
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
@@ -376,21 +376,29 @@ TEST(TRefBoxKeys, KeyTable) {
     struct TCase {
         int key;
         TShiftState shift;
-        int marker;     // the marker that moves (-1 all, -2 none)
-        int32_t delta;  // by how much
+        int marker;           // the marker that moves (-1 all, -2 none)
+        int32_t delta;        // by how much
         int hScroll, vScroll; // bar moves
     };
     // Window 500..2500 on 300 pixels: step 2000 x 0.5 / 300 + 1 = 4 positions; hStep
     // 2000 x 0.25 x 1000 / 3000 = 166, vStep likewise.
     const std::vector<TCase> cases = {
-        {VK_LEFT, ssShift, 0, -4, 0, 0},  {VK_LEFT, ssCtrl, 2, -4, 0, 0},
-        {VK_LEFT, ssAlt, -2, 0, -166, 0},  {VK_LEFT, 0, 1, -4, 0, 0},
-        {VK_RIGHT, ssShift, 4, 4, 0, 0},  {VK_RIGHT, ssCtrl, 2, 4, 0, 0},
-        {VK_RIGHT, ssAlt, -2, 0, 166, 0},  {VK_RIGHT, 0, 3, 4, 0, 0},
-        {VK_UP, ssShift, 0, 4, 0, 0},     {VK_UP, ssCtrl, -1, 4, 0, 0},
-        {VK_UP, ssAlt, -2, 0, 0, -166},    {VK_UP, 0, 1, 4, 0, 0},
-        {VK_DOWN, ssShift, 4, -4, 0, 0},  {VK_DOWN, ssCtrl, -1, -4, 0, 0},
-        {VK_DOWN, ssAlt, -2, 0, 0, 166},   {VK_DOWN, 0, 3, -4, 0, 0},
+        {VK_LEFT, ssShift, 0, -4, 0, 0},
+        {VK_LEFT, ssCtrl, 2, -4, 0, 0},
+        {VK_LEFT, ssAlt, -2, 0, -166, 0},
+        {VK_LEFT, 0, 1, -4, 0, 0},
+        {VK_RIGHT, ssShift, 4, 4, 0, 0},
+        {VK_RIGHT, ssCtrl, 2, 4, 0, 0},
+        {VK_RIGHT, ssAlt, -2, 0, 166, 0},
+        {VK_RIGHT, 0, 3, 4, 0, 0},
+        {VK_UP, ssShift, 0, 4, 0, 0},
+        {VK_UP, ssCtrl, -1, 4, 0, 0},
+        {VK_UP, ssAlt, -2, 0, 0, -166},
+        {VK_UP, 0, 1, 4, 0, 0},
+        {VK_DOWN, ssShift, 4, -4, 0, 0},
+        {VK_DOWN, ssCtrl, -1, -4, 0, 0},
+        {VK_DOWN, ssAlt, -2, 0, 0, 166},
+        {VK_DOWN, 0, 3, -4, 0, 0},
         {VK_LEFT, ssShift | ssCtrl, 0, -4, 0, 0}, // Shift wins
         {VK_RIGHT, ssCtrl | ssAlt, 2, 4, 0, 0},   // Ctrl before Alt
     };
@@ -437,7 +445,7 @@ TEST(TRefBoxKeys, HiddenMarkersOtherKeysAndJumps) {
     EXPECT_EQ(p.Pos(1), 500);
     p.Key(VK_DOWN);
     EXPECT_EQ(p.Pos(3), 500 + TruncToInt32(p.MarkersBox->PositionsInPixels(0))); // spaced from marker 1
-    p.Window(2500, 3000, 0, 3000); // now both lie before the left edge
+    p.Window(2500, 3000, 0, 3000);                                               // now both lie before the left edge
     p.Key(VK_RIGHT);
     EXPECT_EQ(p.Pos(3), 2500);
     p.Key(VK_UP);
@@ -461,12 +469,18 @@ TEST(TRefBoxMouse, Routing) {
         int marker; // the marker that lands there; -1 none
     };
     const std::vector<TCase> cases = {
-        {rgLength, mbLeft, 0, 50, 1},          {rgLength, mbRight, 0, 250, 3},
-        {rgLandmark, mbRight, 0, 250, -1},     {rgDamping, mbLeft, ssCtrl, 170, 2},
-        {rgDamping, mbRight, ssCtrl, 170, 2},  {rgDamping, mbLeft, ssShift, 50, 0},
-        {rgDamping, mbRight, ssShift, 250, 4}, {rgDeadZone, mbLeft, ssShift, 50, 0},
-        {rgDeadZone, mbRight, ssShift, 250, -1}, {rgLength, mbLeft, ssCtrl, 50, 1},
-        {rgLength, mbMiddle, 0, 50, -1},       {rgLength, mbLeft, ssShift, 50, 1},
+        {rgLength, mbLeft, 0, 50, 1},
+        {rgLength, mbRight, 0, 250, 3},
+        {rgLandmark, mbRight, 0, 250, -1},
+        {rgDamping, mbLeft, ssCtrl, 170, 2},
+        {rgDamping, mbRight, ssCtrl, 170, 2},
+        {rgDamping, mbLeft, ssShift, 50, 0},
+        {rgDamping, mbRight, ssShift, 250, 4},
+        {rgDeadZone, mbLeft, ssShift, 50, 0},
+        {rgDeadZone, mbRight, ssShift, 250, -1},
+        {rgLength, mbLeft, ssCtrl, 50, 1},
+        {rgLength, mbMiddle, 0, 50, -1},
+        {rgLength, mbLeft, ssShift, 50, 1},
     };
     for (const TCase& c : cases) {
         TRegimePanel p;

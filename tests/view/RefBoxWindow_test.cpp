@@ -370,8 +370,8 @@ TEST(TRefBoxRubberBand, FivePixelThresholdAndReversedBands) {
     TTestPanel p(200, 100);
     p.Ready(1000, 300);
     p.Window(100, 600, 30, 180);
-    for (auto [x0, x1, y0, y1] : {std::tuple{20, 24, 10, 60}, std::tuple{20, 120, 10, 14},
-                                 std::tuple{24, 20, 60, 10}, std::tuple{20, 16, 10, 60}}) {
+    for (auto [x0, x1, y0, y1] : {std::tuple{20, 24, 10, 60}, std::tuple{20, 120, 10, 14}, std::tuple{24, 20, 60, 10},
+                                  std::tuple{20, 16, 10, 60}}) {
         p.RubberBandZoom(x0, x1, y0, y1);
         EXPECT_EQ(p.GetXBorderMin(), 100) << x0 << "," << x1 << "," << y0 << "," << y1;
         EXPECT_EQ(p.GetYBorderMax(), 180);

@@ -205,8 +205,8 @@ TEST(TRefBoxWidget, MouseOnTheSurface) {
 
     // An Alt drag zooms to the band.
     QTest::mousePress(w.Surface(), Qt::LeftButton, Qt::AltModifier, QPoint(40, 20));
-    QMouseEvent move(QEvent::MouseMove, QPointF(200, 150), w.Surface()->mapToGlobal(QPointF(200, 150)),
-                     Qt::NoButton, Qt::LeftButton, Qt::AltModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(200, 150), w.Surface()->mapToGlobal(QPointF(200, 150)), Qt::NoButton,
+                     Qt::LeftButton, Qt::AltModifier);
     QApplication::sendEvent(w.Surface(), &move);
     QTest::mouseRelease(w.Surface(), Qt::LeftButton, Qt::AltModifier, QPoint(200, 150));
     EXPECT_GT(w.box->GetXBorderMin(), 300);

@@ -145,8 +145,8 @@ std::vector<double> NoisyTrace(std::mt19937& rng, int count) {
 
 TEST(ValueToClippedPixel, AsymmetricLimits) {
     TSurface s(100, 100);
-    s.Window(0, 100, 0, 200); // pixel = value / 2
-    EXPECT_EQ(ValueToClippedPixel(40000, &s.box), 16383);   // 20000
+    s.Window(0, 100, 0, 200);                             // pixel = value / 2
+    EXPECT_EQ(ValueToClippedPixel(40000, &s.box), 16383); // 20000
     EXPECT_EQ(ValueToClippedPixel(32766, &s.box), 16383);
     EXPECT_EQ(ValueToClippedPixel(-32767, &s.box), -16383); // -16383.5 passes, truncated
     EXPECT_EQ(ValueToClippedPixel(-32768, &s.box), -16384); // -16384 passes
@@ -244,7 +244,7 @@ TEST(DrawRefTrace, MillionPointsMakeTwoStrokesPerColumn) {
     std::mt19937 rng(3);
     std::vector<double> levels = NoisyTrace(rng, 1000000);
     TLevelArrayPoints trace(levels, 0.0, 0.0001); // 100 km
-    s.Window(0, 1000000, -60000, 0); // levels 0 .. -60 dB
+    s.Window(0, 1000000, -60000, 0);              // levels 0 .. -60 dB
     DrawRefTrace(&trace, clBlack, 0, &s.box, 10000, 1000, 0);
     std::vector<int> perColumn(width, 0);
     for (const TCanvasCall& c : s.canvas->Of(TCanvasOp::Line)) {
@@ -320,16 +320,16 @@ TEST(DrawRefTrace, DegenerateAxesEndQuickly) {
         double start, spacing, positionScale;
         int32_t xmin, xmax;
     } cases[] = {
-        {0, 0, 10000, 0, 1000},                                      // all points at one place
+        {0, 0, 10000, 0, 1000},                                       // all points at one place
         {0, std::numeric_limits<double>::infinity(), 10000, 0, 1000}, // a zero group index
         {0, std::nan(""), 10000, 0, 1000},
-        {0, 1e300, 10000, 0, 1000},                                   // an enormous spacing
+        {0, 1e300, 10000, 0, 1000}, // an enormous spacing
         {0, 1e-300, 10000, 0, 1000},
-        {0, 0.0001, 0, 0, 1000},                                      // no position scale
+        {0, 0.0001, 0, 0, 1000}, // no position scale
         {0, 0.0001, -10000, -1000, 0},
         {-1e12, 1e-7, 10000, INT32_MIN, INT32_MAX},
-        {0, 0.0001, 10000, 1000, 0},                                  // window upside down
-        {0, 0.0001, 10000, 5, 5},                                     // window of no width
+        {0, 0.0001, 10000, 1000, 0}, // window upside down
+        {0, 0.0001, 10000, 5, 5},    // window of no width
     };
     for (const TCase& c : cases) {
         TLevelArrayPoints trace(levels, c.start, c.spacing);

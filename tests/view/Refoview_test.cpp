@@ -273,8 +273,9 @@ TEST(TRefOverview, EventGlyphs) {
     const int b = 100 - 11;
     auto x = [&](int32_t time) { return t.view.PosToX(TruncToInt32(s.TimeToDistance(time) * 10000)); };
     const int x1 = x(s.KeyEvents->Events->GetItem(1)->EPT);
-    EXPECT_EQ(polys[0].Points,
-              (std::vector<TPoint>{{x1 - 1, b + 4}, {x1, b + 4}, {x1, b}, {x1 + 1, b}, {x1 + 1, b + 6}, {x1 + 4, b + 6}}));
+    EXPECT_EQ(
+        polys[0].Points,
+        (std::vector<TPoint>{{x1 - 1, b + 4}, {x1, b + 4}, {x1, b}, {x1 + 1, b}, {x1 + 1, b + 6}, {x1 + 4, b + 6}}));
     const int x2 = x(s.KeyEvents->Events->GetItem(2)->EPT);
     EXPECT_EQ(polys[1].Points, (std::vector<TPoint>{{x2 - 2, b + 2}, {x2, b + 2}, {x2, b + 5}, {x2 + 3, b + 5}}));
     const int x3 = x(s.KeyEvents->Events->GetItem(3)->EPT);

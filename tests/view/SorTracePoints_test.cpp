@@ -52,8 +52,7 @@ TEST(TSorTracePoints, BulkLevelsMatchTheTrace) {
                                 std::pair{200, 4}, std::pair{3, 0}}) {
         std::vector<double> bulk(size_t(count) + 1, 99.0);
         points.GetLevels(first, count, bulk.data());
-        for (int k = 0; k < count; ++k)
-            ASSERT_EQ(bulk[size_t(k)], t.GetLevel(first + k)) << first << "+" << k;
+        for (int k = 0; k < count; ++k) ASSERT_EQ(bulk[size_t(k)], t.GetLevel(first + k)) << first << "+" << k;
         EXPECT_EQ(bulk[size_t(count)], 99.0); // nothing written past the end
     }
     EXPECT_TRUE(points.DistancesAscending());
@@ -112,8 +111,8 @@ TEST(TSorTracePoints, DrawingAHeldTraceMatchesThePointByPointDrawing) {
     };
     // Sparse and dense; odd sets; levels upside down; a scale so small that neighbouring levels
     // give equal values (the first of equal values must win).
-    for (const TCase& c : {TCase{150, 300, 1000}, TCase{20000, 300, 1000}, TCase{0, 30, 1000},
-                           TCase{20000, 300, -1000}, TCase{0, 20, -3}, TCase{20000, 97, 1e-322}}) {
+    for (const TCase& c : {TCase{150, 300, 1000}, TCase{20000, 300, 1000}, TCase{0, 30, 1000}, TCase{20000, 300, -1000},
+                           TCase{0, 20, -3}, TCase{20000, 97, 1e-322}}) {
         TRef ref;
         if (c.count)
             sorfix::FillPoints(*ref.SorData, c.count);

@@ -42,9 +42,7 @@ void DecodeDevInfo(const uint8_t (&record)[kDevInfoRecordSize], TQZVDevInfo& inf
 
 bool TIdentDevCom::Hello(TPort* link, uint8_t* ready) const { return ByteQuery(link, opHello, ready); }
 
-bool TIdentDevCom::ReadVersion(TPort* link, uint8_t* version) const {
-    return ByteQuery(link, opReadVersion, version);
-}
+bool TIdentDevCom::ReadVersion(TPort* link, uint8_t* version) const { return ByteQuery(link, opReadVersion, version); }
 
 bool TIdentDevCom::ReadDevInfo(TPort* link, TQZVDevInfo* info) const {
     if (!link || !info) return false;

@@ -27,19 +27,19 @@ int LinkGetDevInfo(TPort* link, TQZVDevInfo* info) noexcept;
 // _ServiceFunction: always 0.
 int LinkServiceFunction(int command, void* value, void* data) noexcept;
 
-#define VANTREL_LINK_DRIVER_EXPORTS(TransportClass)                                                 \
-    namespace {                                                                                     \
-    TPort* NewDriverLink() { return new TransportClass; }                                           \
-    }                                                                                               \
-    VANTREL_EXPORT TLogFile* _DllInit(TLogFile* log) { return LinkDllInit(log); }                   \
-    VANTREL_CHECK_EXPORT(_DllInit, TDllInitProc);                                                   \
-    VANTREL_EXPORT int _Connect(TPort** link, const char* name, int speed, int timeout) {          \
-        return LinkConnect(NewDriverLink, link, name, speed, timeout);                              \
-    }                                                                                               \
-    VANTREL_CHECK_EXPORT(_Connect, TConnectProc);                                                   \
+#define VANTREL_LINK_DRIVER_EXPORTS(TransportClass)                                                       \
+    namespace {                                                                                           \
+    TPort* NewDriverLink() { return new TransportClass; }                                                 \
+    }                                                                                                     \
+    VANTREL_EXPORT TLogFile* _DllInit(TLogFile* log) { return LinkDllInit(log); }                         \
+    VANTREL_CHECK_EXPORT(_DllInit, TDllInitProc);                                                         \
+    VANTREL_EXPORT int _Connect(TPort** link, const char* name, int speed, int timeout) {                 \
+        return LinkConnect(NewDriverLink, link, name, speed, timeout);                                    \
+    }                                                                                                     \
+    VANTREL_CHECK_EXPORT(_Connect, TConnectProc);                                                         \
     VANTREL_EXPORT int _GetDevInfo(TPort* link, TQZVDevInfo* info) { return LinkGetDevInfo(link, info); } \
-    VANTREL_CHECK_EXPORT(_GetDevInfo, TGetDevInfoProc);                                             \
-    VANTREL_EXPORT int _ServiceFunction(int command, void* value, void* data) {                    \
-        return LinkServiceFunction(command, value, data);                                           \
-    }                                                                                               \
+    VANTREL_CHECK_EXPORT(_GetDevInfo, TGetDevInfoProc);                                                   \
+    VANTREL_EXPORT int _ServiceFunction(int command, void* value, void* data) {                           \
+        return LinkServiceFunction(command, value, data);                                                 \
+    }                                                                                                     \
     VANTREL_CHECK_EXPORT(_ServiceFunction, TLinkServiceProc)

@@ -47,9 +47,7 @@ void TTcpBase::Setup(const char* name, int speed, int) {
     Address = Resolve(name);
 }
 
-void TTcpBase::Delay(uint16_t milliseconds) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
+void TTcpBase::Delay(uint16_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 void TTcpBase::StartNet() { NetStarted = true; }
 

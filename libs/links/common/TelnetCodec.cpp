@@ -106,8 +106,10 @@ size_t TTelnetDecoder::Decode(const uint8_t* in, size_t size, uint8_t* out, TLis
             uint8_t b = in[i++];
             if (b == kTelnetIAC) { // an escaped 0xFF inside the sub-negotiation
                 state = TState::Sub;
-                if (subSize < kMaxSubnegotiation) sub[subSize++] = b;
-                else subTooLong = true;
+                if (subSize < kMaxSubnegotiation)
+                    sub[subSize++] = b;
+                else
+                    subTooLong = true;
             } else if (b == kTelnetSE) {
                 state = TState::Data;
                 if (listener && !subTooLong) listener->TelnetSubnegotiation(sub, subSize);

@@ -12,15 +12,15 @@
 #include <cstdint>
 
 enum : uint8_t {
-    kTelnetIAC = 0xFF,  // starts every command; doubled for a data byte 0xFF
+    kTelnetIAC = 0xFF, // starts every command; doubled for a data byte 0xFF
     kTelnetDONT = 0xFE,
     kTelnetDO = 0xFD,
     kTelnetWONT = 0xFC,
     kTelnetWILL = 0xFB,
-    kTelnetSB = 0xFA,   // starts a sub-negotiation
-    kTelnetNOP = 0xF1,  // no operation
-    kTelnetSE = 0xF0,   // ends a sub-negotiation
-    kTelnetBinary = 0,  // the BINARY option
+    kTelnetSB = 0xFA,    // starts a sub-negotiation
+    kTelnetNOP = 0xF1,   // no operation
+    kTelnetSE = 0xF0,    // ends a sub-negotiation
+    kTelnetBinary = 0,   // the BINARY option
     kComPortOption = 44, // COM-PORT-OPTION
     // COM-PORT-OPTION commands of the client; the server answers each with its code + 100.
     kSetControl = 5,

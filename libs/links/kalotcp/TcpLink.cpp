@@ -24,7 +24,7 @@ int TTCP::Open() {
 
 int TTCP::Wake() {
     DiscardWaiting(kStaleInputLimit);
-    auto step = [this](const uint8_t (&bytes)[6]) {
+    auto step = [this](const uint8_t(&bytes)[6]) {
         std::memcpy(Command, bytes, sizeof bytes);
         return Write(Command, sizeof bytes) != 0 && Read(Command, 1) != 0 && Command[0] == kAcknowledge;
     };

@@ -98,7 +98,7 @@ int TTCP::Read(void* buffer, int count) {
 }
 
 bool TTCP::SendControl(uint8_t value) {
-    const uint8_t sequence[kControlSequenceSize] = {kTelnetIAC, kTelnetSB, kComPortOption, kSetControl,
+    const uint8_t sequence[kControlSequenceSize] = {kTelnetIAC, kTelnetSB,  kComPortOption, kSetControl,
                                                     value,      kTelnetIAC, kTelnetSE};
     std::memcpy(Command, sequence, sizeof sequence);
     return Write(Command, int(sizeof sequence)) != 0;

@@ -96,9 +96,7 @@ public:
         return Transfer(bulk.out, const_cast<uint8_t*>(data), size, timeoutMs);
     }
 
-    long BulkIn(uint8_t* data, size_t size, int timeoutMs) override {
-        return Transfer(bulk.in, data, size, timeoutMs);
-    }
+    long BulkIn(uint8_t* data, size_t size, int timeoutMs) override { return Transfer(bulk.in, data, size, timeoutMs); }
 
     const char* ErrorName() const override { return error; }
 
@@ -142,7 +140,8 @@ public:
     std::unique_ptr<TUsbDevice> Open(const TUsbCandidate& candidate) override {
         std::unique_ptr<TUsbDevice> opened;
         ForEachDevice([&](libusb_device* device, const libusb_device_descriptor& d) {
-            if (d.idVendor != candidate.Vendor || d.idProduct != candidate.Product || DevicePath(device) != candidate.Path)
+            if (d.idVendor != candidate.Vendor || d.idProduct != candidate.Product ||
+                DevicePath(device) != candidate.Path)
                 return false;
             TBulkInterface bulk;
             libusb_device_handle* handle = nullptr;

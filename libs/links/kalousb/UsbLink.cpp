@@ -39,7 +39,8 @@ TUsbDevice* OpenUsbDevice(TUsbBackend& backend, const std::vector<TUsbId>& match
 
 TUsb::TUsb() { Speed = 256000; }
 
-TUsb::TUsb(std::shared_ptr<TUsbBackend> b, std::vector<TUsbId> list) : backend(std::move(b)), matchList(std::move(list)) {
+TUsb::TUsb(std::shared_ptr<TUsbBackend> b, std::vector<TUsbId> list)
+    : backend(std::move(b)), matchList(std::move(list)) {
     Speed = 256000;
 }
 

@@ -52,10 +52,8 @@ VANTREL_EXPORT int _ServiceFunction(int command, int* value, TAutoData* data) {
         *value += 100;
         std::swap(data->Trace, data->BaseTrace);
         return *value;
-    case fakeRaiseInt:
-        throw 0;
-    case fakeRaiseStd:
-        throw std::runtime_error("analysis failed");
+    case fakeRaiseInt: throw 0;
+    case fakeRaiseStd: throw std::runtime_error("analysis failed");
     case fakeRaiseOwn: {
         struct TOwnError {};
         throw TOwnError{};
@@ -65,8 +63,7 @@ VANTREL_EXPORT int _ServiceFunction(int command, int* value, TAutoData* data) {
         return m.dTHLoss == 0.2 && m.dTHRef == -60.0 && m.dTHdBkm == 0.25 &&
                std::strcmp(m.FileName.c_str(), "Monitor.ini") == 0 && data->Thresholds == nullptr;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 VANTREL_CHECK_EXPORT(_ServiceFunction, TAutoServiceProc);

@@ -63,14 +63,10 @@ VANTREL_EXPORT int _ServiceFunction(int command, int* index, TRef* ref) {
     g_lastCommand = command;
     g_lastIndex = index ? *index : -1;
     switch (command) {
-    case fmtRead:
-        return ReadTrace(ref);
-    case fmtWrite:
-        return WriteTrace(ref);
-    case fmtRaise:
-        throw std::runtime_error("format module failed");
-    default:
-        return 0;
+    case fmtRead: return ReadTrace(ref);
+    case fmtWrite: return WriteTrace(ref);
+    case fmtRaise: throw std::runtime_error("format module failed");
+    default: return 0;
     }
 }
 VANTREL_CHECK_EXPORT(_ServiceFunction, TFormatServiceProc);

@@ -36,12 +36,9 @@ VANTREL_EXPORT int _ServiceFunction(int command, void* value, TRef* ref) {
     trace->SupParams->OMSN = "edited serial";
     trace->GenParams->NW = 1625; // not a descriptive field: never copied back
     switch (g_behaviour) {
-    case fakeConfirm:
-        return 1;
-    case fakeCancelAfterEdit:
-        return 0;
-    default:
-        throw std::runtime_error("dialog failed");
+    case fakeConfirm: return 1;
+    case fakeCancelAfterEdit: return 0;
+    default: throw std::runtime_error("dialog failed");
     }
 }
 VANTREL_CHECK_EXPORT(_ServiceFunction, TInfoServiceProc);

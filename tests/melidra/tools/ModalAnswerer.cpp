@@ -14,8 +14,7 @@ void AnswerModalWindow() {
     QWidget* w = QApplication::activeModalWidget();
     if (!w || !w->isVisible()) return;
     if (auto* box = qobject_cast<QMessageBox*>(w)) {
-        std::fprintf(stderr, "box: %s | %s\n", qUtf8Printable(box->windowTitle()),
-                     qUtf8Printable(box->text()));
+        std::fprintf(stderr, "box: %s | %s\n", qUtf8Printable(box->windowTitle()), qUtf8Printable(box->text()));
         if (QAbstractButton* ok = box->button(QMessageBox::Ok))
             ok->click();
         else
