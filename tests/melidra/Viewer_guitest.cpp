@@ -21,8 +21,12 @@ struct TRun {
 // Runs the viewer in folder (copied there as the desktop would find it installed) with args.
 TRun RunViewer(const std::string& folder, const QStringList& args) {
     const std::string program = folder + "/Melidra";
-    fs::copy_file(VANTREL_MELIDRA_VIEWER, program, fs::copy_options::overwrite_existing);
-    fs::permissions(program, fs::perms::owner_all);
+    // Copied once per folder: writing over a program that has only just ended can still meet
+    // its text busy.
+    if (!fs::exists(program)) {
+        fs::copy_file(VANTREL_MELIDRA_VIEWER, program);
+        fs::permissions(program, fs::perms::owner_all);
+    }
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
