@@ -114,8 +114,12 @@ function(vantrel_test_program target sources libs gui labels)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${folder})
   # Where the sample traces and the built program are is compiled into the test mains
   # (tests/support/TestData), so the tests need no environment; the GUI main picks the
-  # offscreen platform itself.
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300 ${props})
+  # offscreen platform itself. Each test runs in a process of its own; the sanitizer builds run
+  # a program's tests in one process only (the comma-locale run below), since a process start
+  # under a sanitizer costs more than most tests and the plain build already isolates them.
+  if(NOT VANTREL_SANITIZE AND NOT VANTREL_TSAN)
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300 ${props})
+  endif()
   add_test(NAME ${target}.comma_locale COMMAND ${target})
   set_tests_properties(${target}.comma_locale PROPERTIES
     ENVIRONMENT "LC_ALL=de_DE.UTF-8;VANTREL_EXPECT_COMMA_LOCALE=1" TIMEOUT 600 ${props})
