@@ -127,14 +127,20 @@ void TRefEventInfoDraw::BuildItems(const TRef* ref) {
 
 namespace {
 
-// Whether the boxes of two items take the same pixels, a stretch and a section middle never.
-bool Collide(const TEventInfoItem& item, const TEventInfoItem& other) {
-    const bool stretchAndSection = (item.Kind == eikStretch && other.Kind == eikSectionMiddle) ||
-                                   (item.Kind == eikSectionMiddle && other.Kind == eikStretch);
-    if (stretchAndSection) return false;
-    const TRect a = TRefEventInfoDraw::Box(item), b = TRefEventInfoDraw::Box(other);
+// A stretch and a section middle may share room: their boxes and texts never collide.
+bool MayShare(int32_t kind, int32_t other) {
+    return (kind == eikStretch && other == eikSectionMiddle) || (kind == eikSectionMiddle && other == eikStretch);
+}
+
+// Whether two rectangles take the same pixels.
+bool Overlap(const TRect& a, const TRect& b) {
     return std::max(a.Left, b.Left) < std::min(a.Right, b.Right) &&
            std::max(a.Top, b.Top) < std::min(a.Bottom, b.Bottom);
+}
+
+// Whether the boxes of two items take the same pixels, a stretch and a section middle never.
+bool Collide(const TEventInfoItem& item, const TEventInfoItem& other) {
+    return !MayShare(item.Kind, other.Kind) && Overlap(TRefEventInfoDraw::Box(item), TRefEventInfoDraw::Box(other));
 }
 
 } // namespace
@@ -173,15 +179,8 @@ void TRefEventInfoDraw::Draw(const TRect& R, const TRect& V, int a, const TRect&
             return false;
         const int n = TextRects(item, rects);
         for (int k = 0; k < n; ++k)
-            for (const auto& [r, kind] : written) {
-                // A stretch and a section middle may share room, as their boxes may.
-                if ((kind == eikStretch && item.Kind == eikSectionMiddle) ||
-                    (kind == eikSectionMiddle && item.Kind == eikStretch))
-                    continue;
-                if (std::max(r.Left, rects[k].Left) < std::min(r.Right, rects[k].Right) &&
-                    std::max(r.Top, rects[k].Top) < std::min(r.Bottom, rects[k].Bottom))
-                    return false;
-            }
+            for (const auto& [r, kind] : written)
+                if (!MayShare(kind, item.Kind) && Overlap(r, rects[k])) return false;
         for (int k = 0; k < n; ++k) written.emplace_back(rects[k], item.Kind);
         return true;
     };
