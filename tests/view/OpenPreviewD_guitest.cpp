@@ -137,7 +137,6 @@ TEST(OpenPreviewDialog, TheCompleterListClosesWithTheDialog) {
     auto* edit = f.dialog.findChild<QLineEdit*>("fileNameEdit");
     ASSERT_NE(edit, nullptr);
     QWidget* popup = nullptr;
-    bool listShown = false;
     QTimer::singleShot(0, [&] {
         QApplication::setActiveWindow(&f.dialog);
         edit->setFocus();
@@ -146,7 +145,6 @@ TEST(OpenPreviewDialog, TheCompleterListClosesWithTheDialog) {
         for (int i = 0; i < 100 && !(edit->completer() && edit->completer()->popup()->isVisible()); ++i)
             QTest::qWait(20);
         if (edit->completer()) popup = edit->completer()->popup();
-        listShown = popup && popup->isVisible();
         QTest::keyClicks(edit, " 1.sor");
         QTest::keyClick(edit, Qt::Key_Return);
         if (f.dialog.isVisible()) f.dialog.reject();
@@ -154,7 +152,6 @@ TEST(OpenPreviewDialog, TheCompleterListClosesWithTheDialog) {
     EXPECT_TRUE(f.dialog.Execute());
     // Whether the list was open already when Enter was pressed depends on how fast the folder
     // was read; either way it is closed once the folder's reading has ended.
-    (void)listShown;
     ASSERT_NE(popup, nullptr);
     QTest::qWait(300);
     EXPECT_FALSE(popup->isVisible());
