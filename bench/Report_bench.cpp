@@ -106,6 +106,18 @@ void BM_TraceReportToPdf(benchmark::State& state) {
 }
 BENCHMARK(BM_TraceReportToPdf)->Unit(benchmark::kMillisecond);
 
+// The trace report of a trace with five key events, built with its bands prepared.
+struct TPreparedReport {
+    TReportSetup setup{5};
+    TModulePrint print;
+
+    TPreparedReport() {
+        print.Preferences = &setup.preferences;
+        print.BuildReport(&setup.list, &setup.values, &setup.window);
+        print.Form->PrepareBands();
+    }
+};
+
 // The pages of the report drawn at 150 dpi and the first one coded as JPEG; its size in bytes.
 qint64 FirstPageToJpeg(TModulePrint& print) {
     const std::vector<TPageImage> pages = RenderPageImages(print.Form->QuickReport, kRtfPageDpi);
@@ -114,13 +126,9 @@ qint64 FirstPageToJpeg(TModulePrint& print) {
 
 // The first page of the trace report drawn at 150 dpi and coded as JPEG.
 void BM_PageToJpeg(benchmark::State& state) {
-    TReportSetup setup(5);
-    TModulePrint print;
-    print.Preferences = &setup.preferences;
-    print.BuildReport(&setup.list, &setup.values, &setup.window);
-    print.Form->PrepareBands();
+    TPreparedReport report;
     qint64 bytes = 0;
-    for (auto _ : state) bytes = FirstPageToJpeg(print);
+    for (auto _ : state) bytes = FirstPageToJpeg(report.print);
     state.counters["jpeg_kB"] = double(bytes) / 1024.0;
 }
 BENCHMARK(BM_PageToJpeg)->Unit(benchmark::kMillisecond);
@@ -133,14 +141,10 @@ constexpr char kFreshProcess[] = "--first-page-of-a-fresh-process";
 int FreshProcessFirstPage(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
-    TReportSetup setup(5);
-    TModulePrint print;
-    print.Preferences = &setup.preferences;
-    print.BuildReport(&setup.list, &setup.values, &setup.window);
-    print.Form->PrepareBands();
+    TPreparedReport report;
     QElapsedTimer clock;
     clock.start();
-    const qint64 bytes = FirstPageToJpeg(print);
+    const qint64 bytes = FirstPageToJpeg(report.print);
     const double ms = double(clock.nsecsElapsed()) / 1e6;
     if (bytes <= 0) return 1;
     std::printf("%.3f\n", ms);
