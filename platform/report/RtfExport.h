@@ -6,7 +6,6 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
-#include <vector>
 
 #include "platform/report/ReportPages.h"
 
