@@ -7,7 +7,6 @@
 // export (/proc/self/clear_refs), less the resident set at that moment.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
