@@ -254,5 +254,3 @@ void TfrmMain::MeasExport(const TSorData& trace) {
     // thread itself.
     ExportTraceToExcel(&trace, AppFile("meas.xlsx"));
 }
-
-void TfrmMain::MeasurementDone(bool failed) { MeasSession->MeasurementDone(failed); }
