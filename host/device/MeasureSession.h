@@ -138,10 +138,13 @@ private:
     // named by their wavelengths and the first laser again when it is complete (or failed or
     // was stopped).
     void MeasurementDone(bool failed);
+    // Whether the trace holds measured points and averages.
+    static bool HasMeasuredData(const TSorData& trace);
     // meas.sor and damp.txt of a good run; a failed or empty run, or a file that cannot be
     // written, keeps the last good files and says so in the status bar. True when written.
-    static bool HasMeasuredData(const TSorData& trace);
     bool WriteMeasuredFiles(TSorData& trace, bool failed);
+    // The path of a file next to the program (the name alone without the window's answer).
+    std::string AppFile(const char* name) const;
 
     int progressPosition = 0;
     int progressMaximum = 0;
