@@ -14,7 +14,6 @@
 #include "app/MainActionList.h"
 #include "app/sd_Child.h"
 #include "app/sd_Main.h"
-#include "host/abi/ModuleApi.h"
 #include "host/abi/RangeView.h"
 #include "host/device/MeasureSession.h"
 #include "host/device/OTDR.h"
