@@ -79,10 +79,8 @@ public:
     virtual int ChildCount() const = 0;
     // The active trace window; null while none is.
     virtual TfrmChild* ActiveChild() const = 0;
-    // A new trace window joins the list (before it is shown) ...
+    // A new trace window joins the list and the frame's window area (before it is shown).
     virtual void ChildCreated(TfrmChild* child) = 0;
-    // ... and the frame's window area.
-    virtual void AddChildWindow(TfrmChild* child) = 0;
     // Brings the window to the front of the area and runs its activation.
     virtual void ActivateChild(TfrmChild* child) = 0;
     // A trace window closed (or is being deleted): the frame lets go of it.

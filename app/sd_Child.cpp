@@ -129,7 +129,6 @@ TfrmChild::TfrmChild(TChildFrameLink* link) : QMdiSubWindow(nullptr), frame(link
 
     resize(640, 420);
     frame->ChildCreated(this);
-    frame->AddChildWindow(this);
     show();
     frame->ActivateChild(this); // the area may leave the activation to the event loop
 }

@@ -512,7 +512,9 @@ void TfrmMain::BuildBottomPanel() {
 // ---- trace windows -------------------------------------------------------------------------------
 
 void TfrmMain::ChildCreated(TfrmChild* child) {
-    if (child && std::find(children.begin(), children.end(), child) == children.end()) children.push_back(child);
+    if (!child || std::find(children.begin(), children.end(), child) != children.end()) return;
+    children.push_back(child);
+    MdiArea->addSubWindow(child);
 }
 
 void TfrmMain::SubWindowActivated(QMdiSubWindow* window) {
@@ -541,8 +543,6 @@ void TfrmMain::ChildClosed(TfrmChild* child) {
     // The last trace window gives the small tool bar back.
     if (children.empty() && ActionList && !closed) ShowFullToolbar(false);
 }
-
-void TfrmMain::AddChildWindow(TfrmChild* child) { MdiArea->addSubWindow(child); }
 
 void TfrmMain::ActivateChild(TfrmChild* child) {
     MdiArea->setActiveSubWindow(child);

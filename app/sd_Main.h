@@ -164,9 +164,6 @@ public:
     // while the window keeps serving it.
     void MeasStop();
     void MeasStopQuick();
-    // After a run that was not aborted: the next laser of the series, or the series' traces
-    // renamed with their wavelengths when it is complete.
-    void MeasurementDone(bool failed = false);
     // The run's calls on the GUI thread.
     void MeasShowData(TMeasure& run) override;
     void MeasStepError(TMeasure& run, int code, const std::string& raised) override;
@@ -373,7 +370,6 @@ private:
     TRef* BufferSlot() override { return BufferRef.get(); }
     TRef* TemplateSlot() override { return TemplateRef.get(); }
     void ShowSlotName(const TRef* slot, const std::string& path) override;
-    void AddChildWindow(TfrmChild* child) override;
     void ActivateChild(TfrmChild* child) override;
     void ShowTraceList(const std::vector<TTraceListLine>& lines, int current) override;
     int TraceListRow() const override;

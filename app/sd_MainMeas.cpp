@@ -14,7 +14,6 @@
 #include "app/MainActionList.h"
 #include "app/sd_Child.h"
 #include "app/sd_Main.h"
-#include "host/abi/ModuleApi.h"
 #include "host/abi/RangeView.h"
 #include "host/device/MeasureSession.h"
 #include "host/device/OTDR.h"
@@ -254,5 +253,3 @@ void TfrmMain::MeasExport(const TSorData& trace) {
     // thread itself.
     ExportTraceToExcel(&trace, AppFile("meas.xlsx"));
 }
-
-void TfrmMain::MeasurementDone(bool failed) { MeasSession->MeasurementDone(failed); }

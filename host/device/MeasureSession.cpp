@@ -201,8 +201,8 @@ bool TMeasureSession::HasMeasuredData(const TSorData& t) {
 }
 
 bool TMeasureSession::WriteMeasuredFiles(TSorData& t, bool failed) {
-    const std::string sor = Link.AppFile ? Link.AppFile("meas.sor") : std::string("meas.sor");
-    const std::string dumpFile = Link.AppFile ? Link.AppFile("damp.txt") : std::string("damp.txt");
+    const std::string sor = AppFile("meas.sor");
+    const std::string dumpFile = AppFile("damp.txt");
     const bool hasData = HasMeasuredData(t);
     std::string told;
     if (failed || !hasData) {
@@ -220,6 +220,10 @@ bool TMeasureSession::WriteMeasuredFiles(TSorData& t, bool failed) {
     }
     Call(Link.StatusMessage, told);
     return false;
+}
+
+std::string TMeasureSession::AppFile(const char* name) const {
+    return Link.AppFile ? Link.AppFile(name) : std::string(name);
 }
 
 void TMeasureSession::MeasurementDone(bool failed) {
@@ -254,8 +258,7 @@ std::unique_ptr<TSorData> TMeasureSession::ExportTrace(const TRefList* traces, b
     const TSorData& first = *traces->GetSorData(0);
     // As with meas.sor, a failed run or a trace without data leaves the last good workbook.
     if (failed || !first.DataPts || first.DataPts->TNDP <= 0) {
-        const std::string workbook = Link.AppFile ? Link.AppFile("meas.xlsx") : std::string("meas.xlsx");
-        LogError('M', "the measurement workbook is kept as it was:", workbook.c_str());
+        LogError('M', "the measurement workbook is kept as it was:", AppFile("meas.xlsx").c_str());
         return nullptr;
     }
     // The workbook holds the points "meas.sor" holds: a trace shown smoothed keeps its measured

@@ -128,21 +128,23 @@ public:
     // the end tones. True when the run left a new meas.sor.
     bool Finish(const TMeasureRunEnd& run, bool ownWindow, const std::function<void()>& redraw);
 
-    // After a run that was not cancelled: the next laser of the series, or the series' traces
-    // named by their wavelengths and the first laser again when it is complete (or failed or
-    // was stopped).
-    void MeasurementDone(bool failed = false);
-
     // The copy of the trace the run exports as the measurement workbook: the first of the run's
     // window's traces, with the points its file stores; null when nothing is exported (the option
     // is off, no window, a failed run or a trace without points: the last good workbook stays).
     std::unique_ptr<TSorData> ExportTrace(const TRefList* traces, bool failed) const;
 
 private:
+    // After a run that was not cancelled: the next laser of the series, or the series' traces
+    // named by their wavelengths and the first laser again when it is complete (or failed or
+    // was stopped).
+    void MeasurementDone(bool failed);
+    // Whether the trace holds measured points and averages.
+    static bool HasMeasuredData(const TSorData& trace);
     // meas.sor and damp.txt of a good run; a failed or empty run, or a file that cannot be
     // written, keeps the last good files and says so in the status bar. True when written.
-    static bool HasMeasuredData(const TSorData& trace);
     bool WriteMeasuredFiles(TSorData& trace, bool failed);
+    // The path of a file next to the program (the name alone without the window's answer).
+    std::string AppFile(const char* name) const;
 
     int progressPosition = 0;
     int progressMaximum = 0;

@@ -30,22 +30,14 @@
 #include "model/SorFile.h"
 #include "model/SorFxdParams.h"
 #include "model/SorKeyEvents.h"
-#include "platform/Beep.h"
 #include "sim/SimReflectometer.h"
 #include "sim/SimTcpServer.h"
 #include "support/BoxRecorder.h"
 #include "synth/FibreMatch.h"
+#include "tests/device/BeepRecorder.h"
 #include "tests/device/DeviceFixture.h"
 
 namespace {
-
-class TQuietBeeper : public TBeeper {
-public:
-    TQuietBeeper() { SetBeeper(this); }
-    ~TQuietBeeper() override { SetBeeper(nullptr); }
-    bool DefaultBeep() override { return true; }
-    bool Tone(int, int) override { return true; }
-};
 
 class MeasureEndToEnd : public ::testing::Test {
 protected:
@@ -133,7 +125,7 @@ protected:
     TServedReflectometers instruments;
     TSimTcpServer server{{}, instruments.Setup()};
     TBoxes boxes;
-    TQuietBeeper beeper;
+    TBeeps beeper;
     std::unique_ptr<TfrmMain> main;
     QTimer setup;
     int setupAnswers = 0;

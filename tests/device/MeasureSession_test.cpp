@@ -107,10 +107,7 @@ protected:
             ADD_FAILURE() << "the start was refused: " << device->MeasureError;
             return end;
         }
-        auto ref = std::make_unique<TRef>(("meas0" + std::to_string(traces.GetCount() + 1) + ".sor").c_str());
-        ref->SorData->Assign(*device->Trace);
-        ref->SorData->DataPts->TNDP = 0;
-        ref->NotSaved = 1;
+        std::unique_ptr<TRef> ref = session->NewTrace("meas%02d.sor");
         session->MeasRef = ref.get();
         traces.Add(ref.release());
         SetWholeView(*device->View);

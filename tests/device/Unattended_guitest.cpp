@@ -10,7 +10,6 @@
 #include <QProcess>
 #include <QTimer>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,13 +17,13 @@
 
 #include "app/Program.h"
 #include "app/sd_Main.h"
-#include "model/FileWrite.h"
 #include "model/Ini.h"
 #include "sim/SimReflectometer.h"
 #include "sim/SimTcpServer.h"
 #include "support/TestData.h"
 #include "tests/device/DeviceFixture.h"
 #include "tests/device/NoisyInstrument.h"
+#include "tests/host/SaveFault.h"
 
 namespace {
 
@@ -127,36 +126,6 @@ int DeadPort() {
     return port;
 }
 
-// Makes every whole-file write into one folder fail at one step while it lives (the log, which
-// is appended to, still takes its lines).
-class TFolderFault {
-public:
-    TFolderFault(const std::string& dir, const char* step, int error) {
-        Dir() = dir;
-        Step() = step;
-        Error() = error;
-        SetFileWriteFault(&Fail);
-    }
-    ~TFolderFault() { SetFileWriteFault(nullptr); }
-
-private:
-    static std::string& Dir() {
-        static std::string d;
-        return d;
-    }
-    static std::string& Step() {
-        static std::string s;
-        return s;
-    }
-    static int& Error() {
-        static int e;
-        return e;
-    }
-    static int Fail(const char* step, const char* path) {
-        return Step() == step && std::strncmp(path, Dir().c_str(), Dir().size()) == 0 ? Error() : 0;
-    }
-};
-
 } // namespace
 
 TEST(UnattendedRun, AGoodRunWritesItsFilesAndEndsWithStatus0) {
@@ -257,7 +226,7 @@ TEST(UnattendedRun, AFolderThatTakesNoFileEndsTheRunWithStatus1AndKeepsTheGoodFi
         folder.WriteGoodFiles();
         TRun run;
         {
-            TFolderFault fault(folder.dir, c.step, c.error);
+            TSaveFault fault(c.error, c.step, folder.dir);
             run = folder.Run();
         }
         EXPECT_TRUE(run.endedByItself);
