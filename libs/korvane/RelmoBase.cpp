@@ -35,36 +35,22 @@ TRelmoBase::~TRelmoBase() {
 }
 
 void TRelmoBase::SetDefaults() {
+    // The run's state field by field (its atomic counter cannot be assigned whole); every other
+    // group back to the defaults it is declared with.
     Run.Mode = 2;
     Run.StepState = 1;
     Run.StopRequest = 0;
-    for (int& m : ModeRecord) m = 0;
-    Texts.ModuleRevision = "";
-    Options.lsT = 6;
-    Options.CmdOver = 0;
-    Options.Vf = 0;
-    Options.TS = 0;
     Run.OffsetOnce = 0;
-    Plan.Window = TAcqWindow{};
-    Plan.Overlap = 0;
-    Texts.Supplier = "QZV";
-    Texts.ModelName = "KV-7-3 ";
-    Texts.SerialText = "?";
-    Texts.SoftwareRevision = "v1.1";
-    Ring.RingLength = 15360;
-    Ring.RingStart = 1024;
-    Ring.EA = 0;
-    Ring.RingOrigin = 0;
-    Ring.NumOvl = 2;
     Run.CycleState = 1;
+    for (int& m : ModeRecord) m = 0;
+    Texts = TDeviceTexts{};
+    Options = TModuleOptions{};
+    Plan = TAcqPlan{};
+    Ring = TRingGeometry{};
+    Passes = TGainPass{};
     DacState = TDacState{};
     DacSlope = 0;
     LastGainCode = 0;
-    Ring.RingSize = 0x3F00;
-    Plan.SweepUnit = 64;
-    Plan.RefreshUnit = 64;
-    Plan.StartDelay = 140.0;
-    Passes.Pass = 0;
     Choices = std::make_unique<TArrayParameters>(500, "");
     Adc = std::make_unique<TADC>(500);
 }

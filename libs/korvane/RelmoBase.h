@@ -112,10 +112,10 @@ struct TRunState {
 // blocks carry of it.
 struct TDeviceTexts {
     TString ModuleRevision;
-    TString Supplier;
-    TString ModelName;  // service code 1
-    TString SerialText; // service code 2
-    TString SoftwareRevision;
+    TString Supplier = "QZV";
+    TString ModelName = "KV-7-3 "; // service code 1
+    TString SerialText = "?";      // service code 2
+    TString SoftwareRevision = "v1.1";
     uint8_t IdentityBytes[8] = {}; // the last byte is the identity code (service code 4)
 };
 

@@ -4,8 +4,9 @@
 //
 // The decoder hands its caller data bytes only. Option negotiation (WILL, WONT, DO, DONT + option)
 // and complete sub-negotiations (SB ... SE) go to a listener; NOP and the other two-byte commands
-// are consumed; a sub-negotiation that runs on past kSubnegotiationLimit is dropped. Its state (a command half received, a sub-negotiation under way) carries over
-// from one call to the next, so a pair split across two receives decodes as if it had come whole.
+// are consumed; a sub-negotiation that runs on past kSubnegotiationLimit is dropped. Its state (a
+// command half received, a sub-negotiation under way) carries over from one call to the next, so
+// a pair split across two receives decodes as if it had come whole.
 #pragma once
 
 #include <cstddef>
