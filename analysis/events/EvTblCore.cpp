@@ -58,6 +58,13 @@ bool WidthsWithin(const char* format, long max) {
     return true;
 }
 
+// The user's warning limits as the thresholds dialog last stored them.
+TTHU UserLimits(const std::string& file) {
+    TTHU limits(file.c_str());
+    limits.ReadWrite("UserTH", "r");
+    return limits;
+}
+
 } // namespace
 
 // ---- TEventGrid ------------------------------------------------------------------------------
@@ -282,17 +289,13 @@ void TEventTableCore::ClampRow(int slot, const TEventGrid& grid) {
 
 void TEventTableCore::FillKeyEvents() {
     if (!SorData) return;
-    TTHU limits(ThresholdsFile.c_str());
-    limits.ReadWrite("UserTH", "r");
-    BuildKeyEventRows(SorData, LenUnit, limits, KeyEventsGrid, &EELText, &ORLText);
+    BuildKeyEventRows(SorData, LenUnit, UserLimits(ThresholdsFile), KeyEventsGrid, &EELText, &ORLText);
     ClampRow(0, KeyEventsGrid);
 }
 
 void TEventTableCore::FillSections() {
     if (!SorData) return;
-    TTHU limits(ThresholdsFile.c_str());
-    limits.ReadWrite("UserTH", "r");
-    BuildSectionRows(SorData, LenUnit, limits, SectionsGrid);
+    BuildSectionRows(SorData, LenUnit, UserLimits(ThresholdsFile), SectionsGrid);
     ClampRow(1, SectionsGrid);
 }
 

@@ -420,13 +420,12 @@ bool PeakHeldAtTop(const TSorData* s, int32_t peak) {
 void ComputeEventReflectance(TSorData* s, TSorBlockKeyEvents1E* e) {
     if (!s || !e) return;
     e->ER = 0;
-    int32_t peak = 0;
     if (e->ML[4] == 0) {
         int32_t at = 0;
         s->FindMaxLevel(e->ML[1], e->ML[2], &at);
         e->ML[4] = at;
     }
-    peak = MarkerPoint(s, e->ML[4]);
+    const int32_t peak = MarkerPoint(s, e->ML[4]);
     const double p = s->GetLevel(peak);
     // The base of the peak is the backscatter before the event: the line of its lead-in
     // section where the event begins. The level at ML[1] alone lies on the rising edge when the

@@ -18,28 +18,29 @@ void TAuto::SetPeak(int64_t i, int64_t n, TAutoSection& s) const {
 }
 
 void TAuto::FitSectionLine(TAutoSection& s) const {
-    const double t1 = std::trunc(view.DistanceToTime(s.StartDist));
-    const double t2 = std::trunc(view.DistanceToTime(s.EndDist));
-    FitSection(view, t1, t2, &s.StartLevel, &s.EndLevel);
+    const int64_t a = std::max<int64_t>(PointOf(s.StartDist), 0);
+    const int64_t b = std::min<int64_t>(PointOf(s.EndDist), int64_t(PointCount) - 1);
+    if (b - a < 3 || b - a >= 2 * int64_t(Window)) {
+        const double t1 = std::trunc(view.DistanceToTime(s.StartDist));
+        const double t2 = std::trunc(view.DistanceToTime(s.EndDist));
+        FitSection(view, t1, t2, &s.StartLevel, &s.EndLevel);
+        return;
+    }
     // Between two close events the fibre is short: a point or two still lifted by the
     // reflection before it would tilt a least-squares line. Its line takes the median of the
     // slopes between its points and the median level about that slope, which such points do not
     // move while a stretch that falls throughout (a receiver's slow tail) keeps its fall.
-    const int64_t a = std::max<int64_t>(PointOf(s.StartDist), 0);
-    const int64_t b = std::min<int64_t>(PointOf(s.EndDist), int64_t(PointCount) - 1);
-    if (b - a >= 3 && b - a < 2 * int64_t(Window)) {
-        std::vector<double> slopes;
-        slopes.reserve(size_t((b - a + 1) * (b - a) / 2));
-        for (int64_t i = a; i < b; ++i)
-            for (int64_t j = i + 1; j <= b; ++j) slopes.push_back((Level(i) - Level(j)) / (Dist(j) - Dist(i)));
-        std::nth_element(slopes.begin(), slopes.begin() + ptrdiff_t(slopes.size() / 2), slopes.end());
-        const double slope = slopes[slopes.size() / 2]; // dB/km, positive for a falling trace
-        std::vector<double> levels;
-        for (int64_t k = a; k <= b; ++k) levels.push_back(Level(k) + slope * (Dist(k) - s.StartDist));
-        std::nth_element(levels.begin(), levels.begin() + ptrdiff_t(levels.size() / 2), levels.end());
-        s.StartLevel = levels[levels.size() / 2];
-        s.EndLevel = s.StartLevel - slope * (s.EndDist - s.StartDist);
-    }
+    std::vector<double> slopes;
+    slopes.reserve(size_t((b - a + 1) * (b - a) / 2));
+    for (int64_t i = a; i < b; ++i)
+        for (int64_t j = i + 1; j <= b; ++j) slopes.push_back((Level(i) - Level(j)) / (Dist(j) - Dist(i)));
+    std::nth_element(slopes.begin(), slopes.begin() + ptrdiff_t(slopes.size() / 2), slopes.end());
+    const double slope = slopes[slopes.size() / 2]; // dB/km, positive for a falling trace
+    std::vector<double> levels;
+    for (int64_t k = a; k <= b; ++k) levels.push_back(Level(k) + slope * (Dist(k) - s.StartDist));
+    std::nth_element(levels.begin(), levels.begin() + ptrdiff_t(levels.size() / 2), levels.end());
+    s.StartLevel = levels[levels.size() / 2];
+    s.EndLevel = s.StartLevel - slope * (s.EndDist - s.StartDist);
 }
 
 void TAuto::LowerMaxSlope(double slope) {

@@ -21,6 +21,10 @@ namespace {
 // bound only matters for a trace that keeps offering a step one point further on.
 constexpr int kMaxRefinePasses = 64;
 
+// The points of the short means that tell whether the trace has settled into fibre after an
+// event: a quarter of the pulse, at least 3.
+int64_t SettleMeanPoints(int32_t pulsePoints) { return std::max<int64_t>(3, pulsePoints / 4); }
+
 } // namespace
 
 void TAuto::AppendSection(const TAutoSection& s) {
@@ -145,7 +149,7 @@ int64_t TAuto::RecoveryEnd(int64_t pos, int64_t limit, double slope) const {
     const double peak = MaxInWindow(pos, PP, &top);
     int64_t held = top;
     while (held + 1 < limit && Level(held + 1) >= peak - 0.01) ++held;
-    const int64_t q = std::max<int64_t>(3, PP / 4);
+    const int64_t q = SettleMeanPoints(PulsePoints);
     const int64_t from = std::max(pos + PP, held + 1);
     for (int64_t i = from; i + 2 * q < limit; ++i)
         if (Settled(i, slope)) return i;
@@ -153,7 +157,7 @@ int64_t TAuto::RecoveryEnd(int64_t pos, int64_t limit, double slope) const {
 }
 
 bool TAuto::Settled(int64_t i, double slope) const {
-    const int64_t q = std::max<int64_t>(3, PulsePoints / 4);
+    const int64_t q = SettleMeanPoints(PulsePoints);
     const double a1 = Average(i, q, 0), a2 = Average(i + q, q, 0);
     const double fibre = 2 * std::max(slope, 0.0) * double(q);
     const double noise = 2 * NoiseAtLevel(a2 - NoiseFloor, double(q));
@@ -161,7 +165,7 @@ bool TAuto::Settled(int64_t i, double slope) const {
 }
 
 bool TAuto::HoldsEvent(int64_t a, int64_t b, double slope) const {
-    const int64_t q = std::max<int64_t>(3, PulsePoints / 4);
+    const int64_t q = SettleMeanPoints(PulsePoints);
     if (b - a < 2 * q) return false;
     const double first = Average(a, q, 0), last = Average(b - q, q, 0);
     const double noise = 3 * NoiseAtLevel(last - NoiseFloor, double(q));

@@ -51,24 +51,22 @@ template <class V> void Give(V& v, V& to) {
 
 TAutoTrace::~TAutoTrace() { GiveSpareBuffers(); }
 
-void TAutoTrace::TakeSpareBuffers() {
-    Take(codes, spare.codes);
-    Take(values, spare.values);
+template <class F> void TAutoTrace::PairWithSpare(F f) {
+    f(codes, spare.codes);
+    f(values, spare.values);
     TRunningSums* tables[3] = {&levelSums, &stretchedSums, &linearSums};
     for (int k = 0; k < 3; ++k) {
-        Take(tables[k]->Values, spare.sumValues[k]);
-        Take(tables[k]->Blocks, spare.sumBlocks[k]);
+        f(tables[k]->Values, spare.sumValues[k]);
+        f(tables[k]->Blocks, spare.sumBlocks[k]);
     }
 }
 
+void TAutoTrace::TakeSpareBuffers() {
+    PairWithSpare([](auto& v, auto& from) { Take(v, from); });
+}
+
 void TAutoTrace::GiveSpareBuffers() {
-    Give(codes, spare.codes);
-    Give(values, spare.values);
-    TRunningSums* tables[3] = {&levelSums, &stretchedSums, &linearSums};
-    for (int k = 0; k < 3; ++k) {
-        Give(tables[k]->Values, spare.sumValues[k]);
-        Give(tables[k]->Blocks, spare.sumBlocks[k]);
-    }
+    PairWithSpare([](auto& v, auto& to) { Give(v, to); });
 }
 
 TTraceFault CheckTrace(const TSorData* t) {

@@ -132,6 +132,8 @@ private:
     // faulting in fresh pages. The contents are always written anew before they are read.
     void TakeSpareBuffers();
     void GiveSpareBuffers();
+    // Calls f(buffer, the spare's buffer of its kind) for every buffer of the view.
+    template <class F> void PairWithSpare(F f);
     // The code of a level (a new one when the level has none yet).
     uint32_t CodeOf(double level);
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,11 @@ void ExpectAllFound(const std::string& description) {
     for (double e : score.LossErrors) EXPECT_LE(std::fabs(e), 0.05) << EventLines(found);
 }
 
+// ExpectAllFound for every description with the thresholds the generated cases are made for.
+void ExpectAllFoundEach(std::initializer_list<const char*> descriptions) {
+    for (const char* d : descriptions) ExpectAllFound(std::string(d) + " lt=0.1 rt=-65 et=5");
+}
+
 } // namespace
 
 // A launch near the top of the scale and no receiver bandwidth stored: the backscatter after the
@@ -61,16 +67,14 @@ void ExpectAllFound(const std::string& description) {
 // instead of the launch's fall; every window became kilometres long and nothing was found. The
 // same traces with a stored bandwidth, or with the launch lower, always worked.
 TEST(AutoAccuracy, TopOfScaleLaunchWithoutStoredBandwidth) {
-    const char* thresholds = " lt=0.1 rt=-65 et=5";
-    for (const char* base : {"pulse=100 spacing=2.0421829564 points=20000 level=-4 bandwidth=0 edge=20000 noise=-32 "
-                             "event=5,0.5 event=11,0.3 end=30,-40",
-                             "pulse=1000 spacing=4.0843659128 points=30000 level=-4 bandwidth=0 att=0.19 noise=-30 "
-                             "event=20,0.5 event=45,0.7,-40 end=80,-40",
-                             "pulse=100 spacing=2.0421829564 points=20000 level=-4 bandwidth=5000 edge=20000 noise=-32 "
-                             "event=5,0.5 event=11,0.3 end=30,-40",
-                             "pulse=100 spacing=2.0421829564 points=20000 level=-10 bandwidth=0 edge=20000 noise=-32 "
-                             "event=5,0.5 event=11,0.3 end=30,-40"})
-        ExpectAllFound(std::string(base) + thresholds);
+    ExpectAllFoundEach({"pulse=100 spacing=2.0421829564 points=20000 level=-4 bandwidth=0 edge=20000 noise=-32 "
+                        "event=5,0.5 event=11,0.3 end=30,-40",
+                        "pulse=1000 spacing=4.0843659128 points=30000 level=-4 bandwidth=0 att=0.19 noise=-30 "
+                        "event=20,0.5 event=45,0.7,-40 end=80,-40",
+                        "pulse=100 spacing=2.0421829564 points=20000 level=-4 bandwidth=5000 edge=20000 noise=-32 "
+                        "event=5,0.5 event=11,0.3 end=30,-40",
+                        "pulse=100 spacing=2.0421829564 points=20000 level=-10 bandwidth=0 edge=20000 noise=-32 "
+                        "event=5,0.5 event=11,0.3 end=30,-40"});
 
     // The start slope is then no estimate (1000 dB/km), not the fibre's slope.
     auto trace = GenerateTrace("pulse=100 spacing=2.0421829564 points=20000 level=-4 bandwidth=0 edge=20000 "
@@ -118,15 +122,13 @@ TEST(AutoAccuracy, LaunchLeadGivesTheSameEventsShiftedByTheUserOffset) {
 // fibre: the end became a splice, events were invented on the tail and the end placed in the
 // noise (a long pulse), or the end was coded as out of range (a short one).
 TEST(AutoAccuracy, ReceiverRecoveryTailAfterTheEndReflection) {
-    const char* thresholds = " lt=0.1 rt=-65 et=5";
-    for (const char* base :
-         {"pulse=1000 spacing=5.1 length=60 level=-15 noise=-55 bandwidth=0 event=12.7,0.2 event=25.35,0.1,-51 "
-          "event=38,0.15 end=50.7,-17 recovery=5,17.5",
-          "pulse=10 spacing=0.32 points=30000 level=-44 noise=-51 bandwidth=0 event=0.15,0.6,-35 end=3.74,-17 "
-          "recovery=15,27.5",
-          "pulse=100 spacing=0.5 points=20000 level=-30 noise=-44 bandwidth=0 event=1,0.43,-34 event=6.95,0.2 "
-          "end=7.98,-20 recovery=20,20"})
-        ExpectAllFound(std::string(base) + thresholds);
+    ExpectAllFoundEach(
+        {"pulse=1000 spacing=5.1 length=60 level=-15 noise=-55 bandwidth=0 event=12.7,0.2 event=25.35,0.1,-51 "
+         "event=38,0.15 end=50.7,-17 recovery=5,17.5",
+         "pulse=10 spacing=0.32 points=30000 level=-44 noise=-51 bandwidth=0 event=0.15,0.6,-35 end=3.74,-17 "
+         "recovery=15,27.5",
+         "pulse=100 spacing=0.5 points=20000 level=-30 noise=-44 bandwidth=0 event=1,0.43,-34 event=6.95,0.2 "
+         "end=7.98,-20 recovery=20,20"});
 
     // Close events after a strong reflection fall in steps with fibre between them: they are
     // no tail, and every one of them is found.
@@ -156,19 +158,17 @@ TEST(AutoAccuracy, ReceiverRecoveryTailAfterTheEndReflection) {
 // when the trace holds an event before the usual margin, and a fall past the end threshold made
 // by several close events, with fibre between them, is no fibre end.
 TEST(AutoAccuracy, EventsCloseBehindAReflection) {
-    const char* thresholds = " lt=0.1 rt=-65 et=5";
-    for (const char* base :
-         {// A connector and a 0.225 dB splice 33 m behind it, at 10 ns.
-          "pulse=10 spacing=0.25 length=4 level=-12 noise=-40 event=1,0.3,-45 event=1.033,0.225 end=3.2,-45",
-          // Splices 2 to 4 pulse lengths behind connectors at 100 ns and at 1 us.
-          "pulse=100 spacing=1 length=30 level=-12 noise=-40 event=9.6,0.3,-45 event=9.6204,0.3 event=14.4,0.3,-50 "
-          "event=14.4408,0.5 end=24",
-          "pulse=1000 spacing=4 length=120 level=-12 noise=-55 event=19.2,0.3,-55 event=19.4042,0.3 "
-          "event=38.4,0.3,-40 event=38.8084,0.5 end=96,-45",
-          // Events four pulse lengths apart whose losses add up to more than the end threshold.
-          "pulse=100 spacing=1 length=30 level=-12 noise=-36 event=12,0.5 event=12.0408,1,-60 event=12.0817,2,-40 "
-          "event=12.1225,3 event=12.2042,0.3,-50 end=24,-45"})
-        ExpectAllFound(std::string(base) + thresholds);
+    ExpectAllFoundEach(
+        {// A connector and a 0.225 dB splice 33 m behind it, at 10 ns.
+         "pulse=10 spacing=0.25 length=4 level=-12 noise=-40 event=1,0.3,-45 event=1.033,0.225 end=3.2,-45",
+         // Splices 2 to 4 pulse lengths behind connectors at 100 ns and at 1 us.
+         "pulse=100 spacing=1 length=30 level=-12 noise=-40 event=9.6,0.3,-45 event=9.6204,0.3 event=14.4,0.3,-50 "
+         "event=14.4408,0.5 end=24",
+         "pulse=1000 spacing=4 length=120 level=-12 noise=-55 event=19.2,0.3,-55 event=19.4042,0.3 "
+         "event=38.4,0.3,-40 event=38.8084,0.5 end=96,-45",
+         // Events four pulse lengths apart whose losses add up to more than the end threshold.
+         "pulse=100 spacing=1 length=30 level=-12 noise=-36 event=12,0.5 event=12.0408,1,-60 event=12.0817,2,-40 "
+         "event=12.1225,3 event=12.2042,0.3,-50 end=24,-45"});
 }
 
 // Reflections that reach the top of the receiver's range are saturated ('2'), and their
@@ -176,14 +176,12 @@ TEST(AutoAccuracy, EventsCloseBehindAReflection) {
 // held at a top below it (other makers' receivers), and an end whose receiver recovers past the
 // end of the trace, which is still the fibre's end ('2E', not out of range).
 TEST(AutoAccuracy, SaturatedReflections) {
-    const char* thresholds = " lt=0.1 rt=-65 et=5";
-    for (const char* base :
-         {"pulse=100 spacing=10.16 length=25 level=-6.5 noise=-21 att=0.2 event=5,0.3 event=12,0.5,-45 end=20,-14",
-          "pulse=100 spacing=1 length=12 level=-5 noise=-40 rise=1 top=-2.5 event=3,0.3,-25 event=6,0.2,-55 "
-          "end=10,-14",
-          "pulse=100 spacing=1 length=10.3 level=-10 noise=-45 rise=1 top=-2 end=10,-14 recovery=30,12",
-          "pulse=30 spacing=0.5 length=6 level=-8 noise=-40 rise=1 event=1,0.4,-20 event=2,0.3,-40 end=4,-25"})
-        ExpectAllFound(std::string(base) + thresholds);
+    ExpectAllFoundEach(
+        {"pulse=100 spacing=10.16 length=25 level=-6.5 noise=-21 att=0.2 event=5,0.3 event=12,0.5,-45 end=20,-14",
+         "pulse=100 spacing=1 length=12 level=-5 noise=-40 rise=1 top=-2.5 event=3,0.3,-25 event=6,0.2,-55 "
+         "end=10,-14",
+         "pulse=100 spacing=1 length=10.3 level=-10 noise=-45 rise=1 top=-2 end=10,-14 recovery=30,12",
+         "pulse=30 spacing=0.5 length=6 level=-8 noise=-40 rise=1 event=1,0.4,-20 event=2,0.3,-40 end=4,-25"});
 }
 
 // A long pulse at a coarse spacing with a stored receiver bandwidth: the correction of the
@@ -191,13 +189,11 @@ TEST(AutoAccuracy, SaturatedReflections) {
 // height of about 0.09 dB. Added to the height of every step it made splices reflections just
 // over the threshold; it now restores only the reflection's own power.
 TEST(AutoAccuracy, SplicesStayNonReflectiveWithTheSamplingCorrection) {
-    const char* thresholds = " lt=0.1 rt=-65 et=5";
-    for (const char* base :
-         {"pulse=1000 spacing=10 length=120 level=-12 noise=-47 bandwidth=5000 event=13.7,0.3,-60 event=27.4,2,-50 "
-          "event=41.1,0.3,-40 event=54.9,2 event=68.6,0.3 end=96,-14",
-          "pulse=1000 spacing=20 length=160 level=-10 noise=-52 bandwidth=5000 event=18.3,2 event=36.6,0.3 "
-          "event=54.9,2,-60 event=73.1,0.3,-50 event=91.4,2,-40 end=128,-14"})
-        ExpectAllFound(std::string(base) + thresholds);
+    ExpectAllFoundEach(
+        {"pulse=1000 spacing=10 length=120 level=-12 noise=-47 bandwidth=5000 event=13.7,0.3,-60 event=27.4,2,-50 "
+         "event=41.1,0.3,-40 event=54.9,2 event=68.6,0.3 end=96,-14",
+         "pulse=1000 spacing=20 length=160 level=-10 noise=-52 bandwidth=5000 event=18.3,2 event=36.6,0.3 "
+         "event=54.9,2,-60 event=73.1,0.3,-50 event=91.4,2,-40 end=128,-14"});
 }
 
 // The sample traces of other makers, each analysed with the thresholds it stores (a file that
