@@ -151,8 +151,13 @@ function(vantrel_test_program target sources libs gui labels)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${libs} GTest::gtest GTest::gmock)
   # The tests' own code is compiled at -O1 in the optimised builds: it only calls the code under
-  # test, which keeps the build's level, and -O2 costs it a fifth more compile time.
-  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O1>)
+  # test, which keeps the build's level, and -O2 costs it a fifth more compile time. It carries
+  # line tables only (-g1), enough for every backtrace and sanitizer report at two thirds of the
+  # compile time; a Debug build without sanitizers keeps full debug information for gdb.
+  target_compile_options(${target} PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-O1;-g1>")
+  if(VANTREL_SANITIZE OR VANTREL_TSAN)
+    target_compile_options(${target} PRIVATE -g1)
+  endif()
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${folder})
   # Where the sample traces and the built program are is compiled into the test mains
