@@ -149,6 +149,13 @@ function(vantrel_test_program target sources libs gui labels)
     list(APPEND props RESOURCE_LOCK ${ARGV5}_exe_folder)
   endif()
   add_executable(${target} ${sources})
+  # A test program compiles its files in batches of VANTREL_TEST_BATCH (one unit each), so the
+  # test framework's and Qt's headers are read once a batch: half the tests' compile time. Each
+  # file keeps its helpers in an anonymous namespace under names no other test file of its
+  # folder uses.
+  if(VANTREL_TEST_BATCH GREATER 1)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VANTREL_TEST_BATCH})
+  endif()
   target_link_libraries(${target} PRIVATE ${libs} GTest::gtest GTest::gmock)
   # The tests' own code is compiled at -O1 in the optimised builds: it only calls the code under
   # test, which keeps the build's level, and -O2 costs it a fifth more compile time. It carries

@@ -245,7 +245,7 @@ TEST(LinkParameters, AssignMakesADeepCopy) {
 
 TEST(LinkParameters, Dumps) {
     TSorBlockLinkParamLandmark def;
-    const std::string landmark = kDashes + "LMN  = 1\n"
+    const std::string landmark = kDumpDashes + "LMN  = 1\n"
                                            "LMC  = '?'\n"
                                            "LML  = 0\n"
                                            "REN  = 1\n"
@@ -264,7 +264,7 @@ TEST(LinkParameters, Dumps) {
     EXPECT_EQ(DumpOf(b), kEquals + "// LinkParameters \n" + kEquals +
                              "BID = 'LnkParams'\n"
                              "TNL = 2\n" +
-                             kDashes + "// Landmark #0\n" + landmark + kDashes + "// Landmark #1\n" + kDashes +
+                             kDumpDashes + "// Landmark #0\n" + landmark + kDumpDashes + "// Landmark #1\n" + kDumpDashes +
                              "LMN  = -3\n"
                              "LMC  = 'SP'\n"
                              "LML  = 123456\n"
