@@ -50,7 +50,8 @@ TEST(TLogFile, EachObjectWritesItsOwnHeaderAndAppends) {
     }
     std::string text = ReadFileText(path);
     size_t headers = 0;
-    for (size_t p = text.find(kLogDashes + "\n"); p != std::string::npos; p = text.find(kLogDashes + "\n", p + 1)) ++headers;
+    for (size_t p = text.find(kLogDashes + "\n"); p != std::string::npos; p = text.find(kLogDashes + "\n", p + 1))
+        ++headers;
     EXPECT_EQ(headers, 4u);
     EXPECT_NE(text.find("D E\t one \n"), std::string::npos);
     EXPECT_NE(text.find("D E\t two \n"), std::string::npos);

@@ -60,7 +60,8 @@ void ExpectSameSet(const TThresholdsRFTSSet& a, const TThresholdsRFTSSet& b) {
 
 std::string ThresholdDump(int a, int abs, int rel) {
     return kDumpDashes + "// TShortThreshold \nAbsolute=" + std::to_string(a) +
-           "\tAbsoluteThreshold=" + std::to_string(abs) + "\tRelativeThreshold=" + std::to_string(rel) + "\t" + kDumpDashes;
+           "\tAbsoluteThreshold=" + std::to_string(abs) + "\tRelativeThreshold=" + std::to_string(rel) + "\t" +
+           kDumpDashes;
 }
 
 std::string DefaultSetDump() {
@@ -288,7 +289,8 @@ TEST(RFTSThresholds, Dumps) {
     p.Name = "AutoLT";
     p.Value = -2500;
     p.Scale = 1000;
-    EXPECT_EQ(DumpOf(p), kDumpDashes + "// TRFTSUniversalParameter \nName=AutoLT\tValue=-2500\tScale=1000\t" + kDumpDashes);
+    EXPECT_EQ(DumpOf(p),
+              kDumpDashes + "// TRFTSUniversalParameter \nName=AutoLT\tValue=-2500\tScale=1000\t" + kDumpDashes);
 }
 
 TEST(RFTSThresholds, NullStreamsRaise) {

@@ -12,7 +12,9 @@
 
 namespace {
 
-std::vector<unsigned char> StreamBytes(const TSorFile& f) { return std::vector<unsigned char>(f.buffer, f.buffer + f.size); }
+std::vector<unsigned char> StreamBytes(const TSorFile& f) {
+    return std::vector<unsigned char>(f.buffer, f.buffer + f.size);
+}
 
 // Writes the same fields to any stream.
 void WriteSample(TSorFile& f) {

@@ -270,8 +270,8 @@ TEST(RFTSEvents, Dumps) {
     const std::string deviation0 = kDumpDashes + "// TShortDeviation \nFlags=0\tDeviation=0\t" + kDumpDashes;
     TSorBlockRFTSEvents1E e;
     e.Flags = 6;
-    EXPECT_EQ(DumpOf(e), kDumpDashes + "// TSorBlockRFTSEvents1E \n" + deviation0 + deviation0 + deviation0 + deviation0 +
-                             "Flags=6(Base=true;Fail=true)\t" + kDumpDashes);
+    EXPECT_EQ(DumpOf(e), kDumpDashes + "// TSorBlockRFTSEvents1E \n" + deviation0 + deviation0 + deviation0 +
+                             deviation0 + "Flags=6(Base=true;Fail=true)\t" + kDumpDashes);
     e.Flags = 2;
     EXPECT_NE(DumpOf(e).find("Flags=2(Base=true;Fail=false)\t"), std::string::npos);
 
