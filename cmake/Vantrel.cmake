@@ -155,6 +155,9 @@ function(vantrel_test_program target sources libs gui labels)
   # folder uses.
   if(VANTREL_TEST_BATCH GREATER 1)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VANTREL_TEST_BATCH})
+    # g++ takes every file of a batch but the first for a header, and warns of a fixture in an
+    # anonymous namespace as it would in a header; in a test file that is the design.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
   target_link_libraries(${target} PRIVATE ${libs} GTest::gtest GTest::gmock)
   # The tests' own code is compiled at -O1 in the optimised builds: it only calls the code under
