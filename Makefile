@@ -14,7 +14,13 @@ CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 # a newer compiler's new warning does not stop it. Given on the command line, it also applies to
 # a build folder configured before.
 WERROR ?=
-CMAKE_OPTS := $(CMAKE_GEN) $(if $(WERROR),-DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR))
+# DEBUG_INFO=lines compiles every unit with line tables only (-g1: backtraces and sanitizer
+# reports keep their lines, gdb has no local variables), a third less compile time; CI does so.
+# Empty: the build type's own debug information. Like WERROR, it also applies to a build folder
+# configured before.
+DEBUG_INFO ?=
+CMAKE_OPTS := $(CMAKE_GEN) $(if $(WERROR),-DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR)) \
+  $(if $(DEBUG_INFO),-DVANTREL_DEBUG_INFO=$(DEBUG_INFO))
 
 .PHONY: all deps configure build program run try-instrument test bench test-sanitize test-threads fuzz format check-format clean
 
@@ -30,6 +36,10 @@ configure: deps $(BUILD)/CMakeCache.txt
 ifneq ($(WERROR),)
 	@grep -q '^CMAKE_COMPILE_WARNING_AS_ERROR:[A-Z]*=$(WERROR)$$' $(BUILD)/CMakeCache.txt || \
 	  cmake -S . -B $(BUILD) -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR)
+endif
+ifneq ($(DEBUG_INFO),)
+	@grep -q '^VANTREL_DEBUG_INFO:[A-Z]*=$(DEBUG_INFO)$$' $(BUILD)/CMakeCache.txt || \
+	  cmake -S . -B $(BUILD) -DVANTREL_DEBUG_INFO=$(DEBUG_INFO)
 endif
 
 build: configure

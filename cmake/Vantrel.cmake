@@ -2,33 +2,76 @@
 
 include(${CMAKE_CURRENT_LIST_DIR}/VersionRecord.cmake)
 
-# Units of the program that need no widgets (tested in every build, sanitizers included). They are
-# also listed by folder (vantrel_folder_units), for a build that compiles only the units it
-# reaches (the fuzz build).
+# The library of a floor folder (README, "Layout"): NAME holds the folder's units without widgets
+# and, in a build with the GUI, NAME_qt its Qt units (made with the first of them). USES names the
+# libraries of lower floors the folder calls; the Qt part links the Qt parts of those too, and
+# QT_USES what only the Qt part needs. Each library is checked whole by the linker
+# (vantrel_layer_check), so a call into a higher or a sideways floor, or from a folder's plain
+# part into its Qt part, fails the build.
+function(vantrel_folder_library name)
+  cmake_parse_arguments(F "" "" "USES;QT_USES" ${ARGN})
+  add_library(${name} STATIC)
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${F_USES})
+  set_property(DIRECTORY PROPERTY VANTREL_FOLDER_LIBRARY ${name})
+  set_property(DIRECTORY PROPERTY VANTREL_FOLDER_QT_USES ${F_USES} ${F_QT_USES})
+  set_property(GLOBAL APPEND PROPERTY VANTREL_FOLDER_LIBRARIES ${name})
+  if(VANTREL_FUZZ) # the fuzzers link the folders they reach; nothing else is built
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
+  vantrel_layer_check(${name})
+endfunction()
+
+# The library of the folder being read (vantrel_folder_library), into the variable OUT.
+function(vantrel_this_folder_library out)
+  get_property(name DIRECTORY PROPERTY VANTREL_FOLDER_LIBRARY)
+  if(NOT name)
+    message(FATAL_ERROR "${CMAKE_CURRENT_SOURCE_DIR}: units without a vantrel_folder_library")
+  endif()
+  set(${out} ${name} PARENT_SCOPE)
+endfunction()
+
+# Units of the folder that need no widgets (tested in every build, sanitizers included).
 function(vantrel_core_sources)
-  target_sources(vantrel_core PRIVATE ${ARGN})
-  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-  list(TRANSFORM ARGN PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ OUTPUT_VARIABLE units)
-  set_property(GLOBAL APPEND PROPERTY VANTREL_CORE_UNITS_${folder} ${units})
+  vantrel_this_folder_library(name)
+  target_sources(${name} PRIVATE ${ARGN})
 endfunction()
 
-# The units without widgets of the folders given (say analysis/batch), into the variable OUT.
-function(vantrel_folder_units out)
-  set(units "")
-  foreach(folder ${ARGN})
-    get_property(folder_units GLOBAL PROPERTY VANTREL_CORE_UNITS_${folder})
-    if(NOT folder_units)
-      message(FATAL_ERROR "vantrel_folder_units: no units of the program in ${folder}")
-    endif()
-    list(APPEND units ${folder_units})
-  endforeach()
-  set(${out} ${units} PARENT_SCOPE)
-endfunction()
-
-# Units of the program that use Qt (built only with VANTREL_GUI).
+# Units of the folder that use Qt (built only with VANTREL_GUI).
 function(vantrel_gui_sources)
+  if(NOT VANTREL_GUI)
+    return()
+  endif()
+  vantrel_this_folder_library(name)
+  if(NOT TARGET ${name}_qt)
+    add_library(${name}_qt STATIC)
+    get_property(uses DIRECTORY PROPERTY VANTREL_FOLDER_QT_USES)
+    target_link_libraries(${name}_qt PUBLIC ${name} ${uses} Qt6::Widgets)
+    set_property(GLOBAL APPEND PROPERTY VANTREL_FOLDER_QT_LIBRARIES ${name}_qt)
+    vantrel_layer_check(${name}_qt)
+  endif()
+  target_sources(${name}_qt PRIVATE ${ARGN})
+endfunction()
+
+# Once every folder is read: each Qt part links the Qt parts of the libraries its folder uses,
+# and vantrel_core (every folder's plain part) and vantrel_gui (every Qt part) gather the whole
+# program for the programs that use most of it (the program's tools, tests and benchmarks).
+function(vantrel_folder_libraries_done)
+  get_property(core GLOBAL PROPERTY VANTREL_FOLDER_LIBRARIES)
+  get_property(qt GLOBAL PROPERTY VANTREL_FOLDER_QT_LIBRARIES)
+  foreach(lib ${qt})
+    get_target_property(uses ${lib} INTERFACE_LINK_LIBRARIES)
+    foreach(use ${uses})
+      if(TARGET ${use}_qt AND NOT "${use}_qt" STREQUAL lib)
+        target_link_libraries(${lib} PUBLIC ${use}_qt)
+      endif()
+    endforeach()
+  endforeach()
+  add_library(vantrel_core INTERFACE)
+  target_link_libraries(vantrel_core INTERFACE ${core})
   if(VANTREL_GUI)
-    target_sources(vantrel_gui PRIVATE ${ARGN})
+    add_library(vantrel_gui INTERFACE)
+    target_link_libraries(vantrel_gui INTERFACE vantrel_core ${qt})
   endif()
 endfunction()
 
@@ -106,10 +149,25 @@ function(vantrel_test_program target sources libs gui labels)
     list(APPEND props RESOURCE_LOCK ${ARGV5}_exe_folder)
   endif()
   add_executable(${target} ${sources})
+  # A test program compiles its files in batches of VANTREL_TEST_BATCH (one unit each), so the
+  # test framework's and Qt's headers are read once a batch: half the tests' compile time. Each
+  # file keeps its helpers in an anonymous namespace under names no other test file of its
+  # folder uses.
+  if(VANTREL_TEST_BATCH GREATER 1)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${VANTREL_TEST_BATCH})
+    # g++ takes every file of a batch but the first for a header, and warns of a fixture in an
+    # anonymous namespace as it would in a header; in a test file that is the design.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  endif()
   target_link_libraries(${target} PRIVATE ${libs} GTest::gtest GTest::gmock)
   # The tests' own code is compiled at -O1 in the optimised builds: it only calls the code under
-  # test, which keeps the build's level, and -O2 costs it a fifth more compile time.
-  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O1>)
+  # test, which keeps the build's level, and -O2 costs it a fifth more compile time. It carries
+  # line tables only (-g1), enough for every backtrace and sanitizer report at two thirds of the
+  # compile time; a Debug build without sanitizers keeps full debug information for gdb.
+  target_compile_options(${target} PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-O1;-g1>")
+  if(VANTREL_SANITIZE OR VANTREL_TSAN)
+    target_compile_options(${target} PRIVATE -g1)
+  endif()
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${folder})
   # Where the sample traces and the built program are is compiled into the test mains
@@ -131,7 +189,7 @@ function(vantrel_layer_check layer)
   if(VANTREL_FUZZ) # clang's sanitizer runtime leaves shared objects with undefined symbols
     return()
   endif()
-  add_library(layercheck_${layer} MODULE ${CMAKE_BINARY_DIR}/vantrel_core_anchor.cpp)
+  add_library(layercheck_${layer} MODULE ${CMAKE_BINARY_DIR}/layercheck_anchor.cpp)
   target_link_libraries(layercheck_${layer} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${layer}>")
   target_link_options(layercheck_${layer} PRIVATE -Wl,--no-undefined)
   set_target_properties(layercheck_${layer} PROPERTIES

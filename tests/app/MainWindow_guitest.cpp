@@ -96,7 +96,7 @@ private:
     QTimer timer;
 };
 
-void Pump(int ms = 30) {
+void PumpEvents(int ms = 30) {
     QElapsedTimer t;
     t.start();
     do {
@@ -140,8 +140,8 @@ protected:
         main->show();
         QElapsedTimer t;
         t.start();
-        while (main->FirstActivation == 1 && t.elapsed() < 5000) Pump(10);
-        Pump();
+        while (main->FirstActivation == 1 && t.elapsed() < 5000) PumpEvents(10);
+        PumpEvents();
     }
     // A trace file of the fixtures at path with nominal wavelength nw.
     std::string Trace(const std::string& name, int nw = 1550, const std::vector<std::string>& linked = {}) {
@@ -260,7 +260,7 @@ TEST_F(MainWindowTest, WithoutTheAnalysisLibraryNothingOfTheFirstActivationHappe
         EXPECT_NE(ReadFileText(dir + "Vantrel.log").find("error loading module: " + c.library + " ("),
                   std::string::npos);
         // The unattended run the command line asked for cannot happen: it ends, as failed.
-        for (int i = 0; i < 500 && !main->Closed(); ++i) Pump(10);
+        for (int i = 0; i < 500 && !main->Closed(); ++i) PumpEvents(10);
         EXPECT_TRUE(main->Closed());
         EXPECT_NE(ReadFileText(dir + "Vantrel.log").find("the unattended run ends as failed"), std::string::npos);
         // The end was asked for with no main loop running: a short one takes the request.
@@ -426,14 +426,14 @@ TEST_F(MainWindowTest, EveryShortcutHasOneHolderAndFiresItsAction) {
     main->UpdateActions();
     const int32_t fullWidth = w->RefBox->GetXBorderMax() - w->RefBox->GetXBorderMin();
     QTest::keyClick(main.get(), Qt::Key_H);
-    Pump();
+    PumpEvents();
     EXPECT_LT(w->RefBox->GetXBorderMax() - w->RefBox->GetXBorderMin(), fullWidth);
     QTest::keyClick(main.get(), Qt::Key_H, Qt::AltModifier);
-    Pump();
+    PumpEvents();
     EXPECT_EQ(w->RefBox->GetXBorderMax() - w->RefBox->GetXBorderMin(), fullWidth);
     QTest::keyClick(main.get(), Qt::Key_V);
     QTest::keyClick(main.get(), Qt::Key_V, Qt::AltModifier);
-    Pump();
+    PumpEvents();
     EXPECT_EQ(fired["actZoomXInLarge"], 1);
     EXPECT_EQ(fired["actZoomXOff"], 1);
     EXPECT_EQ(fired["actZoomYInLarge"], 1);
@@ -647,7 +647,7 @@ TEST_F(MainWindowTest, FirstWindowBringsThePanelAndTheFullToolBarAndTheLastTakes
     EXPECT_EQ(main->ChildCount(), 2);
 
     for (TfrmChild* c : main->Children()) c->close();
-    Pump();
+    PumpEvents();
     EXPECT_EQ(main->ChildCount(), 0);
     EXPECT_FALSE(FrameControl<QWidget>(*main, "panLeft")->isVisible());
     EXPECT_TRUE(main->ActionTable().ToolBarSmall->isVisible());
@@ -700,7 +700,7 @@ TEST_F(MainWindowTest, FileNamesThatAreNotUtf8OpenFromTheCommandLineAndByDroppin
     program.Main()->show();
     QElapsedTimer t;
     t.start();
-    while (program.Main()->FirstActivation == 1 && t.elapsed() < 5000) Pump(10);
+    while (program.Main()->FirstActivation == 1 && t.elapsed() < 5000) PumpEvents(10);
     EXPECT_EQ(program.Main()->ChildCount(), 3);
     for (TfrmChild* child : program.Main()->Children()) {
         const std::string name = child->RefList->GetRef(0)->FileName.c_str();
@@ -747,7 +747,7 @@ TEST_F(MainWindowTest, WindowsOpenAtTheirOwnSizeUntilAPlacementIsStored) {
     EXPECT_EQ(main->height() - main->menuBar()->height(), 690);
     main->OpenFile(Trace("t.sor"));
     main->ActionExecute(Action("actModeTable"));
-    Pump();
+    PumpEvents();
     TfrmEventsTable* table = main->EventsTableForm;
     ASSERT_TRUE(table->isVisible());
     EXPECT_GE(table->width(), 460);

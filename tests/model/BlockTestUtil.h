@@ -11,9 +11,10 @@
 #include "model/LogFile.h"
 #include "model/SorBlock.h"
 #include "model/SorFile.h"
+#include "support/SorFixtures.h"
 #include "support/TestData.h"
 
-using Bytes = std::vector<uint8_t>;
+using sorfix::Bytes;
 
 // The block written at rev into a memory stream.
 inline Bytes WrittenBytes(TSorBlock& b, uint16_t rev) {

@@ -29,7 +29,7 @@ std::vector<std::string> Lines(const TIniSection* s) {
     return out;
 }
 
-std::vector<std::string> FilesIn(const std::string& dir) {
+std::vector<std::string> IniFolderFiles(const std::string& dir) {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
@@ -336,7 +336,7 @@ TEST(TIni, SaveWritesThroughATemporaryFile) {
     struct stat st;
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
-    EXPECT_EQ(FilesIn(dir), Strings({"Vantrel.ini"}));
+    EXPECT_EQ(IniFolderFiles(dir), Strings({"Vantrel.ini"}));
 
     // A link keeps pointing at the file it names.
     std::string link = dir + "/link.ini";
@@ -348,9 +348,9 @@ TEST(TIni, SaveWritesThroughATemporaryFile) {
 }
 
 namespace {
-int g_failErrno = 0;
-std::string g_failStep;
-int FailStep(const char* step, const char*) { return g_failStep == step ? g_failErrno : 0; }
+int g_iniFailErrno = 0;
+std::string g_iniFailStep;
+int IniFailStep(const char* step, const char*) { return g_iniFailStep == step ? g_iniFailErrno : 0; }
 } // namespace
 
 TEST(TIni, SaveFailuresKeepTheOldFileAndReportTheirCode) {
@@ -368,13 +368,13 @@ TEST(TIni, SaveFailuresKeepTheOldFileAndReportTheirCode) {
         {"create", EACCES, 4}, {"create", EPERM, 4},  {"create", EROFS, 4}, {"create", ENOSPC, 1}, {"write", ENOSPC, 1},
         {"write", EIO, 1},     {"rename", EACCES, 4}, {"rename", EPERM, 4}, {"rename", EROFS, 4},  {"rename", EXDEV, 1},
     };
-    SetIniSaveFault(FailStep);
+    SetIniSaveFault(IniFailStep);
     for (const Case& c : cases) {
-        g_failStep = c.step;
-        g_failErrno = c.err;
+        g_iniFailStep = c.step;
+        g_iniFailErrno = c.err;
         EXPECT_EQ(ini.Save(), c.code) << c.step << " " << std::strerror(c.err);
         EXPECT_EQ(ReadFileText(path), "[colors]\ncolor_00=1, 2, 3\n");
-        EXPECT_EQ(FilesIn(dir), Strings({"ref_user.ini"})) << c.step;
+        EXPECT_EQ(IniFolderFiles(dir), Strings({"ref_user.ini"})) << c.step;
     }
     SetIniSaveFault(nullptr);
     EXPECT_EQ(ini.Save(), iniSaveOk);
@@ -393,5 +393,5 @@ TEST(TIni, SaveWhereNothingCanBeWritten) {
     if (fs::is_directory("/sys") && ::access("/sys", W_OK) != 0) {
         EXPECT_EQ(ini.Save("/sys/vantrel.ini"), iniSaveDenied);
     }
-    EXPECT_EQ(FilesIn(dir), Strings({"file"}));
+    EXPECT_EQ(IniFolderFiles(dir), Strings({"file"}));
 }

@@ -6,7 +6,7 @@
 #include "support/TestData.h"
 
 namespace {
-const std::string kDashes(61, '-');
+const std::string kLogDashes(61, '-');
 }
 
 TEST(TLogFile, LevelsFilterLines) {
@@ -27,12 +27,12 @@ TEST(TLogFile, LevelsFilterLines) {
     std::string text = ReadFileText(path);
     size_t first = text.find('\n');
     ASSERT_NE(first, std::string::npos);
-    EXPECT_EQ(text.substr(0, first), kDashes);
+    EXPECT_EQ(text.substr(0, first), kLogDashes);
     size_t second = text.find('\n', first + 1);
     std::string date = text.substr(first + 1, second - first - 1);
     EXPECT_EQ(date.size(), 24u) << date; // ctime form without its newline: "Sun Dec 13 13:26:55 2026"
     size_t third = text.find('\n', second + 1);
-    EXPECT_EQ(text.substr(second + 1, third - second - 1), kDashes);
+    EXPECT_EQ(text.substr(second + 1, third - second - 1), kLogDashes);
     EXPECT_EQ(text.substr(third + 1), "D E\t GenParams read error: RevNo=300 > 209\n"
                                       "M W\t shown w\n"
                                       "R M\t shown m\n");
@@ -50,7 +50,8 @@ TEST(TLogFile, EachObjectWritesItsOwnHeaderAndAppends) {
     }
     std::string text = ReadFileText(path);
     size_t headers = 0;
-    for (size_t p = text.find(kDashes + "\n"); p != std::string::npos; p = text.find(kDashes + "\n", p + 1)) ++headers;
+    for (size_t p = text.find(kLogDashes + "\n"); p != std::string::npos; p = text.find(kLogDashes + "\n", p + 1))
+        ++headers;
     EXPECT_EQ(headers, 4u);
     EXPECT_NE(text.find("D E\t one \n"), std::string::npos);
     EXPECT_NE(text.find("D E\t two \n"), std::string::npos);

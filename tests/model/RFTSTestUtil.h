@@ -44,5 +44,5 @@ template <class B> void ExpectNullStreamsRaise(B& block) {
     ExpectModelError([&] { block.Write(nullptr); }, "Null pointer exception");
 }
 
-inline const std::string kDashes = "//-------------------------------------------\n";
+inline const std::string kDumpDashes = "//-------------------------------------------\n";
 inline const std::string kEquals = "//===========================================\n";

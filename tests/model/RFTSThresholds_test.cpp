@@ -59,14 +59,15 @@ void ExpectSameSet(const TThresholdsRFTSSet& a, const TThresholdsRFTSSet& b) {
 }
 
 std::string ThresholdDump(int a, int abs, int rel) {
-    return kDashes + "// TShortThreshold \nAbsolute=" + std::to_string(a) +
-           "\tAbsoluteThreshold=" + std::to_string(abs) + "\tRelativeThreshold=" + std::to_string(rel) + "\t" + kDashes;
+    return kDumpDashes + "// TShortThreshold \nAbsolute=" + std::to_string(a) +
+           "\tAbsoluteThreshold=" + std::to_string(abs) + "\tRelativeThreshold=" + std::to_string(rel) + "\t" +
+           kDumpDashes;
 }
 
 std::string DefaultSetDump() {
-    std::string s = kDashes + "// TThresholdsRFTSSet \nEnabled=1\t";
+    std::string s = kDumpDashes + "// TThresholdsRFTSSet \nEnabled=1\t";
     for (int i = 0; i < 4; ++i) s += ThresholdDump(0, 0, 0);
-    return s + kDashes;
+    return s + kDumpDashes;
 }
 
 } // namespace
@@ -281,14 +282,15 @@ TEST(RFTSThresholds, Dumps) {
     level.LevelName = "Minor";
     level.InsertThresholdSet(new TThresholdsRFTSSet, 0);
     level.revision = 202; // the extra threshold is dumped whatever the revision
-    EXPECT_EQ(DumpOf(level), kDashes + "// TRFTSLevel \nEnabled=1\tLevelName='Minor'\n" + DefaultSetDump() +
-                                 "TNTS=1\t" + DefaultSetDump() + ThresholdDump(0, 0, 0) + kDashes);
+    EXPECT_EQ(DumpOf(level), kDumpDashes + "// TRFTSLevel \nEnabled=1\tLevelName='Minor'\n" + DefaultSetDump() +
+                                 "TNTS=1\t" + DefaultSetDump() + ThresholdDump(0, 0, 0) + kDumpDashes);
 
     TRFTSUniversalParameter p;
     p.Name = "AutoLT";
     p.Value = -2500;
     p.Scale = 1000;
-    EXPECT_EQ(DumpOf(p), kDashes + "// TRFTSUniversalParameter \nName=AutoLT\tValue=-2500\tScale=1000\t" + kDashes);
+    EXPECT_EQ(DumpOf(p),
+              kDumpDashes + "// TRFTSUniversalParameter \nName=AutoLT\tValue=-2500\tScale=1000\t" + kDumpDashes);
 }
 
 TEST(RFTSThresholds, NullStreamsRaise) {

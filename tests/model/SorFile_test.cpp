@@ -12,7 +12,9 @@
 
 namespace {
 
-std::vector<unsigned char> Bytes(const TSorFile& f) { return std::vector<unsigned char>(f.buffer, f.buffer + f.size); }
+std::vector<unsigned char> StreamBytes(const TSorFile& f) {
+    return std::vector<unsigned char>(f.buffer, f.buffer + f.size);
+}
 
 // Writes the same fields to any stream.
 void WriteSample(TSorFile& f) {
@@ -74,7 +76,7 @@ TEST(TCRC, FastFoldMatchesBitByBitDefinition) {
 TEST(TSorFile, FieldLayoutIsTheSameInEveryWritingMode) {
     TSorFile mem(nullptr, "m");
     WriteSample(mem);
-    EXPECT_EQ(Bytes(mem), kSampleBytes);
+    EXPECT_EQ(StreamBytes(mem), kSampleBytes);
 
     TSorFile count(nullptr, "vw");
     WriteSample(count);

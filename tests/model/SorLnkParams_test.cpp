@@ -245,17 +245,17 @@ TEST(LinkParameters, AssignMakesADeepCopy) {
 
 TEST(LinkParameters, Dumps) {
     TSorBlockLinkParamLandmark def;
-    const std::string landmark = kDashes + "LMN  = 1\n"
-                                           "LMC  = '?'\n"
-                                           "LML  = 0\n"
-                                           "REN  = 1\n"
-                                           "Longitude = 0\t Latitude = 0\n"
-                                           "FCI  = 0\n"
-                                           "SMI  = 0\n"
-                                           "SML  = 0\n"
-                                           "USML = 'FT'\n"
-                                           "MFDL = 0\n"
-                                           "CMT  = ' '\n";
+    const std::string landmark = kDumpDashes + "LMN  = 1\n"
+                                               "LMC  = '?'\n"
+                                               "LML  = 0\n"
+                                               "REN  = 1\n"
+                                               "Longitude = 0\t Latitude = 0\n"
+                                               "FCI  = 0\n"
+                                               "SMI  = 0\n"
+                                               "SML  = 0\n"
+                                               "USML = 'FT'\n"
+                                               "MFDL = 0\n"
+                                               "CMT  = ' '\n";
     EXPECT_EQ(DumpOf(def), landmark);
 
     TSorBlockLinkParameters b;
@@ -264,7 +264,8 @@ TEST(LinkParameters, Dumps) {
     EXPECT_EQ(DumpOf(b), kEquals + "// LinkParameters \n" + kEquals +
                              "BID = 'LnkParams'\n"
                              "TNL = 2\n" +
-                             kDashes + "// Landmark #0\n" + landmark + kDashes + "// Landmark #1\n" + kDashes +
+                             kDumpDashes + "// Landmark #0\n" + landmark + kDumpDashes + "// Landmark #1\n" +
+                             kDumpDashes +
                              "LMN  = -3\n"
                              "LMC  = 'SP'\n"
                              "LML  = 123456\n"

@@ -267,11 +267,11 @@ TEST(RFTSEvents, CopiesAreDeep) {
 }
 
 TEST(RFTSEvents, Dumps) {
-    const std::string deviation0 = kDashes + "// TShortDeviation \nFlags=0\tDeviation=0\t" + kDashes;
+    const std::string deviation0 = kDumpDashes + "// TShortDeviation \nFlags=0\tDeviation=0\t" + kDumpDashes;
     TSorBlockRFTSEvents1E e;
     e.Flags = 6;
-    EXPECT_EQ(DumpOf(e), kDashes + "// TSorBlockRFTSEvents1E \n" + deviation0 + deviation0 + deviation0 + deviation0 +
-                             "Flags=6(Base=true;Fail=true)\t" + kDashes);
+    EXPECT_EQ(DumpOf(e), kDumpDashes + "// TSorBlockRFTSEvents1E \n" + deviation0 + deviation0 + deviation0 +
+                             deviation0 + "Flags=6(Base=true;Fail=true)\t" + kDumpDashes);
     e.Flags = 2;
     EXPECT_NE(DumpOf(e).find("Flags=2(Base=true;Fail=false)\t"), std::string::npos);
 
@@ -285,9 +285,9 @@ TEST(RFTSEvents, Dumps) {
     EXPECT_EQ(DumpOf(b), kEquals +
                              "// TSorBlockRFTSEvents \nBID='RFTSEvents'\nBaseSorName=\tLevelName=Major\t"
                              "MonitorVersion=\tFlags=a\tTNRFTSE=1\t" +
-                             kDashes + "// TSorBlockRFTSEvents1E \n" + deviation0 + deviation0 + deviation0 +
-                             deviation0 + "Flags=0(Base=false;Fail=false)\t" + kDashes + kDashes +
-                             "// TShortDeviation \nFlags=3\tDeviation=65535\t" + kDashes + "MonitorResult=-2\t" +
+                             kDumpDashes + "// TSorBlockRFTSEvents1E \n" + deviation0 + deviation0 + deviation0 +
+                             deviation0 + "Flags=0(Base=false;Fail=false)\t" + kDumpDashes + kDumpDashes +
+                             "// TShortDeviation \nFlags=3\tDeviation=65535\t" + kDumpDashes + "MonitorResult=-2\t" +
                              kEquals);
 }
 

@@ -270,14 +270,15 @@ TEST(RFTSParameters, Dump) {
     b.TNL = 1;
     b.UniversalParameters->Add(NewParameter("AutoET", 3000, 1000));
     b.TNUP = 1;
-    std::string threshold = kDashes + "// TShortThreshold \nAbsolute=0\tAbsoluteThreshold=0\tRelativeThreshold=0\t" +
-                            kDashes;
-    std::string set = kDashes + "// TThresholdsRFTSSet \nEnabled=1\t" + threshold + threshold + threshold + threshold +
-                      kDashes;
+    std::string threshold = kDumpDashes +
+                            "// TShortThreshold \nAbsolute=0\tAbsoluteThreshold=0\tRelativeThreshold=0\t" + kDumpDashes;
+    std::string set = kDumpDashes + "// TThresholdsRFTSSet \nEnabled=1\t" + threshold + threshold + threshold +
+                      threshold + kDumpDashes;
     EXPECT_EQ(DumpOf(b), kEquals + "// TSorBlockRFTSParameters \nBID='RFTSParams'\n" + set +
-                             "ActiveLevel=65535\tTNL=1\t" + kDashes + "// TRFTSLevel \nEnabled=0\tLevelName='A'\n" +
-                             set + "TNTS=0\t" + threshold + kDashes + kDashes +
-                             "// TRFTSUniversalParameter \nName=AutoET\tValue=3000\tScale=1000\t" + kDashes + kEquals);
+                             "ActiveLevel=65535\tTNL=1\t" + kDumpDashes + "// TRFTSLevel \nEnabled=0\tLevelName='A'\n" +
+                             set + "TNTS=0\t" + threshold + kDumpDashes + kDumpDashes +
+                             "// TRFTSUniversalParameter \nName=AutoET\tValue=3000\tScale=1000\t" + kDumpDashes +
+                             kEquals);
 }
 
 TEST(RFTSParameters, DamagedBlocksFailUnchanged) {
