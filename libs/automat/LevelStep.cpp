@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <vector>
 
 #include "libs/automat/AutoMath.h"
@@ -120,6 +122,48 @@ private:
     std::vector<double> t1, t2;
 };
 
+// Sums of squared distances of the points from straight lines of one slope, for any run of
+// points and any height of the line at once: the running sums of w(k) = L(k) + a x (k - origin)
+// and of its squares, in extended precision, from the origin on (taken further on demand).
+// With the line's height c at origin, sum (L(k) - (c - a (k - origin)))^2 over [k0, k1) is
+// sum w^2 - 2 c sum w + (k1 - k0) c^2.
+class TLineSums {
+public:
+    template <class Level> TLineSums(int64_t origin, double a, size_t expected, Level level) : origin(origin), a(a) {
+        s1.reserve(expected + 1);
+        s2.reserve(expected + 1);
+        fill = [this, level](int64_t k) {
+            return (long double)level(k) + (long double)this->a * (long double)(k - this->origin);
+        };
+        s1.push_back(0);
+        s2.push_back(0);
+    }
+    // The sum of squares over [k0, k0 + count) about the line through c at origin; *slack := how
+    // far the rounding of the running sums can have taken it from the exact sum.
+    long double Squares(int64_t k0, int64_t count, long double c, long double* slack) {
+        const auto j0 = size_t(k0 - origin), j1 = j0 + size_t(count);
+        while (s1.size() <= j1) {
+            const long double w = fill(origin + int64_t(s1.size()) - 1);
+            s1.push_back(s1.back() + w);
+            s2.push_back(s2.back() + w * w);
+            top = std::max(top, std::fabs(w));
+        }
+        const long double sum1 = s1[j1] - s1[j0], sum2 = s2[j1] - s2[j0];
+        const long double n = (long double)count, length = (long double)(j1 + 2);
+        const long double magnitude = length * (s2[j1] + 2 * std::fabs(c) * top * length + n * c * c);
+        *slack = 8 * std::numeric_limits<long double>::epsilon() * magnitude;
+        return sum2 - 2 * c * sum1 + n * c * c;
+    }
+    long double Top() const { return top; }
+
+private:
+    int64_t origin;
+    double a;
+    std::function<long double(int64_t)> fill;
+    std::vector<long double> s1, s2;
+    long double top = 0;
+};
+
 } // namespace
 
 int64_t LocateStep(const TAutoTrace& t, int64_t i, int64_t P, int64_t n, double slope) {
@@ -155,8 +199,180 @@ int64_t LocateStep(const TAutoTrace& t, int64_t i, int64_t P, int64_t n, double 
     for (int64_t x = wFrom; x < wTo; ++x) levels[size_t(x - wFrom)] = t.Level(x);
     auto L = [&](int64_t x) { return x >= wFrom && x < wTo ? levels[size_t(x - wFrom)] : t.Level(x); };
 
-    double best = 0;
+    // The error of the fit with the step at start m (window n): the line before the step
+    // (lineErr, summed up to lineModel, carried in), the fall over one pulse, the line after it.
+    // Against a best so far (m > 0), a sum that passes it is given up: it can no longer win.
+    auto fitError = [&](int64_t m, int64_t window, double lineModel, double lineErr, bool againstBest, double best) {
+        int64_t x = i + m;
+        double model = lineModel;
+        double err = lineErr;
+        const double m0 = model;
+        // The fall over one pulse: a straight fall for small steps, the power templates for
+        // steps of more than 1 dB (with a further lean for steps of 3 dB and more).
+        for (int64_t q = 0; q < P; ++q) {
+            if (shaped) {
+                model = m0 + (rP < 1 ? templates.T1(q) : templates.T2(q));
+                if (lean) model -= leanOf[size_t(q)];
+            } else {
+                model -= per;
+            }
+            if (m0 - model < 10) {
+                const double d = L(x) - model;
+                err += d * d;
+            }
+            ++x;
+            if (againstBest && err >= best) break;
+        }
+        // The fibre line after the step.
+        if (L0 - model < 10 && (!againstBest || err <= best)) {
+            for (int64_t s = 0; s < window - m; ++s) {
+                if (L0 - model < 10) {
+                    const double d = L(x) - model;
+                    err += d * d;
+                    ++x;
+                    // A sum of squares only grows: past the best it can no longer win.
+                    if (againstBest && err > best) break;
+                }
+                model -= slope;
+            }
+        }
+        return err;
+    };
+
+    // Most starts lose by far, and most of those that win do so by far: whether a start wins is
+    // told from bounds of its error, worked out without the sum point by point (the part before
+    // the step as summed, the straight lines from running sums, the shaped fall term by term in
+    // independent sums), each as wide as the rounding of the sum and of the bounds can make it.
+    // A start is summed point by point only when its bounds and those of the best so far
+    // overlap, and the best itself only when such a decision needs its very value: the start
+    // chosen, and the growth of the window, are those of summing every start point by point.
+    // (The search gives up a sum that reaches the best exactly and takes the line after the
+    // step from where it stopped: such a start may still tie with the best when the rest of its
+    // terms are exact zeros, which takes a model that meets the levels exactly, as a flat trace
+    // with no slope does. A slope of 0 is therefore always summed point by point.)
+    const bool bounded = std::isfinite(L0) && std::isfinite(slope) && slope != 0 && std::isfinite(per) &&
+                         std::isfinite(g);
+    std::vector<double> shapeOf; // the shaped fall below the start of the pulse, point by point
+    if (bounded && shaped) {
+        shapeOf.resize(size_t(P));
+        for (int64_t q = 0; q < P; ++q)
+            shapeOf[size_t(q)] = (rP < 1 ? templates.T1(q) : templates.T2(q)) - (lean ? leanOf[size_t(q)] : 0.0);
+    }
+    const bool shapeFinite = !shaped || (bounded && std::isfinite(shapeOf[size_t(P - 1)]));
+    const size_t expected = size_t(2 * n + P + 2);
+    TLineSums fall(i, per, expected, L), after(i, slope, expected, L);
+    constexpr long double kInfinity = std::numeric_limits<long double>::infinity();
+
+    // Bounds [lo, hi] of the error of start m summed in full (window n); lo alone, above
+    // limit, as soon as it passes limit (the start then loses whatever the rest adds).
+    auto errorBounds = [&](int64_t m, int64_t window, double lineModel, double lineErr, long double limit,
+                           long double& lo, long double& hi) {
+        // How far the model's own rounding (a running subtraction over at most every point of
+        // the window) can take it from the exact line: the tolerance of every decision here.
+        const long double span = (long double)(2 * window + P + 4);
+        const long double reach = std::fabs((long double)L0) + std::fabs((long double)lineModel) +
+                                  (std::fabs((long double)per) + std::fabs((long double)slope)) * span + 40 +
+                                  std::max(fall.Top(), after.Top());
+        const long double drift = 4.5e-16L * span * reach;
+        const double tolerance = double(4 * drift) + 1e-9;
+        long double sure = 0, unsure = 0, slack = 0;
+        int64_t terms = 1;
+        auto withSlack = [&](long double sum) {
+            const long double n2 = (long double)(terms + 8);
+            return slack + n2 * 4.5e-16L * sum + 2 * drift * std::sqrt(n2 * sum) + n2 * drift * drift;
+        };
+        double modelEnd = 0;
+        if (shaped) {
+            const int64_t x0 = i + m;
+            const bool inside = x0 >= wFrom && x0 + P <= wTo;
+            const double* y = inside ? levels.data() + (x0 - wFrom) : nullptr;
+            double acc[4] = {0, 0, 0, 0};
+            int64_t q = 0;
+            while (q < P) {
+                const int64_t blockEnd = std::min<int64_t>(q + 64, P);
+                for (; q < blockEnd; ++q) {
+                    const double below = -shapeOf[size_t(q)];
+                    const double d = (inside ? y[q] : L(x0 + q)) - (lineModel + shapeOf[size_t(q)]);
+                    if (below < 10 - tolerance)
+                        acc[q & 3] += d * d;
+                    else if (below <= 10 + tolerance)
+                        unsure += (long double)d * d;
+                }
+                terms = q + 1;
+                const long double partial = (long double)lineErr + acc[0] + acc[1] + acc[2] + acc[3];
+                if (partial - withSlack(partial) > limit) {
+                    lo = partial - withSlack(partial);
+                    hi = kInfinity;
+                    return;
+                }
+            }
+            sure = (long double)acc[0] + acc[1] + acc[2] + acc[3];
+            modelEnd = lineModel + shapeOf[size_t(P - 1)];
+        } else {
+            // The fall counts while it lies less than 10 dB below the start of the pulse.
+            int64_t in = P, out = P;
+            if (per > 0) {
+                in = std::clamp<int64_t>(TruncIndex(std::ceil((10 - tolerance) / per)) - 1, 0, P);
+                out = std::clamp<int64_t>(TruncIndex(std::floor((10 + tolerance) / per)), in, P);
+            }
+            long double rounding = 0;
+            const long double c = (long double)lineModel + (long double)per * (long double)(m - 1);
+            sure = fall.Squares(i + m, in, c, &rounding);
+            slack += rounding;
+            for (int64_t q = in; q < out; ++q) {
+                const long double d = (long double)L(i + m + q) - ((long double)lineModel - per * (long double)(q + 1));
+                unsure += d * d;
+            }
+            terms = P;
+            modelEnd = lineModel - per * double(P);
+        }
+        // The line after the step: whether the sum takes it up at all, then its terms while it
+        // lies less than 10 dB below the start of the fit.
+        const double below = L0 - modelEnd;
+        if (below <= 10 + tolerance) {
+            int64_t in = window - m, out = window - m;
+            if (slope > 0) {
+                in = std::clamp<int64_t>(TruncIndex(std::ceil((10 - tolerance - below) / slope)), 0, window - m);
+                out = std::clamp<int64_t>(TruncIndex(std::floor((10 + tolerance - below) / slope)) + 1, in, window - m);
+            }
+            long double rounding = 0, part = 0;
+            const long double c = (long double)modelEnd + (long double)slope * (long double)(m + P);
+            part = after.Squares(i + m + P, in, c, &rounding);
+            slack += rounding;
+            long double rest = 0;
+            for (int64_t s = in; s < out; ++s) {
+                const long double d = (long double)L(i + m + P + s) - ((long double)modelEnd - slope * (long double)s);
+                rest += d * d;
+            }
+            terms += out;
+            if (below < 10 - tolerance) {
+                sure += part;
+                unsure += rest;
+            } else {
+                unsure += part + rest;
+            }
+        }
+        const long double low = (long double)lineErr + std::max<long double>(sure, 0);
+        const long double high = low + unsure;
+        lo = low - withSlack(high);
+        hi = high + withSlack(high);
+    };
+
+    // The best start so far, and its error: known exactly, or only within bounds until a
+    // decision needs it (then summed as above, with what it was summed with then).
     int64_t bestM = 0;
+    double best = 0;
+    bool bestKnown = true;
+    long double bestLo = 0, bestHi = 0;
+    double bestLineModel = 0, bestLineErr = 0;
+    int64_t bestWindow = 0;
+    auto knowBest = [&]() {
+        if (bestKnown) return;
+        best = fitError(bestM, bestWindow, bestLineModel, bestLineErr, false, 0);
+        bestLo = bestHi = best;
+        bestKnown = true;
+    };
+
     // The error of the fibre line before the step grows with the start m: it is carried on from
     // one start to the next (the same sums in the same order as summing it anew for every start).
     // The line starts half a point higher for an even window; the window may grow by one point
@@ -178,44 +394,41 @@ int64_t LocateStep(const TAutoTrace& t, int64_t i, int64_t P, int64_t n, double 
             lineErr += d * d;
             lineModel -= slope;
         }
-        // Every later start adds to this error: none of them can beat the best any more.
-        if (m > 0 && lineErr > best) break;
-        int64_t x = i + m;
-        double model = lineModel;
-        double err = lineErr;
-        const double m0 = model;
-        // The fall over one pulse: a straight fall for small steps, the power templates for
-        // steps of more than 1 dB (with a further lean for steps of 3 dB and more).
-        for (int64_t q = 0; q < P; ++q) {
-            if (shaped) {
-                model = m0 + (rP < 1 ? templates.T1(q) : templates.T2(q));
-                if (lean) model -= leanOf[size_t(q)];
+        bool wins = false;
+        if (m == 0) {
+            best = fitError(0, n, lineModel, lineErr, false, 0);
+            bestLo = bestHi = best;
+            wins = true;
+        } else {
+            // Every later start adds to this error: none of them can beat the best any more.
+            if ((long double)lineErr > bestHi) break;
+            if ((long double)lineErr > bestLo) {
+                knowBest();
+                if (lineErr > best) break;
+            }
+            long double lo = 0, hi = kInfinity;
+            if (bounded && shapeFinite) errorBounds(m, n, lineModel, lineErr, bestHi, lo, hi);
+            if (bounded && shapeFinite && lo > bestHi) {
+                wins = false;
+            } else if (bounded && shapeFinite && hi < bestLo) {
+                wins = true;
+                bestKnown = false;
+                bestLo = lo;
+                bestHi = hi;
+                bestLineModel = lineModel;
+                bestLineErr = lineErr;
+                bestWindow = n;
             } else {
-                model -= per;
-            }
-            if (m0 - model < 10) {
-                const double d = L(x) - model;
-                err += d * d;
-            }
-            ++x;
-            if (m > 0 && err >= best) break;
-        }
-        // The fibre line after the step.
-        if (L0 - model < 10 && (m == 0 || err <= best)) {
-            for (int64_t s = 0; s < n - m; ++s) {
-                if (L0 - model < 10) {
-                    const double d = L(x) - model;
-                    err += d * d;
-                    ++x;
-                    // A sum of squares only grows: past the best it can no longer win.
-                    if (m > 0 && err > best) break;
+                knowBest();
+                const double err = fitError(m, n, lineModel, lineErr, true, best);
+                if (err <= best) {
+                    wins = true;
+                    best = err;
+                    bestLo = bestHi = err;
                 }
-                model -= slope;
             }
         }
-        if (m == 0) best = err;
-        if (err <= best) {
-            best = err;
+        if (wins) {
             bestM = m;
             // The best start lies at the end of the window: look one point further, as long as
             // the trace goes on.
