@@ -258,6 +258,11 @@ int64_t LocateStep(const TAutoTrace& t, int64_t i, int64_t P, int64_t n, double 
         for (int64_t q = 0; q < P; ++q)
             shapeOf[size_t(q)] = (rP < 1 ? templates.T1(q) : templates.T2(q)) - (lean ? leanOf[size_t(q)] : 0.0);
     }
+    // How far below the start of the pulse the shaped fall has reached by each point (never less
+    // than before it).
+    std::vector<double> deepest(shapeOf.size());
+    for (size_t q = 0; q < shapeOf.size(); ++q)
+        deepest[q] = std::max(-shapeOf[q], q > 0 ? deepest[q - 1] : -shapeOf[q]);
     const bool shapeFinite = !shaped || (bounded && std::isfinite(shapeOf[size_t(P - 1)]));
     const size_t expected = size_t(2 * n + P + 2);
     TLineSums fall(i, per, expected, L), after(i, slope, expected, L);
@@ -283,30 +288,50 @@ int64_t LocateStep(const TAutoTrace& t, int64_t i, int64_t P, int64_t n, double 
         };
         double modelEnd = 0;
         if (shaped) {
+            // The terms certainly counted: the first run of the fall that stays within 10 dB of
+            // the start of the pulse; after it, those that may be counted.
+            const auto sureEnd = int64_t(
+                std::partition_point(deepest.begin(), deepest.end(), [&](double v) { return v < 10 - tolerance; }) -
+                deepest.begin());
             const int64_t x0 = i + m;
             const bool inside = x0 >= wFrom && x0 + P <= wTo;
             const double* y = inside ? levels.data() + (x0 - wFrom) : nullptr;
-            double acc[4] = {0, 0, 0, 0};
+            const double* shape = shapeOf.data();
+            double a0 = 0, a1 = 0, a2 = 0, a3 = 0;
             int64_t q = 0;
-            while (q < P) {
-                const int64_t blockEnd = std::min<int64_t>(q + 64, P);
+            while (q < sureEnd) {
+                const int64_t blockEnd = std::min<int64_t>(q + 64, sureEnd);
+                if (inside) {
+                    for (; q + 4 <= blockEnd; q += 4) {
+                        const double d0 = y[q] - (lineModel + shape[q]);
+                        const double d1 = y[q + 1] - (lineModel + shape[q + 1]);
+                        const double d2 = y[q + 2] - (lineModel + shape[q + 2]);
+                        const double d3 = y[q + 3] - (lineModel + shape[q + 3]);
+                        a0 += d0 * d0;
+                        a1 += d1 * d1;
+                        a2 += d2 * d2;
+                        a3 += d3 * d3;
+                    }
+                }
                 for (; q < blockEnd; ++q) {
-                    const double below = -shapeOf[size_t(q)];
-                    const double d = (inside ? y[q] : L(x0 + q)) - (lineModel + shapeOf[size_t(q)]);
-                    if (below < 10 - tolerance)
-                        acc[q & 3] += d * d;
-                    else if (below <= 10 + tolerance)
-                        unsure += (long double)d * d;
+                    const double d = L(x0 + q) - (lineModel + shape[q]);
+                    a0 += d * d;
                 }
                 terms = q + 1;
-                const long double partial = (long double)lineErr + acc[0] + acc[1] + acc[2] + acc[3];
+                const long double partial = (long double)lineErr + a0 + a1 + a2 + a3;
                 if (partial - withSlack(partial) > limit) {
                     lo = partial - withSlack(partial);
                     hi = kInfinity;
                     return;
                 }
             }
-            sure = (long double)acc[0] + acc[1] + acc[2] + acc[3];
+            for (q = sureEnd; q < P; ++q) {
+                if (-shape[q] > 10 + tolerance) continue;
+                const double d = L(x0 + q) - (lineModel + shape[q]);
+                unsure += (long double)d * d;
+            }
+            terms = P;
+            sure = (long double)a0 + a1 + a2 + a3;
             modelEnd = lineModel + shapeOf[size_t(P - 1)];
         } else {
             // The fall counts while it lies less than 10 dB below the start of the pulse.
