@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <limits>
 #include <vector>
 
@@ -127,27 +126,20 @@ private:
 // and of its squares, in extended precision, from the origin on (taken further on demand).
 // With the line's height c at origin, sum (L(k) - (c - a (k - origin)))^2 over [k0, k1) is
 // sum w^2 - 2 c sum w + (k1 - k0) c^2.
-class TLineSums {
+template <class Level> class TLineSums {
 public:
-    template <class Level> TLineSums(int64_t origin, double a, size_t expected, Level level) : origin(origin), a(a) {
+    TLineSums(int64_t origin, double a, size_t expected, const Level& level) : origin(origin), a(a), level(level) {
         s1.reserve(expected + 1);
         s2.reserve(expected + 1);
-        fill = [this, level](int64_t k) {
-            return (long double)level(k) + (long double)this->a * (long double)(k - this->origin);
-        };
         s1.push_back(0);
         s2.push_back(0);
+        Extend(expected);
     }
     // The sum of squares over [k0, k0 + count) about the line through c at origin; *slack := how
     // far the rounding of the running sums can have taken it from the exact sum.
     long double Squares(int64_t k0, int64_t count, long double c, long double* slack) {
         const auto j0 = size_t(k0 - origin), j1 = j0 + size_t(count);
-        while (s1.size() <= j1) {
-            const long double w = fill(origin + int64_t(s1.size()) - 1);
-            s1.push_back(s1.back() + w);
-            s2.push_back(s2.back() + w * w);
-            top = std::max(top, std::fabs(w));
-        }
+        Extend(j1);
         const long double sum1 = s1[j1] - s1[j0], sum2 = s2[j1] - s2[j0];
         const long double n = (long double)count, length = (long double)(j1 + 2);
         const long double magnitude = length * (s2[j1] + 2 * std::fabs(c) * top * length + n * c * c);
@@ -157,9 +149,23 @@ public:
     long double Top() const { return top; }
 
 private:
+    // The sums up to index j.
+    void Extend(size_t j) {
+        long double sum1 = s1.back(), sum2 = s2.back();
+        for (size_t k = s1.size() - 1; k < j; ++k) {
+            const auto x = int64_t(k) + origin;
+            const long double w = (long double)level(x) + (long double)a * (long double)(x - origin);
+            sum1 += w;
+            sum2 += w * w;
+            s1.push_back(sum1);
+            s2.push_back(sum2);
+            top = std::max(top, std::fabs(w));
+        }
+    }
+
     int64_t origin;
     double a;
-    std::function<long double(int64_t)> fill;
+    const Level& level;
     std::vector<long double> s1, s2;
     long double top = 0;
 };
@@ -265,7 +271,7 @@ int64_t LocateStep(const TAutoTrace& t, int64_t i, int64_t P, int64_t n, double 
         deepest[q] = std::max(-shapeOf[q], q > 0 ? deepest[q - 1] : -shapeOf[q]);
     const bool shapeFinite = !shaped || (bounded && std::isfinite(shapeOf[size_t(P - 1)]));
     const size_t expected = size_t(2 * n + P + 2);
-    TLineSums fall(i, per, expected, L), after(i, slope, expected, L);
+    TLineSums<decltype(L)> fall(i, per, expected, L), after(i, slope, expected, L);
     constexpr long double kInfinity = std::numeric_limits<long double>::infinity();
 
     // Bounds [lo, hi] of the error of start m summed in full (window n); lo alone, above
