@@ -252,10 +252,10 @@ int64_t LocateStep(const TAutoTrace& t, int64_t i, int64_t P, int64_t n, double 
     // A start is summed point by point only when its bounds and those of the best so far
     // overlap, and the best itself only when such a decision needs its very value: the start
     // chosen, and the growth of the window, are those of summing every start point by point.
-    // (The search gives up a sum that reaches the best exactly and takes the line after the
-    // step from where it stopped: such a start may still tie with the best when the rest of its
-    // terms are exact zeros, which takes a model that meets the levels exactly, as a flat trace
-    // with no slope does. A slope of 0 is therefore always summed point by point.)
+    // (The search gives up a sum that reaches the best exactly and goes on from where it stopped,
+    // with what is left of the line after the step; such a start can still tie with the best.
+    // That takes a part of its sum equal to the best to the last bit, as the fits of a flat
+    // trace with no slope are, all of them 0: a slope of 0 is always summed point by point.)
     const bool bounded = std::isfinite(L0) && std::isfinite(slope) && slope != 0 && std::isfinite(per) &&
                          std::isfinite(g);
     std::vector<double> shapeOf; // the shaped fall below the start of the pulse, point by point
