@@ -122,13 +122,15 @@ private:
 };
 
 // Sums of squared distances of the points from straight lines of one slope, for any run of
-// points and any height of the line at once: the running sums of w(k) = L(k) + a x (k - origin)
-// and of its squares, in extended precision, from the origin on (taken further on demand).
-// With the line's height c at origin, sum (L(k) - (c - a (k - origin)))^2 over [k0, k1) is
-// sum w^2 - 2 c sum w + (k1 - k0) c^2.
+// points and any height of the line at once: the running sums of
+// w(k) = L(k) - base + a x (k - origin) and of its squares, from the origin on (base, a level
+// near those of the points, keeps the sums small). With the line's height c at origin,
+// sum (L(k) - (c - a (k - origin)))^2 over [k0, k1) is sum w^2 - 2 c' sum w + (k1 - k0) c'^2,
+// c' = c - base.
 template <class Level> class TLineSums {
 public:
-    TLineSums(int64_t origin, double a, size_t expected, const Level& level) : origin(origin), a(a), level(level) {
+    TLineSums(int64_t origin, double a, double base, size_t expected, const Level& level)
+        : origin(origin), a(a), base(base), level(level) {
         s1.reserve(expected + 1);
         s2.reserve(expected + 1);
         s1.push_back(0);
@@ -140,21 +142,24 @@ public:
     long double Squares(int64_t k0, int64_t count, long double c, long double* slack) {
         const auto j0 = size_t(k0 - origin), j1 = j0 + size_t(count);
         Extend(j1);
-        const long double sum1 = s1[j1] - s1[j0], sum2 = s2[j1] - s2[j0];
+        const long double sum1 = (long double)s1[j1] - s1[j0], sum2 = (long double)s2[j1] - s2[j0];
         const long double n = (long double)count, length = (long double)(j1 + 2);
-        const long double magnitude = length * (s2[j1] + 2 * std::fabs(c) * top * length + n * c * c);
-        *slack = 8 * std::numeric_limits<long double>::epsilon() * magnitude;
-        return sum2 - 2 * c * sum1 + n * c * c;
+        const long double cb = c - base;
+        // Each running sum of j terms lies within j roundings of its terms' magnitudes (and
+        // every w within two of its own).
+        const long double magnitude = length * (s2[j1] + 2 * std::fabs(cb) * top * length) + n * cb * cb;
+        *slack = 8 * (long double)std::numeric_limits<double>::epsilon() * magnitude;
+        return sum2 - 2 * cb * sum1 + n * cb * cb;
     }
-    long double Top() const { return top; }
+    double Top() const { return top + std::fabs(base); }
 
 private:
     // The sums up to index j.
     void Extend(size_t j) {
-        long double sum1 = s1.back(), sum2 = s2.back();
+        double sum1 = s1.back(), sum2 = s2.back();
         for (size_t k = s1.size() - 1; k < j; ++k) {
             const auto x = int64_t(k) + origin;
-            const long double w = (long double)level(x) + (long double)a * (long double)(x - origin);
+            const double w = (level(x) - base) + a * double(x - origin);
             sum1 += w;
             sum2 += w * w;
             s1.push_back(sum1);
@@ -165,9 +170,10 @@ private:
 
     int64_t origin;
     double a;
+    double base;
     const Level& level;
-    std::vector<long double> s1, s2;
-    long double top = 0;
+    std::vector<double> s1, s2;
+    double top = 0;
 };
 
 } // namespace
@@ -271,7 +277,7 @@ int64_t LocateStep(const TAutoTrace& t, int64_t i, int64_t P, int64_t n, double 
         deepest[q] = std::max(-shapeOf[q], q > 0 ? deepest[q - 1] : -shapeOf[q]);
     const bool shapeFinite = !shaped || (bounded && std::isfinite(shapeOf[size_t(P - 1)]));
     const size_t expected = size_t(2 * n + P + 2);
-    TLineSums<decltype(L)> fall(i, per, expected, L), after(i, slope, expected, L);
+    TLineSums<decltype(L)> fall(i, per, L0, expected, L), after(i, slope, L0, expected, L);
     constexpr long double kInfinity = std::numeric_limits<long double>::infinity();
 
     // Bounds [lo, hi] of the error of start m summed in full (window n); lo alone, above
