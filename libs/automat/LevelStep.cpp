@@ -129,8 +129,12 @@ private:
 // c' = c - base.
 template <class Level> class TLineSums {
 public:
-    TLineSums(int64_t origin, double a, double base, size_t expected, const Level& level)
-        : origin(origin), a(a), base(base), level(level) {
+    // The sums are kept in s1 and s2 (emptied first).
+    TLineSums(int64_t origin, double a, double base, size_t expected, const Level& level, std::vector<double>& s1,
+              std::vector<double>& s2)
+        : origin(origin), a(a), base(base), level(level), s1(s1), s2(s2) {
+        s1.clear();
+        s2.clear();
         s1.reserve(expected + 1);
         s2.reserve(expected + 1);
         s1.push_back(0);
@@ -172,9 +176,17 @@ private:
     double a;
     double base;
     const Level& level;
-    std::vector<double> s1, s2;
+    std::vector<double>& s1;
+    std::vector<double>& s2;
     double top = 0;
 };
+
+// The working memory of the bounds, kept per thread: every step an analysis places needs it
+// again, and memory taken anew and given back each time makes the heap grow and shrink.
+struct TBoundsMemory {
+    std::vector<double> fall1, fall2, after1, after2, shapeOf, deepest;
+};
+thread_local TBoundsMemory boundsMemory;
 
 } // namespace
 
@@ -264,7 +276,8 @@ int64_t LocateStep(const TAutoTrace& t, int64_t i, int64_t P, int64_t n, double 
     // trace with no slope are, all of them 0: a slope of 0 is always summed point by point.)
     const bool bounded = std::isfinite(L0) && std::isfinite(slope) && slope != 0 && std::isfinite(per) &&
                          std::isfinite(g);
-    std::vector<double> shapeOf; // the shaped fall below the start of the pulse, point by point
+    std::vector<double>& shapeOf = boundsMemory.shapeOf; // the shaped fall below the pulse's start
+    shapeOf.clear();
     if (bounded && shaped) {
         shapeOf.resize(size_t(P));
         for (int64_t q = 0; q < P; ++q)
@@ -272,12 +285,14 @@ int64_t LocateStep(const TAutoTrace& t, int64_t i, int64_t P, int64_t n, double 
     }
     // How far below the start of the pulse the shaped fall has reached by each point (never less
     // than before it).
-    std::vector<double> deepest(shapeOf.size());
+    std::vector<double>& deepest = boundsMemory.deepest;
+    deepest.resize(shapeOf.size());
     for (size_t q = 0; q < shapeOf.size(); ++q)
         deepest[q] = std::max(-shapeOf[q], q > 0 ? deepest[q - 1] : -shapeOf[q]);
     const bool shapeFinite = !shaped || (bounded && std::isfinite(shapeOf[size_t(P - 1)]));
     const size_t expected = size_t(2 * n + P + 2);
-    TLineSums<decltype(L)> fall(i, per, L0, expected, L), after(i, slope, L0, expected, L);
+    TLineSums<decltype(L)> fall(i, per, L0, expected, L, boundsMemory.fall1, boundsMemory.fall2);
+    TLineSums<decltype(L)> after(i, slope, L0, expected, L, boundsMemory.after1, boundsMemory.after2);
     constexpr long double kInfinity = std::numeric_limits<long double>::infinity();
 
     // Bounds [lo, hi] of the error of start m summed in full (window n); lo alone, above
