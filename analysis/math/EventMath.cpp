@@ -234,10 +234,6 @@ double PulseTimeAt(const TSorBlockFixedParameters* fxd, double t) {
 
 namespace {
 
-// The echo of the trace between two times in plain power (0 dB = 1): the integral of the power
-// of the points over time, per pulse time. It is no point of the trace and follows no scale of
-// the trace's vendor: it can lie above the top of the scale (a long fibre's echo lies well
-// above its backscatter level), and a trace without a vendor scale has its powers all the same.
 // The plain power of levels, each distinct level raised once per thread: a trace stores its
 // points as a few thousand distinct levels, while the echo of a long fibre visits every point. A
 // level that meets another in its slot is raised anew; the power is always DbToRatio's of the
@@ -271,6 +267,10 @@ private:
     std::vector<TSlot>& slots;
 };
 
+// The echo of the trace between two times in plain power (0 dB = 1): the integral of the power
+// of the points over time, per pulse time. It is no point of the trace and follows no scale of
+// the trace's vendor: it can lie above the top of the scale (a long fibre's echo lies well
+// above its backscatter level), and a trace without a vendor scale has its powers all the same.
 double EchoPower(TSorData* s, double ta, double tb) {
     if (!(ta < tb)) return 0;
     TLevelPowers power;
