@@ -279,6 +279,11 @@ const TSorBlockDataPoints1SF* TSorBlockDataPoints::Locate(int32_t i, int32_t& j)
 
 double TSorBlockDataPoints::GetValue(int32_t i) const {
     if (i < 0 || i >= TNDP) return kNoLevel;
+    if (Sets->GetCount() == 1) { // the common case, without the search for the set
+        const TSorBlockDataPoints1SF* s = Sets->GetItem(0);
+        if (i >= s->TPS) return 0.0;
+        return size_t(i) < s->DSF.size() ? s->Level(i) : 0.0;
+    }
     int32_t j = 0;
     const TSorBlockDataPoints1SF* s = Locate(i, j);
     if (!s || size_t(j) >= s->DSF.size()) return 0.0;

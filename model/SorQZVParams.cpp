@@ -194,11 +194,6 @@ double TSorBlockQZVParameters::LinearToLevel(double v) const {
     return d > 0 ? 0 : d;
 }
 
-double TSorBlockQZVParameters::StretchLevel(double level) const {
-    double m = GetMinLevel();
-    return level >= m ? level : m + GetNegativeScale() * (level - m);
-}
-
 double TSorBlockQZVParameters::NormalizeLevel(double level) const {
     double z = GetZeroOffset();
     return z + (1 - z) * LevelToLinear(level, 0) / std::pow(10.0, -0.2 * GetMinLevel());

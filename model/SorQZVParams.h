@@ -119,8 +119,12 @@ public:
     double LevelToLinear(double level, int noScale) const;
     // Level of a linear value: the inverse of LevelToLinear, clipped to at most 0 dB.
     double LinearToLevel(double v) const;
-    // level at or above m; below m stretched by k away from m.
-    double StretchLevel(double level) const;
+    // level at or above m; below m stretched by k away from m. (Inline: the analysis stretches
+    // every point it averages.)
+    double StretchLevel(double level) const {
+        const double m = GetMinLevel();
+        return level >= m ? level : m + GetNegativeScale() * (level - m);
+    }
     // Fraction of the 16-bit full scale of a level: m maps to the zero offset, 0 dB to 1.
     double NormalizeLevel(double level) const;
 

@@ -1,9 +1,12 @@
 #include "analysis/math/EventMath.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <utility>
+#include <vector>
 
 #include "analysis/math/Estimators.h"
 #include "analysis/math/EventCode.h"
@@ -231,12 +234,46 @@ double PulseTimeAt(const TSorBlockFixedParameters* fxd, double t) {
 
 namespace {
 
+// The plain power of levels, each distinct level raised once per thread: a trace stores its
+// points as a few thousand distinct levels, while the echo of a long fibre visits every point. A
+// level that meets another in its slot is raised anew; the power is always DbToRatio's of the
+// very level, whatever the table held before.
+class TLevelPowers {
+public:
+    // The table of the calling thread.
+    TLevelPowers() : slots(ThreadSlots()) {}
+    double operator()(double level) {
+        const uint64_t bits = std::bit_cast<uint64_t>(level);
+        TSlot& slot = slots[size_t((bits * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits))];
+        if (!slot.used || slot.bits != bits) {
+            slot.bits = bits;
+            slot.power = DbToRatio(level);
+            slot.used = true;
+        }
+        return slot.power;
+    }
+
+private:
+    static constexpr int kSlotBits = 12;
+    struct TSlot {
+        uint64_t bits = 0;
+        double power = 0;
+        bool used = false;
+    };
+    static std::vector<TSlot>& ThreadSlots() {
+        thread_local std::vector<TSlot> table(size_t(1) << kSlotBits);
+        return table;
+    }
+    std::vector<TSlot>& slots;
+};
+
 // The echo of the trace between two times in plain power (0 dB = 1): the integral of the power
 // of the points over time, per pulse time. It is no point of the trace and follows no scale of
 // the trace's vendor: it can lie above the top of the scale (a long fibre's echo lies well
 // above its backscatter level), and a trace without a vendor scale has its powers all the same.
 double EchoPower(TSorData* s, double ta, double tb) {
     if (!(ta < tb)) return 0;
+    TLevelPowers power;
     int32_t i = ReachedPoint(s, Trunc(s->TimeToPoint(ta)));
     int32_t j = ReachedPoint(s, Trunc(s->TimeToPoint(tb)));
     TPointClock clock(s->FxdParams, s->TraceTimeOffset());
@@ -246,7 +283,7 @@ double EchoPower(TSorData* s, double ta, double tb) {
     double tk = t0;
     for (int64_t k = i; k < j; ++k) {
         double next = clock.At(int32_t(k + 1));
-        sum += DbToRatio(s->GetLevel(int32_t(k))) * (next - tk);
+        sum += power(s->GetLevel(int32_t(k))) * (next - tk);
         last = next;
         tk = next;
     }

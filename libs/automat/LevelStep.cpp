@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "libs/automat/AutoMath.h"
@@ -120,6 +121,73 @@ private:
     std::vector<double> t1, t2;
 };
 
+// Sums of squared distances of the points from straight lines of one slope, for any run of
+// points and any height of the line at once: the running sums of
+// w(k) = L(k) - base + a x (k - origin) and of its squares, from the origin on (base, a level
+// near those of the points, keeps the sums small). With the line's height c at origin,
+// sum (L(k) - (c - a (k - origin)))^2 over [k0, k1) is sum w^2 - 2 c' sum w + (k1 - k0) c'^2,
+// c' = c - base.
+template <class Level> class TLineSums {
+public:
+    // The sums are kept in s1 and s2 (emptied first).
+    TLineSums(int64_t origin, double a, double base, size_t expected, const Level& level, std::vector<double>& s1,
+              std::vector<double>& s2)
+        : origin(origin), a(a), base(base), level(level), s1(s1), s2(s2) {
+        s1.clear();
+        s2.clear();
+        s1.reserve(expected + 1);
+        s2.reserve(expected + 1);
+        s1.push_back(0);
+        s2.push_back(0);
+        Extend(expected);
+    }
+    // The sum of squares over [k0, k0 + count) about the line through c at origin; *slack := how
+    // far the rounding of the running sums can have taken it from the exact sum.
+    long double Squares(int64_t k0, int64_t count, long double c, long double* slack) {
+        const auto j0 = size_t(k0 - origin), j1 = j0 + size_t(count);
+        Extend(j1);
+        const long double sum1 = (long double)s1[j1] - s1[j0], sum2 = (long double)s2[j1] - s2[j0];
+        const long double n = (long double)count, length = (long double)(j1 + 2);
+        const long double cb = c - base;
+        // Each running sum of j terms lies within j roundings of its terms' magnitudes (and
+        // every w within two of its own).
+        const long double magnitude = length * (s2[j1] + 2 * std::fabs(cb) * top * length) + n * cb * cb;
+        *slack = 8 * (long double)std::numeric_limits<double>::epsilon() * magnitude;
+        return sum2 - 2 * cb * sum1 + n * cb * cb;
+    }
+    double Top() const { return top + std::fabs(base); }
+
+private:
+    // The sums up to index j.
+    void Extend(size_t j) {
+        double sum1 = s1.back(), sum2 = s2.back();
+        for (size_t k = s1.size() - 1; k < j; ++k) {
+            const auto x = int64_t(k) + origin;
+            const double w = (level(x) - base) + a * double(x - origin);
+            sum1 += w;
+            sum2 += w * w;
+            s1.push_back(sum1);
+            s2.push_back(sum2);
+            top = std::max(top, std::fabs(w));
+        }
+    }
+
+    int64_t origin;
+    double a;
+    double base;
+    const Level& level;
+    std::vector<double>& s1;
+    std::vector<double>& s2;
+    double top = 0;
+};
+
+// The working memory of the bounds, kept per thread: every step an analysis places needs it
+// again, and memory taken anew and given back each time makes the heap grow and shrink.
+struct TBoundsMemory {
+    std::vector<double> fall1, fall2, after1, after2, shapeOf, deepest;
+};
+thread_local TBoundsMemory boundsMemory;
+
 } // namespace
 
 int64_t LocateStep(const TAutoTrace& t, int64_t i, int64_t P, int64_t n, double slope) {
@@ -155,8 +223,208 @@ int64_t LocateStep(const TAutoTrace& t, int64_t i, int64_t P, int64_t n, double 
     for (int64_t x = wFrom; x < wTo; ++x) levels[size_t(x - wFrom)] = t.Level(x);
     auto L = [&](int64_t x) { return x >= wFrom && x < wTo ? levels[size_t(x - wFrom)] : t.Level(x); };
 
-    double best = 0;
+    // The error of the fit with the step at start m (window n): the line before the step
+    // (lineErr, summed up to lineModel, carried in), the fall over one pulse, the line after it.
+    // Against a best so far (m > 0), a sum that passes it is given up: it can no longer win.
+    auto fitError = [&](int64_t m, int64_t window, double lineModel, double lineErr, bool againstBest, double best) {
+        int64_t x = i + m;
+        double model = lineModel;
+        double err = lineErr;
+        const double m0 = model;
+        // The fall over one pulse: a straight fall for small steps, the power templates for
+        // steps of more than 1 dB (with a further lean for steps of 3 dB and more).
+        for (int64_t q = 0; q < P; ++q) {
+            if (shaped) {
+                model = m0 + (rP < 1 ? templates.T1(q) : templates.T2(q));
+                if (lean) model -= leanOf[size_t(q)];
+            } else {
+                model -= per;
+            }
+            if (m0 - model < 10) {
+                const double d = L(x) - model;
+                err += d * d;
+            }
+            ++x;
+            if (againstBest && err >= best) break;
+        }
+        // The fibre line after the step.
+        if (L0 - model < 10 && (!againstBest || err <= best)) {
+            for (int64_t s = 0; s < window - m; ++s) {
+                if (L0 - model < 10) {
+                    const double d = L(x) - model;
+                    err += d * d;
+                    ++x;
+                    // A sum of squares only grows: past the best it can no longer win.
+                    if (againstBest && err > best) break;
+                }
+                model -= slope;
+            }
+        }
+        return err;
+    };
+
+    // Most starts lose by far, and most of those that win do so by far: whether a start wins is
+    // told from bounds of its error, worked out without the sum point by point (the part before
+    // the step as summed, the straight lines from running sums, the shaped fall term by term in
+    // independent sums), each as wide as the rounding of the sum and of the bounds can make it.
+    // A start is summed point by point only when its bounds and those of the best so far
+    // overlap, and the best itself only when such a decision needs its very value: the start
+    // chosen, and the growth of the window, are those of summing every start point by point.
+    // (The search gives up a sum that reaches the best exactly and goes on from where it stopped,
+    // with what is left of the line after the step; such a start can still tie with the best.
+    // That takes a part of its sum equal to the best to the last bit, as the fits of a flat
+    // trace with no slope are, all of them 0: a slope of 0 is always summed point by point.)
+    const bool bounded = std::isfinite(L0) && std::isfinite(slope) && slope != 0 && std::isfinite(per) &&
+                         std::isfinite(g);
+    std::vector<double>& shapeOf = boundsMemory.shapeOf; // the shaped fall below the pulse's start
+    shapeOf.clear();
+    if (bounded && shaped) {
+        shapeOf.resize(size_t(P));
+        for (int64_t q = 0; q < P; ++q)
+            shapeOf[size_t(q)] = (rP < 1 ? templates.T1(q) : templates.T2(q)) - (lean ? leanOf[size_t(q)] : 0.0);
+    }
+    // How far below the start of the pulse the shaped fall has reached by each point (never less
+    // than before it).
+    std::vector<double>& deepest = boundsMemory.deepest;
+    deepest.resize(shapeOf.size());
+    for (size_t q = 0; q < shapeOf.size(); ++q)
+        deepest[q] = std::max(-shapeOf[q], q > 0 ? deepest[q - 1] : -shapeOf[q]);
+    const bool shapeFinite = !shaped || (bounded && std::isfinite(shapeOf[size_t(P - 1)]));
+    const size_t expected = size_t(2 * n + P + 2);
+    TLineSums<decltype(L)> fall(i, per, L0, expected, L, boundsMemory.fall1, boundsMemory.fall2);
+    TLineSums<decltype(L)> after(i, slope, L0, expected, L, boundsMemory.after1, boundsMemory.after2);
+    constexpr long double kInfinity = std::numeric_limits<long double>::infinity();
+
+    // Bounds [lo, hi] of the error of start m summed in full (window n); lo alone, above
+    // limit, as soon as it passes limit (the start then loses whatever the rest adds).
+    auto errorBounds = [&](int64_t m, int64_t window, double lineModel, double lineErr, long double limit,
+                           long double& lo, long double& hi) {
+        // How far the model's own rounding (a running subtraction over at most every point of
+        // the window) can take it from the exact line: the tolerance of every decision here.
+        const long double span = (long double)(2 * window + P + 4);
+        const long double reach = std::fabs((long double)L0) + std::fabs((long double)lineModel) +
+                                  (std::fabs((long double)per) + std::fabs((long double)slope)) * span + 40 +
+                                  std::max(fall.Top(), after.Top());
+        const long double drift = 4.5e-16L * span * reach;
+        const double tolerance = double(4 * drift) + 1e-9;
+        long double sure = 0, unsure = 0, slack = 0;
+        int64_t terms = 1;
+        auto withSlack = [&](long double sum) {
+            const long double n2 = (long double)(terms + 8);
+            return slack + n2 * 4.5e-16L * sum + 2 * drift * std::sqrt(n2 * sum) + n2 * drift * drift;
+        };
+        double modelEnd = 0;
+        if (shaped) {
+            // The terms certainly counted: the first run of the fall that stays within 10 dB of
+            // the start of the pulse; after it, those that may be counted.
+            const auto sureEnd = int64_t(
+                std::partition_point(deepest.begin(), deepest.end(), [&](double v) { return v < 10 - tolerance; }) -
+                deepest.begin());
+            const int64_t x0 = i + m;
+            const bool inside = x0 >= wFrom && x0 + P <= wTo;
+            const double* y = inside ? levels.data() + (x0 - wFrom) : nullptr;
+            const double* shape = shapeOf.data();
+            double a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+            int64_t q = 0;
+            while (q < sureEnd) {
+                const int64_t blockEnd = std::min<int64_t>(q + 64, sureEnd);
+                if (inside) {
+                    for (; q + 4 <= blockEnd; q += 4) {
+                        const double d0 = y[q] - (lineModel + shape[q]);
+                        const double d1 = y[q + 1] - (lineModel + shape[q + 1]);
+                        const double d2 = y[q + 2] - (lineModel + shape[q + 2]);
+                        const double d3 = y[q + 3] - (lineModel + shape[q + 3]);
+                        a0 += d0 * d0;
+                        a1 += d1 * d1;
+                        a2 += d2 * d2;
+                        a3 += d3 * d3;
+                    }
+                }
+                for (; q < blockEnd; ++q) {
+                    const double d = L(x0 + q) - (lineModel + shape[q]);
+                    a0 += d * d;
+                }
+                terms = q + 1;
+                const long double partial = (long double)lineErr + a0 + a1 + a2 + a3;
+                if (partial - withSlack(partial) > limit) {
+                    lo = partial - withSlack(partial);
+                    hi = kInfinity;
+                    return;
+                }
+            }
+            for (q = sureEnd; q < P; ++q) {
+                if (-shape[q] > 10 + tolerance) continue;
+                const double d = L(x0 + q) - (lineModel + shape[q]);
+                unsure += (long double)d * d;
+            }
+            terms = P;
+            sure = (long double)a0 + a1 + a2 + a3;
+            modelEnd = lineModel + shapeOf[size_t(P - 1)];
+        } else {
+            // The fall counts while it lies less than 10 dB below the start of the pulse.
+            int64_t in = P, out = P;
+            if (per > 0) {
+                in = std::clamp<int64_t>(TruncIndex(std::ceil((10 - tolerance) / per)) - 1, 0, P);
+                out = std::clamp<int64_t>(TruncIndex(std::floor((10 + tolerance) / per)), in, P);
+            }
+            long double rounding = 0;
+            const long double c = (long double)lineModel + (long double)per * (long double)(m - 1);
+            sure = fall.Squares(i + m, in, c, &rounding);
+            slack += rounding;
+            for (int64_t q = in; q < out; ++q) {
+                const long double d = (long double)L(i + m + q) - ((long double)lineModel - per * (long double)(q + 1));
+                unsure += d * d;
+            }
+            terms = P;
+            modelEnd = lineModel - per * double(P);
+        }
+        // The line after the step: whether the sum takes it up at all, then its terms while it
+        // lies less than 10 dB below the start of the fit.
+        const double below = L0 - modelEnd;
+        if (below <= 10 + tolerance) {
+            int64_t in = window - m, out = window - m;
+            if (slope > 0) {
+                in = std::clamp<int64_t>(TruncIndex(std::ceil((10 - tolerance - below) / slope)), 0, window - m);
+                out = std::clamp<int64_t>(TruncIndex(std::floor((10 + tolerance - below) / slope)) + 1, in, window - m);
+            }
+            long double rounding = 0, part = 0;
+            const long double c = (long double)modelEnd + (long double)slope * (long double)(m + P);
+            part = after.Squares(i + m + P, in, c, &rounding);
+            slack += rounding;
+            long double rest = 0;
+            for (int64_t s = in; s < out; ++s) {
+                const long double d = (long double)L(i + m + P + s) - ((long double)modelEnd - slope * (long double)s);
+                rest += d * d;
+            }
+            terms += out;
+            if (below < 10 - tolerance) {
+                sure += part;
+                unsure += rest;
+            } else {
+                unsure += part + rest;
+            }
+        }
+        const long double low = (long double)lineErr + std::max<long double>(sure, 0);
+        const long double high = low + unsure;
+        lo = low - withSlack(high);
+        hi = high + withSlack(high);
+    };
+
+    // The best start so far, and its error: known exactly, or only within bounds until a
+    // decision needs it (then summed as above, with what it was summed with then).
     int64_t bestM = 0;
+    double best = 0;
+    bool bestKnown = true;
+    long double bestLo = 0, bestHi = 0;
+    double bestLineModel = 0, bestLineErr = 0;
+    int64_t bestWindow = 0;
+    auto knowBest = [&]() {
+        if (bestKnown) return;
+        best = fitError(bestM, bestWindow, bestLineModel, bestLineErr, false, 0);
+        bestLo = bestHi = best;
+        bestKnown = true;
+    };
+
     // The error of the fibre line before the step grows with the start m: it is carried on from
     // one start to the next (the same sums in the same order as summing it anew for every start).
     // The line starts half a point higher for an even window; the window may grow by one point
@@ -178,44 +446,41 @@ int64_t LocateStep(const TAutoTrace& t, int64_t i, int64_t P, int64_t n, double 
             lineErr += d * d;
             lineModel -= slope;
         }
-        // Every later start adds to this error: none of them can beat the best any more.
-        if (m > 0 && lineErr > best) break;
-        int64_t x = i + m;
-        double model = lineModel;
-        double err = lineErr;
-        const double m0 = model;
-        // The fall over one pulse: a straight fall for small steps, the power templates for
-        // steps of more than 1 dB (with a further lean for steps of 3 dB and more).
-        for (int64_t q = 0; q < P; ++q) {
-            if (shaped) {
-                model = m0 + (rP < 1 ? templates.T1(q) : templates.T2(q));
-                if (lean) model -= leanOf[size_t(q)];
+        bool wins = false;
+        if (m == 0) {
+            best = fitError(0, n, lineModel, lineErr, false, 0);
+            bestLo = bestHi = best;
+            wins = true;
+        } else {
+            // Every later start adds to this error: none of them can beat the best any more.
+            if ((long double)lineErr > bestHi) break;
+            if ((long double)lineErr > bestLo) {
+                knowBest();
+                if (lineErr > best) break;
+            }
+            long double lo = 0, hi = kInfinity;
+            if (bounded && shapeFinite) errorBounds(m, n, lineModel, lineErr, bestHi, lo, hi);
+            if (bounded && shapeFinite && lo > bestHi) {
+                wins = false;
+            } else if (bounded && shapeFinite && hi < bestLo) {
+                wins = true;
+                bestKnown = false;
+                bestLo = lo;
+                bestHi = hi;
+                bestLineModel = lineModel;
+                bestLineErr = lineErr;
+                bestWindow = n;
             } else {
-                model -= per;
-            }
-            if (m0 - model < 10) {
-                const double d = L(x) - model;
-                err += d * d;
-            }
-            ++x;
-            if (m > 0 && err >= best) break;
-        }
-        // The fibre line after the step.
-        if (L0 - model < 10 && (m == 0 || err <= best)) {
-            for (int64_t s = 0; s < n - m; ++s) {
-                if (L0 - model < 10) {
-                    const double d = L(x) - model;
-                    err += d * d;
-                    ++x;
-                    // A sum of squares only grows: past the best it can no longer win.
-                    if (m > 0 && err > best) break;
+                knowBest();
+                const double err = fitError(m, n, lineModel, lineErr, true, best);
+                if (err <= best) {
+                    wins = true;
+                    best = err;
+                    bestLo = bestHi = err;
                 }
-                model -= slope;
             }
         }
-        if (m == 0) best = err;
-        if (err <= best) {
-            best = err;
+        if (wins) {
             bestM = m;
             // The best start lies at the end of the window: look one point further, as long as
             // the trace goes on.
