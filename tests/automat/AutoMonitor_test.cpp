@@ -23,7 +23,7 @@ namespace {
 
 // The fibre of most tests: a splice at 2 km, a reflective connector at 4.5 km, a reflective
 // end at 10 km on a 12 km trace.
-const char kFibre[] = "length=12 event=2,0.3 event=4.5,0.5,-45 end=10,-14";
+const char kMonitorFibre[] = "length=12 event=2,0.3 event=4.5,0.5,-45 end=10,-14";
 
 TMonitorPair Pair(const TMonitorSetup& s) {
     TMonitorPair p;
@@ -34,7 +34,7 @@ TMonitorPair Pair(const TMonitorSetup& s) {
 
 TMonitorSetup FibreSetup(const std::string& changes = "") {
     TMonitorSetup s;
-    s.Base = kFibre;
+    s.Base = kMonitorFibre;
     s.Changes = changes;
     return s;
 }

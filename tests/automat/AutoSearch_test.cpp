@@ -22,7 +22,7 @@ struct TFound {
 };
 
 // Analyses a trace as the program does after a measurement (thresholds from the trace).
-std::vector<TFound> Analyse(TSorData& trace) {
+std::vector<TFound> SearchFound(TSorData& trace) {
     TAuto a;
     EXPECT_TRUE(a.Analyse(&trace, nullptr, 1, 1));
     std::vector<TFound> found;
@@ -70,7 +70,7 @@ struct TPruneFixture {
 TEST(AutoSearch, SpliceConnectorAndReflectiveEnd) {
     auto trace = GenerateTrace("length=10 event=3,0.5 event=5,0.3,-45 end=8,-14 noise=-40 seed=3");
     trace->FxdParams->SetReflectanceThreshold(-60);
-    const std::vector<TFound> f = Analyse(*trace);
+    const std::vector<TFound> f = SearchFound(*trace);
     ASSERT_EQ(f.size(), 4u) << Describe(f);
     EXPECT_NEAR(f[0].Km, 0, 1e-9);
     EXPECT_EQ(f[0].Code.substr(1), "F9999");
@@ -90,7 +90,7 @@ TEST(AutoSearch, FibreWithoutEventsGivesStartAndEnd) {
     for (const char* d : {"length=10 end=6", "length=10 end=6,-30", "pulse=1000 spacing=4 length=80 end=60 noise=-45",
                           "pulse=10 spacing=0.25 length=3 end=2"}) {
         auto trace = GenerateTrace(d);
-        const std::vector<TFound> f = Analyse(*trace);
+        const std::vector<TFound> f = SearchFound(*trace);
         ASSERT_EQ(f.size(), 2u) << d << ": " << Describe(f);
         EXPECT_EQ(f[1].Code[1], 'E') << d;
     }
@@ -100,7 +100,7 @@ TEST(AutoSearch, NoiseAddsNoEventsOnACleanFibre) {
     for (int seed = 1; seed <= 12; ++seed) {
         const std::string d = "length=20 end=15 noise=-32 seed=" + std::to_string(seed);
         auto trace = GenerateTrace(d);
-        const std::vector<TFound> f = Analyse(*trace);
+        const std::vector<TFound> f = SearchFound(*trace);
         ASSERT_EQ(f.size(), 2u) << d << ": " << Describe(f);
         EXPECT_NEAR(f[1].Km, 15, 0.01) << d;
     }
@@ -110,10 +110,10 @@ TEST(AutoSearch, WeakEventsBelowTheLossThresholdAreMerged) {
     // 0.1 dB below the trace's 0.2 dB threshold, non-reflective: no event; at a 0.05 dB
     // threshold it is one.
     auto trace = GenerateTrace("length=10 event=4,0.1 end=8 noise=-40");
-    EXPECT_EQ(Analyse(*trace).size(), 2u);
+    EXPECT_EQ(SearchFound(*trace).size(), 2u);
     auto fine = GenerateTrace("length=10 event=4,0.1 end=8 noise=-40");
     fine->FxdParams->SetLossThreshold(0.05);
-    const std::vector<TFound> f = Analyse(*fine);
+    const std::vector<TFound> f = SearchFound(*fine);
     ASSERT_EQ(f.size(), 3u) << Describe(f);
     EXPECT_NEAR(f[1].Km, 4, 0.005);
     EXPECT_NEAR(f[1].Loss, 0.1, 0.02);
@@ -122,7 +122,7 @@ TEST(AutoSearch, WeakEventsBelowTheLossThresholdAreMerged) {
 TEST(AutoSearch, LossAboveTheEndThresholdEndsTheFibre) {
     // A 4 dB loss with the end threshold at 3 dB: the fibre ends there.
     auto trace = GenerateTrace("length=10 event=3,4 end=8 noise=-45");
-    const std::vector<TFound> f = Analyse(*trace);
+    const std::vector<TFound> f = SearchFound(*trace);
     ASSERT_EQ(f.size(), 2u) << Describe(f);
     EXPECT_NEAR(f[1].Km, 3, 0.01);
     EXPECT_EQ(f[1].Code[1], 'E');

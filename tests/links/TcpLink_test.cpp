@@ -29,9 +29,9 @@ void AddTestCommands(TSimInstrument& s, int) {
 }
 
 // Shorter time-outs for the cases that wait for them; the defaults come back afterwards.
-struct TShortTimeouts {
-    explicit TShortTimeouts(int receiveMs) { SetLinkTimeouts(500, receiveMs); }
-    ~TShortTimeouts() { SetLinkTimeouts(kLinkConnectTimeoutMs, kLinkReceiveTimeoutMs); }
+struct TTcpShortTimeouts {
+    explicit TTcpShortTimeouts(int receiveMs) { SetLinkTimeouts(500, receiveMs); }
+    ~TTcpShortTimeouts() { SetLinkTimeouts(kLinkConnectTimeoutMs, kLinkReceiveTimeoutMs); }
 };
 
 // A simulator and a link connected to it.
@@ -105,7 +105,7 @@ TEST(TTCP, NameLookup) {
 }
 
 TEST(TTCP, ReadAndWriteRules) {
-    TShortTimeouts shortWait(2000);
+    TTcpShortTimeouts shortWait(2000);
     uint8_t buf[64] = {};
 
     // A negative count takes what the first chunk brought.
@@ -144,7 +144,7 @@ TEST(TTCP, ReadAndWriteRules) {
 TEST(TTCP, ReadEndsAtOneDeadlineHoweverTheBytesTrickle) {
     // Eleven bytes a byte every 120 ms take 1.2 s; the read may take 500 ms in all. A wait per
     // byte would have taken them all.
-    TShortTimeouts shortWait(500);
+    TTcpShortTimeouts shortWait(500);
     TSimConfig trickle;
     trickle.Faults.ChunkSizes = {1};
     trickle.Faults.ChunkPauseMs = 120;
@@ -165,7 +165,7 @@ TEST(TTCP, ReadEndsAtOneDeadlineHoweverTheBytesTrickle) {
 
 TEST(TTCP, ALoweredTimeoutShortensReads) {
     // The ten-byte answer comes as one byte and, 800 ms later, nine.
-    TShortTimeouts shortWait(2000);
+    TTcpShortTimeouts shortWait(2000);
     TSimConfig late;
     late.Faults.ChunkSizes = {1, 9};
     late.Faults.ChunkPauseMs = 800;
@@ -189,7 +189,7 @@ TEST(TTCP, ALoweredTimeoutShortensReads) {
 
 TEST(TTCP, ALoweredTimeoutBoundsEachPauseOfAReadNotTheWhole) {
     // The ten-byte answer trickles a byte every 100 ms: about 900 ms in all.
-    TShortTimeouts shortWait(5000);
+    TTcpShortTimeouts shortWait(5000);
     TSimConfig trickle;
     trickle.Faults.ChunkSizes = {1};
     trickle.Faults.ChunkPauseMs = 100;
