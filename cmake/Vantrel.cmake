@@ -164,10 +164,9 @@ function(vantrel_test_program target sources libs gui labels)
   # test, which keeps the build's level, and -O2 costs it a fifth more compile time. It carries
   # line tables only (-g1), enough for every backtrace and sanitizer report at two thirds of the
   # compile time; a Debug build without sanitizers keeps full debug information for gdb.
-  target_compile_options(${target} PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-O1;-g1>")
-  if(VANTREL_SANITIZE OR VANTREL_TSAN)
-    target_compile_options(${target} PRIVATE -g1)
-  endif()
+  set(sanitized $<OR:$<BOOL:${VANTREL_SANITIZE}>,$<BOOL:${VANTREL_TSAN}>>)
+  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O1>
+                                           $<$<OR:$<NOT:$<CONFIG:Debug>>,${sanitized}>:-g1>)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${folder})
   # Where the sample traces and the built program are is compiled into the test mains

@@ -252,16 +252,8 @@ void TSorBlockDataPoints::Dump(FILE* out) {
     }
 }
 
-const TSorBlockDataPoints1SF* TSorBlockDataPoints::Locate(int32_t i, int32_t& j) const {
+const TSorBlockDataPoints1SF* TSorBlockDataPoints::LocateInSets(int32_t i, int32_t& j) const {
     const int count = Sets->GetCount();
-    if (count == 1) { // the common case: one set holds every point
-        const TSorBlockDataPoints1SF* s = Sets->GetItem(0);
-        if (i >= 0 && i < s->TPS) {
-            j = i;
-            return s;
-        }
-        return nullptr;
-    }
     const uint64_t version = g_setLayoutVersion.load(std::memory_order_relaxed);
     if (setEndsVersion != version || setEnds.size() != size_t(count)) {
         setEnds.resize(size_t(count));
@@ -279,11 +271,6 @@ const TSorBlockDataPoints1SF* TSorBlockDataPoints::Locate(int32_t i, int32_t& j)
 
 double TSorBlockDataPoints::GetValue(int32_t i) const {
     if (i < 0 || i >= TNDP) return kNoLevel;
-    if (Sets->GetCount() == 1) { // the common case, without the search for the set
-        const TSorBlockDataPoints1SF* s = Sets->GetItem(0);
-        if (i >= s->TPS) return 0.0;
-        return size_t(i) < s->DSF.size() ? s->Level(i) : 0.0;
-    }
     int32_t j = 0;
     const TSorBlockDataPoints1SF* s = Locate(i, j);
     if (!s || size_t(j) >= s->DSF.size()) return 0.0;

@@ -88,8 +88,18 @@ public:
     TArraySBDP1SF* Sets; // owned, never null
 
 private:
-    // The set holding point i and the index of the point in it; null beyond the sets.
-    const TSorBlockDataPoints1SF* Locate(int32_t i, int32_t& j) const;
+    // The set holding point i and the index of the point in it; null beyond the sets. The common
+    // case, one set holding every point, is answered here without a search (the analysis reads
+    // every point through it).
+    const TSorBlockDataPoints1SF* Locate(int32_t i, int32_t& j) const {
+        if (Sets->GetCount() != 1) return LocateInSets(i, j);
+        const TSorBlockDataPoints1SF* s = Sets->GetItem(0);
+        if (i < 0 || i >= s->TPS) return nullptr;
+        j = i;
+        return s;
+    }
+    // Locate over several sets: a bisection of where each set ends.
+    const TSorBlockDataPoints1SF* LocateInSets(int32_t i, int32_t& j) const;
 
     // Where each set ends (points before it plus its own), rebuilt when any set's size or the
     // set list changed, so that finding the set of a point is a bisection however many sets a
