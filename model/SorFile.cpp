@@ -223,11 +223,22 @@ uint16_t TSorFile::WriteShort(const int16_t* v) { return WriteRaw(v, 2); }
 uint16_t TSorFile::WriteWord(const uint16_t* v) { return WriteRaw(v, 2); }
 uint16_t TSorFile::WriteLong(const int32_t* v) { return WriteRaw(v, 4); }
 uint16_t TSorFile::WriteLong(const uint32_t* v) { return WriteRaw(v, 4); }
-uint16_t TSorFile::WriteString(const TString& s) { return WriteRaw(s.c_str(), uint64_t(s.Length()) + 1); }
+// A text is written with at most kMaxStringUnits - 1 units before its terminator, so that a
+// reader, which takes at most kMaxStringUnits units, always takes the terminator as well and
+// every field after the text stays where it was written.
+uint16_t TSorFile::WriteString(const TString& s) {
+    const uint64_t len = std::min<uint64_t>(uint64_t(s.Length()), kMaxStringUnits - 1);
+    const char nul = 0;
+    WriteRaw(s.c_str(), len);
+    return WriteRaw(&nul, 1);
+}
 
 uint16_t TSorFile::WriteWideString(const TwString& s) {
     // UTF-16LE units; the host is little-endian like the format.
-    return WriteRaw(s.c_str(), (uint64_t(s.Length()) + 1) * 2);
+    const uint64_t len = std::min<uint64_t>(uint64_t(s.Length()), kMaxStringUnits - 1);
+    const char16_t nul = 0;
+    WriteRaw(s.c_str(), len * 2);
+    return WriteRaw(&nul, 2);
 }
 
 void TSorFile::WriteFixedString(const TString& s, uint32_t n) {
@@ -339,7 +350,7 @@ bool TSorFile::ReadUnit(void* dest, uint32_t n) {
 
 void TSorFile::ReadString(TString& s) {
     if (mode == mdCount) return;
-    constexpr int kMax = 1024;
+    constexpr int kMax = kMaxStringUnits;
     char text[kMax + 1];
     int len = 0;
     int taken = 0;
@@ -357,7 +368,7 @@ void TSorFile::ReadString(TString& s) {
 
 void TSorFile::ReadWideString(TwString& s) {
     if (mode == mdCount) return;
-    constexpr int kMax = 1024;
+    constexpr int kMax = kMaxStringUnits;
     char16_t text[kMax + 1];
     int len = 0;
     int taken = 0;

@@ -43,6 +43,11 @@ public:
     uint16_t WriteWord(const uint16_t* v);
     uint16_t WriteLong(const int32_t* v);
     uint16_t WriteLong(const uint32_t* v);
+    // The most units (bytes, or 16-bit units of a wide string) a string read takes, terminator
+    // included; a longer text is written cut to one unit less, so that it reads back whole
+    // with every field after it in place.
+    static constexpr int kMaxStringUnits = 1024;
+
     uint16_t WriteString(const TString& s);
     uint16_t WriteWideString(const TwString& s);
     void WriteFixedString(const TString& s, uint32_t n);

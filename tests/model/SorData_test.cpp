@@ -138,6 +138,22 @@ TEST(SorData, TraceRoundTripsAtEachRevision) {
     }
 }
 
+// A comment longer than a reader takes is saved cut to what it takes: the trace reads back
+// whole, with every later field in place, and its written size is the one GetSize foretold.
+TEST(SorData, LongCommentIsSavedSoThatTheTraceReadsBack) {
+    TSorData t;
+    MakeTrace(t, 2000);
+    const std::string comment(1500, 'c');
+    t.GenParams->CMT = comment.c_str();
+    const Bytes b = WriteBytes(t);
+    EXPECT_EQ(int64_t(b.size()), t.GetSize());
+    TSorData back;
+    ASSERT_EQ(ReadBytes(back, b), sfOk);
+    EXPECT_EQ(std::string(back.GenParams->CMT.c_str()), comment.substr(0, 1023));
+    t.GenParams->CMT = comment.substr(0, 1023).c_str();
+    EXPECT_EQ(ContentDump(back), ContentDump(t));
+}
+
 // A block of an unknown name, and one named "keyevents", are kept raw with their names and
 // revisions and written back after DataPts and before the vendor blocks.
 TEST(SorData, UnknownNamesAreKeptRaw) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -276,6 +277,42 @@ TEST(TSorFile, StringStopsAt1024Units) {
     f.ReadWideString(w);
     EXPECT_EQ(w.Length(), 1024);
     EXPECT_EQ(f.GetPosition(), 2048u);
+}
+
+// A text longer than a read takes is written cut, so that it and every field after it read
+// back where they were written, in every writing mode.
+TEST(TSorFile, LongTextsAreWrittenSoThatTheyReadBack) {
+    for (int len : {0, 1022, 1023, 1024, 1025, 2000}) {
+        const std::string text(size_t(len), 'x');
+        const std::u16string wide(size_t(len), u'y');
+        const int32_t after = 0x12345678;
+        const auto write = [&](TSorFile& f) {
+            f.WriteString(TString(text.c_str()));
+            f.WriteWideString(TwString(wide.c_str(), len));
+            f.WriteLong(&after);
+        };
+        TSorFile m(nullptr, "m"), v(nullptr, "v");
+        write(m);
+        write(v);
+        const int kept = std::min(len, 1023);
+        EXPECT_EQ(m.size, uint64_t(kept + 1) * 3 + 4) << len;
+        EXPECT_EQ(v.GetPosition(), m.size) << len;
+        EXPECT_EQ(v.crc, m.crc) << len;
+
+        TSorFile r(nullptr, "m");
+        r.LoadBytes(m.buffer, m.size);
+        TString s;
+        TwString w;
+        int32_t back = 0;
+        r.ReadString(s);
+        r.ReadWideString(w);
+        r.ReadLong(&back);
+        EXPECT_EQ(std::string(s.c_str()), text.substr(0, size_t(kept))) << len;
+        EXPECT_EQ(std::u16string(w.c_str(), size_t(w.Length())), wide.substr(0, size_t(kept))) << len;
+        EXPECT_EQ(back, after) << len;
+        EXPECT_EQ(r.status, 0) << len;
+        EXPECT_EQ(r.GetPosition(), m.size) << len;
+    }
 }
 
 TEST(TSorFile, StringAtEndOfData) {
