@@ -21,6 +21,8 @@ WERROR ?=
 DEBUG_INFO ?=
 CMAKE_OPTS := $(CMAKE_GEN) $(if $(WERROR),-DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR)) \
   $(if $(DEBUG_INFO),-DVANTREL_DEBUG_INFO=$(DEBUG_INFO))
+# Configures BUILD again when its cache holds another value of the variable $(1) than $(2).
+cache_holds = grep -q '^$(1):[A-Z]*=$(2)$$' $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -D$(1)=$(2)
 
 .PHONY: all deps configure build program run try-instrument test bench test-sanitize test-threads fuzz format check-format clean
 
@@ -34,12 +36,10 @@ $(BUILD)/CMakeCache.txt:
 
 configure: deps $(BUILD)/CMakeCache.txt
 ifneq ($(WERROR),)
-	@grep -q '^CMAKE_COMPILE_WARNING_AS_ERROR:[A-Z]*=$(WERROR)$$' $(BUILD)/CMakeCache.txt || \
-	  cmake -S . -B $(BUILD) -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR)
+	@$(call cache_holds,CMAKE_COMPILE_WARNING_AS_ERROR,$(WERROR))
 endif
 ifneq ($(DEBUG_INFO),)
-	@grep -q '^VANTREL_DEBUG_INFO:[A-Z]*=$(DEBUG_INFO)$$' $(BUILD)/CMakeCache.txt || \
-	  cmake -S . -B $(BUILD) -DVANTREL_DEBUG_INFO=$(DEBUG_INFO)
+	@$(call cache_holds,VANTREL_DEBUG_INFO,$(DEBUG_INFO))
 endif
 
 build: configure

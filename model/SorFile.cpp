@@ -223,22 +223,21 @@ uint16_t TSorFile::WriteShort(const int16_t* v) { return WriteRaw(v, 2); }
 uint16_t TSorFile::WriteWord(const uint16_t* v) { return WriteRaw(v, 2); }
 uint16_t TSorFile::WriteLong(const int32_t* v) { return WriteRaw(v, 4); }
 uint16_t TSorFile::WriteLong(const uint32_t* v) { return WriteRaw(v, 4); }
-// A text is written with at most kMaxStringUnits - 1 units before its terminator, so that a
-// reader, which takes at most kMaxStringUnits units, always takes the terminator as well and
-// every field after the text stays where it was written.
-uint16_t TSorFile::WriteString(const TString& s) {
-    const uint64_t len = std::min<uint64_t>(uint64_t(s.Length()), kMaxStringUnits - 1);
-    const char nul = 0;
-    WriteRaw(s.c_str(), len);
-    return WriteRaw(&nul, 1);
-}
+uint16_t TSorFile::WriteString(const TString& s) { return WriteTerminated(s.c_str(), uint64_t(s.Length()), 1); }
 
 uint16_t TSorFile::WriteWideString(const TwString& s) {
     // UTF-16LE units; the host is little-endian like the format.
-    const uint64_t len = std::min<uint64_t>(uint64_t(s.Length()), kMaxStringUnits - 1);
-    const char16_t nul = 0;
-    WriteRaw(s.c_str(), len * 2);
-    return WriteRaw(&nul, 2);
+    return WriteTerminated(s.c_str(), uint64_t(s.Length()), 2);
+}
+
+// At most kMaxStringUnits - 1 units before the terminator, so that a reader, which takes at most
+// kMaxStringUnits units, always takes the terminator as well and every field after the text
+// stays where it was written.
+uint16_t TSorFile::WriteTerminated(const void* units, uint64_t count, uint32_t unitBytes) {
+    const uint64_t kept = std::min<uint64_t>(count, kMaxStringUnits - 1);
+    const char16_t zero = 0; // a zero unit of either width
+    WriteRaw(units, kept * unitBytes);
+    return WriteRaw(&zero, unitBytes);
 }
 
 void TSorFile::WriteFixedString(const TString& s, uint32_t n) {

@@ -111,6 +111,8 @@ public:
 
 private:
     uint16_t WriteRaw(const void* bytes, uint64_t n);
+    // A text of count units of unitBytes each (1 or 2), cut to fit a read, and a zero unit.
+    uint16_t WriteTerminated(const void* units, uint64_t count, uint32_t unitBytes);
     // Records a failed write or close: status 7, and the first failure's errno value.
     void FailWrite(int error);
     void ReadNumber(void* dest, uint32_t n);
