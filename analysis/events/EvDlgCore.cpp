@@ -126,23 +126,35 @@ void TThresholdValues::Load(const TSorData* trace, const TTHU& limits) {
     LT = trace->FxdParams->GetLossThreshold();
     RT = trace->FxdParams->GetReflectanceThreshold();
     ET = trace->FxdParams->GetEndThreshold();
-    CT = limits.THEnd;
+    CT = trace->QZVParams->GetAttenuationThreshold();
     LTU = limits.THLoss;
     RTU = limits.THRef;
+    UserCT = limits.THEnd;
 }
 
-void TThresholdValues::Store(TSorData* trace, TTHU& limits) const {
-    trace->FxdParams->SetLossThreshold(LT);
-    trace->FxdParams->SetReflectanceThreshold(RT);
-    trace->FxdParams->SetEndThreshold(ET);
-    trace->QZVParams->SetAttenuationThreshold(CT);
-    limits.THEnd = CT;
-    limits.THLoss = LTU;
-    limits.THRef = RTU;
+TThresholdValues TThresholdValues::Edited(const TThresholdValues& shown, const TThresholdValues& loaded) const {
+    TThresholdValues v;
+    auto pick = [](double now, double was, double as) { return now == was ? as : now; };
+    v.LT = pick(LT, shown.LT, loaded.LT);
+    v.RT = pick(RT, shown.RT, loaded.RT);
+    v.ET = pick(ET, shown.ET, loaded.ET);
+    v.CT = pick(CT, shown.CT, loaded.CT);
+    v.LTU = pick(LTU, shown.LTU, loaded.LTU);
+    v.RTU = pick(RTU, shown.RTU, loaded.RTU);
+    v.UserCT = CT == shown.CT ? loaded.UserCT : CT;
+    return v;
 }
 
-int ApplyThresholds(const TThresholdValues& values, TSorData* trace, TTHU& limits) {
-    values.Store(trace, limits);
+int ApplyThresholds(const TThresholdValues& values, const TThresholdValues& loaded, TSorData* trace, TTHU& limits) {
+    TSorBlockFixedParameters& fx = *trace->FxdParams;
+    if (values.LT != loaded.LT) fx.SetLossThreshold(values.LT);
+    if (values.RT != loaded.RT) fx.SetReflectanceThreshold(values.RT);
+    if (values.ET != loaded.ET) fx.SetEndThreshold(values.ET);
+    if (values.CT != loaded.CT) trace->QZVParams->SetAttenuationThreshold(values.CT);
+    if (values.LTU == loaded.LTU && values.RTU == loaded.RTU && values.UserCT == loaded.UserCT) return 0;
+    limits.THLoss = values.LTU;
+    limits.THRef = values.RTU;
+    limits.THEnd = values.UserCT;
     return limits.ReadWrite("UserTH", "w");
 }
 

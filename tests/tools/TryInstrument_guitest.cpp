@@ -24,7 +24,8 @@ namespace {
 // Runs the script with the arguments (quoted for the shell), environment settings before it;
 // its exit code.
 int TryInstrument(const std::string& args, const std::string& dir, const std::string& env = "") {
-    const std::string cmd = env + " QT_QPA_PLATFORM=offscreen '" VANTREL_SOURCE_DIR
+    const std::string cmd = env +
+                            " QT_QPA_PLATFORM=offscreen '" VANTREL_SOURCE_DIR
                             "/scripts/try-instrument' --build '" VANTREL_BUILD_DIR "' --folder '" +
                             dir + "/folder' " + args + " >'" + dir + "/out' 2>&1";
     const int status = std::system(cmd.c_str());
@@ -106,7 +107,6 @@ TEST(TryInstrument, ReadsThePortOnlyOnceTheSimulatorNamedIt) {
     const std::string dir = ScratchDir("try_instrument_late");
     fs::create_directories(dir + "/folder");
     ASSERT_TRUE(WriteFileText(dir + "/folder/instsim.out", "instsim: listening on 127.0.0.1:1\n"));
-    ASSERT_EQ(TryInstrument("-- /AUTO", dir, "LD_PRELOAD='" VANTREL_SLOW_CREATE "'"), 0)
-        << ReadFileText(dir + "/out");
+    ASSERT_EQ(TryInstrument("-- /AUTO", dir, "LD_PRELOAD='" VANTREL_SLOW_CREATE "'"), 0) << ReadFileText(dir + "/out");
     EXPECT_TRUE(fs::exists(dir + "/folder/meas.sor"));
 }
