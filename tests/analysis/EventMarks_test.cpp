@@ -75,10 +75,10 @@ TEST(EventMarks, TableReportAndTheCheckAfterAnAnalysisMarkAlike) {
     limits.THEnd = 0.1;
     struct TCase {
         const char* what;
-        double splice;    // loss of event 2, dB
-        int spliceACI;    // its attenuation, 0.001 dB/km
-        int connectorER;  // reflectance of event 1, 0.001 dB
-        int endER;        // reflectance of the saturated end, 0.001 dB
+        double splice;   // loss of event 2, dB
+        int spliceACI;   // its attenuation, 0.001 dB/km
+        int connectorER; // reflectance of event 1, 0.001 dB
+        int endER;       // reflectance of the saturated end, 0.001 dB
         std::vector<std::string> numbers, attenuations;
     } cases[] = {
         // The connector's loss 0.3 and reflectance -45 are beyond the user's limits, its 0.35
@@ -129,7 +129,8 @@ TEST(EventMarks, ABoundStaysABoundOnPaper) {
     EXPECT_EQ(std::string(ReportFieldValue(rfORL, &ref, nullptr, nullptr).c_str()), orl + " dB");
     EXPECT_EQ(std::string(ReportFieldValue(rfEEL, &ref, nullptr, nullptr).c_str()), eel + " dB");
     // The event fields print what the table shows.
-    EXPECT_EQ(std::string(ReportFieldValue(rfEventReflectance + 3, &ref, nullptr, nullptr).c_str()), grid.Cell(3, 3) + " dB");
+    EXPECT_EQ(std::string(ReportFieldValue(rfEventReflectance + 3, &ref, nullptr, nullptr).c_str()),
+              grid.Cell(3, 3) + " dB");
     EXPECT_EQ(std::string(ReportFieldValue(rfEventLoss + 3, &ref, nullptr, nullptr).c_str()), grid.Cell(4, 3) + " dB");
     SetProcessLenUnit(nullptr);
 }

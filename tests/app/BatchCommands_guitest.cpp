@@ -253,6 +253,35 @@ TEST_F(BatchCommandsTest, SaveWithTheSpreadsheetOptionWritesAWorkbookBesideTheTr
     EXPECT_TRUE(prompter.Texts.empty());
 }
 
+// Save As, and the first Save of a measured trace (which asks for a name), write the workbook as
+// Save does.
+TEST_F(BatchCommandsTest, SaveAsWithTheSpreadsheetOptionWritesAWorkbookToo) {
+    if (!workbook::HaveUnzip()) GTEST_SKIP() << "unzip not found";
+    main->ExcelExport = 1;
+    auto* child = new TfrmChild(main.get());
+    auto* ref = new TRef((dir + "meas01.sor").c_str());
+    sorfix::MakeTrace(*ref->SorData, 1500, false);
+    ref->NotSaved = 1;
+    child->AddRef(ref);
+    dialogs.Typed = dir + "route 9.sor";
+    child->DoAction(ctFileSave); // a new trace: Save asks for the name
+    EXPECT_TRUE(std::filesystem::exists(dir + "route 9.sor"));
+    ASSERT_TRUE(workbook::ArchiveIsWhole(dir + "route 9.xlsx"));
+    EXPECT_EQ(workbook::Cells(dir + "route 9.xlsx")["B1"], "1500");
+
+    dialogs.Typed = dir + "route 10.sor";
+    child->DoAction(ctFileSaveAs);
+    EXPECT_TRUE(std::filesystem::exists(dir + "route 10.sor"));
+    EXPECT_TRUE(workbook::ArchiveIsWhole(dir + "route 10.xlsx"));
+    EXPECT_TRUE(prompter.Texts.empty());
+
+    // Cancelled: nothing written.
+    dialogs.Answer = 0;
+    dialogs.Typed = dir + "route 11.sor";
+    child->DoAction(ctFileSaveAs);
+    EXPECT_FALSE(std::filesystem::exists(dir + "route 11.xlsx"));
+}
+
 TEST_F(BatchCommandsTest, TheWorkbookOfATraceShownSmoothedHoldsThePointsItsFileHolds) {
     if (!workbook::HaveUnzip()) GTEST_SKIP() << "unzip not found";
     main->ExcelExport = 1;
