@@ -434,7 +434,14 @@ void TfrmChild::RefBoxViewAreaChanged(int32_t XBorderMin, int32_t XBorderMax, in
                                       int32_t YBorderMax, int32_t YValueMin, int32_t YValueMax) {
     if (frame) frame->MeasViewChanged(this, XBorderMin, XBorderMax);
     const TSorData* s = CurrentSorData();
-    if (!s || !HasDataPoints(*s) || !frame) return;
+    if (!s || !frame) return;
+    if (!HasDataPoints(*s)) {
+        // Nothing to describe: no lines of a view shown before (a run refused before its first
+        // result leaves a trace without points).
+        lblViewAreaX->clear();
+        lblViewAreaY->clear();
+        return;
+    }
     TLenUnit& unit = *frame->DistanceUnit();
     const std::string div = DivText.c_str();
     lblViewAreaX->setText(TStringToUnicodeString(

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QStatusBar>
 #include <QTimer>
 #include <cerrno>
@@ -23,12 +24,15 @@
 #include "app/base/Prompter.h"
 #include "app/base/Ref.h"
 #include "app/sd_Child.h"
+#include "app/StatusPanels.h"
 #include "app/sd_Main.h"
 #include "host/device/OTDR.h"
 #include "host/device/sd_MeasCore.h"
 #include "host/modules/ModuleDll.h"
 #include "host/modules/Modules.h"
 #include "model/SorData.h"
+#include "view/ImageCanvas.h"
+#include "view/PaintBoxWidget.h"
 #include "model/SorFile.h"
 #include "support/BoxRecorder.h"
 #include "support/SorFixtures.h"
@@ -224,6 +228,41 @@ TEST_F(MainMeasureTest, ARunWithoutAZeroIsToldInWordsAndNeitherAnalysedNorSaved)
     EXPECT_FALSE(fs::exists(dir + "meas.sor")) << "no file of a trace whose end is not the fibre's";
     EXPECT_EQ(Trace(0)->SorData->KeyEvents->TNKE, 0) << "and no analysis";
     EXPECT_EQ(main->SeriesCount, 0) << "the series ends";
+}
+
+// A run refused before its first result (the fibre goes on past the range): its window shows
+// an empty trace, with nothing of the planned run or of the window shown before it.
+TEST_F(MainMeasureTest, ARunRefusedBeforeItsFirstResultShowsAnEmptyView) {
+    // A trace window shown before, so that the thumbnail holds its trace.
+    TfrmChild* before = main->NewChild("before.sor");
+    auto* shown = new TRef("before.sor");
+    sorfix::MakeTrace(*shown->SorData, 3000, false);
+    before->AddRef(shown);
+    QApplication::processEvents();
+    Set("errorAt", 0);
+    Set("errorCode", 33);
+    Start("actMeasAverStart");
+    ASSERT_TRUE(WaitIdle());
+    QApplication::processEvents();
+    ASSERT_NE(main->MeasChild, nullptr);
+    TfrmChild& c = *main->MeasChild;
+    ASSERT_EQ(main->ActiveChild(), &c);
+    EXPECT_EQ(Trace(0)->SorData->DataPts->TNDP, 0u);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(c.StatusBar->Text(i).toStdString(), "") << "panel " << i;
+    EXPECT_EQ(c.lblViewAreaX->text().toStdString(), "");
+    EXPECT_EQ(c.lblViewAreaY->text().toStdString(), "");
+    for (const char* readout : {"lblL1Value", "lblL2Value", "lblDLValue"})
+        EXPECT_EQ(main->findChild<QLabel*>(QString::fromLatin1(readout))->text().toStdString(), "") << readout;
+    // The thumbnail holds no trace.
+    TPaintBoxWidget& box = *main->findChild<TPaintBoxWidget*>(QStringLiteral("OverviewBox"));
+    box.Invalidate();
+    box.PaintControlNow();
+    const QImage& picture = box.ImageCanvas()->Image();
+    int traced = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            for (TColor colour : RefColors) traced += picture.pixel(x, y) == TImageCanvas::ToQRgb(colour);
+    EXPECT_EQ(traced, 0) << "pixels of a trace";
 }
 
 TEST_F(MainMeasureTest, StartsThatCannotRun) {
