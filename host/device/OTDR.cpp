@@ -306,7 +306,8 @@ std::string TOTDR::StatusFor(int code) const {
     }
     case cfNoIdentity: return DialogText(kTextInitFailed).c_str();
     case cfNoDriver: return DialogText(kTextNoDriver).c_str();
-    case cfNoPort: return DialogText(kTextPortFailed).c_str();
+    case cfNoPort:
+        return std::string(DialogText(kTextPortFailed).c_str()) + (LinkFailure.empty() ? "" : "\n" + LinkFailure);
     case cfInitFailed:
         if (Error == deLibraryMissing) return DialogText(kTextInitFailed).c_str();
         if (Error == deUnknownModel)
