@@ -181,11 +181,32 @@ std::string TRefractiveIndexCore::RightReadout(double index) const {
 bool TRefractiveIndexCore::Apply(double index, const TTraceWindowLink& window) {
     // The index as the trace would store it: an edit's rounding of the same value is no change.
     if (!Trace || SaturateCast<int32_t>(index / 0.00001 + 0.5) == Trace->FxdParams->GI) return false;
-    SetGroupIndex(Trace, index);
-    if (window.ResetView) window.ResetView(false);
+    // Every distance of the trace moves: the X axis follows (the view's ranges are made again),
+    // and the window keeps the stretch of fibre it showed, its edges at their times.
+    const double old = Trace->FxdParams->GetGroupIndex();
+    auto position = [](double t, double n) { return SaturateCast<int32_t>((long double)TimeToDistance(t, n) * 10000); };
+    double left = 0, right = 0;
+    int32_t top = 0, bottom = 0;
     if (Box) {
-        Box->MarkersBox->SetMarkerPosition(1, SaturateCast<int32_t>((long double)TimeToDistance(Time1, index) * 10000));
-        Box->MarkersBox->SetMarkerPosition(3, SaturateCast<int32_t>((long double)TimeToDistance(Time3, index) * 10000));
+        left = DistanceToTime(Box->GetXBorderMin() * 0.0001, old);
+        right = DistanceToTime(Box->GetXBorderMax() * 0.0001, old);
+        top = Box->GetYBorderMin();
+        bottom = Box->GetYBorderMax();
+    }
+    SetGroupIndex(Trace, index);
+    if (window.ResetView) window.ResetView(Box != nullptr && old != 0);
+    if (Box) {
+        if (old != 0) {
+            Box->SetXBorderMin(position(left, index));
+            Box->SetXBorderMax(position(right, index));
+            Box->SetYBorderMin(top);
+            Box->SetYBorderMax(bottom);
+            Box->AdjustBordersX();
+            Box->AdjustBordersY();
+            Box->ViewAreaChanged();
+        }
+        Box->MarkersBox->SetMarkerPosition(1, position(Time1, index));
+        Box->MarkersBox->SetMarkerPosition(3, position(Time3, index));
     }
     Notify(window.Reactivate);
     Notify(window.MarkersChanged);

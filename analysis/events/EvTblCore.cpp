@@ -73,6 +73,7 @@ TTHU UserLimits(const std::string& file) {
 TEventGrid::TEventGrid(int columns) : columns(std::max(1, columns)), cells(size_t(this->columns)) {}
 
 void TEventGrid::Reset(int rows) {
+    Listed = rows > 0;
     cells.assign(size_t(std::max(1, rows)) * size_t(columns), std::string());
     ++Generation;
 }

@@ -39,6 +39,9 @@ public:
 
     // Grows with every change, so that a view redraws only a grid that changed.
     int Generation = 0;
+    // Whether the last Reset asked for rows: false while the page lists nothing and shows only
+    // its blank row, which a view does not select.
+    bool Listed = false;
 
 private:
     int columns;

@@ -32,8 +32,8 @@ std::string Meaning(const std::string& portType, int code) {
 
 } // namespace
 
-std::string LinkFailureCause(const std::string& portType, const std::string& driver, const std::string& name,
-                             int speed, int code) {
+std::string LinkFailureCause(const std::string& portType, const std::string& driver, const std::string& name, int speed,
+                             int code) {
     std::string where = FilePart(driver);
     if (portType == "tcp" || portType == "tcpS")
         where += " to " + name + ":" + std::to_string(speed);
@@ -44,4 +44,6 @@ std::string LinkFailureCause(const std::string& portType, const std::string& dri
     return where + ": " + meaning + " (error " + std::to_string(code) + ").";
 }
 
-std::string MissingConnectCause(const std::string& driver) { return FilePart(driver) + ": the driver has no _Connect."; }
+std::string MissingConnectCause(const std::string& driver) {
+    return FilePart(driver) + ": the driver has no _Connect.";
+}

@@ -7,7 +7,7 @@
 
 // portType: the key of [port] that named the driver; driver: its file; name and speed: the
 // port name and speed (the TCP port for the TCP drivers) it was given; code: _Connect's result.
-std::string LinkFailureCause(const std::string& portType, const std::string& driver, const std::string& name,
-                             int speed, int code);
+std::string LinkFailureCause(const std::string& portType, const std::string& driver, const std::string& name, int speed,
+                             int code);
 // The same for a driver that exports no _Connect.
 std::string MissingConnectCause(const std::string& driver);

@@ -122,7 +122,6 @@ TRef* TMeasureSession::ShowData(const TSorData& measured, bool first) {
         filter.CorrectZero(&t);
     }
     if (first) {
-        t.SupParams->SN = "";
         t.SupParams->MFID = "Qirel";
         t.ResetLevels();
     }

@@ -205,7 +205,7 @@ TEST(TRefractiveIndexCore, NewIndexScalesAttenuationAndKeepsMarkerTimes) {
     EXPECT_EQ(s->KeyEvents->GetEvent(1)->ACI, 300);
 
     ASSERT_TRUE(ri.Apply(1.5, link));
-    EXPECT_EQ(calls, 11011);
+    EXPECT_EQ(calls, 11110); // the view's ranges are made again for the moved distances
     EXPECT_EQ(s->FxdParams->GI, 150000);
     EXPECT_NEAR(s->KeyEvents->GetEvent(1)->ACI, 0.3 / 1.468 * 1.5 * 1000, 1);
     EXPECT_NEAR(s->KeyEvents->GetEvent(2)->ACI, 0.2 / 1.468 * 1.5 * 1000, 1);

@@ -15,6 +15,7 @@
 
 #include "analysis/TraceBuilder.h"
 #include "analysis/batch/Refbatch.h"
+#include "analysis/events/EvDlgCore.h"
 #include "app/base/StringResource.h"
 #include "app/sd_Child.h"
 #include "app/sd_ChildCore.h"
@@ -457,6 +458,31 @@ TEST_F(ChildWindowTest, MarkersOfASampleEventWithoutStoredPlacesSurroundIt) {
     EXPECT_NEAR(m[2], event, double(box.MarkersBox->PositionsInPixels(1)));
     EXPECT_TRUE(m[0] <= m[1] && m[1] < event && event < m[3] && m[3] < m[4])
         << m[0] << " " << m[1] << " " << m[2] << " " << m[3] << " " << m[4];
+}
+
+// A new refractive index moves every distance of the trace: the X axis follows it, the window
+// keeps showing the same stretch of fibre and the markers their times.
+TEST_F(ChildWindowTest, TheXAxisFollowsANewRefractiveIndex) {
+    TRef* ref = Trace("/data/index.sor");
+    TfrmChild* c = NewWindow(ref);
+    TRefBox& box = *c->RefBox;
+    const TSorData& s = *ref->SorData;
+    // Zoomed into the middle third.
+    const int32_t span = box.GetXValueMax() - box.GetXValueMin();
+    box.SetXBorderMin(box.GetXValueMin() + span / 3);
+    box.SetXBorderMax(box.GetXValueMin() + 2 * span / 3);
+    box.MarkersBox->SetMarkerPosition(3, box.GetXValueMin() + span / 2);
+    box.MarkersBox->SetMarkerPosition(1, box.GetXValueMin() + span / 3 + 100);
+    const double t1 = s.DistanceToTime(box.GetMarker(1)->GetPosition() * 0.0001);
+    const double borderTime = s.DistanceToTime(box.GetXBorderMin() * 0.0001);
+    TRefractiveIndexCore ri(ref->SorData, &box, main->LenUnit.get());
+    ASSERT_TRUE(ri.Apply(1.2, MakeTraceWindowLink(c, main->LenUnit.get())));
+    EXPECT_EQ(box.GetXValueMax(), TruncToInt32(s.GetEndDistance() * 10000));
+    const double pixel = double(box.MarkersBox->PositionsInPixels(1));
+    EXPECT_NEAR(box.GetXBorderMin(), s.TimeToDistance(borderTime) * 10000, pixel);
+    EXPECT_NEAR(box.GetMarker(1)->GetPosition(), s.TimeToDistance(t1) * 10000, pixel);
+    EXPECT_NE(c->lblViewAreaX->text().indexOf(QString::fromStdString(Distance(box.GetXBorderMax() * 0.0001))), -1)
+        << c->lblViewAreaX->text().toStdString();
 }
 
 TEST_F(ChildWindowTest, DampingRightAfterOpeningMeasuresOnTheTrace) {

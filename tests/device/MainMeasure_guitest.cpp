@@ -108,6 +108,7 @@ TEST_F(MainMeasureTest, AnAveragedRunFillsANewWindowAndWritesItsFiles) {
     EXPECT_EQ(ref->NotSaved, 1);
     EXPECT_EQ(std::string(ref->FileName.c_str()).rfind("meas01", 0), 0u) << ref->FileName.c_str();
     EXPECT_STREQ(ref->SorData->SupParams->MFID.c_str(), "Qirel");
+    EXPECT_STREQ(ref->SorData->SupParams->SN.c_str(), "Vantrel") << "the supplier the library gave";
     EXPECT_EQ(ref->SorData->Progress.Mode, 0u);
     EXPECT_EQ(ref->SorData->FxdParams->ET, uint16_t(main->Thresholds->THEnd * 1000 + 0.5));
     EXPECT_TRUE(main->MeasChild->CloseAllowed);
@@ -263,6 +264,30 @@ TEST_F(MainMeasureTest, ARunRefusedBeforeItsFirstResultShowsAnEmptyView) {
         for (int x = 0; x < picture.width(); ++x)
             for (TColor colour : RefColors) traced += picture.pixel(x, y) == TImageCanvas::ToQRgb(colour);
     EXPECT_EQ(traced, 0) << "pixels of a trace";
+}
+
+// A new run takes over the view of the window before it (zoom mode for new traces): markers that
+// lay beyond the new trace's range (a longer range before) come onto the new trace.
+TEST_F(MainMeasureTest, MarkersTakenOverFromALongerTraceStayOnTheNewOne) {
+    main->Preferences.DoAutoZoom = 1;
+    TfrmChild* before = main->NewChild("long.sor");
+    auto* longer = new TRef("long.sor");
+    TSynthDescription d;
+    d.Segments = {{100, 4.0, 30000}}; // 120 km
+    ASSERT_TRUE(BuildSynthTrace(d, *longer->SorData));
+    before->AddRef(longer);
+    TRefBox& previous = *before->RefBox;
+    previous.MarkersBox->SetMarkerPosition(4, previous.GetXValueMax());
+    previous.MarkersBox->SetMarkerPosition(3, previous.GetXValueMax() - 20000);
+    ASSERT_GT(previous.GetMarker(3)->GetPosition(), 1000000); // beyond 100 km
+    Start("actMeasAverStart");
+    ASSERT_TRUE(WaitIdle());
+    TRefBox& box = *main->MeasChild->RefBox;
+    ASSERT_NE(&box, &previous);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_LE(box.GetMarker(i)->GetPosition(), box.GetXValueMax()) << "marker " << i;
+        EXPECT_GE(box.GetMarker(i)->GetPosition(), box.GetXValueMin()) << "marker " << i;
+    }
 }
 
 TEST_F(MainMeasureTest, StartsThatCannotRun) {
