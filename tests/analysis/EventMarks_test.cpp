@@ -23,9 +23,7 @@ namespace {
 
 std::string Level(double dB) {
     TLenUnit unit;
-    char text[TLenUnit::kTextSize];
-    unit.FormatLevel(text, sizeof text, dB, 0);
-    return text;
+    return LevelText(unit, dB);
 }
 
 // The eight cells of each row of the key event table.
