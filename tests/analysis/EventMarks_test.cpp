@@ -26,11 +26,12 @@ std::string Level(double dB) {
     return LevelText(unit, dB);
 }
 
-// The eight cells of each row of the key event table.
-std::vector<std::vector<std::string>> ScreenRows(TSorData& s, const TTHU& limits) {
+// The eight cells of each row of the key event table, and its end-to-end loss and ORL.
+std::vector<std::vector<std::string>> ScreenRows(TSorData& s, const TTHU& limits, std::string* eel = nullptr,
+                                                 std::string* orl = nullptr) {
     TLenUnit unit;
     TEventGrid grid(8);
-    BuildKeyEventRows(&s, &unit, limits, grid, nullptr, nullptr);
+    BuildKeyEventRows(&s, &unit, limits, grid, eel, orl);
     std::vector<std::vector<std::string>> rows;
     for (int r = 0; r < grid.RowCount(); ++r) {
         std::vector<std::string> row;
@@ -115,12 +116,10 @@ TEST(EventMarks, ABoundStaysABoundOnPaper) {
     auto s = EventLinkTrace();
     s->KeyEvents->RLMP1 = 0;
     s->KeyEvents->RLMP2 = 21000;
-    TLenUnit unit;
-    TTHU limits("/nonexistent/ThresH.ini");
-    TEventGrid grid(8);
     std::string eel, orl;
-    BuildKeyEventRows(s.get(), &unit, limits, grid, &eel, &orl);
+    const auto screen = ScreenRows(*s, TTHU("/nonexistent/ThresH.ini"), &eel, &orl);
     EXPECT_EQ(orl, "<" + Level(28.5));
+    TLenUnit unit;
     TRef ref("link.sor");
     ref.SorData->Assign(*s);
     SetProcessLenUnit(&unit);
@@ -128,8 +127,8 @@ TEST(EventMarks, ABoundStaysABoundOnPaper) {
     EXPECT_EQ(std::string(ReportFieldValue(rfEEL, &ref, nullptr, nullptr).c_str()), eel + " dB");
     // The event fields print what the table shows.
     EXPECT_EQ(std::string(ReportFieldValue(rfEventReflectance + 3, &ref, nullptr, nullptr).c_str()),
-              grid.Cell(3, 3) + " dB");
-    EXPECT_EQ(std::string(ReportFieldValue(rfEventLoss + 3, &ref, nullptr, nullptr).c_str()), grid.Cell(4, 3) + " dB");
+              screen[3][3] + " dB");
+    EXPECT_EQ(std::string(ReportFieldValue(rfEventLoss + 3, &ref, nullptr, nullptr).c_str()), screen[3][4] + " dB");
     SetProcessLenUnit(nullptr);
 }
 
