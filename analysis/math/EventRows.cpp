@@ -18,12 +18,6 @@ const TSorBlockKeyEvents1E* KeyEvent(const TSorData& s, int i) {
 
 bool Reflective(const TSorBlockKeyEvents1E& e) { return CodeChar(e.EC, 0) != '0'; }
 
-// A reflectance the trace holds: a reflective event's, below 0 dB (nothing reflects all it
-// receives).
-bool ShowsReflectance(const TSorBlockKeyEvents1E& e) {
-    return Reflective(e) && e.HasReflectance() && e.GetReflectance() < 0;
-}
-
 // An end event that shows the end threshold, a bound, in place of its loss.
 bool ShowsEndThreshold(const TSorBlockKeyEvents1E& e) { return e.IsEndEvent() && CodeChar(e.EC, 1) != 'O'; }
 
@@ -31,16 +25,20 @@ bool AboveAttenuationThreshold(const TSorData& s, double perKm) {
     return perKm > s.QZVParams->GetAttenuationThreshold();
 }
 
-// The trace's start as a time: its zero, or its first point when that lies later.
-double StartTime(const TSorData& s) { return std::max(0.0, s.GetStartTime()); }
-
 } // namespace
+
+double FibreStartTime(const TSorData& s) { return std::max(0.0, s.GetStartTime()); }
+
+// Nothing reflects all it receives: 0 dB or more is no reflectance.
+bool HoldsReflectance(const TSorBlockKeyEvents1E& e) {
+    return Reflective(e) && e.HasReflectance() && e.GetReflectance() < 0;
+}
 
 bool IsStartEvent(const TSorData& s, int index) {
     const TSorBlockKeyEvents1E* e = KeyEvent(s, index);
     if (!e || index != 0) return false;
     // Within a pulse (or two points) of the start: the front of the fibre, not an event on it.
-    const double start = StartTime(s);
+    const double start = FibreStartTime(s);
     const double pulse = PulseTimeAt(s.FxdParams, start - s.TraceTimeOffset());
     const double reach = std::max(pulse, 2 * s.FxdParams->GetSampleTime(0));
     return double(e->EPT) <= start + reach;
@@ -49,7 +47,7 @@ bool IsStartEvent(const TSorData& s, int index) {
 VANTREL_GCC12_FALSE_WARNING_BEGIN("-Wrestrict")
 std::string EventReflectanceText(const TSorData& s, TLenUnit& u, int i) {
     const TSorBlockKeyEvents1E* e = KeyEvent(s, i);
-    if (!e || !ShowsReflectance(*e)) return std::string();
+    if (!e || !HoldsReflectance(*e)) return std::string();
     return (CodeChar(e->EC, 0) == '2' ? ">" : "") + LevelText(u, e->GetReflectance());
 }
 
@@ -70,7 +68,7 @@ VANTREL_GCC12_FALSE_WARNING_END
 bool EventMarked(const TSorData& s, int i, const TTHU& limits) {
     const TSorBlockKeyEvents1E* e = KeyEvent(s, i);
     if (!e) return false;
-    if (ShowsReflectance(*e) && e->GetReflectance() > limits.THRef) return true;
+    if (HoldsReflectance(*e) && e->GetReflectance() > limits.THRef) return true;
     if (IsStartEvent(s, i)) return false;
     if (!ShowsEndThreshold(*e) && e->HasLoss() && e->GetLoss() > limits.THLoss) return true;
     return e->HasAttenuation() && AboveAttenuationThreshold(s, e->GetAttenuation());
@@ -96,7 +94,7 @@ TKeyEventRowTexts KeyEventRowTexts(const TSorData& s, TLenUnit& u, const TTHU& l
     row.Attenuation = EventAttenuationText(s, u, i);
     if (!IsStartEvent(s, i)) {
         // The fibre from the event before (or from the start) to this one, then its loss.
-        const double before = i > 0 ? s.TimeToDistance(KeyEvent(s, i - 1)->EPT) : s.TimeToDistance(StartTime(s));
+        const double before = i > 0 ? s.TimeToDistance(KeyEvent(s, i - 1)->EPT) : s.TimeToDistance(FibreStartTime(s));
         if (e->HasAttenuation()) cumulative += e->GetAttenuation() * (km - before);
         row.CumulativeLoss = LevelText(u, cumulative);
         if (e->HasLoss()) cumulative += e->GetLoss();

@@ -18,6 +18,7 @@
 #include <string>
 
 class TLenUnit;
+class TSorBlockKeyEvents1E;
 class TSorData;
 class TTHU;
 
@@ -31,6 +32,11 @@ struct TSectionRowTexts {
 
 // Whether key event index is the trace's start (index 0 lying at the start).
 bool IsStartEvent(const TSorData& trace, int index);
+// The time the fibre before key event 0 begins: the trace's zero, or its first point when that
+// lies later.
+double FibreStartTime(const TSorData& trace);
+// Whether the event's reflectance is one the trace holds (a reflective event's, below 0 dB).
+bool HoldsReflectance(const TSorBlockKeyEvents1E& event);
 
 // The texts of one key event's values; empty where the event shows none.
 std::string EventReflectanceText(const TSorData& trace, TLenUnit& unit, int index);
