@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "analysis/math/EventCode.h"
 #include "analysis/math/EventEdit.h"
+#include "analysis/math/EventRows.h"
 #include "analysis/math/Thresholds.h"
 #include "model/AnalysisStamp.h"
 #include "model/SorData.h"
@@ -199,16 +199,7 @@ int DeleteEventsBetween(TSorData* s, int32_t position1, int32_t position3) {
     return deleted;
 }
 
-bool ExceedsUserThresholds(const TSorData& s, const TTHU& limits) {
-    const auto& keys = *s.KeyEvents->Events;
-    for (int i = 0; i < keys.GetCount(); ++i) {
-        const TSorBlockKeyEvents1E& e = *keys.GetItem(i);
-        if (!e.IsEndEvent() && e.GetLoss() > limits.THLoss) return true;
-        if (CodeChar(e.EC, 0) != '0' && e.GetReflectance() > limits.THRef) return true;
-        if (e.GetAttenuation() > limits.THEnd) return true;
-    }
-    return false;
-}
+bool ExceedsUserThresholds(const TSorData& s, const TTHU& limits) { return AnyEventMarked(s, limits); }
 
 void ToggleLevelRange(TSorData& s) {
     if (s.GetMinLevel() == kFullRangeMinLevel)

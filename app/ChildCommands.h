@@ -133,9 +133,9 @@ TAnalyseOutcome AnalyseTrace(TSorData* s, const std::function<int(TSorData*)>& r
 // The text id of what the program shows when an analysis left a trace unanalysed.
 inline constexpr int kNotAnalysedTextId = 3704;
 
-// Whether any key event exceeds the user's warning limits (strictly): a non-end event's loss
-// above THLoss, a reflective event's reflectance above THRef, any event's attenuation
-// coefficient above THEnd (dB/km).
+// Whether any key event is marked as the event table and the report mark it (strictly): a loss
+// above THLoss (not an end event's), a reflective event's reflectance above THRef, the
+// attenuation before an event above the trace's CT (analysis/math/EventRows.h).
 bool ExceedsUserThresholds(const TSorData& s, const TTHU& limits);
 
 // The level that marks the full level range at its bottom.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "analysis/math/Estimators.h"
+#include "analysis/math/EventCode.h"
 #include "analysis/math/EventMath.h"
 #include "app/sd_ChildCore.h"
 #include "model/LenUnit.h"
@@ -28,6 +29,19 @@ public:
     // Markers may stand before the trace's zero (a launch lead): their places keep the sign.
     std::string Dist(double km) { return PlaceText(unit, km); }
     std::string Lev(double dB) { return LevelText(unit, dB); }
+    // A reflectance as the event table shows one: 0 dB or more (nothing reflects all it
+    // receives) is no measurement and stays empty.
+    std::string Reflectance(double dB) { return dB < 0 ? Lev(dB) : std::string(); }
+    // The return loss between markers 1 and 3, "<" before it when a saturated reflection lies
+    // between them (it returned more than the trace shows), as the event table shows it.
+    std::string ReturnLoss(double orl) {
+        bool bound = false;
+        for (int i = 0; i < s.KeyEvents->Events->GetCount(); ++i) {
+            const TSorBlockKeyEvents1E& e = *s.KeyEvents->Events->GetItem(i);
+            bound = bound || (CodeChar(e.EC, 0) == '2' && e.EPT >= Time(1) && e.EPT <= Time(3));
+        }
+        return (bound ? "<" : "") + Lev(orl);
+    }
 
     // The reflectance of the highest point between markers 1 and 3 over the start of its rise;
     // empty when the peak is no higher than that start, when the trace does not rise to it (its
@@ -41,7 +55,7 @@ public:
         const int32_t r = FindRiseStart(&s, p1, p);
         if (r >= p || !s.HoldsLevelAtTime(tp, 1) || !s.DataPts->HoldsLevels(r, r)) return std::string();
         const double h = s.GetLevelAtTime(tp, 1) - s.GetLevel(r);
-        return h > 0 ? Lev(EventReflectance(&s, Time(3), h)) : std::string();
+        return h > 0 ? Reflectance(EventReflectance(&s, Time(3), h)) : std::string();
     }
 
     const TMarkerReadoutInput& in;
@@ -78,7 +92,7 @@ void ComputeMarkerReadout(const TMarkerReadoutInput& in, TMarkerReadout& out) {
         // No return loss (no events, no echo) is shown blank.
         const double orl = ComputeOrl(s, r.Time(1), r.Time(3));
         if (orl > 0 && std::isfinite(orl))
-            out.ORL = r.Lev(orl);
+            out.ORL = r.ReturnLoss(orl);
         else
             out.ORL.clear();
         out.Refl = r.SectionReflectance();
@@ -115,7 +129,7 @@ void ComputeMarkerReadout(const TMarkerReadoutInput& in, TMarkerReadout& out) {
     }
     case rgReflection: {
         const double h = r.LevelAt(3) - r.LevelAt(1);
-        if (h > 0 && r.Held(1) && r.Held(3)) out.DB = r.Lev(EventReflectance(s, r.Time(3), h));
+        if (h > 0 && r.Held(1) && r.Held(3)) out.DB = r.Reflectance(EventReflectance(s, r.Time(3), h));
         out.DBL = out.L1;
         break;
     }

@@ -303,12 +303,9 @@ void TfrmChild::SelectEvent(int index, bool keyEvent, int place) {
         const TSorBlockKeyEvents1E* e = s->KeyEvents->GetEvent(index);
         if (!e) return;
         box.SetRegime(rgDamping);
+        const std::array<double, 5> times = EventMarkerTimes(*s, index);
         for (int i = 0; i < 4; ++i) markers.SetMarkerPosition(i, i);
-        markers.SetMarkerPosition(4, TimeToPosition(*s, e->ML[3]));
-        markers.SetMarkerPosition(3, TimeToPosition(*s, e->ML[2]));
-        markers.SetMarkerPosition(2, TimeToPosition(*s, e->EPT));
-        markers.SetMarkerPosition(1, TimeToPosition(*s, e->ML[1]));
-        markers.SetMarkerPosition(0, TimeToPosition(*s, e->ML[0]));
+        for (int i = 4; i >= 0; --i) markers.SetMarkerPosition(i, TimeToPosition(*s, times[size_t(i)]));
     } else {
         if (index >= s->QZVEvents->Events->GetCount()) return;
         const TSorBlockQZVEvents1E& e = *s->QZVEvents->Events->GetItem(index);
@@ -437,7 +434,14 @@ void TfrmChild::RefBoxViewAreaChanged(int32_t XBorderMin, int32_t XBorderMax, in
                                       int32_t YBorderMax, int32_t YValueMin, int32_t YValueMax) {
     if (frame) frame->MeasViewChanged(this, XBorderMin, XBorderMax);
     const TSorData* s = CurrentSorData();
-    if (!s || !HasDataPoints(*s) || !frame) return;
+    if (!s || !frame) return;
+    if (!HasDataPoints(*s)) {
+        // Nothing to describe: no lines of a view shown before (a run refused before its first
+        // result leaves a trace without points).
+        lblViewAreaX->clear();
+        lblViewAreaY->clear();
+        return;
+    }
     TLenUnit& unit = *frame->DistanceUnit();
     const std::string div = DivText.c_str();
     lblViewAreaX->setText(TStringToUnicodeString(

@@ -145,6 +145,9 @@ public:
     void Save(bool ask);
     // Asks for a name (save dialog or structured save-as) and saves under it.
     void SaveAs();
+    // After a save that was not cancelled, with the spreadsheet option: trace 0's stored points
+    // as a workbook beside its file (".xlsx").
+    void ExportSaved();
     // The save command (103), also the Yes of the close question: SaveAs while the first trace
     // was never written to a file (a measurement), else Save with the revision question.
     void SaveCommand();

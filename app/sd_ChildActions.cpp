@@ -455,10 +455,15 @@ TChildSaveContext TfrmChild::SaveContext() {
 
 void TfrmChild::Save(bool ask) {
     TChildSaveContext c = SaveContext();
-    // With the main window's ExcelExport set, trace 0 also goes to a workbook named after its
-    // file, whether or not the save succeeded (a save cancelled at its question ends there). The
-    // workbook holds the points the file holds: the measured ones of a trace shown smoothed.
     if (SaveWindowTraces(c, ask) == soCancelled) return;
+    ExportSaved();
+}
+
+void TfrmChild::ExportSaved() {
+    // With the main window's ExcelExport set, trace 0 also goes to a workbook named after its
+    // file, whether or not the save succeeded (a save cancelled at its question or its name
+    // ends before). The workbook holds the points the file holds: the measured ones of a trace
+    // shown smoothed.
     if (frame && frame->FrameState().ExcelExport && RefList->GetCount() > 0) {
         const TRef* first = RefList->GetRef(0);
         TSorData stored;
@@ -470,6 +475,7 @@ void TfrmChild::Save(bool ask) {
 void TfrmChild::SaveAs() {
     TChildSaveContext c = SaveContext();
     if (SaveWindowTracesAs(c) == soCancelled) return;
+    ExportSaved();
     FillRefList();
     // The event table names the file of the trace it shows.
     const TRef* shown = frame ? frame->EventsTableRef() : nullptr;

@@ -205,6 +205,8 @@ void TfrmMain::MeasShowData(TMeasure& run) {
                     for (int i = TRefBoxCore::kMarkersCount - 1; i >= 0; --i)
                         if (TMarker* m = box.GetMarker(i); m && prev->GetMarker(i))
                             m->SetPosition(prev->GetMarker(i)->GetPosition());
+                    // A marker of a longer trace comes onto this one.
+                    box.MarkersBox->ShiftMarkers(0);
                 }
             }
         } catch (...) {

@@ -126,23 +126,35 @@ void TThresholdValues::Load(const TSorData* trace, const TTHU& limits) {
     LT = trace->FxdParams->GetLossThreshold();
     RT = trace->FxdParams->GetReflectanceThreshold();
     ET = trace->FxdParams->GetEndThreshold();
-    CT = limits.THEnd;
+    CT = trace->QZVParams->GetAttenuationThreshold();
     LTU = limits.THLoss;
     RTU = limits.THRef;
+    UserCT = limits.THEnd;
 }
 
-void TThresholdValues::Store(TSorData* trace, TTHU& limits) const {
-    trace->FxdParams->SetLossThreshold(LT);
-    trace->FxdParams->SetReflectanceThreshold(RT);
-    trace->FxdParams->SetEndThreshold(ET);
-    trace->QZVParams->SetAttenuationThreshold(CT);
-    limits.THEnd = CT;
-    limits.THLoss = LTU;
-    limits.THRef = RTU;
+TThresholdValues TThresholdValues::Edited(const TThresholdValues& shown, const TThresholdValues& loaded) const {
+    TThresholdValues v;
+    auto pick = [](double now, double was, double as) { return now == was ? as : now; };
+    v.LT = pick(LT, shown.LT, loaded.LT);
+    v.RT = pick(RT, shown.RT, loaded.RT);
+    v.ET = pick(ET, shown.ET, loaded.ET);
+    v.CT = pick(CT, shown.CT, loaded.CT);
+    v.LTU = pick(LTU, shown.LTU, loaded.LTU);
+    v.RTU = pick(RTU, shown.RTU, loaded.RTU);
+    v.UserCT = CT == shown.CT ? loaded.UserCT : CT;
+    return v;
 }
 
-int ApplyThresholds(const TThresholdValues& values, TSorData* trace, TTHU& limits) {
-    values.Store(trace, limits);
+int ApplyThresholds(const TThresholdValues& values, const TThresholdValues& loaded, TSorData* trace, TTHU& limits) {
+    TSorBlockFixedParameters& fx = *trace->FxdParams;
+    if (values.LT != loaded.LT) fx.SetLossThreshold(values.LT);
+    if (values.RT != loaded.RT) fx.SetReflectanceThreshold(values.RT);
+    if (values.ET != loaded.ET) fx.SetEndThreshold(values.ET);
+    if (values.CT != loaded.CT) trace->QZVParams->SetAttenuationThreshold(values.CT);
+    if (values.LTU == loaded.LTU && values.RTU == loaded.RTU && values.UserCT == loaded.UserCT) return 0;
+    limits.THLoss = values.LTU;
+    limits.THRef = values.RTU;
+    limits.THEnd = values.UserCT;
     return limits.ReadWrite("UserTH", "w");
 }
 
@@ -169,11 +181,32 @@ std::string TRefractiveIndexCore::RightReadout(double index) const {
 bool TRefractiveIndexCore::Apply(double index, const TTraceWindowLink& window) {
     // The index as the trace would store it: an edit's rounding of the same value is no change.
     if (!Trace || SaturateCast<int32_t>(index / 0.00001 + 0.5) == Trace->FxdParams->GI) return false;
-    SetGroupIndex(Trace, index);
-    if (window.ResetView) window.ResetView(false);
+    // Every distance of the trace moves: the X axis follows (the view's ranges are made again),
+    // and the window keeps the stretch of fibre it showed, its edges at their times.
+    const double old = Trace->FxdParams->GetGroupIndex();
+    auto position = [](double t, double n) { return SaturateCast<int32_t>((long double)TimeToDistance(t, n) * 10000); };
+    double left = 0, right = 0;
+    int32_t top = 0, bottom = 0;
     if (Box) {
-        Box->MarkersBox->SetMarkerPosition(1, SaturateCast<int32_t>((long double)TimeToDistance(Time1, index) * 10000));
-        Box->MarkersBox->SetMarkerPosition(3, SaturateCast<int32_t>((long double)TimeToDistance(Time3, index) * 10000));
+        left = DistanceToTime(Box->GetXBorderMin() * 0.0001, old);
+        right = DistanceToTime(Box->GetXBorderMax() * 0.0001, old);
+        top = Box->GetYBorderMin();
+        bottom = Box->GetYBorderMax();
+    }
+    SetGroupIndex(Trace, index);
+    if (window.ResetView) window.ResetView(Box != nullptr && old != 0);
+    if (Box) {
+        if (old != 0) {
+            Box->SetXBorderMin(position(left, index));
+            Box->SetXBorderMax(position(right, index));
+            Box->SetYBorderMin(top);
+            Box->SetYBorderMax(bottom);
+            Box->AdjustBordersX();
+            Box->AdjustBordersY();
+            Box->ViewAreaChanged();
+        }
+        Box->MarkersBox->SetMarkerPosition(1, position(Time1, index));
+        Box->MarkersBox->SetMarkerPosition(3, position(Time3, index));
     }
     Notify(window.Reactivate);
     Notify(window.MarkersChanged);

@@ -65,22 +65,27 @@ private:
     double ShownValue(int32_t position);
 };
 
-// The thresholds dialog's values: the trace's loss, reflectance and end thresholds, and the
-// user's warning limits (whose attenuation limit also becomes the trace's attenuation threshold).
+// The thresholds dialog's values: the trace's loss, reflectance, end and attenuation thresholds
+// (the attenuation threshold CT marks the trace's sections, analysis/math/EventRows.h), and the
+// user's warning limits. The user's attenuation limit of the file follows CT when CT is edited.
 struct TThresholdValues {
     double LT = 0.0, RT = 0.0, ET = 0.0; // the trace's thresholds, dB
-    double CT = 0.0;                     // attenuation limit, dB/km
+    double CT = 0.0;                     // the trace's attenuation threshold, dB/km
     double LTU = 0.0, RTU = 0.0;         // the user's loss and reflectance limits, dB
+    double UserCT = 0.0;                 // the user's attenuation limit (THEnd), dB/km
 
     // From the trace and the user's limits as read.
     void Load(const TSorData* trace, const TTHU& limits);
-    // Into the trace and the user's limits (not written to their file).
-    void Store(TSorData* trace, TTHU& limits) const;
+    // These values as the user left them: each value still equal to what its box showed
+    // (rounded to the box's decimals) is the loaded value again; an edited CT is also the user's
+    // attenuation limit.
+    TThresholdValues Edited(const TThresholdValues& shown, const TThresholdValues& loaded) const;
 };
 
-// Stores the dialog's values into the trace and the limits, then writes the limits into section
-// "UserTH" of their file. Returns the ini save result (0 when written).
-int ApplyThresholds(const TThresholdValues& values, TSorData* trace, TTHU& limits);
+// OK of the dialog: the values that differ from the loaded ones go into the trace and the
+// limits; the limits are written into section "UserTH" of their file only when one of them
+// changed. Returns the ini save result (0 when written or nothing to write).
+int ApplyThresholds(const TThresholdValues& values, const TThresholdValues& loaded, TSorData* trace, TTHU& limits);
 
 // The refractive index dialog: the times of markers 1 and 3 taken once with the trace's index,
 // shown as distances for the index being edited.

@@ -9,6 +9,7 @@
 #include "analysis/math/EventCount.h"
 #include "analysis/math/EventEdit.h"
 #include "analysis/math/EventMath.h"
+#include "analysis/math/EventRows.h"
 #include "analysis/math/Thresholds.h"
 #include "app/base/DialogTexts.h"
 #include "app/base/Ref.h"
@@ -72,6 +73,7 @@ TTHU UserLimits(const std::string& file) {
 TEventGrid::TEventGrid(int columns) : columns(std::max(1, columns)), cells(size_t(this->columns)) {}
 
 void TEventGrid::Reset(int rows) {
+    Listed = rows > 0;
     cells.assign(size_t(std::max(1, rows)) * size_t(columns), std::string());
     ++Generation;
 }
@@ -104,7 +106,6 @@ std::string TEventGrid::ClipboardText() const {
 
 // ---- rows ------------------------------------------------------------------------------------
 
-VANTREL_GCC12_FALSE_WARNING_BEGIN("-Wrestrict")
 void BuildKeyEventRows(TSorData* s, TLenUnit* unit, const TTHU& limits, TEventGrid& grid, std::string* eel,
                        std::string* orl) {
     if (!s || !unit) {
@@ -113,86 +114,34 @@ void BuildKeyEventRows(TSorData* s, TLenUnit* unit, const TTHU& limits, TEventGr
     }
     const int count = KeyEventCount(s);
     grid.Reset(count);
-    const double attenuationLimit = limits.THEnd;
     double cumulative = 0.0;
-    double previousKm = 0.0;
     for (int i = 0; i < count; ++i) {
-        const TSorBlockKeyEvents1E* e = s->KeyEvents->Events->GetItem(i);
-        const bool reflective = CodeChar(e->EC, 0) != '0';
-        const double km = s->TimeToDistance(e->EPT);
-        bool warning = reflective && e->GetReflectance() > limits.THRef;
-
-        grid.SetCell(1, i, reflective ? "R" : "S");
-        grid.SetCell(2, i, DistanceText(*unit, km));
-        // A value that is no measurement (an end of its field's range, as older files hold
-        // values that did not fit) is left blank, and adds nothing to the cumulative loss. So is
-        // a reflectance of 0 dB or more: nothing reflects all it receives.
-        if (reflective && e->HasReflectance() && e->GetReflectance() < 0) {
-            const char* saturated = CodeChar(e->EC, 0) == '2' ? ">" : "";
-            grid.SetCell(3, i, saturated + LevelText(*unit, e->GetReflectance()));
-        }
-        if (i > 0) {
-            if (e->IsEndEvent() && CodeChar(e->EC, 1) != 'O') {
-                grid.SetCell(4, i, ">" + LevelText(*unit, s->FxdParams->GetEndThreshold()));
-            } else if (e->HasLoss()) {
-                grid.SetCell(4, i, LevelText(*unit, e->GetLoss()));
-                warning = warning || e->GetLoss() > limits.THLoss;
-            }
-            if (e->HasAttenuation()) {
-                grid.SetCell(5, i, LevelText(*unit, e->GetAttenuation()));
-                warning = warning || e->GetAttenuation() > attenuationLimit;
-                cumulative += e->GetAttenuation() * (km - previousKm);
-            }
-            grid.SetCell(6, i, LevelText(*unit, cumulative));
-            if (e->HasLoss()) cumulative += e->GetLoss();
-        }
-        const char second = CodeChar(e->EC, 1);
-        grid.SetCell(7, i, second ? std::string(1, second) : std::string());
-        grid.SetCell(0, i, (warning ? "*" : "") + Number(i));
-        previousKm = km;
+        TKeyEventRowTexts row = KeyEventRowTexts(*s, *unit, limits, i, cumulative);
+        std::string* cells[] = {&row.No,   &row.Kind,        &row.Location,       &row.Reflectance,
+                                &row.Loss, &row.Attenuation, &row.CumulativeLoss, &row.Code};
+        for (int c = 0; c < 8; ++c) grid.SetCell(c, i, std::move(*cells[c]));
     }
-    const TSorBlockKeyEvents& ke = *s->KeyEvents;
-    if (eel) *eel = ke.HasEndToEndLoss() ? LevelText(*unit, ke.GetEndToEndLoss()) : std::string();
-    if (orl) {
-        // A saturated reflection within the return loss's markers returned more than the trace
-        // shows: the return loss is at most the value.
-        bool bound = false;
-        for (int i = 0; i < count; ++i) {
-            const TSorBlockKeyEvents1E* e = s->KeyEvents->Events->GetItem(i);
-            bound = bound || (CodeChar(e->EC, 0) == '2' && e->EPT >= ke.RLMP1 && e->EPT <= ke.RLMP2);
-        }
-        *orl = ke.HasOpticalReturnLoss() ? (bound ? "<" : "") + LevelText(*unit, ke.GetOpticalReturnLoss())
-                                         : std::string();
-    }
+    if (eel) *eel = EndToEndLossText(*s, *unit);
+    if (orl) *orl = ReturnLossText(*s, *unit);
 }
 
-void BuildSectionRows(TSorData* s, TLenUnit* unit, const TTHU& limits, TEventGrid& grid) {
+void BuildSectionRows(TSorData* s, TLenUnit* unit, TEventGrid& grid) {
     if (!s || !unit) {
         grid.Reset(1);
         return;
     }
     const int count = SectionCount(s);
     grid.Reset(count);
-    const double attenuationLimit = limits.THEnd;
     for (int i = 0; i < count; ++i) {
-        const TSorBlockQZVEvents1E* e = s->QZVEvents->Events->GetItem(i);
-        const double begin = s->TimeToDistance(e->ML[0]);
-        const double end = s->TimeToDistance(e->ML[1]);
-        const double length = end - begin;
-        grid.SetCell(0, i, Number(i + 1));
-        grid.SetCell(1, i, DistanceText(*unit, begin));
-        grid.SetCell(2, i, DistanceText(*unit, end));
-        grid.SetCell(3, i, LevelText(*unit, e->GetLoss()));
-        if (length > 0) {
-            const double perKm = e->GetLoss() / length;
-            grid.SetCell(4, i, (perKm > attenuationLimit ? "*" : "") + LevelText(*unit, perKm));
-        } else {
-            grid.SetCell(4, i, "?");
-        }
-        grid.SetCell(5, i, e->LMT.c_str());
+        TSectionRowTexts row = SectionRowTexts(*s, *unit, i);
+        grid.SetCell(0, i, std::move(row.No));
+        grid.SetCell(1, i, std::move(row.Begin));
+        grid.SetCell(2, i, std::move(row.End));
+        grid.SetCell(3, i, std::move(row.Loss));
+        grid.SetCell(4, i, std::move(row.Attenuation));
+        grid.SetCell(5, i, std::move(row.Technique));
     }
 }
-VANTREL_GCC12_FALSE_WARNING_END
 
 void BuildQXRows(TSorData* s, TLenUnit* unit, TEventGrid& grid) {
     if (!s || !unit) {
@@ -295,7 +244,7 @@ void TEventTableCore::FillKeyEvents() {
 
 void TEventTableCore::FillSections() {
     if (!SorData) return;
-    BuildSectionRows(SorData, LenUnit, UserLimits(ThresholdsFile), SectionsGrid);
+    BuildSectionRows(SorData, LenUnit, SectionsGrid);
     ClampRow(1, SectionsGrid);
 }
 

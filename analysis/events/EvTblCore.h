@@ -39,6 +39,9 @@ public:
 
     // Grows with every change, so that a view redraws only a grid that changed.
     int Generation = 0;
+    // Whether the last Reset asked for rows: false while the page lists nothing and shows only
+    // its blank row, which a view does not select.
+    bool Listed = false;
 
 private:
     int columns;
@@ -47,16 +50,14 @@ private:
 
 // The key events page (8 columns: number with the warning mark, S/R, distance, reflectance,
 // loss, attenuation, cumulative loss, the code's second character) and the end-to-end loss and
-// ORL read-outs (the ORL with "<" when a saturated reflection lies within its markers). limits
-// are the user's warning limits (loss, reflectance and the attenuation
-// of the section before an event), the ones the thresholds dialog shows and sets and the check
-// after an analysis uses. Without a trace or a unit the grid gets one blank row and the
-// read-outs stay.
+// ORL read-outs, by the rule of analysis/math/EventRows.h (the trace report prints the same):
+// limits are the user's loss and reflectance limits, the attenuation is marked above the trace's
+// CT. Without a trace or a unit the grid gets one blank row and the read-outs stay.
 void BuildKeyEventRows(TSorData* trace, TLenUnit* unit, const TTHU& limits, TEventGrid& grid, std::string* eel,
                        std::string* orl);
 // The sections page (6 columns: number, begin, end, loss, loss per km or "?", technique), the
-// loss per km marked above the user's attenuation limit.
-void BuildSectionRows(TSorData* trace, TLenUnit* unit, const TTHU& limits, TEventGrid& grid);
+// loss per km marked above the trace's CT.
+void BuildSectionRows(TSorData* trace, TLenUnit* unit, TEventGrid& grid);
 // The older family's events (3 columns: number, R/S, distance or "no signal").
 void BuildQXRows(TSorData* trace, TLenUnit* unit, TEventGrid& grid);
 

@@ -379,6 +379,12 @@ void TfrmEventsTable::SyncGrid(QTableWidget* widget, const TEventGrid& grid, int
             }
         }
     }
+    if (!grid.Listed) {
+        // Only the blank row of an empty list: nothing to select.
+        if (widget->currentRow() != -1) widget->setCurrentCell(-1, -1);
+        widget->clearSelection();
+        return;
+    }
     if (row >= 0 && row < widget->rowCount() && widget->currentRow() != row) widget->setCurrentCell(row, 0);
 }
 

@@ -58,14 +58,14 @@ TfrmTH::TfrmTH(QWidget* owner, TRef* ref, const TTraceWindowLink& window, const 
 
     Limits->ReadWrite("UserTH", "r");
     if (ref) {
-        TThresholdValues v;
-        v.Load(ref->GetSorData(), *Limits);
-        EditLT->setValue(v.LT);
-        EditRT->setValue(v.RT);
-        EditET->setValue(v.ET);
-        EditCT->setValue(v.CT);
-        EditLTU->setValue(v.LTU);
-        EditRTU->setValue(v.RTU);
+        Loaded.Load(ref->GetSorData(), *Limits);
+        EditLT->setValue(Loaded.LT);
+        EditRT->setValue(Loaded.RT);
+        EditET->setValue(Loaded.ET);
+        EditCT->setValue(Loaded.CT);
+        EditLTU->setValue(Loaded.LTU);
+        EditRTU->setValue(Loaded.RTU);
+        Shown = Values();
     }
 }
 
@@ -84,7 +84,7 @@ TThresholdValues TfrmTH::Values() const {
 
 void TfrmTH::Ok() {
     if (Ref) {
-        const int result = ApplyThresholds(Values(), Ref->GetSorData(), *Limits);
+        const int result = ApplyThresholds(Values().Edited(Shown, Loaded), Loaded, Ref->GetSorData(), *Limits);
         // The trace took the thresholds; the user's limits that did not reach their file are
         // reported rather than lost in silence.
         ReportSettingsSave(result, Limits->FileName.c_str());

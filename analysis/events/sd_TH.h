@@ -22,8 +22,9 @@ public:
     TfrmTH(QWidget* owner, TRef* ref, const TTraceWindowLink& window, const std::string& thresholdsFile = "");
     ~TfrmTH() override;
 
-    // OK: the trace takes the thresholds, the user's limits are written; the dialog closes with
-    // OK. A limit file that cannot be written is reported.
+    // OK: the trace takes the thresholds the user changed, and the user's limits are written
+    // when one of them changed; the dialog closes with OK. A limit file that cannot be written
+    // is reported.
     void Ok();
     // Cancel and Escape end the dialog with mrCancel.
     void reject() override;
@@ -41,4 +42,6 @@ public:
 
     TRef* Ref;
     std::unique_ptr<TTHU> Limits;
+    // The values as read and as the boxes first showed them.
+    TThresholdValues Loaded, Shown;
 };

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "analysis/math/EventCode.h"
+#include "analysis/math/EventRows.h"
 #include "app/base/DialogTexts.h"
 #include "app/base/Ref.h"
 #include "model/LenUnit.h"
@@ -79,8 +80,11 @@ void TRefEventInfoDraw::BuildItems(const TRef* ref) {
 
     const TSorBlockKeyEvents& ke = *s->KeyEvents;
     std::vector<TEventInfoItem> stretches;
-    int32_t prev = ke.GetEvent(0)->EPT;
-    for (int i = 1; i < ke.Events->GetCount(); ++i) {
+    // Event 0 at the trace's start has no box; a first event further out is an event like the
+    // others, with the fibre from the start to it (as the event table counts it).
+    const int first = IsStartEvent(*s, 0) || ke.Events->GetCount() == 0 ? 1 : 0;
+    double prev = first == 1 ? double(ke.GetEvent(0)->EPT) : FibreStartTime(*s);
+    for (int i = first; i < ke.Events->GetCount(); ++i) {
         const TSorBlockKeyEvents1E& e = *ke.GetEvent(i);
         TEventInfoItem event;
         event.Kind = eikEvent;
@@ -89,7 +93,7 @@ void TRefEventInfoDraw::BuildItems(const TRef* ref) {
         event.Saturated = CodeChar(e.EC, 0) == '2';
         // A stored value that is no measurement (an end of its field's range) is left out.
         event.Value = event.ByThreshold ? s->FxdParams->GetEndThreshold() : e.HasLoss() ? e.GetLoss() : std::nan("");
-        event.Reflectance = CodeChar(e.EC, 0) == '0' ? 0.0 : e.GetReflectance();
+        event.Reflectance = HoldsReflectance(e) ? e.GetReflectance() : 0.0; // 0: not written
         items.push_back(event);
 
         TEventInfoItem stretch;

@@ -97,6 +97,9 @@ int TModulePrint::BuildReport(TRefList* refs, const TRect* valueRect, const TRec
         Form = std::make_unique<TfrmPrint>();
         Form->Preferences = Preferences;
         Form->Colors = Colors;
+        // The user's warning limits, which mark the key events as the event table marks them.
+        Form->Limits = TTHU((ExeDir + "ThresH.ini").c_str());
+        Form->Limits.ReadWrite("UserTH", "r");
         Form->Fill(refs, ValueRect, BorderRect, PrintsInColour() ? 1 : 0);
     }
     if (Preferences && Preferences->PrintEx && !ApplySetup()) return 0;

@@ -8,20 +8,16 @@
 // row per call of NextRow. In landscape both tables print side by side, one row of each per
 // report row; in portrait the key event table prints first and the vendor table under it.
 // Counts are the smaller of the stored count and the events held (KeyEventCount, SectionCount).
+// The row texts and their marks are those of the event table (analysis/math/EventRows.h).
 #pragma once
 
 #include <string>
 
+#include "analysis/math/EventRows.h"
+#include "analysis/math/Thresholds.h"
+
 class TLenUnit;
 class TSorData;
-
-struct TKeyEventRowTexts {
-    std::string No, Kind, Location, Loss, Reflectance, Attenuation, CumulativeLoss, Code;
-};
-
-struct TSectionRowTexts {
-    std::string No, Technique, Begin, End, Loss, Attenuation;
-};
 
 // Which tables' titles (title, column titles, unit labels) are enabled for the next record.
 struct TTableTitles {
@@ -52,6 +48,9 @@ public:
     TLenUnit* RowUnit = nullptr;
     // The page is portrait (the report's orientation at the time).
     bool Portrait = false;
+    // The user's warning limits that mark the key events, as the event table marks them (the
+    // report reads them from "ThresH.ini"; defaults until then).
+    TTHU Limits;
 
     // N and M: key events and vendor sections of the trace that may be read.
     int KeyEventRows() const;

@@ -10,6 +10,7 @@
 
 #include "analysis/math/EventCode.h"
 #include "analysis/math/EventCount.h"
+#include "analysis/math/EventRows.h"
 #include "app/base/DialogTexts.h"
 #include "app/base/Ref.h"
 #include "app/base/StringResource.h"
@@ -103,6 +104,11 @@ std::string FileNameOnly(const TString& path) {
     return name;
 }
 
+// A value followed by one blank and its unit; nothing for a value the trace does not hold.
+std::string WithUnit(const std::string& value, const std::string& unit) {
+    return value.empty() ? value : value + " " + unit;
+}
+
 std::string FiberTypeText(int ft) {
     if (ft < 651 || ft > 655) return std::string();
     return Text(20111 + (ft == 655 ? 3 : ft - 651));
@@ -180,8 +186,8 @@ std::string FixedValue(int code, const TRef& ref, const TSorData& s, TLenUnit& u
     case rfRT: return LevelText(u, f.GetReflectanceThreshold()) + " " + dB;
     case rfET: return LevelText(u, f.GetEndThreshold()) + " " + dB;
     case rfCT: return LevelText(u, s.QZVParams->GetAttenuationThreshold()) + " " + dB + "/" + u.GetNameOf(0);
-    case rfEEL: return LevelText(u, s.KeyEvents->GetEndToEndLoss()) + " " + dB;
-    case rfORL: return LevelText(u, s.KeyEvents->GetOpticalReturnLoss()) + " " + dB;
+    case rfEEL: return WithUnit(EndToEndLossText(s, u), dB);
+    case rfORL: return WithUnit(ReturnLossText(s, u), dB);
     default: return std::string();
     }
 }
@@ -195,21 +201,11 @@ std::string EventValue(int code, const TSorData& s, TLenUnit& u) {
     switch (family) {
     case rfEventLocation: return DistanceText(u, s.TimeToDistance(e.EPT)) + " " + u.GetName();
     case rfEventAttenuation: {
-        if (n == 0) return std::string();
-        const double a = e.GetAttenuation();
-        const char* mark = a > s.QZVParams->GetAttenuationThreshold() ? "*" : "";
-        return mark + LevelText(u, a) + " " + dB + "/" + u.GetNameOf(0);
+        const std::string a = EventAttenuationText(s, u, n);
+        return a.empty() ? a : a + " " + dB + "/" + u.GetNameOf(0);
     }
-    case rfEventLoss:
-        if (n == 0) return std::string();
-        if (e.IsEndEvent() && CodeChar(e.EC, 1) != 'O')
-            return ">" + LevelText(u, s.FxdParams->GetEndThreshold()) + " " + dB;
-        return LevelText(u, e.GetLoss()) + " " + dB;
-    case rfEventReflectance: {
-        const char kind = CodeChar(e.EC, 0);
-        if (kind == '0') return std::string();
-        return (kind == '2' ? ">" : "") + LevelText(u, e.GetReflectance()) + " " + dB;
-    }
+    case rfEventLoss: return WithUnit(EventLossText(s, u, n), dB);
+    case rfEventReflectance: return WithUnit(EventReflectanceText(s, u, n), dB);
     default: return std::string();
     }
 }

@@ -122,7 +122,6 @@ TRef* TMeasureSession::ShowData(const TSorData& measured, bool first) {
         filter.CorrectZero(&t);
     }
     if (first) {
-        t.SupParams->SN = "";
         t.SupParams->MFID = "Qirel";
         t.ResetLevels();
     }
@@ -161,6 +160,8 @@ bool TMeasureSession::Finish(const TMeasureRunEnd& run, bool ownWindow, const st
             t.QZVParams->CT = th.CT;
         }
         TSorFilter filter(&t);
+        // A refused run is over too: its trace holds no more than the points that came.
+        if (!run.Cancelled && !usable) t.Progress.Mode = 0;
         if (!run.Cancelled && usable) {
             if (run.DoFilter) filter.NextLevel(1);
             if (modules) modules->RunAuto(run.DoAuto ? acAnalyse : acAnalyseIfNoEnd, &request, 0);

@@ -15,6 +15,7 @@
 #include "host/modules/Modules.h"
 #include "model/Ini.h"
 #include "model/LogFile.h"
+#include "model/Saturate.h"
 #include "model/SorData.h"
 #include "platform/ExeDir.h"
 
@@ -229,6 +230,9 @@ bool TOTDR::InitMeasure() {
     const TLaserRecord* laser = Unit ? Unit->Laser(Unit->CurLaser) : nullptr;
     Trace->GenParams->FT = laser && laser->N[0] == 'M' ? 651 : 652;
     Trace->SupParams->SR = SoftwareVersion;
+    // A module that gives no actual wavelength: the nominal one stands for it, as an instrument's
+    // own traces hold it, rather than 0 nm.
+    if (Trace->FxdParams->AW == 0) Trace->FxdParams->AW = SaturateCast<int16_t>(Trace->GenParams->NW * 10);
     Trace->ResetLevels();
     Trace->SetShift(0.0);
     return true;
@@ -306,7 +310,8 @@ std::string TOTDR::StatusFor(int code) const {
     }
     case cfNoIdentity: return DialogText(kTextInitFailed).c_str();
     case cfNoDriver: return DialogText(kTextNoDriver).c_str();
-    case cfNoPort: return DialogText(kTextPortFailed).c_str();
+    case cfNoPort:
+        return std::string(DialogText(kTextPortFailed).c_str()) + (LinkFailure.empty() ? "" : "\n" + LinkFailure);
     case cfInitFailed:
         if (Error == deLibraryMissing) return DialogText(kTextInitFailed).c_str();
         if (Error == deUnknownModel)

@@ -4,6 +4,7 @@
 
 #include "host/abi/ModuleApi.h"
 #include "host/abi/Port.h"
+#include "host/device/LinkCause.h"
 #include "host/device/OTDR.h"
 #include "host/modules/ModuleDll.h"
 #include "host/modules/Modules.h"
@@ -64,7 +65,11 @@ void TDeviceConnectionThread::Execute() {
         const std::string name = ini.ReadString("hardware", "port_name", "COM1");
 
         int failure = 0;
-        if (device.Connect(name.c_str(), speed, TOTDR::kConnectTimeoutMs) != 0) {
+        const int opened = device.Connect(name.c_str(), speed, TOTDR::kConnectTimeoutMs);
+        device.LinkFailure = opened == 0            ? std::string()
+                             : !device.EntryConnect ? MissingConnectCause(driver)
+                                                    : LinkFailureCause(portType, driver, name, speed, opened);
+        if (opened != 0) {
             failure = cfNoPort;
         } else {
             if (Terminated()) return;

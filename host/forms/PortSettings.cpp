@@ -1,5 +1,6 @@
 #include "host/forms/PortSettings.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/base/DialogTexts.h"
@@ -31,6 +32,10 @@ TPortChoice ReadPortChoice(TIni& ini) {
     } else {
         const std::string name = ini.ReadString(kSection, "port_name", "COM1");
         choice.Port = ItemIndex(kPortItems, kPortItemCount, name.c_str());
+        if (choice.Port < 0 && name.find('/') != std::string::npos) {
+            choice.Port = kPortDevice;
+            choice.Device = name;
+        }
     }
     choice.TcpPort = ini.ReadString(kSection, "tcp_port", kDefaultTcpPort);
     choice.Address = ini.ReadString(kSection, "tcp_ip", kDefaultTcpAddress);
@@ -38,6 +43,13 @@ TPortChoice ReadPortChoice(TIni& ini) {
     const int item = ItemIndex(kSpeedItems, kSpeedItemCount, speed.c_str());
     choice.Speed = item >= 0 ? item : kSpeedItemCount - 1;
     return choice;
+}
+
+std::vector<std::string> DeviceRows(const std::vector<std::string>& present, const std::string& named) {
+    std::vector<std::string> rows;
+    if (!named.empty() && std::find(present.begin(), present.end(), named) == present.end()) rows.push_back(named);
+    rows.insert(rows.end(), present.begin(), present.end());
+    return rows;
 }
 
 bool IsHostAddress(const std::string& text) {
@@ -78,9 +90,10 @@ std::string PortCheckMessage(TPortCheck check) {
 }
 
 bool WritePortChoice(TIni& ini, const TPortChoice& choice) {
-    if (choice.Port >= 0 && choice.Port < kPortUsb) {
+    const bool device = choice.Port == kPortDevice && !choice.Device.empty();
+    if ((choice.Port >= 0 && choice.Port < kPortUsb) || device) {
         ini.WriteString(kSection, "port_type", "com");
-        ini.WriteString(kSection, "port_name", kPortItems[choice.Port]);
+        ini.WriteString(kSection, "port_name", device ? choice.Device.c_str() : kPortItems[choice.Port]);
         const int speed = choice.Speed >= 0 && choice.Speed < kSpeedItemCount ? choice.Speed : kSpeedItemCount - 1;
         ini.WriteString(kSection, "port_speed", kSpeedItems[speed]);
         return true;

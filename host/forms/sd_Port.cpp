@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 
 #include "app/base/DialogTexts.h"
 #include "app/base/FormLocalize.h"
@@ -41,8 +42,8 @@ QPushButton* Button(QWidget* parent, const char* name, const QRect& at) {
 
 } // namespace
 
-TfrmPort::TfrmPort(QWidget* owner, TDeviceWindowLink link, std::string iniPath)
-    : QDialog(owner), Link(std::move(link)), IniPath(std::move(iniPath)) {
+TfrmPort::TfrmPort(QWidget* owner, TDeviceWindowLink link, std::string iniPath, std::vector<std::string> serialDevices)
+    : QDialog(owner), Link(std::move(link)), IniPath(std::move(iniPath)), SerialDevices(std::move(serialDevices)) {
     setObjectName(QStringLiteral("frmPort"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setFixedSize(300, 136);
@@ -110,7 +111,12 @@ void TfrmPort::FormCreate() {
     TIni ini(IniPath.c_str());
     ini.Load(); // a file that cannot be read shows the defaults
     const TPortChoice choice = ReadPortChoice(ini);
-    cbxPort->setCurrentIndex(choice.Port);
+    Devices = DeviceRows(SerialDevices, choice.Device);
+    for (const std::string& device : Devices) cbxPort->addItem(QString::fromLocal8Bit(device.c_str()));
+    int row = choice.Port;
+    if (choice.Port == kPortDevice)
+        row = kPortDevice + int(std::find(Devices.begin(), Devices.end(), choice.Device) - Devices.begin());
+    cbxPort->setCurrentIndex(row);
     cbxPortChange();
     editTCPport->setText(QString::fromLocal8Bit(choice.TcpPort.c_str()));
     editIP->setText(QString::fromLocal8Bit(choice.Address.c_str()));
@@ -125,7 +131,10 @@ void TfrmPort::cbxPortChange() {
 
 TPortChoice TfrmPort::Choice() const {
     TPortChoice choice;
-    choice.Port = cbxPort->currentIndex();
+    const int row = cbxPort->currentIndex();
+    choice.Port = std::min(row, kPortDevice);
+    if (row >= kPortDevice && size_t(row - kPortDevice) < Devices.size())
+        choice.Device = Devices[size_t(row - kPortDevice)];
     choice.Speed = cbxComSpeed->currentIndex();
     choice.Address = editIP->text().toLocal8Bit().toStdString();
     choice.TcpPort = editTCPport->text().toLocal8Bit().toStdString();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -135,30 +136,39 @@ TEST(TEventMoveCore, FirstAndEndEventsShowHalfTheMarkers) {
     EXPECT_EQ(Positions(panel)[4], before[4]);
 }
 
-TEST(TThresholdValues, LoadStoreAndWriteTheUserSection) {
+TEST(TThresholdValues, LoadEditAndWriteTheUserSection) {
     auto s = TTraceBuilder().Segment(100, 20).Fibre(100, -10).Build();
     s->FxdParams->SetLossThreshold(0.15);
     s->FxdParams->SetReflectanceThreshold(-55.0);
     s->FxdParams->SetEndThreshold(4.0);
+    s->QZVParams->SetAttenuationThreshold(0.25);
     const std::string path = ScratchDir("thvalues") + "ThresH.ini";
     TTHU limits(path.c_str());
     limits.THEnd = 0.35;
-    TThresholdValues v;
-    v.Load(s.get(), limits);
-    EXPECT_DOUBLE_EQ(v.LT, 0.15);
-    EXPECT_DOUBLE_EQ(v.RT, -55.0);
-    EXPECT_DOUBLE_EQ(v.ET, 4.0);
-    EXPECT_DOUBLE_EQ(v.CT, 0.35);
-    EXPECT_DOUBLE_EQ(v.LTU, 0.2);
-    EXPECT_DOUBLE_EQ(v.RTU, -60.0);
+    TThresholdValues loaded;
+    loaded.Load(s.get(), limits);
+    EXPECT_DOUBLE_EQ(loaded.LT, 0.15);
+    EXPECT_DOUBLE_EQ(loaded.RT, -55.0);
+    EXPECT_DOUBLE_EQ(loaded.ET, 4.0);
+    EXPECT_DOUBLE_EQ(loaded.CT, 0.25); // the trace's, which marks its sections
+    EXPECT_DOUBLE_EQ(loaded.LTU, 0.2);
+    EXPECT_DOUBLE_EQ(loaded.RTU, -60.0);
+    EXPECT_DOUBLE_EQ(loaded.UserCT, 0.35);
 
+    // Nothing edited: nothing changes, nothing is written.
+    EXPECT_EQ(ApplyThresholds(loaded.Edited(loaded, loaded), loaded, s.get(), limits), 0);
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    TThresholdValues v = loaded;
     v.LT = 0.5;
     v.RT = -40.0;
     v.ET = 70000.0; // beyond the 16-bit field: held at its largest value
     v.CT = 0.4;
     v.LTU = 1.5;
     v.RTU = -35.0;
-    EXPECT_EQ(ApplyThresholds(v, s.get(), limits), 0);
+    const TThresholdValues edited = v.Edited(loaded, loaded);
+    EXPECT_DOUBLE_EQ(edited.UserCT, 0.4); // an edited CT is the user's attenuation limit too
+    EXPECT_EQ(ApplyThresholds(edited, loaded, s.get(), limits), 0);
     EXPECT_EQ(s->FxdParams->LT, 500);
     EXPECT_EQ(s->FxdParams->RT, 40000);
     EXPECT_EQ(s->FxdParams->ET, 65535);
@@ -195,7 +205,7 @@ TEST(TRefractiveIndexCore, NewIndexScalesAttenuationAndKeepsMarkerTimes) {
     EXPECT_EQ(s->KeyEvents->GetEvent(1)->ACI, 300);
 
     ASSERT_TRUE(ri.Apply(1.5, link));
-    EXPECT_EQ(calls, 11011);
+    EXPECT_EQ(calls, 11110); // the view's ranges are made again for the moved distances
     EXPECT_EQ(s->FxdParams->GI, 150000);
     EXPECT_NEAR(s->KeyEvents->GetEvent(1)->ACI, 0.3 / 1.468 * 1.5 * 1000, 1);
     EXPECT_NEAR(s->KeyEvents->GetEvent(2)->ACI, 0.2 / 1.468 * 1.5 * 1000, 1);

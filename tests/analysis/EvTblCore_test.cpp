@@ -105,14 +105,14 @@ TEST(EventTableRows, KeyEventsWithMarksAndCumulativeLoss) {
     auto s = EventLinkTrace();
     TLenUnit unit;
     TTHU limits("/nonexistent/ThresH.ini"); // defaults: loss 0.2 dB, reflectance -60 dB
-    limits.THEnd = 0.3;
     TEventGrid grid(8);
     std::string eel, orl;
     BuildKeyEventRows(s.get(), &unit, limits, grid, &eel, &orl);
 
     ASSERT_EQ(grid.RowCount(), 4);
     const double d1 = s->TimeToDistance(5000), d2 = s->TimeToDistance(12000), d3 = s->TimeToDistance(20000);
-    // Event 1: reflectance above -60, loss above 0.2 and attenuation above 0.3 (one mark);
+    // Event 1: reflectance above -60, loss above 0.2 and attenuation above the trace's CT of 0.3
+    // (one mark, and one on the attenuation itself);
     // event 2 within every limit; the end event's reflectance is above -60.
     EXPECT_EQ(Column(grid, 0), (std::vector<std::string>{"0", "*1", "2", "*3"}));
     EXPECT_EQ(Column(grid, 1), (std::vector<std::string>{"S", "R", "S", "R"}));
@@ -121,7 +121,7 @@ TEST(EventTableRows, KeyEventsWithMarksAndCumulativeLoss) {
     EXPECT_EQ(Column(grid, 3), (std::vector<std::string>{"", Lvl(-45), "", ">" + Lvl(-30)}));
     // The end event shows the end threshold as a limit, not its loss.
     EXPECT_EQ(Column(grid, 4), (std::vector<std::string>{"", Lvl(0.3), Lvl(0.1), ">" + Lvl(3.0)}));
-    EXPECT_EQ(Column(grid, 5), (std::vector<std::string>{"", Lvl(0.35), Lvl(0.2), Lvl(0.25)}));
+    EXPECT_EQ(Column(grid, 5), (std::vector<std::string>{"", "*" + Lvl(0.35), Lvl(0.2), Lvl(0.25)}));
     // Cumulative: ACI1 L1, then + EL1 + ACI2 L2, then + EL2 + ACI3 L3 (the end's loss counts
     // after it).
     const double c1 = 0.35 * d1;
@@ -146,7 +146,7 @@ TEST(EventTableRows, WarningMarkFollowsEachLimit) {
     struct TCase {
         const char* name;
         double lossLimit, reflectanceLimit;
-        double attenuationLimit; // dB/km
+        double attenuationLimit; // dB/km, the trace's CT
         std::vector<std::string> numbers;
     } cases[] = {
         {"all limits high", 5.0, -10.0, 0.9, {"0", "1", "2", "3"}},
@@ -158,14 +158,14 @@ TEST(EventTableRows, WarningMarkFollowsEachLimit) {
     };
     for (const TCase& c : cases) {
         auto s = EventLinkTrace();
-        // The trace's own stored threshold is not the limit: the user's is, as the
-        // thresholds dialog shows it.
-        s->QZVParams->CT = 100;
+        // The attenuation limit is the trace's own, as the thresholds dialog shows it; the
+        // user's attenuation limit of "ThresH.ini" does not mark.
+        s->QZVParams->SetAttenuationThreshold(c.attenuationLimit);
         TLenUnit unit;
         TTHU limits("/nonexistent/ThresH.ini");
         limits.THLoss = c.lossLimit;
         limits.THRef = c.reflectanceLimit;
-        limits.THEnd = c.attenuationLimit;
+        limits.THEnd = 0.01;
         TEventGrid grid(8);
         BuildKeyEventRows(s.get(), &unit, limits, grid, nullptr, nullptr);
         EXPECT_EQ(Column(grid, 0), c.numbers) << c.name;
@@ -238,7 +238,7 @@ TEST(EventTableRows, ValuesThatAreNoMeasurementAreBlank) {
     BuildKeyEventRows(s.get(), &unit, limits, grid, &eel, &orl);
     const double d1 = s->TimeToDistance(5000), d2 = s->TimeToDistance(12000), d3 = s->TimeToDistance(20000);
     EXPECT_EQ(Column(grid, 4), (std::vector<std::string>{"", "", Lvl(0.1), ">" + Lvl(3.0)}));
-    EXPECT_EQ(Column(grid, 5), (std::vector<std::string>{"", Lvl(0.35), "", Lvl(0.25)}));
+    EXPECT_EQ(Column(grid, 5), (std::vector<std::string>{"", "*" + Lvl(0.35), "", Lvl(0.25)}));
     const double c1 = 0.35 * d1;
     const double c3 = c1 + 0.1 + 0.25 * (d3 - d2);
     EXPECT_EQ(Column(grid, 6), (std::vector<std::string>{"", Lvl(c1), Lvl(c1), Lvl(c3)}));
@@ -264,11 +264,9 @@ TEST(EventTableRows, SectionsAndOlderFamilyEvents) {
     auto* c = AddSection(s.get(), 13000, 14000, "LS");
     c->EL = 900; // far above 0.3 dB/km
     TLenUnit unit;
-    TTHU limits("/nonexistent/ThresH.ini");
-    limits.THEnd = 0.3;
-    s->QZVParams->CT = 1000; // the trace's own threshold does not mark
+    s->QZVParams->CT = 300; // the trace's own threshold marks
     TEventGrid sections(6);
-    BuildSectionRows(s.get(), &unit, limits, sections);
+    BuildSectionRows(s.get(), &unit, sections);
     ASSERT_EQ(sections.RowCount(), 3);
     const double len = s->TimeToDistance(11000) - s->TimeToDistance(1000);
     EXPECT_EQ(Column(sections, 0), (std::vector<std::string>{"1", "2", "3"}));
@@ -317,7 +315,7 @@ TEST(EventTableRows, RowsFollowTheSmallerOfTheStoredCountAndTheEventsHeld) {
         TTHU limits("/nonexistent/ThresH.ini");
         TEventGrid keys(8), sections(6);
         BuildKeyEventRows(s.get(), &unit, limits, keys, nullptr, nullptr);
-        BuildSectionRows(s.get(), &unit, limits, sections);
+        BuildSectionRows(s.get(), &unit, sections);
         EXPECT_EQ(keys.RowCount(), c.keyRows) << c.name;
         EXPECT_EQ(sections.RowCount(), c.sectionRows) << c.name;
     }

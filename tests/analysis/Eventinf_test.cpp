@@ -150,6 +150,27 @@ TEST(TRefEventInfoDraw, ItemsInListOrderWithTheirValues) {
     EXPECT_EQ(info.GetItem(2).Kind, eikStretch);
 }
 
+// The boxes on the trace show what the event table shows: a first event away from the trace's
+// start is an event with its box and the stretch before it, and a reflectance of 0 dB or more
+// (none a fibre can give) is not written.
+TEST(TRefEventInfoDraw, BoxesFollowTheEventTable) {
+    auto ref = MakeRef();
+    Event(*ref, 50000, "1F9999", 400, -40000, 350); // 1 km in: a connector, not the start
+    Event(*ref, 100000, "1F9999", 500, 4014, 360);  // a reflectance of +4 dB
+    TRefEventInfoDraw info;
+    info.BuildItems(ref.get());
+    std::vector<int> kinds;
+    for (const TEventInfoItem& item : info.GetItems()) kinds.push_back(item.Kind);
+    EXPECT_EQ(kinds, (std::vector<int>{0, 0, 1, 1}));
+    ASSERT_EQ(info.GetCount(), 4);
+    EXPECT_EQ(info.GetItem(0).X, Position(50000));
+    EXPECT_DOUBLE_EQ(info.GetItem(0).Value, 0.4);
+    EXPECT_DOUBLE_EQ(info.GetItem(0).Reflectance, -40.0);
+    EXPECT_DOUBLE_EQ(info.GetItem(1).Reflectance, 0.0);             // not written
+    EXPECT_EQ(info.GetItem(2).X, int32_t(Km(50000) * 10000 * 0.5)); // from the start to event 0
+    EXPECT_DOUBLE_EQ(info.GetItem(2).Value, 0.35);
+}
+
 TEST(TRefEventInfoDraw, BoxesPositionsTextsAndTheOverlapRule) {
     auto ref = ReferenceTrace();
     TLenUnit unit;

@@ -179,7 +179,7 @@ TEST(TPrintRows, RowTextsByEventKindAndSection) {
     EXPECT_EQ(key(0).Kind, "R");
     EXPECT_EQ(key(0).Reflectance, "-40.000");
     EXPECT_EQ(key(0).Loss, "");
-    EXPECT_EQ(key(0).No, "0");
+    EXPECT_EQ(key(0).No, "*0"); // above the user's reflectance limit (-60 dB unless read)
     EXPECT_EQ(key(1).Kind, "S");
     EXPECT_EQ(key(1).Reflectance, "");
     EXPECT_EQ(key(1).Attenuation, "*0.500");

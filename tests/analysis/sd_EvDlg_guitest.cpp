@@ -80,7 +80,7 @@ TEST(TfrmTH, OkOnAMissingFileWritesTheUserSection) {
     EXPECT_DOUBLE_EQ(dialog.EditLT->value(), 0.15);
     EXPECT_DOUBLE_EQ(dialog.EditRT->value(), -55.0);
     EXPECT_DOUBLE_EQ(dialog.EditET->value(), 4.0);
-    EXPECT_DOUBLE_EQ(dialog.EditCT->value(), 0.1); // the user's defaults: no file yet
+    EXPECT_DOUBLE_EQ(dialog.EditCT->value(), 0.3); // the trace's own attenuation threshold
     EXPECT_DOUBLE_EQ(dialog.EditLTU->value(), 0.2);
     EXPECT_DOUBLE_EQ(dialog.EditRTU->value(), -60.0);
     EXPECT_DOUBLE_EQ(dialog.EditRT->maximum(), 0.0);
@@ -98,11 +98,47 @@ TEST(TfrmTH, OkOnAMissingFileWritesTheUserSection) {
     EXPECT_EQ(f.ref.SorData->FxdParams->LT, 300);
     EXPECT_EQ(f.ref.SorData->QZVParams->CT, 250);
 
-    // Unchanged values are written all the same, and read back by the next dialog.
+    // Read back by the next dialog; unchanged values leave the file as it is.
     TfrmTH again(&f.window, &f.ref, f.link, path);
     EXPECT_DOUBLE_EQ(again.EditRTU->value(), -45.5);
     again.Ok();
     EXPECT_EQ(ReadFileText(path), "[UserTH]\nTHLoss=0.5\nTHRef=-45.5\nTHEnd=0.25\n\n");
+}
+
+// Values are written back only when the user changed them: a value with more decimals than its
+// box shows keeps them through an OK, in the trace and in the file.
+TEST(TfrmTH, OkKeepsTheValuesTheUserLeftAlone) {
+    TDialogFixture f;
+    TSorBlockFixedParameters& fx = *f.ref.SorData->FxdParams;
+    fx.ET = 14464;
+    fx.LT = 123;
+    fx.RT = 55555;
+    f.ref.SorData->QZVParams->CT = 333;
+    const std::string path = ScratchDir("th-kept") + "ThresH.ini";
+    const std::string file = "[UserTH]\nTHLoss=0.125\nTHRef=-55.555\nTHEnd=0.4\n";
+    ASSERT_TRUE(WriteFileText(path, file));
+    {
+        TfrmTH dialog(&f.window, &f.ref, f.link, path);
+        EXPECT_DOUBLE_EQ(dialog.EditET->value(), 14.46); // as the box shows it
+        EXPECT_DOUBLE_EQ(dialog.EditCT->value(), 0.33);  // the trace's own attenuation threshold
+        dialog.btnOk->click();
+        EXPECT_EQ(dialog.result(), mrOk);
+    }
+    EXPECT_EQ(fx.ET, 14464);
+    EXPECT_EQ(fx.LT, 123);
+    EXPECT_EQ(fx.RT, 55555);
+    EXPECT_EQ(f.ref.SorData->QZVParams->CT, 333);
+    EXPECT_EQ(ReadFileText(path), file);
+
+    // A changed value is taken as typed; the others stay as they were.
+    TfrmTH dialog(&f.window, &f.ref, f.link, path);
+    dialog.EditET->setValue(10.0);
+    dialog.EditCT->setValue(0.35);
+    dialog.btnOk->click();
+    EXPECT_EQ(fx.ET, 10000);
+    EXPECT_EQ(fx.LT, 123);
+    EXPECT_EQ(f.ref.SorData->QZVParams->CT, 350);
+    EXPECT_EQ(ReadFileText(path), "[UserTH]\nTHLoss=0.125\nTHRef=-55.555\nTHEnd=0.35\n\n");
 }
 
 TEST(TfrmTH, AFileThatCannotBeWrittenIsReported) {
@@ -112,6 +148,7 @@ TEST(TfrmTH, AFileThatCannotBeWrittenIsReported) {
     const std::string folder = ScratchDir("th-folder"); // a folder where the file should be
     TfrmTH dialog(&f.window, &f.ref, f.link, folder);
     dialog.EditLT->setValue(0.4);
+    dialog.EditLTU->setValue(0.4);
     dialog.Ok();
     SetPrompter(nullptr);
     EXPECT_EQ(dialog.result(), mrOk);

@@ -197,6 +197,22 @@ TEST(TfrmEventsTable, GridsReadoutsAndClipboard) {
     EXPECT_FALSE(t->Core().HasWindow);
 }
 
+// A page that lists nothing shows its one blank row without selecting it; a page with entries
+// keeps its current row.
+TEST(TfrmEventsTable, APageWithoutEntriesHighlightsNoRow) {
+    TTableFixture f;
+    TfrmEventsTable* t = f.table;
+    t->pgcEvents->setCurrentIndex(etpSections);
+    QApplication::processEvents();
+    ASSERT_EQ(t->grdEventsQZV->rowCount(), 1);
+    EXPECT_TRUE(t->grdEventsQZV->selectedItems().isEmpty());
+    EXPECT_EQ(t->grdEventsQZV->currentRow(), -1);
+    t->pgcEvents->setCurrentIndex(etpKeyEvents);
+    QApplication::processEvents();
+    EXPECT_EQ(t->grdEventsSOR->currentRow(), 0);
+    EXPECT_FALSE(t->grdEventsSOR->selectedItems().isEmpty());
+}
+
 TEST(TfrmEventsTable, CommentEditingStoresTheCommentAndEnablesTheMainWindowOnEveryPath) {
     // Enter in the edit: the focus goes to the grid.
     {

@@ -97,6 +97,14 @@ protected:
         EXPECT_TRUE(WriteSorFile(t, path.c_str()));
         return path;
     }
+    // A new trace window with a trace of the fixtures named dir + name.
+    TfrmChild* TraceWindow(const std::string& name) {
+        auto* child = new TfrmChild(main.get());
+        auto* ref = new TRef((dir + name).c_str());
+        sorfix::MakeTrace(*ref->SorData, 1500, false);
+        child->AddRef(ref);
+        return child;
+    }
     // A batch entry for a trace named path (module number module), without analysis.
     void AddEntry(const std::string& path, const char* module) {
         TRef ref(path.c_str());
@@ -250,6 +258,34 @@ TEST_F(BatchCommandsTest, SaveWithTheSpreadsheetOptionWritesAWorkbookBesideTheTr
     EXPECT_EQ(cells["B1"], "1500");
     EXPECT_EQ(cells["B2"], "km"); // the unit of the distances, which are in km
     EXPECT_EQ(cells["A1502"], "1499");
+    EXPECT_TRUE(prompter.Texts.empty());
+}
+
+// Save As, and the first Save of a measured trace (which asks for a name), write the workbook as
+// Save does.
+TEST_F(BatchCommandsTest, SaveAsWithTheSpreadsheetOptionWritesAWorkbookToo) {
+    if (!workbook::HaveUnzip()) GTEST_SKIP() << "unzip not found";
+    main->ExcelExport = 1;
+    TfrmChild* child = TraceWindow("meas01.sor");
+    child->RefList->GetRef(0)->NotSaved = 1;
+    const struct {
+        int tag;    // the command
+        int answer; // of the save dialog: 0 cancels
+        const char* name;
+    } saves[] = {{ctFileSave, 1, "route 9"}, {ctFileSaveAs, 1, "route 10"}, {ctFileSaveAs, 0, "route 11"}};
+    for (const auto& c : saves) {
+        dialogs.Answer = c.answer;
+        dialogs.Typed = dir + c.name + ".sor";
+        child->DoAction(c.tag);
+        const std::string book = dir + c.name + ".xlsx";
+        EXPECT_EQ(std::filesystem::exists(dir + c.name + ".sor"), c.answer != 0) << c.name;
+        if (c.answer == 0) {
+            EXPECT_FALSE(std::filesystem::exists(book)) << "cancelled: nothing written";
+            continue;
+        }
+        ASSERT_TRUE(workbook::ArchiveIsWhole(book)) << c.name;
+        EXPECT_EQ(workbook::Cells(book)["B1"], "1500");
+    }
     EXPECT_TRUE(prompter.Texts.empty());
 }
 

@@ -313,8 +313,8 @@ TEST(ChildUserThresholds, AnyLimitExceededStrictly) {
         s.KeyEvents->GetEvent(i)->ER = -70000;
         s.KeyEvents->GetEvent(i)->ACI = 300;
     }
-    TTHU limits; // 0.2 dB, -60 dB, 0.1 dB/km
-    limits.THEnd = 0.3;
+    TTHU limits; // 0.2 dB, -60 dB, 0.1 dB/km: the attenuation is judged by the trace's CT
+    s.QZVParams->SetAttenuationThreshold(0.3);
     EXPECT_FALSE(ExceedsUserThresholds(s, limits));
 
     struct Case {
@@ -332,7 +332,11 @@ TEST(ChildUserThresholds, AnyLimitExceededStrictly) {
              t.KeyEvents->GetEvent(1)->ER = -20000;
          },
          false},
-        {"the attenuation before event 0", [](TSorData& t) { t.KeyEvents->GetEvent(0)->ACI = 301; }, true},
+        // Event 0 lies at the trace's start: no fibre before it.
+        {"the attenuation before event 0", [](TSorData& t) { t.KeyEvents->GetEvent(0)->ACI = 301; }, false},
+        {"an attenuation above the user's limit but within CT",
+         [](TSorData& t) { t.KeyEvents->GetEvent(1)->ACI = 299; }, false},
+        {"the attenuation before event 1", [](TSorData& t) { t.KeyEvents->GetEvent(1)->ACI = 301; }, true},
         {"the attenuation before the end", [](TSorData& t) { t.KeyEvents->GetEvent(2)->ACI = 301; }, true},
     };
     for (const Case& c : cases) {

@@ -13,15 +13,20 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "analysis/TraceBuilder.h"
 #include "analysis/batch/Refbatch.h"
+#include "analysis/events/EvDlgCore.h"
 #include "app/base/StringResource.h"
 #include "app/sd_Child.h"
 #include "app/sd_ChildCore.h"
 #include "app/sd_Main.h"
 #include "app/StatusPanels.h"
 #include "model/LenUnit.h"
+#include "model/SorFile.h"
 #include "support/FrameControls.h"
 #include "support/SorFixtures.h"
+#include "support/TestData.h"
+#include "synth/SynthTrace.h"
 #include "view/ImageCanvas.h"
 #include "view/PaintBoxWidget.h"
 #include "view/Refoview.h"
@@ -405,6 +410,79 @@ TEST_F(ChildWindowTest, ActivationMovesTheSharedControls) {
     a->RefBox->MarkersBox->ShiftMarker(0, -20);
     EXPECT_EQ(Label(FrameControl<QLabel>(*main, "lblL1Value")), l1);
     EXPECT_EQ(Label(FrameControl<QLabel>(*main, "lblL2Value")), l2);
+}
+
+// Key events that store no marker places (as files of revision 1.0 and of other makers hold
+// them): the markers are placed around the event from its time and pulse, clear of its dead
+// zone and of its neighbours', so the splice-loss read-out measures the event.
+TEST_F(ChildWindowTest, MarkersOfAnEventWithoutStoredPlacesSurroundIt) {
+    auto* ref = new TRef("/data/no markers.sor");
+    std::string error;
+    ASSERT_TRUE(BuildSynthTrace("level=-10 att=0.3 event=6,0.5 end=15,-30 noise=none", *ref->SorData, &error)) << error;
+    TSorData& s = *ref->SorData;
+    auto at = [&](double km) { return int32_t(s.DistanceToTime(km)); };
+    AddKeyEvent(&s, 0, "1F9999");
+    AddKeyEvent(&s, at(6), "0F9999")->SetEL(0.5);
+    AddKeyEvent(&s, at(15), "1E9999");
+    TfrmChild* c = NewWindow(ref);
+    TRefBox& box = *c->RefBox;
+    c->SelectEvent(1, true, 1);
+    ASSERT_EQ(box.GetRegime(), rgDamping);
+    int32_t m[5];
+    for (int i = 0; i < 5; ++i) m[i] = box.GetMarker(i)->GetPosition();
+    const double pixel = double(box.MarkersBox->PositionsInPixels(1)); // markers stand on pixels
+    EXPECT_NEAR(m[2], Position(s, at(6)), pixel);
+    EXPECT_TRUE(m[0] < m[1] && m[1] < m[2] && m[2] < m[3] && m[3] < m[4])
+        << m[0] << " " << m[1] << " " << m[2] << " " << m[3] << " " << m[4];
+    const std::string step = Label(FrameControl<QLabel>(*main, "lblDBValue"));
+    EXPECT_NEAR(std::atof(step.c_str()), 0.5, 0.02) << step;
+}
+
+// A maker's trace without marker places: its first splice's markers stand around it.
+TEST_F(ChildWindowTest, MarkersOfASampleEventWithoutStoredPlacesSurroundIt) {
+    VANTREL_REQUIRE_SAMPLES();
+    auto* ref = new TRef((SampleTraceDir() + "/example1-noyes-ofl280.sor").c_str());
+    TSorFile f(ref->FileName.c_str(), "rb");
+    ref->SorData->Read(&f);
+    TfrmChild* c = NewWindow(ref);
+    const TSorData& s = *ref->SorData;
+    ASSERT_GE(s.KeyEvents->Events->GetCount(), 2);
+    TRefBox& box = *c->RefBox;
+    // Zoomed in on the first 60 m, as a user looks at an event 11 m into the fibre.
+    box.SetXBorderMin(-100);
+    box.SetXBorderMax(500);
+    c->SelectEvent(1, true, 1);
+    const int32_t event = Position(s, s.KeyEvents->GetEvent(1)->EPT);
+    int32_t m[5];
+    for (int i = 0; i < 5; ++i) m[i] = box.GetMarker(i)->GetPosition();
+    EXPECT_NEAR(m[2], event, double(box.MarkersBox->PositionsInPixels(1)));
+    EXPECT_TRUE(m[0] <= m[1] && m[1] < event && event < m[3] && m[3] < m[4])
+        << m[0] << " " << m[1] << " " << m[2] << " " << m[3] << " " << m[4];
+}
+
+// A new refractive index moves every distance of the trace: the X axis follows it, the window
+// keeps showing the same stretch of fibre and the markers their times.
+TEST_F(ChildWindowTest, TheXAxisFollowsANewRefractiveIndex) {
+    TRef* ref = Trace("/data/index.sor");
+    TfrmChild* c = NewWindow(ref);
+    TRefBox& box = *c->RefBox;
+    const TSorData& s = *ref->SorData;
+    // Zoomed into the middle third.
+    const int32_t span = box.GetXValueMax() - box.GetXValueMin();
+    box.SetXBorderMin(box.GetXValueMin() + span / 3);
+    box.SetXBorderMax(box.GetXValueMin() + 2 * span / 3);
+    box.MarkersBox->SetMarkerPosition(3, box.GetXValueMin() + span / 2);
+    box.MarkersBox->SetMarkerPosition(1, box.GetXValueMin() + span / 3 + 100);
+    const double t1 = s.DistanceToTime(box.GetMarker(1)->GetPosition() * 0.0001);
+    const double borderTime = s.DistanceToTime(box.GetXBorderMin() * 0.0001);
+    TRefractiveIndexCore ri(ref->SorData, &box, main->LenUnit.get());
+    ASSERT_TRUE(ri.Apply(1.2, MakeTraceWindowLink(c, main->LenUnit.get())));
+    EXPECT_EQ(box.GetXValueMax(), TruncToInt32(s.GetEndDistance() * 10000));
+    const double pixel = double(box.MarkersBox->PositionsInPixels(1));
+    EXPECT_NEAR(box.GetXBorderMin(), s.TimeToDistance(borderTime) * 10000, pixel);
+    EXPECT_NEAR(box.GetMarker(1)->GetPosition(), s.TimeToDistance(t1) * 10000, pixel);
+    EXPECT_NE(c->lblViewAreaX->text().indexOf(QString::fromStdString(Distance(box.GetXBorderMax() * 0.0001))), -1)
+        << c->lblViewAreaX->text().toStdString();
 }
 
 TEST_F(ChildWindowTest, DampingRightAfterOpeningMeasuresOnTheTrace) {

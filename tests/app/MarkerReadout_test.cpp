@@ -184,6 +184,38 @@ TEST_F(MarkerReadoutTest, SectionReflectanceOfItsHighestPeak) {
     EXPECT_NEAR(Value(out.Refl), EventReflectance(s.get(), Time(in, 3), kPeakLevel - Fibre(kPeak - 1)), 0.02);
 }
 
+// The read-out shows values as the event table does: a reflectance of 0 dB or more (none a fibre
+// gives) is left blank, and the return loss over a saturated reflection is a bound.
+TEST_F(MarkerReadoutTest, ReadOutsKeepTheTablesRules) {
+    const struct {
+        double peak; // dB, over a fibre at -40 dB
+        const char* code;
+        bool reflectance, bound;
+    } cases[] = {{0.0, "1F9999", false, false}, {-20.0, "2F9999", true, true}, {-20.0, "1F9999", true, false}};
+    for (const auto& c : cases) {
+        s = TTraceBuilder()
+                .Segment(2000, 500.0)
+                .GroupIndex(1.5)
+                .Fibre(2000, -40.0, kDropPerPoint)
+                .Peak(kPeak, 10, c.peak)
+                .Build();
+        AddKeyEvent(s.get(), 0, "0F9999", {0, 0, int32_t(s->PointToTime(20)), 0, 0});
+        AddKeyEvent(s.get(), int32_t(s->PointToTime(kPeak)), c.code);
+        AddKeyEvent(s.get(), int32_t(s->PointToTime(1900)), "0E9999");
+        TMarkerReadout out;
+        ComputeMarkerReadout(Input(rgLength, {0, 100, 0, 1500, 0}), out);
+        EXPECT_EQ(!out.Refl.empty(), c.reflectance) << c.peak << " " << out.Refl;
+        if (c.bound) {
+            ASSERT_FALSE(out.ORL.empty());
+            EXPECT_EQ(out.ORL[0], '<') << out.ORL;
+        } else if (!out.ORL.empty()) {
+            EXPECT_NE(out.ORL[0], '<') << out.ORL;
+        }
+        ComputeMarkerReadout(Input(rgReflection, {0, 990, 0, kPeak + 5, 0}), out);
+        EXPECT_EQ(!out.DB.empty(), c.reflectance) << c.peak << " " << out.DB;
+    }
+}
+
 TEST_F(MarkerReadoutTest, OnlyMarkersOneAndThreeChangeTheirDistances) {
     TMarkerReadout out;
     out.L1 = "kept 1";

@@ -3,11 +3,9 @@
 #include <string>
 
 #include "analysis/math/Thresholds.h"
-#include "app/ChildCommands.h"
 #include "app/base/RefPreferences.h"
 #include "model/LenUnit.h"
 #include "model/Ini.h"
-#include "model/SorData.h"
 #include "support/TestData.h"
 
 namespace {
@@ -57,24 +55,6 @@ TEST(ShippedSettings, ThresholdsHoldTheUserLimits) {
     TIni ini(path.c_str());
     ASSERT_EQ(ini.Load(), 0);
     EXPECT_EQ(ini.SaveToString(), ReadFileText(path));
-
-    // The attenuation limit warns of a bad section, not of every healthy fibre (0.19 dB/km at
-    // 1550 nm to 0.34 dB/km at 1310 nm).
-    struct Case {
-        double attenuation;
-        bool warned;
-    } cases[] = {{0.19, false}, {0.25, false}, {0.34, false}, {0.45, true}};
-    for (const Case& c : cases) {
-        TSorData s;
-        for (int i = 0; i < 3; ++i) {
-            auto* e = new TSorBlockKeyEvents1E;
-            e->EC = i == 2 ? "0E9999" : "0F9999";
-            e->SetEL(0.05);
-            e->SetACI(i == 0 ? 0.0 : c.attenuation);
-            s.KeyEvents->Events->Add(e);
-        }
-        EXPECT_EQ(ExceedsUserThresholds(s, user), c.warned) << c.attenuation;
-    }
 }
 
 // A fresh install opens to its main window without connecting to an instrument nobody has

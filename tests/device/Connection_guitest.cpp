@@ -309,6 +309,35 @@ TEST_F(MainConnectTest, AnUnattendedStartShowsNoDialogAndLogsTheOutcome) {
         << log;
 }
 
+// A link that does not open says why, in the dialog and in the log: the link driver, the port
+// and what its error code means.
+TEST_F(MainConnectTest, ALinkThatDoesNotOpenSaysWhy) {
+    TSimTcpServer server;
+    ASSERT_TRUE(server.Start());
+    ServeOverTcp(server);
+    const int port = server.Port();
+    server.Stop(); // nobody listens there now
+    ASSERT_TRUE(WriteFileText(dir + "Vantrel.ini", ReadFileText(dir + "Vantrel.ini") + "[common]\nloglevel=7\n"));
+    Make();
+    EXPECT_EQ(main->ConnectDevice(), 0);
+    const std::string refused = "kalotcp.so to 127.0.0.1:" + std::to_string(port) +
+                                ": the host name did not resolve or the connection was refused (error 1).";
+    ASSERT_EQ(Outcomes.size(), 1u);
+    EXPECT_EQ(Outcomes[0],
+              "error: Can't initialize this communication port.\nMay be in use by other application.\n" + refused);
+    EXPECT_NE(ReadFileText(dir + "Vantrel.log").find(refused), std::string::npos) << ReadFileText(dir + "Vantrel.log");
+
+    // USB with no instrument in its list.
+    ASSERT_TRUE(WriteFileText(dir + "Vantrel.ini", "[hardware]\nport_type=usb\n\n[port]\nusb=" + TestBinDir() +
+                                                       "/kalousb.so\n\n[common]\nloglevel=7\n"));
+    Make();
+    EXPECT_EQ(main->ConnectDevice(), 0);
+    const std::string usb = "kalousb.so: no instrument that usb.ini lists could be opened (error 4).";
+    ASSERT_EQ(Outcomes.size(), 2u);
+    EXPECT_NE(Outcomes[1].find(usb), std::string::npos) << Outcomes[1];
+    EXPECT_NE(ReadFileText(dir + "Vantrel.log").find(usb), std::string::npos);
+}
+
 TEST_F(MainConnectTest, AnInstrumentThatAnswersNoiseFailsAndSaysSo) {
     // The wake-up is answered, then every command with noise: whatever model the noise names,
     // the connection fails, the dialog shows it, and Model.ini stays as it was.

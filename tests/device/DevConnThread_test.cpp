@@ -70,10 +70,13 @@ TEST(ConnectionProcedure, AttemptsRetriesAndFinishCodes) {
          0, 0, "Error!"},
         {"library that fails the device", "sim", "fake_korvane_initdevice5.so", 0, 0, csFailed, cfInitFailed, 8, 8, 7,
          7, "Can't initialize hardware.\nError code: 5."},
+        // The cause follows: the driver, the port and the driver's code.
         {"open refused every time", "sim", "fake_korvane.so", 0, 100, csFailed, cfNoPort, 8, 8, 7, 7,
-         "Can't initialize this communication port.\nMay be in use by other application."},
+         "Can't initialize this communication port.\nMay be in use by other application.\nsim_link_driver.so on sim: "
+         "the link did not open (error 1)."},
         {"driver without _Connect", "noconnect", "fake_korvane.so", 0, 0, csFailed, cfNoPort, 8, 0, 0, 0,
-         "Can't initialize this communication port.\nMay be in use by other application."},
+         "Can't initialize this communication port.\nMay be in use by other application.\n"
+         "sim_link_driver_noconnect.so: the driver has no _Connect."},
         {"a model Model.ini does not know", "sim", "fake_korvane.so", 0, 0, csFailed, cfInitFailed, 8, 8, 7, 7,
          "Can't initialize hardware.\nNo measurement library for model 24097 in <dir>Model.ini (section [24097], "
          "key FDLL).",

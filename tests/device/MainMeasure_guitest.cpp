@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QStatusBar>
 #include <QTimer>
 #include <cerrno>
@@ -23,12 +24,15 @@
 #include "app/base/Prompter.h"
 #include "app/base/Ref.h"
 #include "app/sd_Child.h"
+#include "app/StatusPanels.h"
 #include "app/sd_Main.h"
 #include "host/device/OTDR.h"
 #include "host/device/sd_MeasCore.h"
 #include "host/modules/ModuleDll.h"
 #include "host/modules/Modules.h"
 #include "model/SorData.h"
+#include "view/ImageCanvas.h"
+#include "view/PaintBoxWidget.h"
 #include "model/SorFile.h"
 #include "support/BoxRecorder.h"
 #include "support/SorFixtures.h"
@@ -104,6 +108,7 @@ TEST_F(MainMeasureTest, AnAveragedRunFillsANewWindowAndWritesItsFiles) {
     EXPECT_EQ(ref->NotSaved, 1);
     EXPECT_EQ(std::string(ref->FileName.c_str()).rfind("meas01", 0), 0u) << ref->FileName.c_str();
     EXPECT_STREQ(ref->SorData->SupParams->MFID.c_str(), "Qirel");
+    EXPECT_STREQ(ref->SorData->SupParams->SN.c_str(), "Vantrel") << "the supplier the library gave";
     EXPECT_EQ(ref->SorData->Progress.Mode, 0u);
     EXPECT_EQ(ref->SorData->FxdParams->ET, uint16_t(main->Thresholds->THEnd * 1000 + 0.5));
     EXPECT_TRUE(main->MeasChild->CloseAllowed);
@@ -224,6 +229,65 @@ TEST_F(MainMeasureTest, ARunWithoutAZeroIsToldInWordsAndNeitherAnalysedNorSaved)
     EXPECT_FALSE(fs::exists(dir + "meas.sor")) << "no file of a trace whose end is not the fibre's";
     EXPECT_EQ(Trace(0)->SorData->KeyEvents->TNKE, 0) << "and no analysis";
     EXPECT_EQ(main->SeriesCount, 0) << "the series ends";
+}
+
+// A run refused before its first result (the fibre goes on past the range): its window shows
+// an empty trace, with nothing of the planned run or of the window shown before it.
+TEST_F(MainMeasureTest, ARunRefusedBeforeItsFirstResultShowsAnEmptyView) {
+    // A trace window shown before, so that the thumbnail holds its trace.
+    TfrmChild* before = main->NewChild("before.sor");
+    auto* shown = new TRef("before.sor");
+    sorfix::MakeTrace(*shown->SorData, 3000, false);
+    before->AddRef(shown);
+    QApplication::processEvents();
+    Set("errorAt", 0);
+    Set("errorCode", 33);
+    Start("actMeasAverStart");
+    ASSERT_TRUE(WaitIdle());
+    QApplication::processEvents();
+    ASSERT_NE(main->MeasChild, nullptr);
+    TfrmChild& c = *main->MeasChild;
+    ASSERT_EQ(main->ActiveChild(), &c);
+    EXPECT_EQ(Trace(0)->SorData->DataPts->TNDP, 0u);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(c.StatusBar->Text(i).toStdString(), "") << "panel " << i;
+    EXPECT_EQ(c.lblViewAreaX->text().toStdString(), "");
+    EXPECT_EQ(c.lblViewAreaY->text().toStdString(), "");
+    for (const char* readout : {"lblL1Value", "lblL2Value", "lblDLValue"})
+        EXPECT_EQ(main->findChild<QLabel*>(QString::fromLatin1(readout))->text().toStdString(), "") << readout;
+    // The thumbnail holds no trace.
+    TPaintBoxWidget& box = *main->findChild<TPaintBoxWidget*>(QStringLiteral("OverviewBox"));
+    box.Invalidate();
+    box.PaintControlNow();
+    const QImage& picture = box.ImageCanvas()->Image();
+    int traced = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            for (TColor colour : RefColors) traced += picture.pixel(x, y) == TImageCanvas::ToQRgb(colour);
+    EXPECT_EQ(traced, 0) << "pixels of a trace";
+}
+
+// A new run takes over the view of the window before it (zoom mode for new traces): markers that
+// lay beyond the new trace's range (a longer range before) come onto the new trace.
+TEST_F(MainMeasureTest, MarkersTakenOverFromALongerTraceStayOnTheNewOne) {
+    main->Preferences.DoAutoZoom = 1;
+    TfrmChild* before = main->NewChild("long.sor");
+    auto* longer = new TRef("long.sor");
+    TSynthDescription d;
+    d.Segments = {{100, 4.0, 30000}}; // 120 km
+    ASSERT_TRUE(BuildSynthTrace(d, *longer->SorData));
+    before->AddRef(longer);
+    TRefBox& previous = *before->RefBox;
+    previous.MarkersBox->SetMarkerPosition(4, previous.GetXValueMax());
+    previous.MarkersBox->SetMarkerPosition(3, previous.GetXValueMax() - 20000);
+    ASSERT_GT(previous.GetMarker(3)->GetPosition(), 1000000); // beyond 100 km
+    Start("actMeasAverStart");
+    ASSERT_TRUE(WaitIdle());
+    TRefBox& box = *main->MeasChild->RefBox;
+    ASSERT_NE(&box, &previous);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_LE(box.GetMarker(i)->GetPosition(), box.GetXValueMax()) << "marker " << i;
+        EXPECT_GE(box.GetMarker(i)->GetPosition(), box.GetXValueMin()) << "marker " << i;
+    }
 }
 
 TEST_F(MainMeasureTest, StartsThatCannotRun) {

@@ -327,6 +327,22 @@ TEST(DeviceInitMeasure, FibreTypeRevisionAndLevels) {
     }
 }
 
+// A module that gives no actual wavelength: the trace's is its nominal one, as an instrument's
+// own trace holds it; a module's own actual wavelength stays.
+TEST(DeviceInitMeasure, AnActualWavelengthTheModuleDoesNotGiveIsTheNominalOne) {
+    TDeviceFolder folder("measure-aw");
+    TFakeKorvane korvane;
+    auto device = folder.Make();
+    ASSERT_TRUE(folder.modules.Dll->LoadMeasure(korvane.path, device.get()));
+    device->Trace->GenParams->NW = 1550;
+    device->Trace->FxdParams->AW = 0;
+    ASSERT_TRUE(device->InitMeasure());
+    EXPECT_EQ(device->Trace->FxdParams->AW, 15500);
+    device->Trace->FxdParams->AW = 15493;
+    ASSERT_TRUE(device->InitMeasure());
+    EXPECT_EQ(device->Trace->FxdParams->AW, 15493);
+}
+
 TEST(DeviceInitMeasure, ARefusedStartDoesNotRefuseTheNext) {
     TDeviceFolder folder("measure-init-11");
     TFakeKorvane korvane("fake_korvane_initmeasure11.so");

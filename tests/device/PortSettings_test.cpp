@@ -171,3 +171,35 @@ TEST(PortSettings, AddressesAndPorts) {
     for (const char* bad : {"", "0", "65536", "99999999999999999999", "-1", "+5", " 80", "8 0"})
         EXPECT_FALSE(IsTcpPort(bad)) << bad;
 }
+
+// A serial device given by its path (a USB-serial adapter): read, shown and written as a serial
+// port with its speed.
+TEST(PortSettings, ASerialDeviceByItsPath) {
+    const TPortChoice read = ChoiceOf(File("port_type=com\nport_name=/dev/ttyUSB0\nport_speed=115200\n"));
+    EXPECT_EQ(read.Port, kPortDevice);
+    EXPECT_EQ(read.Device, "/dev/ttyUSB0");
+    EXPECT_EQ(read.Speed, 6);
+    EXPECT_FALSE(TcpFieldsShown(kPortDevice));
+    // A COM item's name is the item, not a device.
+    EXPECT_EQ(ChoiceOf(File("port_type=com\nport_name=COM3\n")).Port, 2);
+
+    const std::string path = ScratchDir("port-device") + "/Vantrel.ini";
+    ASSERT_TRUE(WriteFileText(path, "[hardware]\nport_type=usb\n"));
+    TPortChoice choice;
+    choice.Port = kPortDevice;
+    choice.Device = "/dev/ttyACM1";
+    choice.Speed = 7;
+    EXPECT_EQ(SavePortChoice(path, choice), iniSaveOk);
+    TIni ini(path.c_str());
+    ASSERT_EQ(ini.Load(), 0);
+    EXPECT_STREQ(ini.ReadString("hardware", "port_type", ""), "com");
+    EXPECT_STREQ(ini.ReadString("hardware", "port_name", ""), "/dev/ttyACM1");
+    EXPECT_STREQ(ini.ReadString("hardware", "port_speed", ""), "921600");
+
+    // The rows after the six items: the devices present, and the one the settings name when it
+    // is not among them.
+    EXPECT_EQ(DeviceRows({"/dev/ttyACM0", "/dev/ttyUSB0"}, "/dev/ttyUSB0"),
+              (std::vector<std::string>{"/dev/ttyACM0", "/dev/ttyUSB0"}));
+    EXPECT_EQ(DeviceRows({"/dev/ttyACM0"}, "/dev/ttyUSB3"), (std::vector<std::string>{"/dev/ttyUSB3", "/dev/ttyACM0"}));
+    EXPECT_EQ(DeviceRows({}, ""), std::vector<std::string>{});
+}

@@ -180,3 +180,26 @@ TEST(PortDialog, AFileThatCannotBeReadStaysIntact) {
     ASSERT_EQ(stat(folder.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
 }
+
+// The serial devices present (USB-serial adapters, modems) are offered after the six items;
+// choosing one writes it as a serial port with its speed.
+TEST(PortDialog, OffersTheSerialDevicesPresent) {
+    TPortFixture f("port-dialog-devices", "[hardware]\nport_type=com\nport_name=/dev/ttyUSB3\nport_speed=57600\n");
+    TfrmPort dialog(nullptr, f.link, f.path, {"/dev/ttyACM0", "/dev/ttyUSB0"});
+    ASSERT_EQ(dialog.cbxPort->count(), 9);
+    EXPECT_EQ(dialog.cbxPort->itemText(5).toStdString(), "TCP/IP");
+    EXPECT_EQ(dialog.cbxPort->itemText(6).toStdString(), "/dev/ttyUSB3"); // the one the file names
+    EXPECT_EQ(dialog.cbxPort->itemText(7).toStdString(), "/dev/ttyACM0");
+    EXPECT_EQ(dialog.cbxPort->itemText(8).toStdString(), "/dev/ttyUSB0");
+    EXPECT_EQ(dialog.cbxPort->currentIndex(), 6);
+    EXPECT_EQ(dialog.cbxComSpeed->currentText().toStdString(), "57600");
+    EXPECT_TRUE(dialog.pan1->isVisibleTo(&dialog));
+    dialog.cbxPort->setCurrentIndex(8);
+    dialog.cbxComSpeed->setCurrentIndex(6);
+    dialog.btnOk->click();
+    TIni ini(f.path.c_str());
+    ASSERT_EQ(ini.Load(), 0);
+    EXPECT_STREQ(ini.ReadString("hardware", "port_type", ""), "com");
+    EXPECT_STREQ(ini.ReadString("hardware", "port_name", ""), "/dev/ttyUSB0");
+    EXPECT_STREQ(ini.ReadString("hardware", "port_speed", ""), "115200");
+}

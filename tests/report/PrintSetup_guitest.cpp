@@ -91,6 +91,23 @@ protected:
 
 } // namespace
 
+// The report marks the key events by the user's warning limits of "ThresH.ini" beside it, as
+// the event table does.
+TEST_F(PrintSetupTest, KeyEventsAreMarkedByTheUserLimitsOfItsFolder) {
+    struct TCase {
+        const char* file;
+        const char* second;
+    } cases[] = {{"[UserTH]\nTHLoss=0.25\nTHRef=-10\n", "*1"}, {"[UserTH]\nTHLoss=0.5\nTHRef=-10\n", "1"}};
+    for (const TCase& c : cases) {
+        ASSERT_TRUE(WriteFileText(folder + "/ThresH.ini", c.file));
+        TfrmPrint& form = PlainForm();
+        form.StartRows();
+        form.RowIndex = 1;
+        ASSERT_TRUE(form.TPrintRows::FillKeyEventRow(true));
+        EXPECT_EQ(form.KeyRow.No, c.second) << c.file;
+    }
+}
+
 TEST_F(PrintSetupTest, BandSections) {
     const int pictureBottom = Px(10) + Px(15), memoBottom = Px(2) + Px(30);
     const struct {

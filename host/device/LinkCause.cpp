@@ -1,0 +1,49 @@
+#include "host/device/LinkCause.h"
+
+namespace {
+
+// The file part of a driver's path.
+std::string FilePart(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// What a code of the driver's numbering means; empty when the driver does not give it.
+std::string Meaning(const std::string& portType, int code) {
+    if (portType == "com") {
+        switch (code) {
+        case 1: return "opening the port failed";
+        case 2: return "reading the port's settings failed";
+        case 3: return "writing the port's settings failed";
+        case 4: return "no port name was given";
+        default: return std::string();
+        }
+    }
+    if (portType == "tcp" || portType == "tcpS") {
+        switch (code) {
+        case 1: return "the host name did not resolve or the connection was refused";
+        case 3: return "the instrument did not answer the wake-up";
+        default: return std::string();
+        }
+    }
+    if (portType == "usb" && code == 4) return "no instrument that usb.ini lists could be opened";
+    return std::string();
+}
+
+} // namespace
+
+std::string LinkFailureCause(const std::string& portType, const std::string& driver, const std::string& name, int speed,
+                             int code) {
+    std::string where = FilePart(driver);
+    if (portType == "tcp" || portType == "tcpS")
+        where += " to " + name + ":" + std::to_string(speed);
+    else if (portType != "usb" && !name.empty())
+        where += " on " + name;
+    std::string meaning = Meaning(portType, code);
+    if (meaning.empty()) meaning = "the link did not open";
+    return where + ": " + meaning + " (error " + std::to_string(code) + ").";
+}
+
+std::string MissingConnectCause(const std::string& driver) {
+    return FilePart(driver) + ": the driver has no _Connect.";
+}
