@@ -931,8 +931,13 @@ bool TMLinCode::Combine(TLinCode& out) const {
         double k = s > 0 ? PhaseRatio(*first, *cell, double(s) / Cols) : 1.0;
         if (!FinitePositive(k)) k = 1.0;
         const uint32_t* from = cell->Main.Data.get();
+        // Sample p of phase s lies at position First + p + s / Cols of the phase: the phases'
+        // first positions may differ (one whose window began later can start a position
+        // earlier), so each is placed from its own.
+        const int64_t offset = (int64_t(cell->Main.First) - result.Main.First) * Cols + s;
         for (int64_t p = 0; p < cell->Main.Count; ++p) {
-            const int64_t at = s + p * Cols;
+            const int64_t at = offset + p * Cols;
+            if (at < 0) continue;
             if (at >= count) break;
             int64_t v = s == 0 ? int64_t(from[p]) : ToInt64((double(from[p]) - cell->Zero) / k + result.Zero);
             if (v > ceiling) v = ceiling;

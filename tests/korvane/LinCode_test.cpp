@@ -368,6 +368,35 @@ TEST(LinCode, CombineJoinsPhasesOfUnequalLengthAndMissingOnes) {
     EXPECT_EQ(Samples(out.Main), (std::vector<uint32_t>{1, 2}));
 }
 
+// A phase whose window began half a point later starts a position earlier (its first position
+// rounded down): each of its samples goes where its own position puts it, between the samples
+// of phase 0 around it.
+TEST(LinCode, CombinePlacesEachPhaseByItsOwnFirstPosition) {
+    for (const int shift : {-1, 0, 1}) {
+        SCOPED_TRACE("phase 1 first " + std::to_string(shift) + " from phase 0's");
+        TMLinCode grid(2, 1);
+        // A level rising by 10 per half position: phase 0 at positions 7, 8, ..., phase 1 half a
+        // position after its own first positions.
+        std::vector<uint32_t> a, b;
+        for (int p = 0; p < 100; ++p) {
+            a.push_back(uint32_t(100000 + 20 * (7 + p)));
+            b.push_back(uint32_t(100000 + 20 * (7 + shift + p) + 10));
+        }
+        TLinCode A = MainTrace(a, 2000000), B = MainTrace(b, 2000000);
+        A.Zero = B.Zero = 1000;
+        A.Main.First = 7;
+        B.Main.First = 7 + shift;
+        grid.Store(A, 0, 0);
+        grid.Store(B, 0, 1);
+        TLinCode out;
+        ASSERT_TRUE(grid.Combine(out));
+        // Sample i lies at position First + i / 2: inside the places both phases fill, its level
+        // is that position's.
+        for (int i = 4; i < out.Main.Count - 4; ++i)
+            ASSERT_EQ(out.Main.Data[i], uint32_t(100000 + 20 * out.Main.First + 10 * i)) << i;
+    }
+}
+
 TEST(LinCode, CombineScalesEachPhaseToPhaseZero) {
     // Phase 1 reads 20 % higher than phase 0 over a clean slope: it is brought back.
     TMLinCode grid(2, 1);
