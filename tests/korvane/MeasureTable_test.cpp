@@ -69,6 +69,11 @@ double PlaceTolerance(const TParametersMF& set) {
     return set.Modes.ModeZ && set.Serial > 1 && points > kRingPoints ? 1.5 : 1.0;
 }
 
+// Reflectances within 1 dB; within 1.5 dB where the interleaved phases of ModeZ are read: the
+// mean of each point with the one before it spreads a reflection's top over two samples (each
+// holding the light of its own sample), and a pulse of two samples then reads up to 1.4 dB low.
+double ReflectanceTolerance(const TParametersMF& set) { return PlaceTolerance(set) > 1 ? 1.5 : 1.0; }
+
 // Measures one row over the in-process link and holds the trace against its fibre.
 void MeasureRow(TKorvane& k, const TRow& row) {
     SCOPED_TRACE(row.Name);
@@ -86,7 +91,7 @@ void MeasureRow(TKorvane& k, const TRow& row) {
     EXPECT_EQ(!bench.measure->Banks.empty(), PlaceTolerance(run.Set) > 1)
         << "the memory banks of the interleaved phases";
     const TFibreMatch m = MatchFibre(*run.Trace, row.Fibre, bench.measure->PulseNs());
-    EXPECT_EQ(m.Failures(0.01, 0.05, 1.0, PlaceTolerance(run.Set)), "") << m.Text();
+    EXPECT_EQ(m.Failures(0.01, 0.05, ReflectanceTolerance(run.Set), PlaceTolerance(run.Set)), "") << m.Text();
     EXPECT_EQ(m.Events.size(), row.Fibre.Events.size()) << m.Text();
     EXPECT_FALSE(std::isnan(m.EndKm)) << m.Text();
 }
