@@ -318,7 +318,8 @@ constexpr size_t kMinWindowSamples = 32;
 // The fewest samples a dark end of the window may have: enough for a zero level within a third
 // of the noise.
 constexpr size_t kMinDarkStretch = 8;
-// The window's first level is taken over this many samples (at most a quarter of the window).
+// The window's first level is taken over 4, 8 and this many samples (at most a quarter of the
+// window); the peaks in a dark window are passed by dark stretches at least this long.
 constexpr size_t kFirstStretch = 16;
 // Standard errors beyond which a difference of the samples is light and not noise.
 constexpr double kLightSigmas = 6;
@@ -454,17 +455,23 @@ TWindowVerdict TLinCode::NoiseWindowLight() const {
     // faster further out than before: the fall the stretch itself allows, and the fall of the
     // first half of the light before it, each with six standard errors, bound that of light that
     // goes on. The longest such stretch is the dark end; a window without one is lit to its end.
-    const size_t b = std::min(kFirstStretch, n / 4);
-    const double first = Median(v, 0, b);
-    for (size_t len = n - b; len >= kMinDarkStretch; len = std::min(len - 1, len * 7 / 8)) {
+    // The first samples' level over 4, 8 and 16 samples (at most a quarter of the window): light
+    // that lasts only a few samples at the window's start (an end right there) shows over the
+    // shortest.
+    const size_t firstMost = std::min(kFirstStretch, n / 4);
+    for (size_t len = n - firstMost; len >= kMinDarkStretch; len = std::min(len - 1, len * 7 / 8)) {
         const size_t from = n - len;
         if (!dark(from, n)) continue;
-        double steepest = SteepestFall(v, from, n, sigma);
-        if (from / 2 >= b) steepest = std::min(steepest, SteepestFall(v, 0, from / 2, sigma));
-        const double distance = double(from) + double(len) / 2 - double(b) / 2;
-        const double drop = first - Mean(v, from, n);
-        const double error = std::hypot(kMedianError * sigma / std::sqrt(double(b)), sigma / std::sqrt(double(len)));
-        if (drop > kLightSigmas * error + steepest * distance) return darkFrom(from);
+        const double darkLevel = Mean(v, from, n);
+        for (size_t b = 4; b <= firstMost; b *= 2) {
+            double steepest = SteepestFall(v, from, n, sigma);
+            if (from / 2 >= b) steepest = std::min(steepest, SteepestFall(v, 0, from / 2, sigma));
+            const double distance = double(from) + double(len) / 2 - double(b) / 2;
+            const double drop = Median(v, 0, b) - darkLevel;
+            const double error = std::hypot(kMedianError * sigma / std::sqrt(double(b)),
+                                            sigma / std::sqrt(double(len)));
+            if (drop > kLightSigmas * error + steepest * distance) return darkFrom(from);
+        }
     }
     verdict.Light = wlThrough;
     return verdict;

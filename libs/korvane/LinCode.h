@@ -133,9 +133,9 @@ public:
     // falling light is dark; one that is flat by its medians only holds peaks in the dark, and
     // its dark end is the longest flat stretch at its end. Falling light ended inside the window
     // when a flat stretch at its end (8 samples at least) lies below the window's first samples
-    // by more than light that goes on could fall over the distance between them (the fall the
-    // stretch allows, or the fall of the light at the window's start, whichever is less); the
-    // longest such stretch is the dark end. Otherwise the light goes on to the window's end. The
+    // (4, 8 or 16 of them) by more than light that goes on could fall over the distance between
+    // them (the fall the stretch allows, or the fall of the light at the window's start,
+    // whichever is less); the longest such stretch is the dark end. Otherwise the light goes on to the window's end. The
     // samples are those of the runs, at whatever step they have; a window of fewer than 32 tells
     // nothing.
     TWindowVerdict NoiseWindowLight() const;

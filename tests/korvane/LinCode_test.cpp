@@ -573,6 +573,10 @@ TEST(LinCode, TheNoiseWindowTellsDarknessFromLight) {
          wlDarkTail,
          0.7},
         {"the tail of a reflection before the window, then dark", {.tail = 30000}, wlDarkTail, 0},
+        {"an end at the window's start: its reflection at the top of the scale, then dark",
+         {.endAt = 0, .step = 2, .light = 3000, .clipped = true, .tail = 3000},
+         wlDarkTail,
+         0.02},
     };
     for (const Row& r : rows) {
         for (uint64_t seed = 1; seed <= 20; ++seed) {
