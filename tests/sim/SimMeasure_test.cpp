@@ -96,8 +96,8 @@ TEST_F(SimLight, TheReceiverFallsAtTheEdgeOfItsBandwidth) {
     for (const int bandwidth : {0, 3}) {
         SCOPED_TRACE("bandwidth " + std::to_string(bandwidth));
         Sweep(4000, 2, 0, uint16_t(0x0A40 | bandwidth << 4), 8);
-        const double spacingKm =
-            (measure->TimeOfPoint(1) - measure->TimeOfPoint(0)) * 0.299792458 / (2 * setup.Fibre.GroupIndex) / 1000;
+        const double spacingKm = (measure->TimeOfPoint(1) - measure->TimeOfPoint(0)) * 0.299792458 /
+                                 (2 * setup.Fibre.GroupIndex) / 1000;
         // The top of the reflection, then a few points down its fall.
         int top = PointAt(2.9);
         for (int i = top; i < PointAt(3.2); ++i)
