@@ -177,6 +177,16 @@ void TLinCode::Assign(const TLinCode& other) {
     Front.Assign(other.Front);
     Main.Assign(other.Main);
     Back.Assign(other.Back);
+    AssignFields(other);
+}
+
+void TLinCode::AssignFields(const TLinCode& other) {
+    if (&other == this) return;
+    for (auto [to, from] : {std::pair{&Front, &other.Front}, {&Main, &other.Main}, {&Back, &other.Back}})
+        if (!to->Data) {
+            to->First = from->First;
+            to->Step = from->Step;
+        }
     Front.Interleave = other.Front.Interleave;
     Main.Interleave = other.Main.Interleave;
     Back.Interleave = other.Back.Interleave;
@@ -396,16 +406,28 @@ TWindowVerdict TLinCode::NoiseWindowLight() const {
     const int64_t lo = NoiseStart, hi = int64_t(NoiseStart) + NoiseLength;
     std::vector<double> v;
     std::vector<int> pos;
-    for (const TDimCode* run : {&Front, &Main, &Back}) {
-        if (run->Empty() || run->Step < 1) continue;
-        for (int j = 0; j < run->Count; ++j) {
-            const int64_t p = int64_t(run->First) + int64_t(j) * run->Step;
-            if (p < lo || p >= hi) continue;
-            if (!pos.empty() && p <= pos.back()) continue;
-            v.push_back(double(run->Data[j]));
-            pos.push_back(int(p));
+    auto gather = [&](bool keep) {
+        size_t count = 0;
+        int64_t last = INT64_MIN;
+        for (const TDimCode* run : {&Front, &Main, &Back}) {
+            if (run->Empty() || run->Step < 1) continue;
+            for (int j = 0; j < run->Count; ++j) {
+                const int64_t p = int64_t(run->First) + int64_t(j) * run->Step;
+                if (p < lo || p >= hi || p <= last) continue;
+                last = p;
+                ++count;
+                if (!keep) continue;
+                v.push_back(double(run->Data[j]));
+                pos.push_back(int(p));
+            }
         }
-    }
+        return count;
+    };
+    // Counted first: the window's samples are gathered into arrays of their own size.
+    const size_t count = gather(false);
+    v.reserve(count);
+    pos.reserve(count);
+    gather(true);
     const size_t n = v.size();
     if (n < kMinWindowSamples) return verdict;
     double sigma = RobustNoise(v);
@@ -847,14 +869,21 @@ TLinCode* TMLinCode::Cell(int c, int r) const {
     return Cells[size_t(c) + size_t(r) * size_t(Cols)];
 }
 
-bool TMLinCode::Store(const TLinCode& code, int r, int c) {
+bool TMLinCode::Store(const TLinCode& code, int r, int c, bool samples) {
     if (c < 0) c = Current;
     if (c < 0 || c >= Cols || r < 0 || r >= Rows) return false;
     TLinCode*& cell = Cells[size_t(c) + size_t(r) * size_t(Cols)];
-    if (!cell)
+    if (!samples) {
+        if (!cell) cell = new TLinCode;
+        cell->Front.Clear();
+        cell->Main.Clear();
+        cell->Back.Clear();
+        cell->AssignFields(code);
+    } else if (!cell) {
         cell = new TLinCode(code);
-    else
+    } else {
         cell->Assign(code);
+    }
     return true;
 }
 
@@ -909,7 +938,11 @@ bool TMLinCode::Combine(TLinCode& out) const {
     TLinCode aside;
     TLinCode& result = aliased ? aside : out;
 
-    result.Assign(*first);
+    // A copy of phase 0 but its Main's samples, which the joined ones replace.
+    result.Front.Assign(first->Front);
+    result.Back.Assign(first->Back);
+    result.Main.Clear();
+    result.AssignFields(*first);
     int64_t minFirst = int64_t(first->Main.First) * Cols;
     int64_t total = std::max(first->Main.Count, 0);
     for (int s = 1; s < Cols; ++s) {

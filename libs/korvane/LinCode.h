@@ -88,6 +88,9 @@ public:
     void Clear();
     // Every field of other; the runs with their samples (and their Interleave).
     void Assign(const TLinCode& other);
+    // Every field of other but the runs' samples (the runs' Interleave; First and Step of a run
+    // without samples); the runs keep their own samples.
+    void AssignFields(const TLinCode& other);
 
     // Samples of the three runs.
     int NumSamples() const;
@@ -208,9 +211,10 @@ public:
 
     // Cell (c, r); null when not yet acquired or outside the grid.
     TLinCode* Cell(int c, int r) const;
-    // Cell (c, r) := a copy of code (c below 0: Current). False, nothing stored, outside the
+    // Cell (c, r) := a copy of code (c below 0: Current); without samples: its fields only, its
+    // runs empty (where nothing will join the cell's samples). False, nothing stored, outside the
     // grid.
-    bool Store(const TLinCode& code, int r, int c = -1);
+    bool Store(const TLinCode& code, int r, int c = -1, bool samples = true);
     // The next phase becomes Current; it never passes Cols - 1. False when it was the last.
     bool AdvanceCurrent();
     // Accumulations of the row-0 cells present.

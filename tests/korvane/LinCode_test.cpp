@@ -91,6 +91,23 @@ TEST(LinCode, PartCases) {
              t.Clear();
              EXPECT_EQ(t.ZeroWindow(), std::make_pair(4, 8));
          }},
+        {"a grid keeps a part without its samples where nothing joins them: its counts stay",
+         [] {
+             TMLinCode grid(1, 2);
+             TLinCode part = MainTrace({5, 6, 7});
+             part.Main.First = 4;
+             part.Zero = 3;
+             ASSERT_TRUE(grid.Store(part, 0, 0, false));
+             ASSERT_TRUE(grid.Store(part, 1, 0));
+             EXPECT_TRUE(grid.Cell(0, 0)->Main.Empty());
+             EXPECT_EQ(grid.Cell(0, 0)->Main.First, 4);
+             EXPECT_EQ(grid.Cell(0, 0)->Zero, 3u);
+             EXPECT_EQ(Samples(grid.Cell(0, 1)->Main), (std::vector<uint32_t>{5, 6, 7}));
+             EXPECT_EQ(grid.TotalAccumulations(), 10u);
+             // Stored again without samples over a cell that had them.
+             ASSERT_TRUE(grid.Store(part, 1, 0, false));
+             EXPECT_TRUE(grid.Cell(0, 1)->Main.Empty());
+         }},
         {"Accumulate of two acquisitions of 10 with equal ceilings",
          [] {
              TLinCode a = MainTrace({100, 200, 300}), b = MainTrace({10, 20, 30});
