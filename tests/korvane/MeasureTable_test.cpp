@@ -117,10 +117,39 @@ double DarkNoiseFloor(const TSorData& t, double fromKm) {
     return t.QZVParams->GetMinLevel() + 5 * std::log10(std::sqrt(sum / count)) + 2.4;
 }
 
+// The largest deviations of the points from the fibre.
+struct TPointDeviation {
+    double SlopeDbKm = 0, PlacePoints = 0, LossDb = 0, ReflectanceDb = 0;
+    int Rows = 0, Refused = 0;
+    void Add(const TFibreMatch& m) {
+        for (const TFibreMatch::TSection& x : m.Sections)
+            SlopeDbKm = std::max(SlopeDbKm, std::fabs(x.Slope - x.Expected));
+        for (const TFibreMatch::TEvent& e : m.Events) {
+            if (std::isfinite(e.FoundKm))
+                PlacePoints = std::max(PlacePoints, std::fabs(e.FoundKm - e.Km) / m.SpacingKm);
+            if (std::isfinite(e.Loss)) LossDb = std::max(LossDb, std::fabs(e.Loss - e.ExpectedLoss));
+            if (!std::isnan(e.ExpectedReflectance))
+                ReflectanceDb = std::max(ReflectanceDb, std::fabs(e.Reflectance - e.ExpectedReflectance));
+        }
+        if (std::isfinite(m.FoundEndKm))
+            PlacePoints = std::max(PlacePoints, std::fabs(m.FoundEndKm - m.EndKm) / m.SpacingKm);
+    }
+    std::string Text() const {
+        char line[200];
+        std::snprintf(line, sizeof line,
+                      "%d rows (%d refused): slopes within %.4f dB/km, places within %.2f points, losses within "
+                      "%.3f dB, reflectances within %.2f dB",
+                      Rows, Refused, SlopeDbKm, PlacePoints, LossDb, ReflectanceDb);
+        return line;
+    }
+};
+
 // Measures one row over the in-process link, holds the trace against its fibre, ends the run as
-// the program does and holds what it stored against the fibre. The deviations of the stored
-// events gather in *deviation.
-void MeasureRow(TKorvane& k, TProgramEnd& program, const TRow& row, TEventDeviation* deviation) {
+// the program does and holds what it stored against the fibre. The deviations of the points and
+// of the stored events gather in *points and *deviation.
+void MeasureRow(TKorvane& k, TProgramEnd& program, const TRow& row, TPointDeviation* points,
+                TEventDeviation* deviation) {
+    ++points->Rows;
     SCOPED_TRACE(row.Name);
     TRelmoBench bench(2, kSimIdentityText, kSimModuleText, true);
     bench.measure->Setup = SimReflectometerSetup(2, true, row.Fibre);
@@ -129,6 +158,7 @@ void MeasureRow(TKorvane& k, TProgramEnd& program, const TRow& row, TEventDeviat
     const TModelRun run = RunModel(k, &bench.link, bench.info, row.Choice, row.Fast, dir);
     ASSERT_EQ(run.Why, "");
     if (row.Refused) {
+        ++points->Refused;
         EXPECT_EQ(run.Result, 33);
         EXPECT_EQ(run.Trace->GetPointCount(), 0) << "no trace of a fibre that leaves no dark noise window";
         return;
@@ -146,6 +176,7 @@ void MeasureRow(TKorvane& k, TProgramEnd& program, const TRow& row, TEventDeviat
     // The receiver lags the light by its time constant.
     const double lag = bench.measure->ReceiverNs() / (run.Trace->FxdParams->GetSampleTime(0) * 0.2);
     EXPECT_EQ(m.Failures(0.01, 0.05, ReflectanceTolerance(run.Set), PlaceTolerance(run.Set) + lag), "") << m.Text();
+    points->Add(m);
     // A reflection the points sample (a pulse of two points or more) shows its peak: its
     // reflectance is held against the fibre's, or, at the top of the scale, its bound.
     for (const TFibreMatch::TEvent& e : m.Events)
@@ -419,10 +450,12 @@ protected:
     void Measure(const std::vector<TRow>& rows) {
         ASSERT_TRUE(k.loaded) << k.Library.LastError();
         ASSERT_TRUE(program.loaded) << "automat.so";
+        TPointDeviation points;
         TEventDeviation deviation;
-        for (const TRow& row : rows) MeasureRow(k, program, row, &deviation);
+        for (const TRow& row : rows) MeasureRow(k, program, row, &points, &deviation);
         // The figures of this kind of row.
-        std::printf("[ stored events ] %s: %s\n", ::testing::UnitTest::GetInstance()->current_test_info()->name(),
+        const char* kind = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::printf("[ points        ] %s: %s\n[ stored events ] %s: %s\n", kind, points.Text().c_str(), kind,
                     deviation.Text().c_str());
     }
     TKorvane k;
