@@ -449,7 +449,7 @@ class MeasureTable : public ::testing::Test {
 protected:
     void Measure(const std::vector<TRow>& rows) {
         ASSERT_TRUE(k.loaded) << k.Library.LastError();
-        ASSERT_TRUE(program.loaded) << "automat.so";
+        ASSERT_TRUE(program.loaded) << TestBinDir() << "/automat.so";
         TPointDeviation points;
         TEventDeviation deviation;
         for (const TRow& row : rows) MeasureRow(k, program, row, &points, &deviation);
