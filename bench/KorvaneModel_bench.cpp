@@ -1,11 +1,18 @@
 // Measurements of the simulated reflectometer through Korvane.so as the program makes them:
 // one averaged measurement of each kind the set-up dialog offers (over the in-process link, the
-// instrument attached beforehand), and one averaged 25 km measurement through the TCP driver to
-// the loopback simulator, with the share of its time spent outside the simulated instrument
-// (the library and the driver; goal: under half).
+// instrument attached beforehand), with the most memory one step takes outside the simulated
+// instrument in blocks of a quarter of a trace or more, in traces of 32-bit samples
+// ("step_traces"; goal: no step copies the whole trace more than once, at most 3: the trace
+// read, one copy of it (the running total, or the phase kept for joining), its 16-bit points and
+// the working arrays of an interleaved read); and one averaged 25 km measurement through the TCP
+// driver to the loopback simulator, with the share of its time spent outside the simulated
+// instrument (the library and the driver; goal: under half).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <new>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -18,6 +25,60 @@
 #include "support/TestData.h"
 
 namespace {
+
+// Bytes of the blocks of at least tLarge bytes (a quarter of a trace: the trace read and its
+// copies) allocated on this thread while counting, outside the simulated instrument's own work.
+thread_local bool tCounting = false;
+thread_local bool tInInstrument = false;
+thread_local size_t tLarge = 0;
+thread_local size_t tAllocated = 0;
+// Blocks below this are a link's transfers, however short the trace.
+constexpr size_t kLeastLarge = 8192;
+
+} // namespace
+
+void* operator new(size_t n) {
+    if (tCounting && !tInInstrument && n >= tLarge) tAllocated += n;
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+
+namespace {
+
+// The link of the library: the simulated instrument's work behind it is not counted.
+class TInstrumentSide final : public TPort {
+public:
+    explicit TInstrumentSide(TPort& inner) : inner(inner) {}
+    int Open() override {
+        return Inside([&] { return inner.Open(); });
+    }
+    int Wake() override {
+        return Inside([&] { return inner.Wake(); });
+    }
+    int Write(const void* buffer, int length) override {
+        return Inside([&] { return inner.Write(buffer, length); });
+    }
+    int Read(void* buffer, int length) override {
+        return Inside([&] { return inner.Read(buffer, length); });
+    }
+    void Delay(uint16_t ms) override { inner.Delay(ms); }
+    int GetSpeed() override { return inner.GetSpeed(); }
+    int MaxBlock() override { return inner.MaxBlock(); }
+
+private:
+    template <class F> static int Inside(F f) {
+        tInInstrument = true;
+        const int r = f();
+        tInInstrument = false;
+        return r;
+    }
+    TPort& inner;
+};
 
 struct TKind {
     const char* Name;
@@ -61,16 +122,37 @@ void BM_MeasurementOfEachKind(benchmark::State& state) {
         fibre.EndKm = 1.4;
     }
     bench.measure->Setup = SimReflectometerSetup(2, true, fibre);
-    TModelDevice device(k, &bench.link, bench.info, ScratchDir("korvane_model_bench"));
+    TInstrumentSide link(bench.link);
+    TModelDevice device(k, &link, bench.info, ScratchDir("korvane_model_bench"));
     TParametersMF set;
     std::string why;
     if (device.Attach() != 0 || !device.Unit || !ModelSet(kind.Choice, *device.Unit, set, &why) || !device.Write(set))
         return state.SkipWithError(("not measured: " + why).c_str());
-    for (auto _ : state) {
+    size_t most = 0, points = 0;
+    // The trace's size from a first run.
+    {
         TSorData sor;
         if (device.Measure(kind.Fast, sor) != 0) return state.SkipWithError("the measurement failed");
+        points = size_t(std::max(sor.DataPts->TNDP, 1));
+        tLarge = std::max<size_t>(points * sizeof(uint32_t) / 4, kLeastLarge);
+    }
+    auto step = [&](bool before) {
+        if (before) {
+            tAllocated = 0;
+            tCounting = true;
+        } else {
+            tCounting = false;
+            most = std::max(most, tAllocated);
+        }
+    };
+    for (auto _ : state) {
+        TSorData sor;
+        if (device.Measure(kind.Fast, sor, 2, nullptr, step) != 0) return state.SkipWithError("the measurement failed");
         benchmark::DoNotOptimize(sor.DataPts);
     }
+    // In traces of 32-bit samples, as the library reads them.
+    state.counters["step_traces"] = double(most) / double(points * sizeof(uint32_t));
+    tLarge = 0;
 }
 BENCHMARK(BM_MeasurementOfEachKind)->DenseRange(0, int(std::size(kKinds)) - 1)->Unit(benchmark::kMillisecond);
 

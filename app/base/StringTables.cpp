@@ -456,7 +456,7 @@ const TStringRecord kProgramTexts[] = {
     {3702, "Enter the TCP port as a number from 1 to 65535."},
     {3703, "The window holds 8 traces already:"},
     {3704, "The analysis found no fibre on this trace; its events are unchanged."},
-    {3705, "The fibre goes on past the end of the range, so the trace has no zero level: choose a longer range."},
+    {3705, "The fibre reaches into the last tenth of the range and leaves no dark zero level: choose a longer range."},
     {3706, "The measurement stopped: its step failed %d times in a row (%s)."},
     {3707, "no reason given"},
 };

@@ -524,6 +524,14 @@ double TArrayParameters::GetStepTime() const { return GetRangeValue() * 1e-9 * G
 
 double TArrayParameters::GetScaledStepTime() const { return GetStepTime() * ScaleAVR; }
 
+int TArrayParameters::AveragesForTime(double seconds) const {
+    const double step = GetScaledStepTime() * 1.1;
+    int n = step > 0 ? SaturateCast<int>(std::trunc(seconds / step + 0.5)) : 1;
+    const int last = NAVR > 0 ? AVRAt(NAVR - 1) : 0;
+    if (last >= 1 && n > last) n = last;
+    return std::max(n, 1);
+}
+
 double TArrayParameters::GetTime() const { return IniFlag ? double(TimeAt(IniTime)) : GetScaledStepTime() * AVRCount; }
 
 int TArrayParameters::GetMaxScale() const {
@@ -613,7 +621,12 @@ void TParametersMF::Fill(const TArrayParameters& choices, const TUnitOTDR& unit)
     PulseNS = pulse.Value;
     flTime = choices.IniFlag;
     ScaleAVR = choices.ScaleAVR;
-    AVR = choices.IniFlag ? choices.NAVRifTime : RecordNarrow<uint16_t>(choices.AVRAt(choices.IniAVR));
+    // Averaging by time takes the count the set-up dialog found for it; a laser file that never
+    // went through the dialog has none, and the count comes from its time (never 0, which no
+    // instrument measures).
+    const int byTime = choices.NAVRifTime != 0 ? choices.NAVRifTime
+                                               : choices.AveragesForTime(choices.TimeAt(choices.IniTime));
+    AVR = choices.IniFlag ? RecordNarrow<uint16_t>(byTime) : RecordNarrow<uint16_t>(choices.AVRAt(choices.IniAVR));
     TimeS = SaturateCast<uint16_t>(choices.GetTime());
     FastMS = RecordNarrow<uint16_t>(choices.FastTimeAt(choices.FTime));
     if (unit.TL <= 0 || !unit.Lasers) return;

@@ -147,6 +147,10 @@ public:
     double GetTime() const;
     // The accumulations per step that the current range allows.
     int GetMaxScale() const;
+    // The averaging steps that fill a time (seconds), as the set-up dialog reckons them without
+    // the instrument: the time over a step of ScaleAVR sweeps (and a tenth for the transfers),
+    // rounded, at least 1 and at most the largest count of the averaging table.
+    int AveragesForTime(double seconds) const;
     // How many leading pulse entries suit a laser with Tmax a and Qmin b (Value at most 1.05 a
     // and at most the range's Value / b; the last range when useLast).
     int PulseLimit(double a, double b, int useLast) const;

@@ -163,8 +163,12 @@ bool TMeasureSession::Finish(const TMeasureRunEnd& run, bool ownWindow, const st
         // A refused run is over too: its trace holds no more than the points that came.
         if (!run.Cancelled && !usable) t.Progress.Mode = 0;
         if (!run.Cancelled && usable) {
-            if (run.DoFilter) filter.NextLevel(1);
+            // The events come from the points "meas.sor" stores, the measured ones; the window
+            // then shows them smoothed. (Analysed after smoothing, a clipped peak would fall below
+            // the top of the scale and close events would smear: events that the saved trace
+            // does not give.)
             if (modules) modules->RunAuto(run.DoAuto ? acAnalyse : acAnalyseIfNoEnd, &request, 0);
+            if (run.DoFilter) filter.NextLevel(1);
             t.Progress.Mode = 0;
             written = WriteMeasuredFiles(t, failed);
             // A failed run keeps its partial trace unsaved, and a run without data takes no

@@ -123,9 +123,9 @@ public:
 
     // The end of a run, after the window took its run off the screen. ownWindow: the run measured
     // into the measurement window (its trace may be finished); redraw redraws the run's window.
-    // Thresholds, smoothing and analysis of a usable trace, meas.sor and damp.txt, the numbered
-    // save; then (attended) the redraw, the progress bar hidden, the next laser of the series and
-    // the end tones. True when the run left a new meas.sor.
+    // Thresholds, analysis of the measured points and smoothing of a usable trace, meas.sor and
+    // damp.txt, the numbered save; then (attended) the redraw, the progress bar hidden, the next
+    // laser of the series and the end tones. True when the run left a new meas.sor.
     bool Finish(const TMeasureRunEnd& run, bool ownWindow, const std::function<void()>& redraw);
 
     // The copy of the trace the run exports as the measurement workbook: the first of the run's

@@ -23,8 +23,8 @@ inline constexpr int32_t kViewPoints = 1500;
 inline constexpr int kMaxRaisesInARow = 10;
 // The result of a run ended by passes that raised kMaxRaisesInARow times in a row.
 inline constexpr int kMeasRaised = 990;
-// The measurement library's result for a noise window lit to its end: the fibre goes on past the
-// range, so the trace has no zero to read its levels against.
+// The measurement library's result for a noise window lit to its end: the fibre reaches into the
+// last tenth of the range (or past it), so the trace has no zero to read its levels against.
 inline constexpr int kMeasFibreBeyondRange = 33;
 
 // The view of the first steps: the whole range.
@@ -76,7 +76,7 @@ TStepLoopEnd RunStepLoop(const TStepLoopCalls& calls);
 // that have them, in the language in force (raised: what the last pass raised), else "Code: n".
 std::string MeasErrorText(int code, const std::string& raised);
 // Whether the trace of a run that ended with this result may be analysed and saved: not when
-// its levels have no zero (the fibre goes on past the range).
+// its levels have no zero (the fibre reaches into the noise window).
 bool MeasTraceUsable(int code);
 
 // ---- progress -----------------------------------------------------------------------------------

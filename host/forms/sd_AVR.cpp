@@ -96,5 +96,10 @@ void TfrmAVR::DrawRef(TRef* ref, double marker1Km, double marker3Km) {
         p.drawLine(at(last.first, last.second), at(0, c.G + last.second));
         p.drawLine(at(0, first.second), at(c.L, first.second - c.G));
     }
+    if (!c.Shown && !c.Note.empty()) {
+        QPainter p(&picture);
+        p.setPen(Qt::black);
+        p.drawText(picture.rect(), Qt::AlignCenter, QString::fromStdString(c.Note));
+    }
     Image->setPixmap(picture);
 }

@@ -12,6 +12,8 @@ namespace {
 
 // Points below which a trace has no DR98 list.
 constexpr int32_t kDr98MinPoints = 150;
+// Points past a fibre end's pulse where its darkness is taken to begin.
+constexpr double kDarkMarginPoints = 5;
 
 // "%.*lf" in the "C" locale.
 std::string Fixed(double v, int decimals) {
@@ -39,17 +41,35 @@ std::vector<TStep> AveragingTable(const TSorData& trace) {
     return steps;
 }
 
+// The first point of the trace's darkness past the fibre's end: the end event's point, a pulse
+// and a few points on (its reflection and the receiver's fall); -1 without an end event.
+int32_t DarkFrom(const TSorData& trace) {
+    if (!trace.KeyEvents || !trace.FxdParams) return -1;
+    for (int i = 0; i < trace.KeyEvents->TNKE; ++i) {
+        const TSorBlockKeyEvents1E* e = trace.KeyEvents->GetEvent(i);
+        if (!e || !e->IsEndEvent()) continue;
+        const double sample = trace.FxdParams->GetSampleTime(0);
+        const double pulse = sample > 0 ? PulseTimeAt(trace.FxdParams, e->EPT) / sample : 0;
+        const double at = trace.TimeToPoint(e->EPT) + std::max(pulse, 0.0) + kDarkMarginPoints;
+        return at < 2e9 ? int32_t(std::ceil(at)) : INT32_MAX;
+    }
+    return -1;
+}
+
 } // namespace
 
 TDR98 DR98Figures(TSorData& trace, double marker1Km, double marker3Km) {
     TDR98 r;
     const int32_t n = trace.DataPts ? trace.DataPts->TNDP : 0;
-    const int32_t third = n / 3;
-    const int32_t k = int32_t((third)*0.02);
-    if (n < kDr98MinPoints || k <= 0) return r;
+    if (n < kDr98MinPoints) return r;
+    // The noise of the last third; where the fibre reaches into it, of the points past its end
+    // only (the 2 % that lie above 98 % of them, as of a third).
+    const int32_t from = std::max(2 * (n / 3), DarkFrom(trace));
+    const int32_t k = int32_t(std::max(n - from, 0) * 0.02);
+    if (k <= 0) return r;
     std::vector<double> levels;
-    levels.reserve(size_t(n - 2 * third));
-    for (int32_t j = 2 * third; j < n; ++j) levels.push_back(trace.DataPts->GetValue(j));
+    levels.reserve(size_t(n - from));
+    for (int32_t j = from; j < n; ++j) levels.push_back(trace.DataPts->GetValue(j));
     // The K-th highest level, repeats counted.
     std::nth_element(levels.begin(), levels.begin() + (k - 1), levels.end(), std::greater<double>());
     r.F = levels[size_t(k - 1)];
@@ -68,8 +88,12 @@ TAVRFigures AVRFigures(TSorData& trace, double marker1Km, double marker3Km) {
     const std::vector<TStep> steps = AveragingTable(trace);
     const int32_t nasf = trace.QZVParams ? trace.QZVParams->NASF : 0;
     const int32_t lfpo = trace.QZVParams ? trace.QZVParams->LFPO : 0;
-    const int32_t q1 = steps.empty() ? 0 : steps.front().Noise;
-    const int32_t qn = steps.empty() ? 0 : steps.back().Noise;
+    // Without averaging steps (a fast run) the trace's own noise level stands for both.
+    uint16_t ownNoise = 0;
+    int32_t noAverages = 0;
+    if (trace.QZVParams) trace.QZVParams->GetAveragingResult(0, &ownNoise, &noAverages);
+    const int32_t q1 = steps.empty() ? ownNoise : steps.front().Noise;
+    const int32_t qn = steps.empty() ? ownNoise : steps.back().Noise;
     if (nasf != 0 && !steps.empty()) {
         f.X1 = steps.front().Averages / nasf;
         f.X2 = steps.back().Averages / nasf;
@@ -90,6 +114,11 @@ TAVRFigures AVRFigures(TSorData& trace, double marker1Km, double marker3Km) {
     f.Chart.D = d;
     f.LabelX = "X1 = " + std::to_string(f.X1) + ", X2 = " + std::to_string(f.X2) +
                " rep,   Y1 = " + Fixed(lo * 0.001, 2) + ", Y2 = " + Fixed(hi * 0.001, 2);
+    if (steps.empty()) {
+        f.LabelX = "No averaging steps";
+        f.Chart.Note = trace.QZVParams && trace.QZVParams->IsFast() ? "No averaging steps: a fast run"
+                                                                    : "No averaging steps";
+    }
     const std::string y0 = lfpo != 0 ? "Y0 = " + Fixed((q1 - lfpo) * 0.001, 2) + " dB / " + Fixed(q1 * 0.001, 2) + " dB"
                                      : "Y0 = " + Fixed(q1 * 0.001, 2) + " dB";
     f.LabelY = y0 + "  ENOB = " + Fixed(trace.GetENOB(), 2);

@@ -1,6 +1,6 @@
 // The figures of the noise and dynamic-range window, without widgets: the averaging table of a
 // measured trace as a chart of noise against repetitions with the ideal averaging line, the
-// noise, the dynamic ranges and the DR98 figure of the last third of the points, and the texts
+// noise, the dynamic ranges and the DR98 figure of the noise past the fibre's end, and the texts
 // of the window's four lines.
 #pragma once
 
@@ -21,6 +21,9 @@ struct TAVRChart {
     // The noise curve: (log2 of the repetitions from X1, Hi - noise).
     std::vector<std::pair<double, double>> Curve;
     double G = 0; // the ideal gain of averaging over the run, 0.001 dB
+    // Where no chart is drawn and the trace tells why (a fast run keeps no averaging steps): the
+    // text the chart's place shows.
+    std::string Note;
 };
 
 struct TAVRFigures {
@@ -30,8 +33,10 @@ struct TAVRFigures {
 };
 
 // DR98: F the K-th highest level of the last third of the points (K = 2 % of a third, repeats
-// counted), S the straight line fitted between the two markers extrapolated to the trace's
-// start. Not valid with fewer than 150 points (K = 0).
+// counted), or, where the fibre reaches into that third, of the points past its end (the stored
+// end event, a pulse and 5 points on; K = 2 % of them); S the straight line fitted between the
+// two markers extrapolated to the trace's start. Not valid with fewer than 150 points, or with
+// too few past the end (K = 0).
 struct TDR98 {
     bool Valid = false;
     double F = 0;

@@ -282,7 +282,7 @@ TAveragingFill UpdateAveraging(TArrayParameters& choices, const TUnitOTDR& unit,
         fill.Time.Index = choices.IniTime;
         const long t = offered[choices.IniTime];
         n = SaturateCast<int>(t);
-        if (ask(dsAveragesForTime, &n) == 0) n = s > 0 ? SaturateCast<int>(std::trunc(t / s + 0.5)) : 1;
+        if (ask(dsAveragesForTime, &n) == 0) n = choices.AveragesForTime(double(t));
     }
     // At least one averaging step; no more than the largest count offered.
     if (n < 1) n = 1;

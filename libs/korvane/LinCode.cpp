@@ -168,6 +168,8 @@ void TLinCode::Clear() {
     Back.Clear();
     Zero = 0;
     Noise = 0;
+    DarkStart = 0;
+    DarkLength = 0;
 }
 
 void TLinCode::Assign(const TLinCode& other) {
@@ -175,11 +177,23 @@ void TLinCode::Assign(const TLinCode& other) {
     Front.Assign(other.Front);
     Main.Assign(other.Main);
     Back.Assign(other.Back);
+    AssignFields(other);
+}
+
+void TLinCode::AssignFields(const TLinCode& other) {
+    if (&other == this) return;
+    for (auto [to, from] : {std::pair{&Front, &other.Front}, {&Main, &other.Main}, {&Back, &other.Back}})
+        if (!to->Data) {
+            to->First = from->First;
+            to->Step = from->Step;
+        }
     Front.Interleave = other.Front.Interleave;
     Main.Interleave = other.Main.Interleave;
     Back.Interleave = other.Back.Interleave;
     NoiseStart = other.NoiseStart;
     NoiseLength = other.NoiseLength;
+    DarkStart = other.DarkStart;
+    DarkLength = other.DarkLength;
     Ceiling = other.Ceiling;
     Floor = other.Floor;
     Accumulations = other.Accumulations;
@@ -258,17 +272,35 @@ int TLinCode::FirstDifference(const TLinCode& other) const {
 // ---- TLinCode: zero, noise, range
 
 bool TLinCode::NoiseWindowInside() const {
-    return NoiseLength > 0 && int64_t(EndPos()) >= int64_t(NoiseStart) + NoiseLength && FirstPos() <= NoiseStart;
+    const auto [start, length] = ZeroWindow();
+    return length > 0 && int64_t(EndPos()) >= int64_t(start) + length && FirstPos() <= start;
+}
+
+std::pair<int, int> TLinCode::ZeroWindow() const {
+    if (DarkLength > 0) return {DarkStart, DarkLength};
+    return {NoiseStart, NoiseLength};
+}
+
+void TLinCode::SetDarkEnd(int start, int length) {
+    const int64_t end = int64_t(NoiseStart) + NoiseLength;
+    if (length <= 0 || start <= NoiseStart || start >= end) {
+        DarkStart = 0;
+        DarkLength = 0;
+        return;
+    }
+    DarkStart = start;
+    DarkLength = ToInt(std::min<int64_t>(length, end - start));
 }
 
 double TLinCode::ZeroLevel() {
     if (!NoiseWindowInside()) return -1;
-    const int h = NoiseLength / 2;
+    const auto [start, length] = ZeroWindow();
+    const int h = length / 2;
     if (h < 1) return -1;
     uint64_t a = 0, b = 0;
     for (int i = 0; i < h; ++i) {
-        a += ValueAtPos(NoiseStart + i);
-        b += ValueAtPos(NoiseStart + h + i);
+        a += ValueAtPos(start + i);
+        b += ValueAtPos(start + h + i);
     }
     const double level = a > b ? double(a) / h : (double(a) + double(b)) / (2.0 * h);
     if (Zero == 0) Zero = ToCode(level + 0.5);
@@ -277,24 +309,32 @@ double TLinCode::ZeroLevel() {
 
 double TLinCode::NoiseSigma() {
     if (!NoiseWindowInside()) return 0;
+    const auto [start, length] = ZeroWindow();
     const double z = Zero != 0 ? Zero + 0.5 : ZeroLevel();
     long double sum = 0;
-    for (int i = 0; i < NoiseLength; ++i) {
-        const double d = double(ValueAtPos(NoiseStart + i)) - z;
+    for (int i = 0; i < length; ++i) {
+        const double d = double(ValueAtPos(start + i)) - z;
         sum += d * d;
     }
-    const double sigma = std::sqrt(double(sum / NoiseLength));
+    const double sigma = std::sqrt(double(sum / length));
     if (Noise == 0) Noise = ToCode(sigma);
     return sigma;
 }
 
 namespace {
 
-// The shortest dark stretch the window's end is searched for.
-constexpr size_t kMinDarkStretch = 16;
-// Standard errors beyond which a fall of the samples is light and not noise.
+// A window of fewer samples tells nothing.
+constexpr size_t kMinWindowSamples = 32;
+// The fewest samples a dark end of the window may have: enough for a zero level within a third
+// of the noise.
+constexpr size_t kMinDarkStretch = 8;
+// The window's first level is taken over 4, 8 and this many samples (at most a quarter of the
+// window); the peaks in a dark window are passed by dark stretches at least this long.
+constexpr size_t kFirstStretch = 16;
+// Standard errors beyond which a difference of the samples is light and not noise.
 constexpr double kLightSigmas = 6;
-constexpr double kPi = 3.14159265358979323846;
+// The standard error of the median of normal samples, in standard errors of their mean.
+constexpr double kMedianError = 1.2533;
 
 double Mean(const std::vector<double>& v, size_t from, size_t to) {
     double s = 0;
@@ -327,99 +367,133 @@ double RobustNoise(const std::vector<double>& v) {
     return 1.4826 * Median(d) / std::sqrt(2.0);
 }
 
-// The standard error of the median of n samples with noise sigma spread over a ramp of height
-// ramp: about 1 / (2 sqrt(n)) over the density of the values at the median.
-double MedianError(double sigma, double ramp, size_t n) {
-    return std::sqrt(ramp * ramp + 2 * kPi * sigma * sigma) / (2 * std::sqrt(double(std::max<size_t>(n, 1))));
-}
-
-// How far the samples of v[from, to) fall from their first half to their second, by means and
-// by medians, each as a fall per sample with its standard error.
-struct TFall {
-    double Mean = 0, Median = 0; // per sample
-    double MeanError = 0, MedianError = 0;
+// The least-squares fall per sample of v[from, to) (positive when the samples fall) and its
+// standard error for noise sigma.
+struct TTrend {
+    double Fall = 0, Error = 0;
 };
 
-TFall FallOf(const std::vector<double>& v, size_t from, size_t to, double sigma) {
-    TFall f;
-    const size_t h = (to - from) / 2;
-    if (h == 0) return f;
-    const double span = double(to - from - h); // between the centres of the halves, about
-    f.Mean = (Mean(v, from, from + h) - Mean(v, to - h, to)) / span;
-    f.Median = (Median(v, from, from + h) - Median(v, to - h, to)) / span;
-    f.MeanError = sigma * std::sqrt(2.0 / double(h)) / span;
-    f.MedianError = std::sqrt(2.0) * MedianError(sigma, f.Mean * double(h), h) / span;
-    return f;
+TTrend TrendOf(const std::vector<double>& v, size_t from, size_t to, double sigma) {
+    TTrend t;
+    const double n = double(to - from);
+    if (n < 3) return t;
+    const double mx = (n - 1) / 2, my = Mean(v, from, to);
+    double sxx = 0, sxy = 0;
+    for (size_t i = from; i < to; ++i) {
+        const double x = double(i - from) - mx;
+        sxx += x * x;
+        sxy += x * (v[i] - my);
+    }
+    t.Fall = -sxy / sxx;
+    t.Error = sigma / std::sqrt(sxx);
+    return t;
 }
 
-// Whether a fall is noise: within the standard errors, or within one code over the stretch.
-bool Flat(double fall, double error, double span) {
-    return std::fabs(fall) <= std::max(kLightSigmas * error, 1.0 / span);
+// The steepest fall per sample that light in v[from, to) may have: its own fall and six
+// standard errors.
+double SteepestFall(const std::vector<double>& v, size_t from, size_t to, double sigma) {
+    const TTrend t = TrendOf(v, from, to, sigma);
+    return std::max(t.Fall, 0.0) + kLightSigmas * t.Error;
 }
 
 } // namespace
 
 TWindowVerdict TLinCode::NoiseWindowLight() const {
     TWindowVerdict verdict;
-    if (!NoiseWindowInside()) return verdict;
+    if (NoiseLength <= 0 || int64_t(EndPos()) < int64_t(NoiseStart) + NoiseLength || FirstPos() > NoiseStart)
+        return verdict;
     // The samples of the runs inside the window, in order of position.
     const int64_t lo = NoiseStart, hi = int64_t(NoiseStart) + NoiseLength;
     std::vector<double> v;
     std::vector<int> pos;
-    for (const TDimCode* run : {&Front, &Main, &Back}) {
-        if (run->Empty() || run->Step < 1) continue;
-        for (int j = 0; j < run->Count; ++j) {
-            const int64_t p = int64_t(run->First) + int64_t(j) * run->Step;
-            if (p < lo || p >= hi) continue;
-            if (!pos.empty() && p <= pos.back()) continue;
-            v.push_back(double(run->Data[j]));
-            pos.push_back(int(p));
+    auto gather = [&](bool keep) {
+        size_t count = 0;
+        int64_t last = INT64_MIN;
+        for (const TDimCode* run : {&Front, &Main, &Back}) {
+            if (run->Empty() || run->Step < 1) continue;
+            for (int j = 0; j < run->Count; ++j) {
+                const int64_t p = int64_t(run->First) + int64_t(j) * run->Step;
+                if (p < lo || p >= hi || p <= last) continue;
+                last = p;
+                ++count;
+                if (!keep) continue;
+                v.push_back(double(run->Data[j]));
+                pos.push_back(int(p));
+            }
         }
-    }
-    const size_t n = v.size();
-    if (n < 2 * kMinDarkStretch) return verdict;
-    const double sigma = RobustNoise(v);
-    // A stretch without light falls neither by its means nor by its medians; peaks (a ghost, a
-    // reflection past the fibre's end) raise the means only; falling light moves both.
-    auto falls = [&](size_t from, size_t to, bool medians) {
-        const TFall f = FallOf(v, from, to, sigma);
-        const double span = double(to - from) / 2;
-        return medians ? !Flat(f.Median, f.MedianError, span) : !Flat(f.Mean, f.MeanError, span);
+        return count;
     };
-    auto flat = [&](size_t from, size_t to) { return !falls(from, to, false) && !falls(from, to, true); };
+    // Counted first: the window's samples are gathered into arrays of their own size.
+    const size_t count = gather(false);
+    v.reserve(count);
+    pos.reserve(count);
+    gather(true);
+    const size_t n = v.size();
+    if (n < kMinWindowSamples) return verdict;
+    double sigma = RobustNoise(v);
+    if (!(sigma > 0)) sigma = 0.5; // a noiseless window: half a code
+    // Whether v[from, to) is flat: its halves agree within the noise (and within one code), by
+    // their means (byMeans) or by their medians (peaks move the means only).
+    auto flat = [&](size_t from, size_t to, bool byMeans) {
+        const size_t h = (to - from) / 2;
+        const double a = byMeans ? Mean(v, from, from + h) : Median(v, from, from + h);
+        const double b = byMeans ? Mean(v, to - h, to) : Median(v, to - h, to);
+        const double error = (byMeans ? 1.0 : kMedianError) * sigma * std::sqrt(2.0 / double(h));
+        return std::fabs(a - b) <= std::max(kLightSigmas * error, 1.0);
+    };
+    // A stretch without light: flat by its means and its medians, and without a trend.
+    auto dark = [&](size_t from, size_t to) {
+        const TTrend t = TrendOf(v, from, to, sigma);
+        return flat(from, to, true) && flat(from, to, false) &&
+               std::fabs(t.Fall) <= std::max(kLightSigmas * t.Error, 1.0 / double(to - from));
+    };
     auto darkFrom = [&](size_t from) {
         verdict.Light = wlDarkTail;
         verdict.DarkStart = pos[from];
         verdict.DarkLength = ToInt(hi - pos[from]);
         return verdict;
     };
-    if (flat(0, n)) {
+    // Light falls across the window when the medians of its halves differ, or when the samples,
+    // their peaks cut down to a little above the median, fall along the window.
+    std::vector<double> cut(v);
+    const double ceiling = Median(v, 0, n) + 4 * sigma;
+    for (double& x : cut) x = std::min(x, ceiling);
+    const TTrend trend = TrendOf(cut, 0, n, sigma);
+    if (flat(0, n, false) && !(trend.Fall > std::max(kLightSigmas * trend.Error, 1.0 / double(n)))) {
+        // No light falls across the window. Peaks in the dark (a ghost, a reflection past the
+        // fibre's end) raise the means only: the zero then comes from the longest flat stretch at
+        // the window's end, past them.
+        if (flat(0, n, true)) {
+            verdict.Light = wlDark;
+            return verdict;
+        }
+        for (size_t len = n / 2; len >= kFirstStretch; len = len * 3 / 4)
+            if (dark(n - len, n)) return darkFrom(n - len);
         verdict.Light = wlDark;
         return verdict;
     }
-    if (!falls(0, n, true)) {
-        // Peaks in the dark: the zero from the longest flat stretch at the end, past them.
-        for (size_t len = n / 2; len >= kMinDarkStretch; len = len * 3 / 4)
-            if (flat(n - len, n)) return darkFrom(n - len);
-        verdict.Light = wlDark;
-        return verdict;
-    }
-    // Falling light. The longest flat stretch at the window's end that lies well below the
-    // window's first samples is dark: the light ended between them. Light that goes on lies below
-    // them too, but by no more than the steepest fall the stretch allows (its own fall and six
-    // standard errors), kept up over the distance between them.
-    const size_t b = kMinDarkStretch;
-    const double first = Median(v, 0, b);
-    const double firstError = MedianError(sigma, FallOf(v, 0, b, sigma).Mean * double(b), b);
-    for (size_t len = n / 2; len >= kMinDarkStretch; len = len * 3 / 4) {
+    // Light in the window. Its end is dark when a flat stretch at the end lies below the window's
+    // first samples by more than light that goes on could fall between them. Light falls no
+    // faster further out than before: the fall the stretch itself allows, and the fall of the
+    // first half of the light before it, each with six standard errors, bound that of light that
+    // goes on. The longest such stretch is the dark end; a window without one is lit to its end.
+    // The first samples' level over 4, 8 and 16 samples (at most a quarter of the window): light
+    // that lasts only a few samples at the window's start (an end right there) shows over the
+    // shortest.
+    const size_t firstMost = std::min(kFirstStretch, n / 4);
+    for (size_t len = n - firstMost; len >= kMinDarkStretch; len = std::min(len - 1, len * 7 / 8)) {
         const size_t from = n - len;
-        if (!flat(from, n)) continue;
-        const TFall fall = FallOf(v, from, n, sigma);
-        const double steepest = std::max(fall.Mean, 0.0) + kLightSigmas * fall.MeanError;
-        const double distance = double(from) + double(len) / 2 - double(b) / 2;
-        const double drop = first - Mean(v, from, n);
-        const double error = std::hypot(firstError, sigma / std::sqrt(double(len)));
-        if (drop > kLightSigmas * error + steepest * distance) return darkFrom(from);
+        if (!dark(from, n)) continue;
+        const double darkLevel = Mean(v, from, n);
+        for (size_t b = 4; b <= firstMost; b *= 2) {
+            double steepest = SteepestFall(v, from, n, sigma);
+            if (from / 2 >= b) steepest = std::min(steepest, SteepestFall(v, 0, from / 2, sigma));
+            const double distance = double(from) + double(len) / 2 - double(b) / 2;
+            const double drop = Median(v, 0, b) - darkLevel;
+            const double error = std::hypot(kMedianError * sigma / std::sqrt(double(b)),
+                                            sigma / std::sqrt(double(len)));
+            if (drop > kLightSigmas * error + steepest * distance) return darkFrom(from);
+        }
     }
     verdict.Light = wlThrough;
     return verdict;
@@ -460,6 +534,9 @@ bool TLinCode::Accumulate(const TLinCode& other) {
     const double own = double(Noise), theirs = double(other.Noise);
     Noise = ToCode(std::sqrt(theirs * theirs + own * own / (x * x)));
     Accumulations = uint32_t(std::min<uint64_t>(uint64_t(Accumulations) + other.Accumulations, kMaxCode));
+    // Both dark ends reach to the window's end: the shorter is dark in both.
+    const int start = std::max(ZeroWindow().first, other.ZeroWindow().first);
+    SetDarkEnd(start, ToInt(int64_t(NoiseStart) + NoiseLength - start));
     return true;
 }
 
@@ -769,6 +846,10 @@ void TLinCode::WeaveWith(const TLinCode& other, int block) {
     if (!Main.Empty()) Main.Weave(main, block);
     NoiseStart = ToInt(int64_t(NoiseStart) + other.NoiseStart);
     NoiseLength = ToInt(int64_t(NoiseLength) + other.NoiseLength);
+    if (DarkLength > 0 && other.DarkLength > 0)
+        SetDarkEnd(ToInt(int64_t(DarkStart) + other.DarkStart), ToInt(int64_t(DarkLength) + other.DarkLength));
+    else
+        SetDarkEnd(0, 0);
     Noise = ToCode(NoiseSigma());
 }
 
@@ -788,14 +869,21 @@ TLinCode* TMLinCode::Cell(int c, int r) const {
     return Cells[size_t(c) + size_t(r) * size_t(Cols)];
 }
 
-bool TMLinCode::Store(const TLinCode& code, int r, int c) {
+bool TMLinCode::Store(const TLinCode& code, int r, int c, bool samples) {
     if (c < 0) c = Current;
     if (c < 0 || c >= Cols || r < 0 || r >= Rows) return false;
     TLinCode*& cell = Cells[size_t(c) + size_t(r) * size_t(Cols)];
-    if (!cell)
+    if (!samples) {
+        if (!cell) cell = new TLinCode;
+        cell->Front.Clear();
+        cell->Main.Clear();
+        cell->Back.Clear();
+        cell->AssignFields(code);
+    } else if (!cell) {
         cell = new TLinCode(code);
-    else
+    } else {
         cell->Assign(code);
+    }
     return true;
 }
 
@@ -850,7 +938,11 @@ bool TMLinCode::Combine(TLinCode& out) const {
     TLinCode aside;
     TLinCode& result = aliased ? aside : out;
 
-    result.Assign(*first);
+    // A copy of phase 0 but its Main's samples, which the joined ones replace.
+    result.Front.Assign(first->Front);
+    result.Back.Assign(first->Back);
+    result.Main.Clear();
+    result.AssignFields(*first);
     int64_t minFirst = int64_t(first->Main.First) * Cols;
     int64_t total = std::max(first->Main.Count, 0);
     for (int s = 1; s < Cols; ++s) {
@@ -861,6 +953,7 @@ bool TMLinCode::Combine(TLinCode& out) const {
     }
     result.NoiseStart = ToInt(int64_t(result.NoiseStart) * Cols);
     result.NoiseLength = ToInt(int64_t(result.NoiseLength) * Cols);
+    result.SetDarkEnd(ToInt(int64_t(result.DarkStart) * Cols), ToInt(int64_t(result.DarkLength) * Cols));
     result.Main.Interleave = Cols;
     result.Main.Count = ToInt(total);
     result.Main.First = ToInt(minFirst / Cols);
@@ -878,8 +971,13 @@ bool TMLinCode::Combine(TLinCode& out) const {
         double k = s > 0 ? PhaseRatio(*first, *cell, double(s) / Cols) : 1.0;
         if (!FinitePositive(k)) k = 1.0;
         const uint32_t* from = cell->Main.Data.get();
+        // Sample p of phase s lies at position First + p + s / Cols of the phase: the phases'
+        // first positions may differ (one whose window began later can start a position
+        // earlier), so each is placed from its own.
+        const int64_t offset = (int64_t(cell->Main.First) - result.Main.First) * Cols + s;
         for (int64_t p = 0; p < cell->Main.Count; ++p) {
-            const int64_t at = s + p * Cols;
+            const int64_t at = offset + p * Cols;
+            if (at < 0) continue;
             if (at >= count) break;
             int64_t v = s == 0 ? int64_t(from[p]) : ToInt64((double(from[p]) - cell->Zero) / k + result.Zero);
             if (v > ceiling) v = ceiling;

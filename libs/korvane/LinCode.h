@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 class TDimCode {
 public:
@@ -60,12 +61,12 @@ public:
 
 // What the noise window of a trace holds: darkness, light that ends inside it (a fibre end, or
 // a reflection's receiver tail, within the window), or light to its end (the fibre goes on past
-// the range).
+// the range, or ends too close to the window's end to leave a dark stretch).
 enum TWindowLight : int {
     wlUnknown,  // the window does not lie inside the trace, or holds too few samples to tell
     wlDark,     // no falling light beyond its noise
     wlDarkTail, // light that falls into a dark stretch at the window's end
-    wlThrough,  // light that still falls at the window's end
+    wlThrough,  // light to the window's end, or too little darkness after it
 };
 
 // The verdict on a noise window and, with wlDarkTail, the dark stretch at its end (positions).
@@ -83,10 +84,13 @@ public:
     TLinCode(const TLinCode& other);
     TLinCode& operator=(const TLinCode& other);
 
-    // Clears the three runs; Zero := 0, Noise := 0.
+    // Clears the three runs; Zero := 0, Noise := 0, no dark end.
     void Clear();
     // Every field of other; the runs with their samples (and their Interleave).
     void Assign(const TLinCode& other);
+    // Every field of other but the runs' samples (the runs' Interleave; First and Step of a run
+    // without samples); the runs keep their own samples.
+    void AssignFields(const TLinCode& other);
 
     // Samples of the three runs.
     int NumSamples() const;
@@ -111,22 +115,32 @@ public:
     // The 1-based index of the first Main sample that differs from other's, 0 when all agree.
     int FirstDifference(const TLinCode& other) const;
 
-    // The zero level from the noise window (the larger of the means of its two halves, or their
-    // common mean); -1 and nothing changed when the window does not lie inside the trace or
-    // holds fewer than 2 positions. Sets Zero when it is 0.
+    // The zero level from the noise window's dark stretch (the larger of the means of its two
+    // halves, or their common mean); -1 and nothing changed when the stretch does not lie inside
+    // the trace or holds fewer than 2 positions. Sets Zero when it is 0.
     double ZeroLevel();
-    // The standard deviation of the noise window about the zero level; 0 when the window does
+    // The standard deviation of the dark stretch about the zero level; 0 when the stretch does
     // not lie inside the trace. Sets Noise when it is 0.
     double NoiseSigma();
+    // The dark stretch of the noise window that the zero and the noise are measured over: its
+    // dark end (DarkStart, DarkLength) when one is set, else the whole window.
+    std::pair<int, int> ZeroWindow() const;
+    // The window's dark end: from start to the window's end at most. A start outside the window,
+    // at its first position, or a length below 1 sets none (the whole window is dark).
+    void SetDarkEnd(int start, int length);
     // Whether the noise window is dark. The noise is taken from the median spread of
     // differences a few samples apart (a slope, a reflection peak or smoothed noise do not count
-    // as noise); a stretch falls when its first half lies above its second by more than six
-    // standard errors, by means or by medians. A window that falls by neither is dark; one that
-    // falls by its means only holds peaks in the dark, and its dark end is the longest flat
-    // stretch at its end. Falling light ended inside the window when a flat stretch at its end
-    // lies below the window's first samples by more than light that goes on could fall over the
-    // distance between them; the longest such stretch is the dark end. Otherwise the light goes
-    // on past the window. The samples are those of the runs, at whatever step they have.
+    // as noise); a stretch is flat when its halves agree within six standard errors, by means
+    // and by medians. Light falls across the window when the medians of its halves differ or the
+    // samples, peaks cut down, fall along it by more than six standard errors. A window without
+    // falling light is dark; one that is flat by its medians only holds peaks in the dark, and
+    // its dark end is the longest flat stretch at its end. Falling light ended inside the window
+    // when a flat stretch at its end (8 samples at least) lies below the window's first samples
+    // (4, 8 or 16 of them) by more than light that goes on could fall over the distance between
+    // them (the fall the stretch allows, or the fall of the light at the window's start,
+    // whichever is less); the longest such stretch is the dark end. Otherwise the light goes on to the window's end. The
+    // samples are those of the runs, at whatever step they have; a window of fewer than 32 tells
+    // nothing.
     TWindowVerdict NoiseWindowLight() const;
     // (Ceiling - Zero) / the noise sigma (Noise, or 0.5, when it cannot be measured).
     double DynamicRange();
@@ -166,6 +180,8 @@ public:
     TDimCode Back;
     int NoiseStart = 0;         // first position of the noise window
     int NoiseLength = 0;        // its length in positions
+    int DarkStart = 0;          // the window's dark end, where light ended inside the window
+    int DarkLength = 0;         // its length; 0: the whole window is dark
     uint32_t Ceiling = 0;       // saturation level of the accumulated codes
     uint32_t Floor = 0;         // lowest value a sample may take
     uint32_t Accumulations = 0; // accumulations summed into the samples
@@ -195,9 +211,10 @@ public:
 
     // Cell (c, r); null when not yet acquired or outside the grid.
     TLinCode* Cell(int c, int r) const;
-    // Cell (c, r) := a copy of code (c below 0: Current). False, nothing stored, outside the
+    // Cell (c, r) := a copy of code (c below 0: Current); without samples: its fields only, its
+    // runs empty (where nothing will join the cell's samples). False, nothing stored, outside the
     // grid.
-    bool Store(const TLinCode& code, int r, int c = -1);
+    bool Store(const TLinCode& code, int r, int c = -1, bool samples = true);
     // The next phase becomes Current; it never passes Cols - 1. False when it was the last.
     bool AdvanceCurrent();
     // Accumulations of the row-0 cells present.

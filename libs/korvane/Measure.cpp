@@ -169,7 +169,8 @@ int TRelmoBase::StartRun(TRangeView* view) {
             }
             P2.Modes.vA = P2.Modes.vZ = P2.Modes.vA2 = 0;
             MeasurePart(&Traces.PartA, &P2, &passView);
-            if (Traces.PartA && Traces.Parts) Traces.Parts->Store(*Traces.PartA, 1, Traces.Parts->Current);
+            // The gain passes are merged from the parts themselves: the grid keeps their counts.
+            if (Traces.PartA && Traces.Parts) Traces.Parts->Store(*Traces.PartA, 1, Traces.Parts->Current, false);
             if (r2 >= 0 && Traces.PartA && !Error) {
                 Passes.Pass = 2;
                 P2.Modes.lowG = 1;
@@ -185,7 +186,8 @@ int TRelmoBase::StartRun(TRangeView* view) {
                     TRangeView second;
                     second.Kind = 6;
                     MeasurePart(&Traces.PartB, &P2, &second);
-                    if (Traces.PartB && Traces.Parts) Traces.Parts->Store(*Traces.PartB, 2, Traces.Parts->Current);
+                    if (Traces.PartB && Traces.Parts)
+                        Traces.Parts->Store(*Traces.PartB, 2, Traces.Parts->Current, false);
                 }
             }
             P2.Modes.lowG = 0;
@@ -255,7 +257,9 @@ int TRelmoBase::DownloadStep(TRangeView* view, TSorData* sor, int* request) {
         // 4 time steps per phase before the current one's.
         int joinedSkip = Plan.Window.StartSkip;
         if (Traces.Parts) {
-            Traces.Parts->Store(part, 0, Traces.Parts->Current);
+            // Only the phases of a grid of several are joined from their samples; a grid of one
+            // keeps the part's counts without a copy of its samples.
+            Traces.Parts->Store(part, 0, Traces.Parts->Current, Traces.Parts->Cols > 1);
             if (*request == 1 && Traces.Parts->Cols > 1 && Traces.Parts->Combine(part))
                 joinedSkip -= 4 * Traces.Parts->Current;
         }

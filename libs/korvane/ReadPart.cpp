@@ -62,7 +62,8 @@ int TRelmoBase::ReadPart(TLinCode* part) {
     ComputeScaling(part->Main.Count, part->Main.Step);
     auto zeroInto = [&] {
         int level = 0, noise = 0, full = 0;
-        if (!MeasureZero(part->NoiseStart, 1, part->NoiseLength, &level, &noise, &full)) return false;
+        const auto [start, length] = part->ZeroWindow();
+        if (!MeasureZero(start, 1, length, &level, &noise, &full)) return false;
         part->Zero = uint32_t(std::max(level, 0));
         part->Noise = uint32_t(std::max(noise, 0));
         part->Ceiling = uint32_t(full);
@@ -73,28 +74,21 @@ int TRelmoBase::ReadPart(TLinCode* part) {
     if (!ReadSegments(part)) return 0;
     // The zero is read where the fibre has ended. Light in the noise window would become the
     // zero, every level would be read against it and the trace would fall to an end that is not
-    // there: the zero comes from the window's dark end, and a window lit to its end (the fibre
-    // goes on past the range) gives no zero at all.
+    // there: the zero and the noise come from the window's dark end, and a window lit to its end
+    // (the fibre reaches into it and leaves too little darkness there, or goes on past the
+    // range) gives no zero at all.
     const TWindowVerdict light = pass == 0 ? part->NoiseWindowLight() : TWindowVerdict();
     if (light.Light == wlThrough) {
-        LogError('O', "the fibre goes on past the end of the range: no dark noise window", "");
+        LogError('O', "the fibre reaches into the noise window at the end of the range: no dark zero level", "");
         Error = reFibreBeyondRange;
         return 0;
     }
-    const bool tail = light.Light == wlDarkTail;
-    const int windowStart = part->NoiseStart, windowLength = part->NoiseLength;
-    if (tail) {
-        part->NoiseStart = light.DarkStart;
-        part->NoiseLength = light.DarkLength;
-    }
+    if (light.Light == wlDarkTail) part->SetDarkEnd(light.DarkStart, light.DarkLength);
     if (pass == 0 && part->Main.Step == 1) {
         part->ZeroLevel();
         part->NoiseSigma();
     }
     if (part->Zero == 0 && zeroInto() && part->Ceiling) DacState.Ratio[pass] = double(part->Zero) / part->Ceiling;
-    // The window stays the plan's: parts of one run accumulate only over the same window.
-    part->NoiseStart = windowStart;
-    part->NoiseLength = windowLength;
     FilterHw(part);
     if (Unit && Plan.PulseSamples * TimeStep() < Unit->tBE) FilterStart(part);
     part->Accumulations = uint32_t(std::max(int(Run.Accumulated), 0));

@@ -39,7 +39,7 @@ enum TRelmoError : int {
     reNoModule = 23,         // the module description in the EEPROM cannot be read
     reNoDac = 27,            // no answer to the DAC command
     reNoPing = 32,           // no answer to the ping after the mode byte
-    reFibreBeyondRange = 33, // light to the end of the noise window: the fibre is longer than the range
+    reFibreBeyondRange = 33, // light to the end of the noise window: the fibre reaches into it, no dark zero
 };
 
 // The mode switches of the parameter set, in the order of its mode record.

@@ -19,12 +19,15 @@
 #include "app/base/Ref.h"
 #include "app/sd_Child.h"
 #include "app/sd_Main.h"
+#include "host/abi/AutoData.h"
 #include "host/abi/DevInfo.h"
+#include "host/abi/ModuleApi.h"
 #include "host/abi/MeasParams.h"
 #include "host/abi/UnitOTDR.h"
 #include "host/device/OTDR.h"
 #include "host/forms/sd_Conn.h"
 #include "host/forms/sd_Setup.h"
+#include "host/modules/Modules.h"
 #include "model/Ini.h"
 #include "model/SorData.h"
 #include "model/SorFile.h"
@@ -45,7 +48,9 @@ protected:
         dir = ScratchDir(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "/";
         const std::string bin = TestBinDir() + "/";
         ASSERT_TRUE(server.Start());
-        ASSERT_TRUE(WriteFileText(dir + "ref_user.ini", "[preferences]\nKeepPosSize=0\nKeepWorkDir=0\nDoAuto=1\n"));
+        // The preferences as shipped: automatic analysis and smoothing on.
+        ASSERT_TRUE(
+            WriteFileText(dir + "ref_user.ini", "[preferences]\nKeepPosSize=0\nKeepWorkDir=0\nDoAuto=1\nDoFilter=1\n"));
         ASSERT_TRUE(WriteFileText(dir + "Vantrel.ini", "[hardware]\nport_type=tcp\nport_name=127.0.0.1\nport_speed=" +
                                                            std::to_string(server.Port()) + "\n\n[port]\ntcp=" + bin +
                                                            "kalotcp.so\n\n[modules]\nauto=" + bin + "automat.so\n"));
@@ -169,14 +174,36 @@ TEST_F(MeasureEndToEnd, AnAveragedRunThroughTheTcpDriverMeasuresTheFibre) {
     };
     for (int i = 0; i < trace.KeyEvents->TNKE; ++i)
         if (const TSorBlockKeyEvents1E* e = trace.KeyEvents->GetEvent(i))
-            list += std::to_string(trace.FxdParams->TimeToDistance(e->EPT)) + " km; ";
+            list += std::to_string(trace.FxdParams->TimeToDistance(e->EPT)) + " km " + e->EC.c_str() + " " +
+                    std::to_string(e->GetReflectance()) + " dB; ";
     const TSorBlockKeyEvents1E* splice = near(5.0);
     const TSorBlockKeyEvents1E* connector = near(12.0);
+    const TSorBlockKeyEvents1E* end = near(20.0);
     ASSERT_NE(splice, nullptr) << list;
     ASSERT_NE(connector, nullptr) << list;
-    EXPECT_NE(near(20.0), nullptr) << list;
+    ASSERT_NE(end, nullptr) << list;
     EXPECT_NEAR(splice->GetLoss(), 0.3, 0.1) << list;
     EXPECT_NEAR(connector->GetReflectance(), -45, 2) << list;
+    // The end (-14 dB) takes the receiver to the top of its scale: it is stored as the end of a
+    // saturated reflection, its reflectance a bound below the fibre's (the window shows the
+    // trace smoothed, the events are those of the measured points).
+    const std::string code = end->EC.c_str();
+    EXPECT_EQ(code.substr(0, 2), "2E") << list;
+    EXPECT_LE(end->GetReflectance(), -14 + 2) << list;
+    EXPECT_TRUE(trace.QZVParams->IsFiltered()) << "shown smoothed";
+    // The events of the window are those a new analysis of the points meas.sor stores finds.
+    TSorData again;
+    again.Assign(saved);
+    TAutoData request;
+    request.Trace = &again;
+    ASSERT_EQ(main->Modules->RunAuto(acAnalyse, &request, 0), 1);
+    ASSERT_EQ(again.KeyEvents->TNKE, trace.KeyEvents->TNKE) << list;
+    for (int i = 0; i < trace.KeyEvents->TNKE; ++i) {
+        EXPECT_STREQ(again.KeyEvents->GetEvent(i)->EC.c_str(), trace.KeyEvents->GetEvent(i)->EC.c_str()) << i;
+        EXPECT_EQ(again.KeyEvents->GetEvent(i)->EPT, trace.KeyEvents->GetEvent(i)->EPT) << i;
+        EXPECT_EQ(again.KeyEvents->GetEvent(i)->ER, trace.KeyEvents->GetEvent(i)->ER) << i;
+        EXPECT_EQ(again.KeyEvents->GetEvent(i)->EL, trace.KeyEvents->GetEvent(i)->EL) << i;
+    }
 }
 
 TEST_F(MeasureEndToEnd, AStartRefusedForItsFileTakesTheCorrectedOne) {

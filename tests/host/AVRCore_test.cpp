@@ -148,3 +148,61 @@ TEST(AVRCore, FiguresOfAKnownTrace) {
     EXPECT_EQ(swapped.LabelDB.rfind("P0 = -8.00 dB, DRs = 18.00 dB, DRp(", 0), 0u) << swapped.LabelDB;
     EXPECT_EQ(swapped.LabelDR98, f.LabelDR98);
 }
+
+// A fibre that reaches into the last third: DR98's noise comes from the points past its end (the
+// end event the analysis stored, a pulse and a few points on), not from the fibre's own levels.
+TEST(AVRCore, DR98TakesTheNoisePastTheFibresEnd) {
+    // 600 points: a fall from -5 dB by 0.01 dB a point to point 499, then -30 dB with noise of
+    // +-1 dB; the end stored at point 500.
+    std::vector<double> levels(600, -30.0);
+    for (int i = 0; i < 500; ++i) levels[size_t(i)] = -5 - 0.01 * i;
+    for (int i = 500; i < 600; ++i) levels[size_t(i)] = -30 + (i % 2 ? 1 : -1);
+    TSorData trace;
+    BuildLevelTrace(levels, trace, {.MinLevel = -60});
+    const double m1 = trace.PointToDistance(100), m3 = trace.PointToDistance(300);
+    auto* end = new TSorBlockKeyEvents1E;
+    end->EN = 1;
+    end->EPT = int32_t(trace.PointToTime(500));
+    end->EC = "1E9999";
+    trace.KeyEvents->Events->Add(end);
+    trace.KeyEvents->TNKE = 1;
+    const TDR98 dr = DR98Figures(trace, m1, m3);
+    ASSERT_TRUE(dr.Valid);
+    EXPECT_NEAR(dr.F, -29.0, 0.01); // the noise's top, not the fibre at -9 dB
+    // Without an end event the last third is taken, as before.
+    trace.KeyEvents->Events->Clear();
+    trace.KeyEvents->TNKE = 0;
+    EXPECT_NEAR(DR98Figures(trace, m1, m3).F, -9.0, 0.05);
+    // An end too near the trace's end leaves too few dark points: no DR98.
+    std::vector<double> late(600, -30.0);
+    for (int i = 0; i < 590; ++i) late[size_t(i)] = -5 - 0.01 * i;
+    BuildLevelTrace(late, trace, {.MinLevel = -60});
+    auto* lateEnd = new TSorBlockKeyEvents1E;
+    lateEnd->EPT = int32_t(trace.PointToTime(590));
+    lateEnd->EC = "0E9999";
+    trace.KeyEvents->Events->Add(lateEnd);
+    trace.KeyEvents->TNKE = 1;
+    EXPECT_FALSE(DR98Figures(trace, m1, m3).Valid);
+    EXPECT_EQ(AVRFigures(trace, m1, m3).LabelDR98, "DR98");
+}
+
+// A fast run keeps no averaging steps: the window says so where the chart would be, and its
+// noise level (the trace's own) still gives Y0 and DRs.
+TEST(AVRCore, AFastRunHasNoAveragingStepsToChart) {
+    TSorData trace;
+    MakeTrace(trace);
+    trace.QZVParams->TNL = 0;
+    trace.QZVParams->NAVRSNR.clear();
+    trace.QZVParams->LFPO = 0;
+    EXPECT_EQ(AVRFigures(trace, 1.0, 4.0).Chart.Note, "No averaging steps") << "not a fast run";
+    trace.QZVParams->SetFast(1);
+    const TAVRFigures f = AVRFigures(trace, 1.0, 4.0);
+    EXPECT_FALSE(f.Chart.Shown);
+    EXPECT_EQ(f.Chart.Note, "No averaging steps: a fast run");
+    EXPECT_EQ(f.LabelX, "No averaging steps");
+    EXPECT_EQ(f.LabelY.rfind("Y0 = 20.00 dB  ENOB = ", 0), 0u) << f.LabelY;
+    const double p0 = trace.GetLevelAtDistance(1.0, 1);
+    char dbs[64];
+    std::snprintf(dbs, sizeof dbs, "DRs = %.2f dB", p0 + 20);
+    EXPECT_NE(f.LabelDB.find(dbs), std::string::npos) << f.LabelDB;
+}

@@ -514,6 +514,32 @@ TEST(TParametersMF, FillAndSaveTheGoldenFile) {
     EXPECT_NE(ReadFileText(path).find("\nWL=1310\n"), std::string::npos);
 }
 
+// Averaging by time takes the count the set-up dialog found for the time; a laser file that
+// never went through the dialog has none (NAVRifTime 0): the count then comes from the time
+// chosen, as the dialog reckons it without the instrument, and never is 0.
+TEST(TParametersMF, AveragingByTimeWithoutItsCountTakesTheTimesCount) {
+    TArrayParameters choices(611, kNoFile);
+    TUnitOTDR unit;
+    TwoLaserUnit(unit);
+    choices.IniFlag = 1;
+    const double step = choices.GetScaledStepTime() * 1.1;
+    const int last = choices.AVRAt(choices.NAVR - 1);
+    ASSERT_GT(step, 0);
+    for (int i = 0; i < choices.NTime; ++i) {
+        choices.IniTime = uint16_t(i);
+        choices.NAVRifTime = 0;
+        TParametersMF set;
+        set.Fill(choices, unit);
+        const int count = std::clamp(int(std::trunc(choices.TimeAt(i) / step + 0.5)), 1, last);
+        EXPECT_EQ(set.AVR, count) << "time " << choices.TimeAt(i) << " s";
+        EXPECT_EQ(set.flTime, 1);
+        // The dialog's own count stays.
+        choices.NAVRifTime = 3;
+        set.Fill(choices, unit);
+        EXPECT_EQ(set.AVR, 3);
+    }
+}
+
 TEST(TParametersMF, ModeSwitchesOfTheChoiceFile) {
     std::string dir = ScratchDir("meas-flags");
     TArrayParameters choices(

@@ -67,6 +67,47 @@ TEST(LinCode, PartCases) {
              EXPECT_DOUBLE_EQ(t.ZeroLevel(), 11.0); // A 22 > B 16: A / 2
              EXPECT_EQ(t.Zero, 11u);
          }},
+        {"a dark end of the window gives the zero, the noise and the range; two acquisitions keep "
+         "the shorter",
+         [] {
+             // Light of 1000 above a zero of 100 to position 6 of the window 4..12, then darkness
+             // of 100 +- 2.
+             TLinCode t = MainTrace({1100, 1100, 1100, 1100, 1100, 1100, 98, 102, 98, 102, 98, 102}, 10100);
+             t.NoiseStart = 4;
+             t.NoiseLength = 8;
+             t.SetDarkEnd(6, 100);
+             EXPECT_EQ(t.ZeroWindow(), std::make_pair(6, 6));
+             EXPECT_DOUBLE_EQ(t.ZeroLevel(), 100.0);
+             EXPECT_NEAR(t.NoiseSigma(), 2.06, 0.01);           // about the zero's middle, 100.5
+             EXPECT_NEAR(t.DynamicRange(), 10000 / 2.06, 10.0); // not the light's spread
+             TLinCode a = t, whole = t;
+             a.SetDarkEnd(9, 3);
+             whole.SetDarkEnd(0, 0);
+             EXPECT_EQ(whole.ZeroWindow(), std::make_pair(4, 8));
+             ASSERT_TRUE(t.Accumulate(a));
+             EXPECT_EQ(t.ZeroWindow(), std::make_pair(9, 3));
+             ASSERT_TRUE(t.Accumulate(whole));
+             EXPECT_EQ(t.ZeroWindow(), std::make_pair(9, 3));
+             t.Clear();
+             EXPECT_EQ(t.ZeroWindow(), std::make_pair(4, 8));
+         }},
+        {"a grid keeps a part without its samples where nothing joins them: its counts stay",
+         [] {
+             TMLinCode grid(1, 2);
+             TLinCode part = MainTrace({5, 6, 7});
+             part.Main.First = 4;
+             part.Zero = 3;
+             ASSERT_TRUE(grid.Store(part, 0, 0, false));
+             ASSERT_TRUE(grid.Store(part, 1, 0));
+             EXPECT_TRUE(grid.Cell(0, 0)->Main.Empty());
+             EXPECT_EQ(grid.Cell(0, 0)->Main.First, 4);
+             EXPECT_EQ(grid.Cell(0, 0)->Zero, 3u);
+             EXPECT_EQ(Samples(grid.Cell(0, 1)->Main), (std::vector<uint32_t>{5, 6, 7}));
+             EXPECT_EQ(grid.TotalAccumulations(), 10u);
+             // Stored again without samples over a cell that had them.
+             ASSERT_TRUE(grid.Store(part, 1, 0, false));
+             EXPECT_TRUE(grid.Cell(0, 1)->Main.Empty());
+         }},
         {"Accumulate of two acquisitions of 10 with equal ceilings",
          [] {
              TLinCode a = MainTrace({100, 200, 300}), b = MainTrace({10, 20, 30});
@@ -344,6 +385,35 @@ TEST(LinCode, CombineJoinsPhasesOfUnequalLengthAndMissingOnes) {
     EXPECT_EQ(Samples(out.Main), (std::vector<uint32_t>{1, 2}));
 }
 
+// A phase whose window began half a point later starts a position earlier (its first position
+// rounded down): each of its samples goes where its own position puts it, between the samples
+// of phase 0 around it.
+TEST(LinCode, CombinePlacesEachPhaseByItsOwnFirstPosition) {
+    for (const int shift : {-1, 0, 1}) {
+        SCOPED_TRACE("phase 1 first " + std::to_string(shift) + " from phase 0's");
+        TMLinCode grid(2, 1);
+        // A level rising by 10 per half position: phase 0 at positions 7, 8, ..., phase 1 half a
+        // position after its own first positions.
+        std::vector<uint32_t> a, b;
+        for (int p = 0; p < 100; ++p) {
+            a.push_back(uint32_t(100000 + 20 * (7 + p)));
+            b.push_back(uint32_t(100000 + 20 * (7 + shift + p) + 10));
+        }
+        TLinCode A = MainTrace(a, 2000000), B = MainTrace(b, 2000000);
+        A.Zero = B.Zero = 1000;
+        A.Main.First = 7;
+        B.Main.First = 7 + shift;
+        grid.Store(A, 0, 0);
+        grid.Store(B, 0, 1);
+        TLinCode out;
+        ASSERT_TRUE(grid.Combine(out));
+        // Sample i lies at position First + i / 2: inside the places both phases fill, its level
+        // is that position's.
+        for (int i = 4; i < out.Main.Count - 4; ++i)
+            ASSERT_EQ(out.Main.Data[i], uint32_t(100000 + 20 * out.Main.First + 10 * i)) << i;
+    }
+}
+
 TEST(LinCode, CombineScalesEachPhaseToPhaseZero) {
     // Phase 1 reads 20 % higher than phase 0 over a clean slope: it is brought back.
     TMLinCode grid(2, 1);
@@ -435,27 +505,43 @@ TEST(LinCode, MergeModesAcceptTheEstimateWithinTheirTolerance) {
 
 namespace {
 
-// A trace of 400 positions whose noise window is its last 200: dark at 100000 codes with noise
-// of sigma 50, plus light. The light of a fibre end: backscatter falling from 50000 codes by
-// `fall` across the window up to the end, a reflection peak of 4 samples there, then darkness.
-// endAt: the end as a fraction of the window (above 1: the fibre goes on past the window).
-TLinCode Window(double endAt, double fall, int step, uint64_t seed, double peakAt = -1) {
+// What the light of a noise window does: a trace of 400 positions whose noise window is its last
+// 200, dark at 100000 codes with noise of sigma 50, plus light. The light of a fibre end:
+// backscatter falling from `light` codes by `fall` across the window up to the end, a reflection
+// of 4 samples there (at the top of the scale when `clipped`), then darkness.
+struct TWindowLightCase {
+    double endAt = -1;    // the end as a fraction of the window (above 1: the fibre goes on past it)
+    double fall = 0;      // of the backscatter across the window
+    int step = 1;         // positions between samples
+    double peakAt = -1;   // a further reflection (a ghost, a connector) at this fraction
+    double light = 50000; // the backscatter at the window's start
+    bool clipped = false; // the end's reflection reaches the top of the scale
+    double stepAt = -1;   // a loss of `stepLoss` of the light at this fraction (the fibre goes on)
+    double stepLoss = 0;
+    double tail = 0; // the receiver's tail of a reflection before the window: codes at its start
+};
+
+TLinCode Window(const TWindowLightCase& c, uint64_t seed) {
     std::mt19937_64 rng(seed);
     std::normal_distribution<double> noise(0, 50);
     const int n = 400, window = 200;
+    const double top = 100000 + 4e6;
     std::vector<uint32_t> s;
-    for (int pos = 0; pos < n; pos += step) {
+    for (int pos = 0; pos < n; pos += c.step) {
         const double x = double(pos - (n - window)) / window; // 0 .. 1 across the window
         double light = 0;
-        if (x < endAt) light = 50000 * (1 - fall * x);
-        if (x >= endAt && x < endAt + 4.0 * step / window) light = 400000;
-        if (peakAt >= 0 && x >= peakAt && x < peakAt + 4.0 * step / window) light += 20000;
-        s.push_back(uint32_t(100000 + light + noise(rng)));
+        if (x < c.endAt) light = c.light * (1 - c.fall * x);
+        if (c.stepAt >= 0 && x >= c.stepAt) light *= 1 - c.stepLoss;
+        if (x >= c.endAt && x < c.endAt + 4.0 * c.step / window) light = c.clipped ? top : 8 * c.light;
+        if (c.peakAt >= 0 && x >= c.peakAt && x < c.peakAt + 4.0 * c.step / window) light += 20000;
+        if (c.tail > 0 && x >= 0) light += c.tail * std::exp(-x * 40);
+        s.push_back(uint32_t(std::min(100000 + light + noise(rng), top)));
     }
     TLinCode t;
-    FillRun(t.Main, 0, step, s);
+    FillRun(t.Main, 0, c.step, s);
     t.NoiseStart = n - window;
     t.NoiseLength = window;
+    t.Ceiling = uint32_t(top);
     return t;
 }
 
@@ -464,39 +550,72 @@ TLinCode Window(double endAt, double fall, int step, uint64_t seed, double peakA
 TEST(LinCode, TheNoiseWindowTellsDarknessFromLight) {
     struct Row {
         const char* name;
-        double endAt, fall;
-        int step;
-        double peakAt;
+        TWindowLightCase c;
         TWindowLight light;
         double darkFrom; // with wlDarkTail: the dark stretch starts after this fraction of the window
     } rows[] = {
-        {"dark", -1, 0, 1, -1, wlDark, 0},
-        {"dark with a ghost: the zero comes from after it", -1, 0, 1, 0.3, wlDarkTail, 0.3},
-        {"dark, every second position", -1, 0, 2, -1, wlDark, 0},
-        {"light to the end, falling 2 %", 9, 0.02, 1, -1, wlThrough, 0},
-        {"light to the end, falling 0.5 %", 9, 0.005, 1, -1, wlThrough, 0},
-        {"light to the end with a reflection in it", 9, 0.02, 1, 0.6, wlThrough, 0},
-        {"light to the end, every second position", 9, 0.02, 2, -1, wlThrough, 0},
-        {"an end at a fifth of the window", 0.2, 0.02, 1, -1, wlDarkTail, 0.2},
-        {"an end half way", 0.5, 0.02, 1, -1, wlDarkTail, 0.5},
-        {"an end at 70 %", 0.7, 0.02, 1, -1, wlDarkTail, 0.7},
-        {"an end at 70 %, every second position", 0.7, 0.02, 2, -1, wlDarkTail, 0.7},
+        {"dark", {}, wlDark, 0},
+        {"dark with a ghost: the zero comes from after it", {.peakAt = 0.3}, wlDarkTail, 0.3},
+        {"dark, every second position", {.step = 2}, wlDark, 0},
+        {"light to the end, falling 2 %", {.endAt = 9, .fall = 0.02}, wlThrough, 0},
+        {"light to the end, falling 0.5 %", {.endAt = 9, .fall = 0.005}, wlThrough, 0},
+        {"light to the end with a reflection in it", {.endAt = 9, .fall = 0.02, .peakAt = 0.6}, wlThrough, 0},
+        {"light to the end, every second position", {.endAt = 9, .fall = 0.02, .step = 2}, wlThrough, 0},
+        {"an end at a fifth of the window", {.endAt = 0.2, .fall = 0.02}, wlDarkTail, 0.2},
+        {"an end half way", {.endAt = 0.5, .fall = 0.02}, wlDarkTail, 0.5},
+        {"an end at 70 %", {.endAt = 0.7, .fall = 0.02}, wlDarkTail, 0.7},
+        {"an end at 70 %, every second position", {.endAt = 0.7, .fall = 0.02, .step = 2}, wlDarkTail, 0.7},
+        // The light of a fibre's far end is a few ten times the noise, and its end's reflection
+        // reaches the top of the scale.
+        {"faint light to the end", {.endAt = 9, .fall = 0.04, .light = 3000}, wlThrough, 0},
+        {"faint light, an end at a tenth",
+         {.endAt = 0.1, .fall = 0.04, .light = 3000, .clipped = true},
+         wlDarkTail,
+         0.1},
+        {"faint light, an end half way", {.endAt = 0.5, .fall = 0.04, .light = 3000, .clipped = true}, wlDarkTail, 0.5},
+        {"faint light, an end at 70 %", {.endAt = 0.7, .fall = 0.04, .light = 3000, .clipped = true}, wlDarkTail, 0.7},
+        {"faint light, an end at 80 %", {.endAt = 0.8, .fall = 0.04, .light = 3000, .clipped = true}, wlDarkTail, 0.8},
+        {"faint light, an end at 88 %",
+         {.endAt = 0.88, .fall = 0.04, .light = 3000, .clipped = true},
+         wlDarkTail,
+         0.88},
+        // A dozen dark samples after the end's reflection still give a zero; two do not.
+        {"faint light, an end at 92 %",
+         {.endAt = 0.92, .fall = 0.04, .light = 3000, .clipped = true},
+         wlDarkTail,
+         0.92},
+        {"faint light, an end at 97 %", {.endAt = 0.97, .fall = 0.04, .light = 3000, .clipped = true}, wlThrough, 0},
+        {"faint light, an end at 70 %, every second position",
+         {.endAt = 0.7, .fall = 0.04, .step = 2, .light = 3000, .clipped = true},
+         wlDarkTail,
+         0.7},
+        {"the tail of a reflection before the window, then dark", {.tail = 30000}, wlDarkTail, 0},
+        {"an end at the window's start: its reflection at the top of the scale, then dark",
+         {.endAt = 0, .step = 2, .light = 3000, .clipped = true, .tail = 3000},
+         wlDarkTail,
+         0.02},
     };
     for (const Row& r : rows) {
         for (uint64_t seed = 1; seed <= 20; ++seed) {
             SCOPED_TRACE(std::string(r.name) + ", seed " + std::to_string(seed));
-            const TLinCode t = Window(r.endAt, r.fall, r.step, seed, r.peakAt);
+            const TLinCode t = Window(r.c, seed);
             const TWindowVerdict v = t.NoiseWindowLight();
-            ASSERT_EQ(v.Light, r.light);
-            if (r.light == wlDarkTail) {
-                EXPECT_GE(v.DarkStart, 200 + int(r.darkFrom * 200) + 4 * r.step);
+            EXPECT_EQ(v.Light, r.light);
+            if (v.Light == wlDarkTail && r.light == wlDarkTail) {
+                // The dark end lies past the end, reaches the window's end, and its mean is the
+                // dark level within six standard errors.
+                EXPECT_GE(v.DarkStart, 200 + int(r.darkFrom * 200));
                 EXPECT_EQ(v.DarkStart + v.DarkLength, 400);
+                double sum = 0;
+                int count = 0;
+                for (int p = v.DarkStart; p < 400; p += r.c.step, ++count) sum += t.ValueAtPos(p);
+                EXPECT_NEAR(sum / count, 100000, 6 * 50 / std::sqrt(count));
             }
         }
     }
     // A window the trace does not hold, or too few samples to tell.
-    TLinCode outside = Window(-1, 0, 1, 1);
+    TLinCode outside = Window({}, 1);
     outside.NoiseStart = 300;
     EXPECT_EQ(outside.NoiseWindowLight().Light, wlUnknown);
-    EXPECT_EQ(Window(-1, 0, 8, 1).NoiseWindowLight().Light, wlUnknown);
+    EXPECT_EQ(Window({.step = 8}, 1).NoiseWindowLight().Light, wlUnknown);
 }

@@ -1,18 +1,29 @@
 // The measured trace against the fibre the simulator was given, across the choices the set-up
 // dialog offers for the simulated model: every range (shorter and longer than the fibre), every
-// resolution, every pulse, averaged and fast runs, both lasers, gain passes and the interleaved
-// reads of double point density. Each trace is read back from its file and held against the
-// fibre by its data points: section slopes within 0.01 dB/km, events within a point with their
-// losses within 0.05 dB and reflectances within 1 dB, the end within a point with darkness past
-// it. A range shorter than the fibre has no dark noise window: the run is refused and no trace
-// with an end is made.
+// resolution, every pulse, averaged and fast runs, both lasers (each with its wavelength's fibre),
+// gain passes and the interleaved reads of double point density; and the fibres that test the
+// events: reflections and ends that reach the top of the scale, a fibre end in the last tenth of
+// the range, pulses of three points or fewer, close pairs, gainers and splices at the loss
+// threshold.
+//
+// Each trace is read back from its file and held against the fibre by its data points: section
+// slopes within 0.01 dB/km, events within a point with their losses within 0.05 dB and the
+// reflections that stay below the top of the scale within 1 dB (a reflection at the top gives a
+// bound below the fibre's), the end within a point with darkness past it. Then the program ends
+// the run as it ships (automatic analysis and smoothing on, the analysis library of the build):
+// the events "meas.sor" stores are those a new analysis of its points finds, and they are the
+// fibre's (EventMatch.h); the noise floor it stores is the one its dark points show. A range
+// whose noise window the fibre leaves no darkness is refused, and no trace with an end is made.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "korvane/EventMatch.h"
 #include "korvane/ModelRuns.h"
+#include "korvane/ProgramEnd.h"
 #include "korvane/RelmoBench.h"
 #include "synth/FibreMatch.h"
 #include "synth/SynthTrace.h"
@@ -51,11 +62,28 @@ TSynthDescription BrightFibre() {
 
 struct TRow {
     std::string Name;
-    TSynthDescription Fibre;
+    TSynthDescription Fibre; // what the laser of the choice sees
     TModelChoice Choice;
     bool Fast = false;
-    bool Refused = false; // the fibre goes on past the range
+    bool Refused = false; // the fibre leaves the noise window no darkness
+    // The fibre of each laser of the module (empty: Fibre for both).
+    std::vector<TSynthDescription> Fibres;
+    // Events of the fibre whose place and loss the points cannot show apart (a close pair, with
+    // too little fibre between them to fit): by their distance; only the stored events are held
+    // against them.
+    std::vector<double> Unfitted;
+    TEventTolerance Tolerance;
+    // Events of the fibre that must not be stored (below the loss threshold), and those that may
+    // or may not be (at it): by their distance.
+    std::vector<double> Below, Either;
 };
+
+TRow Row(std::string name, TSynthDescription fibre) {
+    TRow row;
+    row.Name = std::move(name);
+    row.Fibre = std::move(fibre);
+    return row;
+}
 
 // Points of the raw sweep that the instrument's ring holds (two banks of 8K words less the
 // processor's own).
@@ -69,26 +97,114 @@ double PlaceTolerance(const TParametersMF& set) {
     return set.Modes.ModeZ && set.Serial > 1 && points > kRingPoints ? 1.5 : 1.0;
 }
 
-// Measures one row over the in-process link and holds the trace against its fibre.
-void MeasureRow(TKorvane& k, const TRow& row) {
+// Reflectances within 1 dB; within 1.5 dB where the interleaved phases of ModeZ are read: the
+// mean of each point with the one before it spreads a reflection's top over two samples (each
+// holding the light of its own sample), and a pulse of two samples then reads up to 1.4 dB low.
+double ReflectanceTolerance(const TParametersMF& set) { return PlaceTolerance(set) > 1 ? 1.5 : 1.0; }
+
+// The noise floor the dark points past the fibre's end show (dB): 2.4 dB above their rms level,
+// in the trace's own linear scale (which also holds the points below its zero).
+double DarkNoiseFloor(const TSorData& t, double fromKm) {
+    double sum = 0;
+    int count = 0;
+    for (int32_t i = 0; i < t.GetPointCount(); ++i)
+        if (t.PointToDistance(i) >= fromKm) {
+            const double v = t.GetLinearLevel(i);
+            sum += v * v;
+            ++count;
+        }
+    if (count < 8 || !(sum > 0)) return std::nan("");
+    return t.QZVParams->GetMinLevel() + 5 * std::log10(std::sqrt(sum / count)) + 2.4;
+}
+
+// The largest deviations of the points from the fibre.
+struct TPointDeviation {
+    double SlopeDbKm = 0, PlacePoints = 0, LossDb = 0, ReflectanceDb = 0;
+    int Rows = 0, Refused = 0;
+    void Add(const TFibreMatch& m) {
+        for (const TFibreMatch::TSection& x : m.Sections)
+            SlopeDbKm = std::max(SlopeDbKm, std::fabs(x.Slope - x.Expected));
+        for (const TFibreMatch::TEvent& e : m.Events) {
+            if (std::isfinite(e.FoundKm))
+                PlacePoints = std::max(PlacePoints, std::fabs(e.FoundKm - e.Km) / m.SpacingKm);
+            if (std::isfinite(e.Loss)) LossDb = std::max(LossDb, std::fabs(e.Loss - e.ExpectedLoss));
+            if (!std::isnan(e.ExpectedReflectance))
+                ReflectanceDb = std::max(ReflectanceDb, std::fabs(e.Reflectance - e.ExpectedReflectance));
+        }
+        if (std::isfinite(m.FoundEndKm))
+            PlacePoints = std::max(PlacePoints, std::fabs(m.FoundEndKm - m.EndKm) / m.SpacingKm);
+    }
+    std::string Text() const {
+        char line[200];
+        std::snprintf(line, sizeof line,
+                      "%d rows (%d refused): slopes within %.4f dB/km, places within %.2f points, losses within "
+                      "%.3f dB, reflectances within %.2f dB",
+                      Rows, Refused, SlopeDbKm, PlacePoints, LossDb, ReflectanceDb);
+        return line;
+    }
+};
+
+// Measures one row over the in-process link, holds the trace against its fibre, ends the run as
+// the program does and holds what it stored against the fibre. The deviations of the points and
+// of the stored events gather in *points and *deviation.
+void MeasureRow(TKorvane& k, TProgramEnd& program, const TRow& row, TPointDeviation* points,
+                TEventDeviation* deviation) {
+    ++points->Rows;
     SCOPED_TRACE(row.Name);
     TRelmoBench bench(2, kSimIdentityText, kSimModuleText, true);
     bench.measure->Setup = SimReflectometerSetup(2, true, row.Fibre);
-    const TModelRun run = RunModel(k, &bench.link, bench.info, row.Choice, row.Fast, ScratchDir("measure_table"));
+    bench.measure->Setup.Fibres = row.Fibres;
+    const std::string dir = ScratchDir("measure_table");
+    const TModelRun run = RunModel(k, &bench.link, bench.info, row.Choice, row.Fast, dir);
     ASSERT_EQ(run.Why, "");
     if (row.Refused) {
+        ++points->Refused;
         EXPECT_EQ(run.Result, 33);
-        EXPECT_EQ(run.Trace->GetPointCount(), 0) << "no trace of a fibre that goes on past the range";
+        EXPECT_EQ(run.Trace->GetPointCount(), 0) << "no trace of a fibre that leaves no dark noise window";
         return;
     }
     ASSERT_EQ(run.Result, 0);
     ASSERT_GT(run.Trace->GetPointCount(), 100);
     EXPECT_EQ(!bench.measure->Banks.empty(), PlaceTolerance(run.Set) > 1)
         << "the memory banks of the interleaved phases";
-    const TFibreMatch m = MatchFibre(*run.Trace, row.Fibre, bench.measure->PulseNs());
-    EXPECT_EQ(m.Failures(0.01, 0.05, 1.0, PlaceTolerance(run.Set)), "") << m.Text();
-    EXPECT_EQ(m.Events.size(), row.Fibre.Events.size()) << m.Text();
-    EXPECT_FALSE(std::isnan(m.EndKm)) << m.Text();
+    const double pulseNs = bench.measure->PulseNs();
+    TFibreMatch m = MatchFibre(*run.Trace, row.Fibre, pulseNs);
+    std::erase_if(m.Events, [&](const TFibreMatch::TEvent& e) {
+        return std::any_of(row.Unfitted.begin(), row.Unfitted.end(),
+                           [&](double km) { return std::fabs(km - e.Km) < 1e-6; });
+    });
+    // The receiver lags the light by its time constant.
+    const double lag = bench.measure->ReceiverNs() / (run.Trace->FxdParams->GetSampleTime(0) * 0.2);
+    EXPECT_EQ(m.Failures(0.01, 0.05, ReflectanceTolerance(run.Set), PlaceTolerance(run.Set) + lag), "") << m.Text();
+    points->Add(m);
+    // A reflection the points sample (a pulse of two points or more) shows its peak: its
+    // reflectance is held against the fibre's, or, at the top of the scale, its bound.
+    for (const TFibreMatch::TEvent& e : m.Events)
+        if (!std::isnan(e.FibreReflectance) && m.PulseKm >= 2 * m.SpacingKm) {
+            EXPECT_TRUE(!std::isnan(e.ExpectedReflectance) || e.Clipped)
+                << "the reflection at " << e.Km << " km has no peak in the points\n"
+                << m.Text();
+        }
+
+    // The end of the run as the program ships: what meas.sor stores is what its points give.
+    const TProgramEnd::TResult stored = program.Finish(*run.Trace, dir);
+    ASSERT_TRUE(stored.Written);
+    EXPECT_EQ(EventDifferences(stored.Events, stored.Again), "");
+    TSynthDescription wanted = row.Fibre;
+    std::erase_if(wanted.Events, [&](const TSynthEvent& e) {
+        auto near = [&](double km) { return std::fabs(km - e.Km) < 1e-6; };
+        return std::any_of(row.Below.begin(), row.Below.end(), near) ||
+               std::any_of(row.Either.begin(), row.Either.end(), near);
+    });
+    EXPECT_EQ(EventFailures(*stored.Saved, stored.Events, wanted, pulseNs, row.Tolerance, deviation, row.Either), "")
+        << "stored:\n"
+        << EventsText(stored.Events);
+    // The noise floor it stores is its dark points'.
+    if (!std::isnan(row.Fibre.EndKm) && !std::isnan(m.EndKm)) {
+        const double dark = DarkNoiseFloor(*stored.Saved, row.Fibre.EndKm + 2 * m.PulseKm + 2 * m.SpacingKm + 0.002);
+        const double floor = stored.Saved->FxdParams->GetNF();
+        EXPECT_NEAR(floor, dark, 1.5) << "the stored noise floor";
+    }
 }
 
 std::string Km(double km) { return std::to_string(int(km)) + " km"; }
@@ -99,13 +215,13 @@ std::string Km(double km) { return std::to_string(int(km)) + " km"; }
 std::vector<TRow> RangeRows() {
     std::vector<TRow> rows;
     for (int r = 0; r < int(std::size(kRanges)); ++r) {
-        TRow row{"range " + Km(kRanges[r]) + ", 20 km fibre", SimTestFibre(), {}};
+        TRow row = Row("range " + Km(kRanges[r]) + ", 20 km fibre", SimTestFibre());
         row.Choice.Range = r;
         row.Refused = kRanges[r] <= 20;
         rows.push_back(row);
     }
     for (int r = 0; r < 4; ++r) {
-        TRow row{"range " + Km(kRanges[r]) + ", fibre of 70 %", FibreFor(kRanges[r]), {}};
+        TRow row = Row("range " + Km(kRanges[r]) + ", fibre of 70 %", FibreFor(kRanges[r]));
         row.Choice.Range = r;
         rows.push_back(row);
     }
@@ -118,7 +234,7 @@ std::vector<TRow> ResolutionRows() {
     std::vector<TRow> rows;
     for (int c = 0; c < int(std::size(range)); ++c) {
         const double km = kRanges[range[c]];
-        TRow row{"resolution " + std::to_string(c) + " at " + Km(km), km > 20 ? SimTestFibre() : FibreFor(km), {}};
+        TRow row = Row("resolution " + std::to_string(c) + " at " + Km(km), km > 20 ? SimTestFibre() : FibreFor(km));
         row.Choice.Range = range[c];
         row.Choice.Cycle = c;
         rows.push_back(row);
@@ -130,7 +246,7 @@ std::vector<TRow> ResolutionRows() {
 std::vector<TRow> PulseRows() {
     std::vector<TRow> rows;
     for (int p = 0; p < 7; ++p) {
-        TRow row{"pulse " + std::to_string(p) + " at 120 km", DimFibre(), {}};
+        TRow row = Row("pulse " + std::to_string(p) + " at 120 km", DimFibre());
         row.Choice.Range = 6;
         row.Choice.Pulse = p;
         // The most averages: a loss spread over a long pulse is placed within a point only
@@ -145,18 +261,20 @@ std::vector<TRow> PulseRows() {
 std::vector<TRow> RunRows() {
     std::vector<TRow> rows;
     for (int f = 0; f < 4; ++f) {
-        TRow row{"fast, refresh " + std::to_string(f), SimTestFibre(), {}};
+        TRow row = Row("fast, refresh " + std::to_string(f), SimTestFibre());
         row.Choice.Refresh = f;
         row.Fast = true;
         rows.push_back(row);
     }
     for (int a : {0, 6}) {
-        TRow row{"averages " + std::to_string(a), SimTestFibre(), {}};
+        TRow row = Row("averages " + std::to_string(a), SimTestFibre());
         row.Choice.Averages = a;
         rows.push_back(row);
     }
+    // Each laser with its wavelength's fibre (0.33 dB/km at 1310 nm, 0.2 at 1550 nm).
     for (int l : {0, 1}) {
-        TRow row{"laser " + std::to_string(l), SimTestFibre(), {}};
+        TRow row = Row("laser " + std::to_string(l), SimTestFibres()[size_t(l)]);
+        row.Fibres = SimTestFibres();
         row.Choice.Laser = l;
         rows.push_back(row);
     }
@@ -173,7 +291,7 @@ std::vector<TRow> RunRows() {
         {"both gain passes, near end at the top of the scale", {{"vG", 1}, {"vM", 1}}, BrightFibre()},
     };
     for (const TPasses& p : passes) {
-        TRow row{p.Name, p.Fibre, {}};
+        TRow row = Row(p.Name, p.Fibre);
         row.Choice.Flags = p.Flags;
         rows.push_back(row);
     }
@@ -188,7 +306,7 @@ std::vector<TRow> RunRows() {
 // holds: 20 km of 1.3 m points on a 14 km fibre, 40 km of 2.5 m and 120 km of 5 m points on the
 // test fibre).
 std::vector<TRow> DensityRows() {
-    TRow phases{"two phases at 240 km", SimTestFibre(), {}};
+    TRow phases = Row("two phases at 240 km", SimTestFibre());
     phases.Choice.Range = 8;
     phases.Choice.Cycle = 5;
     phases.Choice.Flags = {{"hPoints", 1}};
@@ -196,9 +314,8 @@ std::vector<TRow> DensityRows() {
     const int ranges[] = {3, 4, 6};
     for (int c = 0; c < 3; ++c) {
         const double km = kRanges[ranges[c]];
-        TRow row{"interleaved phases of resolution " + std::to_string(c) + " at " + Km(km),
-                 km > 20 ? SimTestFibre() : FibreFor(km),
-                 {}};
+        TRow row = Row("interleaved phases of resolution " + std::to_string(c) + " at " + Km(km),
+                       km > 20 ? SimTestFibre() : FibreFor(km));
         row.Choice.Range = ranges[c];
         row.Choice.Cycle = c;
         rows.push_back(row);
@@ -206,13 +323,143 @@ std::vector<TRow> DensityRows() {
     return rows;
 }
 
+// A fibre of the test fibre's levels whose events are these, ending at endKm with a reflection
+// of -14 dB.
+TSynthDescription FibreWith(std::vector<TSynthEvent> events, double endKm = 20) {
+    TSynthDescription d = SimTestFibre();
+    d.Events = std::move(events);
+    d.EndKm = endKm;
+    return d;
+}
+
+constexpr double kNone = TSynthEvent::kNone;
+
+// Reflections and ends that reach the top of the scale: the test fibre's end (-14 dB) and
+// connectors of -20, -25 and -30 dB, at 5 m points with pulses of 100 and 300 ns. Each is stored
+// saturated ('2', its reflectance a bound below the fibre's) or, below the top, with its
+// reflectance.
+std::vector<TRow> ClippedRows() {
+    std::vector<TRow> rows;
+    for (int pulse : {2, 3}) {
+        TRow row = Row("connectors of -20 .. -30 dB, pulse " + std::to_string(pulse),
+                       FibreWith({{3, 0.5, -20, kNone}, {8, 0.5, -25, kNone}, {13, 0.5, -30, kNone}}));
+        row.Choice.Range = 4;
+        row.Choice.Cycle = 2;
+        row.Choice.Pulse = pulse;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The fibre end at 90, 95, 97 and 99 % of the range: the zero and the noise floor from the dark
+// end of the noise window, the trace straight to its end. At 5 km (5 m points) the end at 99 %
+// leaves the window five dark points: that range is refused, and says why.
+std::vector<TRow> EndInTheWindowRows() {
+    std::vector<TRow> rows;
+    for (int r : {1, 3, 4})
+        for (double at : {0.90, 0.95, 0.97, 0.99}) {
+            TSynthDescription d = FibreFor(kRanges[r]);
+            d.EndKm = at * kRanges[r];
+            // At 40 km the test fibre's level: the far end some 30 dB above the noise.
+            if (r == 4) d.Level0 = SimTestFibre().Level0;
+            char name[80];
+            std::snprintf(name, sizeof name, "end at %.0f %% of %s", at * 100, Km(kRanges[r]).c_str());
+            TRow row = Row(name, d);
+            row.Choice.Range = r;
+            row.Refused = r == 1 && at > 0.98;
+            rows.push_back(row);
+        }
+    return rows;
+}
+
+// Pulses of three points or fewer: 20, 50 and 100 ns at 5 m points, 100 and 300 ns at 10 m, 300
+// ns at 20 m, on the test fibre (its end at the top of the scale).
+std::vector<TRow> ShortPulseRows() {
+    struct {
+        int range, cycle, pulse;
+    } choices[] = {{4, 2, 0}, {4, 2, 1}, {4, 2, 2}, {5, 3, 2}, {5, 3, 3}, {7, 4, 3}};
+    std::vector<TRow> rows;
+    for (const auto& c : choices) {
+        TRow row = Row("pulse " + std::to_string(c.pulse) + " at resolution " + std::to_string(c.cycle) + ", " +
+                           Km(kRanges[c.range]),
+                       SimTestFibre());
+        row.Choice.Range = c.range;
+        row.Choice.Cycle = c.cycle;
+        row.Choice.Pulse = c.pulse;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// Weak reflections at every short pulse: a connector of -55 dB is stored reflective, one of -60
+// dB (the reflectance threshold) either way.
+std::vector<TRow> WeakReflectionRows() {
+    std::vector<TRow> rows;
+    for (int pulse : {0, 1, 2, 3}) {
+        TRow row = Row("connectors of -55 and -60 dB, pulse " + std::to_string(pulse),
+                       FibreWith({{5, 0.3, kNone, kNone}, {10, 0.3, -55, kNone}, {15, 0.3, -60, kNone}}));
+        row.Choice.Range = 4;
+        row.Choice.Cycle = 2;
+        row.Choice.Pulse = pulse;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// Two connectors of -45 dB and 0.5 dB each, 50, 100 and 200 m apart, at 5 m points and 100 ns
+// (a pulse of 10 m).
+std::vector<TRow> ClosePairRows() {
+    std::vector<TRow> rows;
+    for (double apart : {0.05, 0.1, 0.2}) {
+        TRow row = Row("connectors " + std::to_string(int(apart * 1000)) + " m apart",
+                       FibreWith({{5, 0.3, kNone, kNone}, {10, 0.5, -45, kNone}, {10 + apart, 0.5, -45, kNone}}));
+        // Closer than 200 m the points show too little fibre between the two to fit it.
+        if (apart < 0.2) row.Unfitted = {10, 10 + apart};
+        row.Choice.Range = 4;
+        row.Choice.Cycle = 2;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// Gainers: splices that show a gain of 0.3 and 0.5 dB (a fibre of higher backscatter after
+// them), stored with their negative losses and without a reflection; one of 0.2 dB, at the loss
+// threshold, may be stored or not.
+std::vector<TRow> GainerRows() {
+    TRow row = Row("gainers of 0.2, 0.3 and 0.5 dB",
+                   FibreWith({{4, -0.2, kNone, kNone}, {9, -0.3, kNone, kNone}, {14, -0.5, kNone, kNone}}));
+    row.Choice.Range = 4;
+    row.Either = {4};
+    return {row};
+}
+
+// Splices at the loss threshold (0.2 dB): one of 0.1 dB is not stored, one of 0.2 dB may be, one
+// of 0.3 dB is, with its loss.
+std::vector<TRow> ThresholdRows() {
+    TRow row = Row("splices of 0.1, 0.2 and 0.3 dB",
+                   FibreWith({{4, 0.1, kNone, kNone}, {8, 0.2, kNone, kNone}, {12, 0.3, kNone, kNone}}));
+    row.Choice.Range = 4;
+    row.Choice.Averages = 6;
+    row.Below = {4};
+    row.Either = {8};
+    return {row};
+}
+
 class MeasureTable : public ::testing::Test {
 protected:
     void Measure(const std::vector<TRow>& rows) {
         ASSERT_TRUE(k.loaded) << k.Library.LastError();
-        for (const TRow& row : rows) MeasureRow(k, row);
+        ASSERT_TRUE(program.loaded) << TestBinDir() << "/automat.so";
+        TPointDeviation points;
+        TEventDeviation deviation;
+        for (const TRow& row : rows) MeasureRow(k, program, row, &points, &deviation);
+        // The figures of this kind of row.
+        const char* kind = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::printf("[ points        ] %s: %s\n[ stored events ] %s: %s\n", kind, points.Text().c_str(), kind,
+                    deviation.Text().c_str());
     }
     TKorvane k;
+    TProgramEnd program;
 };
 
 TEST_F(MeasureTable, EveryRange) { Measure(RangeRows()); }
@@ -220,3 +467,10 @@ TEST_F(MeasureTable, EveryResolution) { Measure(ResolutionRows()); }
 TEST_F(MeasureTable, EveryPulse) { Measure(PulseRows()); }
 TEST_F(MeasureTable, FastAndAveragedRunsLasersAndGainPasses) { Measure(RunRows()); }
 TEST_F(MeasureTable, DoublePointDensity) { Measure(DensityRows()); }
+TEST_F(MeasureTable, ReflectionsAndEndsAtTheTopOfTheScale) { Measure(ClippedRows()); }
+TEST_F(MeasureTable, FibreEndInTheLastTenthOfTheRange) { Measure(EndInTheWindowRows()); }
+TEST_F(MeasureTable, PulsesOfThreePointsOrFewer) { Measure(ShortPulseRows()); }
+TEST_F(MeasureTable, WeakReflections) { Measure(WeakReflectionRows()); }
+TEST_F(MeasureTable, ClosePairs) { Measure(ClosePairRows()); }
+TEST_F(MeasureTable, Gainers) { Measure(GainerRows()); }
+TEST_F(MeasureTable, SplicesAtTheLossThreshold) { Measure(ThresholdRows()); }

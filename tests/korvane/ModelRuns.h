@@ -6,6 +6,7 @@
 // view of the whole trace); the trace is written and read back.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -114,8 +115,10 @@ public:
 
     // One measurement of the file's set into sor as the measurement thread drives it: averaged,
     // or fast and stopped once fastResults results came. The last step's result; *results counts
-    // those the thread would have shown.
-    int Measure(bool fast, TSorData& sor, int fastResults = 2, int* results = nullptr) {
+    // those the thread would have shown. step, when given, is called before (true) and after
+    // (false) each step.
+    int Measure(bool fast, TSorData& sor, int fastResults = 2, int* results = nullptr,
+                const std::function<void(bool before)>& step = {}) {
         int shown = 0;
         int result = k.MDInitMeasure(device, &sor, fast ? 0 : 1);
         TRangeView view;
@@ -125,7 +128,10 @@ public:
             if (shown > 0)
                 SetVisibleView(view, sor, int32_t(sor.GetStartDistance() * 1e4), int32_t(sor.GetEndDistance() * 1e4));
             if (fast && shown >= fastResults && state == msResult) state = msFinish;
-            if ((result = k.MDMeasStep(device, &sor, &view, &state)) != 0) break;
+            if (step) step(true);
+            result = k.MDMeasStep(device, &sor, &view, &state);
+            if (step) step(false);
+            if (result != 0) break;
             if (IsHandOver(state, sor)) ++shown;
         }
         if (results) *results = shown;

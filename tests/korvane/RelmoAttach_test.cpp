@@ -135,7 +135,7 @@ TEST(RelmoAttach, MeasuredPartFollowsTheSimulatedFibre) {
         ASSERT_GT(part.Ceiling, 0u);
         int compared = 0;
         for (int i = 10; i < d.Plan.RawLength; i += 37) {
-            const double expected = bench.measure->LightAt(bench.measure->TimeOfPoint(i));
+            const double expected = bench.measure->SampleLight(i);
             if (expected >= 0.999) continue; // saturated
             EXPECT_NEAR(double(part.Main.Data[size_t(i)]) / part.Ceiling, expected, 0.003) << i;
             ++compared;

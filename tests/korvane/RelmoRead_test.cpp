@@ -187,12 +187,12 @@ TEST(RelmoRead, ReadPartGivesZeroNoiseAndCeiling) {
     ASSERT_EQ(d.ReadPart(&part), 1);
     EXPECT_EQ(part.Ceiling, d.Scaling.Top);
     // The dark level past the fibre's end (generation 1 has no DAC to move it).
-    const double dark = m.bench.measure->LightAt(m.bench.measure->TimeOfPoint(d.Plan.RawLength - 1));
+    const double dark = m.bench.measure->SampleLight(d.Plan.RawLength - 1);
     EXPECT_NEAR(double(part.Zero) / part.Ceiling, dark, 0.002);
     EXPECT_GT(part.Noise, 0u);
     EXPECT_EQ(part.Accumulations, 60u);
     for (int i = 0; i < part.Main.Count; i += 50) {
-        const double expected = m.bench.measure->LightAt(m.bench.measure->TimeOfPoint(100 + 4 * i));
+        const double expected = m.bench.measure->SampleLight(100 + 4 * i);
         if (expected < 0.999) {
             EXPECT_NEAR(double(part.Main.Data[size_t(i)]) / part.Ceiling, expected, 0.003) << i;
         }

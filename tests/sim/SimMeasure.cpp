@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -208,16 +209,108 @@ double TSimMeasure::TimeOfPoint(int i) const {
     return Setup.DelayNs + first + (ParamWord(35) * 4.0 + double(i) * Takt / perPeriod) * step;
 }
 
+int TSimMeasure::Laser() const { return ((ControlWord >> 3) & 1) | ((ControlWord & 1) << 1); }
+
+const TSynthDescription& TSimMeasure::LaserFibre() const {
+    const size_t laser = size_t(Laser());
+    return laser < Setup.Fibres.size() ? Setup.Fibres[laser] : Setup.Fibre;
+}
+
+double TSimMeasure::ReceiverNs() const {
+    const double edge = Setup.ReceiverEdge[(ControlWord >> 4) & 3];
+    if (!(edge > 0)) return 0;
+    // A step of light falls by `edge` dB (5 log10 of the power) per km of fibre, one way: e-fold
+    // in 5 / (edge ln 10) km, and a km one way is 2 n / c of round trip.
+    const double kmPerNs = 0.299792458 / (2 * LaserFibre().GroupIndex) / 1000;
+    return 5 / (edge * std::log(10.0) * kmPerNs);
+}
+
+namespace {
+
+// The current laser's fibre as its pulse draws it: one segment of that pulse, the backscatter
+// grown with the pulse's energy, reflections as the pulse's own rectangles (the receiver's
+// response is the simulator's).
+TSynthDescription DrawnFibre(const TSynthDescription& fibre, double pulseNs, double referenceNs) {
+    TSynthDescription d = fibre;
+    d.Segments = {TSynthSegment{pulseNs, 1.0, 1}};
+    if (pulseNs > 0 && referenceNs > 0) d.Level0 += 5 * std::log10(pulseNs / referenceNs);
+    d.Rise = false;
+    d.EdgeRate = 1e12;
+    return d;
+}
+
+} // namespace
+
+double TSimMeasure::FibreLight(const TSynthPower& fibre, double ns) const {
+    if (!Setup.HasFibre || ns < 0) return 0;
+    const double km = ns * 0.299792458 / (2 * LaserFibre().GroupIndex) / 1000;
+    const double gain = ((ControlWord & 4) ? std::pow(10.0, -Setup.GainSwitchDb / 5) : 1.0) *
+                        ((ControlWord & 64) ? 1.0 : std::pow(10.0, -Setup.StageDb / 5));
+    const double p = fibre.At(km);
+    return std::isfinite(p) ? Setup.LightScale * gain * p : 0.0;
+}
+
 double TSimMeasure::LightAt(double ns) const {
-    double f = Setup.DarkLevel + (Dac - Setup.DacZero) * Setup.DacGain;
-    if (Setup.HasFibre && ns >= 0) {
-        const double km = ns * 0.299792458 / (2 * Setup.Fibre.GroupIndex) / 1000;
-        const double level = SynthLevelAt(Setup.Fibre, km);
-        const double gain = ((ControlWord & 4) ? std::pow(10.0, -Setup.GainSwitchDb / 5) : 1.0) *
-                            ((ControlWord & 64) ? 1.0 : std::pow(10.0, -Setup.StageDb / 5));
-        if (std::isfinite(level)) f += Setup.LightScale * gain * std::pow(10.0, level / 5);
+    const double dark = Setup.DarkLevel + (Dac - Setup.DacZero) * Setup.DacGain;
+    const TSynthPower fibre(DrawnFibre(LaserFibre(), PulseNs(), Setup.ReferencePulseNs));
+    return std::clamp(dark + FibreLight(fibre, ns), 0.0, 1.0);
+}
+
+double TSimMeasure::SampleLight(int i) const {
+    return i >= 0 && size_t(i) < light.size() ? light[size_t(i)] : std::numeric_limits<double>::quiet_NaN();
+}
+
+void TSimMeasure::ComputeLight() {
+    light.resize(Ring.size());
+    lightBanks.resize(Banks.size());
+    if (Ring.empty()) return;
+    const double dark = Setup.DarkLevel + (Dac - Setup.DacZero) * Setup.DacGain;
+    const TSynthPower fibre(DrawnFibre(LaserFibre(), PulseNs(), Setup.ReferencePulseNs));
+    // The points of the trace in time order: the ring's, each followed by its bank sample half a
+    // ring point later.
+    const double ringSpacing = TimeStep() * Takt / std::max<int>(ParamWord(32), 1);
+    const bool banks = !Banks.empty();
+    const double spacing = banks ? ringSpacing / 2 : ringSpacing;
+    const size_t points = Ring.size() + Banks.size();
+    auto put = [&](size_t k, double v) {
+        const double f = std::clamp(v, 0.0, 1.0);
+        if (!banks)
+            light[k] = f;
+        else if (k % 2 == 0)
+            light[k / 2] = f;
+        else if (k / 2 < lightBanks.size())
+            lightBanks[k / 2] = f;
+    };
+    const double t0 = TimeOfPoint(0);
+    const double tau = ReceiverNs();
+    if (!Setup.IntegrateSamples && !(tau > 0)) {
+        for (size_t k = 0; k < points; ++k) put(k, dark + FibreLight(fibre, t0 + double(k) * spacing));
+        return;
     }
-    return std::clamp(f, 0.0, 1.0);
+    // The receiver's output on a grid fine against its time constant and the pulse, each point of
+    // the trace the mean of its sample (or the output at its time), the converter's range held.
+    const double finest = std::max(std::min(tau > 0 ? tau / 2 : spacing, PulseNs() / 4), 0.5);
+    const int k = Setup.IntegrateSamples ? std::clamp(int(std::ceil(spacing / finest)), 1, 64) : 1;
+    const double delta = spacing / k;
+    const double keep = tau > 0 ? std::exp(-delta / tau) : 0.0;
+    double y = 0;
+    const double start = t0 - (Setup.IntegrateSamples ? spacing / 2 : 0);
+    // The receiver settles before the first sample.
+    const int settle = tau > 0 ? int(std::ceil(8 * tau / delta)) : 0;
+    for (int g = -settle; g < 0; ++g) {
+        const double x = FibreLight(fibre, start + (g + 0.5) * delta);
+        y = g == -settle ? x : x + (y - x) * keep;
+    }
+    for (size_t j = 0; j < points; ++j) {
+        double sum = 0;
+        for (int g = 0; g < k; ++g) {
+            const double t = start + (double(j) * k + g + 0.5) * delta;
+            const double x = FibreLight(fibre, t);
+            y = tau > 0 ? x + (y - x) * keep : x;
+            sum += std::clamp(dark + y, 0.0, 1.0);
+        }
+        put(j, Setup.IntegrateSamples ? sum / k : std::clamp(dark + y, 0.0, 1.0));
+    }
 }
 
 void TSimMeasure::Accumulate(int sweeps) {
@@ -239,13 +332,7 @@ void TSimMeasure::Accumulate(int sweeps) {
                                      double(instrument.Identity.TimeBaseFraction)};
     if (key != lightKey) {
         lightKey = key;
-        Setup.Fibre.Segments = {TSynthSegment{PulseNs(), 1.0, 1}};
-        light.resize(Ring.size());
-        for (size_t i = 0; i < Ring.size(); ++i) light[i] = LightAt(TimeOfPoint(int(i)));
-        // The other phases of a period, half a ring point later each.
-        const double half = TimeStep() * Takt / (2.0 * std::max<int>(ParamWord(32), 1));
-        lightBanks.resize(Banks.size());
-        for (size_t i = 0; i < Banks.size(); ++i) lightBanks[i] = LightAt(TimeOfPoint(int(i)) + half);
+        ComputeLight();
     }
     // The converter counts down from full scale as the light grows.
     for (size_t i = 0; i < Ring.size(); ++i) Ring[i] += sweeps * scale * (1 - light[i]) + sigma * Gauss(noiseState);

@@ -37,10 +37,18 @@
 // scale gives 0 (the DAC moves the dark level), plus noise falling as 1 / sqrt(sweeps).
 //
 // The light is the fibre's as the laser's pulse draws it: PulseSamples time steps (parameter
-// word 33), or the laser's shortest pulse when that is 0. A raw point of a sweep holds the light
-// of its time after the pulse: StartSkip and the point's place in the period, behind the
-// instrument's pipeline of one sample period, a fixed delay, Takt / 2 - 1 (one phase) or Takt / 2
-// (several phases, Takt above 2) time steps, less the converter's delay.
+// word 33), or the laser's shortest pulse when that is 0. The laser is the one the control word
+// selects (bits 3 and 0: laser 0 .. 3), each with a fibre of its own (its wavelength's
+// attenuation). A longer pulse carries more energy: the backscatter grows by 5 log10 of the pulse
+// over the reference pulse (a fibre's level is that of the reference pulse), while a reflection
+// keeps the power of the laser's peak. The receiver is a first-order low-pass whose edge (the
+// fall rate in dB/km of the trace that a step of light leaves behind) is chosen by the control
+// word's bandwidth bits (4 and 5); each raw point holds the receiver's mean over its sample, the
+// time between two points of the trace, so that a reflection shorter than a sample still lands
+// in the points around it. A raw point of a sweep holds the light of its time after the pulse:
+// StartSkip and the point's place in the period, behind the instrument's pipeline of one sample
+// period, a fixed delay, Takt / 2 - 1 (one phase) or Takt / 2 (several phases, Takt above 2) time
+// steps, less the converter's delay.
 //
 // Written from the instrument's wire protocol alone; shares nothing with the measurement
 // library.
@@ -68,13 +76,21 @@ struct TSimMeasureFaults {
 
 struct TSimMeasureSetup {
     TSynthDescription Fibre; // its pulse is the laser's, set by each accumulation
+    // The fibre each laser of the module sees (by the laser's number); a laser without one sees
+    // Fibre.
+    std::vector<TSynthDescription> Fibres;
     bool HasFibre = true;
-    double DelayNs = 0;       // a further delay of every raw point
-    double PipelineNs = 94;   // the fixed delay of the sampling pipeline
-    int AdcHalfSteps = 12;    // the converter's delay in half time steps ...
-    double AdcNs = 10;        // ... and in ns
-    double ShortPulseNs = 20; // the laser's pulse when asked for 0 time steps
-    double DarkLevel = 0.13;  // fraction of full scale without light at the DAC value DacZero
+    double ReferencePulseNs = 100; // the pulse of a fibre's level
+    // The receiver's edge, dB/km of the trace, for each bandwidth of the control word; 0: a
+    // receiver without a bandwidth limit.
+    double ReceiverEdge[4] = {2000, 1000, 1000, 700};
+    bool IntegrateSamples = true; // a raw point holds the mean light of its sample
+    double DelayNs = 0;           // a further delay of every raw point
+    double PipelineNs = 94;       // the fixed delay of the sampling pipeline
+    int AdcHalfSteps = 12;        // the converter's delay in half time steps ...
+    double AdcNs = 10;            // ... and in ns
+    double ShortPulseNs = 20;     // the laser's pulse when asked for 0 time steps
+    double DarkLevel = 0.13;      // fraction of full scale without light at the DAC value DacZero
     int DacZero = 0x5800;
     double DacGain = -4e-6;     // dark level change per DAC step
     double LightScale = 10;     // fraction of full scale of a level of 0 dB
@@ -93,8 +109,19 @@ public:
 
     // The parameter block word i at AdrPrm.
     uint16_t ParamWord(int i) const { return dsp.Data[uint16_t(AdrPrm + i)]; }
-    // The light fraction (dark level included) of the fibre at a round-trip time.
+    // The light fraction (dark level included) of the fibre at a round-trip time, as the laser
+    // draws it and before the receiver.
     double LightAt(double ns) const;
+    // The light fraction (dark level included) that raw point i accumulates under the current
+    // parameter block, control word and DAC: through the receiver and over its sample. NaN
+    // before the first accumulation.
+    double SampleLight(int i) const;
+    // The fibre the current laser sees.
+    const TSynthDescription& LaserFibre() const;
+    // The laser the control word selects.
+    int Laser() const;
+    // The receiver's time constant (ns) under the control word; 0 without a bandwidth limit.
+    double ReceiverNs() const;
     // The time of raw point i under the current parameter block and start.
     double TimeOfPoint(int i) const;
     // The laser's pulse under the current parameter block, ns.
@@ -130,6 +157,11 @@ private:
     static constexpr size_t kBankProgram = 0x2000;
 
     void Accumulate(int sweeps);
+    // light and lightBanks for the current set-up.
+    void ComputeLight();
+    // The optical light of the current laser's fibre (no dark level, before the receiver) at a
+    // round-trip time, its level grown with the pulse's energy.
+    double FibreLight(const TSynthPower& fibre, double ns) const;
     // Writes the bank sums into the processor's memories.
     void PlaceBanks();
     int RawPoints() const;

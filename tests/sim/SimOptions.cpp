@@ -21,11 +21,13 @@ const char* const kSimUsage =
     "  --month N  --day N          month counted from January 1990 (1), day of the month\n"
     "  --info-addr N               program-memory address of the identity text (16 bits)\n"
     "  --measure                   a model-650 reflectometer that measures a 20 km test fibre\n"
-    "                              (splice at 5 km, connector at 12 km); its identity replaces\n"
+    "                              (splice at 5 km, connector at 12 km; 0.33 dB/km for the 1310 nm\n"
+    "                              laser, 0.2 for 1550 nm); its identity replaces\n"
     "                              --model, --serial and --version; the program's folder needs the\n"
     "                              model's files of tests/sim/model650 (make try-instrument)\n"
-    "  --fibre 'KEY=VALUE ...'     with --measure, the fibre in sorsynth's keys instead of the test\n"
-    "                              fibre: att (dB/km), level (dB at 0 km), index, bc, wavelength,\n"
+    "  --fibre 'KEY=VALUE ...'     with --measure, the fibre of both lasers in sorsynth's keys instead\n"
+    "                              of the test fibres: att (dB/km), level (dB at 0 km with a pulse\n"
+    "                              of 100 ns; a longer pulse raises it), index, bc, wavelength,\n"
     "                              front (dB), event=km,loss[,refl[,att]], end=km[,refl],\n"
     "                              noise=DB (one sweep's noise floor; each tenfold of sweeps lowers\n"
     "                              it 2.5 dB) or none, seed; the pulse is the instrument's\n"
@@ -112,6 +114,7 @@ bool ParseSimOptions(const std::vector<std::string>& args, TSimOptions& o, std::
         TSynthDescription d;
         if (!ParseSynthDescription(text, d, &fibreError) || !CheckSynthDescription(d, &fibreError)) return false;
         o.Fibre = d;
+        o.Fibres.clear();
         return true;
     };
     const std::map<std::string, TTake> valued = {

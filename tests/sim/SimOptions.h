@@ -25,8 +25,10 @@ struct TSimOptions {
     int TcpPort = -1;                              // the port of --tcp or --rfc2217 (0: a free port)
     bool Verbose = false;
     bool Measure = false; // serve a reflectometer's measurement commands on the test fibre
-    // The fibre of --measure: the test fibre, or the one --fibre / --fibre-file describe.
+    // The fibres of --measure: the test fibre of each laser's wavelength, or the one --fibre /
+    // --fibre-file describe for every laser (Fibres empty then).
     TSynthDescription Fibre = SimTestFibre();
+    std::vector<TSynthDescription> Fibres = SimTestFibres();
     TSimConfig Config;
     TRfc2217Knobs DeviceServer;      // the device server's knobs
     TSimMeasureFaults MeasureFaults; // the measurement side's (with --measure)

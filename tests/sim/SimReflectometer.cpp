@@ -16,11 +16,11 @@ const std::string kSimModuleText = "[Unit]\r\n"
 
 const std::string kSimIdentityText = "MFID=Relmo-650\nSN=QZV\nSR=2.1\nZ=0.13\nOVL=2\nTS=0\n$";
 
-TSynthDescription SimTestFibre() {
+TSynthDescription SimTestFibre(int wavelength) {
     TSynthDescription d;
-    d.Wavelength = 1550;
-    d.Attenuation = 0.2;
-    d.Level0 = -12;
+    d.Wavelength = wavelength;
+    d.Attenuation = wavelength == 1310 ? 0.33 : 0.2;
+    d.Level0 = wavelength == 1310 ? -11 : -12;
     d.Events = {{5.0, 0.3, TSynthEvent::kNone, TSynthEvent::kNone}, {12.0, 0.5, -45.0, TSynthEvent::kNone}};
     d.EndKm = 20.0;
     d.EndReflectance = -14;
@@ -28,6 +28,8 @@ TSynthDescription SimTestFibre() {
     d.NoiseFloor = 2.4 + 5 * std::log10(0.0015 / 10); // the noise of a sweep: 0.15 % of full scale
     return d;
 }
+
+std::vector<TSynthDescription> SimTestFibres() { return {SimTestFibre(1310), SimTestFibre(1550)}; }
 
 double SimSweepNoise(const TSynthDescription& fibre, double lightScale) {
     if (!fibre.Noise) return 0;
@@ -54,6 +56,8 @@ TSimServer::TInstrumentSetup TServedReflectometers::Setup() {
         dsp.EepromKind = 2;
         dsp.SetModuleText(ModuleText);
         AddDspCommands(instrument, dsp, kSimIdentityText);
-        measures.emplace_back(instrument, dsp, SimReflectometerSetup(2, true, Fibre)).Faults = Faults;
+        TSimMeasure& measure = measures.emplace_back(instrument, dsp, SimReflectometerSetup(2, true, Fibre));
+        measure.Setup.Fibres = Fibres;
+        measure.Faults = Faults;
     };
 }

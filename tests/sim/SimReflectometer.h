@@ -6,6 +6,7 @@
 #include <list>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "sim/SimDsp.h"
 #include "sim/SimMeasure.h"
@@ -22,9 +23,13 @@ inline std::string SimModelDir() { return VANTREL_SIM_MODEL_DIR; }
 extern const std::string kSimModuleText;
 extern const std::string kSimIdentityText;
 
-// A fibre of 20 km: 0.2 dB/km, a 0.3 dB splice at 5 km, a 0.5 dB connector of -45 dB at 12 km,
-// the end of -14 dB at 20 km; a single sweep's noise floor at -16.72 dB.
-TSynthDescription SimTestFibre();
+// A fibre of 20 km as the laser of a wavelength sees it: 0.2 dB/km at 1550 nm (0.33 dB/km and a
+// level 1 dB higher at 1310 nm), a 0.3 dB splice at 5 km, a 0.5 dB connector of -45 dB at 12 km,
+// the end of -14 dB at 20 km; a single sweep's noise floor at -16.72 dB. Its level is that of the
+// reference pulse of 100 ns.
+TSynthDescription SimTestFibre(int wavelength = 1550);
+// The test fibre for each laser of the module (1310 and 1550 nm), by the laser's number.
+std::vector<TSynthDescription> SimTestFibres();
 
 // The noise of one sweep, as a fraction of full scale, that a description's noise floor gives
 // (the floor 2.4 dB above the rms noise, a level of 0 dB at lightScale times full scale); 0 for a
@@ -41,8 +46,10 @@ TSimMeasureSetup SimReflectometerSetup(int generation, bool fibre,
 // EEPROM and measurement. Its identity replaces the model, serial number and version of the
 // server's configuration.
 struct TServedReflectometers {
-    TSynthDescription Fibre = SimTestFibre(); // set before the server starts
-    std::string ModuleText = kSimModuleText;  // the module's EEPROM text
+    // The fibre of each laser, set before the server starts; a laser without one sees Fibre.
+    TSynthDescription Fibre = SimTestFibre();
+    std::vector<TSynthDescription> Fibres = SimTestFibres();
+    std::string ModuleText = kSimModuleText; // the module's EEPROM text
     std::mutex lock;
     std::list<TSimDsp> dsps;
     std::list<TSimMeasure> measures;

@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
     TServedReflectometers reflectometers;
     reflectometers.Faults = options.MeasureFaults;
     reflectometers.Fibre = options.Fibre;
+    reflectometers.Fibres = options.Fibres;
     const TSimServer::TInstrumentSetup setup = options.Measure ? reflectometers.Setup()
                                                                : TSimServer::TInstrumentSetup();
     std::unique_ptr<TSimPtyServer> pty;

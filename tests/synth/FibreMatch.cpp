@@ -109,6 +109,15 @@ double LossStart(const TPoints& p, const TLine& before, const TLine& after, doub
     return best;
 }
 
+// Whether a point in [from, to] reaches the top of the trace's scale (0 dB, where a saturated
+// receiver leaves its points).
+bool ReachesTop(const TPoints& p, double from, double to) {
+    const auto [a, b] = p.Within(from, to);
+    for (size_t i = a; i < b; ++i)
+        if (p.Level[i] >= -0.01) return true;
+    return false;
+}
+
 // Where the points first cross below `threshold(km)` after `from` (interpolated), or none.
 template <class F> double CrossingBelow(const TPoints& p, double from, double to, F threshold) {
     const auto [a, b] = p.Within(from, to);
@@ -171,6 +180,7 @@ TFibreMatch MatchFibre(const TSorData& trace, const TSynthDescription& fibre, do
         TFibreMatch::TEvent r;
         r.Km = e.Km;
         r.ExpectedLoss = e.Loss;
+        r.FibreReflectance = e.Reflectance;
         const TLine& before = lines[k];
         const TLine& after = lines[k + 1];
         if (before.Valid && after.Valid) r.Loss = before.At(e.Km) - after.At(e.Km);
@@ -183,10 +193,11 @@ TFibreMatch MatchFibre(const TSorData& trace, const TSynthDescription& fibre, do
             // A peak placed by its first point: with a pulse shorter than two points only some
             // points see it, and its height is not the reflection's.
             r.FoundKm = peak;
-            if (sampledPeak) {
-                r.ExpectedReflectance = e.Reflectance;
+            // A peak cut at the top of the scale gives a bound below the fibre's reflectance.
+            r.Clipped = ReachesTop(p, peak, peak + lp + m.SpacingKm);
+            if (sampledPeak || r.Clipped)
                 r.Reflectance = fibre.Backscatter + 10 * std::log10((std::pow(10.0, height / 5) - 1) * pulseNs);
-            }
+            if (sampledPeak && !r.Clipped) r.ExpectedReflectance = e.Reflectance;
         } else if (before.Valid && after.Valid) {
             r.FoundKm = LossStart(p, before, after, e.Km, lp, m.SpacingKm, margin);
         }
@@ -237,6 +248,9 @@ std::string TFibreMatch::Failures(double slopeDb, double lossDb, double reflecta
         if (!std::isnan(e.ExpectedReflectance) && !(std::fabs(e.Reflectance - e.ExpectedReflectance) <= reflectanceDb))
             out += Line("event at %.4f km: reflectance %.2f dB, the fibre's %.2f", e.Km, e.Reflectance,
                         e.ExpectedReflectance);
+        if (e.Clipped && !(e.Reflectance <= e.FibreReflectance + reflectanceDb))
+            out += Line("event at %.4f km: the clipped peak gives %.2f dB, above the fibre's %.2f", e.Km, e.Reflectance,
+                        e.FibreReflectance);
     }
     if (!std::isnan(EndKm)) {
         if (!(std::fabs(FoundEndKm - EndKm) <= point))
@@ -253,9 +267,11 @@ std::string TFibreMatch::Text() const {
         out += Line("section %.3f..%.3f km: %.4f dB/km (fibre %.4f)", s.FromKm, s.ToKm, s.Slope, s.Expected);
     for (const TEvent& e : Events)
         out += Line("event %.4f km: at %.4f km, loss %.3f dB (fibre %.3f)", e.Km, e.FoundKm, e.Loss, e.ExpectedLoss) +
-               (std::isnan(e.ExpectedReflectance)
+               (std::isnan(e.ExpectedReflectance) && !e.Clipped
                     ? ""
-                    : Line("  reflectance %.2f dB (fibre %.2f)", e.Reflectance, e.ExpectedReflectance));
+                    : Line(e.Clipped ? "  clipped: reflectance above %.2f dB (fibre %.2f)"
+                                     : "  reflectance %.2f dB (fibre %.2f)",
+                           e.Reflectance, e.FibreReflectance));
     if (!std::isnan(EndKm))
         out += Line("end %.4f km: at %.4f km, %.2f dB of darkness past it", EndKm, FoundEndKm, DropAfterEnd);
     return out;

@@ -11,7 +11,8 @@
 // pulse within its first half):
 // BC + 10 log10((10^(H/5) - 1) x pulse in ns),
 // when the pulse spans two points at least (else some points miss the peak). A peak must stay
-// below the top of the trace's scale for its reflectance to be held against the fibre's.
+// below the top of the trace's scale for its reflectance to be held against the fibre's: one that
+// reaches the top (0 dB) gives a bound, which must not lie above the fibre's reflectance.
 // The fibre end is placed the same way (by its reflection, or by the fall of half the light) and
 // must be followed by darkness: the points past it lie more than 5 dB below the line before it.
 #pragma once
@@ -36,6 +37,8 @@ struct TFibreMatch {
         double FoundKm = kNone;
         double Loss = kNone, ExpectedLoss = 0;
         double Reflectance = kNone, ExpectedReflectance = kNone; // kNone: none, or its peak not sampled
+        double FibreReflectance = kNone;                         // the fibre's
+        bool Clipped = false; // its peak reaches the top of the scale: Reflectance is a bound below the fibre's
     };
 
     double SpacingKm = 0; // between two points

@@ -424,6 +424,20 @@ double SynthLevelAt(const TSynthDescription& d, double km) {
     return p > 0 ? 5 * std::log10(p) : -std::numeric_limits<double>::infinity();
 }
 
+struct TSynthPower::TModelOf {
+    explicit TModelOf(const TSynthDescription& description) : d(description), spans(SetAxis(d, f)), power(d, spans) {}
+    TSynthDescription d;
+    TSorBlockFixedParameters f;
+    std::vector<TSegmentSpan> spans;
+    TSynthModel power;
+};
+
+TSynthPower::TSynthPower(const TSynthDescription& d) : model(std::make_unique<TModelOf>(d)) {}
+
+TSynthPower::~TSynthPower() = default;
+
+double TSynthPower::At(double km) const { return model->power.Power(km); }
+
 double SynthReflectionPeak(const TSynthDescription& d, double km) {
     return SynthLevelAt(d, km + 0.999 * SynthPulseKm(d, km));
 }

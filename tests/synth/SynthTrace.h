@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,24 @@ bool BuildSynthTrace(const std::string& description, TSorData& trace, std::strin
 // The noiseless level (dB) that the description gives at a distance, before the scale and the
 // quantisation of the data points (for tests that compare with the built trace).
 double SynthLevelAt(const TSynthDescription& d, double km);
+
+// The noiseless power (0 dB = 1, before clipping) that a description gives along its fibre,
+// its model built once: for callers that ask for many distances (SynthLevelAt builds the model
+// at every call).
+class TSynthPower {
+public:
+    explicit TSynthPower(const TSynthDescription& d);
+    ~TSynthPower();
+    TSynthPower(const TSynthPower&) = delete;
+    TSynthPower& operator=(const TSynthPower&) = delete;
+
+    // The power at a distance: 0 before the fibre and past its end.
+    double At(double km) const;
+
+private:
+    struct TModelOf;
+    std::unique_ptr<TModelOf> model;
+};
 
 // The noiseless level (dB, before clipping) at the end of the pulse that starts at km: the top
 // of a reflection there.
