@@ -745,7 +745,7 @@ TEST_F(ChildCommandsTest, CloseQuestionPaths) {
         TCloseAnswers answers({mrYes});
         EXPECT_FALSE(c->close());
     }
-    EXPECT_EQ(prompter.Texts.back(), "Error writing file.");
+    EXPECT_EQ(prompter.Texts.back(), "Error writing file.\n" + dir + "file/meas01.sor: Not a directory.");
     // While a measurement writes into it, the window refuses without asking.
     c->CloseAllowed = false;
     {

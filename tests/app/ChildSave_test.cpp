@@ -193,7 +193,7 @@ TEST_F(ChildSaveTest, FailedWriteIsReportedAndKeepsTheChanges) {
     EXPECT_TRUE(modified);
     EXPECT_EQ(ref->NotSaved, 1);
     ASSERT_EQ(prompter.Texts.size(), 1u);
-    EXPECT_EQ(prompter.Texts[0], "Error writing file.");
+    EXPECT_EQ(prompter.Texts[0], "Error writing file.\n" + dir + "blocker/trace.sor: Not a directory.");
 
     // Two own traces, one of which cannot be written: the window stays modified, the one
     // written is saved.
