@@ -460,7 +460,8 @@ TEST(TModuleFiles, AFailedWriteIsReportedAndKeepsTheOldFile) {
     EXPECT_EQ(ref.NotSaved, 1);
     EXPECT_EQ(f.log.Count(ErrorLine("error writting data to file ", f.dir + "plain/x.sor")), 1);
     ASSERT_EQ(f.prompter.boxes.size(), 1u);
-    EXPECT_EQ(f.prompter.boxes[0].text, "Error writing file.\n" + f.dir + "plain/x.sor: Not a directory.");
+    EXPECT_EQ(f.prompter.boxes[0].text,
+              "Error writing file.\n" + f.dir + "plain/x.sor: " + std::strerror(ENOTDIR) + ".");
     EXPECT_EQ(f.prompter.boxes[0].caption, f.dir + "plain/x.sor");
     EXPECT_EQ(f.prompter.boxes[0].icon, piError);
 
@@ -487,19 +488,19 @@ TEST(TModuleFiles, AFailedWriteIsReportedAndKeepsTheOldFile) {
 }
 
 TEST(TModuleFiles, AFailedSaveNamesTheFileAndItsCause) {
-    // The system's text, then the file and what the system said went wrong.
+    // The system's text, then the file and what the system said went wrong, in the system's
+    // words ("No space left on device" in English).
     TFilesFixture f("files-write-cause");
     TModuleFiles& m = f.files();
     struct {
         const char* name;
         int error;
         const char* step;
-        const char* cause;
     } cases[] = {
-        {"a full disk", ENOSPC, "write", "No space left on device"},
-        {"a read-only folder", EROFS, "create", "Read-only file system"},
-        {"a folder without the right to write", EACCES, "create", "Permission denied"},
-        {"a file that cannot be replaced", EBUSY, "rename", "Device or resource busy"},
+        {"a full disk", ENOSPC, "write"},
+        {"a read-only folder", EROFS, "create"},
+        {"a folder without the right to write", EACCES, "create"},
+        {"a file that cannot be replaced", EBUSY, "rename"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -513,7 +514,7 @@ TEST(TModuleFiles, AFailedSaveNamesTheFileAndItsCause) {
             EXPECT_FALSE(m.Write(&ref));
         }
         ASSERT_EQ(f.prompter.boxes.size(), 1u);
-        EXPECT_EQ(f.prompter.boxes[0].text, "Error writing file.\n" + path + ": " + c.cause + ".");
+        EXPECT_EQ(f.prompter.boxes[0].text, "Error writing file.\n" + path + ": " + std::strerror(c.error) + ".");
         EXPECT_EQ(f.prompter.boxes[0].caption, path);
     }
 }

@@ -36,6 +36,16 @@ double Noise(uint32_t& s) {
     return (double(s >> 8) / 16777216.0 - 0.5) * 3.46; // unit variance
 }
 
+// A device on the link whose sums have full scale 1000 and Offset 1100, levels 16 times that.
+void ZeroScaling(TRelmoBase& d, TRecordingLink& link) {
+    d.Link = &link;
+    d.Protocol = 1;
+    d.Scaling.FullScale = 1000;
+    d.Scaling.Offset = 1100;
+    d.Scaling.UpShift = 4;
+    d.Scaling.Top = 16000;
+}
+
 } // namespace
 
 TEST(RelmoRead, ScalingOfALongRun) {
@@ -102,12 +112,7 @@ TEST(RelmoRead, BlockSizeByLink) {
 TEST(RelmoRead, ZeroAndNoise) {
     TRecordingLink link;
     TRelmoBase d;
-    d.Link = &link;
-    d.Protocol = 1;
-    d.Scaling.FullScale = 1000;
-    d.Scaling.Offset = 1100;
-    d.Scaling.UpShift = 4;
-    d.Scaling.Top = 16000;
+    ZeroScaling(d, link);
     // Zero sum 10 x 1150 (50 above Offset): level (1000 - 50) x 16; a noise sum of 0.
     link.Answer({uint8_t(11500 & 0xFF), uint8_t(11500 >> 8), 0, 0, 0, 0, 0, 0, 0, 0});
     int level = 0, noise = -1, full = 0;
@@ -158,12 +163,7 @@ TEST(RelmoRead, AZeroSumTheConverterCannotGiveIsASpoiledAnswer) {
         TRecordingLink link;
         for (const auto& a : r.answers) link.Answer(a);
         TRelmoBase d;
-        d.Link = &link;
-        d.Protocol = 1;
-        d.Scaling.FullScale = 1000;
-        d.Scaling.Offset = 1100;
-        d.Scaling.UpShift = 4;
-        d.Scaling.Top = 16000;
+        ZeroScaling(d, link);
         int level = -1, noise = -1, full = 0;
         EXPECT_EQ(d.MeasureZero(0, 1, 10, &level, &noise, &full), r.result);
         EXPECT_EQ(d.Error, r.error);

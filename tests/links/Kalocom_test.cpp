@@ -410,6 +410,12 @@ struct TPtyLine {
     ~TPtyLine() {
         if (master >= 0) ::close(master);
     }
+    // The link on the line at the speed, its writes stalling after 200 ms; true when it opened.
+    bool Open(TCom& link, int speed) {
+        link.WriteStallMs = 200;
+        link.Setup(name, speed, 300);
+        return master >= 0 && link.Open() == 0;
+    }
 };
 
 TEST(TComPty, AStalledWriteFailsTheLink) {
@@ -417,11 +423,8 @@ TEST(TComPty, AStalledWriteFailsTheLink) {
     // nothing moved for the stall time, and the link with it: what the instrument sent is not
     // read any more, and the wake-up fails.
     TPtyLine line;
-    ASSERT_GE(line.master, 0);
     TCom link;
-    link.WriteStallMs = 200;
-    link.Setup(line.name, 9600, 300);
-    ASSERT_EQ(link.Open(), 0);
+    ASSERT_TRUE(line.Open(link, 9600));
     ASSERT_EQ(::write(line.master, "\x06", 1), 1);
     std::vector<uint8_t> block(1 << 20, 0x5A);
     EXPECT_EQ(link.Write(block.data(), int(block.size())), 0);
@@ -437,11 +440,8 @@ TEST(TComPty, AWriteThatTricklesEndsAtItsDeadline) {
     // once the time its bytes take on the line (and the stall time) has passed, not when the
     // reader stops (15 s).
     TPtyLine line;
-    ASSERT_GE(line.master, 0);
     TCom link;
-    link.WriteStallMs = 200;
-    link.Setup(line.name, 4000000, 300);
-    ASSERT_EQ(link.Open(), 0);
+    ASSERT_TRUE(line.Open(link, 4000000));
     std::atomic<bool> done{false};
     std::thread reader([&] {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);

@@ -19,6 +19,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "links/LoopbackListener.h"
+
 class TStallingPeer {
 public:
     using TClock = std::chrono::steady_clock;
@@ -27,17 +29,8 @@ public:
     // 127.0.0.1:upstreamPort until stallAfter bytes came from upstream (0: never stalls).
     explicit TStallingPeer(uint16_t upstreamPort = 0, size_t stallAfter = 0, int holdMs = 60000)
         : upstreamPort(upstreamPort), stallAfter(stallAfter), holdMs(holdMs) {
-        listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        // Inherited by every accepted connection: a small window, filled quickly.
-        int small = 4096;
-        ::setsockopt(listenFd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (::bind(listenFd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(listenFd, 8) == 0 &&
-            ::getsockname(listenFd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-            port = ntohs(a.sin_port);
+        // A small window for every connection, filled quickly.
+        listenFd = ListenOnLoopback(port, 8, 4096);
         thread = std::thread([this] { Run(); });
     }
     ~TStallingPeer() {
