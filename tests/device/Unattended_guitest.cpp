@@ -160,7 +160,19 @@ TEST(UnattendedRun, AFailedInstrumentEndsTheRunWithStatus1AndKeepsTheGoodFiles) 
     lies.Identity.Model = 24097;
     TSimTcpServer lying(lies);
     TSimTcpServer noisy({}, NoisyInstrument());
-    for (TSimTcpServer* s : {&dropped, &lying, &noisy}) ASSERT_TRUE(s->Start());
+    // One bit of the identification record's time base flipped in every answer, and the top
+    // byte of every zero sum spoiled: neither instrument is measured with.
+    TServedReflectometers misidentifiedSide, spoiledSide;
+    TSimConfig flipped;
+    flipped.Faults.CorruptOpcode = 0x50;
+    flipped.Faults.CorruptIndex = 4;
+    flipped.Faults.CorruptMask = 0x01;
+    TSimTcpServer misidentified(flipped, misidentifiedSide.Setup());
+    TSimConfig spoiledSum;
+    spoiledSum.Faults.CorruptOpcode = 0x78;
+    spoiledSum.Faults.CorruptIndex = 4;
+    TSimTcpServer spoiled(spoiledSum, spoiledSide.Setup());
+    for (TSimTcpServer* s : {&dropped, &lying, &noisy, &misidentified, &spoiled}) ASSERT_TRUE(s->Start());
     struct {
         const char* name;
         int port;
@@ -180,6 +192,16 @@ TEST(UnattendedRun, AFailedInstrumentEndsTheRunWithStatus1AndKeepsTheGoodFiles) 
          dropped.Port(),
          true,
          {"connected: ", "Code: 22", "The measurement failed"}},
+        {"a time base the model does not have",
+         misidentified.Port(),
+         false,
+         {"time base the model does not have: model 650 serial 123 time base 41.20000",
+          "no connection: Can't initialize hardware."}},
+        // The connection's calibration of the converter measures zero sums already.
+        {"a zero sum the converter cannot give",
+         spoiled.Port(),
+         false,
+         {"Bad zero-res", "no connection: Can't initialize hardware."}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
