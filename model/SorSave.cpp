@@ -38,9 +38,10 @@ int WriteTrace(TSorData& trace, int fd) {
 
 } // namespace
 
-bool WriteSorFile(TSorData& trace, const char* path) {
+bool WriteSorFile(TSorData& trace, const char* path, std::string* cause) {
     if (!path || !*path) {
         LogSaveError("", "no file name", 0);
+        if (cause) *cause = "no file name";
         return false;
     }
     // The blocks go straight from the trace into the new file: no image of the whole file is
@@ -49,6 +50,7 @@ bool WriteSorFile(TSorData& trace, const char* path) {
     auto content = [&trace](int fd) { return WriteTrace(trace, fd); };
     if (int error = WriteWholeFile(path, TFileContentWriter(content), rmKeepMode, &what)) {
         LogSaveError(path, what, error);
+        if (cause) *cause = std::strerror(error);
         return false;
     }
     return true;

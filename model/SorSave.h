@@ -1,11 +1,15 @@
 // Saving a trace to a file without ever leaving a half-written one behind.
 #pragma once
 
+#include <string>
+
 class TSorData;
 
 // Writes the trace (TSorData::Write, at its own revision) through WriteWholeFile: a temporary
 // file in the folder of path, renamed over path only when every write, the flush to the disk
 // and the close succeeded; the new file keeps the permissions of the file it replaces. A path
 // that is a symbolic link saves into the file it names. On failure the error is logged (source
-// 'D'), the temporary file is removed, the old file stays as it was and the result is false.
-bool WriteSorFile(TSorData& trace, const char* path);
+// 'D'), the temporary file is removed, the old file stays as it was, the result is false and
+// cause, when given, receives what went wrong as the system words it ("No space left on
+// device").
+bool WriteSorFile(TSorData& trace, const char* path, std::string* cause = nullptr);

@@ -303,6 +303,7 @@ void TModuleFiles::ReportUnreadBlocks(const TRef& ref) {
 bool TModuleFiles::Write(TRef* ref) {
     if (!ref) return false;
     std::string path = ref->FileName.c_str();
+    std::string cause;
     try {
         CreateFolderOf(path);
         int index = 0, command = 0;
@@ -314,16 +315,19 @@ bool TModuleFiles::Write(TRef* ref) {
             ref->FileName = path.c_str();
         }
         // Natively through a temporary file that replaces the target only when it is whole.
-        if (WriteSorFile(*ref->SorData, ref->FileName.c_str())) return true;
+        if (WriteSorFile(*ref->SorData, ref->FileName.c_str(), &cause)) return true;
     } catch (...) {
     }
-    ReportWriteError(path);
+    ReportWriteError(path, cause);
     return false;
 }
 
-void TModuleFiles::ReportWriteError(const std::string& path) {
+void TModuleFiles::ReportWriteError(const std::string& path, const std::string& cause) {
     LogError('D', kWriteErrorLog, path.c_str());
-    Prompter().MessageBox(BoxText(kTextWriteError, kWriteErrorText), path, piError, pbOk);
+    std::string text = BoxText(kTextWriteError, kWriteErrorText);
+    if (!path.empty()) text += "\n" + path;
+    if (!cause.empty()) text += (path.empty() ? "\n" : ": ") + cause + ".";
+    Prompter().MessageBox(text, path, piError, pbOk);
 }
 
 bool TModuleFiles::WriteMarkingSaved(TRef* ref) {

@@ -152,7 +152,9 @@ private:
     // loaded or has no _ServiceFunction.
     TFormatServiceProc FindModule(const std::string& ext, bool write, int* index, int* command);
     bool ReadNative(TRef* ref, std::string* why);
-    static void ReportWriteError(const std::string& path);
+    // Logs the failure and shows text 3102 with the file and, when known, what the system said
+    // went wrong (cause, without its full stop), the file as the caption.
+    static void ReportWriteError(const std::string& path, const std::string& cause = std::string());
     // The warning that ref was read without some blocks of its file.
     static void ReportUnreadBlocks(const TRef& ref);
     // Write; NotSaved := 0 when the trace reached its file.

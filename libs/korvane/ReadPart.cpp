@@ -206,12 +206,22 @@ int TRelmoBase::MeasureZero(int a, int step, int count, int* level, int* noise, 
     cmd[7] = uint8_t(step);
     cmd[8] = uint8_t(count >> 8);
     cmd[9] = uint8_t(count);
-    double sum = 0;
-    if (!SumAfter(cmd, 10, &sum)) return fail();
-    double mr = sum / count;
-    if (mr >= Scaling.Offset) mr -= Scaling.Offset;
+    double sum = 0, mr = 0;
+    // The mean of a point, Offset taken off one that reaches it, is at most full scale: a mean
+    // above it is no sum of the converter's, but a spoiled answer, asked for again.
+    for (int attempt = 0;; ++attempt) {
+        if (!SumAfter(cmd, 10, &sum)) return fail();
+        mr = sum / count;
+        if (mr >= Scaling.Offset) mr -= Scaling.Offset;
+        if (mr <= Scaling.FullScale) break;
+        LogAndResync("Bad zero", Run.Accumulated);
+        if (attempt == kZeroSumAttempts - 1) {
+            Error = reZeroSum;
+            return 0;
+        }
+    }
     const double up = std::ldexp(1.0, Scaling.UpShift);
-    *level = mr > Scaling.FullScale ? 0 : SaturateCast<int>(std::round((Scaling.FullScale - mr) * up));
+    *level = SaturateCast<int>(std::round((Scaling.FullScale - mr) * up));
     cmd[0] = 0x7A;
     const int rounded = SaturateCast<int>(std::round(mr));
     cmd[10] = uint8_t(rounded >> 8);

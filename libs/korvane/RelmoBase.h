@@ -182,7 +182,12 @@ public:
     virtual double GetStartDelay();
     virtual int SendMeasSetup();
     virtual int StartAccumulation(const TAcqRecord& acq);
+    // Zero level and noise of count points from a (the sums of 0x78, then 0x7A). A zero
+    // sum whose mean the converter cannot give (above full scale) is a spoiled answer: logged
+    // "Bad zero-res" with a resynchronisation and asked again, up to kZeroSumAttempts times in
+    // all; then Error 20. 1 when done, 0 with Error 20 on failure.
     virtual int MeasureZero(int a, int step, int count, int* level, int* noise, int* full);
+    static constexpr int kZeroSumAttempts = 3;
     // Block download, up to 3 attempts; 1 when done, else Error 22. A wrong checksum takes one
     // attempt and counts one checksum failure; a read that brought nothing takes one, and with
     // checksums on it also counts one failure and takes the check's attempt (two in all). A

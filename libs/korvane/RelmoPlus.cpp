@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <memory>
+#include <string>
 
 #include "host/abi/MeasParams.h"
 #include "host/abi/Port.h"
@@ -80,12 +83,13 @@ int TRelmoPlus::ReadIdentity() {
         Texts.SerialText = text;
     }
     ConnectDevice(0);
+    if (Error == 0 && !CheckIdentification()) return Error;
     char identity[520] = {};
     ReadIdentityText(identity, 513);
     ConnectDevice(1);
     // Every time the device computes comes from TimeBase: a record without a usable one cannot
     // be measured with.
-    if (Error == 0 && !(std::isfinite(Info.TimeBase) && Info.TimeBase > 0)) Error = deNoRecord;
+    if (Error == 0 && !TimeBaseFits(Info.TimeBase, NomTakt)) Error = deNoRecord;
 
     Unit = std::make_unique<TUnitOTDR>("SMD/1.31/1.55", 1310, 1550);
     if (Error == 0 && Link) {
@@ -114,6 +118,56 @@ int TRelmoPlus::ReadIdentity() {
         CalibrateDac(DacState.Z);
     }
     return Error;
+}
+
+namespace {
+
+std::string IdentificationText(const TQZVDevInfo& info) {
+    char text[160];
+    std::snprintf(text, sizeof text, "model %u serial %u time base %.5f date %ld text at 0x%02X%02X",
+                  unsigned(info.Model), unsigned(info.Serial), info.TimeBase, long(info.Date),
+                  unsigned(info.InfoAddrHi), unsigned(info.InfoAddrLo));
+    return text;
+}
+
+bool SameIdentification(const TQZVDevInfo& a, const TQZVDevInfo& b) {
+    // Both decoded from 11 bytes in the same way: equal bytes give equal values, NaN aside.
+    return a.Model == b.Model && a.Serial == b.Serial &&
+           std::memcmp(&a.TimeBase, &b.TimeBase, sizeof a.TimeBase) == 0 && a.Date == b.Date &&
+           a.InfoAddrHi == b.InfoAddrHi && a.InfoAddrLo == b.InfoAddrLo;
+}
+
+} // namespace
+
+bool TRelmoPlus::TimeBaseFits(double timeBase, double nomTakt) {
+    if (!(std::isfinite(timeBase) && timeBase > 0)) return false;
+    if (!(std::isfinite(nomTakt) && nomTakt > 0)) return true;
+    return std::fabs(2000 / timeBase - nomTakt) <= kTimeBaseTolerance * nomTakt;
+}
+
+bool TRelmoPlus::CheckIdentification() {
+    if (Error || !Link) return false;
+    TQZVDevInfo again = Info;
+    if (!Ident.ReadDevInfo(Link, &again)) {
+        Error = deNoRecord;
+        LogError('O', "no identification record the second time:", IdentificationText(Info).c_str());
+        return false;
+    }
+    if (!SameIdentification(again, Info)) {
+        Error = deNoRecord;
+        LogError('O', "identification record read twice differs:",
+                 (IdentificationText(Info) + " / " + IdentificationText(again)).c_str());
+        return false;
+    }
+    if (!TimeBaseFits(Info.TimeBase, NomTakt)) {
+        Error = deNoRecord;
+        char detail[96];
+        std::snprintf(detail, sizeof detail, " (%.4f ns a sample; the model's NomTakt %.4f ns)", 2000 / Info.TimeBase,
+                      NomTakt);
+        LogError('O', "time base the model does not have:", (IdentificationText(Info) + detail).c_str());
+        return false;
+    }
+    return true;
 }
 
 void TRelmoPlus::TakeNumOvl(int value, const char* warning) {
@@ -151,8 +205,10 @@ void TRelmoPlus::ApplyIdentityText(const char* text) {
 
 void TRelmoPlus::ReadDeviceIni(const char* path) {
     DeviceIni = path ? path : "";
+    NomTakt = std::numeric_limits<double>::quiet_NaN();
     TIni ini(DeviceIni.c_str());
     if (ini.Load() != 0) return;
+    NomTakt = ini.ReadFloat("Model", "NomTakt", NomTakt);
     TakeNumOvl(ini.ReadInteger("Model", "NumOvl", Ring.NumOvl), "NumOvl out of range, kept");
     const int adr = ini.ReadInteger("Model", "AdrPrm", AdrPrm);
     if (adr >= 0 && adr + 43 <= 0x7FFF)

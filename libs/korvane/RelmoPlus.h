@@ -3,6 +3,8 @@
 // processor's program reads from its data memory to place a long trace in several banks.
 #pragma once
 
+#include <limits>
+
 #include "libs/korvane/RelmoBase.h"
 
 // One row of the segment table: a bank of the ring with its gain.
@@ -51,8 +53,20 @@ public:
 
     // The identity text (an ini without section name) applied to the fields.
     void ApplyIdentityText(const char* text);
-    // Service code 17: section Model of the device ini.
+    // Service code 17: section Model of the device ini (the model's parameter-choice file); its
+    // NomTakt, when it has one, is the sample spacing the identification is checked against.
     void ReadDeviceIni(const char* path);
+    // Whether the identification in Info holds, asked when the device is attached: the record
+    // read once more must give the same fields (the wire has no checksum: one of two reads that
+    // differ was spoiled), and its sample spacing, 2000 / TimeBase ns, must be the model's
+    // NomTakt within kTimeBaseTolerance when the model's files give one. Else Error 7, logged
+    // with what was read.
+    bool CheckIdentification();
+    // True when a time base gives the sample spacing nomTakt (ns) within kTimeBaseTolerance, or
+    // when nomTakt is no spacing (not finite or not positive: the model's files give none). A
+    // time base that is not finite or not positive never fits.
+    static bool TimeBaseFits(double timeBase, double nomTakt);
+    static constexpr double kTimeBaseTolerance = 0.01;
     // Calibrates the DAC so that the mean level comes to x: 1, or 0 when it cannot.
     int CalibrateDac(double x);
     // Sensors (service codes 12, 14, 20): true with the value when read.
@@ -75,6 +89,7 @@ public:
     int16_t AdrPrm = 0x3F00;
     double Dly = 0;
     TString DeviceIni;
+    double NomTakt = std::numeric_limits<double>::quiet_NaN(); // device ini [Model] NomTakt, ns
 
 private:
     // NumOvl := value when it is 1..4, else kept and the warning logged.

@@ -20,6 +20,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
 #include <deque>
 #include <sys/stat.h>
 
@@ -745,7 +747,8 @@ TEST_F(ChildCommandsTest, CloseQuestionPaths) {
         TCloseAnswers answers({mrYes});
         EXPECT_FALSE(c->close());
     }
-    EXPECT_EQ(prompter.Texts.back(), "Error writing file.");
+    EXPECT_EQ(prompter.Texts.back(),
+              "Error writing file.\n" + dir + "file/meas01.sor: " + std::strerror(ENOTDIR) + ".");
     // While a measurement writes into it, the window refuses without asking.
     c->CloseAllowed = false;
     {

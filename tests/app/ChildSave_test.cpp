@@ -3,6 +3,8 @@
 // linked groups, the structured save-as choice, and the close question's answers.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -193,7 +195,7 @@ TEST_F(ChildSaveTest, FailedWriteIsReportedAndKeepsTheChanges) {
     EXPECT_TRUE(modified);
     EXPECT_EQ(ref->NotSaved, 1);
     ASSERT_EQ(prompter.Texts.size(), 1u);
-    EXPECT_EQ(prompter.Texts[0], "Error writing file.");
+    EXPECT_EQ(prompter.Texts[0], "Error writing file.\n" + dir + "blocker/trace.sor: " + std::strerror(ENOTDIR) + ".");
 
     // Two own traces, one of which cannot be written: the window stays modified, the one
     // written is saved.

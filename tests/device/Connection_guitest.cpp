@@ -9,8 +9,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <sys/stat.h>
+#include <thread>
 
 #include "app/base/ModalResult.h"
 #include "app/base/Prompter.h"
@@ -28,6 +31,8 @@
 #include "support/FrameControls.h"
 #include "tests/device/DeviceFixture.h"
 #include "tests/device/NoisyInstrument.h"
+#include "tests/device/StalledLink.h"
+#include "tests/links/StallingPeer.h"
 
 namespace {
 
@@ -109,6 +114,28 @@ TEST(ConnectionDialog, AnimatesWhileTheProcedureWaitsAndCancelEndsIt) {
     EXPECT_EQ(driver.LinksDestroyed(), 1);
     EXPECT_EQ(driver.DeletedWhileBusy(), 0);
     EXPECT_EQ(connectedCalls, 0);
+}
+
+TEST(WorkerWait, AWaitAfterTheProgramWasToldToEndWaitsWithoutSpinning) {
+    // Told to end, the program's event loops return at once: the wait for a worker still running
+    // then sleeps between its looks instead of spinning (and making a timer a turn).
+    std::atomic<bool> finished{false};
+    std::thread worker([&finished] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        finished = true;
+    });
+    long looks = 0;
+    QTimer::singleShot(0, [&] {
+        QCoreApplication::exit(0);
+        TQtWorkerWait().Until([&] {
+            ++looks;
+            return finished.load();
+        });
+    });
+    QApplication::exec();
+    worker.join();
+    EXPECT_TRUE(finished);
+    EXPECT_LT(looks, 1000);
 }
 
 TEST(ConnectionDialog, ShowsTheOutcomeOnItsFirstTick) {
@@ -374,6 +401,34 @@ TEST_F(MainConnectTest, AMeasurementFileThatCannotBeWrittenIsReportedOnce) {
     EXPECT_EQ(boxes.Texts[0], "Error!|" + dir + "meas - Error writing file.");
     EXPECT_NE(ReadFileText(dir + "Vantrel.log").find("error writing settings file: " + dir + "meas"),
               std::string::npos);
+}
+
+TEST_F(MainConnectTest, CancelWhileADeviceServerStopsReadingEndsAtTheLinksDeadlines) {
+    // The server floods the link with option requests and reads nothing: the link's answers find
+    // no room. Cancel in "Establishing a connection..." gives the window back within the link's
+    // deadlines (a second here), not when the server lets go (half a minute).
+    TShortDeviceServerTimeouts shortWait(1000);
+    TStallingPeer server(0, 0, 30000);
+    ASSERT_TRUE(WriteFileText(dir + "Vantrel.ini", "[hardware]\nport_type=tcpch\nport_name=127.0.0.1\nport_speed=" +
+                                                       std::to_string(server.Port()) +
+                                                       "\n\n[port]\ntcpch=" + KalotcpchSeamPath() + "\n"));
+    TBoxes boxes;
+    Make();
+    QElapsedTimer sinceCancel;
+    QTimer canceller;
+    canceller.setInterval(20);
+    QObject::connect(&canceller, &QTimer::timeout, [&] {
+        auto* d = dynamic_cast<TfrmConnection*>(QApplication::activeModalWidget());
+        if (!d || !d->isVisible() || !d->Timer1->isActive() || server.Stalls() < 1 || sinceCancel.isValid()) return;
+        sinceCancel.start();
+        d->btnCancel->click();
+    });
+    canceller.start();
+    main->ConnectDevice();
+    ASSERT_TRUE(sinceCancel.isValid());
+    EXPECT_LT(sinceCancel.elapsed(), 10000);
+    EXPECT_EQ(main->Connected, 0);
+    EXPECT_TRUE(boxes.Texts.empty());
 }
 
 TEST_F(MainConnectTest, SetupOpensTheReducedDialogUpToModel200) {

@@ -33,12 +33,15 @@
 #include "model/SorFile.h"
 #include "model/SorFxdParams.h"
 #include "model/SorKeyEvents.h"
+#include "sim/Rfc2217Server.h"
 #include "sim/SimReflectometer.h"
 #include "sim/SimTcpServer.h"
 #include "support/BoxRecorder.h"
 #include "synth/FibreMatch.h"
 #include "tests/device/BeepRecorder.h"
 #include "tests/device/DeviceFixture.h"
+#include "tests/device/StalledLink.h"
+#include "tests/links/StallingPeer.h"
 
 namespace {
 
@@ -302,4 +305,34 @@ TEST_F(MeasureEndToEnd, ThreeLasersMeasureAsOneSeriesThatAStopEnds) {
     ASSERT_EQ(set.ReadFile(main->Otdr->DevInfo->MeasFile), 0);
     EXPECT_EQ(set.WL, 1310) << "the measurement file is the first laser's again";
     EXPECT_TRUE(boxes.Texts.empty()) << boxes.Texts[0];
+}
+
+TEST_F(MeasureEndToEnd, AStopWhileADeviceServerStopsReadingEndsTheRunAtTheLinksDeadlines) {
+    // The instruments behind a device server that, in the middle of the first trace download,
+    // stops reading and floods the link with option requests. Stop ends the run within the link's
+    // deadlines (a second here), not when the server lets go (half a minute); the run failed and
+    // says so.
+    TShortDeviceServerTimeouts shortWait(1000);
+    TRfc2217Server behindServer({}, {}, instruments.Setup());
+    ASSERT_TRUE(behindServer.Start());
+    // A clean run's connection and set-up bring fewer bytes than this; its downloads more.
+    TStallingPeer stalling(behindServer.Port(), 20000, 30000);
+    const std::string bin = TestBinDir() + "/";
+    ASSERT_TRUE(WriteFileText(
+        dir + "Vantrel.ini",
+        "[hardware]\nport_type=tcpch\nport_name=127.0.0.1\nport_speed=" + std::to_string(stalling.Port()) +
+            "\n\n[port]\ntcpch=" + KalotcpchSeamPath() + "\n\n[modules]\nauto=" + bin + "automat.so\n"));
+    Connect();
+    main->MeasStart(main->ActionTable().Find("actMeasAverStart"));
+    ASSERT_TRUE(main->Measuring);
+    QElapsedTimer timer;
+    timer.start();
+    while (stalling.Stalls() < 1 && timer.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(stalling.Stalls(), 1);
+    timer.start();
+    main->MeasStop();
+    EXPECT_TRUE(WaitSeriesEnd());
+    EXPECT_LT(timer.elapsed(), 10000);
+    ASSERT_FALSE(boxes.Texts.empty());
+    EXPECT_NE(boxes.Texts[0].find("22"), std::string::npos) << boxes.Texts[0];
 }

@@ -18,11 +18,14 @@
 #include "app/Program.h"
 #include "app/sd_Main.h"
 #include "model/Ini.h"
+#include "sim/Rfc2217Server.h"
 #include "sim/SimReflectometer.h"
 #include "sim/SimTcpServer.h"
 #include "support/TestData.h"
 #include "tests/device/DeviceFixture.h"
 #include "tests/device/NoisyInstrument.h"
+#include "tests/device/StalledLink.h"
+#include "tests/links/StallingPeer.h"
 #include "tests/host/SaveFault.h"
 
 namespace {
@@ -41,19 +44,20 @@ const char* const kGoodFiles[][2] = {
     {"damp.txt", "its dump"},
 };
 
-// A program folder whose settings reach an instrument on 127.0.0.1:port over kalotcp.so, whose
-// Model.ini knows the simulated reflectometer (model 650) and whose last run left its files.
+// A program folder whose settings reach an instrument on 127.0.0.1:port over kalotcp.so (or the
+// TCP driver named), whose Model.ini knows the simulated reflectometer (model 650) and whose last
+// run left its files.
 class TProgramFolder {
 public:
     explicit TProgramFolder(const std::string& name) : dir(ScratchDir(name) + "/") {}
 
-    void Write(int port, bool analysisLibrary = true) {
+    void Write(int port, bool analysisLibrary = true, const std::string& driver = TestBinDir() + "/kalotcp.so") {
         const std::string bin = TestBinDir() + "/";
         EXPECT_TRUE(WriteFileText(
             dir + "Vantrel.ini",
             "[common]\nloglevel=7\n[modules]\nauto=" + (analysisLibrary ? bin + "automat.so" : std::string()) +
                 "\n[hardware]\nport_type=tcp\nport_name=127.0.0.1\nport_speed=" + std::to_string(port) +
-                "\n[port]\ntcp=" + bin + "kalotcp.so\n"));
+                "\n[port]\ntcp=" + driver + "\n"));
         EXPECT_TRUE(WriteFileText(dir + "Model.ini", "[ACTUAL]\nMODEL=650\n\n[650]\nFDLL=" + bin +
                                                          "Korvane.so\nFILE=param650.ini\nFINILAS=laser650.ini\n"
                                                          "FMEAS=meas650.ini\n"));
@@ -156,7 +160,19 @@ TEST(UnattendedRun, AFailedInstrumentEndsTheRunWithStatus1AndKeepsTheGoodFiles) 
     lies.Identity.Model = 24097;
     TSimTcpServer lying(lies);
     TSimTcpServer noisy({}, NoisyInstrument());
-    for (TSimTcpServer* s : {&dropped, &lying, &noisy}) ASSERT_TRUE(s->Start());
+    // One bit of the identification record's time base flipped in every answer, and the top
+    // byte of every zero sum spoiled: neither instrument is measured with.
+    TServedReflectometers misidentifiedSide, spoiledSide;
+    TSimConfig flipped;
+    flipped.Faults.CorruptOpcode = 0x50;
+    flipped.Faults.CorruptIndex = 4;
+    flipped.Faults.CorruptMask = 0x01;
+    TSimTcpServer misidentified(flipped, misidentifiedSide.Setup());
+    TSimConfig spoiledSum;
+    spoiledSum.Faults.CorruptOpcode = 0x78;
+    spoiledSum.Faults.CorruptIndex = 4;
+    TSimTcpServer spoiled(spoiledSum, spoiledSide.Setup());
+    for (TSimTcpServer* s : {&dropped, &lying, &noisy, &misidentified, &spoiled}) ASSERT_TRUE(s->Start());
     struct {
         const char* name;
         int port;
@@ -176,6 +192,16 @@ TEST(UnattendedRun, AFailedInstrumentEndsTheRunWithStatus1AndKeepsTheGoodFiles) 
          dropped.Port(),
          true,
          {"connected: ", "Code: 22", "The measurement failed"}},
+        {"a time base the model does not have",
+         misidentified.Port(),
+         false,
+         {"time base the model does not have: model 650 serial 123 time base 41.20000",
+          "no connection: Can't initialize hardware."}},
+        // The connection's calibration of the converter measures zero sums already.
+        {"a zero sum the converter cannot give",
+         spoiled.Port(),
+         false,
+         {"Bad zero-res", "no connection: Can't initialize hardware."}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,6 +211,42 @@ TEST(UnattendedRun, AFailedInstrumentEndsTheRunWithStatus1AndKeepsTheGoodFiles) 
         EXPECT_TRUE(run.endedByItself);
         EXPECT_EQ(run.status, 1);
         EXPECT_TRUE(run.modal.empty()) << run.modal[0];
+        folder.ExpectGoodFilesKept(c.connected);
+        for (const std::string& line : c.logged) EXPECT_TRUE(Holds(run.log, line)) << line << "\n" << run.log;
+        EXPECT_TRUE(Holds(run.log, "the unattended run ends as failed")) << run.log;
+    }
+}
+
+TEST(UnattendedRun, ADeviceServerThatStopsReadingEndsTheRunAtTheLinksDeadlines) {
+    // The server floods the link with option requests and reads nothing, so the link's answers
+    // find no room: at connect (every connection), or in the middle of the first trace download.
+    // The run ends by itself within the link's deadlines (a second here), long before the server
+    // lets go (a minute), with status 1 and the good files kept.
+    TShortDeviceServerTimeouts shortWait(1000);
+    TServedReflectometers instruments;
+    TRfc2217Server behindServer({}, {}, instruments.Setup());
+    ASSERT_TRUE(behindServer.Start());
+    TStallingPeer atConnect(0, 0, 60000);
+    // A clean run's connection and set-up bring fewer bytes than this; its downloads more.
+    TStallingPeer inDownload(behindServer.Port(), 20000, 60000);
+    struct {
+        const char* name;
+        const TStallingPeer& server;
+        bool connected;
+        std::vector<std::string> logged;
+    } cases[] = {
+        {"at connect", atConnect, false, {"no connection: "}},
+        {"in a download", inDownload, true, {"connected: ", "The measurement failed"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProgramFolder folder("unattended-stalled");
+        folder.Write(c.server.Port(), true, KalotcpchSeamPath());
+        const TRun run = folder.Run(45000);
+        EXPECT_TRUE(run.endedByItself);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(run.modal.empty()) << run.modal[0];
+        EXPECT_GE(c.server.Stalls(), 1);
         folder.ExpectGoodFilesKept(c.connected);
         for (const std::string& line : c.logged) EXPECT_TRUE(Holds(run.log, line)) << line << "\n" << run.log;
         EXPECT_TRUE(Holds(run.log, "the unattended run ends as failed")) << run.log;

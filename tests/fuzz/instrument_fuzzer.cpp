@@ -6,13 +6,20 @@
 //   2: the measurement library's block download (points of 3 or 4 bytes, summed or not, with
 //      or without the checksum), with its retries and resynchronisations;
 //   3: its run-length download (words, runs of saturated points, the checksum word), with the
-//      pre-read at a coarser shift when the threshold asks for it.
-// Nothing may crash, read past what arrived, or write past the values the caller gave.
+//      pre-read at a coarser shift when the threshold asks for it;
+//   4: its zero and noise sums (the 40-bit answers to 0x78 and 0x7A), a sum the converter
+//      cannot give retried after a resynchronisation;
+//   5: its check of an identification: the record the program passed against the answer to a
+//      second 0x50, and the time base against the model's sample spacing.
+// Nothing may crash, read past what arrived, or write past the values the caller gave; a
+// measured level lies between 0 and the top of the scale, and an identification taken has a
+// time base that fits.
 #include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "host/abi/DevInfo.h"
@@ -36,7 +43,10 @@ public:
     TInputLink(const uint8_t* data, size_t size, size_t chunk)
         : data(data), size(size), chunk(std::max<size_t>(chunk, 1)) {}
 
-    int Write(const void*, int length) override { return length; }
+    int Write(const void* buffer, int length) override {
+        if (buffer && length > 0) command = *static_cast<const uint8_t*>(buffer);
+        return length;
+    }
     int Wake() override { return 1; }
     void Delay(uint16_t) override {}
     int Read(void* buffer, int length) override {
@@ -49,6 +59,10 @@ public:
             }
             std::memcpy(buffer, data + at, size_t(length));
             at += size_t(length);
+            if (command == 0x78 && length == 5) {
+                zeroSum = 0;
+                for (int i = 4; i >= 0; --i) zeroSum = zeroSum * 256 + static_cast<const uint8_t*>(buffer)[i];
+            }
             return length;
         }
         const size_t n = std::min({size_t(-length), left, chunk});
@@ -57,11 +71,15 @@ public:
         return int(n);
     }
 
+    // The last answer to a zero sum command (0x78) that a read took.
+    uint64_t zeroSum = 0;
+
 private:
     const uint8_t* data;
     size_t size;
     size_t chunk;
     size_t at = 0;
+    uint8_t command = 0; // the first byte of the last write
 };
 
 struct TServer : TTelnetDecoder::TListener {
@@ -135,15 +153,63 @@ void Downloads(const uint8_t* data, size_t size, bool runLength) {
     d.Link = nullptr;
 }
 
+// The scaling from the first bytes: FullScale, Offset above it, UpShift; then the count of
+// points and the chunk size; the rest answers.
+void ZeroSums(const uint8_t* data, size_t size) {
+    if (size < 5) return;
+    TInputLink link(data + 5, size - 5, data[4]);
+    TRelmoPlus d;
+    Prepare(d, link, 0);
+    d.Scaling.FullScale = 0xFFFFFFu >> (data[0] & 15);
+    d.Scaling.Offset = d.Scaling.FullScale + (uint32_t(data[1]) << (data[0] >> 4));
+    d.Scaling.UpShift = data[2] % 8;
+    d.Scaling.Top = d.Scaling.FullScale << d.Scaling.UpShift;
+    const int count = 1 + data[3];
+    int level = -1, noise = -1, full = 0;
+    const int result = d.TRelmoBase::MeasureZero(0, 1, count, &level, &noise, &full);
+    Check(result == 0 || result == 1);
+    Check((result == 1) == (d.Error == 0));
+    if (result == 1) {
+        // Measured only from a sum the converter can give: a mean of at most full scale, Offset
+        // taken off one that reaches it.
+        double mean = double(link.zeroSum) / count;
+        if (mean >= d.Scaling.Offset) mean -= d.Scaling.Offset;
+        Check(mean <= d.Scaling.FullScale);
+        Check(level >= 0 && uint64_t(level) <= uint64_t(d.Scaling.Top));
+        Check(noise >= 0);
+    }
+    d.Link = nullptr;
+}
+
+// The model's sample spacing from the first two bytes (0: none), the chunk size, the 11 bytes
+// of the record the program passed; the rest answers the second 0x50.
+void IdentificationCheck(const uint8_t* data, size_t size) {
+    if (size < 3 + kDevInfoRecordSize) return;
+    TRelmoPlus d;
+    uint8_t record[kDevInfoRecordSize];
+    std::memcpy(record, data + 3, sizeof record);
+    DecodeDevInfo(record, d.Info);
+    const unsigned spacing = data[0] | unsigned(data[1]) << 8;
+    d.NomTakt = spacing == 0 ? std::numeric_limits<double>::quiet_NaN() : spacing / 256.0;
+    TInputLink link(data + 3 + sizeof record, size - 3 - sizeof record, data[2]);
+    d.Link = &link;
+    const bool taken = d.CheckIdentification();
+    Check(taken == (d.Error == 0));
+    if (taken) Check(TRelmoPlus::TimeBaseFits(d.Info.TimeBase, d.NomTakt) && d.Info.TimeBase > 0);
+    d.Link = nullptr;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    switch (data[0] % 4) {
+    switch (data[0] % 6) {
     case 0: Telnet(data + 1, size - 1); break;
     case 1: Identification(data + 1, size - 1); break;
     case 2: Downloads(data + 1, size - 1, false); break;
     case 3: Downloads(data + 1, size - 1, true); break;
+    case 4: ZeroSums(data + 1, size - 1); break;
+    case 5: IdentificationCheck(data + 1, size - 1); break;
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 // Writes the seed corpus of instrument_fuzzer into the folder given: for each reader the bytes a
 // well-behaved instrument (or device server) sends, and the faults the links meet (a spoiled
-// checksum, a short answer, a sub-negotiation that never ends).
+// checksum, a short answer, a sub-negotiation that never ends, a spoiled zero sum, a record that
+// reads differently the second time).
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -117,5 +118,25 @@ int main(int argc, char** argv) {
     ok = Save(dir + "runs-pre-read",
               Join({Header(0x03, 0x01, 80, 1, -4, 0x0100, 64), Runs(80, true), Runs(80, true)})) &&
          ok;
+    // Zero and noise sums: a good pair; a spoiled zero sum, the ping's byte, then a good pair.
+    auto sum = [](uint64_t v) {
+        TBytes b;
+        for (int i = 0; i < 5; ++i) b.push_back(uint8_t(v >> (8 * i)));
+        return b;
+    };
+    const TBytes zeroHeader = {0x04, 0x08, 0x40, 0x04, 9, 64}; // FullScale 0xFFFF, Offset + 0x40
+    ok = Save(dir + "zero", Join({zeroHeader, sum(10 * 0xF000), sum(10 * 400)})) && ok;
+    ok = Save(dir + "zero-spoiled", Join({zeroHeader, sum(10 * 0x30000ull), {108}, sum(10 * 0xF000), sum(10 * 400)})) &&
+         ok;
+    // The check of an identification: the model's spacing 49.75 ns (12736 / 256), the record
+    // passed, the second answer alike, another, or alike with a time base the model has not.
+    const TBytes checkHeader = {0x05, uint8_t(12736 & 0xFF), uint8_t(12736 >> 8), 16};
+    TBytes other = record;
+    other[2] ^= 0xFF;
+    TBytes flipped = record;
+    flipped[4] ^= 0x01;
+    ok = Save(dir + "ident-check", Join({checkHeader, record, record})) && ok;
+    ok = Save(dir + "ident-check-differs", Join({checkHeader, record, other})) && ok;
+    ok = Save(dir + "ident-check-time-base", Join({checkHeader, flipped, flipped})) && ok;
     return ok ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <string>
@@ -19,6 +20,7 @@
 #include "model/SorSave.h"
 #include "support/SorFixtures.h"
 #include "tests/host/LogCapture.h"
+#include "tests/host/SaveFault.h"
 
 namespace {
 
@@ -334,7 +336,8 @@ TEST(TModuleFiles, AModuleThatRaisesFailsTheOperation) {
     b.NotSaved = 1;
     EXPECT_FALSE(m.Write(&b));
     ASSERT_EQ(f.prompter.boxes.size(), 1u);
-    EXPECT_EQ(f.prompter.boxes[0].text, "Error writing file.");
+    // What went wrong inside the module nobody knows: the file is named.
+    EXPECT_EQ(f.prompter.boxes[0].text, "Error writing file.\n" + f.dir + "b.trc");
     EXPECT_EQ(f.prompter.boxes[0].caption, f.dir + "b.trc");
     EXPECT_EQ(f.log.Count(ErrorLine("error writting data to file ", f.dir + "b.trc")), 1);
 }
@@ -457,7 +460,8 @@ TEST(TModuleFiles, AFailedWriteIsReportedAndKeepsTheOldFile) {
     EXPECT_EQ(ref.NotSaved, 1);
     EXPECT_EQ(f.log.Count(ErrorLine("error writting data to file ", f.dir + "plain/x.sor")), 1);
     ASSERT_EQ(f.prompter.boxes.size(), 1u);
-    EXPECT_EQ(f.prompter.boxes[0].text, "Error writing file.");
+    EXPECT_EQ(f.prompter.boxes[0].text,
+              "Error writing file.\n" + f.dir + "plain/x.sor: " + std::strerror(ENOTDIR) + ".");
     EXPECT_EQ(f.prompter.boxes[0].caption, f.dir + "plain/x.sor");
     EXPECT_EQ(f.prompter.boxes[0].icon, piError);
 
@@ -481,6 +485,38 @@ TEST(TModuleFiles, AFailedWriteIsReportedAndKeepsTheOldFile) {
     EXPECT_EQ(ReadFileBytes(f.dir + "old.sor"), before);
     EXPECT_EQ(f.prompter.boxes.size(), 2u);
     EXPECT_STREQ(TReadBack(f.dir + "old.sor")->GenParams->CID.c_str(), "old content");
+}
+
+TEST(TModuleFiles, AFailedSaveNamesTheFileAndItsCause) {
+    // The system's text, then the file and what the system said went wrong, in the system's
+    // words ("No space left on device" in English).
+    TFilesFixture f("files-write-cause");
+    TModuleFiles& m = f.files();
+    struct {
+        const char* name;
+        int error;
+        const char* step;
+    } cases[] = {
+        {"a full disk", ENOSPC, "write"},
+        {"a read-only folder", EROFS, "create"},
+        {"a folder without the right to write", EACCES, "create"},
+        {"a file that cannot be replaced", EBUSY, "rename"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        f.prompter.boxes.clear();
+        const std::string path = f.dir + "trace.sor";
+        TRef ref(path.c_str());
+        FillTrace(ref, "new", 1310);
+        ref.NotSaved = 1;
+        {
+            TSaveFault fault(c.error, c.step, f.dir);
+            EXPECT_FALSE(m.Write(&ref));
+        }
+        ASSERT_EQ(f.prompter.boxes.size(), 1u);
+        EXPECT_EQ(f.prompter.boxes[0].text, "Error writing file.\n" + path + ": " + std::strerror(c.error) + ".");
+        EXPECT_EQ(f.prompter.boxes[0].caption, path);
+    }
 }
 
 TEST(TModuleFiles, WriteRefListReportsAnyTraceNotWritten) {

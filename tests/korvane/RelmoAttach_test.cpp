@@ -5,9 +5,12 @@
 #include <cmath>
 #include <string>
 
+#include "host/LogCapture.h"
 #include "host/abi/UnitOTDR.h"
 #include "korvane/RelmoBench.h"
 #include "libs/korvane/LinCode.h"
+#include "libs/links/common/IdentDevCom.h"
+#include "support/TestData.h"
 
 TEST(RelmoAttach, IdentityModuleAndDacCalibration) {
     TRelmoBench bench(0);
@@ -81,6 +84,63 @@ TEST(RelmoAttach, HostileIdentityTextsAndRecords) {
     bench.instrument.Identity.TimeBaseWhole = 0;
     bench.instrument.Identity.TimeBaseFraction = 0;
     EXPECT_EQ(bench.Attach(), 7);
+}
+
+TEST(RelmoAttach, AnIdentificationThatDoesNotHoldIsRefused) {
+    // The record the program passes (the link driver's read) and the instrument's answer now:
+    // fields that differ mean one of the two reads was spoiled on the way.
+    {
+        TRelmoBench bench(1);
+        TQZVDevInfo record = bench.info;
+        ASSERT_TRUE(TIdentDevCom().ReadDevInfo(&bench.link, &record));
+        record.Model = 650;
+        ASSERT_EQ(record.Serial, 123);
+        for (const char* field : {"", "Serial", "TimeBase", "Date", "InfoAddrLo"}) {
+            SCOPED_TRACE(field);
+            TLogCapture log("relmo_ident_differs");
+            TRelmoBench b(1);
+            b.info = record;
+            const std::string f = field;
+            if (f == "Serial") b.info.Serial = 132; // a flipped byte of the serial: 123 ^ 0xFF
+            if (f == "TimeBase") b.info.TimeBase = 41.2;
+            if (f == "Date") b.info.Date += 86400;
+            if (f == "InfoAddrLo") b.info.InfoAddrLo ^= 0x10;
+            EXPECT_EQ(b.Attach(), f.empty() ? 0 : 7);
+            if (!f.empty()) {
+                EXPECT_NE(log.Text().find("identification record read twice differs"), std::string::npos) << log.Text();
+            }
+        }
+    }
+    // A time base that both reads give alike but that the model's files rule out: the sample
+    // spacing, 2000 / TimeBase ns, is the model's NomTakt (49.75 ns for 40.2) within 1 %. A bit
+    // flipped in the whole part of the time base moves it by 2.4 % and more.
+    const std::string ini = ScratchDir("relmo-ident") + "/param650.ini";
+    struct Row {
+        const char* name;
+        const char* model; // the device ini's [Model] section
+        int whole, fraction;
+        int result;
+    } rows[] = {
+        {"as the model's files give", "NomTakt=49.75\n", 40, 10000, 0},
+        {"a small calibration off it", "NomTakt=49.75\n", 40, 12000, 0},
+        {"bit 0 of the whole part", "NomTakt=49.75\n", 41, 10000, 7},
+        {"bit 3", "NomTakt=49.75\n", 48, 10000, 7},
+        {"bit 4", "NomTakt=49.75\n", 56, 10000, 7},
+        {"no NomTakt in the files: not checked", "NumOvl=2\n", 41, 10000, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_TRUE(WriteFileText(ini, std::string("[Model]\n") + r.model));
+        TLogCapture log("relmo_ident_timebase");
+        TRelmoBench bench(1);
+        bench.instrument.Identity.TimeBaseWhole = uint8_t(r.whole);
+        bench.instrument.Identity.TimeBaseFraction = uint16_t(r.fraction);
+        bench.device.ReadDeviceIni(ini.c_str());
+        EXPECT_EQ(bench.Attach(), r.result);
+        if (r.result) {
+            EXPECT_NE(log.Text().find("time base the model does not have"), std::string::npos) << log.Text();
+        }
+    }
 }
 
 TEST(RelmoAttach, SensorsByKindAndState) {

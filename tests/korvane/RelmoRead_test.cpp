@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "host/LogCapture.h"
 #include "host/abi/UnitOTDR.h"
 #include "korvane/RecordingLink.h"
 #include "korvane/RelmoBench.h"
@@ -32,6 +34,16 @@ struct TMeasuredFibre {
 double Noise(uint32_t& s) {
     s = s * 1664525u + 1013904223u;
     return (double(s >> 8) / 16777216.0 - 0.5) * 3.46; // unit variance
+}
+
+// A device on the link whose sums have full scale 1000 and Offset 1100, levels 16 times that.
+void ZeroScaling(TRelmoBase& d, TRecordingLink& link) {
+    d.Link = &link;
+    d.Protocol = 1;
+    d.Scaling.FullScale = 1000;
+    d.Scaling.Offset = 1100;
+    d.Scaling.UpShift = 4;
+    d.Scaling.Top = 16000;
 }
 
 } // namespace
@@ -100,12 +112,7 @@ TEST(RelmoRead, BlockSizeByLink) {
 TEST(RelmoRead, ZeroAndNoise) {
     TRecordingLink link;
     TRelmoBase d;
-    d.Link = &link;
-    d.Protocol = 1;
-    d.Scaling.FullScale = 1000;
-    d.Scaling.Offset = 1100;
-    d.Scaling.UpShift = 4;
-    d.Scaling.Top = 16000;
+    ZeroScaling(d, link);
     // Zero sum 10 x 1150 (50 above Offset): level (1000 - 50) x 16; a noise sum of 0.
     link.Answer({uint8_t(11500 & 0xFF), uint8_t(11500 >> 8), 0, 0, 0, 0, 0, 0, 0, 0});
     int level = 0, noise = -1, full = 0;
@@ -118,6 +125,56 @@ TEST(RelmoRead, ZeroAndNoise) {
     link.Answer({0x6C});
     EXPECT_EQ(d.MeasureZero(0, 1, 0, &level, &noise, &full), 0);
     EXPECT_EQ(d.Error, 20);
+}
+
+TEST(RelmoRead, AZeroSumTheConverterCannotGiveIsASpoiledAnswer) {
+    // FullScale 1000 and Offset 1100: the mean of a point, Offset taken off a mean that reaches
+    // it, is at most full scale. A mean above it is a spoiled answer: resynchronised and asked
+    // again, up to three times, then the zero measurement fails.
+    auto sum = [](uint64_t v) {
+        return std::vector<uint8_t>{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24), uint8_t(v >> 32)};
+    };
+    const std::vector<uint8_t> ping = {0x6C};
+    const uint64_t good = 10 * 1150, between = 10 * 1050, beyond = 10 * 2200, topByte = good + (uint64_t(0xFF) << 32);
+    struct Row {
+        const char* name;
+        std::vector<std::vector<uint8_t>> answers;
+        int result, error, level;
+        size_t logged;
+    } rows[] = {
+        {"good", {sum(good), sum(0)}, 1, 0, 950 * 16, 0},
+        {"between full scale and Offset, then good", {sum(between), ping, sum(good), sum(0)}, 1, 0, 950 * 16, 1},
+        {"a spoiled top byte twice, then good",
+         {sum(topByte), ping, sum(topByte), ping, sum(good), sum(0)},
+         1,
+         0,
+         950 * 16,
+         2},
+        {"beyond full scale above Offset, three times",
+         {sum(beyond), ping, sum(beyond), ping, sum(beyond), ping},
+         0,
+         20,
+         -1,
+         3},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TLogCapture log("relmo_zero_spoiled");
+        TRecordingLink link;
+        for (const auto& a : r.answers) link.Answer(a);
+        TRelmoBase d;
+        ZeroScaling(d, link);
+        int level = -1, noise = -1, full = 0;
+        EXPECT_EQ(d.MeasureZero(0, 1, 10, &level, &noise, &full), r.result);
+        EXPECT_EQ(d.Error, r.error);
+        if (r.result) {
+            EXPECT_EQ(level, r.level);
+        }
+        size_t spoiled = 0;
+        for (size_t at = 0; (at = log.Text().find("O E\t Bad zero-res", at)) != std::string::npos; ++at) ++spoiled;
+        EXPECT_EQ(spoiled, r.logged) << log.Text();
+        EXPECT_TRUE(link.Answers.empty());
+    }
 }
 
 TEST(RelmoRead, CorrectionsLeaveWhatTheyDoNotApplyTo) {

@@ -18,7 +18,7 @@ struct TFakeSerialScript {
         TKind Kind = Open;
         size_t Size = 0;               // Read: bytes asked; Write: bytes given
         int IntervalMs = 0;            // Read
-        int TotalMs = 0;               // Read
+        int TotalMs = 0;               // Read; Write: its wait for room
         long Result = 0;               // Read, Write
         int Ms = 0;                    // Sleep
         bool Rts = false, Dtr = false; // ModemLines
@@ -99,10 +99,10 @@ public:
             {.Kind = TEvent::Read, .Size = size, .IntervalMs = intervalMs, .TotalMs = totalMs, .Result = got});
         return got;
     }
-    long Write(const uint8_t* data, size_t size) override {
+    long Write(const uint8_t* data, size_t size, int timeoutMs) override {
         size_t n = s->WriteLimit < 0 ? size : std::min(size, size_t(s->WriteLimit));
         s->Written.insert(s->Written.end(), data, data + n);
-        s->Events.push_back({.Kind = TEvent::Write, .Size = size, .Result = long(n)});
+        s->Events.push_back({.Kind = TEvent::Write, .Size = size, .TotalMs = timeoutMs, .Result = long(n)});
         return long(n);
     }
     void Sleep(int milliseconds) override { s->Events.push_back({.Kind = TEvent::Sleep, .Ms = milliseconds}); }

@@ -4,10 +4,14 @@
 // a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <fcntl.h>
 #include <functional>
+#include <poll.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -390,20 +394,70 @@ TEST(TComPty, HangUpEndsTheReadAtOnce) {
     EXPECT_EQ(link.Write(&b, 1), 0);
 }
 
-TEST(TComPty, StalledWriteFails) {
-    // A pseudo-terminal whose other side nobody reads: its buffer fills, then nothing moves.
-    int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(::grantpt(master), 0);
-    ASSERT_EQ(::unlockpt(master), 0);
-    char name[128];
-    ASSERT_EQ(::ptsname_r(master, name, sizeof name), 0);
-    TCom link(std::make_unique<TTermiosPort>(200));
-    link.Setup(name, 9600, 800);
-    ASSERT_EQ(link.Open(), 0);
+// A pseudo-terminal whose other side the test holds: the master's descriptor and the slave's
+// path, the serial port's name.
+struct TPtyLine {
+    int master = -1;
+    char name[128] = {};
+    TPtyLine() {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (master >= 0 &&
+            (::grantpt(master) != 0 || ::unlockpt(master) != 0 || ::ptsname_r(master, name, sizeof name) != 0)) {
+            ::close(master);
+            master = -1;
+        }
+    }
+    ~TPtyLine() {
+        if (master >= 0) ::close(master);
+    }
+    // The link on the line at the speed, its writes stalling after 200 ms; true when it opened.
+    bool Open(TCom& link, int speed) {
+        link.WriteStallMs = 200;
+        link.Setup(name, speed, 300);
+        return master >= 0 && link.Open() == 0;
+    }
+};
+
+TEST(TComPty, AStalledWriteFailsTheLink) {
+    // Nobody reads the other side: its buffer fills, then nothing moves. The write fails once
+    // nothing moved for the stall time, and the link with it: what the instrument sent is not
+    // read any more, and the wake-up fails.
+    TPtyLine line;
+    TCom link;
+    ASSERT_TRUE(line.Open(link, 9600));
+    ASSERT_EQ(::write(line.master, "\x06", 1), 1);
     std::vector<uint8_t> block(1 << 20, 0x5A);
     EXPECT_EQ(link.Write(block.data(), int(block.size())), 0);
-    ::close(master);
+    uint8_t b = 0;
+    EXPECT_EQ(link.Read(&b, 1), 0);
+    EXPECT_EQ(link.Read(&b, -1), 0);
+    EXPECT_EQ(link.Write(&b, 1), 0);
+    EXPECT_EQ(link.Wake(), 0);
+}
+
+TEST(TComPty, AWriteThatTricklesEndsAtItsDeadline) {
+    // The other side takes a few bytes now and then, so the write never stalls: it still ends
+    // once the time its bytes take on the line (and the stall time) has passed, not when the
+    // reader stops (15 s).
+    TPtyLine line;
+    TCom link;
+    ASSERT_TRUE(line.Open(link, 4000000));
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        uint8_t sip[1024];
+        while (!done && std::chrono::steady_clock::now() < until) {
+            pollfd p{line.master, POLLIN, 0};
+            if (::poll(&p, 1, 50) == 1 && (p.revents & POLLIN)) (void)!::read(line.master, sip, sizeof sip);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<uint8_t> block(1 << 20, 0x5A);
+    EXPECT_EQ(link.Write(block.data(), int(block.size())), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    done = true;
+    reader.join();
 }
 
 TEST(Kalocom, IdentifiesTheInstrumentOnAPseudoTerminal) {

@@ -16,6 +16,7 @@
 #include "libs/links/kalotcpch/TcpChLink.h"
 #include "links/LinkDriver.h"
 #include "links/ScriptedPeer.h"
+#include "links/StallingPeer.h"
 #include "sim/Rfc2217Server.h"
 
 namespace {
@@ -47,6 +48,12 @@ struct TShortTimeouts {
     explicit TShortTimeouts(int receiveMs) { SetLinkTimeouts(500, receiveMs); }
     ~TShortTimeouts() { SetLinkTimeouts(kLinkConnectTimeoutMs, kLinkReceiveTimeoutMs); }
 };
+
+using TSteady = std::chrono::steady_clock;
+
+long MsSince(TSteady::time_point start) {
+    return long(std::chrono::duration_cast<std::chrono::milliseconds>(TSteady::now() - start).count());
+}
 
 // Data bytes without a 0xFF (which the wire would carry escaped).
 TBytes Plain(size_t n, uint8_t first = 0) {
@@ -212,6 +219,75 @@ TEST(TTCPDeviceServer, ServerThatClosed) {
     EXPECT_EQ(result, 0);
     uint8_t b = 0;
     EXPECT_EQ(p.link.Read(&b, 1), 0);
+}
+
+TEST(TTCPDeviceServer, ASubnegotiationIsNeverData) {
+    TShortTimeouts shortWait(300);
+    // A 300-byte signature of the server before the answer: skipped whole, however it is cut.
+    TBytes signature = {0xFF, 0xFA, 0x2C, 0x00};
+    for (int i = 0; i < 300; ++i) signature.push_back(uint8_t('0' + i % 10));
+    signature.insert(signature.end(), {0xFF, 0xF0});
+    const TBytes record = {0x1A, 0x00, 0x2C, 0x01, 0x28, 0x10, 0x27, 0x0D, 0x0F, 0x02, 0x40};
+    for (size_t cut : {size_t(0), size_t(7), size_t(257), size_t(303)}) {
+        SCOPED_TRACE(cut);
+        TPeerLink p;
+        ASSERT_TRUE(p.Open());
+        p.peer.Send(TBytes(signature.begin(), signature.begin() + long(cut)));
+        TBytes rest(signature.begin() + long(cut), signature.end());
+        rest.insert(rest.end(), record.begin(), record.end());
+        p.peer.Send(rest, 20);
+        TBytes got(11);
+        EXPECT_EQ(p.link.Read(got.data(), 11), 11);
+        EXPECT_EQ(got, record);
+        EXPECT_EQ(p.link.PendingData(), 0u);
+    }
+    // One that never ends swallows what follows: the read fails at its deadline instead of taking
+    // the server's bytes for the instrument's.
+    TPeerLink p;
+    ASSERT_TRUE(p.Open());
+    TBytes endless = {0xFF, 0xFA, 0x2C, 0x00};
+    endless.insert(endless.end(), 600, 0x41);
+    p.peer.Send(endless);
+    uint8_t b[4] = {};
+    EXPECT_EQ(p.link.Read(b, 4), 0);
+    EXPECT_EQ(p.link.Read(b, -4), 0);
+    EXPECT_EQ(p.link.PendingData(), 0u);
+}
+
+TEST(TTCPDeviceServer, AServerThatNeverReadsFailsTheLinkAtItsDeadline) {
+    // The server asks for options without end and reads nothing: the answers soon find no room.
+    // Each operation ends at the link's deadline, not when the server lets go (a minute), and
+    // once a send ran out the link is failed: what follows fails at once.
+    TShortTimeouts shortWait(300);
+    {
+        TStallingPeer server(0, 0, 20000);
+        kalotcpch::TTCP link;
+        link.Setup("127.0.0.1", server.Port(), 800);
+        const auto start = TSteady::now();
+        EXPECT_EQ(link.Open(), 0); // the answer to raising RTS is not required
+        TQZVDevInfo info = MarkedRecord();
+        EXPECT_EQ(LinkGetDevInfo(&link, &info), 3);
+        uint8_t b = 0x50;
+        EXPECT_EQ(link.Write(&b, 1), 0);
+        EXPECT_EQ(link.Read(&b, 1), 0);
+        EXPECT_LT(MsSince(start), 10000);
+        EXPECT_EQ(server.Stalls(), 1);
+    }
+    // The same in the middle of a read: the instrument's first bytes came, then the server
+    // stalled.
+    TScriptedPeer instrument(kRtsOnAnswer);
+    TStallingPeer server(instrument.Port(), kRtsOnAnswer.size() + 3, 20000);
+    kalotcpch::TTCP link;
+    link.Setup("127.0.0.1", server.Port(), 800);
+    ASSERT_EQ(link.Open(), 0);
+    const auto start = TSteady::now();
+    instrument.Send({0x41, 0x42, 0x43});
+    uint8_t block[8] = {};
+    EXPECT_EQ(link.Read(block, 8), 0);
+    EXPECT_EQ(block[0], 0x41);
+    EXPECT_EQ(link.Wake(), 0);
+    EXPECT_LT(MsSince(start), 10000);
+    EXPECT_EQ(server.Stalls(), 1);
 }
 
 TEST(TTCPDeviceServer, RtsHandshakeWithTheDeviceServer) {

@@ -243,6 +243,26 @@ TEST(TUsb, WritesEveryByte) {
     }
 }
 
+TEST(TUsb, AWriteThatDidNotGoOutFailsTheLink) {
+    // The device took nothing within the transfer's time-out: the link is failed, and the answer
+    // that waits on the device is not taken for the answer to what never went out.
+    for (const char* fail : {static_cast<const char*>(nullptr), "LIBUSB_ERROR_TIMEOUT"}) {
+        TUsbRig rig;
+        rig.backend->Devices = {Device(kInstrument, "/dev/bus/usb/001/004")};
+        rig.Only().OutLimit = fail ? -1 : 0;
+        rig.Only().FailOut = fail;
+        rig.Only().Packets = {{0x42}, {0x43}};
+        ASSERT_EQ(rig.Open(), 0);
+        uint8_t b = 0x80;
+        EXPECT_EQ(rig.link->Write(&b, 1), 0);
+        rig.Only().OutLimit = -1;
+        EXPECT_EQ(rig.link->Read(&b, 1), 0);
+        EXPECT_EQ(rig.link->Read(&b, -1), 0);
+        EXPECT_EQ(rig.link->Write(&b, 1), 0);
+        EXPECT_EQ(b, 0x80);
+    }
+}
+
 TEST(TUsb, IdentifiesTheSimulator) {
     TScopedTimeZone zone("UTC");
     for (std::vector<size_t> chunks : {std::vector<size_t>{}, std::vector<size_t>{5, 6}, std::vector<size_t>{3}}) {

@@ -3,4 +3,4 @@
 #include "host/abi/ModuleApi.h"
 #include "libs/links/common/LinkTimeouts.h"
 
-VANTREL_EXPORT void LinkTestTimeouts(int connectMs, int receiveMs) { SetLinkTimeouts(connectMs, receiveMs); }
+VANTREL_EXPORT void LinkTestTimeouts(int connectMs, int transferMs) { SetLinkTimeouts(connectMs, transferMs); }

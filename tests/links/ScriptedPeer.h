@@ -18,20 +18,15 @@
 #include <unistd.h>
 #include <vector>
 
+#include "links/LoopbackListener.h"
+
 class TScriptedPeer {
 public:
     using TClock = std::chrono::steady_clock;
 
     explicit TScriptedPeer(std::vector<uint8_t> greeting = {}) : greeting(std::move(greeting)) {
-        listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        listenFd = ListenOnLoopback(port, 1);
         wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (::bind(listenFd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(listenFd, 1) == 0 &&
-            ::getsockname(listenFd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-            port = ntohs(a.sin_port);
         thread = std::thread([this] { Run(); });
     }
     ~TScriptedPeer() {

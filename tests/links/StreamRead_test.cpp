@@ -1,14 +1,17 @@
-// The read rules of the links over a byte stream, against a scripted stream: chunks, signals,
-// the end of the stream, failures and the deadline.
+// The read and send rules of the links over a byte stream, against a scripted stream: chunks,
+// signals, the end of the stream, failures, the deadline and a peer that takes nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <deque>
 #include <string>
 #include <vector>
 
 #include "libs/links/common/ByteStream.h"
 #include "libs/links/common/StreamRead.h"
+#include "libs/links/common/StreamSend.h"
 
 namespace {
 
@@ -24,15 +27,27 @@ public:
     std::deque<TStep> Receives;
     std::deque<int> Waits; // 1 ready, 0 time-out, -1 with EINTR
     int Received = 0;      // receive calls
+    // Each send takes at most the next count of bytes (all when the script ran out); 0: no
+    // room (EAGAIN), -1: a failure, -2: a signal. Waits for room are answered as Waits are.
+    std::deque<long> Sends;
+    std::deque<int> RoomWaits;
+    std::string Sent;
 
-    bool SendAll(const uint8_t*, size_t) override { return true; }
-    int WaitReadable(int) override {
-        if (Waits.empty()) return 1;
-        int w = Waits.front();
-        Waits.pop_front();
-        if (w < 0) errno = EINTR;
-        return w;
+    long SendNow(const uint8_t* data, size_t size) override {
+        long take = long(size);
+        if (!Sends.empty()) {
+            take = std::min(Sends.front(), long(size));
+            Sends.pop_front();
+        }
+        if (take <= 0) {
+            errno = take == 0 ? EAGAIN : take == -1 ? EPIPE : EINTR;
+            return -1;
+        }
+        Sent.append(reinterpret_cast<const char*>(data), size_t(take));
+        return take;
     }
+    int WaitWritable(int) override { return Next(RoomWaits); }
+    int WaitReadable(int) override { return Next(Waits); }
     long ReceiveNow(uint8_t* data, size_t size) override {
         ++Received;
         if (Receives.empty()) {
@@ -60,6 +75,15 @@ public:
         case TStep::Fail: errno = ECONNRESET; return -1;
         }
         return -1;
+    }
+
+private:
+    static int Next(std::deque<int>& waits) {
+        if (waits.empty()) return 1;
+        int w = waits.front();
+        if (waits.size() > 1) waits.pop_front(); // the last answer repeats
+        if (w < 0) errno = EINTR;
+        return w;
     }
 };
 
@@ -131,4 +155,35 @@ TEST(StreamRead, DiscardWaitingTakesOnlyWhatWaitsUpToTheLimit) {
     TScriptStream endless;
     endless.Receives = {{TStep::Data, std::string(100000, 'x')}};
     EXPECT_EQ(DiscardWaiting(endless, 65536), 65536u);
+}
+
+TEST(StreamSend, SendAllEndsAtItsDeadlineOrWhenNothingMoves) {
+    struct {
+        const char* what;
+        std::deque<long> sends;
+        std::deque<int> waits;
+        int deadlineMs, stallMs;
+        bool result;
+    } cases[] = {
+        {"all at once", {}, {}, 50, INT_MAX, true},
+        {"in pieces, with no room and signals between", {2, 0, 1, -2, 0, 2}, {1, -1, 1}, 50, INT_MAX, true},
+        {"a byte now and then never stalls", {1, 0, 1, 0, 1, 0, 1, 0, 1}, {1}, 1000, 30, true},
+        {"a peer that went", {2, -1}, {}, 50, INT_MAX, false},
+        {"no room until the deadline", {2, 0}, {0}, 50, INT_MAX, false},
+        // Long before its deadline: the send gives up once nothing moved for the stall time.
+        {"no room until a stall", {2, 0}, {0}, 600000, 30, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TScriptStream s;
+        s.Sends = c.sends;
+        s.RoomWaits = c.waits;
+        const std::string data = "abcde";
+        EXPECT_EQ(
+            SendAll(s, reinterpret_cast<const uint8_t*>(data.data()), data.size(), TDeadline(c.deadlineMs), c.stallMs),
+            c.result);
+        if (c.result) {
+            EXPECT_EQ(s.Sent, data);
+        }
+    }
 }

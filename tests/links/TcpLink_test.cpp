@@ -12,6 +12,7 @@
 
 #include "libs/links/common/LinkTimeouts.h"
 #include "libs/links/kalotcp/TcpLink.h"
+#include "links/StallingPeer.h"
 #include "sim/SimTcpServer.h"
 
 namespace {
@@ -216,6 +217,27 @@ TEST(TTCP, WriteOfAMebibyteToASlowReaderArrivesWhole) {
     EXPECT_EQ(c.link.Write(data.data(), int(data.size())), int(data.size()));
     ASSERT_TRUE(c.server.WaitForLog(0, data.size(), 60000));
     EXPECT_TRUE(c.server.Log(0) == data);
+}
+
+TEST(TTCP, AWriteToAPeerThatNeverReadsFailsTheLinkAtItsDeadline) {
+    // The peer reads nothing (and sends without end): the write ends once nothing moved for the
+    // link's time-out, not when the peer lets go (20 s), and the link is failed from then on:
+    // reads, writes and the wake-up fail at once, whatever waits on the socket.
+    TTcpShortTimeouts shortWait(300);
+    TStallingPeer peer(0, 0, 20000);
+    TTCP link;
+    link.Setup("127.0.0.1", peer.Port(), 800);
+    ASSERT_EQ(link.Open(), 0);
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<uint8_t> block(8 << 20, 0x5A);
+    EXPECT_EQ(link.Write(block.data(), int(block.size())), 0);
+    uint8_t b = 0;
+    EXPECT_EQ(link.Read(&b, 1), 0);
+    EXPECT_EQ(link.Read(&b, -1), 0);
+    EXPECT_EQ(link.WriteByte(0x80), 0);
+    EXPECT_EQ(link.Wake(), 0);
+    EXPECT_EQ(link.Error, 3);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 TEST(TTCP, WakeAfterStaleInputStillSucceeds) {

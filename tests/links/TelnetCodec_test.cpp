@@ -102,25 +102,17 @@ TEST(TelnetCodec, DecodingHandsOnDataOnly) {
          {0x44},
          {},
          {}},
-        // One that is never ended gives up at its limit: the data behind it comes through.
-        {"a sub-negotiation that never ends",
+        // However long a sub-negotiation runs, its bytes are never data: a 300-byte signature of
+        // the server, escaped bytes in it too, is skipped whole up to its end.
+        {"a long sub-negotiation",
          [] {
-             TBytes w = {0xFF, 0xFA};
-             w.insert(w.end(), TTelnetDecoder::kSubnegotiationLimit, 0x2C);
-             w.insert(w.end(), {0x45, 0x46, 0xFF, 0xFF, 0x47});
+             TBytes w = {0xFF, 0xFA, 0x2C, 0x00};
+             for (int i = 0; i < 300; ++i) w.push_back(uint8_t('A' + i % 26));
+             for (int i = 0; i < 40; ++i) w.insert(w.end(), {0xFF, 0xFF});
+             w.insert(w.end(), {0xFF, 0xF0, 0x45, 0x46, 0xFF, 0xFF, 0x47});
              return w;
          }(),
          {0x45, 0x46, 0xFF, 0x47},
-         {},
-         {}},
-        {"escaped bytes count towards the limit",
-         [] {
-             TBytes w = {0xFF, 0xFA};
-             for (size_t i = 0; i < TTelnetDecoder::kSubnegotiationLimit / 2; ++i) w.insert(w.end(), {0xFF, 0xFF});
-             w.insert(w.end(), {0x48});
-             return w;
-         }(),
-         {0x48},
          {},
          {}},
     };

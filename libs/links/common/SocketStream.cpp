@@ -4,37 +4,17 @@
 #include <poll.h>
 #include <sys/socket.h>
 
-bool TSocketStream::SendAll(const uint8_t* data, size_t size) {
-    if (fd < 0) return false;
-    while (size > 0) {
-        ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
-        if (n > 0) {
-            data += n;
-            size -= size_t(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            // A send time-out or a non-blocking socket: wait for room, then go on.
-            pollfd p{fd, POLLOUT, 0};
-            if (::poll(&p, 1, -1) < 0 && errno != EINTR) return false;
-            continue;
-        }
-        return false;
-    }
-    return true;
-}
-
-int TSocketStream::WaitReadable(int timeoutMs) {
+long TSocketStream::SendNow(const uint8_t* data, size_t size) {
     if (fd < 0) {
         errno = EBADF;
         return -1;
     }
-    pollfd p{fd, POLLIN, 0};
-    int n = ::poll(&p, 1, timeoutMs);
-    if (n < 0) return -1;
-    return n > 0 ? 1 : 0;
+    return long(::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT));
 }
+
+int TSocketStream::WaitWritable(int timeoutMs) { return Wait(POLLOUT, timeoutMs); }
+
+int TSocketStream::WaitReadable(int timeoutMs) { return Wait(POLLIN, timeoutMs); }
 
 long TSocketStream::ReceiveNow(uint8_t* data, size_t size) {
     if (fd < 0) {
@@ -42,4 +22,15 @@ long TSocketStream::ReceiveNow(uint8_t* data, size_t size) {
         return -1;
     }
     return long(::recv(fd, data, size, MSG_DONTWAIT));
+}
+
+int TSocketStream::Wait(short events, int timeoutMs) {
+    if (fd < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    pollfd p{fd, events, 0};
+    int n = ::poll(&p, 1, timeoutMs);
+    if (n < 0) return -1;
+    return n > 0 ? 1 : 0;
 }

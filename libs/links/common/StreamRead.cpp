@@ -25,15 +25,6 @@ bool WaitForInput(TByteStream& stream, const TDeadline& deadline, int pauseMs = 
 
 } // namespace
 
-TDeadline::TDeadline(int milliseconds)
-    : end(std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds > 0 ? milliseconds : 0)) {}
-
-int TDeadline::RemainingMs() const {
-    auto left = end - std::chrono::steady_clock::now();
-    if (left <= std::chrono::steady_clock::duration::zero()) return 0;
-    return int(std::chrono::ceil<std::chrono::milliseconds>(left).count());
-}
-
 bool ReceiveAll(TByteStream& stream, uint8_t* data, size_t size, const TDeadline& deadline, int pauseMs) {
     size_t got = 0;
     while (got < size) {

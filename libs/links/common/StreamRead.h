@@ -2,23 +2,13 @@
 // from its start: an exact read is all or nothing, a first-chunk read takes what arrives first.
 #pragma once
 
-#include <chrono>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
 
+#include "libs/links/common/Deadline.h"
+
 class TByteStream;
-
-// The end of a wait that began when the object was made.
-class TDeadline {
-public:
-    explicit TDeadline(int milliseconds);
-    // Whole milliseconds left, rounded up; 0 once the deadline passed.
-    int RemainingMs() const;
-
-private:
-    std::chrono::steady_clock::time_point end;
-};
 
 // Receives exactly size bytes into data before the deadline, each wait for more input no longer
 // than pauseMs (a pause that long ends the read). False when the deadline or a pause passed, the

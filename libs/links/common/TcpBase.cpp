@@ -16,6 +16,7 @@
 
 #include "libs/links/common/LinkTimeouts.h"
 #include "libs/links/common/StreamRead.h"
+#include "libs/links/common/StreamSend.h"
 
 namespace {
 
@@ -81,7 +82,8 @@ int TTcpBase::ConnectTo(int32_t address, int port) {
     std::memcpy(&to.sin_addr.s_addr, &address, sizeof address);
     bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0;
     if (!connected && (errno == EINPROGRESS || errno == EINTR)) connected = FinishConnect(fd, deadline);
-    // The link reads and writes blocking; the waits are bounded by poll.
+    // Blocking, as a descriptor the link hands on would be expected to be: the link's own reads
+    // and sends never wait in the kernel, they poll with their deadlines.
     if (connected) {
         int flags = ::fcntl(fd, F_GETFL);
         connected = flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
@@ -95,6 +97,7 @@ int TTcpBase::ConnectTo(int32_t address, int port) {
 
 bool TTcpBase::OpenConnection() {
     CloseSocket();
+    failed = false;
     Timeout = LinkReceiveTimeoutMs();
     if (Address == kUnresolved) {
         Error = 1;
@@ -109,31 +112,49 @@ bool TTcpBase::OpenConnection() {
     // command written in pieces waits for the peer's delayed acknowledgement (40 ms) each time.
     int on = 1;
     ::setsockopt(Socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    int ms = LinkReceiveTimeoutMs();
-    timeval tv{ms / 1000, (ms % 1000) * 1000};
-    ::setsockopt(Socket, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    auto limit = [this](int option, int ms) {
+        timeval tv{ms / 1000, (ms % 1000) * 1000};
+        ::setsockopt(Socket, SOL_SOCKET, option, &tv, sizeof tv);
+    };
+    limit(SO_RCVTIMEO, LinkReceiveTimeoutMs());
+    limit(SO_SNDTIMEO, LinkSendTimeoutMs());
     return true;
 }
 
 int TTcpBase::ReadTimeoutMs(int timeoutMs) const { return std::max(std::min(timeoutMs, int(Timeout)), 1); }
 
 bool TTcpBase::SendAll(const void* data, size_t size) {
-    return Stream().SendAll(static_cast<const uint8_t*>(data), size);
+    if (failed) return false;
+    TSocketStream stream = Stream();
+    const int stallMs = LinkSendTimeoutMs();
+    const TDeadline deadline(SendTimeoutMs(stallMs, size, Speed));
+    if (::SendAll(stream, static_cast<const uint8_t*>(data), size, deadline, stallMs)) return true;
+    FailLink();
+    return false;
 }
 
 bool TTcpBase::ReceiveAll(void* data, size_t size, int timeoutMs, int pauseMs) {
+    if (failed) return false;
     TSocketStream stream = Stream();
     return ::ReceiveAll(stream, static_cast<uint8_t*>(data), size, TDeadline(timeoutMs), pauseMs);
 }
 
 size_t TTcpBase::ReceiveFirst(void* data, size_t size, int timeoutMs) {
+    if (failed) return 0;
     TSocketStream stream = Stream();
     return ::ReceiveFirst(stream, static_cast<uint8_t*>(data), size, TDeadline(timeoutMs));
 }
 
 size_t TTcpBase::DiscardWaiting(size_t limit) {
+    if (failed) return 0;
     TSocketStream stream = Stream();
     return ::DiscardWaiting(stream, limit);
+}
+
+void TTcpBase::FailLink() {
+    failed = true;
+    // The descriptor stays open (and so is not reused) until the link closes it.
+    if (Socket >= 0) ::shutdown(Socket, SHUT_RDWR);
 }
 
 void TTcpBase::CloseSocket() {

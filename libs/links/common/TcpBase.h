@@ -3,6 +3,11 @@
 // MaxBlock. The plain TCP driver and the device-server driver each derive their TTCP from it
 // and add their own Open, Wake, Write and Read.
 //
+// Every send ends at a deadline, as every read does: a peer that takes nothing for the send
+// time-out (LinkTimeouts.h) fails the link. A failed link stays failed until the next Open: its
+// connection is shut down, and every send and receive fails at once, so a peer that stopped
+// reading costs one time-out, not one for each exchange that follows.
+//
 // The port name is a host name or an IPv4 address in dotted text; the port speed is the TCP
 // port. Speed always reads 115200, the line speed the measurement library plans with.
 #pragma once
@@ -50,7 +55,7 @@ public:
 protected:
     // The steps every TCP Open begins with: Timeout := the receive time-out (LinkTimeouts.h),
     // the name must have resolved, the connection must be made, and the socket gets the receive
-    // time-out. False with Error 1 when not.
+    // and send time-outs. A link failed before is usable again. False with Error 1 when not.
     bool OpenConnection();
     // How long a read waits for input at a time: the given time-out, or the link's Timeout when
     // its user lowered that below it for a read that must not wait long (at least 1 ms). A
@@ -60,13 +65,23 @@ protected:
     // The connection as a byte stream, for reads that keep their own deadline over several
     // receives (StreamRead.h).
     TSocketStream Stream() const { return TSocketStream(Socket); }
-    // The transfers over Socket. Every byte sent or false; exactly size bytes received within
-    // timeoutMs of the call, with no pause of pauseMs between them, or false; the first chunk
-    // (at most size bytes) within timeoutMs or 0; what already waits thrown away without
-    // waiting (at most limit bytes).
+    // The transfers over Socket. Every byte sent, before SendTimeoutMs of the send time-out and
+    // the size at Speed, with no stall of the send time-out, or false, and the link failed;
+    // exactly size bytes received within timeoutMs of the call, with no pause of pauseMs between
+    // them, or false; the first chunk (at most size bytes) within timeoutMs or 0; what already
+    // waits thrown away without waiting (at most limit bytes). On a failed link each fails at
+    // once.
     bool SendAll(const void* data, size_t size);
     bool ReceiveAll(void* data, size_t size, int timeoutMs, int pauseMs);
     size_t ReceiveFirst(void* data, size_t size, int timeoutMs);
     size_t DiscardWaiting(size_t limit);
     void CloseSocket();
+    // True once a send ran out of time or failed: nothing more goes over this connection.
+    bool LinkFailed() const { return failed; }
+
+private:
+    // Shuts the connection down both ways (the peer sees it end) and fails every later transfer.
+    void FailLink();
+
+    bool failed = false;
 };

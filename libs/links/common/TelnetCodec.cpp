@@ -38,7 +38,6 @@ bool TTelnetDecoder::Command(uint8_t b) {
     case kTelnetSB:
         state = TState::Sub;
         subSize = 0;
-        subWire = 0;
         subTooLong = false;
         return false;
     case kTelnetWILL:
@@ -86,11 +85,6 @@ size_t TTelnetDecoder::Decode(const uint8_t* in, size_t size, uint8_t* out, TLis
             break;
         }
         case TState::Sub: {
-            if (++subWire > kSubnegotiationLimit) {
-                // Never ended: what it took is dropped, and the byte here is decoded as data.
-                state = TState::Data;
-                break;
-            }
             uint8_t b = in[i++];
             if (b == kTelnetIAC) {
                 state = TState::SubCommand;
@@ -102,7 +96,6 @@ size_t TTelnetDecoder::Decode(const uint8_t* in, size_t size, uint8_t* out, TLis
             break;
         }
         case TState::SubCommand: {
-            ++subWire;
             uint8_t b = in[i++];
             if (b == kTelnetIAC) { // an escaped 0xFF inside the sub-negotiation
                 state = TState::Sub;

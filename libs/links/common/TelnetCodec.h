@@ -4,9 +4,10 @@
 //
 // The decoder hands its caller data bytes only. Option negotiation (WILL, WONT, DO, DONT + option)
 // and complete sub-negotiations (SB ... SE) go to a listener; NOP and the other two-byte commands
-// are consumed; a sub-negotiation that runs on past kSubnegotiationLimit is dropped. Its state (a
-// command half received, a sub-negotiation under way) carries over from one call to the next, so
-// a pair split across two receives decodes as if it had come whole.
+// are consumed. A sub-negotiation is consumed up to its IAC SE however long it runs: its bytes
+// are never data. (What bounds one that never ends is the deadline of the read that waits
+// behind it.) Its state (a command half received, a sub-negotiation under way) carries over from
+// one call to the next, so a pair split across two receives decodes as if it had come whole.
 #pragma once
 
 #include <cstddef>
@@ -60,10 +61,6 @@ public:
 
     // Sub-negotiations longer than this are consumed but not passed on.
     static constexpr size_t kMaxSubnegotiation = 64;
-    // A sub-negotiation still open after this many wire bytes is broken off: its bytes are
-    // dropped and what follows is data again, so a server that never ends one cannot swallow
-    // the data behind it.
-    static constexpr size_t kSubnegotiationLimit = 256;
 
     // Decodes size wire bytes and writes their data bytes to out (at most size of them; out may
     // be in itself, since no data byte runs ahead of its wire byte); returns the count. Commands
@@ -90,6 +87,5 @@ private:
     uint8_t verb = 0;
     uint8_t sub[kMaxSubnegotiation] = {};
     size_t subSize = 0;
-    size_t subWire = 0; // wire bytes of the sub-negotiation under way
     bool subTooLong = false;
 };

@@ -5,6 +5,7 @@
 #include <climits>
 #include <strings.h>
 
+#include "libs/links/common/LinkTimeouts.h"
 #include "libs/links/common/PieceWrite.h"
 #include "libs/links/kalocom/TermiosPort.h"
 
@@ -31,6 +32,7 @@ int TCom::Open() {
     }
     Timeouts = {Timeout, Timeout, Timeout, 0, 0};
     Error = 0;
+    failed = false;
     if (Handle >= 0) port->Close();
     Handle = port->Open(DevicePath(Name));
     if (Handle < 0) {
@@ -55,6 +57,10 @@ int TCom::Open() {
 }
 
 int TCom::Wake() {
+    if (failed) {
+        Error = 3;
+        return 0;
+    }
     // What the instrument sent before the reset is thrown away, within bounds.
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDrainMs);
     uint8_t b = 0;
@@ -77,12 +83,18 @@ int TCom::Wake() {
 }
 
 int TCom::Write(const void* buffer, int length) {
-    if (Handle < 0) return 0;
-    return WriteInPieces(buffer, length, [this](const uint8_t* data, size_t size) { return port->Write(data, size); });
+    if (Handle < 0 || failed || length < 0 || (!buffer && length > 0)) return 0;
+    const TDeadline deadline(SendTimeoutMs(WriteStallMs, size_t(length), Speed));
+    const int stallMs = std::max<int>(WriteStallMs, 1);
+    const int done = WriteInPieces(buffer, length, deadline, [this, stallMs](const uint8_t* data, size_t size, int ms) {
+        return port->Write(data, size, std::min(ms, stallMs));
+    });
+    if (!done) failed = true;
+    return done;
 }
 
 int TCom::Read(void* buffer, int count) {
-    if (!buffer || count == 0 || count == INT_MIN || Handle < 0) return 0;
+    if (!buffer || count == 0 || count == INT_MIN || Handle < 0 || failed) return 0;
     auto* out = static_cast<uint8_t*>(buffer);
     if (count < 0) {
         long n = ReadPort(out, size_t(-count));

@@ -31,6 +31,9 @@ public:
     // instrument that keeps sending cannot hold the wake-up.
     static constexpr size_t kDrainLimit = 64 * 1024;
     static constexpr int kDrainMs = 2000;
+    // A write that makes no progress for this long fails, so a wedged adapter cannot hold the
+    // thread that writes.
+    static constexpr int kWriteStallMs = 5000;
 
     // On the termios port.
     TCom();
@@ -44,10 +47,14 @@ public:
     int Open() override;
     // The wake-up: input drained, RTS on with DTR off, 300 ms, RTS off, SettleDelay, one byte
     // read and thrown away, the beep when BeepOnWake is set. 1; 0 with Error 3 when RTS could
-    // not be lowered.
+    // not be lowered or the link failed.
     int Wake() override;
-    // Every byte: 1 when all went out; 0 when a write failed or made no progress for the port's
-    // stall time. A length of 0 makes one write of 0 bytes and gives 1.
+    // Every byte: 1 when all went out; 0 when a write failed, made no progress for WriteStallMs,
+    // or the bytes did not all go out within WriteStallMs plus the time they take on the line at
+    // Speed. A length of 0 makes one write of 0 bytes and gives 1. A write that failed so fails
+    // the link: from then on Read, Write and Wake fail at once (Wake with Error 3), so an
+    // instrument or adapter that stopped taking bytes costs one stall, not one for each exchange
+    // that follows. Only a new Open makes the link usable again.
     int Write(const void* buffer, int length) override;
     // A positive count: exactly count bytes (the first alone when more than 2 are asked, then
     // the rest); nonzero (the last read's count + 1) when all came, 0 when a read brought nothing
@@ -64,6 +71,7 @@ public:
     int32_t SettleDelay = 800;
     uint16_t BeepOnWake = 400;
     TLineSettings Config; // the line settings Open and Wake read and write
+    int32_t WriteStallMs = kWriteStallMs;
 
 private:
     // One port read of up to size bytes with the time-outs of Timeouts; a Timeout that a user
@@ -71,4 +79,5 @@ private:
     long ReadPort(uint8_t* data, size_t size);
 
     std::unique_ptr<TSerialPort> port;
+    bool failed = false; // a write did not go out: see Write
 };

@@ -41,10 +41,10 @@ public:
     // after the first, or when totalMs passed since the call. The count (0 when none came), or -1
     // when the port failed or hung up.
     virtual long Read(uint8_t* data, size_t size, int intervalMs, int totalMs) = 0;
-    // One write of up to size bytes, waiting for room while the port makes no progress: the
-    // count written (size 0 writes nothing and gives 0), 0 when no byte could go out for the
-    // port's stall time, -1 when the port failed or hung up.
-    virtual long Write(const uint8_t* data, size_t size) = 0;
+    // One write of up to size bytes, waiting for room at most timeoutMs: the count written (size
+    // 0 writes nothing and gives 0), 0 when no byte could go out in that time, -1 when the port
+    // failed or hung up.
+    virtual long Write(const uint8_t* data, size_t size, int timeoutMs) = 0;
     virtual void Sleep(int milliseconds) = 0;
     // The beep of a wake-up; a library sounds nothing itself, so the termios port's does nothing.
     virtual void Beep() = 0;

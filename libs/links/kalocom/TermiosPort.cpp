@@ -10,7 +10,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "libs/links/common/StreamRead.h"
+#include "libs/links/common/Deadline.h"
 #include "libs/links/kalocom/CustomSpeed.h"
 
 namespace {
@@ -201,10 +201,10 @@ long TTermiosPort::Read(uint8_t* data, size_t size, int intervalMs, int totalMs)
     return long(got);
 }
 
-long TTermiosPort::Write(const uint8_t* data, size_t size) {
+long TTermiosPort::Write(const uint8_t* data, size_t size, int timeoutMs) {
     if (fd < 0) return -1;
     if (size == 0) return ::write(fd, data, 0) < 0 ? -1 : 0;
-    TDeadline stall(writeStallMs);
+    TDeadline stall(timeoutMs);
     for (;;) {
         ssize_t n = ::write(fd, data, size);
         if (n > 0) return long(n);

@@ -10,11 +10,7 @@
 
 class TTermiosPort final : public TSerialPort {
 public:
-    // A write that makes no progress for this long fails, so a wedged adapter cannot hold the
-    // thread that writes.
-    static constexpr int kWriteStallMs = 5000;
-
-    explicit TTermiosPort(int writeStallMs = kWriteStallMs) : writeStallMs(writeStallMs) {}
+    TTermiosPort() = default;
     ~TTermiosPort() override { Close(); }
     TTermiosPort(const TTermiosPort&) = delete;
     TTermiosPort& operator=(const TTermiosPort&) = delete;
@@ -28,7 +24,7 @@ public:
     bool SetModemLines(bool rts, bool dtr) override;
     // A signal only repeats the wait; a hang-up (an adapter pulled out) ends the read at once.
     long Read(uint8_t* data, size_t size, int intervalMs, int totalMs) override;
-    long Write(const uint8_t* data, size_t size) override;
+    long Write(const uint8_t* data, size_t size, int timeoutMs) override;
     void Sleep(int milliseconds) override;
     void Beep() override {}
 
@@ -37,7 +33,6 @@ public:
 
 private:
     int fd = -1;
-    int writeStallMs;
     bool noModemLines = false;
 };
 

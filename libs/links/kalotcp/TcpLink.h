@@ -13,7 +13,8 @@ public:
     // 06 10 answered with 06, a pause of 800 ms. 1 when the instrument answered both; else
     // Error 3 and 0. Answer bytes left over from an aborted exchange are thrown away first.
     int Wake() override;
-    // Every byte or nothing: length when all were sent, 0 on any error (also a closed peer).
+    // Every byte or nothing: length when all were sent, 0 on any error (also a closed peer) and
+    // when the peer took nothing for the send time-out; such a failure fails the link (TcpBase.h).
     int Write(const void* buffer, int length) override;
     // A positive count: count when all count bytes came within the receive time-out of the
     // call (or the shorter Timeout a user set), else 0. A negative count: the bytes of the

@@ -71,7 +71,7 @@ int TTCP::Write(const void* buffer, int length) {
 }
 
 int TTCP::Read(void* buffer, int count) {
-    if (!buffer || count == 0 || count == INT_MIN) return 0;
+    if (!buffer || count == 0 || count == INT_MIN || LinkFailed()) return 0;
     auto* out = static_cast<uint8_t*>(buffer);
     size_t n = size_t(count < 0 ? -count : count);
     size_t got = TakePending(out, n);
@@ -90,7 +90,7 @@ int TTCP::Read(void* buffer, int count) {
             size_t wire = ::ReceiveFirst(stream, scratch.get(), std::min(n - got, kMaxPass), wait);
             if (wire == 0) break;
             got += Deliver(scratch.get(), wire, out + got, n - got);
-            if (count < 0 && got > 0) break;
+            if ((count < 0 && got > 0) || LinkFailed()) break;
         }
     }
     if (count < 0) return int(got);
@@ -120,23 +120,24 @@ bool TTCP::ControlStep(uint8_t value) {
 }
 
 bool TTCP::Pump(const TDeadline& deadline) {
+    if (LinkFailed()) return false;
     uint8_t wire[kPumpSize];
     TSocketStream stream = Stream();
     size_t n = ::ReceiveFirst(stream, wire, sizeof wire, deadline);
     if (n == 0) return false;
     Deliver(wire, n, nullptr, 0);
-    return true;
+    return !LinkFailed();
 }
 
 void TTCP::DropStaleInput(size_t limit) {
     uint8_t wire[kPumpSize];
     TSocketStream stream = Stream();
     size_t dropped = 0;
-    while (dropped < limit) {
+    while (dropped < limit && !LinkFailed()) {
         long n = stream.ReceiveNow(wire, std::min(sizeof wire, limit - dropped));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break; // nothing more waits, the stream ended or failed
-        decoder.Decode(wire, size_t(n), wire, this);
+        Decode(wire, size_t(n));
         dropped += size_t(n);
     }
     pending.clear();
@@ -144,11 +145,21 @@ void TTCP::DropStaleInput(size_t limit) {
 }
 
 size_t TTCP::Deliver(uint8_t* wire, size_t n, uint8_t* out, size_t room) {
-    size_t data = decoder.Decode(wire, n, wire, this);
+    size_t data = Decode(wire, n);
     size_t handed = std::min(data, room);
     if (handed > 0) std::memcpy(out, wire, handed);
     pending.insert(pending.end(), wire + handed, wire + data);
     return handed;
+}
+
+size_t TTCP::Decode(uint8_t* wire, size_t n) {
+    answers.clear();
+    size_t data = decoder.Decode(wire, n, wire, this);
+    // A lost answer shows up as a connection that fails its next exchange; one that found no
+    // room in time fails the link.
+    if (!answers.empty()) SendAll(answers.data(), answers.size());
+    answers.clear();
+    return data;
 }
 
 size_t TTCP::TakePending(uint8_t* out, size_t most) {
@@ -161,8 +172,7 @@ size_t TTCP::TakePending(uint8_t* out, size_t most) {
 void TTCP::TelnetOption(uint8_t verb, uint8_t option) {
     uint8_t answer[3];
     size_t size = options.Answer(verb, option, answer);
-    // A lost answer shows up as a connection that fails its next exchange.
-    if (size > 0) SendAll(answer, size);
+    answers.insert(answers.end(), answer, answer + size);
 }
 
 void TTCP::TelnetSubnegotiation(const uint8_t* body, size_t size) {

@@ -5,7 +5,10 @@
 // Only data reaches a caller of Read: the server's option negotiation is answered and consumed,
 // its sub-negotiations are consumed, and its SET-CONTROL answers go to a small control queue from
 // which Open and Wake take them. The decoder's state and any byte decoded ahead of a caller stay
-// in the link for the next Read.
+// in the link for the next Read. The answers to the server's negotiation go out once the bytes
+// that asked for them are decoded, under the send rule of every send: a server that stops
+// reading fails the link at the send time-out (TcpBase.h), and Read, Write and Wake fail at once
+// from then on.
 //
 // The class has the name of the plain TCP link's (both drivers call their link TTCP); its own
 // namespace keeps the two apart where one program links both.
@@ -13,6 +16,7 @@
 
 #include <array>
 #include <deque>
+#include <vector>
 
 #include "libs/links/common/LinkTimeouts.h"
 #include "libs/links/common/TcpBase.h"
@@ -69,8 +73,11 @@ private:
     // kept for Read, at most limit wire bytes.
     void DropStaleInput(size_t limit);
     // Decodes n wire bytes in place, hands up to room data bytes to out and keeps the rest for
-    // the next Read; returns the count handed over.
+    // the next Read, and sends the answers the bytes asked for; returns the count handed over.
     size_t Deliver(uint8_t* wire, size_t n, uint8_t* out, size_t room);
+    // Decodes n wire bytes in place (their data stays in wire) and sends the answers they asked
+    // for; returns the count of data bytes.
+    size_t Decode(uint8_t* wire, size_t n);
     // Up to most data bytes kept from earlier receives.
     size_t TakePending(uint8_t* out, size_t most);
 
@@ -81,6 +88,7 @@ private:
     TTelnetOptions options;
     std::deque<uint8_t> pending;
     std::deque<std::array<uint8_t, kControlSequenceSize>> controls;
+    std::vector<uint8_t> answers; // to the negotiation of the bytes being decoded
 };
 
 } // namespace kalotcpch

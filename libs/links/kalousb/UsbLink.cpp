@@ -6,6 +6,7 @@
 #include <cstring>
 #include <thread>
 
+#include "libs/links/common/LinkTimeouts.h"
 #include "libs/links/common/PieceWrite.h"
 #include "libs/links/kalousb/LibusbBackend.h"
 #include "platform/ExeDir.h"
@@ -62,6 +63,7 @@ void TUsb::Setup(const char* name, int speed, int timeout) {
 int TUsb::Open() {
     Error = 0;
     CloseDevice();
+    failed = false;
     if (!matchList) matchList = ReadUsbMatchList(ExecutableDir() + kUsbMatchFile);
     // Without a list no device is the instrument: the bus is not even looked at.
     if (!matchList->empty()) {
@@ -73,15 +75,19 @@ int TUsb::Open() {
 }
 
 int TUsb::Write(const void* buffer, int length) {
-    if (!Handle) return 0;
-    int timeout = TransferTimeoutMs();
-    return WriteInPieces(buffer, length,
-                         [&](const uint8_t* data, size_t size) { return Handle->BulkOut(data, size, timeout); });
+    if (!Handle || failed || length < 0 || (!buffer && length > 0)) return 0;
+    const int timeout = TransferTimeoutMs();
+    const TDeadline deadline(SendTimeoutMs(timeout, size_t(length), Speed));
+    const int done = WriteInPieces(buffer, length, deadline, [&](const uint8_t* data, size_t size, int ms) {
+        return Handle->BulkOut(data, size, std::min(ms, timeout));
+    });
+    if (!done) failed = true;
+    return done;
 }
 
 int TUsb::Read(void* buffer, int count) {
     ReadError = nullptr;
-    if (!buffer || count == 0 || count == INT_MIN || !Handle) return 0;
+    if (!buffer || count == 0 || count == INT_MIN || !Handle || failed) return 0;
     auto* out = static_cast<uint8_t*>(buffer);
     size_t n = size_t(count < 0 ? -count : count);
     if (count < 0) {

@@ -57,7 +57,9 @@ public:
     // Error 0 and the device of OpenUsbDevice; Error 4 when no device on the match list opened.
     int Open() override;
     // Every byte in bulk OUT transfers: 1 when all went out, 0 when a transfer failed or took
-    // nothing. A length of 0 sends one zero-length transfer and gives 1.
+    // nothing, or the bytes did not all go out within the transfer time-out plus the time they
+    // take at Speed. A length of 0 sends one zero-length transfer and gives 1. A write that
+    // failed so fails the link: from then on Read and Write fail at once, until the next Open.
     int Write(const void* buffer, int length) override;
     // A positive count: nonzero (the count of the last piece) when all count bytes came, 0 when a
     // transfer brought nothing within its time-out or failed. A negative count: the bytes waiting
@@ -85,4 +87,5 @@ private:
     std::optional<std::vector<TUsbId>> matchList;
     std::vector<uint8_t> inBuffer; // bytes of the last bulk IN from inStart to inEnd not read yet
     size_t inStart = 0, inEnd = 0;
+    bool failed = false; // a write did not go out: see Write
 };
