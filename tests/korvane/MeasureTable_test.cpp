@@ -85,6 +85,15 @@ TRow Row(std::string name, TSynthDescription fibre) {
     return row;
 }
 
+// The row measured at entries of the model's range, sampling-cycle and pulse tables (-1: the
+// model's default entry).
+TRow At(TRow row, int range, int cycle, int pulse = -1) {
+    row.Choice.Range = range;
+    row.Choice.Cycle = cycle;
+    row.Choice.Pulse = pulse;
+    return row;
+}
+
 // Points of the raw sweep that the instrument's ring holds (two banks of 8K words less the
 // processor's own).
 constexpr double kRingPoints = 16384 - 576;
@@ -341,12 +350,9 @@ constexpr double kNone = TSynthEvent::kNone;
 std::vector<TRow> ClippedRows() {
     std::vector<TRow> rows;
     for (int pulse : {2, 3}) {
-        TRow row = Row("connectors of -20 .. -30 dB, pulse " + std::to_string(pulse),
-                       FibreWith({{3, 0.5, -20, kNone}, {8, 0.5, -25, kNone}, {13, 0.5, -30, kNone}}));
-        row.Choice.Range = 4;
-        row.Choice.Cycle = 2;
-        row.Choice.Pulse = pulse;
-        rows.push_back(row);
+        rows.push_back(At(Row("connectors of -20 .. -30 dB, pulse " + std::to_string(pulse),
+                              FibreWith({{3, 0.5, -20, kNone}, {8, 0.5, -25, kNone}, {13, 0.5, -30, kNone}})),
+                          4, 2, pulse));
     }
     return rows;
 }
@@ -380,13 +386,10 @@ std::vector<TRow> ShortPulseRows() {
     } choices[] = {{4, 2, 0}, {4, 2, 1}, {4, 2, 2}, {5, 3, 2}, {5, 3, 3}, {7, 4, 3}};
     std::vector<TRow> rows;
     for (const auto& c : choices) {
-        TRow row = Row("pulse " + std::to_string(c.pulse) + " at resolution " + std::to_string(c.cycle) + ", " +
-                           Km(kRanges[c.range]),
-                       SimTestFibre());
-        row.Choice.Range = c.range;
-        row.Choice.Cycle = c.cycle;
-        row.Choice.Pulse = c.pulse;
-        rows.push_back(row);
+        rows.push_back(At(Row("pulse " + std::to_string(c.pulse) + " at resolution " + std::to_string(c.cycle) + ", " +
+                                  Km(kRanges[c.range]),
+                              SimTestFibre()),
+                          c.range, c.cycle, c.pulse));
     }
     return rows;
 }
@@ -396,12 +399,9 @@ std::vector<TRow> ShortPulseRows() {
 std::vector<TRow> WeakReflectionRows() {
     std::vector<TRow> rows;
     for (int pulse : {0, 1, 2, 3}) {
-        TRow row = Row("connectors of -55 and -60 dB, pulse " + std::to_string(pulse),
-                       FibreWith({{5, 0.3, kNone, kNone}, {10, 0.3, -55, kNone}, {15, 0.3, -60, kNone}}));
-        row.Choice.Range = 4;
-        row.Choice.Cycle = 2;
-        row.Choice.Pulse = pulse;
-        rows.push_back(row);
+        rows.push_back(At(Row("connectors of -55 and -60 dB, pulse " + std::to_string(pulse),
+                              FibreWith({{5, 0.3, kNone, kNone}, {10, 0.3, -55, kNone}, {15, 0.3, -60, kNone}})),
+                          4, 2, pulse));
     }
     return rows;
 }
@@ -415,9 +415,7 @@ std::vector<TRow> ClosePairRows() {
                        FibreWith({{5, 0.3, kNone, kNone}, {10, 0.5, -45, kNone}, {10 + apart, 0.5, -45, kNone}}));
         // Closer than 200 m the points show too little fibre between the two to fit it.
         if (apart < 0.2) row.Unfitted = {10, 10 + apart};
-        row.Choice.Range = 4;
-        row.Choice.Cycle = 2;
-        rows.push_back(row);
+        rows.push_back(At(row, 4, 2));
     }
     return rows;
 }
