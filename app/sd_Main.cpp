@@ -343,7 +343,7 @@ void TfrmMain::BindEventsTable() {
     EventsTable.Window = EventsTableForm;
     EventsTable.SetRef = [this](TRef* ref, TfrmChild* window) {
         if (!EventsTableForm) return;
-        const TTraceWindowLink link = ref ? MakeTraceWindowLink(window, LenUnit.get()) : TTraceWindowLink();
+        const TTraceWindowLink link = ref && window ? window->TraceWindowLink(LenUnit.get()) : TTraceWindowLink();
         EventsTableForm->SetRef(ref, ref ? window : nullptr, link);
     };
     EventsTable.SelectEventRow = [this](bool keyEvent, int row) {
