@@ -361,7 +361,7 @@ TfrmMain::~TfrmMain() {
     if (idleTimer) idleTimer->stop();
     // A run still going uses the windows and the device object below.
     if (Measure && Otdr) {
-        Otdr->StopRequest = 3;
+        Otdr->StopRequest = stopCancel;
         WaitForMeasure();
     }
     // The trace windows go first: they reach into the objects below while they are deleted.
