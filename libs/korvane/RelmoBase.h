@@ -99,13 +99,13 @@ struct TAcqRecord {
 
 // The state of a run: what the host asked for and how far the accumulation came.
 struct TRunState {
-    int Mode = 2;                    // measurement mode of the last start (1 averaged, 0 fast)
-    int StepState = 1;               // the library's own copy of the step state
+    int Mode = 2;                        // measurement mode of the last start (1 averaged, 0 fast)
+    int StepState = 1;                   // the library's own copy of the step state
     TStopRequest StopRequest = stopNone; // pending request (stopPart in a download step)
-    int OffsetOnce = 0;              // the next conversion applies the module's level offset once
-    int CycleState = 1;              // state of the accumulation cycle, 1 to 4
-    std::atomic<int> Accumulated{0}; // sweeps so far; read by service code 5 on another thread
-    uint16_t Status = 0;             // status word read at the end of each accumulation
+    int OffsetOnce = 0;                  // the next conversion applies the module's level offset once
+    int CycleState = 1;                  // state of the accumulation cycle, 1 to 4
+    std::atomic<int> Accumulated{0};     // sweeps so far; read by service code 5 on another thread
+    uint16_t Status = 0;                 // status word read at the end of each accumulation
 };
 
 // What the instrument tells about itself (identity text, identity bytes) and what the trace
