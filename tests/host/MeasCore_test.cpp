@@ -198,6 +198,12 @@ TEST(MeasCore, TakeOverOfThePreviousView) {
 }
 
 TEST(MeasCore, ThresholdsNamesAndTheNumberedSave) {
+    // Limits nobody changed: 6 dB end, -60 dB reflectance, 0.2 dB loss, 0.25 dB/km.
+    TTraceThresholds unset = TraceThresholds(TTH());
+    EXPECT_EQ(unset.ET, 6000);
+    EXPECT_EQ(unset.RT, 60000);
+    EXPECT_EQ(unset.LT, 200);
+    EXPECT_EQ(unset.CT, 250);
     TTH th;
     th.THEnd = 6.5;
     th.THRef = -55.25;
