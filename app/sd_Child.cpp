@@ -495,6 +495,19 @@ void TfrmChild::RefBoxEventMarkSelected(int Mark, bool& CanDraw) {
 
 // ---- form events ---------------------------------------------------------------------------------
 
+TTraceWindowLink TfrmChild::TraceWindowLink(TLenUnit* unit) {
+    TTraceWindowLink link;
+    link.RefBox = RefBox;
+    link.LenUnit = unit;
+    link.EventsChanged = [this] { EventsChanged(); };
+    link.SelectEvent = [this](int index, bool keyEvent, int place) { SelectEvent(index, keyEvent, place); };
+    link.ResetView = [this](bool full) { ResetView(full); };
+    link.Reactivate = [this] { FormActivate(); };
+    link.MarkersChanged = [this] { RefBoxMarkerPositionChanged(nullptr, 0); };
+    link.SetModified = [this] { Modified = true; };
+    return link;
+}
+
 void TfrmChild::FormActivate() {
     const std::vector<TfrmChild*> windows = frame->Children();
     if (windows.size() > 1 && windows[1] != this) windows[1]->RefBox->EventBar->SetActiveMark(-1);

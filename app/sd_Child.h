@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/events/EventWindowLink.h"
 #include "analysis/report/Eventinf.h"
 #include "app/base/Ref.h"
 #include "app/ChildCommands.h"
@@ -163,6 +164,10 @@ public:
     int RefBoxClipLine(TApproxLine* ApproxLine, TRect ClipRect);
     void RefBoxEventMarkSelected(int Mark, bool& CanDraw);
 
+    // The link the event table and the event dialogs reach this window through, with the
+    // distance unit unit (not owned).
+    TTraceWindowLink TraceWindowLink(TLenUnit* unit);
+
     // ---- form events ----
     void FormActivate();
     void FormDeactivate();
@@ -197,8 +202,8 @@ private:
     bool closed = false;
 };
 
-// One line per trace window (the file name of its first trace), in the order given; except is
-// left out. The window list and the window paste dialogs show these.
+// One line per trace window (the file name of its first trace, the window's index in windows),
+// in the order given; except is left out. The window list and the window paste dialogs show these.
 std::vector<TWindowLine> TraceWindowLines(const std::vector<TfrmChild*>& windows, const TfrmChild* except = nullptr);
 // The window list over the frame's trace windows (command 804), with the keyboard taken from the
 // active trace panel while it is open: the chosen window is shown (not minimised) and activated.

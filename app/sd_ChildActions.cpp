@@ -57,10 +57,13 @@ QString PathText(const std::string& path) { return QFile::decodeName(QByteArray:
 // The window paste dialog's commands, carried out by the window W it was opened for.
 class TChildPasteTarget : public TWndPastTarget {
 public:
-    TChildPasteTarget(TfrmChild* window, TChildFrameLink* frame) : w(window), frame(frame) {}
+    // windows: the windows the dialog's lines were made from.
+    TChildPasteTarget(TfrmChild* window, TChildFrameLink* frame, std::vector<TfrmChild*> windows)
+        : w(window), frame(frame), windows(std::move(windows)) {}
 
-    void CopyTrace(TfrmChild* window) override {
-        if (window) window->DoAction(ctCmpRefCopy);
+    void CopyTrace(int window) override {
+        if (window >= 0 && size_t(window) < windows.size() && windows[size_t(window)])
+            windows[size_t(window)]->DoAction(ctCmpRefCopy);
     }
     bool CanPaste() override { return w->ActionState(ctCmpRefPaste).Enabled; }
     void PasteTrace() override { w->DoAction(ctCmpRefPaste); }
@@ -79,6 +82,7 @@ public:
 private:
     TfrmChild* w;
     TChildFrameLink* frame;
+    std::vector<TfrmChild*> windows;
 };
 
 } // namespace
@@ -185,7 +189,7 @@ bool TfrmChild::RunCommand(int tag) {
         if (!first) break;
         // The dialogs work on the first trace; only the thresholds dialog's answer counts here
         // (the others mark the window modified through its link when they change the trace).
-        const TTraceWindowLink link = MakeTraceWindowLink(this, frame->DistanceUnit());
+        const TTraceWindowLink link = TraceWindowLink(frame->DistanceUnit());
         if (tag == ctModeRefractiveIndex) {
             TfrmRI(this, first, link).exec();
         } else if (tag == ctModeBackscatter) {
@@ -302,9 +306,10 @@ bool TfrmChild::RunCommand(int tag) {
         }
         break;
     case ctCmpWndPaste: {
-        TChildPasteTarget target(this, frame.get());
+        const std::vector<TfrmChild*> windows = frame->Children();
+        TChildPasteTarget target(this, frame.get(), windows);
         std::vector<std::string> names = target.ComparisonNames();
-        TfrmWndPast dialog(this, TraceWindowLines(frame->Children(), this), names, &target);
+        TfrmWndPast dialog(this, TraceWindowLines(windows, this), names, &target);
         dialog.exec();
         break;
     }
@@ -496,10 +501,11 @@ void TfrmChild::SaveCommand() {
 
 std::vector<TWindowLine> TraceWindowLines(const std::vector<TfrmChild*>& windows, const TfrmChild* except) {
     std::vector<TWindowLine> lines;
-    for (TfrmChild* w : windows) {
+    for (size_t i = 0; i < windows.size(); ++i) {
+        TfrmChild* w = windows[i];
         if (!w || w == except) continue;
         TWindowLine line;
-        line.Window = w;
+        line.Window = int(i);
         if (w->RefList->GetCount() > 0) line.Text = w->RefList->GetRef(0)->FileName.c_str();
         lines.push_back(std::move(line));
     }
@@ -509,10 +515,12 @@ std::vector<TWindowLine> TraceWindowLines(const std::vector<TfrmChild*>& windows
 void ShowWindowList(TChildFrameLink* frame) {
     if (!frame || frame->ChildCount() == 0) return;
     frame->SetRefBoxKeys(false);
-    TfrmWndList dialog(frame->FrameWindow(), TraceWindowLines(frame->Children()));
+    const std::vector<TfrmChild*> listed = frame->Children();
+    TfrmWndList dialog(frame->FrameWindow(), TraceWindowLines(listed));
     if (dialog.exec() == mrOk) {
         // The chosen window comes to the front, not minimised; it may have closed meanwhile.
-        TfrmChild* chosen = dialog.SelectedWindow();
+        const int line = dialog.SelectedWindow();
+        TfrmChild* chosen = line >= 0 && size_t(line) < listed.size() ? listed[size_t(line)] : nullptr;
         const std::vector<TfrmChild*> windows = frame->Children();
         if (chosen && std::find(windows.begin(), windows.end(), chosen) != windows.end()) {
             if (chosen->isMinimized()) chosen->showNormal();

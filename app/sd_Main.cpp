@@ -343,7 +343,7 @@ void TfrmMain::BindEventsTable() {
     EventsTable.Window = EventsTableForm;
     EventsTable.SetRef = [this](TRef* ref, TfrmChild* window) {
         if (!EventsTableForm) return;
-        const TTraceWindowLink link = ref ? MakeTraceWindowLink(window, LenUnit.get()) : TTraceWindowLink();
+        const TTraceWindowLink link = ref && window ? window->TraceWindowLink(LenUnit.get()) : TTraceWindowLink();
         EventsTableForm->SetRef(ref, ref ? window : nullptr, link);
     };
     EventsTable.SelectEventRow = [this](bool keyEvent, int row) {
@@ -361,7 +361,7 @@ TfrmMain::~TfrmMain() {
     if (idleTimer) idleTimer->stop();
     // A run still going uses the windows and the device object below.
     if (Measure && Otdr) {
-        Otdr->StopRequest = 3;
+        Otdr->StopRequest = stopCancel;
         WaitForMeasure();
     }
     // The trace windows go first: they reach into the objects below while they are deleted.

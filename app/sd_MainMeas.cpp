@@ -107,12 +107,13 @@ void TfrmMain::WaitForMeasure() {
 
 void TfrmMain::MeasStart(TAction* sender) {
     // A stop that waits for its run lets events through: no second run may start meanwhile.
-    if (measWaiting || closed || connecting || !Otdr) return;
+    // Nor while the next run of a series waits for the thread of the run before it to end.
+    if (measWaiting || closed || connecting || !Otdr || MeasSession->NextRunPending()) return;
     if (Measuring && !Otdr->IsFastMode()) return;
     const bool restart = Measuring && Otdr->IsFastMode();
     StopRequested = 0;
     if (restart) {
-        Otdr->StopRequest = 3;
+        Otdr->StopRequest = stopCancel;
         WaitForMeasure();
         if (MeasChild && MeasChild->RefList->GetCount() > 0) ClearEvents(MeasChild->RefList->GetSorData(0));
     }
@@ -153,6 +154,15 @@ void TfrmMain::MeasStart(TAction* sender) {
     }
     run->SetVisibleRange(MeasChild->RefBox->GetXBorderMin(), MeasChild->RefBox->GetXBorderMax());
     QObject::connect(run, &QThread::finished, run, &QObject::deleteLater);
+    // The next run of a series starts once this run's thread has ended: its finish only chose
+    // the laser, and the thread writes its workbook after the finish.
+    QObject::connect(
+        run, &QThread::finished, this,
+        [this, ended = QPointer<TMeasure>(run)] {
+            if (ended) ended->wait(); // past its last call into this thread
+            if (MeasSession) MeasSession->RunEnded();
+        },
+        Qt::QueuedConnection);
     // The run's state is set here, on the GUI thread, before its thread exists.
     Measuring = 1;
     MeasChild->CloseAllowed = false;
@@ -162,14 +172,17 @@ void TfrmMain::MeasStart(TAction* sender) {
 
 void TfrmMain::MeasStop() {
     if (measWaiting || !Otdr) return;
-    Otdr->StopRequest = 1;
+    // A next run of a series that waits for its start does not start: the series ends.
+    MeasSession->CancelNextRun(true);
+    Otdr->StopRequest = stopFinish;
     StopRequested = 1;
     WaitForMeasure();
 }
 
 void TfrmMain::MeasStopQuick() {
     if (measWaiting || !Otdr) return;
-    Otdr->StopRequest = 3;
+    MeasSession->CancelNextRun(false);
+    Otdr->StopRequest = stopCancel;
     WaitForMeasure();
 }
 

@@ -1,21 +1,29 @@
 # Helpers shared by the folders' CMakeLists.
 
 include(${CMAKE_CURRENT_LIST_DIR}/VersionRecord.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/FloorCheck.cmake)
 
 # The library of a floor folder (README, "Layout"): NAME holds the folder's units without widgets
 # and, in a build with the GUI, NAME_qt its Qt units (made with the first of them). USES names the
 # libraries of lower floors the folder calls; the Qt part links the Qt parts of those too, and
 # QT_USES what only the Qt part needs. Each library is checked whole by the linker
 # (vantrel_layer_check), so a call into a higher or a sideways floor, or from a folder's plain
-# part into its Qt part, fails the build.
+# part into its Qt part, fails the build. QT: every unit of the folder uses Qt; NAME is its one
+# library, made only in a build with the GUI, and takes the folder's vantrel_gui_sources. The
+# libraries are those cmake/Floors.cmake names for the folder (vantrel_check_floors).
 function(vantrel_folder_library name)
-  cmake_parse_arguments(F "" "" "USES;QT_USES" ${ARGN})
+  cmake_parse_arguments(F "QT" "" "USES;QT_USES" ${ARGN})
   add_library(${name} STATIC)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${F_USES})
   set_property(DIRECTORY PROPERTY VANTREL_FOLDER_LIBRARY ${name})
   set_property(DIRECTORY PROPERTY VANTREL_FOLDER_QT_USES ${F_USES} ${F_QT_USES})
-  set_property(GLOBAL APPEND PROPERTY VANTREL_FOLDER_LIBRARIES ${name})
+  if(F_QT)
+    set_property(DIRECTORY PROPERTY VANTREL_FOLDER_QT_LIBRARY ${name})
+    set_property(GLOBAL APPEND PROPERTY VANTREL_FOLDER_QT_LIBRARIES ${name})
+  else()
+    set_property(GLOBAL APPEND PROPERTY VANTREL_FOLDER_LIBRARIES ${name})
+  endif()
   if(VANTREL_FUZZ) # the fuzzers link the folders they reach; nothing else is built
     set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
   endif()
@@ -43,6 +51,11 @@ function(vantrel_gui_sources)
     return()
   endif()
   vantrel_this_folder_library(name)
+  get_property(qt_library DIRECTORY PROPERTY VANTREL_FOLDER_QT_LIBRARY)
+  if(qt_library)
+    target_sources(${qt_library} PRIVATE ${ARGN})
+    return()
+  endif()
   if(NOT TARGET ${name}_qt)
     add_library(${name}_qt STATIC)
     get_property(uses DIRECTORY PROPERTY VANTREL_FOLDER_QT_USES)

@@ -1,7 +1,8 @@
 // What the event table window and the event dialogs need of the trace window they work for: its
 // trace panel (for the markers), the distance unit in force, and the few calls back into the
-// window. The trace window fills one link with its own handlers and hands it over when it binds
-// the event table or opens an event dialog; a call left empty does nothing.
+// window. The trace window fills one link with its own handlers (TfrmChild::TraceWindowLink) and
+// hands it over when it binds the event table or opens an event dialog; a call left empty does
+// nothing.
 #pragma once
 
 #include <functional>
@@ -30,19 +31,3 @@ struct TTraceWindowLink {
     // The window's traces changed since the last save.
     std::function<void()> SetModified;
 };
-
-// The link of a trace window that has the trace window's members (RefBox, EventsChanged,
-// SelectEvent, ResetView, FormActivate, RefBoxMarkerPositionChanged, Modified).
-template <class TWindow> TTraceWindowLink MakeTraceWindowLink(TWindow* window, TLenUnit* unit) {
-    TTraceWindowLink link;
-    if (!window) return link;
-    link.RefBox = window->RefBox;
-    link.LenUnit = unit;
-    link.EventsChanged = [window] { window->EventsChanged(); };
-    link.SelectEvent = [window](int index, bool keyEvent, int place) { window->SelectEvent(index, keyEvent, place); };
-    link.ResetView = [window](bool full) { window->ResetView(full); };
-    link.Reactivate = [window] { window->FormActivate(); };
-    link.MarkersChanged = [window] { window->RefBoxMarkerPositionChanged(nullptr, 0); };
-    link.SetModified = [window] { window->Modified = true; };
-    return link;
-}

@@ -112,4 +112,4 @@ TfrmWndList::TfrmWndList(QWidget* owner, std::vector<TWindowLine> windows)
     connect(lbxWindows, &QListWidget::itemDoubleClicked, this, [this] { Confirm(); });
 }
 
-TfrmChild* TfrmWndList::SelectedWindow() const { return Core.WindowOf(SelectedLine()); }
+int TfrmWndList::SelectedWindow() const { return Core.WindowOf(SelectedLine()); }

@@ -48,8 +48,8 @@ public:
     // windows: one line per trace window of the main window, in the frame's order.
     TfrmWndList(QWidget* owner, std::vector<TWindowLine> windows);
 
-    // After exec() gave mrOk: the window of the chosen line.
-    TfrmChild* SelectedWindow() const;
+    // After exec() gave mrOk: the window of the chosen line (TWindowLine::Window; -1 for none).
+    int SelectedWindow() const;
 
     TWndListCore Core;
 };

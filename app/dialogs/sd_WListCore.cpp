@@ -33,8 +33,8 @@ int FindLineIgnoringCase(const std::vector<TWindowLine>& lines, const std::strin
 
 int ConfirmSelection(int selected) { return selected >= 0 ? mrOk : mrCancel; }
 
-TfrmChild* TWndListCore::WindowOf(int line) const {
-    if (line < 0 || size_t(line) >= Lines.size()) return nullptr;
+int TWndListCore::WindowOf(int line) const {
+    if (line < 0 || size_t(line) >= Lines.size()) return -1;
     return Lines[size_t(line)].Window;
 }
 

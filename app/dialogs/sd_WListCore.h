@@ -7,12 +7,11 @@
 #include <string>
 #include <vector>
 
-class TfrmChild;
-
-// A line of the window list and of the window paste list: the text (UTF-8) and the window.
+// A line of the window list and of the window paste list: the text (UTF-8) and the window, as
+// its place in the list of windows the lines were made from (-1: none).
 struct TWindowLine {
     std::string Text;
-    TfrmChild* Window = nullptr;
+    int Window = -1;
 };
 
 // The lines in the list's order: by text, letters compared without case (ASCII), lines that
@@ -32,8 +31,8 @@ class TWndListCore {
 public:
     explicit TWndListCore(std::vector<TWindowLine> windows) : Lines(SortedWindowLines(std::move(windows))) {}
 
-    // The window of a line; null for -1 (no selection) or a line that is not there.
-    TfrmChild* WindowOf(int line) const;
+    // The window of a line; -1 for -1 (no selection) or a line that is not there.
+    int WindowOf(int line) const;
 
     std::vector<TWindowLine> Lines;
 };

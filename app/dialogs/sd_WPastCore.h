@@ -14,9 +14,9 @@
 class TWndPastTarget {
 public:
     virtual ~TWndPastTarget() = default;
-    // The window of a line copies its current trace into the main window's buffer (command
-    // 501 of that window).
-    virtual void CopyTrace(TfrmChild* window) = 0;
+    // The window of a line (TWindowLine::Window) copies its current trace into the main
+    // window's buffer (command 501 of that window).
+    virtual void CopyTrace(int window) = 0;
     // Whether W can paste the buffer now (W's state of command 502: false when W is full).
     virtual bool CanPaste() = 0;
     // W pastes the buffer as a comparison trace (command 502).

@@ -31,3 +31,21 @@ enum TMeasState : int {
     msCancel = 6,
     msDone = 7,
 };
+
+// A request to end a run: written by the program into the device object (TOTDR::StopRequest),
+// turned by the measurement thread into the step state it passes to _MeasStep (StopState), and
+// kept by the measurement library from that state (StopRequestOf) until the run has ended.
+// Inside the library's download step, stopPart asks for a new partial trace.
+enum TStopRequest : int32_t {
+    stopNone = 0,
+    stopFinish = 1,
+    stopPart = 2,
+    stopCancel = 3,
+};
+
+// The step state a request becomes: msCancel for stopCancel, msFinish for any other.
+constexpr int StopState(TStopRequest request) { return request == stopCancel ? msCancel : msFinish; }
+// The request a step state carries: stopNone for every state but msFinish and msCancel.
+constexpr TStopRequest StopRequestOf(int state) {
+    return state == msFinish ? stopFinish : state == msCancel ? stopCancel : stopNone;
+}

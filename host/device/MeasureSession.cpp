@@ -236,25 +236,42 @@ void TMeasureSession::MeasurementDone(bool failed) {
     TArrayParameters* parameters = Get(Link.Parameters);
     if (!device || !device->Unit || !parameters) return;
     ++Series.SeriesCount;
-    TString laser = device->Unit->CurrentLaserName();
     // A stopped or failed run ends the series: back to the first laser.
-    const int index = Series.StopRequested || failed ? 0 : Series.SeriesCount + 1;
-    const int result = parameters->ReadInitialSettings(device->LaserFile.c_str(), device->Unit->ID.c_str(), laser,
-                                                       index);
+    const bool goesOn = NextLaser(*device, *parameters, Series.StopRequested || failed);
+    nextRun = goesOn ? (parameters->flFast != 0 ? 2 : 1) : 0;
+}
+
+bool TMeasureSession::NextLaser(TOTDR& device, TArrayParameters& parameters, bool first) {
+    TString laser = device.Unit->CurrentLaserName();
+    const int index = first ? 0 : Series.SeriesCount + 1;
+    const int result = parameters.ReadInitialSettings(device.LaserFile.c_str(), device.Unit->ID.c_str(), laser, index);
     if (result != -1) Series.SeriesCount = 0;
-    device->Unit->SelectLaser(laser.c_str());
-    SaveMeasurementFile(*parameters, *device->Unit, device->DevInfo->MeasFile);
-    if (Series.SeriesCount == 0) {
-        TRefList* traces = Get(Link.Traces);
-        TModules* modules = Get(Link.Modules);
-        if (traces && modules) {
-            modules->Files->AppendWavelengthToNames(traces);
-            Call(Link.TracesRenamed);
-        }
-        Series.StopRequested = 0;
-        return;
+    device.Unit->SelectLaser(laser.c_str());
+    SaveMeasurementFile(parameters, *device.Unit, device.DevInfo->MeasFile);
+    if (Series.SeriesCount != 0) return true;
+    TRefList* traces = Get(Link.Traces);
+    TModules* modules = Get(Link.Modules);
+    if (traces && modules) {
+        modules->Files->AppendWavelengthToNames(traces);
+        Call(Link.TracesRenamed);
     }
-    Call(Link.StartNext, parameters->flFast != 0);
+    Series.StopRequested = 0;
+    return false;
+}
+
+void TMeasureSession::RunEnded() {
+    const int next = nextRun;
+    nextRun = 0;
+    if (next != 0) Call(Link.StartNext, next == 2);
+}
+
+void TMeasureSession::CancelNextRun(bool endSeries) {
+    if (nextRun == 0) return;
+    nextRun = 0;
+    if (!endSeries) return;
+    TOTDR* device = Get(Link.Device);
+    TArrayParameters* parameters = Get(Link.Parameters);
+    if (device && device->Unit && parameters) NextLaser(*device, *parameters, true);
 }
 
 std::unique_ptr<TSorData> TMeasureSession::ExportTrace(const TRefList* traces, bool failed) const {

@@ -69,7 +69,8 @@ struct TMeasureWindowLink {
     std::function<void()> TracesRenamed;
     // A message in the window's status bar.
     std::function<void(const std::string& text)> StatusMessage;
-    // The next run of a series starts (fast or averaged, as the parameter choices say).
+    // The next run of a series starts (fast or averaged, as the parameter choices say); called
+    // from RunEnded, once the thread of the run before has ended.
     std::function<void(bool fast)> StartNext;
 };
 
@@ -125,8 +126,21 @@ public:
     // into the measurement window (its trace may be finished); redraw redraws the run's window.
     // Thresholds, analysis of the measured points and smoothing of a usable trace, meas.sor and
     // damp.txt, the numbered save; then (attended) the redraw, the progress bar hidden, the next
-    // laser of the series and the end tones. True when the run left a new meas.sor.
+    // laser of the series (whose run RunEnded starts) and the end tones. True when the run left a
+    // new meas.sor.
     bool Finish(const TMeasureRunEnd& run, bool ownWindow, const std::function<void()>& redraw);
+
+    // The run's thread has ended (the workbook written): the next run of the series starts now
+    // when the run's finish chose one. The finish never starts it itself: the thread of the run
+    // that ends still waits in the finish and writes its workbook afterwards.
+    void RunEnded();
+    // Whether a run of a series finished and the next waits for that run's thread to end.
+    bool NextRunPending() const { return nextRun != 0; }
+    // The stop command (endSeries) or the quick stop came before the next run of a series
+    // started: it does not start. A stop ends the series as a stopped run does (the first laser
+    // again, the series' traces named by their wavelengths); a quick stop leaves the series as
+    // it is. Nothing when no next run waits.
+    void CancelNextRun(bool endSeries);
 
     // The copy of the trace the run exports as the measurement workbook: the first of the run's
     // window's traces, with the points its file stores; null when nothing is exported (the option
@@ -138,6 +152,9 @@ private:
     // named by their wavelengths and the first laser again when it is complete (or failed or
     // was stopped).
     void MeasurementDone(bool failed);
+    // The laser after the run that ended (first: the first laser again, the series ends); when
+    // the series is complete, its traces are named by their wavelengths. True when it goes on.
+    bool NextLaser(TOTDR& device, TArrayParameters& parameters, bool first);
     // Whether the trace holds measured points and averages.
     static bool HasMeasuredData(const TSorData& trace);
     // meas.sor and damp.txt of a good run; a failed or empty run, or a file that cannot be
@@ -148,4 +165,5 @@ private:
 
     int progressPosition = 0;
     int progressMaximum = 0;
+    int nextRun = 0; // the next run of the series, waiting for RunEnded: 0 none, 1 averaged, 2 fast
 };

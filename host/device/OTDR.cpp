@@ -226,7 +226,7 @@ bool TOTDR::InitMeasure() {
     }
     MeasureError = EntryInitMeasure(Trace, Averaging);
     if (MeasureError != 0) return false;
-    StopRequest = 0;
+    StopRequest = stopNone;
     const TLaserRecord* laser = Unit ? Unit->Laser(Unit->CurLaser) : nullptr;
     Trace->GenParams->FT = laser && laser->N[0] == 'M' ? 651 : 652;
     Trace->SupParams->SR = SoftwareVersion;

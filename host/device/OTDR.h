@@ -17,6 +17,7 @@
 #include <string>
 
 #include "host/abi/ModuleApi.h"
+#include "host/abi/RangeView.h"
 #include "model/SorString.h"
 
 class TDeviceConnectionThread;
@@ -158,9 +159,8 @@ public:
     TString DspFileType;    // FTYP, as it stands
     TString MeasureLibrary; // FDLL
     int Model = 500;
-    // 0 none, 1 finish the measurement, 3 cancel it; written by the GUI, taken by the
-    // measurement thread.
-    std::atomic<int32_t> StopRequest{0};
+    // stopNone, stopFinish or stopCancel; written by the GUI, taken by the measurement thread.
+    std::atomic<TStopRequest> StopRequest{stopNone};
     // Result of the last device initialisation: 0, a TDeviceHostError, or _InitDevice's code.
     int Error = 0;
     TString StatusText;

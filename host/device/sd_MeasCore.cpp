@@ -67,10 +67,10 @@ void SetVisibleView(TRangeView& view, const TSorData& trace, int32_t xMin, int32
     view.ViewEnd = trace.DistanceToTime(xMax * 0.0001) * 0.2;
 }
 
-bool TakeStopRequest(std::atomic<int32_t>& request, int& state, int& runState) {
-    const int32_t asked = request.exchange(0);
-    if (asked == 0) return false;
-    state = asked == 3 ? msCancel : msFinish;
+bool TakeStopRequest(std::atomic<TStopRequest>& request, int& state, int& runState) {
+    const TStopRequest asked = request.exchange(stopNone);
+    if (asked == stopNone) return false;
+    state = StopState(asked);
     runState = state;
     return true;
 }

@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 
+#include "host/abi/RangeView.h"
+
 class TSorData;
 class TTH;
 struct TRangeView;
@@ -33,10 +35,10 @@ void SetWholeView(TRangeView& view);
 // two-way times in ns of the trace.
 void SetVisibleView(TRangeView& view, const TSorData& trace, int32_t xMin, int32_t xMax);
 
-// A stop request taken into the step state: 3 cancels, any other nonzero value finishes. The
-// state and the run state become that value and the request is cleared; false (and nothing
-// changes) when no request is there.
-bool TakeStopRequest(std::atomic<int32_t>& request, int& state, int& runState);
+// A stop request taken into the step state (StopState): stopCancel cancels, any other request
+// finishes. The state and the run state become that value and the request is cleared; false
+// (and nothing changes) when no request is there.
+bool TakeStopRequest(std::atomic<TStopRequest>& request, int& state, int& runState);
 
 // Whether a step's result is handed over: the state says so and the trace holds averaged
 // points.
@@ -55,7 +57,7 @@ struct TStepLoopCalls {
     // The thread is asked to end (no further pass).
     std::function<bool()> Terminated;
     // The GUI's stop request.
-    std::atomic<int32_t>* StopRequest = nullptr;
+    std::atomic<TStopRequest>* StopRequest = nullptr;
 };
 
 struct TStepLoopEnd {

@@ -27,7 +27,7 @@ bool TRelmoBase::IsFast() const { return Params && Params->MeasMode != 0; }
 int TRelmoBase::InitMeasure(TSorData* sor, int mode) {
     Run.Mode = mode;
     Run.StepState = 1;
-    Run.StopRequest = 0;
+    Run.StopRequest = stopNone;
     return PrepareMeasurement(sor, mode == 0, Info.MeasFile);
 }
 
@@ -71,10 +71,7 @@ int TRelmoBase::PrepareMeasurement(TSorData* sor, int fast, const char* path) {
 
 int TRelmoBase::MeasStep(TSorData* sor, TRangeView* view, int* state) {
     if (!state) return Error ? Error : reNoArgument;
-    if (Run.StepState != msResult) {
-        if (*state == msFinish) Run.StopRequest = 1;
-        if (*state == msCancel) Run.StopRequest = 3;
-    }
+    if (Run.StepState != msResult && StopRequestOf(*state) != stopNone) Run.StopRequest = StopRequestOf(*state);
     if (!Params) {
         Error = reBadSet;
         return Error;
@@ -94,10 +91,10 @@ int TRelmoBase::MeasStep(TSorData* sor, TRangeView* view, int* state) {
         *state = msResult;
         break;
     case msResult:
-        if (*state == msFinish && Run.StopRequest != 1) {
-            Run.StopRequest = 1;
+        if (*state == msFinish && Run.StopRequest != stopFinish) {
+            Run.StopRequest = stopFinish;
             *state = msAcquire;
-        } else if (Run.StopRequest == 0 && *state != msCancel) {
+        } else if (Run.StopRequest == stopNone && *state != msCancel) {
             if (!IsFast() || Run.Accumulated < int64_t(Params->ScaleAVR) * Params->AVR)
                 StartAccumulation(AcqRecord);
             else
@@ -122,7 +119,7 @@ int TRelmoBase::MeasFull(TSorData* sor, int mode) {
     int state = msStart;
     while (state != msDone && Error == 0) {
         // A fast run repeats until asked to stop: here it ends after its first complete count.
-        if (state == msResult && IsFast() && Run.StopRequest == 0 &&
+        if (state == msResult && IsFast() && Run.StopRequest == stopNone &&
             Run.Accumulated >= int64_t(Params->ScaleAVR) * Params->AVR)
             state = msFinish;
         MeasStep(sor, &view, &state);
@@ -220,7 +217,7 @@ int TRelmoBase::WaitStep() {
     return Error;
 }
 
-int TRelmoBase::DownloadStep(TRangeView* view, TSorData* sor, int* request) {
+int TRelmoBase::DownloadStep(TRangeView* view, TSorData* sor, TStopRequest* request) {
     if (!view || !sor) {
         Error = reNoArgument;
         return Error;
@@ -233,17 +230,17 @@ int TRelmoBase::DownloadStep(TRangeView* view, TSorData* sor, int* request) {
         int64_t n = Run.Accumulated + totalAcc;
         if (Traces.Parts) n = int64_t(Traces.Parts->TotalAccumulations()) + int64_t(Plan.Runs) * Plan.SweepsPerStart;
         if (n >= planned) {
-            *request = 1;
+            *request = stopFinish;
         } else if (!ModeRecord[mtwoK] && Plan.Runs > 0 && Plan.SweepsPerStart > 0) {
             const int c = Run.Accumulated / Plan.Runs / Plan.SweepsPerStart;
-            if (cols * Plan.RefreshUnit == c || Params->AVR / cols == c) *request = 2;
+            if (cols * Plan.RefreshUnit == c || Params->AVR / cols == c) *request = stopPart;
         }
     }
-    if (*request == 0) {
+    if (*request == stopNone) {
         if (!IsRefreshCount(*Params, Run.Accumulated + totalAcc)) view->Kind = -1;
-    } else if (*request == 1 || *request == 2) {
+    } else if (*request == stopFinish || *request == stopPart) {
         view->Kind = 5;
-    } else if (*request == 3) {
+    } else if (*request == stopCancel) {
         view->Kind = -1;
     }
     SetViewFromParams(view);
@@ -251,7 +248,7 @@ int TRelmoBase::DownloadStep(TRangeView* view, TSorData* sor, int* request) {
     PlanPart(&part, view);
     if (ModeRecord[mtwoK]) SetModeByte(3);
     if (!ReadPart(&part)) {
-        *request = 1;
+        *request = stopFinish;
     } else {
         // The phases joined into one trace count its positions from phase 0, whose window began
         // 4 time steps per phase before the current one's.
@@ -260,7 +257,7 @@ int TRelmoBase::DownloadStep(TRangeView* view, TSorData* sor, int* request) {
             // Only the phases of a grid of several are joined from their samples; a grid of one
             // keeps the part's counts without a copy of its samples.
             Traces.Parts->Store(part, 0, Traces.Parts->Current, Traces.Parts->Cols > 1);
-            if (*request == 1 && Traces.Parts->Cols > 1 && Traces.Parts->Combine(part))
+            if (*request == stopFinish && Traces.Parts->Cols > 1 && Traces.Parts->Combine(part))
                 joinedSkip -= 4 * Traces.Parts->Current;
         }
         if (ModeRecord[mK2]) {
@@ -268,7 +265,7 @@ int TRelmoBase::DownloadStep(TRangeView* view, TSorData* sor, int* request) {
             const TLinCode copy(part);
             part.Zero = 0;
             if (ReadPart(&part)) part.WeaveWith(copy, AcqRecord.Serial);
-            if (*request == 0) SetModeByte(3);
+            if (*request == stopNone) SetModeByte(3);
         }
         const int skip = Plan.Window.StartSkip;
         Plan.Window.StartSkip = joinedSkip;
@@ -290,13 +287,13 @@ int TRelmoBase::DownloadStep(TRangeView* view, TSorData* sor, int* request) {
                 }
             }
         }
-        if (*request == 2) {
+        if (*request == stopPart) {
             if (Traces.Parts && Traces.Parts->Cols > 1) Traces.Parts->AdvanceCurrent();
             RangeSetup(Params.get());
-            *request = 0;
+            *request = stopNone;
         }
     }
-    if (*request != 0) {
+    if (*request != stopNone) {
         if (ModeRecord[mSW_Filter]) sor->QZVParams->SetFiltered(ModeRecord[mSW_Filter]);
         sor->Progress.Mode = 0;
         if (sor->EmbData->GetCount() != 0)

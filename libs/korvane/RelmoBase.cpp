@@ -39,7 +39,7 @@ void TRelmoBase::SetDefaults() {
     // group back to the defaults it is declared with.
     Run.Mode = 2;
     Run.StepState = 1;
-    Run.StopRequest = 0;
+    Run.StopRequest = stopNone;
     Run.OffsetOnce = 0;
     Run.CycleState = 1;
     for (int& m : ModeRecord) m = 0;

@@ -15,13 +15,13 @@
 #include <memory>
 #include <mutex>
 
+#include "host/abi/RangeView.h"
 #include "libs/korvane/DeviceDSP.h"
 #include "model/Saturate.h"
 #include "model/SorString.h"
 
 class TArrayParameters;
 class TSorData;
-struct TRangeView;
 class TLinCode;
 class TMLinCode;
 class TParametersMF;
@@ -99,13 +99,13 @@ struct TAcqRecord {
 
 // The state of a run: what the host asked for and how far the accumulation came.
 struct TRunState {
-    int Mode = 2;                    // measurement mode of the last start (1 averaged, 0 fast)
-    int StepState = 1;               // the library's own copy of the step state
-    int StopRequest = 0;             // pending request: 0 none, 1 finish, 3 cancel
-    int OffsetOnce = 0;              // the next conversion applies the module's level offset once
-    int CycleState = 1;              // state of the accumulation cycle, 1 to 4
-    std::atomic<int> Accumulated{0}; // sweeps so far; read by service code 5 on another thread
-    uint16_t Status = 0;             // status word read at the end of each accumulation
+    int Mode = 2;                        // measurement mode of the last start (1 averaged, 0 fast)
+    int StepState = 1;                   // the library's own copy of the step state
+    TStopRequest StopRequest = stopNone; // pending request (stopPart in a download step)
+    int OffsetOnce = 0;                  // the next conversion applies the module's level offset once
+    int CycleState = 1;                  // state of the accumulation cycle, 1 to 4
+    std::atomic<int> Accumulated{0};     // sweeps so far; read by service code 5 on another thread
+    uint16_t Status = 0;                 // status word read at the end of each accumulation
 };
 
 // What the instrument tells about itself (identity text, identity bytes) and what the trace
@@ -261,7 +261,7 @@ public:
     int StartRun(TRangeView* view);
     int MeasurePart(std::unique_ptr<TLinCode>* part, TParametersMF* set, TRangeView* view);
     int WaitStep();
-    int DownloadStep(TRangeView* view, TSorData* sor, int* request);
+    int DownloadStep(TRangeView* view, TSorData* sor, TStopRequest* request);
     void SetViewFromParams(TRangeView* view);
     void PlanPart(TLinCode* part, const TRangeView* view);
     // Whether the measurement is a fast, repeated one.

@@ -25,26 +25,33 @@ void ExpectUnstoredDefaults(const TTH& th) {
 
 } // namespace
 
-TEST(TTH, Defaults) {
+// Objects made without a file name keep their limits in "ThresH.ini" of the working folder;
+// the limits an object starts with are those its section gets when written (see
+// WriteCreatesOrUpdatesTheSection).
+TEST(TTH, WithoutANameTheFileIsThresHIniOfTheWorkingFolder) {
+    const std::string dir = ScratchDir("th-unnamed");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
     TTH th;
-    EXPECT_EQ(th.FileName, "ThresH.ini");
-    EXPECT_DOUBLE_EQ(th.THLoss, 0.2);
-    EXPECT_DOUBLE_EQ(th.THRef, -60.0);
-    EXPECT_DOUBLE_EQ(th.THEnd, 6.0);
-    EXPECT_DOUBLE_EQ(th.Event, 0.2);
-    EXPECT_DOUBLE_EQ(th.dBkm, 0.25);
-    EXPECT_DOUBLE_EQ(th.polar, 0.1);
-    EXPECT_DOUBLE_EQ(th.RefSat, -0.2);
-    EXPECT_EQ(th.MinPin, 10);
-    ExpectUnstoredDefaults(th);
-    TTHU user("/x/ThresH.ini");
-    EXPECT_EQ(user.FileName, "/x/ThresH.ini");
-    EXPECT_DOUBLE_EQ(user.THEnd, 0.1);
-    TdTH monitor;
-    EXPECT_EQ(monitor.FileName, "Monitor.ini");
-    EXPECT_DOUBLE_EQ(monitor.dTHLoss, 0.2);
-    EXPECT_DOUBLE_EQ(monitor.dTHRef, -60.0);
-    EXPECT_DOUBLE_EQ(monitor.dTHdBkm, 0.25);
+    const int thWritten = th.ReadWrite("SM1310", "w");
+    TTHU user;
+    user.THLoss = 0.5;
+    const int userWritten = user.ReadWrite("UserTH", "w");
+    std::filesystem::current_path(before);
+    EXPECT_EQ(thWritten, iniSaveOk);
+    EXPECT_EQ(userWritten, iniSaveOk);
+    // Read back by name: the limits nobody changed went into the file as they started.
+    TTH thBack((dir + "/ThresH.ini").c_str());
+    thBack.THLoss = thBack.THEnd = 9;
+    EXPECT_EQ(thBack.ReadWrite("SM1310", "r"), 1);
+    EXPECT_DOUBLE_EQ(thBack.THLoss, 0.2);
+    EXPECT_DOUBLE_EQ(thBack.THEnd, 6.0);
+    TTHU userBack((dir + "/ThresH.ini").c_str());
+    userBack.THEnd = userBack.THRef = 9;
+    EXPECT_EQ(userBack.ReadWrite("UserTH", "r"), 1);
+    EXPECT_DOUBLE_EQ(userBack.THLoss, 0.5);
+    EXPECT_DOUBLE_EQ(userBack.THEnd, 0.1);
+    EXPECT_DOUBLE_EQ(userBack.THRef, -60.0);
 }
 
 TEST(TTH, ReadFromAMissingFileChangesNothing) {

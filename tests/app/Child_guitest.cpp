@@ -412,6 +412,48 @@ TEST_F(ChildWindowTest, ActivationMovesTheSharedControls) {
     EXPECT_EQ(Label(FrameControl<QLabel>(*main, "lblL2Value")), l2);
 }
 
+// The event table and the event dialogs reach a trace window only through its link: each of the
+// link's calls acts on that window.
+TEST_F(ChildWindowTest, TheTraceWindowLinkActsOnItsWindow) {
+    TRef* refA = Trace("/data/a.sor");
+    TfrmChild* a = NewWindow(refA);
+    TfrmChild* b = NewWindow(Trace("/data/b.sor"));
+    ASSERT_EQ(main->ActiveChild(), b);
+    const TTraceWindowLink link = a->TraceWindowLink(main->LenUnit.get());
+    EXPECT_EQ(link.RefBox, a->RefBox);
+    EXPECT_EQ(link.LenUnit, main->LenUnit.get());
+
+    link.EventsChanged();
+    EXPECT_TRUE(a->Modified);
+    EXPECT_FALSE(b->Modified);
+    a->Modified = false;
+    link.SetModified();
+    EXPECT_TRUE(a->Modified);
+
+    // Key event 1 with placing: its mark is selected and the markers stand around it.
+    link.SelectEvent(1, true, 1);
+    EXPECT_GE(a->RefBox->EventBar->ActiveMark, 0);
+    EXPECT_EQ(a->RefBox->GetRegime(), rgDamping);
+    EXPECT_EQ(b->RefBox->EventBar->ActiveMark, -1);
+    link.SelectEvent(-1, true, 0);
+    EXPECT_EQ(a->RefBox->EventBar->ActiveMark, -1);
+
+    // The window's activation runs again: the event table follows it.
+    bindings.clear();
+    link.Reactivate();
+    ASSERT_FALSE(bindings.empty());
+    EXPECT_EQ(bindings.back().Window, a);
+    EXPECT_EQ(bindings.back().Ref, refA);
+
+    // The read-out of the active window follows its marker.
+    FrameControl<QMdiArea>(*main, "MdiArea")->setActiveSubWindow(a);
+    ASSERT_EQ(main->ActiveChild(), a);
+    const int32_t p = a->RefBox->GetMarker(3)->GetPosition() + 100;
+    a->RefBox->GetMarker(3)->SetPosition(p);
+    link.MarkersChanged();
+    EXPECT_EQ(Label(FrameControl<QLabel>(*main, "lblL2Value")), Distance(p * 0.0001));
+}
+
 // Key events that store no marker places (as files of revision 1.0 and of other makers hold
 // them): the markers are placed around the event from its time and pulse, clear of its dead
 // zone and of its neighbours', so the splice-loss read-out measures the event.
@@ -476,7 +518,7 @@ TEST_F(ChildWindowTest, TheXAxisFollowsANewRefractiveIndex) {
     const double t1 = s.DistanceToTime(box.GetMarker(1)->GetPosition() * 0.0001);
     const double borderTime = s.DistanceToTime(box.GetXBorderMin() * 0.0001);
     TRefractiveIndexCore ri(ref->SorData, &box, main->LenUnit.get());
-    ASSERT_TRUE(ri.Apply(1.2, MakeTraceWindowLink(c, main->LenUnit.get())));
+    ASSERT_TRUE(ri.Apply(1.2, c->TraceWindowLink(main->LenUnit.get())));
     EXPECT_EQ(box.GetXValueMax(), TruncToInt32(s.GetEndDistance() * 10000));
     const double pixel = double(box.MarkersBox->PositionsInPixels(1));
     EXPECT_NEAR(box.GetXBorderMin(), s.TimeToDistance(borderTime) * 10000, pixel);

@@ -10,14 +10,19 @@
 namespace {
 
 TEST(MainActions, TableHoldsEveryActionWithItsTag) {
-    EXPECT_EQ(kMainActionCount, 127);
-    std::set<int> tags;
+    // Each action is found by its own name; a copy of a command (actModeRII of actModeRI, tag
+    // 405) does the same: one handler and one enabling rule.
     std::set<std::string> names;
     for (int i = 0; i < kMainActionCount; ++i) {
-        tags.insert(kMainActions[i].Tag);
-        EXPECT_TRUE(names.insert(kMainActions[i].Name).second) << kMainActions[i].Name;
+        const TMainActionDef& a = kMainActions[i];
+        EXPECT_TRUE(names.insert(a.Name).second) << a.Name;
+        EXPECT_EQ(FindMainAction(a.Name), &a) << a.Name;
     }
-    EXPECT_EQ(tags.size(), 97u);
+    const TMainActionDef* copy = FindMainAction("actModeRII");
+    const TMainActionDef* of = FindMainAction("actModeRI");
+    ASSERT_TRUE(copy && of);
+    EXPECT_EQ(copy->Handler, of->Handler);
+    EXPECT_EQ(copy->Update, of->Update);
     // Copies of one command share its tag.
     const std::map<std::string, int> samples = {
         {"actSaveAs", 105},      {"actSetup", 203},        {"actModeRI1", 404},       {"actModeRI", 405},

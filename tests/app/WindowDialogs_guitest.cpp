@@ -21,7 +21,7 @@
 
 namespace {
 
-TfrmChild* Window(int n) { return reinterpret_cast<TfrmChild*>(uintptr_t(0x1000 * n)); }
+int Window(int n) { return n; }
 
 const std::vector<TWindowLine> kWindows = {{"/t/b.sor", Window(1)}, {"/t/a.sor", Window(2)}, {"/t/c.sor", Window(3)}};
 
@@ -33,13 +33,13 @@ QStringList Shown(QListWidget* list) {
 
 class TTarget : public TWndPastTarget {
 public:
-    void CopyTrace(TfrmChild* w) override { copied = w; }
+    void CopyTrace(int w) override { copied = w; }
     bool CanPaste() override { return canPaste; }
     void PasteTrace() override { ++pasted; }
     std::vector<std::string> ComparisonNames() override { return names; }
     void DeleteComparison(int index) override { deleted.push_back(index); }
     void DeactivateKeys() override { ++keysOff; }
-    TfrmChild* copied = nullptr;
+    int copied = -1;
     bool canPaste = true;
     int pasted = 0, keysOff = 0;
     std::vector<int> deleted;
@@ -84,7 +84,7 @@ TEST(WindowListForm, PicksAWindowWithEnterOrADoubleClick) {
 TEST(WindowListForm, OneWindowOneLine) {
     TfrmWndList form(nullptr, {{"/only.sor", Window(9)}});
     EXPECT_EQ(form.lbxWindows->count(), 1);
-    EXPECT_EQ(form.SelectedWindow(), nullptr);
+    EXPECT_EQ(form.SelectedWindow(), -1);
 }
 
 TEST(WindowPasteForm, TicksPasteAndRemoveComparisonTraces) {

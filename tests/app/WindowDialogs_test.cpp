@@ -13,8 +13,8 @@
 
 namespace {
 
-// Stand-ins for trace windows: only their addresses are compared.
-TfrmChild* Window(int n) { return reinterpret_cast<TfrmChild*>(uintptr_t(0x1000 * n)); }
+// The windows the lines stand for, by their places in the caller's list.
+int Window(int n) { return n; }
 
 std::vector<std::string> Texts(const std::vector<TWindowLine>& lines) {
     std::vector<std::string> texts;
@@ -26,8 +26,8 @@ std::vector<std::string> Texts(const std::vector<TWindowLine>& lines) {
 // and the comparison traces named in names; the buffer holds what the last copy put there.
 class TFakeTarget : public TWndPastTarget {
 public:
-    void CopyTrace(TfrmChild* window) override {
-        log.push_back("copy " + std::to_string(uintptr_t(window) / 0x1000));
+    void CopyTrace(int window) override {
+        log.push_back("copy " + std::to_string(window));
         buffer = window;
     }
     bool CanPaste() override { return names.size() + 1 < 8; }
@@ -42,16 +42,16 @@ public:
     }
     void DeactivateKeys() override { log.push_back("keys off"); }
 
-    std::string (*fileOf)(TfrmChild*) = nullptr;
+    std::string (*fileOf)(int) = nullptr;
     std::vector<std::string> names;
     std::vector<std::string> log;
-    TfrmChild* buffer = nullptr;
+    int buffer = -1;
 };
 
 const std::vector<TWindowLine> kOthers = {
     {"/t/b.sor", Window(1)}, {"/t/A.sor", Window(2)}, {"/t/c.sor", Window(3)}, {"/t/a.sor", Window(4)}};
 
-std::string FileOfWindow(TfrmChild* w) {
+std::string FileOfWindow(int w) {
     for (const TWindowLine& l : kOthers)
         if (l.Window == w) return l.Text;
     return "";
@@ -65,8 +65,8 @@ TEST(WindowList, LinesSortedWithoutCaseAndAnswers) {
     EXPECT_EQ(Texts(list.Lines), (std::vector<std::string>{"/t/A.sor", "/t/a.sor", "/t/b.sor", "/t/c.sor"}));
     EXPECT_EQ(list.WindowOf(0), Window(2));
     EXPECT_EQ(list.WindowOf(1), Window(4));
-    EXPECT_EQ(list.WindowOf(-1), nullptr);
-    EXPECT_EQ(list.WindowOf(4), nullptr);
+    EXPECT_EQ(list.WindowOf(-1), -1);
+    EXPECT_EQ(list.WindowOf(4), -1);
     EXPECT_EQ(ConfirmSelection(-1), mrCancel);
     EXPECT_EQ(ConfirmSelection(0), mrOk);
 

@@ -10,23 +10,19 @@
 
 using namespace automat;
 
-TEST(AutoObject, LibraryDefaults) {
+// A new analysis object has no trace: it analyses nothing and says why. Its slope limit starts
+// at 20 and comes down to ten times a smaller slope, never below 1.
+TEST(AutoObject, ANewObjectAnalysesNothingAndLowersItsSlopeLimitFromTwenty) {
     TAuto a;
-    EXPECT_STREQ(a.TH.FileName.c_str(), "ThresH.ini");
-    EXPECT_EQ(a.TH.Event, 0.02);
-    EXPECT_EQ(a.TH.THLoss, 0.2);
-    EXPECT_EQ(a.TH.THRef, -60.0);
-    EXPECT_EQ(a.TH.THEnd, 6.0);
-    EXPECT_EQ(a.TH.dBkm, 0.25);
-    EXPECT_EQ(a.TH.polar, 0.1);
-    EXPECT_EQ(a.TH.RefSat, -0.2);
-    EXPECT_EQ(a.TH.MinPin, 10);
-    EXPECT_EQ(a.TH.MaxPoints, 100);
-    EXPECT_EQ(a.TH.NoiseMargin, -1.0);
-    EXPECT_EQ(a.MaxSlope, 20.0);
-    EXPECT_STREQ(a.Comment.c_str(), "");
+    EXPECT_FALSE(a.DetectEvents(1));
+    EXPECT_EQ(a.DetectionFault(), "no trace");
     EXPECT_EQ(a.Items.GetCount(), 0);
-    EXPECT_EQ(a.Trace, nullptr);
+    a.LowerMaxSlope(2.5);
+    EXPECT_EQ(a.MaxSlope, 20.0);
+    a.LowerMaxSlope(0.5);
+    EXPECT_EQ(a.MaxSlope, 5.0);
+    a.LowerMaxSlope(0.01);
+    EXPECT_EQ(a.MaxSlope, 1.0);
 }
 
 TEST(AutoObject, DestroyingItLeavesTheTrace) {

@@ -293,8 +293,12 @@ TEST_F(MeasureEndToEnd, ThreeLasersMeasureAsOneSeriesThatAStopEnds) {
     ASSERT_NE(main->MeasChild, first);
     QElapsedTimer timer;
     timer.start();
-    while (main->SeriesCount != 1 && timer.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 5);
-    ASSERT_EQ(main->SeriesCount, 1) << "the second run of the series";
+    // The second run has started once the first run's thread has ended.
+    const auto secondRuns = [this] {
+        return main->SeriesCount == 1 && main->Measuring && main->MeasChild->RefList->GetCount() == 2;
+    };
+    while (!secondRuns() && timer.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_TRUE(secondRuns()) << "the second run of the series";
     main->MeasStop();
     ASSERT_TRUE(WaitSeriesEnd());
     ASSERT_EQ(main->MeasChild->RefList->GetCount(), 2);

@@ -6,9 +6,13 @@
 
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "analysis/math/Thresholds.h"
@@ -118,7 +122,7 @@ protected:
         calls.HandOver = [this](int state) { return IsHandOver(state, *device->Trace); };
         calls.ShowData = [&] {
             if (session->ShowData(*device->Trace, shown == 0)) session->MoveProgress(*device->Trace);
-            if (++shown == cancelAfter) device->StopRequest = 3;
+            if (++shown == cancelAfter) device->StopRequest = stopCancel;
         };
         calls.Terminated = [] { return false; };
         calls.StopRequest = &device->StopRequest;
@@ -298,7 +302,11 @@ TEST_F(MeasureSessionTest, ASeriesMeasuresEachLaserAndNamesItsTracesByWavelength
     Run();
     EXPECT_EQ(series.SeriesCount, 1);
     EXPECT_STREQ(device->Unit->CurrentLaserName().c_str(), "SMD1.55");
-    EXPECT_TRUE(window.Has("next 0")) << "the next laser starts at once";
+    EXPECT_FALSE(window.Has("next 0")) << "the run's thread still waits in its finish";
+    EXPECT_TRUE(session->NextRunPending());
+    session->RunEnded();
+    EXPECT_TRUE(window.Has("next 0")) << "the next laser starts once the run's thread has ended";
+    EXPECT_FALSE(session->NextRunPending());
     EXPECT_FALSE(window.Has("renamed"));
 
     Run();
@@ -319,6 +327,144 @@ TEST_F(MeasureSessionTest, ASeriesMeasuresEachLaserAndNamesItsTracesByWavelength
     EXPECT_EQ(series.SeriesCount, 0);
     EXPECT_EQ(series.StopRequested, 0);
     EXPECT_STREQ(device->Unit->CurrentLaserName().c_str(), "SMD1.31");
+    session->RunEnded();
+    EXPECT_FALSE(window.Has("next 0")) << "no next run after a stopped one";
+
+    // The stop command between a run's finish and the next run's start: the next run does not
+    // start and the series ends as a stopped run ends it.
+    window = TWindowCalls();
+    Run();
+    ASSERT_TRUE(session->NextRunPending());
+    session->CancelNextRun(true);
+    session->RunEnded();
+    EXPECT_FALSE(window.Has("next 0"));
+    EXPECT_EQ(series.SeriesCount, 0);
+    EXPECT_STREQ(device->Unit->CurrentLaserName().c_str(), "SMD1.31");
+    EXPECT_TRUE(window.Has("renamed"));
+    // A quick stop there: no next run either, and the series stays where it was.
+    window = TWindowCalls();
+    Run();
+    session->CancelNextRun(false);
+    session->RunEnded();
+    EXPECT_FALSE(window.Has("next 0"));
+    EXPECT_EQ(series.SeriesCount, 1);
+    EXPECT_STREQ(device->Unit->CurrentLaserName().c_str(), "SMD1.55");
+    EXPECT_FALSE(window.Has("renamed"));
+}
+
+namespace {
+
+// The window's thread as the measurement thread reaches it: the run's thread hands it a call and
+// waits until it has run (a blocking queued call); the window's thread serves calls until the
+// run's thread says it has ended.
+class TWindowThread {
+public:
+    // On the run's thread.
+    void Call(std::function<void()> call) {
+        std::unique_lock<std::mutex> lock(mutex);
+        pending = std::move(call);
+        done = false;
+        wake.notify_all();
+        wake.wait(lock, [this] { return done; });
+    }
+    void End() {
+        std::lock_guard<std::mutex> lock(mutex);
+        ended = true;
+        wake.notify_all();
+    }
+    // On the window's thread.
+    void Serve() {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            wake.wait(lock, [this] { return pending || ended; });
+            if (!pending) return;
+            std::function<void()> call = std::move(pending);
+            pending = nullptr;
+            lock.unlock();
+            call();
+            lock.lock();
+            done = true;
+            wake.notify_all();
+        }
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::function<void()> pending;
+    bool done = false;
+    bool ended = false;
+};
+
+} // namespace
+
+// A two-laser series with the workbook as the window runs it: each run's steps on a thread of its
+// own, its results and its finish on the window's thread while the run's thread waits, then the
+// workbook written on the run's thread from the copy the finish took. The next run starts only
+// once that thread has ended, so the workbook of the first laser holds the first laser's trace
+// and nothing the next run writes meets what the run before still reads.
+TEST_F(MeasureSessionTest, TheNextRunOfASeriesStartsOnlyOnceTheThreadOfTheRunBeforeHasEnded) {
+    device->Unit->Assign(TUnitOTDR("SMD/1.31/1.55", 1310, 1550));
+    device->LaserFile = (dir + "laser26.ini").c_str();
+    std::string lasers = "[MAIN]\nOMID=SMD/1.31/1.55\nLaserCount=2\nLaserName1=SMD1.31\nLaserName2=SMD1.55\n";
+    for (const char* name : {"SMD1.31", "SMD1.55"}) lasers += std::string("[") + name + "]\nIniLm=4\n";
+    ASSERT_TRUE(WriteFileText(dir + "laser26.ini", lasers));
+    int starts = 1;
+    session->Link.StartNext = [&starts](bool) { ++starts; };
+
+    std::vector<std::vector<double>> exported; // the workbook's points of each run
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_EQ(starts, run + 1) << "the run before asked for this one";
+        device->Averaging = 1;
+        ASSERT_TRUE(device->InitMeasure());
+        std::unique_ptr<TRef> ref = session->NewTrace("meas%02d.sor");
+        session->MeasRef = ref.get();
+        traces.Add(ref.release());
+        SetWholeView(*device->View);
+        TWindowThread window;
+        int startsInFinish = -1;
+        std::thread worker([&] {
+            int shown = 0;
+            TStepLoopCalls calls;
+            calls.Step = [this](int* state) { return device->MeasStep(state); };
+            calls.HandOver = [this](int state) { return IsHandOver(state, *device->Trace); };
+            calls.ShowData = [&] {
+                window.Call([&] {
+                    if (session->ShowData(*device->Trace, shown++ == 0)) session->MoveProgress(*device->Trace);
+                });
+            };
+            calls.StopRequest = &device->StopRequest;
+            const TStepLoopEnd loop = RunStepLoop(calls);
+            std::unique_ptr<TSorData> copy;
+            window.Call([&] {
+                TMeasureRunEnd end;
+                end.Result = loop.Result;
+                session->Finish(end, true, [] {});
+                copy = session->ExportTrace(&traces, end.Failed());
+                startsInFinish = starts;
+            });
+            // The workbook, from the copy, while the window's thread goes on.
+            std::vector<double> points;
+            if (copy)
+                for (int32_t i = 0; i < copy->GetPointCount(); ++i) points.push_back(copy->GetLevel(i));
+            exported.push_back(std::move(points));
+            window.End();
+        });
+        window.Serve();
+        worker.join();
+        EXPECT_EQ(startsInFinish, run + 1) << "the finish started no run";
+        EXPECT_EQ(starts, run + 1) << "no run started while the thread before was alive";
+        session->RunEnded();
+    }
+    EXPECT_EQ(starts, 2) << "one next run for the second laser, none after the last";
+    EXPECT_EQ(series.SeriesCount, 0);
+    ASSERT_EQ(exported.size(), 2u);
+    ASSERT_GT(exported[0].size(), 100u);
+    // Both workbooks hold the window's first trace: the first laser's, as the first run left it.
+    EXPECT_EQ(exported[0], exported[1]);
+    const TSorData& first = Trace(0);
+    ASSERT_EQ(int32_t(exported[0].size()), first.GetPointCount());
+    for (int32_t i = 0; i < first.GetPointCount(); i += 97) EXPECT_DOUBLE_EQ(exported[0][size_t(i)], first.GetLevel(i));
 }
 
 TEST_F(MeasureSessionTest, AnUnattendedRunLogsItsMessagesAndLeavesTheEndToTheWindow) {

@@ -131,7 +131,7 @@ TEST_F(MeasureThreadTest, ResultsReachTheGuiThreadAndTheRunFinishesOnce) {
 }
 
 TEST_F(MeasureThreadTest, StopAndQuickStopEndAWaitingRun) {
-    for (auto [request, want] : {std::pair{1, msFinish}, std::pair{3, msCancel}}) {
+    for (auto [request, want] : {std::pair{stopFinish, msFinish}, std::pair{stopCancel, msCancel}}) {
         g_script.waitForStop = true;
         g_script.steps = 0;
         host = THost();

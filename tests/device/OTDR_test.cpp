@@ -317,12 +317,12 @@ TEST(DeviceInitMeasure, FibreTypeRevisionAndLevels) {
         device->Trace->GenParams->FT = 0;
         device->Trace->SupParams->SR = "old";
         device->Trace->SetShift(3.5);
-        device->StopRequest = 3;
+        device->StopRequest = stopCancel;
         ASSERT_TRUE(device->InitMeasure());
         EXPECT_EQ(device->Trace->GenParams->FT, c.fibreType);
         EXPECT_STREQ(device->Trace->SupParams->SR.c_str(), "v1.01T ");
         EXPECT_EQ(device->Trace->GetShift(), 0.0);
-        EXPECT_EQ(device->StopRequest, 0);
+        EXPECT_EQ(device->StopRequest, stopNone);
         EXPECT_EQ(device->MeasureError, 0);
     }
 }

@@ -43,7 +43,7 @@ struct TScript {
 
 TEST(MeasCore, LoopHandsOverResultsAndEndsOnDone) {
     TScript script({{msAcquire}, {msResult}, {msResult}, {msWait}, {msResult}, {msDone}});
-    std::atomic<int32_t> stop{0};
+    std::atomic<TStopRequest> stop{stopNone};
     int views = 0;
     TStepLoopCalls calls;
     calls.Step = std::ref(script);
@@ -62,9 +62,10 @@ TEST(MeasCore, LoopHandsOverResultsAndEndsOnDone) {
 }
 
 TEST(MeasCore, StopRequestsBecomeStepStates) {
-    for (auto [request, want] : {std::pair{1, msFinish}, std::pair{3, msCancel}, std::pair{7, msFinish}}) {
+    for (auto [request, want] :
+         {std::pair{stopFinish, msFinish}, std::pair{stopCancel, msCancel}, std::pair{TStopRequest(7), msFinish}}) {
         TScript script({{msWait}, {msWait}, {msDone}});
-        std::atomic<int32_t> stop{0};
+        std::atomic<TStopRequest> stop{stopNone};
         TStepLoopCalls calls;
         calls.StopRequest = &stop;
         calls.Step = [&](int* state) {
@@ -197,6 +198,12 @@ TEST(MeasCore, TakeOverOfThePreviousView) {
 }
 
 TEST(MeasCore, ThresholdsNamesAndTheNumberedSave) {
+    // Limits nobody changed: 6 dB end, -60 dB reflectance, 0.2 dB loss, 0.25 dB/km.
+    TTraceThresholds unset = TraceThresholds(TTH());
+    EXPECT_EQ(unset.ET, 6000);
+    EXPECT_EQ(unset.RT, 60000);
+    EXPECT_EQ(unset.LT, 200);
+    EXPECT_EQ(unset.CT, 250);
     TTH th;
     th.THEnd = 6.5;
     th.THRef = -55.25;

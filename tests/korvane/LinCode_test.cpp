@@ -204,7 +204,8 @@ TEST(LinCode, PartCases) {
     });
 }
 
-// Inputs that the Part leaves to arithmetic that divides by zero, wraps or writes past an array.
+// Inputs on which the linear code's arithmetic would divide by zero, wrap or write past an array:
+// each is refused or kept within range.
 TEST(LinCode, FaultCases) {
     RunCases({
         {"Accumulate refuses another part without accumulations",

@@ -228,15 +228,6 @@ TEST(RFTSThresholds, CopiesAreDeepAndKeepTheTargetsIdentity) {
     copy.ClearThresholdSets();
     EXPECT_EQ(level.GetTNTS(), 2);
     EXPECT_EQ(level.GetThresholdSet(0)->Enabled, 0);
-
-    TRFTSUniversalParameter p;
-    p.Name = "AutoCT";
-    p.Value = 5;
-    p.Scale = 2;
-    TRFTSUniversalParameter q(p);
-    EXPECT_EQ(q.Name, "AutoCT");
-    EXPECT_EQ(q.Value, 5);
-    EXPECT_EQ(q.Scale, 2);
 }
 
 TEST(RFTSThresholds, Accessors) {

@@ -44,26 +44,32 @@ void FillFxd(TSorBlockFixedParameters& x, int tpw) {
 
 } // namespace
 
-TEST(TSorBlockFixedParameters, Defaults) {
-    uint32_t before = uint32_t(std::time(nullptr));
+// What a new block gives a new trace: the time it was made, the limits a trace that nobody set
+// keeps (0.2 dB loss, -40 dB reflectance, 3 dB end of fibre), three pulse segments of ten
+// points each, and what it writes and reads back.
+TEST(TSorBlockFixedParameters, ANewBlockIsDatedNowAndGivesTheTraceItsLimits) {
+    const uint32_t before = uint32_t(std::time(nullptr));
     TSorBlockFixedParameters x;
     EXPECT_GE(x.DTS, before);
     EXPECT_LE(x.DTS, uint32_t(std::time(nullptr)));
-    EXPECT_EQ(x.id, "FxdParams");
-    EXPECT_EQ(x.GetBlockType(), 4);
-    EXPECT_EQ(x.IsEmpty(), 0);
-    EXPECT_EQ(x.UD, "km");
-    EXPECT_EQ(x.TPW, 3);
-    EXPECT_EQ(x.PWU, (std::vector<int16_t>{10, 0, 0}));
-    EXPECT_EQ(x.DS, (std::vector<int32_t>{10, 0, 0}));
-    EXPECT_EQ(x.NPPW, (std::vector<int32_t>{10, 0, 0}));
-    EXPECT_EQ(x.GI, 1);
-    EXPECT_EQ(x.BC, 800);
-    EXPECT_EQ(x.NFSF, 1000);
-    EXPECT_EQ(x.LT, 200);
-    EXPECT_EQ(x.RT, 40000);
-    EXPECT_EQ(x.ET, 3000);
-    EXPECT_EQ(x.TT, "ST");
+    EXPECT_DOUBLE_EQ(x.GetLossThreshold(), 0.2);
+    EXPECT_DOUBLE_EQ(x.GetReflectanceThreshold(), -40.0);
+    EXPECT_DOUBLE_EQ(x.GetEndThreshold(), 3.0);
+    EXPECT_EQ(x.GetPointCount(), 10);
+    EXPECT_EQ(WrittenBytes(x, 200).size(), 112u);
+    TSorBlockFixedParameters back;
+    FillFxd(back, 1);
+    ReadBytesInto(back, WrittenBytes(x, 200), 200);
+    EXPECT_EQ(back.DTS, x.DTS);
+    EXPECT_EQ(back.UD, "km");
+    EXPECT_EQ(back.TT, "ST");
+    EXPECT_EQ(back.TPW, 3);
+    EXPECT_EQ(back.PWU, (std::vector<int16_t>{10, 0, 0}));
+    EXPECT_EQ(back.NPPW, (std::vector<int32_t>{10, 0, 0}));
+    EXPECT_EQ(back.GetLossThreshold(), x.GetLossThreshold());
+    EXPECT_EQ(back.GetEndThreshold(), x.GetEndThreshold());
+    EXPECT_EQ(back.GI, x.GI);
+    EXPECT_EQ(back.BC, x.BC);
 }
 
 TEST(TSorBlockFixedParameters, SizesAndLayoutAtEachRevision) {

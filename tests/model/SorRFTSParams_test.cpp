@@ -225,6 +225,8 @@ TEST(RFTSParameters, CopiesAreDeep) {
             ExpectSameLevel(*copy->GetLevel(i), *src.GetLevel(i), true);
             EXPECT_NE(copy->GetUniversalParameter(i), src.GetUniversalParameter(i));
             EXPECT_EQ(copy->GetUniversalParameter(i)->Name, src.GetUniversalParameter(i)->Name);
+            EXPECT_EQ(copy->GetUniversalParameter(i)->Value, src.GetUniversalParameter(i)->Value);
+            EXPECT_EQ(copy->GetUniversalParameter(i)->Scale, src.GetUniversalParameter(i)->Scale);
         }
         copy->EventInserted(0);
         copy->GetUniversalParameter(0)->Value = 1;

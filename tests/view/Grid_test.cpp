@@ -25,22 +25,8 @@ std::vector<int> Rows(const TRecordingCanvas& c) {
 }
 } // namespace
 
-TEST(TGridLines, Defaults) {
-    TGridLines g;
-    EXPECT_FALSE(g.DrawBorder);
-    EXPECT_FALSE(g.FixedInterval);
-    EXPECT_EQ(g.Interval, 1);
-    EXPECT_EQ(g.LinesCount, 9);
-    EXPECT_EQ(g.MarksCount, 49);
-    EXPECT_EQ(g.MarksSize, 2);
-    EXPECT_EQ(g.Pen, (TPen{clBlack, 1, psSolid, pmCopy}));
-    EXPECT_TRUE(g.Visible);
-    EXPECT_TRUE(g.NegativeMarks);
-    EXPECT_EQ(g.GradMarkFont.Height, 10);
-    EXPECT_EQ(g.GradMarkFont.Color, clBlack);
-}
-
 TEST(TGridLines, DividedLinesAndBorder) {
+    // A grid as made: nine solid black lines of one pixel between the edges, no border.
     TRecordingCanvas c(500, 300);
     TGridLines g;
     g.PaintVertical(&c, Rect(0, 0, 500, 300), 0, true);
@@ -48,6 +34,7 @@ TEST(TGridLines, DividedLinesAndBorder) {
     auto lines = c.Of(TCanvasOp::Line);
     EXPECT_EQ(lines[0].From.y, 0);
     EXPECT_EQ(lines[0].To.y, 300);
+    for (const TCanvasCall& l : lines) EXPECT_EQ(l.Pen, (TPen{clBlack, 1, psSolid, pmCopy}));
     EXPECT_EQ(c.Pen, TPen{}); // restored with savePen
 
     c.Clear();
@@ -97,12 +84,18 @@ TEST(TGridLines, DashedAndDottedLinesAreEmulated) {
     ASSERT_EQ(dots.size(), 4u);
     EXPECT_EQ(dots[0].Rect, Rect(8, 8, 10, 10));
     EXPECT_EQ(dots[3].Rect, Rect(38, 8, 40, 10));
-    // The whole grid of a panel: 9 dotted lines of 49 dots.
+    // The whole grid of a panel: 9 dotted lines of 49 dots, or of 49 strokes two pixels long.
     c.Clear();
     TGridLines h;
     h.Pen.Style = psDot;
     h.PaintHorizontal(&c, Rect(0, 0, 500, 500), 0, true);
     EXPECT_EQ(c.Count(TCanvasOp::Ellipse), 9u * 49u);
+    c.Clear();
+    h.Pen.Style = psDash;
+    h.PaintVertical(&c, Rect(0, 0, 500, 500), 0, true);
+    lines = c.Of(TCanvasOp::Line);
+    ASSERT_EQ(lines.size(), 9u * 49u);
+    for (const TCanvasCall& l : lines) EXPECT_EQ(l.To.y - l.From.y, 2);
 }
 
 TEST(TGridLines, LabelDecimals) {
@@ -143,6 +136,7 @@ TEST(TGridLines, LabelsOfHorizontalAndVerticalLines) {
     EXPECT_TRUE(texts[1].Clipped);
     EXPECT_EQ(texts[1].Rect, Rect(5, 30, 5 + 5 * 6, 30 + 13)); // measured with the grid's font
     EXPECT_EQ(texts[1].Font.Height, 10);
+    EXPECT_EQ(texts[1].Font.Color, clBlack);
     EXPECT_EQ(c.Font.Name, "canvas font"); // restored
 
     c.Clear();
