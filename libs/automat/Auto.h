@@ -9,6 +9,7 @@
 #include <string>
 
 #include "analysis/math/Thresholds.h"
+#include "libs/automat/AutoEngineRules.h"
 #include "libs/automat/AutoMath.h"
 #include "libs/automat/AutoSection.h"
 #include "libs/automat/AutoTrace.h"
@@ -290,6 +291,10 @@ public:
     // The strongest step between points a and b: 1 found and placed (pos, step), -1 a rise at
     // cur, 0 none.
     int SearchSection(int64_t a, int64_t b, int64_t& pos, double& step);
+    // Whether a rise of the given height found at pos (searching from `from`) lifts the trace
+    // above the line of the fibre before it for a pulse, by half its height: a reflection or a
+    // gain, not a spike of the noise.
+    bool RiseHolds(int64_t from, int64_t pos, double rise) const;
     // A loss step that begins within a pulse and a window of the section start a, before the
     // windows of the search have room for it, seen with the shortest window the noise at its
     // level allows: 1 with its start (pos) and size (step), else 0.
@@ -375,7 +380,9 @@ public:
     double DynamicRange = 0;
     double TotalLoss = 0;
     TArray<TAutoSection> Items; // owning, in order of distance
-    TSorData* Trace = nullptr;  // not owned
+    // The detection's rules beyond its base algorithm (all as shipped unless a tool switches them).
+    TEngineRules Rules;
+    TSorData* Trace = nullptr; // not owned
 
 private:
     // TH.THLoss, THRef, THEnd and dBkm from the trace's fixed and vendor parameters.

@@ -162,7 +162,8 @@ int64_t TAuto::FindSearchStart() {
         int64_t peak = 0;
         const double top = MaxInWindow(0, i0, &peak);
         const int64_t rise = std::max<int64_t>(FindPrevBelow(peak, (top + Average(i0, Window, 0)) / 2), 0);
-        if (MinInWindow(peak, i0 - peak) > NoiseFloor + TH.THEnd) i0 = SettledStart(rise, i0, FiberAtt * D);
+        if (Rules.SettledRestart && MinInWindow(peak, i0 - peak) > NoiseFloor + TH.THEnd)
+            i0 = SettledStart(rise, i0, FiberAtt * D);
     }
     return i0;
 }

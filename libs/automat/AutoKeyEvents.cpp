@@ -38,8 +38,8 @@ void TAuto::SetEventReflectance(TSorBlockKeyEvents1E* ev, double peak, double ba
     // The class follows the thresholds in the scale of the trace's own coefficient; the value is
     // stored as the program computes it, with the coefficient fibre can have.
     const TSorBlockFixedParameters* f = trace->FxdParams;
-    ev->SetER(r + (f ? EffectiveBackscatter(trace) - f->GetBackscatter() : 0.0));
-    const bool held = peakPoint >= 0 && PeakHeldAtTop(trace, SaturateCast<int32_t>(peakPoint));
+    ev->SetER(r + (f && Rules.FibreBackscatter ? EffectiveBackscatter(trace) - f->GetBackscatter() : 0.0));
+    const bool held = Rules.SaturatedEnd && peakPoint >= 0 && PeakHeldAtTop(trace, SaturateCast<int32_t>(peakPoint));
     if (r < TH.THRef)
         ev->EC = "0";
     else if (peak >= TH.RefSat || held)
@@ -117,7 +117,8 @@ void TAuto::BuildKeyEvents(int rebuild) {
             // Out of range only when the trace does not show the end: a loss short of the end
             // threshold, and no reflection that took the receiver to the top of its range (an
             // open end or connector, whose recovery may last to the trace's end).
-            ev->EC += s.Loss < TH.THEnd && ev->EC.c_str()[0] != '2' ? "O9999" : "E9999";
+            const bool saturated = Rules.SaturatedEnd && ev->EC.c_str()[0] == '2';
+            ev->EC += s.Loss < TH.THEnd && !saturated ? "O9999" : "E9999";
             const double pulse = View().PulseTimeAt(double(ev->EPT));
             ev->ML[2] = TimeField(double(ev->EPT) + pulse);
             ev->ML[3] = TimeField(double(ev->ML[2]) + pulse);

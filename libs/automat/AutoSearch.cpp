@@ -76,7 +76,7 @@ int64_t TAuto::FindStep(double dropLimit, double stepThreshold, int64_t start, i
                 // (its end may already lie past the fall of a short reflection).
                 const double mid = (before + after) / 2;
                 int64_t top = i + 2 * n + g - 1;
-                MaxInWindow(j, n - 1, &top);
+                if (Rules.RiseFromTop) MaxInWindow(j, n - 1, &top);
                 int64_t k = FindPrevBelow(top, mid);
                 k = WalkBackToRiseStart(View(), k, start, NoiseAtLevel(after - NoiseFloor, 1));
                 step = drop;
@@ -313,7 +313,7 @@ void TAuto::SearchEvents(TAutoSection& last, int64_t start) {
             // that holds the trace up that long; such a tail goes on to the end decision.
             const bool longStay = double(j1 - j2) > 2.0 * double(w) * (double(big) + 1) + double(PP);
             const bool strong = big || last.PeakLevel - A > 15.0;
-            const bool tail = longStay && strong && IsRecoveryTail(j2, j1, slope);
+            const bool tail = Rules.RecoveryTail && longStay && strong && IsRecoveryTail(j2, j1, slope);
             if (longStay && !tail) {
                 // Two events close together.
                 if (-step <= 3 * thr) {
@@ -325,7 +325,7 @@ void TAuto::SearchEvents(TAutoSection& last, int64_t start) {
                     int64_t e2 = FindFrontEnd(pos, PointCount, StartSlope * dt, front);
                     if (front.StartDist >= 0)
                         AppendSection(front);
-                    else
+                    else if (Rules.SettledRestart)
                         e2 = SettledStart(pos, e2, slope);
                     last.StartDist = Dist(e2);
                     next = e2;
@@ -358,7 +358,7 @@ void TAuto::SearchEvents(TAutoSection& last, int64_t start) {
                     // The backscatter resumes well before e: a reflection with its own front end.
                     TAutoSection unused;
                     e = FindFrontEnd(pos, PointCount, StartSlope * dt, unused);
-                    e = SettledStart(pos, e, slope);
+                    if (Rules.SettledRestart) e = SettledStart(pos, e, slope);
                     if (-step > 3 * thr) {
                         last.EndDist = Dist(pos);
                         last.StartLevel = Level(start);
@@ -372,7 +372,7 @@ void TAuto::SearchEvents(TAutoSection& last, int64_t start) {
                     // settle into fibre between them. Back to fibre above the end level once the
                     // event has passed, it goes on to further events that together fall further.
                     int64_t settled = e;
-                    if (!tail && (A - C >= TH.THEnd || C < floor || big)) {
+                    if (Rules.SettledEnd && !tail && (A - C >= TH.THEnd || C < floor || big)) {
                         const int64_t r = RecoveryEnd(pos, e, slope);
                         const double after = Average(r, PP, 1);
                         if (r + PP < e && after > A - TH.THEnd && after > floor + TH.THEnd) settled = r;

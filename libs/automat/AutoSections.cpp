@@ -37,21 +37,25 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s) {
     // the start.
     const double fibreAt = FiberAtt * (Dist(a + 1) - Dist(a));
     int64_t settled = a;
-    while (settled < b - TH.MinPin && !Settled(settled, fibreAt)) ++settled;
+    while (Rules.TailStart && settled < b - TH.MinPin && !Settled(settled, fibreAt)) ++settled;
     if (settled > a && settled < b - TH.MinPin && 2 * (settled - a) > 3 * int64_t(PulsePoints)) {
         s.StartDist = Dist(settled);
         a = settled;
     }
     int64_t pos = a;
     double step = 0;
-    int k = SearchCloseBehind(a, b, pos, step);
+    int k = Rules.CloseBehind ? SearchCloseBehind(a, b, pos, step) : 0;
     if (k == 0) k = SearchSection(a, b, pos, step);
     // A reflection or a gain lifts the trace for at least the pulse; a rise that does not is a
-    // spike of the noise, and the search goes on behind it.
-    for (int64_t from = a; k != 0 && step < 0 && pos > from && pos < b;) {
-        const int64_t PP = std::max<int64_t>(PulsePoints, 1);
-        const int64_t w = std::min<int64_t>(PP, pos - from);
-        if (Average(pos, PP, 0) - Average(pos - w, w, 0) >= 0.5 * -step) break;
+    // spike of the noise. A candidate turned down (such a spike, or a step that measured below
+    // the drop threshold at its second look) ends nothing: the search goes on behind it.
+    for (int64_t from = a; pos > from && pos < b;) {
+        bool turnedDown = false;
+        if (k == 0)
+            turnedDown = Rules.SearchBehind && step != 0 && pos + Window <= b;
+        else if (step < 0 && Rules.RiseHolds)
+            turnedDown = !RiseHolds(from, pos, -step);
+        if (!turnedDown) break;
         from = pos + 1;
         k = SearchSection(from, b, pos, step);
     }
@@ -88,11 +92,32 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s) {
     // where the event's loss has settled and its reflection has passed, so that the next look
     // finds that event.
     const double fibre = std::max(fs, FiberAtt) * (Dist(pos + 1) - Dist(pos));
-    j = SettledStart(pos, j, fibre);
+    if (Rules.SettledRestart) j = SettledStart(pos, j, fibre);
     s.StartDist = Dist(j);
     if (s.StartDist > s.EndDist) s.StartDist = Dist(pos + PulsePoints);
     if (s.StartDist > s.EndDist) s.StartDist = Dist(pos + 1);
     return code;
+}
+
+bool TAuto::RiseHolds(int64_t from, int64_t pos, double rise) const {
+    const int64_t PP = std::max<int64_t>(PulsePoints, 1);
+    const double fibre = FiberAtt * (Dist(pos + 1) - Dist(pos)); // dB per point
+    // The fibre before the rise, clear of a rise placed up to two pulses late (a gain rises over
+    // a pulse, and its start may be placed at its top); closer when the section is shorter.
+    int64_t end = pos - 2 * PP;
+    if (end - from < 1) end = pos;
+    const int64_t w = std::min<int64_t>(PP, end - from);
+    if (w < 1) return true;
+    const double before = Average(end - w, w, 0);
+    const double centre = double(end) - double(w) / 2;
+    // The pulse after the rise, or the pulse before its placed start (the top of a late one; a
+    // reflection whose loss follows it inside the pulse), above that fibre's line.
+    double lifted = -1e300;
+    for (const int64_t k : {pos - PP, pos})
+        if (k >= end)
+            lifted = std::max(lifted, Average(k, PP, 0) + fibre * (double(k) + double(PP) / 2 - centre) - before);
+    if (lifted == -1e300) lifted = Average(pos, PP, 0) + fibre * (double(pos) + double(PP) / 2 - centre) - before;
+    return lifted >= 0.5 * rise;
 }
 
 int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) const {
@@ -169,7 +194,7 @@ int TAuto::SearchSection(int64_t a, int64_t b, int64_t& pos, double& step) {
             w = w2;
         }
 
-        if (dropFound && cur > a) w = std::min<int64_t>(w, std::max<int64_t>((cur - a) / 2, 2));
+        if (Rules.KeepFoundStep && dropFound && cur > a) w = std::min<int64_t>(w, std::max<int64_t>((cur - a) / 2, 2));
         const double nz = NoiseAtLevel(C - floor, 4);
         k = cur;
         int64_t m = w < Window ? cur - w - Window : cur - 2 * w;
@@ -187,12 +212,12 @@ int TAuto::SearchSection(int64_t a, int64_t b, int64_t& pos, double& step) {
             // A step close behind the section start lies inside both stretches and counts as
             // their scatter: the scatter of the fibre before it is that of its first window.
             double noise3 = 0, fs3 = 0;
-            FitNoise(a, a + std::max<int64_t>(w, 4), noise3, fs3);
+            if (Rules.StartScatter) FitNoise(a, a + std::max<int64_t>(w, 4), noise3, fs3);
             if (noise3 > 0 && noise3 < noise) {
                 noise = noise3;
                 fs = fs3;
             }
-        } else if (!dropFound && m == a && m + 4 * w <= b) {
+        } else if (Rules.FasterFall && !dropFound && m == a && m + 4 * w <= b) {
             // The scatter about a straight line is noise only where the trace is straight. A
             // section that begins on the tail of the event before it (a launch or a receiver
             // still recovering) falls faster and curves there; that curve would count as noise
@@ -245,7 +270,7 @@ int TAuto::SearchSection(int64_t a, int64_t b, int64_t& pos, double& step) {
     if (b - cur < Window) return 0;
     // A loss is an event only when it stands out of the noise at its place: the whole drop
     // threshold, which is that noise.
-    if (step < drop) return step <= -rise ? -1 : 0;
+    if (step < (Rules.FullDrop ? drop : 0.5 * drop)) return step <= -rise ? -1 : 0;
 
     // The event: past the peak to where the trace falls, back over the fall, back to where a
     // rise begins.
@@ -254,7 +279,7 @@ int TAuto::SearchSection(int64_t a, int64_t b, int64_t& pos, double& step) {
     // points are fibre: the walk over the fall would take them in and place the event early.
     int64_t p = SkipToFall(cur, cur + w);
     const double pointNoise = 2 * NoiseAtLevel(Level(p) - floor, 1);
-    p = WalkBackSteep(p, lo, fs, pointNoise);
+    p = WalkBackSteep(p, lo, fs, Rules.PointNoiseWalk ? pointNoise : 0.0);
     p = WalkBackToRiseStart(View(), p, lo - 1, pointNoise);
     pos = p;
     return 1;
@@ -357,12 +382,13 @@ void TAuto::PruneEvents(double lossThreshold, double gainThreshold) {
         // A slope above MaxSlope tells an event zone from fibre only where the section is long
         // enough for the excess fall to stand out of the noise of its points.
         const int64_t pointsA = PointOf(A.EndDist) - PointOf(A.StartDist) + 1;
-        const bool slopeSeen = (sA - MaxSlope) * A.Length() >
-                               3 * NoiseAtLevel(A.EndLevel - NoiseFloor, double(std::max<int64_t>(pointsA, 1)));
+        const bool slopeSeen = !Rules.SlopeSeen ||
+                               (sA - MaxSlope) * A.Length() >
+                                   3 * NoiseAtLevel(A.EndLevel - NoiseFloor, double(std::max<int64_t>(pointsA, 1)));
         if (slopeSeen && sA > MaxSlope && sA < sB) MaxSlope = 1.001 * sA;
         // A step no larger than twice the scatter of the trace about the lines on either side
         // of it (both lines may lie off by it) is noise, whatever the thresholds.
-        const bool inNoise = std::fabs(A.Loss) <= 2 * ScatterAround(A, B) && r < TH.THRef;
+        const bool inNoise = Rules.ScatterMerge && std::fabs(A.Loss) <= 2 * ScatterAround(A, B) && r < TH.THRef;
         const bool merge = inNoise || (-gainThreshold < A.Loss && A.Loss < lossThreshold && r < TH.THRef) ||
                            (sA < 0.1 && A.Loss < (sB - sA) * A.Length() + lossThreshold) ||
                            (slopeSeen && sA > MaxSlope && r < TH.THRef);
