@@ -47,6 +47,9 @@ struct TEngineRules {
     // ---- Pruning -----------------------------------------------------------------------------
     // A step within twice the scatter of the trace about the lines on either side is merged.
     bool ScatterMerge = true;
+    // A last section dropped as no fibre leaves the event before it as the fibre end, which
+    // loses what lies between its line and the noise at the end of the trace.
+    bool TailEnd = true;
     // A slope counts against MaxSlope only where the section is long enough to show it.
     bool SlopeSeen = true;
     // A short section between close events takes the median line of its points.
@@ -83,6 +86,7 @@ struct TEngineRules {
             {"RiseFromTop", &TEngineRules::RiseFromTop},
             {"PointNoiseWalk", &TEngineRules::PointNoiseWalk},
             {"ScatterMerge", &TEngineRules::ScatterMerge},
+            {"TailEnd", &TEngineRules::TailEnd},
             {"SlopeSeen", &TEngineRules::SlopeSeen},
             {"MedianLine", &TEngineRules::MedianLine},
             {"SaturatedEnd", &TEngineRules::SaturatedEnd},

@@ -407,12 +407,19 @@ void TAuto::PruneEvents(double lossThreshold, double gainThreshold) {
         ++i;
     }
     if (n >= 2) {
-        const TAutoSection& A = *Items.GetItem(n - 2);
+        TAutoSection& A = *Items.GetItem(n - 2);
         const TAutoSection& B = *Items.GetItem(n - 1);
         if (B.Slope() < 0 || B.Slope() > MaxSlope) {
             FiberEnd = A.EndDist;
             EndPeak = A.PeakLevel;
             EndLevel = A.EndLevel;
+            // What followed was no fibre (a receiver recovering from the end's reflection): the
+            // fibre ends at A, and its end loses what lies between its line and the noise at the
+            // end of the trace, as an end the search finds does.
+            if (Rules.TailEnd) {
+                const int64_t w = std::max<int64_t>(Window, 1);
+                A.Loss = std::max(A.Loss, A.EndLevel - Average(int64_t(PointCount) - w, w, 1));
+            }
             Items.Delete(n - 1);
         }
     }
