@@ -309,6 +309,9 @@ public:
     int64_t SkipToFall(int64_t i, int64_t lim) const;
     // Loss of every event from the lines of the sections on either side.
     void ComputeLosses();
+    // A gain of a dB or more followed within a few pulses by a fall of at least half its height
+    // is one reflection: the two events become one.
+    void MergeRiseAndFall();
     // The scatter (dB, rms) of the trace about the lines of the sections A and B next to the
     // event between them: the noise at its place.
     double ScatterAround(const TAutoSection& A, const TAutoSection& B) const;

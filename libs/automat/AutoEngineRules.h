@@ -63,7 +63,7 @@ struct TEngineRules {
     bool FibreBackscatter = true;
     // No impossible value is stored: a reflection taken for a gain and a fall, a reflectance of
     // 0 dB or more, an end behind which the fibre goes on.
-    bool PlausibleValues = false;
+    bool PlausibleValues = true;
 
     // Every rule with its name, for the tools that switch them.
     struct TName {

@@ -357,6 +357,36 @@ void TAuto::ComputeLosses() {
     }
 }
 
+void TAuto::MergeRiseAndFall() {
+    // Fibre does not gain several dB: a rise of that size followed within a few pulses by a fall
+    // of about its height, back to the same backscatter, is the top of one reflection (a top that
+    // the receiver held longer than the pulse). The event keeps the rise's place and the top as
+    // its peak; its loss is what the two steps leave.
+    const double PKm = std::max(Dist(PulsePoints) - Dist(0), 0.0);
+    for (int i = 0; i + 1 < Items.GetCount(); ++i) {
+        TAutoSection& A = *Items.GetItem(i);
+        const TAutoSection& B = *Items.GetItem(i + 1);
+        const bool last = i + 2 == Items.GetCount();
+        const double gain = -A.Loss;
+        if (!(gain >= 1.0) || B.Length() > 4 * PKm + (B.StartDist - A.EndDist)) continue;
+        if (!(B.Loss >= 0.5 * gain)) continue;
+        if (B.PeakLevel > A.PeakLevel) {
+            A.PeakLevel = B.PeakLevel;
+            A.PeakDist = B.PeakDist;
+        }
+        A.PeakLevel = std::max(A.PeakLevel, std::max(B.StartLevel, B.EndLevel));
+        A.Loss = A.Loss + B.Loss;
+        if (last) {
+            A.Loss = B.Loss - gain;
+            FiberEnd = A.EndDist;
+            EndPeak = A.PeakLevel;
+        }
+        Items.Delete(i + 1);
+        if (!last) ComputeLosses();
+        --i;
+    }
+}
+
 void TAuto::PruneEvents(double lossThreshold, double gainThreshold) {
     ComputeLosses();
     int n = Items.GetCount();
@@ -405,6 +435,10 @@ void TAuto::PruneEvents(double lossThreshold, double gainThreshold) {
         }
         if (A.Length() * FiberAtt > lossThreshold) LowerMaxSlope(sA);
         ++i;
+    }
+    if (Rules.PlausibleValues) {
+        MergeRiseAndFall();
+        n = Items.GetCount();
     }
     if (n >= 2) {
         TAutoSection& A = *Items.GetItem(n - 2);
