@@ -690,5 +690,6 @@ int main(int argc, char** argv) {
         " reflection, sat: saturated connectors and ends, dz: events 2-20 pulse lengths after a strong\n"
         " reflection, pair: a splice 1-5 pulse lengths after a connector, spacing: point spacings 0.025-20 m)\n");
     if (onlyKind < 0) ReportSamples();
+    if (onlyKind < 0) std::printf("\n(event by event, with the generated accuracy classes: --baseline)\n");
     return 0;
 }

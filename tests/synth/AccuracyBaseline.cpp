@@ -132,8 +132,8 @@ TBaselineChanges CompareWithBaseline(const TAccuracyTrace& baseline, const TAccu
         const TAccuracyRow& was = baseline.Rows[i];
         const TAccuracyRow& is = now.Rows[i];
         if (was.End != is.End || was.Index != is.Index || std::fabs(was.Km - is.Km) > 0.00006) {
-            c.Failures.push_back(Describe(name, is) + ": the baseline has another reference event here" +
-                                 regenerate + Lines(was, is));
+            c.Failures.push_back(Describe(name, is) + ": the baseline has another reference event here" + regenerate +
+                                 Lines(was, is));
             continue;
         }
         const std::string what = Describe(name, is);
@@ -168,7 +168,8 @@ TBaselineChanges CompareWithBaseline(const TAccuracyTrace& baseline, const TAccu
     for (const std::string& b : baseline.Impossible) {
         bool still = false;
         for (const std::string& s : now.Impossible) still = still || ImpossibleKey(b) == ImpossibleKey(s);
-        if (!still) c.Improvements.push_back(name + ": no longer stores the impossible value" + b);
+        if (!still)
+            c.Improvements.push_back(name + ": no longer stores the impossible value" + b);
         else
             c.Known.push_back(name + ": still stores the impossible value" + b);
     }

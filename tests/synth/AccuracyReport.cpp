@@ -93,8 +93,8 @@ bool BackscatterBehindEnd(const TSorData& trace, double km, std::string& how) {
     const double endThreshold = trace.FxdParams->GetEndThreshold();
     if (!(slope >= -0.5 && slope <= 2.0 && after.Rms <= 0.1 && drop <= std::max(endThreshold, 1.0) && drop >= -1.0))
         return false;
-    how = Printf("backscatter behind the end: %.3f dB below it, %.2f dB/km, rms %.3f dB", Tidy(drop, 3),
-                 Tidy(slope, 2), Tidy(after.Rms, 3));
+    how = Printf("backscatter behind the end: %.3f dB below it, %.2f dB/km, rms %.3f dB", Tidy(drop, 3), Tidy(slope, 2),
+                 Tidy(after.Rms, 3));
     return true;
 }
 
