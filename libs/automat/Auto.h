@@ -282,6 +282,11 @@ public:
     // or where the event has passed (RecoveryEnd) when the trace holds another event before
     // start.
     int64_t SettledStart(int64_t pos, int64_t start, double slope) const;
+    // Where the backscatter goes on behind an event at pos that the trace falls past at e: the
+    // first point after the event from which the trace is fibre again, clear of the noise, for
+    // three pulses, falling at the fibre's slope (dB per point) within the noise of its points;
+    // -1 when the trace behind it is no fibre (noise, the tail of a receiver, nothing left).
+    int64_t BackscatterBehind(int64_t pos, int64_t e, double slope) const;
 
     // ---- Section re-check and pruning --------------------------------------------------------
 
@@ -309,6 +314,9 @@ public:
     int64_t SkipToFall(int64_t i, int64_t lim) const;
     // Loss of every event from the lines of the sections on either side.
     void ComputeLosses();
+    // Where the backscatter of section s ends when it begins as fibre (the last point on the
+    // fibre's line before the trace falls away from it), else -1.
+    int64_t BackscatterEnd(const TAutoSection& s) const;
     // A gain of a dB or more followed within a few pulses by a fall of at least half its height
     // is one reflection: the two events become one.
     void MergeRiseAndFall();

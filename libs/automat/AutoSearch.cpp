@@ -182,6 +182,26 @@ int64_t TAuto::SettledStart(int64_t pos, int64_t start, double slope) const {
     return r < start && HoldsEvent(r, start + PulsePoints, slope) ? r : start;
 }
 
+int64_t TAuto::BackscatterBehind(int64_t pos, int64_t e, double slope) const {
+    const int64_t PP = std::max<int64_t>(PulsePoints, 1);
+    const int64_t n = std::max<int64_t>(3 * PP, 12);
+    const int64_t last = int64_t(PointCount) - 1;
+    const int64_t r = RecoveryEnd(pos, std::min(std::max(e, pos) + 2 * PP + n, last), slope);
+    if (r + n > last) return -1;
+    double rms = 0, ya = 0, yb = 0;
+    if (!FitSectionRms(View(), r, r + n, &rms, &ya, &yb)) return -1;
+    const double floor = NoiseFloor + TH.NoiseMargin;
+    if (yb < floor + TH.THEnd) return -1;
+    // Fibre falls at its attenuation: no faster than twice the fibre before the event, and it
+    // does not rise, beyond what the noise of a mean over the stretch hides.
+    const double fibre = 2 * std::max(slope, FiberAtt * (Dist(1) - Dist(0))) * double(n);
+    const double noise = 3 * NoiseAtLevel(yb - NoiseFloor, double(n) / 2);
+    if (ya - yb > fibre + noise || yb - ya > noise) return -1;
+    // Straight: its points scatter about the line no more than the noise of single points.
+    if (rms > 2 * NoiseAtLevel(yb - NoiseFloor, 1) + 0.005) return -1;
+    return r;
+}
+
 bool TAuto::IsRecoveryTail(int64_t from, int64_t to, double slope) const {
     // After a strong reflection the receiver recovers in two stages: a fast edge within a few
     // pulse lengths, then a slow fall of tens of dB/km that runs on for hundreds of points down
@@ -377,7 +397,19 @@ void TAuto::SearchEvents(TAutoSection& last, int64_t start) {
                         const double after = Average(r, PP, 1);
                         if (r + PP < e && after > A - TH.THEnd && after > floor + TH.THEnd) settled = r;
                     }
-                    if (settled < e) {
+                    // A fibre end is where the backscatter ends: a fall behind which the trace
+                    // goes on as fibre clear of the noise is an event (a reflection whose top the
+                    // receiver held longer than the pulse, a connector taken for the end); what
+                    // it loses is judged with the sections on either side.
+                    bool goesOn = settled < e;
+                    if (!goesOn && Rules.PlausibleValues && !tail) {
+                        const int64_t r = BackscatterBehind(pos, e, slope);
+                        if (r > pos) {
+                            settled = r;
+                            goesOn = true;
+                        }
+                    }
+                    if (goesOn) {
                         last.EndDist = Dist(pos);
                         last.StartLevel = Level(start);
                         AppendSection(last);

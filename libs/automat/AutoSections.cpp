@@ -387,8 +387,35 @@ void TAuto::MergeRiseAndFall() {
     }
 }
 
+int64_t TAuto::BackscatterEnd(const TAutoSection& s) const {
+    const int64_t n = std::max<int64_t>(3 * std::max<int64_t>(PulsePoints, 1), 12);
+    const int64_t a = std::max<int64_t>(PointOf(s.StartDist), 0);
+    const int64_t b = std::min<int64_t>(PointOf(s.EndDist), int64_t(PointCount) - 2);
+    if (a + n >= b) return -1;
+    double rms = 0, ya = 0, yb = 0;
+    if (!FitSectionRms(View(), a, a + n, &rms, &ya, &yb)) return -1;
+    const double per = (ya - yb) / double(n);
+    const double noise = NoiseAtLevel(yb - NoiseFloor, 1);
+    // Fibre: clear of the noise, falling no faster than twice its attenuation and not rising
+    // beyond the noise of a mean over the stretch, straight within the noise of its points.
+    const double att = FiberAtt * (Dist(1) - Dist(0));
+    if (yb < NoiseFloor + TH.NoiseMargin + TH.THEnd || per > 2 * std::max(att, 0.0) + 3 * noise / double(n) ||
+        -per * double(n) > 3 * noise || rms > 2 * noise + 0.005)
+        return -1;
+    // The first two points together below the fibre's line by more than the noise of points
+    // and the loss threshold: the fall of the end begins at the point before them.
+    const double tol = 4 * noise + TH.THLoss;
+    for (int64_t k = a + n; k < b; ++k) {
+        const double line = ya - per * double(k - a);
+        if (Level(k) < line - tol && Level(k + 1) < line - tol) return k - 1;
+    }
+    return -1;
+}
+
 void TAuto::PruneEvents(double lossThreshold, double gainThreshold) {
     ComputeLosses();
+    // A reflection taken for a gain and a fall is one event before its fall is judged as an end.
+    if (Rules.PlausibleValues) MergeRiseAndFall();
     int n = Items.GetCount();
     int i = 0;
     while (i < n - 1) {
@@ -442,8 +469,23 @@ void TAuto::PruneEvents(double lossThreshold, double gainThreshold) {
     }
     if (n >= 2) {
         TAutoSection& A = *Items.GetItem(n - 2);
-        const TAutoSection& B = *Items.GetItem(n - 1);
-        if (B.Slope() < 0 || B.Slope() > MaxSlope) {
+        TAutoSection& B = *Items.GetItem(n - 1);
+        const int64_t fibreEnd =
+            Rules.PlausibleValues && (B.Slope() < 0 || B.Slope() > MaxSlope) ? BackscatterEnd(B) : -1;
+        if (fibreEnd >= 0) {
+            // The last section begins as fibre and takes in the fall at its end: the fibre ends
+            // where its backscatter ends, not at the event before it.
+            const int64_t w = std::max<int64_t>(Window, 1);
+            B.EndDist = Dist(fibreEnd);
+            FitSectionLine(B);
+            B.Loss = B.EndLevel - Average(int64_t(PointCount) - w, w, 1);
+            EndSlope = B.Slope();
+            FiberEnd = B.EndDist;
+            EndLevel = B.EndLevel;
+            SetPeak(fibreEnd, std::max<int64_t>(PulsePoints, 1), B);
+            EndPeak = B.PeakLevel;
+            ComputeLosses();
+        } else if (B.Slope() < 0 || B.Slope() > MaxSlope) {
             FiberEnd = A.EndDist;
             EndPeak = A.PeakLevel;
             EndLevel = A.EndLevel;
