@@ -287,6 +287,9 @@ public:
     // three pulses, falling at the fibre's slope (dB per point) within the noise of its points;
     // -1 when the trace behind it is no fibre (noise, the tail of a receiver, nothing left).
     int64_t BackscatterBehind(int64_t pos, int64_t e, double slope) const;
+    // The points over which a stretch of the trace shows that it is fibre, falling at its
+    // attenuation, and not the tail of a receiver: three pulses, 12 points and 300 m at least.
+    int64_t FibreStretch() const;
 
     // ---- Section re-check and pruning --------------------------------------------------------
 

@@ -182,9 +182,14 @@ int64_t TAuto::SettledStart(int64_t pos, int64_t start, double slope) const {
     return r < start && HoldsEvent(r, start + PulsePoints, slope) ? r : start;
 }
 
+int64_t TAuto::FibreStretch() const {
+    const int64_t metres300 = PointOf(Dist(0) + 0.3) - PointOf(Dist(0));
+    return std::max<int64_t>({3 * std::max<int64_t>(PulsePoints, 1), 12, metres300});
+}
+
 int64_t TAuto::BackscatterBehind(int64_t pos, int64_t e, double slope) const {
     const int64_t PP = std::max<int64_t>(PulsePoints, 1);
-    const int64_t n = std::max<int64_t>(3 * PP, 12);
+    const int64_t n = FibreStretch();
     const int64_t last = int64_t(PointCount) - 1;
     const int64_t r = RecoveryEnd(pos, std::min(std::max(e, pos) + 2 * PP + n, last), slope);
     if (r + n > last) return -1;
@@ -347,6 +352,14 @@ void TAuto::SearchEvents(TAutoSection& last, int64_t start) {
                         AppendSection(front);
                     else if (Rules.SettledRestart)
                         e2 = SettledStart(pos, e2, slope);
+                    if (Rules.PlausibleValues && front.StartDist < 0 && step < 0) {
+                        // Fibre behind a reflection does not stand above the fibre before it: a
+                        // start still on a top the receiver held longer than the pulse moves to
+                        // where the trace has fallen back to the backscatter.
+                        const double noise = 3 * NoiseAtLevel(A - NoiseFloor, 2);
+                        if (Average(e2, 2, 0) > A + 0.5 + noise && MinInWindow(e2, 2 * PP) < A - noise)
+                            e2 = RecoveryEnd(e2, std::min<int64_t>(e2 + 4 * PP, int64_t(PointCount) - 1), slope);
+                    }
                     last.StartDist = Dist(e2);
                     next = e2;
                 }

@@ -388,7 +388,7 @@ void TAuto::MergeRiseAndFall() {
 }
 
 int64_t TAuto::BackscatterEnd(const TAutoSection& s) const {
-    const int64_t n = std::max<int64_t>(3 * std::max<int64_t>(PulsePoints, 1), 12);
+    const int64_t n = FibreStretch();
     const int64_t a = std::max<int64_t>(PointOf(s.StartDist), 0);
     const int64_t b = std::min<int64_t>(PointOf(s.EndDist), int64_t(PointCount) - 2);
     if (a + n >= b) return -1;
@@ -470,8 +470,8 @@ void TAuto::PruneEvents(double lossThreshold, double gainThreshold) {
     if (n >= 2) {
         TAutoSection& A = *Items.GetItem(n - 2);
         TAutoSection& B = *Items.GetItem(n - 1);
-        const int64_t fibreEnd =
-            Rules.PlausibleValues && (B.Slope() < 0 || B.Slope() > MaxSlope) ? BackscatterEnd(B) : -1;
+        const int64_t fibreEnd = Rules.PlausibleValues && (B.Slope() < 0 || B.Slope() > MaxSlope) ? BackscatterEnd(B)
+                                                                                                  : -1;
         if (fibreEnd >= 0) {
             // The last section begins as fibre and takes in the fall at its end: the fibre ends
             // where its backscatter ends, not at the event before it.
