@@ -64,6 +64,7 @@ std::vector<TFoundEvent> AnalyseTrace(TSorData& trace, double lossThreshold, dou
     trace.FxdParams->SetReflectanceThreshold(reflectanceThreshold);
     trace.FxdParams->SetEndThreshold(endThreshold);
     automat::TAuto a;
+    a.Rules = ReportRules();
     a.Analyse(&trace, nullptr, 1, 1);
     if (gShowFigures)
         std::printf("figures: noise floor %.2f dB, start slope %.1f dB/km, pulse %d, window %d, wide %d points, "
@@ -604,6 +605,30 @@ void ReportSamples() {
                 " and the maker's stored one, 0 for none)\n");
 }
 
+// Switches the detection's rules of a comma-separated list of names on or off.
+bool SwitchRules(const char* list, bool on) {
+    size_t count = 0;
+    const automat::TEngineRules::TName* names = automat::TEngineRules::Names(count);
+    const std::string text = list;
+    for (size_t at = 0; at <= text.size();) {
+        size_t comma = text.find(',', at);
+        if (comma == std::string::npos) comma = text.size();
+        const std::string name = text.substr(at, comma - at);
+        bool known = name.empty();
+        for (size_t k = 0; k < count; ++k)
+            if (name == names[k].Name) {
+                ReportRules().*names[k].Flag = on;
+                known = true;
+            }
+        if (!known) {
+            std::fprintf(stderr, "unknown rule %s\n", name.c_str());
+            return false;
+        }
+        at = comma + 1;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -620,6 +645,8 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (std::strcmp(argv[i], "--write-baseline") == 0 && i + 1 < argc) return WriteBaseline(argv[i + 1]);
+        if (std::strcmp(argv[i], "-off") == 0 && i + 1 < argc && !SwitchRules(argv[++i], false)) return 2;
+        if (std::strcmp(argv[i], "-on") == 0 && i + 1 < argc && !SwitchRules(argv[++i], true)) return 2;
         if (std::strcmp(argv[i], "-v") == 0) verbose = true;
         if (std::strcmp(argv[i], "-n") == 0 && i + 1 < argc) only = std::atoi(argv[++i]);
         if (std::strcmp(argv[i], "-D") == 0 && i + 1 < argc) describe = std::atoi(argv[++i]);

@@ -25,7 +25,7 @@ struct TEngineRules {
     // The second look keeps a step it found while its longer windows would take it in.
     bool KeepFoundStep = true;
     // The scatter of a section's first window counts as its noise when smaller.
-    bool StartScatter = true;
+    bool StartScatter = false;
     // A section that begins on a tail that falls faster than the fibre behind it takes its noise
     // and slope where the trace is straight.
     bool FasterFall = true;

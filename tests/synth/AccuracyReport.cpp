@@ -41,6 +41,7 @@ void Analyse(TSorData& trace, double lossThreshold, double reflectanceThreshold,
     trace.FxdParams->SetReflectanceThreshold(reflectanceThreshold);
     trace.FxdParams->SetEndThreshold(endThreshold);
     automat::TAuto a;
+    a.Rules = ReportRules();
     a.Analyse(&trace, nullptr, 1, 1);
 }
 
@@ -119,6 +120,11 @@ std::string EventText(const TFoundEvent& e) {
 }
 
 } // namespace
+
+automat::TEngineRules& ReportRules() {
+    static automat::TEngineRules rules;
+    return rules;
+}
 
 TAccuracyCounts CountRows(const TAccuracyTrace& t) {
     TAccuracyCounts c;

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "libs/automat/AutoEngineRules.h"
 #include "synth/EventScore.h"
 
 class TSorData;
@@ -84,4 +85,7 @@ std::vector<std::string> ImpossibleValues(const TSorData& trace);
 
 // The report's text: the header that explains it, and one trace.
 std::string AccuracyReportHeader();
+// The detection's rules the report's analyses run with: the shipped defaults unless a tool
+// switches one to see what it gains and costs.
+automat::TEngineRules& ReportRules();
 std::string FormatAccuracyTrace(TAccuracyTrace& t);
