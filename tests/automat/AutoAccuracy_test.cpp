@@ -14,6 +14,7 @@
 #include "model/SorData.h"
 #include "model/SorFile.h"
 #include "support/TestData.h"
+#include "synth/AccuracyReport.h"
 #include "synth/EventScore.h"
 #include "synth/SynthTrace.h"
 
@@ -169,6 +170,39 @@ TEST(AutoAccuracy, EventsCloseBehindAReflection) {
          // Events four pulse lengths apart whose losses add up to more than the end threshold.
          "pulse=100 spacing=1 length=30 level=-12 noise=-36 event=12,0.5 event=12.0408,1,-60 event=12.0817,2,-40 "
          "event=12.1225,3 event=12.2042,0.3,-50 end=24,-45"});
+}
+
+// Traces as measured (a receiver that holds a reflection's top longer than the pulse, point
+// noise growing along the fibre): every event found with its loss, and no value stored that no
+// fibre gives. A connector whose top outlasted the pulse became a gain of about 5 dB and a fibre
+// end on its fall with the backscatter going on behind it, or a gain of 24 dB with a short
+// section on its top; a 2 km fibre measured over 240 km ended at its connector at 1.2 km.
+TEST(AutoAccuracy, NoImpossibleValueOnMeasuredTraces) {
+    const std::string measured = " rise=1 dbnoise=0.002,0.02";
+    for (const std::string& d :
+         {"pulse=1000 spacing=4 length=100 level=-10 noise=-52 front=-45 peakwidth=1.5 event=45,0.7,-41.5 end=80,-14 "
+          "seed=104 lt=0.1 rt=-65 et=5" +
+              measured,
+          "pulse=1000 spacing=4 length=100 level=-10 noise=-52 front=-45 peakwidth=2 event=45,0.7,-41.5 end=80,-14 "
+          "seed=104 lt=0.1 rt=-65 et=5" +
+              measured,
+          "pulse=2500 spacing=5.1 length=125 level=-6 noise=-50 front=-45 peakwidth=1.2 event=10,0.3 event=47,0.52,-48 "
+          "event=70,0.2 end=118.3 seed=102 lt=0.02 rt=-65 et=5" +
+              measured,
+          "pulse=1000 spacing=20 length=240 level=-10 noise=-45 peakwidth=1.2 event=1.2,0.5,-45 end=2 seed=113 lt=0.1 "
+          "rt=-65 et=5" +
+              measured}) {
+        SCOPED_TRACE(d);
+        TSorData trace;
+        ASSERT_TRUE(BuildSynthTrace(Describe(d), trace));
+        const std::vector<TFoundEvent> found = Analyse(trace);
+        for (const std::string& v : ImpossibleValues(trace)) ADD_FAILURE() << v << "\n" << EventLines(found);
+        const TKnownEvents known = DescribedEvents(Describe(d), trace.FxdParams->GetReflectanceThreshold());
+        const TEventScore score = ScoreEvents(known, found, trace.FxdParams->GetLossThreshold());
+        EXPECT_EQ(score.Missed, 0) << score.Missing << EventLines(found);
+        EXPECT_TRUE(score.EndFound) << EventLines(found);
+        for (double e : score.LossErrors) EXPECT_LE(std::fabs(e), 0.05) << EventLines(found);
+    }
 }
 
 // Reflections that reach the top of the receiver's range are saturated ('2'), and their
