@@ -40,6 +40,8 @@ struct TEngineRules {
     bool SettledEnd = true;
     // A rise is searched back from the top of the window after it.
     bool RiseFromTop = true;
+    // A reflection is placed at the last point of fibre before its rise, not a point before it.
+    bool LastFibrePoint = true;
     // The walk back over an event's fall takes no point of fibre that lies above the next only
     // by the noise of single points.
     bool PointNoiseWalk = true;
@@ -84,6 +86,7 @@ struct TEngineRules {
             {"RecoveryTail", &TEngineRules::RecoveryTail},
             {"SettledEnd", &TEngineRules::SettledEnd},
             {"RiseFromTop", &TEngineRules::RiseFromTop},
+            {"LastFibrePoint", &TEngineRules::LastFibrePoint},
             {"PointNoiseWalk", &TEngineRules::PointNoiseWalk},
             {"ScatterMerge", &TEngineRules::ScatterMerge},
             {"TailEnd", &TEngineRules::TailEnd},

@@ -109,6 +109,15 @@ void TAuto::BuildKeyEvents(int rebuild) {
         if (!last) {
             const TAutoSection& next = *Items.GetItem(i + 1);
             SetEventReflectance(ev, s.PeakLevel, s.EndLevel, nullptr, PeakPoint(s.PeakDist));
+            if (Rules.LastFibrePoint && ev->EC.c_str()[0] != '0') {
+                // A reflection lies at the last point of fibre before its rise: a point that has
+                // not risen from the one before it beyond the noise of points is still fibre.
+                const int64_t p = PointOf(s.EndDist);
+                const double x = 3 * NoiseAtLevel(Level(p) - NoiseFloor, 1) + 0.002;
+                if (p + 2 < PointCount && std::fabs(Level(p + 1) - Level(p)) <= x &&
+                    Level(p + 2) - Level(p + 1) > 3 * x)
+                    ev->EPT = std::max(TimeField(Time(p + 1)), firstTime);
+            }
             ev->EC += "F9999";
             ev->ML[2] = timeOf(next.StartDist);
             ev->ML[3] = timeOf(next.EndDist);

@@ -299,3 +299,30 @@ TEST(AutoAccuracy, ASpliceIsPlacedWhereItsFallBegins) {
             EXPECT_NEAR(found[1].Loss, 0.3, 0.01);
         }
 }
+
+// A reflection lies at the last point of fibre before its rise, never a point further back,
+// wherever between two points it begins (a tenth to nine tenths of a point past one).
+TEST(AutoAccuracy, AReflectionIsPlacedAtTheLastPointOfFibre) {
+    for (const char* setting : {"pulse=100 spacing=2 length=24", "pulse=300 spacing=5 length=40"})
+        for (double fraction : {0.1, 0.4, 0.6, 0.9}) {
+            TSynthDescription d = Describe(std::string(setting) +
+                                           " level=-10 noise=-50 seed=114 rise=1 "
+                                           "peakwidth=1.2 dbnoise=0.002,0.02 end=20,-40 lt=0.1 rt=-65 et=5");
+            TSorData grid;
+            ASSERT_TRUE(BuildSynthTrace(d, grid));
+            const double spacingKm = grid.PointToDistance(1) - grid.PointToDistance(0);
+            const double km = grid.PointToDistance(int32_t(std::lround(7 / spacingKm))) + fraction * spacingKm;
+            TSynthEvent connector;
+            connector.Km = km;
+            connector.Loss = 0.4;
+            connector.Reflectance = -45;
+            d.Events.push_back(connector);
+            SCOPED_TRACE(FormatSynthDescription(d));
+            TSorData trace;
+            ASSERT_TRUE(BuildSynthTrace(d, trace));
+            const std::vector<TFoundEvent> found = Analyse(trace);
+            ASSERT_EQ(found.size(), 3u) << EventLines(found);
+            EXPECT_LE(found[1].Km, km) << EventLines(found);
+            EXPECT_GT(found[1].Km, km - spacingKm) << EventLines(found);
+        }
+}
