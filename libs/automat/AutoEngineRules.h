@@ -19,6 +19,9 @@ struct TEngineRules {
     bool RiseHolds = true;
     // A candidate the second look turns down ends nothing: the search goes on behind it.
     bool SearchBehind = true;
+    // The second look skips a peak before walking back over a loss, never the flat fibre behind
+    // a loss without one.
+    bool PeakSkipOnly = true;
     // A loss found by the second look stands out of the whole drop threshold (the base takes
     // half of it).
     bool FullDrop = false;
@@ -78,6 +81,7 @@ struct TEngineRules {
             {"CloseBehind", &TEngineRules::CloseBehind},
             {"RiseHolds", &TEngineRules::RiseHolds},
             {"SearchBehind", &TEngineRules::SearchBehind},
+            {"PeakSkipOnly", &TEngineRules::PeakSkipOnly},
             {"FullDrop", &TEngineRules::FullDrop},
             {"KeepFoundStep", &TEngineRules::KeepFoundStep},
             {"StartScatter", &TEngineRules::StartScatter},

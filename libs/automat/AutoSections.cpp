@@ -278,6 +278,11 @@ int TAuto::SearchSection(int64_t a, int64_t b, int64_t& pos, double& step) {
     // Points before the fall that lie above the next by no more than the noise of single
     // points are fibre: the walk over the fall would take them in and place the event early.
     int64_t p = SkipToFall(cur, cur + w);
+    // Only a peak is skipped: behind a loss without one (a pulse shorter than a point), points
+    // that wander within the noise of single points are the fibre after it.
+    if (Rules.PeakSkipOnly && View().PulseTimeAt(Time(cur)) < Time(cur + 1) - Time(cur) && p > cur &&
+        MaxInWindow(cur, p - cur + 1) <= Level(cur) + 2 * NoiseAtLevel(Level(cur) - floor, 1))
+        p = cur;
     const double pointNoise = 2 * NoiseAtLevel(Level(p) - floor, 1);
     p = WalkBackSteep(p, lo, fs, Rules.PointNoiseWalk ? pointNoise : 0.0);
     p = WalkBackToRiseStart(View(), p, lo - 1, pointNoise);

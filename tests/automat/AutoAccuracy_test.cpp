@@ -326,3 +326,24 @@ TEST(AutoAccuracy, AReflectionIsPlacedAtTheLastPointOfFibre) {
             EXPECT_GT(found[1].Km, km - spacingKm) << EventLines(found);
         }
 }
+
+// A pulse shorter than a point: a splice is one step from one point to the next, and the points
+// behind it wander within their noise. It is placed at the last point before the step, not
+// behind the points that wander.
+TEST(AutoAccuracy, ASpliceIsPlacedBeforeItsStepWhenThePulseIsShorterThanAPoint) {
+    for (const char* seed : {"110", "111", "112"}) {
+        const std::string text = std::string("pulse=100 spacing=20 length=60 level=-10 noise=-50 event=10,0.5,-45 "
+                                             "event=20,0.3 event=30,0.5 end=40,-14 rise=1 peakwidth=2.5 "
+                                             "dbnoise=0.002,0.02 lt=0.1 rt=-65 et=5 seed=") +
+                                 seed;
+        SCOPED_TRACE(text);
+        auto trace = GenerateTrace(text);
+        const std::vector<TFoundEvent> found = Analyse(*trace);
+        ASSERT_EQ(found.size(), 5u) << EventLines(found);
+        for (size_t i : {size_t(2), size_t(3)}) {
+            const double km = 10.0 * double(i);
+            EXPECT_GT(found[i].Km, km - 0.02) << EventLines(found);
+            EXPECT_LE(found[i].Km, km) << EventLines(found);
+        }
+    }
+}
