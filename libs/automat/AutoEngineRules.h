@@ -41,6 +41,8 @@ struct TEngineRules {
     bool RecoveryTail = true;
     // A fall past the end threshold made by close events with fibre between them is no end.
     bool SettledEnd = true;
+    // A fibre end that loses all is placed at the last point still on the fibre's line.
+    bool EndOnLastFibrePoint = true;
     // A rise is searched back from the top of the window after it.
     bool RiseFromTop = true;
     // A reflection is placed at the last point of fibre before its rise, not a point before it.
@@ -89,6 +91,7 @@ struct TEngineRules {
             {"SettledRestart", &TEngineRules::SettledRestart},
             {"RecoveryTail", &TEngineRules::RecoveryTail},
             {"SettledEnd", &TEngineRules::SettledEnd},
+            {"EndOnLastFibrePoint", &TEngineRules::EndOnLastFibrePoint},
             {"RiseFromTop", &TEngineRules::RiseFromTop},
             {"LastFibrePoint", &TEngineRules::LastFibrePoint},
             {"PointNoiseWalk", &TEngineRules::PointNoiseWalk},

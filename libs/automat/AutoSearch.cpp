@@ -441,6 +441,14 @@ void TAuto::SearchEvents(TAutoSection& last, int64_t start) {
                                 e = std::min(e, sp - np);
                             }
                             if (step > 0) e = pos;
+                            // The end lies at the last point of fibre: points that still lie on
+                            // the fibre's line within the noise of single points belong to it.
+                            if (Rules.EndOnLastFibrePoint) {
+                                const double tol = std::min(thr, 3 * NoiseAtLevel(A - NoiseFloor, 1) + 0.005);
+                                while (e + 1 < int64_t(PointCount) &&
+                                       std::fabs(Level(e + 1) - (A - double(e + 1 - pos) * slope)) <= tol)
+                                    ++e;
+                            }
                         } else {
                             e = last.PeakLevel - A <= thr ? pos : FindFirstBelow(pos, (A + last.PeakLevel) / 2);
                             e = WalkBackToRiseStart(View(), e, pos - 2, thr);

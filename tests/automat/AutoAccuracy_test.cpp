@@ -347,3 +347,24 @@ TEST(AutoAccuracy, ASpliceIsPlacedBeforeItsStepWhenThePulseIsShorterThanAPoint) 
         }
     }
 }
+
+// A fibre end is placed at the last point of fibre before the trace falls away, not at the start
+// of the window in which the search saw the fall (three points early with a pulse shorter than
+// a point).
+TEST(AutoAccuracy, AFibreEndIsPlacedAtTheLastPointOfFibre) {
+    for (const char* text :
+         {"pulse=30 spacing=10 length=30 level=-10 noise=-48 event=5,0.5,-45 event=10,0.3 end=20,-14 seed=111 rise=1 "
+          "peakwidth=2.5 dbnoise=0.002,0.02 lt=0.1 rt=-65 et=5",
+          "pulse=30 spacing=10 length=30 level=-10 noise=-48 event=5,0.5,-45 event=10,0.3 end=20 seed=111 rise=1 "
+          "peakwidth=2.5 dbnoise=0.002,0.02 lt=0.1 rt=-65 et=5"}) {
+        SCOPED_TRACE(text);
+        const TSynthDescription d = Describe(text);
+        TSorData trace;
+        ASSERT_TRUE(BuildSynthTrace(d, trace));
+        const std::vector<TFoundEvent> found = Analyse(trace);
+        ASSERT_FALSE(found.empty());
+        const double spacingKm = trace.PointToDistance(1) - trace.PointToDistance(0);
+        EXPECT_LE(found.back().Km, d.EndKm) << EventLines(found);
+        EXPECT_GT(found.back().Km, d.EndKm - spacingKm) << EventLines(found);
+    }
+}
