@@ -36,6 +36,10 @@ struct TEngineRules {
     // another event inside the usual margin (second look, restarts of the search, search start).
     bool SettledRestart = true;
 
+    // A search start still on the top of the front reflection moves to where the trace has
+    // fallen from it.
+    bool HeldFrontTop = true;
+
     // ---- Event search ------------------------------------------------------------------------
     // The slow recovery of a receiver after a strong reflection goes on to the end decision.
     bool RecoveryTail = true;
@@ -89,6 +93,7 @@ struct TEngineRules {
             {"StartScatter", &TEngineRules::StartScatter},
             {"FasterFall", &TEngineRules::FasterFall},
             {"SettledRestart", &TEngineRules::SettledRestart},
+            {"HeldFrontTop", &TEngineRules::HeldFrontTop},
             {"RecoveryTail", &TEngineRules::RecoveryTail},
             {"SettledEnd", &TEngineRules::SettledEnd},
             {"EndOnLastFibrePoint", &TEngineRules::EndOnLastFibrePoint},

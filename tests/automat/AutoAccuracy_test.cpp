@@ -368,3 +368,10 @@ TEST(AutoAccuracy, AFibreEndIsPlacedAtTheLastPointOfFibre) {
         EXPECT_GT(found.back().Km, d.EndKm - spacingKm) << EventLines(found);
     }
 }
+
+// A receiver that holds the front reflection's top for two pulses: the search starts where the
+// trace has fallen from that top, and its fall is no event of the fibre.
+TEST(AutoAccuracy, AFrontTopHeldLongerThanThePulseIsNoEvent) {
+    ExpectAllFound("pulse=1000 spacing=4 length=100 level=-10 noise=-52 front=-45 peakwidth=2 event=45,0.7,-41.5 "
+                   "end=80,-14 seed=104 lt=0.1 rt=-65 et=5 rise=1 dbnoise=0.002,0.02");
+}
