@@ -13,12 +13,19 @@
 //   AutomatAccuracy_bench -D K       the description of case K (for -d or sorsynth)
 //   AutomatAccuracy_bench -d "desc"  the events of one generated trace (description text)
 //   AutomatAccuracy_bench -s FILE [LT]  a sample trace against its maker's events
+//   AutomatAccuracy_bench --baseline   the event-by-event report of the sample traces and of
+//                                      the generated accuracy classes (AccuracyClasses), the
+//                                      text of the committed baseline
+//   AutomatAccuracy_bench --write-baseline FILE   the same written to FILE (replaced only when
+//                                      complete); refused when the sample traces are absent.
+//                                      The baseline is tests/automat/data/accuracy-baseline.txt.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +34,8 @@
 #include "libs/automat/AutoMath.h"
 #include "model/SorData.h"
 #include "model/SorFile.h"
+#include "synth/AccuracyClasses.h"
+#include "synth/AccuracyReport.h"
 #include "synth/EventScore.h"
 #include "synth/SynthTrace.h"
 
@@ -55,6 +64,7 @@ std::vector<TFoundEvent> AnalyseTrace(TSorData& trace, double lossThreshold, dou
     trace.FxdParams->SetReflectanceThreshold(reflectanceThreshold);
     trace.FxdParams->SetEndThreshold(endThreshold);
     automat::TAuto a;
+    a.Rules = ReportRules();
     a.Analyse(&trace, nullptr, 1, 1);
     if (gShowFigures)
         std::printf("figures: noise floor %.2f dB, start slope %.1f dB/km, pulse %d, window %d, wide %d points, "
@@ -468,18 +478,110 @@ int ShowSample(const std::string& path, double lossThreshold) {
     return 0;
 }
 
+// The folder of the sample traces of other makers (VANTREL_TEST_DATA overrides the default).
+std::string SampleDir() {
+    const char* env = std::getenv("VANTREL_TEST_DATA");
+    return (env && *env ? std::string(env) : std::string(VANTREL_DEFAULT_TEST_DATA)) + "/sor";
+}
+
+// The sample traces, sorted; empty when the folder is absent.
+std::vector<std::string> SampleFiles() {
+    const std::string dir = SampleDir();
+    std::error_code ec;
+    std::vector<std::string> files;
+    if (!std::filesystem::is_directory(dir, ec)) return files;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+        if (e.path().extension() == ".sor") files.push_back(e.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The event-by-event report: the generated accuracy classes, then the sample traces (each
+// analysed with the thresholds it stores), then the totals of each class.
+std::string BaselineText() {
+    std::string text = AccuracyReportHeader();
+    std::vector<std::pair<std::string, TAccuracyCounts>> totals;
+    auto add = [&totals](const std::string& group, const TAccuracyTrace& t) {
+        const TAccuracyCounts c = CountRows(t);
+        if (totals.empty() || totals.back().first != group) totals.push_back({group, {}});
+        TAccuracyCounts& s = totals.back().second;
+        s.Expected += c.Expected;
+        s.Ok += c.Ok;
+        s.Class += c.Class;
+        s.Place += c.Place;
+        s.Loss += c.Loss;
+        s.Missed += c.Missed;
+        s.Optional += c.Optional;
+        s.OptionalFound += c.OptionalFound;
+    };
+    for (const TAccuracyClassTrace& c : AccuracyClassTraces()) {
+        TAccuracyTrace t = ReportGeneratedTrace(c);
+        t.Name = "synth/" + t.Name;
+        text += "\n" + FormatAccuracyTrace(t);
+        add(t.Name.substr(0, t.Name.rfind('/')), t);
+    }
+    for (const std::string& path : SampleFiles()) {
+        TSorData trace;
+        TAccuracyTrace t;
+        if (!ReadTrace(path, trace)) {
+            text += "\n# cannot read " + path + "\n";
+            continue;
+        }
+        t = ReportSampleTrace("sor/" + std::filesystem::path(path).filename().string(), trace);
+        text += "\n" + FormatAccuracyTrace(t);
+        add("sor", t);
+    }
+    text += "\n# totals: expected events found right (ok), found with another class, placed or measured\n"
+            "# outside the tolerance, missed; optional events found\n";
+    for (const auto& [group, c] : totals) {
+        char line[200];
+        std::snprintf(line, sizeof line,
+                      "# %-32s expected %3d ok %3d class %2d place %2d loss %2d missed %2d optional %2d/%d\n",
+                      group.c_str(), c.Expected, c.Ok, c.Class, c.Place, c.Loss, c.Missed, c.OptionalFound, c.Optional);
+        text += line;
+    }
+    return text;
+}
+
+// Writes the baseline to a temporary file beside the target and renames it over the target.
+int WriteBaseline(const std::string& path) {
+    if (SampleFiles().empty()) {
+        std::fprintf(stderr, "the sample traces are not in %s: a baseline without them would drop their rows\n",
+                     SampleDir().c_str());
+        return 2;
+    }
+    const std::string text = BaselineText();
+    const std::string temporary = path + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.close();
+        if (!out) {
+            std::fprintf(stderr, "cannot write %s\n", temporary.c_str());
+            std::remove(temporary.c_str());
+            return 2;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(temporary, path, ec);
+    if (ec) {
+        std::fprintf(stderr, "cannot replace %s: %s\n", path.c_str(), ec.message().c_str());
+        std::remove(temporary.c_str());
+        return 2;
+    }
+    std::printf("wrote %s\n", path.c_str());
+    return 0;
+}
+
 // The sample traces of other makers, when their folder is there: the maker's stored events as
 // the reference, each analysed with the thresholds it stores (0.1 dB for a file that stores no
 // loss threshold).
 void ReportSamples() {
-    const char* env = std::getenv("VANTREL_TEST_DATA");
-    const std::string dir = (env && *env ? std::string(env) : std::string(VANTREL_DEFAULT_TEST_DATA)) + "/sor";
-    std::error_code ec;
-    if (!std::filesystem::is_directory(dir, ec)) return;
-    std::vector<std::string> files;
-    for (const auto& e : std::filesystem::directory_iterator(dir, ec))
-        if (e.path().extension() == ".sor") files.push_back(e.path().string());
-    std::sort(files.begin(), files.end());
+    const std::vector<std::string> files = SampleFiles();
+    if (files.empty()) {
+        std::printf("\nSample traces of other makers: none (%s is absent)\n", SampleDir().c_str());
+        return;
+    }
     std::printf("\nSample traces of other makers against their stored key events (their own thresholds)\n");
     std::printf("%-40s %6s %5s %5s %5s %5s %4s %7s %8s %8s %8s %8s\n", "trace", "LT", "expct", "found", "miss", "false",
                 "code", "end", "end m", "EEL", "ORL", "maker");
@@ -503,6 +605,30 @@ void ReportSamples() {
                 " and the maker's stored one, 0 for none)\n");
 }
 
+// Switches the detection's rules of a comma-separated list of names on or off.
+bool SwitchRules(const char* list, bool on) {
+    size_t count = 0;
+    const automat::TEngineRules::TName* names = automat::TEngineRules::Names(count);
+    const std::string text = list;
+    for (size_t at = 0; at <= text.size();) {
+        size_t comma = text.find(',', at);
+        if (comma == std::string::npos) comma = text.size();
+        const std::string name = text.substr(at, comma - at);
+        bool known = name.empty();
+        for (size_t k = 0; k < count; ++k)
+            if (name == names[k].Name) {
+                ReportRules().*names[k].Flag = on;
+                known = true;
+            }
+        if (!known) {
+            std::fprintf(stderr, "unknown rule %s\n", name.c_str());
+            return false;
+        }
+        at = comma + 1;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -514,6 +640,13 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "-d") == 0 && i + 1 < argc) return ShowOne(argv[i + 1]);
         if (std::strcmp(argv[i], "-s") == 0 && i + 1 < argc)
             return ShowSample(argv[i + 1], i + 2 < argc ? std::atof(argv[i + 2]) : kLossThreshold);
+        if (std::strcmp(argv[i], "--baseline") == 0) {
+            std::printf("%s", BaselineText().c_str());
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--write-baseline") == 0 && i + 1 < argc) return WriteBaseline(argv[i + 1]);
+        if (std::strcmp(argv[i], "-off") == 0 && i + 1 < argc && !SwitchRules(argv[++i], false)) return 2;
+        if (std::strcmp(argv[i], "-on") == 0 && i + 1 < argc && !SwitchRules(argv[++i], true)) return 2;
         if (std::strcmp(argv[i], "-v") == 0) verbose = true;
         if (std::strcmp(argv[i], "-n") == 0 && i + 1 < argc) only = std::atoi(argv[++i]);
         if (std::strcmp(argv[i], "-D") == 0 && i + 1 < argc) describe = std::atoi(argv[++i]);
@@ -584,5 +717,6 @@ int main(int argc, char** argv) {
         " reflection, sat: saturated connectors and ends, dz: events 2-20 pulse lengths after a strong\n"
         " reflection, pair: a splice 1-5 pulse lengths after a connector, spacing: point spacings 0.025-20 m)\n");
     if (onlyKind < 0) ReportSamples();
+    if (onlyKind < 0) std::printf("\n(event by event, with the generated accuracy classes: --baseline)\n");
     return 0;
 }

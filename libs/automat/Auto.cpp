@@ -20,7 +20,7 @@ void TAuto::SetPeak(int64_t i, int64_t n, TAutoSection& s) const {
 void TAuto::FitSectionLine(TAutoSection& s) const {
     const int64_t a = std::max<int64_t>(PointOf(s.StartDist), 0);
     const int64_t b = std::min<int64_t>(PointOf(s.EndDist), int64_t(PointCount) - 1);
-    if (b - a < 3 || b - a >= 2 * int64_t(Window)) {
+    if (!Rules.MedianLine || b - a < 3 || b - a >= 2 * int64_t(Window)) {
         const double t1 = std::trunc(view.DistanceToTime(s.StartDist));
         const double t2 = std::trunc(view.DistanceToTime(s.EndDist));
         FitSection(view, t1, t2, &s.StartLevel, &s.EndLevel);

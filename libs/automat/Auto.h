@@ -9,6 +9,7 @@
 #include <string>
 
 #include "analysis/math/Thresholds.h"
+#include "libs/automat/AutoEngineRules.h"
 #include "libs/automat/AutoMath.h"
 #include "libs/automat/AutoSection.h"
 #include "libs/automat/AutoTrace.h"
@@ -281,6 +282,14 @@ public:
     // or where the event has passed (RecoveryEnd) when the trace holds another event before
     // start.
     int64_t SettledStart(int64_t pos, int64_t start, double slope) const;
+    // Where the backscatter goes on behind an event at pos that the trace falls past at e: the
+    // first point after the event from which the trace is fibre again, clear of the noise, for
+    // three pulses, falling at the fibre's slope (dB per point) within the noise of its points;
+    // -1 when the trace behind it is no fibre (noise, the tail of a receiver, nothing left).
+    int64_t BackscatterBehind(int64_t pos, int64_t e, double slope) const;
+    // The points over which a stretch of the trace shows that it is fibre, falling at its
+    // attenuation, and not the tail of a receiver: three pulses, 12 points and 300 m at least.
+    int64_t FibreStretch() const;
 
     // ---- Section re-check and pruning --------------------------------------------------------
 
@@ -290,6 +299,10 @@ public:
     // The strongest step between points a and b: 1 found and placed (pos, step), -1 a rise at
     // cur, 0 none.
     int SearchSection(int64_t a, int64_t b, int64_t& pos, double& step);
+    // Whether a rise of the given height found at pos (searching from `from`) lifts the trace
+    // above the line of the fibre before it for a pulse, by half its height: a reflection or a
+    // gain, not a spike of the noise.
+    bool RiseHolds(int64_t from, int64_t pos, double rise) const;
     // A loss step that begins within a pulse and a window of the section start a, before the
     // windows of the search have room for it, seen with the shortest window the noise at its
     // level allows: 1 with its start (pos) and size (step), else 0.
@@ -304,6 +317,12 @@ public:
     int64_t SkipToFall(int64_t i, int64_t lim) const;
     // Loss of every event from the lines of the sections on either side.
     void ComputeLosses();
+    // Where the backscatter of section s ends when it begins as fibre (the last point on the
+    // fibre's line before the trace falls away from it), else -1.
+    int64_t BackscatterEnd(const TAutoSection& s) const;
+    // A gain of a dB or more followed within a few pulses by a fall of at least half its height
+    // is one reflection: the two events become one.
+    void MergeRiseAndFall();
     // The scatter (dB, rms) of the trace about the lines of the sections A and B next to the
     // event between them: the noise at its place.
     double ScatterAround(const TAutoSection& A, const TAutoSection& B) const;
@@ -375,7 +394,9 @@ public:
     double DynamicRange = 0;
     double TotalLoss = 0;
     TArray<TAutoSection> Items; // owning, in order of distance
-    TSorData* Trace = nullptr;  // not owned
+    // The detection's rules beyond its base algorithm (all as shipped unless a tool switches them).
+    TEngineRules Rules;
+    TSorData* Trace = nullptr; // not owned
 
 private:
     // TH.THLoss, THRef, THEnd and dBkm from the trace's fixed and vendor parameters.

@@ -135,6 +135,17 @@ bool TAuto::Analyse(TSorData* trace, TTH* given, int rebuild, int fromTrace) {
     ResyncEventLists(trace);
     RenumberEvents(trace);
     RecomputeEvents(trace, trace->KeyEvents, 0);
+    if (Rules.PlausibleValues) {
+        // No reflection returns more than the light sent: a reflectance of 0 dB or more is no
+        // measured value (a peak over a base the trace does not show, or a top beyond the
+        // receiver's range). The event stays, saturated, without a value.
+        for (int i = 1; i < trace->KeyEvents->Events->GetCount(); ++i) {
+            TSorBlockKeyEvents1E* ev = trace->KeyEvents->Events->GetItem(i);
+            if (ev->GetReflectance() < 0) continue;
+            ev->ER = 0;
+            if (ev->EC.Length() > 0) ev->EC = (TString("2") + (ev->EC.c_str() + 1)).c_str();
+        }
+    }
     return true;
 }
 

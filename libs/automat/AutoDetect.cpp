@@ -162,7 +162,20 @@ int64_t TAuto::FindSearchStart() {
         int64_t peak = 0;
         const double top = MaxInWindow(0, i0, &peak);
         const int64_t rise = std::max<int64_t>(FindPrevBelow(peak, (top + Average(i0, Window, 0)) / 2), 0);
-        if (MinInWindow(peak, i0 - peak) > NoiseFloor + TH.THEnd) i0 = SettledStart(rise, i0, FiberAtt * D);
+        if (Rules.SettledRestart && MinInWindow(peak, i0 - peak) > NoiseFloor + TH.THEnd)
+            i0 = SettledStart(rise, i0, FiberAtt * D);
+    }
+    // A start still on the top of the front reflection (a receiver that held it longer than the
+    // pulse) is no fibre: the search starts where the trace has fallen from it and settled.
+    if (Rules.HeldFrontTop && front.StartDist < 0 && i0 > 0 && i0 + 2 < PointCount) {
+        const int64_t PP = std::max<int64_t>(PulsePoints, 1);
+        const double top = MaxInWindow(0, i0);
+        const double noise = 3 * NoiseAtLevel(top - NoiseFloor, 2);
+        const int64_t limit = std::min<int64_t>(i0 + 4 * PP, int64_t(PointCount) - 1);
+        if (Average(i0, 2, 0) >= top - 0.1 - noise) {
+            const int64_t f = FindFirstBelowAverage(i0, top - std::max(0.5, 2 * noise), 1);
+            if (f < limit) i0 = RecoveryEnd(f, std::min<int64_t>(f + 4 * PP, int64_t(PointCount) - 1), FiberAtt * D);
+        }
     }
     return i0;
 }

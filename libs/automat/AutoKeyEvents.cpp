@@ -38,8 +38,8 @@ void TAuto::SetEventReflectance(TSorBlockKeyEvents1E* ev, double peak, double ba
     // The class follows the thresholds in the scale of the trace's own coefficient; the value is
     // stored as the program computes it, with the coefficient fibre can have.
     const TSorBlockFixedParameters* f = trace->FxdParams;
-    ev->SetER(r + (f ? EffectiveBackscatter(trace) - f->GetBackscatter() : 0.0));
-    const bool held = peakPoint >= 0 && PeakHeldAtTop(trace, SaturateCast<int32_t>(peakPoint));
+    ev->SetER(r + (f && Rules.FibreBackscatter ? EffectiveBackscatter(trace) - f->GetBackscatter() : 0.0));
+    const bool held = Rules.SaturatedEnd && peakPoint >= 0 && PeakHeldAtTop(trace, SaturateCast<int32_t>(peakPoint));
     if (r < TH.THRef)
         ev->EC = "0";
     else if (peak >= TH.RefSat || held)
@@ -109,6 +109,15 @@ void TAuto::BuildKeyEvents(int rebuild) {
         if (!last) {
             const TAutoSection& next = *Items.GetItem(i + 1);
             SetEventReflectance(ev, s.PeakLevel, s.EndLevel, nullptr, PeakPoint(s.PeakDist));
+            if (Rules.LastFibrePoint && ev->EC.c_str()[0] != '0') {
+                // A reflection lies at the last point of fibre before its rise: a point that has
+                // not risen from the one before it beyond the noise of points is still fibre.
+                const int64_t p = PointOf(s.EndDist);
+                const double x = 3 * NoiseAtLevel(Level(p) - NoiseFloor, 1) + 0.002;
+                if (p + 2 < PointCount && std::fabs(Level(p + 1) - Level(p)) <= x &&
+                    Level(p + 2) - Level(p + 1) > 3 * x)
+                    ev->EPT = std::max(TimeField(Time(p + 1)), firstTime);
+            }
             ev->EC += "F9999";
             ev->ML[2] = timeOf(next.StartDist);
             ev->ML[3] = timeOf(next.EndDist);
@@ -117,7 +126,8 @@ void TAuto::BuildKeyEvents(int rebuild) {
             // Out of range only when the trace does not show the end: a loss short of the end
             // threshold, and no reflection that took the receiver to the top of its range (an
             // open end or connector, whose recovery may last to the trace's end).
-            ev->EC += s.Loss < TH.THEnd && ev->EC.c_str()[0] != '2' ? "O9999" : "E9999";
+            const bool saturated = Rules.SaturatedEnd && ev->EC.c_str()[0] == '2';
+            ev->EC += s.Loss < TH.THEnd && !saturated ? "O9999" : "E9999";
             const double pulse = View().PulseTimeAt(double(ev->EPT));
             ev->ML[2] = TimeField(double(ev->EPT) + pulse);
             ev->ML[3] = TimeField(double(ev->ML[2]) + pulse);

@@ -76,7 +76,7 @@ int64_t TAuto::FindStep(double dropLimit, double stepThreshold, int64_t start, i
                 // (its end may already lie past the fall of a short reflection).
                 const double mid = (before + after) / 2;
                 int64_t top = i + 2 * n + g - 1;
-                MaxInWindow(j, n - 1, &top);
+                if (Rules.RiseFromTop) MaxInWindow(j, n - 1, &top);
                 int64_t k = FindPrevBelow(top, mid);
                 k = WalkBackToRiseStart(View(), k, start, NoiseAtLevel(after - NoiseFloor, 1));
                 step = drop;
@@ -180,6 +180,31 @@ bool TAuto::HoldsEvent(int64_t a, int64_t b, double slope) const {
 int64_t TAuto::SettledStart(int64_t pos, int64_t start, double slope) const {
     const int64_t r = RecoveryEnd(pos, start, slope);
     return r < start && HoldsEvent(r, start + PulsePoints, slope) ? r : start;
+}
+
+int64_t TAuto::FibreStretch() const {
+    const int64_t metres300 = PointOf(Dist(0) + 0.3) - PointOf(Dist(0));
+    return std::max<int64_t>({3 * std::max<int64_t>(PulsePoints, 1), 12, metres300});
+}
+
+int64_t TAuto::BackscatterBehind(int64_t pos, int64_t e, double slope) const {
+    const int64_t PP = std::max<int64_t>(PulsePoints, 1);
+    const int64_t n = FibreStretch();
+    const int64_t last = int64_t(PointCount) - 1;
+    const int64_t r = RecoveryEnd(pos, std::min(std::max(e, pos) + 2 * PP + n, last), slope);
+    if (r + n > last) return -1;
+    double rms = 0, ya = 0, yb = 0;
+    if (!FitSectionRms(View(), r, r + n, &rms, &ya, &yb)) return -1;
+    const double floor = NoiseFloor + TH.NoiseMargin;
+    if (yb < floor + TH.THEnd) return -1;
+    // Fibre falls at its attenuation: no faster than twice the fibre before the event, and it
+    // does not rise, beyond what the noise of a mean over the stretch hides.
+    const double fibre = 2 * std::max(slope, FiberAtt * (Dist(1) - Dist(0))) * double(n);
+    const double noise = 3 * NoiseAtLevel(yb - NoiseFloor, double(n) / 2);
+    if (ya - yb > fibre + noise || yb - ya > noise) return -1;
+    // Straight: its points scatter about the line no more than the noise of single points.
+    if (rms > 2 * NoiseAtLevel(yb - NoiseFloor, 1) + 0.005) return -1;
+    return r;
 }
 
 bool TAuto::IsRecoveryTail(int64_t from, int64_t to, double slope) const {
@@ -313,7 +338,7 @@ void TAuto::SearchEvents(TAutoSection& last, int64_t start) {
             // that holds the trace up that long; such a tail goes on to the end decision.
             const bool longStay = double(j1 - j2) > 2.0 * double(w) * (double(big) + 1) + double(PP);
             const bool strong = big || last.PeakLevel - A > 15.0;
-            const bool tail = longStay && strong && IsRecoveryTail(j2, j1, slope);
+            const bool tail = Rules.RecoveryTail && longStay && strong && IsRecoveryTail(j2, j1, slope);
             if (longStay && !tail) {
                 // Two events close together.
                 if (-step <= 3 * thr) {
@@ -325,8 +350,16 @@ void TAuto::SearchEvents(TAutoSection& last, int64_t start) {
                     int64_t e2 = FindFrontEnd(pos, PointCount, StartSlope * dt, front);
                     if (front.StartDist >= 0)
                         AppendSection(front);
-                    else
+                    else if (Rules.SettledRestart)
                         e2 = SettledStart(pos, e2, slope);
+                    if (Rules.PlausibleValues && front.StartDist < 0 && step < 0) {
+                        // Fibre behind a reflection does not stand above the fibre before it: a
+                        // start still on a top the receiver held longer than the pulse moves to
+                        // where the trace has fallen back to the backscatter.
+                        const double noise = 3 * NoiseAtLevel(A - NoiseFloor, 2);
+                        if (Average(e2, 2, 0) > A + 0.5 + noise && MinInWindow(e2, 2 * PP) < A - noise)
+                            e2 = RecoveryEnd(e2, std::min<int64_t>(e2 + 4 * PP, int64_t(PointCount) - 1), slope);
+                    }
                     last.StartDist = Dist(e2);
                     next = e2;
                 }
@@ -358,7 +391,7 @@ void TAuto::SearchEvents(TAutoSection& last, int64_t start) {
                     // The backscatter resumes well before e: a reflection with its own front end.
                     TAutoSection unused;
                     e = FindFrontEnd(pos, PointCount, StartSlope * dt, unused);
-                    e = SettledStart(pos, e, slope);
+                    if (Rules.SettledRestart) e = SettledStart(pos, e, slope);
                     if (-step > 3 * thr) {
                         last.EndDist = Dist(pos);
                         last.StartLevel = Level(start);
@@ -372,12 +405,24 @@ void TAuto::SearchEvents(TAutoSection& last, int64_t start) {
                     // settle into fibre between them. Back to fibre above the end level once the
                     // event has passed, it goes on to further events that together fall further.
                     int64_t settled = e;
-                    if (!tail && (A - C >= TH.THEnd || C < floor || big)) {
+                    if (Rules.SettledEnd && !tail && (A - C >= TH.THEnd || C < floor || big)) {
                         const int64_t r = RecoveryEnd(pos, e, slope);
                         const double after = Average(r, PP, 1);
                         if (r + PP < e && after > A - TH.THEnd && after > floor + TH.THEnd) settled = r;
                     }
-                    if (settled < e) {
+                    // A fibre end is where the backscatter ends: a fall behind which the trace
+                    // goes on as fibre clear of the noise is an event (a reflection whose top the
+                    // receiver held longer than the pulse, a connector taken for the end); what
+                    // it loses is judged with the sections on either side.
+                    bool goesOn = settled < e;
+                    if (!goesOn && Rules.PlausibleValues && !tail) {
+                        const int64_t r = BackscatterBehind(pos, e, slope);
+                        if (r > pos) {
+                            settled = r;
+                            goesOn = true;
+                        }
+                    }
+                    if (goesOn) {
                         last.EndDist = Dist(pos);
                         last.StartLevel = Level(start);
                         AppendSection(last);
@@ -396,6 +441,14 @@ void TAuto::SearchEvents(TAutoSection& last, int64_t start) {
                                 e = std::min(e, sp - np);
                             }
                             if (step > 0) e = pos;
+                            // The end lies at the last point of fibre: points that still lie on
+                            // the fibre's line within the noise of single points belong to it.
+                            if (Rules.EndOnLastFibrePoint) {
+                                const double tol = std::min(thr, 3 * NoiseAtLevel(A - NoiseFloor, 1) + 0.005);
+                                while (e + 1 < int64_t(PointCount) &&
+                                       std::fabs(Level(e + 1) - (A - double(e + 1 - pos) * slope)) <= tol)
+                                    ++e;
+                            }
                         } else {
                             e = last.PeakLevel - A <= thr ? pos : FindFirstBelow(pos, (A + last.PeakLevel) / 2);
                             e = WalkBackToRiseStart(View(), e, pos - 2, thr);

@@ -37,21 +37,25 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s) {
     // the start.
     const double fibreAt = FiberAtt * (Dist(a + 1) - Dist(a));
     int64_t settled = a;
-    while (settled < b - TH.MinPin && !Settled(settled, fibreAt)) ++settled;
+    while (Rules.TailStart && settled < b - TH.MinPin && !Settled(settled, fibreAt)) ++settled;
     if (settled > a && settled < b - TH.MinPin && 2 * (settled - a) > 3 * int64_t(PulsePoints)) {
         s.StartDist = Dist(settled);
         a = settled;
     }
     int64_t pos = a;
     double step = 0;
-    int k = SearchCloseBehind(a, b, pos, step);
+    int k = Rules.CloseBehind ? SearchCloseBehind(a, b, pos, step) : 0;
     if (k == 0) k = SearchSection(a, b, pos, step);
     // A reflection or a gain lifts the trace for at least the pulse; a rise that does not is a
-    // spike of the noise, and the search goes on behind it.
-    for (int64_t from = a; k != 0 && step < 0 && pos > from && pos < b;) {
-        const int64_t PP = std::max<int64_t>(PulsePoints, 1);
-        const int64_t w = std::min<int64_t>(PP, pos - from);
-        if (Average(pos, PP, 0) - Average(pos - w, w, 0) >= 0.5 * -step) break;
+    // spike of the noise. A candidate turned down (such a spike, or a step that measured below
+    // the drop threshold at its second look) ends nothing: the search goes on behind it.
+    for (int64_t from = a; pos > from && pos < b;) {
+        bool turnedDown = false;
+        if (k == 0)
+            turnedDown = Rules.SearchBehind && step != 0 && pos + Window <= b;
+        else if (step < 0 && Rules.RiseHolds)
+            turnedDown = !RiseHolds(from, pos, -step);
+        if (!turnedDown) break;
         from = pos + 1;
         k = SearchSection(from, b, pos, step);
     }
@@ -88,11 +92,32 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s) {
     // where the event's loss has settled and its reflection has passed, so that the next look
     // finds that event.
     const double fibre = std::max(fs, FiberAtt) * (Dist(pos + 1) - Dist(pos));
-    j = SettledStart(pos, j, fibre);
+    if (Rules.SettledRestart) j = SettledStart(pos, j, fibre);
     s.StartDist = Dist(j);
     if (s.StartDist > s.EndDist) s.StartDist = Dist(pos + PulsePoints);
     if (s.StartDist > s.EndDist) s.StartDist = Dist(pos + 1);
     return code;
+}
+
+bool TAuto::RiseHolds(int64_t from, int64_t pos, double rise) const {
+    const int64_t PP = std::max<int64_t>(PulsePoints, 1);
+    const double fibre = FiberAtt * (Dist(pos + 1) - Dist(pos)); // dB per point
+    // The fibre before the rise, clear of a rise placed up to two pulses late (a gain rises over
+    // a pulse, and its start may be placed at its top); closer when the section is shorter.
+    int64_t end = pos - 2 * PP;
+    if (end - from < 1) end = pos;
+    const int64_t w = std::min<int64_t>(PP, end - from);
+    if (w < 1) return true;
+    const double before = Average(end - w, w, 0);
+    const double centre = double(end) - double(w) / 2;
+    // The pulse after the rise, or the pulse before its placed start (the top of a late one; a
+    // reflection whose loss follows it inside the pulse), above that fibre's line.
+    double lifted = -1e300;
+    for (const int64_t k : {pos - PP, pos})
+        if (k >= end)
+            lifted = std::max(lifted, Average(k, PP, 0) + fibre * (double(k) + double(PP) / 2 - centre) - before);
+    if (lifted == -1e300) lifted = Average(pos, PP, 0) + fibre * (double(pos) + double(PP) / 2 - centre) - before;
+    return lifted >= 0.5 * rise;
 }
 
 int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) const {
@@ -169,7 +194,7 @@ int TAuto::SearchSection(int64_t a, int64_t b, int64_t& pos, double& step) {
             w = w2;
         }
 
-        if (dropFound && cur > a) w = std::min<int64_t>(w, std::max<int64_t>((cur - a) / 2, 2));
+        if (Rules.KeepFoundStep && dropFound && cur > a) w = std::min<int64_t>(w, std::max<int64_t>((cur - a) / 2, 2));
         const double nz = NoiseAtLevel(C - floor, 4);
         k = cur;
         int64_t m = w < Window ? cur - w - Window : cur - 2 * w;
@@ -187,12 +212,12 @@ int TAuto::SearchSection(int64_t a, int64_t b, int64_t& pos, double& step) {
             // A step close behind the section start lies inside both stretches and counts as
             // their scatter: the scatter of the fibre before it is that of its first window.
             double noise3 = 0, fs3 = 0;
-            FitNoise(a, a + std::max<int64_t>(w, 4), noise3, fs3);
+            if (Rules.StartScatter) FitNoise(a, a + std::max<int64_t>(w, 4), noise3, fs3);
             if (noise3 > 0 && noise3 < noise) {
                 noise = noise3;
                 fs = fs3;
             }
-        } else if (!dropFound && m == a && m + 4 * w <= b) {
+        } else if (Rules.FasterFall && !dropFound && m == a && m + 4 * w <= b) {
             // The scatter about a straight line is noise only where the trace is straight. A
             // section that begins on the tail of the event before it (a launch or a receiver
             // still recovering) falls faster and curves there; that curve would count as noise
@@ -245,7 +270,7 @@ int TAuto::SearchSection(int64_t a, int64_t b, int64_t& pos, double& step) {
     if (b - cur < Window) return 0;
     // A loss is an event only when it stands out of the noise at its place: the whole drop
     // threshold, which is that noise.
-    if (step < drop) return step <= -rise ? -1 : 0;
+    if (step < (Rules.FullDrop ? drop : 0.5 * drop)) return step <= -rise ? -1 : 0;
 
     // The event: past the peak to where the trace falls, back over the fall, back to where a
     // rise begins.
@@ -253,8 +278,13 @@ int TAuto::SearchSection(int64_t a, int64_t b, int64_t& pos, double& step) {
     // Points before the fall that lie above the next by no more than the noise of single
     // points are fibre: the walk over the fall would take them in and place the event early.
     int64_t p = SkipToFall(cur, cur + w);
+    // Only a peak is skipped: behind a loss without one (a pulse shorter than a point), points
+    // that wander within the noise of single points are the fibre after it.
+    if (Rules.PeakSkipOnly && View().PulseTimeAt(Time(cur)) < Time(cur + 1) - Time(cur) && p > cur &&
+        MaxInWindow(cur, p - cur + 1) <= Level(cur) + 2 * NoiseAtLevel(Level(cur) - floor, 1))
+        p = cur;
     const double pointNoise = 2 * NoiseAtLevel(Level(p) - floor, 1);
-    p = WalkBackSteep(p, lo, fs, pointNoise);
+    p = WalkBackSteep(p, lo, fs, Rules.PointNoiseWalk ? pointNoise : 0.0);
     p = WalkBackToRiseStart(View(), p, lo - 1, pointNoise);
     pos = p;
     return 1;
@@ -332,8 +362,65 @@ void TAuto::ComputeLosses() {
     }
 }
 
+void TAuto::MergeRiseAndFall() {
+    // Fibre does not gain several dB: a rise of that size followed within a few pulses by a fall
+    // of about its height, back to the same backscatter, is the top of one reflection (a top that
+    // the receiver held longer than the pulse). The event keeps the rise's place and the top as
+    // its peak; its loss is what the two steps leave.
+    const double PKm = std::max(Dist(PulsePoints) - Dist(0), 0.0);
+    for (int i = 0; i + 1 < Items.GetCount(); ++i) {
+        TAutoSection& A = *Items.GetItem(i);
+        const TAutoSection& B = *Items.GetItem(i + 1);
+        const bool last = i + 2 == Items.GetCount();
+        const double gain = -A.Loss;
+        if (!(gain >= 1.0) || B.Length() > 4 * PKm + (B.StartDist - A.EndDist)) continue;
+        if (!(B.Loss >= 0.5 * gain)) continue;
+        if (B.PeakLevel > A.PeakLevel) {
+            A.PeakLevel = B.PeakLevel;
+            A.PeakDist = B.PeakDist;
+        }
+        A.PeakLevel = std::max(A.PeakLevel, std::max(B.StartLevel, B.EndLevel));
+        A.Loss = A.Loss + B.Loss;
+        if (last) {
+            A.Loss = B.Loss - gain;
+            FiberEnd = A.EndDist;
+            EndPeak = A.PeakLevel;
+        }
+        Items.Delete(i + 1);
+        if (!last) ComputeLosses();
+        --i;
+    }
+}
+
+int64_t TAuto::BackscatterEnd(const TAutoSection& s) const {
+    const int64_t n = FibreStretch();
+    const int64_t a = std::max<int64_t>(PointOf(s.StartDist), 0);
+    const int64_t b = std::min<int64_t>(PointOf(s.EndDist), int64_t(PointCount) - 2);
+    if (a + n >= b) return -1;
+    double rms = 0, ya = 0, yb = 0;
+    if (!FitSectionRms(View(), a, a + n, &rms, &ya, &yb)) return -1;
+    const double per = (ya - yb) / double(n);
+    const double noise = NoiseAtLevel(yb - NoiseFloor, 1);
+    // Fibre: clear of the noise, falling no faster than twice its attenuation and not rising
+    // beyond the noise of a mean over the stretch, straight within the noise of its points.
+    const double att = FiberAtt * (Dist(1) - Dist(0));
+    if (yb < NoiseFloor + TH.NoiseMargin + TH.THEnd || per > 2 * std::max(att, 0.0) + 3 * noise / double(n) ||
+        -per * double(n) > 3 * noise || rms > 2 * noise + 0.005)
+        return -1;
+    // The first two points together below the fibre's line by more than the noise of points
+    // and the loss threshold: the fall of the end begins at the point before them.
+    const double tol = 4 * noise + TH.THLoss;
+    for (int64_t k = a + n; k < b; ++k) {
+        const double line = ya - per * double(k - a);
+        if (Level(k) < line - tol && Level(k + 1) < line - tol) return k - 1;
+    }
+    return -1;
+}
+
 void TAuto::PruneEvents(double lossThreshold, double gainThreshold) {
     ComputeLosses();
+    // A reflection taken for a gain and a fall is one event before its fall is judged as an end.
+    if (Rules.PlausibleValues) MergeRiseAndFall();
     int n = Items.GetCount();
     int i = 0;
     while (i < n - 1) {
@@ -357,12 +444,13 @@ void TAuto::PruneEvents(double lossThreshold, double gainThreshold) {
         // A slope above MaxSlope tells an event zone from fibre only where the section is long
         // enough for the excess fall to stand out of the noise of its points.
         const int64_t pointsA = PointOf(A.EndDist) - PointOf(A.StartDist) + 1;
-        const bool slopeSeen = (sA - MaxSlope) * A.Length() >
-                               3 * NoiseAtLevel(A.EndLevel - NoiseFloor, double(std::max<int64_t>(pointsA, 1)));
+        const bool slopeSeen = !Rules.SlopeSeen ||
+                               (sA - MaxSlope) * A.Length() >
+                                   3 * NoiseAtLevel(A.EndLevel - NoiseFloor, double(std::max<int64_t>(pointsA, 1)));
         if (slopeSeen && sA > MaxSlope && sA < sB) MaxSlope = 1.001 * sA;
         // A step no larger than twice the scatter of the trace about the lines on either side
         // of it (both lines may lie off by it) is noise, whatever the thresholds.
-        const bool inNoise = std::fabs(A.Loss) <= 2 * ScatterAround(A, B) && r < TH.THRef;
+        const bool inNoise = Rules.ScatterMerge && std::fabs(A.Loss) <= 2 * ScatterAround(A, B) && r < TH.THRef;
         const bool merge = inNoise || (-gainThreshold < A.Loss && A.Loss < lossThreshold && r < TH.THRef) ||
                            (sA < 0.1 && A.Loss < (sB - sA) * A.Length() + lossThreshold) ||
                            (slopeSeen && sA > MaxSlope && r < TH.THRef);
@@ -380,13 +468,39 @@ void TAuto::PruneEvents(double lossThreshold, double gainThreshold) {
         if (A.Length() * FiberAtt > lossThreshold) LowerMaxSlope(sA);
         ++i;
     }
+    if (Rules.PlausibleValues) {
+        MergeRiseAndFall();
+        n = Items.GetCount();
+    }
     if (n >= 2) {
-        const TAutoSection& A = *Items.GetItem(n - 2);
-        const TAutoSection& B = *Items.GetItem(n - 1);
-        if (B.Slope() < 0 || B.Slope() > MaxSlope) {
+        TAutoSection& A = *Items.GetItem(n - 2);
+        TAutoSection& B = *Items.GetItem(n - 1);
+        const int64_t fibreEnd = Rules.PlausibleValues && (B.Slope() < 0 || B.Slope() > MaxSlope) ? BackscatterEnd(B)
+                                                                                                  : -1;
+        if (fibreEnd >= 0) {
+            // The last section begins as fibre and takes in the fall at its end: the fibre ends
+            // where its backscatter ends, not at the event before it.
+            const int64_t w = std::max<int64_t>(Window, 1);
+            B.EndDist = Dist(fibreEnd);
+            FitSectionLine(B);
+            B.Loss = B.EndLevel - Average(int64_t(PointCount) - w, w, 1);
+            EndSlope = B.Slope();
+            FiberEnd = B.EndDist;
+            EndLevel = B.EndLevel;
+            SetPeak(fibreEnd, std::max<int64_t>(PulsePoints, 1), B);
+            EndPeak = B.PeakLevel;
+            ComputeLosses();
+        } else if (B.Slope() < 0 || B.Slope() > MaxSlope) {
             FiberEnd = A.EndDist;
             EndPeak = A.PeakLevel;
             EndLevel = A.EndLevel;
+            // What followed was no fibre (a receiver recovering from the end's reflection): the
+            // fibre ends at A, and its end loses what lies between its line and the noise at the
+            // end of the trace, as an end the search finds does.
+            if (Rules.TailEnd) {
+                const int64_t w = std::max<int64_t>(Window, 1);
+                A.Loss = std::max(A.Loss, A.EndLevel - Average(int64_t(PointCount) - w, w, 1));
+            }
             Items.Delete(n - 1);
         }
     }

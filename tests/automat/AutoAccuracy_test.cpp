@@ -14,6 +14,7 @@
 #include "model/SorData.h"
 #include "model/SorFile.h"
 #include "support/TestData.h"
+#include "synth/AccuracyReport.h"
 #include "synth/EventScore.h"
 #include "synth/SynthTrace.h"
 
@@ -171,6 +172,39 @@ TEST(AutoAccuracy, EventsCloseBehindAReflection) {
          "event=12.1225,3 event=12.2042,0.3,-50 end=24,-45"});
 }
 
+// Traces as measured (a receiver that holds a reflection's top longer than the pulse, point
+// noise growing along the fibre): every event found with its loss, and no value stored that no
+// fibre gives. A connector whose top outlasted the pulse became a gain of about 5 dB and a fibre
+// end on its fall with the backscatter going on behind it, or a gain of 24 dB with a short
+// section on its top; a 2 km fibre measured over 240 km ended at its connector at 1.2 km.
+TEST(AutoAccuracy, NoImpossibleValueOnMeasuredTraces) {
+    const std::string measured = " rise=1 dbnoise=0.002,0.02";
+    for (const std::string& d :
+         {"pulse=1000 spacing=4 length=100 level=-10 noise=-52 front=-45 peakwidth=1.5 event=45,0.7,-41.5 end=80,-14 "
+          "seed=104 lt=0.1 rt=-65 et=5" +
+              measured,
+          "pulse=1000 spacing=4 length=100 level=-10 noise=-52 front=-45 peakwidth=2 event=45,0.7,-41.5 end=80,-14 "
+          "seed=104 lt=0.1 rt=-65 et=5" +
+              measured,
+          "pulse=2500 spacing=5.1 length=125 level=-6 noise=-50 front=-45 peakwidth=1.2 event=10,0.3 event=47,0.52,-48 "
+          "event=70,0.2 end=118.3 seed=102 lt=0.02 rt=-65 et=5" +
+              measured,
+          "pulse=1000 spacing=20 length=240 level=-10 noise=-45 peakwidth=1.2 event=1.2,0.5,-45 end=2 seed=113 lt=0.1 "
+          "rt=-65 et=5" +
+              measured}) {
+        SCOPED_TRACE(d);
+        TSorData trace;
+        ASSERT_TRUE(BuildSynthTrace(Describe(d), trace));
+        const std::vector<TFoundEvent> found = Analyse(trace);
+        for (const std::string& v : ImpossibleValues(trace)) ADD_FAILURE() << v << "\n" << EventLines(found);
+        const TKnownEvents known = DescribedEvents(Describe(d), trace.FxdParams->GetReflectanceThreshold());
+        const TEventScore score = ScoreEvents(known, found, trace.FxdParams->GetLossThreshold());
+        EXPECT_EQ(score.Missed, 0) << score.Missing << EventLines(found);
+        EXPECT_TRUE(score.EndFound) << EventLines(found);
+        for (double e : score.LossErrors) EXPECT_LE(std::fabs(e), 0.05) << EventLines(found);
+    }
+}
+
 // Reflections that reach the top of the receiver's range are saturated ('2'), and their
 // reflectance a lower limit: at the top of the scale (the simulator's -14 dB end reaches 0 dB),
 // held at a top below it (other makers' receivers), and an end whose receiver recovers past the
@@ -264,4 +298,80 @@ TEST(AutoAccuracy, ASpliceIsPlacedWhereItsFallBegins) {
             EXPECT_LE(found[1].Km, 5) << EventLines(found);
             EXPECT_NEAR(found[1].Loss, 0.3, 0.01);
         }
+}
+
+// A reflection lies at the last point of fibre before its rise, never a point further back,
+// wherever between two points it begins (a tenth to nine tenths of a point past one).
+TEST(AutoAccuracy, AReflectionIsPlacedAtTheLastPointOfFibre) {
+    for (const char* setting : {"pulse=100 spacing=2 length=24", "pulse=300 spacing=5 length=40"})
+        for (double fraction : {0.1, 0.4, 0.6, 0.9}) {
+            TSynthDescription d = Describe(std::string(setting) +
+                                           " level=-10 noise=-50 seed=114 rise=1 "
+                                           "peakwidth=1.2 dbnoise=0.002,0.02 end=20,-40 lt=0.1 rt=-65 et=5");
+            TSorData grid;
+            ASSERT_TRUE(BuildSynthTrace(d, grid));
+            const double spacingKm = grid.PointToDistance(1) - grid.PointToDistance(0);
+            const double km = grid.PointToDistance(int32_t(std::lround(7 / spacingKm))) + fraction * spacingKm;
+            TSynthEvent connector;
+            connector.Km = km;
+            connector.Loss = 0.4;
+            connector.Reflectance = -45;
+            d.Events.push_back(connector);
+            SCOPED_TRACE(FormatSynthDescription(d));
+            TSorData trace;
+            ASSERT_TRUE(BuildSynthTrace(d, trace));
+            const std::vector<TFoundEvent> found = Analyse(trace);
+            ASSERT_EQ(found.size(), 3u) << EventLines(found);
+            EXPECT_LE(found[1].Km, km) << EventLines(found);
+            EXPECT_GT(found[1].Km, km - spacingKm) << EventLines(found);
+        }
+}
+
+// A pulse shorter than a point: a splice is one step from one point to the next, and the points
+// behind it wander within their noise. It is placed at the last point before the step, not
+// behind the points that wander.
+TEST(AutoAccuracy, ASpliceIsPlacedBeforeItsStepWhenThePulseIsShorterThanAPoint) {
+    for (const char* seed : {"110", "111", "112"}) {
+        const std::string text = std::string("pulse=100 spacing=20 length=60 level=-10 noise=-50 event=10,0.5,-45 "
+                                             "event=20,0.3 event=30,0.5 end=40,-14 rise=1 peakwidth=2.5 "
+                                             "dbnoise=0.002,0.02 lt=0.1 rt=-65 et=5 seed=") +
+                                 seed;
+        SCOPED_TRACE(text);
+        auto trace = GenerateTrace(text);
+        const std::vector<TFoundEvent> found = Analyse(*trace);
+        ASSERT_EQ(found.size(), 5u) << EventLines(found);
+        for (size_t i : {size_t(2), size_t(3)}) {
+            const double km = 10.0 * double(i);
+            EXPECT_GT(found[i].Km, km - 0.02) << EventLines(found);
+            EXPECT_LE(found[i].Km, km) << EventLines(found);
+        }
+    }
+}
+
+// A fibre end is placed at the last point of fibre before the trace falls away, not at the start
+// of the window in which the search saw the fall (three points early with a pulse shorter than
+// a point).
+TEST(AutoAccuracy, AFibreEndIsPlacedAtTheLastPointOfFibre) {
+    for (const char* text :
+         {"pulse=30 spacing=10 length=30 level=-10 noise=-48 event=5,0.5,-45 event=10,0.3 end=20,-14 seed=111 rise=1 "
+          "peakwidth=2.5 dbnoise=0.002,0.02 lt=0.1 rt=-65 et=5",
+          "pulse=30 spacing=10 length=30 level=-10 noise=-48 event=5,0.5,-45 event=10,0.3 end=20 seed=111 rise=1 "
+          "peakwidth=2.5 dbnoise=0.002,0.02 lt=0.1 rt=-65 et=5"}) {
+        SCOPED_TRACE(text);
+        const TSynthDescription d = Describe(text);
+        TSorData trace;
+        ASSERT_TRUE(BuildSynthTrace(d, trace));
+        const std::vector<TFoundEvent> found = Analyse(trace);
+        ASSERT_FALSE(found.empty());
+        const double spacingKm = trace.PointToDistance(1) - trace.PointToDistance(0);
+        EXPECT_LE(found.back().Km, d.EndKm) << EventLines(found);
+        EXPECT_GT(found.back().Km, d.EndKm - spacingKm) << EventLines(found);
+    }
+}
+
+// A receiver that holds the front reflection's top for two pulses: the search starts where the
+// trace has fallen from that top, and its fall is no event of the fibre.
+TEST(AutoAccuracy, AFrontTopHeldLongerThanThePulseIsNoEvent) {
+    ExpectAllFound("pulse=1000 spacing=4 length=100 level=-10 noise=-52 front=-45 peakwidth=2 event=45,0.7,-41.5 "
+                   "end=80,-14 seed=104 lt=0.1 rt=-65 et=5 rise=1 dbnoise=0.002,0.02");
 }

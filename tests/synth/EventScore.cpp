@@ -65,6 +65,7 @@ double EventDeadZoneKm(const TSynthDescription& d, double km, double height) {
     auto fall = [](double h) { return 5 * std::log10((std::pow(10.0, h / 5) - 1) / 0.0046); };
     if (height > 0) {
         if (!(d.EdgeRate > 0)) return std::numeric_limits<double>::infinity();
+        zone += (d.PeakWidth - 1) * pulse; // a top that lasts longer than the pulse
         double recovery = std::max(fall(height), 0.0) / d.EdgeRate;
         if (d.RecoveryRate > 0 && height > d.RecoveryDepth)
             recovery = std::max(recovery, std::max(fall(height - d.RecoveryDepth), 0.0) / d.RecoveryRate);
@@ -148,7 +149,8 @@ TKnownEvents DescribedEvents(const TSynthDescription& d, double reflectanceThres
             continue;
         }
         blindUntil = zoneEnd;
-        seenFrom = e.Km + SynthPulseKm(d, e.Km) + (d.EdgeRate > 0 ? std::max(height, 0.0) / d.EdgeRate : 0.0);
+        seenFrom = e.Km + SynthPulseKm(d, e.Km) * (height > 0 ? d.PeakWidth : 1.0) +
+                   (d.EdgeRate > 0 ? std::max(height, 0.0) / d.EdgeRate : 0.0);
         // The connection at the end of a launch lead is where the fibre starts: the start event
         // may carry it (as makers store it), or an event of its own at the start.
         if (lead > 0 && std::fabs(k.Km) < SynthPulseKm(d, e.Km)) k.Optional = true;
@@ -157,6 +159,10 @@ TKnownEvents DescribedEvents(const TSynthDescription& d, double reflectanceThres
         if (leader) known.Events.push_back(k);
     }
     return known;
+}
+
+bool ExpectedEvent(const TKnownEvent& k, double lossThreshold) {
+    return !k.Optional && (k.Reflective || std::fabs(k.Loss) >= lossThreshold + 0.25 * lossThreshold);
 }
 
 TEventScore ScoreEvents(const TKnownEvents& known, const std::vector<TFoundEvent>& found, double lossThreshold) {
@@ -175,6 +181,7 @@ TEventScore ScoreEvents(const TKnownEvents& known, const std::vector<TFoundEvent
             score.EndFound = true;
             score.EndCodedE = found.back().Code[1] == 'E';
             score.EndError = found.back().Km - known.EndKm;
+            score.EndMatch = int(found.size()) - 1;
             used.back() = true;
         } else {
             score.Missing += Format("  end %.4f km not found\n", known.EndKm, 0, 0);
@@ -200,12 +207,13 @@ TEventScore ScoreEvents(const TKnownEvents& known, const std::vector<TFoundEvent
     for (const TKnownEvent& k : known.Events) {
         const double margin = 0.25 * lossThreshold;
         const bool atThreshold = k.Optional || (!k.Reflective && std::fabs(std::fabs(k.Loss) - lossThreshold) < margin);
-        const bool expected = !k.Optional && (k.Reflective || std::fabs(k.Loss) >= lossThreshold + margin);
+        const bool expected = ExpectedEvent(k, lossThreshold);
         int best = -1;
         for (size_t i = 1; i < found.size(); ++i) {
             if (used[i] || !matchable[i] || std::fabs(found[i].Km - k.Km) > tol) continue;
             if (best < 0 || std::fabs(found[i].Km - k.Km) < std::fabs(found[size_t(best)].Km - k.Km)) best = int(i);
         }
+        score.Matches.push_back(best);
         if (atThreshold) ++score.Either;
         // An optional event in the dead zone of the one before that was not told apart is part
         // of that one: its loss adds to the loss the other was found with.

@@ -74,6 +74,10 @@ struct TEventScore {
     double EndError = 0;                                               // km, found minus known
     std::vector<double> PositionErrors, LossErrors, ReflectanceErrors; // km, dB, dB (found minus known)
     std::string Missing; // the known events missed and the false events found, as text
+    // For each known event, in order, the index of the found event matched with it (-1: none);
+    // the index of the found end matched with the fibre end (-1: none).
+    std::vector<int> Matches;
+    int EndMatch = -1;
 };
 
 // Matches found events with known ones. Expected are the reflective known events and those
@@ -82,6 +86,9 @@ struct TEventScore {
 // none is false. The start event (the first found one) is not matched; the end event only with
 // the fibre end. The class character of every found expected event and of the end is checked:
 // '2' for a saturated reflection, '1' for another reflective one, '0' for none.
+// Whether a known event must be found: reflective, or a loss beyond the loss threshold's quarter
+// above it, and not optional.
+bool ExpectedEvent(const TKnownEvent& k, double lossThreshold);
 TEventScore ScoreEvents(const TKnownEvents& known, const std::vector<TFoundEvent>& found, double lossThreshold);
 // One line per event: "   12.7113 km  loss  0.209 dB  refl   -51.5 dB  1F9999".
 std::string EventLines(const std::vector<TFoundEvent>& events);

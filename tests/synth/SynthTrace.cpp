@@ -131,6 +131,12 @@ bool ApplyToken(const std::string& key, const std::string& value, TSynthDescript
         return true;
     }
     if (key == "top") return optional(d.Top);
+    if (key == "peakwidth") return number(d.PeakWidth);
+    if (key == "dbnoise") {
+        if (parts.size() != 2 || !ParseNumber(parts[0], d.PointNoiseNear) || !ParseNumber(parts[1], d.PointNoiseFar))
+            return Fail(error, "dbnoise needs near,far: " + value);
+        return true;
+    }
     if (key == "rise") return number(v) && integer(v, 0, 1, d.Rise);
     if (key == "uo") return number(d.UserOffsetKm);
     if (key == "lt") return optional(d.LossThreshold);
@@ -154,7 +160,7 @@ struct TSegmentSpan {
 };
 
 struct TReflection {
-    double Km, PulseKm, Power;
+    double Km, TopKm, Power; // TopKm: how long its top lasts
 };
 
 class TSynthModel {
@@ -202,8 +208,8 @@ public:
         }
         for (const TReflection& r : reflections) {
             if (z < r.Km) continue;
-            double past = z - r.Km - r.PulseKm;
-            p += past < 0 ? r.Power * Rise(z - r.Km) : r.Power * Rise(r.PulseKm) * Fall(past);
+            double past = z - r.Km - r.TopKm;
+            p += past < 0 ? r.Power * Rise(z - r.Km) : r.Power * Rise(r.TopKm) * Fall(past);
         }
         return p;
     }
@@ -266,7 +272,7 @@ private:
         double before = Backscatter(std::max(km, 0.0));
         double pw = PulseNsAt(km);
         double power = before * std::pow(10.0, (reflectance - d.Backscatter) * 0.1) / pw;
-        reflections.push_back({km, PulseKmAt(km), power});
+        reflections.push_back({km, PulseKmAt(km) * d.PeakWidth, power});
     }
 
     const TSynthDescription& d;
@@ -388,7 +394,8 @@ std::string FormatSynthDescription(const TSynthDescription& d) {
     text += d.Noise ? " noise=" + Num(d.NoiseFloor) : " noise=none";
     text += " seed=" + std::to_string(d.Seed) + " storednoise=" + Num(d.StoreNoiseFloor) + " edge=" + Num(d.EdgeRate) +
             " recovery=" + Num(d.RecoveryRate) + "," + Num(d.RecoveryDepth) + " top=" + Num(d.Top) +
-            " rise=" + Num(d.Rise) + " bandwidth=" + Num(d.Bandwidth) + " minlevel=" + Num(d.MinLevel) +
+            " rise=" + Num(d.Rise) + " peakwidth=" + Num(d.PeakWidth) + " dbnoise=" + Num(d.PointNoiseNear) + "," +
+            Num(d.PointNoiseFar) + " bandwidth=" + Num(d.Bandwidth) + " minlevel=" + Num(d.MinLevel) +
             " lead=" + Num(d.LeadPoints) + " uo=" + Num(d.UserOffsetKm) + " lt=" + Num(d.LossThreshold) +
             " rt=" + Num(d.ReflectanceThreshold) + " et=" + Num(d.EndThreshold) + " smoothed=" + Num(d.Smoothed) +
             " omid=" + d.ModuleId;
@@ -413,6 +420,10 @@ bool CheckSynthDescription(const TSynthDescription& d, std::string* error) {
         return Fail(error, "the top of the range must lie between the noise floor and 0 dB");
     if (d.Saturation < 0 || d.EdgeRate < 0 || d.RecoveryRate < 0)
         return Fail(error, "saturation and the edge and recovery rates cannot be negative");
+    if (!(d.PeakWidth >= 1 && d.PeakWidth <= 10)) return Fail(error, "a peak lasts 1 .. 10 pulse lengths");
+    if (!(d.PointNoiseNear >= 0 && d.PointNoiseFar >= 0 && d.PointNoiseNear <= 1 && d.PointNoiseFar <= 1) ||
+        (d.PointNoiseNear > 0) != (d.PointNoiseFar > 0))
+        return Fail(error, "the point noise needs near and far in 0 .. 1 dB, both or neither");
     return true;
 }
 
@@ -439,7 +450,7 @@ TSynthPower::~TSynthPower() = default;
 double TSynthPower::At(double km) const { return model->power.Power(km); }
 
 double SynthReflectionPeak(const TSynthDescription& d, double km) {
-    return SynthLevelAt(d, km + 0.999 * SynthPulseKm(d, km));
+    return SynthLevelAt(d, km + 0.999 * SynthPulseKm(d, km) * d.PeakWidth);
 }
 
 double SynthPulseKm(const TSynthDescription& d, double km) {
@@ -511,11 +522,18 @@ bool BuildSynthTrace(const TSynthDescription& d, TSorData& trace, std::string* e
 
     TSynthModel model(d, spans);
     TGauss gauss(d.Seed);
+    // The point noise in dB draws from a generator of its own: the linear noise of a seed stays
+    // what it was without it.
+    TGauss pointGauss(d.Seed ^ 0x9e3779b97f4a7c15ULL);
+    const bool pointNoise = d.Noise && d.PointNoiseNear > 0;
+    const double growth = pointNoise ? std::log(d.PointNoiseFar / d.PointNoiseNear) / 100 : 0; // per km
     const double sigma = std::pow(10.0, (d.NoiseFloor - 2.4) / 5);
     const double unit = std::pow(10.0, q.GetMinLevel() / 5); // linear 1 of the vendor scale
     const double top = SynthTop(d);
     for (int32_t i = 0; i < n; ++i) {
-        double p = model.Power(f.TimeToDistance(f.PointToTime(i)));
+        const double km = f.TimeToDistance(f.PointToTime(i));
+        double p = model.Power(km);
+        if (pointNoise) p *= std::pow(10.0, d.PointNoiseNear * std::exp(growth * km) * pointGauss.Next() / 5);
         if (d.Noise) p += sigma * gauss.Next();
         // Rounded to the nearest step; the receiver gives nothing above the top of its range.
         pts.SetValue(i, std::min(q.LinearToLevel(p / unit) - 0.0005, top));

@@ -11,7 +11,9 @@
 // (reached at once, or with a rise the receiver's rise at the edge rate), followed by the
 // receiver's fall at the edge rate (and, with a recovery tail, a slow fall of the part of it that
 // lies more than the tail's depth below the peak); the fibre end takes the backscatter to nothing
-// over one pulse length. Distances count from the front panel; a user offset only marks the end
+// over one pulse length. A reflection's top may last longer than the pulse (a receiver tail), and
+// the points may carry noise in dB that grows along the fibre as on measured traces, besides the
+// noise in linear power. Levels are stored to 0.001 dB. Distances count from the front panel; a user offset only marks the end
 // of the launch lead in GenParams. Gaussian noise is added in linear power and the result is
 // turned into levels by the vendor parameters' scale (whose zero lies at the minimum level),
 // clipped at the top of the receiver's range.
@@ -62,12 +64,18 @@ struct TSynthDescription {
     double RecoveryDepth = 20;   // dB below a reflection's peak where the slow tail takes over
     bool Rise = false;           // the receiver rises to a reflection at the edge rate, as a
                                  // receiver of that bandwidth does; false: at once
-    double Top = kNone;          // dB: the top of the receiver's range, where levels are clipped;
-                                 // none: the top of the scale (0 dB)
-    double Bandwidth = kNone;    // QZVParams BWU1 (dB/km); none: the edge rate; 0: not stored
-    double MinLevel = kNone;     // QZVParams minimum level; none: the rms noise level
-    int32_t LeadPoints = 0;      // points before distance 0
-    double UserOffsetKm = 0;     // GenParams UO: the launch lead, km from the front panel
+    double PeakWidth = 1;        // pulse lengths for which a reflection's top lasts (a receiver
+                                 // tail widens it beyond the pulse): 1 .. 10
+    // Point noise in dB (the standard deviation of one point's level, on top of the noise in
+    // linear power) at 0 km and at 100 km, growing geometrically along the fibre between and
+    // beyond; 0 at both: none. Measured traces show 0.002 dB near and 0.02 dB at 100 km.
+    double PointNoiseNear = 0, PointNoiseFar = 0;
+    double Top = kNone;       // dB: the top of the receiver's range, where levels are clipped;
+                              // none: the top of the scale (0 dB)
+    double Bandwidth = kNone; // QZVParams BWU1 (dB/km); none: the edge rate; 0: not stored
+    double MinLevel = kNone;  // QZVParams minimum level; none: the rms noise level
+    int32_t LeadPoints = 0;   // points before distance 0
+    double UserOffsetKm = 0;  // GenParams UO: the launch lead, km from the front panel
     // Thresholds stored in FxdParams (dB; none: the block's defaults): loss, reflectance, end.
     double LossThreshold = kNone, ReflectanceThreshold = kNone, EndThreshold = kNone;
     bool Smoothed = false; // QZVParams flag "shown smoothed"

@@ -62,9 +62,9 @@ TEST(SynthTrace, Description) {
     EXPECT_EQ(d.ModuleId, "OM7");
     EXPECT_FALSE(Describe("noise=none").Noise);
 
-    for (const char* bad :
-         {"colour=red", "pulse=abc", "event=5", "event=1,2,3,4,5", "segment=100,1", "points=0", "wavelength=1550.5",
-          "points=99999999", "end=", "=5", "length", "recovery=20", "recovery=a,b", "uo=x", "lt=-"}) {
+    for (const char* bad : {"colour=red", "pulse=abc", "event=5", "event=1,2,3,4,5", "segment=100,1", "points=0",
+                            "wavelength=1550.5", "points=99999999", "end=", "=5", "length", "recovery=20",
+                            "recovery=a,b", "uo=x", "lt=-", "dbnoise=0.002", "dbnoise=a,b", "peakwidth=x"}) {
         TSynthDescription x;
         std::string error;
         EXPECT_FALSE(ParseSynthDescription(bad, x, &error)) << bad;
@@ -76,6 +76,8 @@ TEST(SynthTrace, Description) {
     EXPECT_FALSE(BuildSynthTrace(Describe("index=0"), trace, &error));
     EXPECT_FALSE(BuildSynthTrace(Describe("spacing=-1"), trace, &error));
     EXPECT_FALSE(BuildSynthTrace(Describe("recovery=-5,20"), trace, &error));
+    for (const char* bad : {"peakwidth=0.5", "peakwidth=11", "dbnoise=0,0.02", "dbnoise=0.002,-1", "dbnoise=2,2"})
+        EXPECT_FALSE(BuildSynthTrace(Describe(bad), trace, &error)) << bad;
 }
 
 // A launch lead and the thresholds are stored where the analysis reads them; the data stay those
@@ -207,7 +209,7 @@ TEST(SynthTrace, DescriptionText) {
                                    "level=-8.25 front=none saturation=1.5 event=5,0.2 event=9.5,0.4,-48,0.36 "
                                    "end=16,-14 noise=-32.5 seed=9 storednoise=0 edge=3000 recovery=20,15 top=-2 "
                                    "rise=1 bandwidth=0 minlevel=-40 lead=12 uo=0.1 lt=0.05 rt=-65 et=3 smoothed=1 "
-                                   "omid=OM7");
+                                   "omid=OM7 peakwidth=1.5 dbnoise=0.002,0.02");
     TSynthDescription back;
     std::string error;
     ASSERT_TRUE(ParseSynthDescription(FormatSynthDescription(d), back, &error)) << error;
@@ -288,4 +290,53 @@ TEST(SynthTrace, Tool) {
     EXPECT_TRUE(ReadFileBytes(bad).empty());
     EXPECT_NE(std::system((tool + " -f " + scratch + "/missing.txt " + bad + " 2>/dev/null").c_str()), 0);
     EXPECT_NE(std::system((tool + " 2>/dev/null").c_str()), 0);
+}
+
+// A receiver tail holds a reflection's top for more than the pulse: the top lasts peakwidth pulse
+// lengths at the same height, then falls at the edge rate; the backscatter's step still spreads
+// over one pulse.
+TEST(SynthTrace, ReflectionTopOutlastsThePulse) {
+    const std::string base = "length=10 noise=none front=none level=-20 edge=5000 event=5,0.5,-40 end=8";
+    const double pulseKm = TimeToDistance(ScaleByFive(100), 1.4682);
+    const TSynthDescription plain = Describe(base), wide = Describe(base + " peakwidth=1.8");
+    const double top = SynthLevelAt(plain, 5 + 0.5 * pulseKm);
+    EXPECT_NEAR(SynthLevelAt(wide, 5 + 0.5 * pulseKm), top, 1e-9);
+    EXPECT_NEAR(SynthLevelAt(wide, 5 + 1.7 * pulseKm), top, 0.01); // the top, over the backscatter after the loss
+    EXPECT_LT(SynthLevelAt(plain, 5 + 1.7 * pulseKm), top - 5);
+    EXPECT_NEAR(SynthReflectionPeak(wide, 5), SynthLevelAt(wide, 5 + 1.799 * pulseKm), 1e-6);
+    // Past the top the backscatter after the loss, as without the tail.
+    EXPECT_NEAR(SynthLevelAt(wide, 5 + 3 * pulseKm), SynthLevelAt(plain, 5 + 3 * pulseKm), 1e-6);
+}
+
+// Point noise in dB grows geometrically along the fibre, from its value at 0 km to its value at
+// 100 km, whatever the level; it leaves the linear noise of the seed as it was, and the levels are
+// stored to 0.001 dB.
+TEST(SynthTrace, PointNoiseGrowsAlongTheFibre) {
+    const std::string base = "pulse=1000 spacing=5 length=110 noise=-62 level=-2 att=0.1 front=none seed=5";
+    TSorData quiet, noisy;
+    ASSERT_TRUE(BuildSynthTrace(base, quiet));
+    ASSERT_TRUE(BuildSynthTrace(base + " dbnoise=0.002,0.02", noisy));
+    // The standard deviation of the difference from the quiet trace over a kilometre.
+    auto sd = [&](double km) {
+        double s = 0, s2 = 0;
+        int n = 0;
+        for (int32_t i = PointAt(noisy, km); i < PointAt(noisy, km + 1); ++i, ++n) {
+            const double e = noisy.GetLevel(i) - quiet.GetLevel(i);
+            s += e;
+            s2 += e * e;
+        }
+        return std::sqrt(s2 / n - (s / n) * (s / n));
+    };
+    // The linear noise of 62 dB down adds under 0.001 dB near; the quantisation 0.0003 dB rms.
+    EXPECT_NEAR(sd(2), 0.002 * std::pow(10.0, 0.025), 0.0004);
+    EXPECT_NEAR(sd(50), 0.002 * std::pow(10.0, 0.505), 0.001);
+    EXPECT_NEAR(sd(100), 0.02 * std::pow(10.0, 0.005), 0.002);
+    for (int32_t i = 0; i < noisy.GetPointCount(); i += 997) {
+        const double steps = noisy.GetLevel(i) * 1000;
+        ASSERT_NEAR(steps, std::round(steps), 1e-6) << i;
+    }
+    // The same seed without point noise gives the same trace as before it existed.
+    TSorData again;
+    ASSERT_TRUE(BuildSynthTrace(base + " dbnoise=0,0", again));
+    for (int32_t i = 0; i < quiet.GetPointCount(); i += 101) ASSERT_EQ(again.GetLevel(i), quiet.GetLevel(i)) << i;
 }

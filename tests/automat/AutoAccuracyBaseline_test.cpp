@@ -1,0 +1,87 @@
+// The analysis held to its committed accuracy baseline (tests/automat/data/accuracy-baseline.txt):
+// every generated accuracy class and every sample trace of another maker is analysed again and
+// compared event by event with the baseline (CompareWithBaseline). A lost event, a class that
+// changes and an impossible value the baseline does not list fail, each naming the trace, the
+// event and what changed; gains are printed. After a change of the analysis that the report
+// shows to be worth it, write the baseline again:
+//   build/bench/AutomatAccuracy_bench --write-baseline tests/automat/data/accuracy-baseline.txt
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "model/SorData.h"
+#include "model/SorFile.h"
+#include "support/TestData.h"
+#include "synth/AccuracyBaseline.h"
+#include "synth/AccuracyClasses.h"
+#include "synth/AccuracyReport.h"
+
+namespace {
+
+const char* const kRegenerate =
+    "build/bench/AutomatAccuracy_bench --write-baseline tests/automat/data/accuracy-baseline.txt";
+
+std::map<std::string, TAccuracyTrace> LoadBaseline() {
+    std::map<std::string, TAccuracyTrace> byName;
+    const std::string text = ReadFileText(VANTREL_ACCURACY_BASELINE);
+    EXPECT_FALSE(text.empty()) << "cannot read the baseline " << VANTREL_ACCURACY_BASELINE;
+    std::vector<TAccuracyTrace> traces;
+    std::string error;
+    EXPECT_TRUE(ParseAccuracyBaseline(text, traces, &error)) << VANTREL_ACCURACY_BASELINE << ": " << error;
+    for (TAccuracyTrace& t : traces) byName[t.Name] = std::move(t);
+    return byName;
+}
+
+// Holds the report now against the baseline's: failures fail the test, gains and other changes
+// are printed.
+void Check(const std::map<std::string, TAccuracyTrace>& baseline, TAccuracyTrace now) {
+    FormatAccuracyTrace(now); // the rows' text for the messages
+    const auto it = baseline.find(now.Name);
+    if (it == baseline.end()) {
+        ADD_FAILURE() << now.Name << " is not in the baseline; write it again: " << kRegenerate;
+        return;
+    }
+    const TBaselineChanges c = CompareWithBaseline(it->second, now);
+    for (const std::string& f : c.Failures) ADD_FAILURE() << f;
+    for (const std::string& s : c.Improvements) std::cout << "[  GAIN    ] " << s << "\n";
+    for (const std::string& s : c.Notes) std::cout << "[  CHANGE  ] " << s << "\n";
+    for (const std::string& s : c.Known) std::cout << "[  KNOWN   ] " << s << "\n";
+    if (!c.Improvements.empty())
+        std::cout << "[  GAIN    ] " << now.Name << ": the baseline may be written again: " << kRegenerate << "\n";
+}
+
+} // namespace
+
+TEST(AutoAccuracyBaseline, GeneratedClasses) {
+    const auto baseline = LoadBaseline();
+    std::vector<std::string> names;
+    for (const TAccuracyClassTrace& c : AccuracyClassTraces()) {
+        SCOPED_TRACE(c.Name);
+        TAccuracyTrace t = ReportGeneratedTrace(c);
+        t.Name = "synth/" + t.Name;
+        names.push_back(t.Name);
+        Check(baseline, std::move(t));
+    }
+    // Every generated trace of the baseline is still one of the classes.
+    for (const auto& [name, t] : baseline)
+        if (name.rfind("synth/", 0) == 0 && std::find(names.begin(), names.end(), name) == names.end())
+            ADD_FAILURE() << name << " of the baseline is no longer generated; write it again: " << kRegenerate;
+}
+
+TEST(AutoAccuracyBaseline, SampleTraces) {
+    VANTREL_REQUIRE_SAMPLES();
+    const auto baseline = LoadBaseline();
+    for (const std::string& path : SampleTraceFiles()) {
+        const std::string name = "sor/" + path.substr(path.find_last_of('/') + 1);
+        SCOPED_TRACE(name);
+        TSorData trace;
+        TSorFile f(path.c_str(), "rb");
+        ASSERT_NO_THROW(trace.Read(&f));
+        ASSERT_EQ(f.status, sfOk);
+        Check(baseline, ReportSampleTrace(name, trace));
+    }
+}
