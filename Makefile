@@ -6,6 +6,10 @@ ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
+# Most tests wait (on a link's deadline, a simulated instrument, a child program) rather than
+# compute, so `make test` runs twice as many at once as it builds units: half the wall time of
+# the tests on two cores, for the same CPU time.
+TEST_JOBS  ?= $(shell echo $$(( $(JOBS) * 2 )))
 ARGS       ?=
 FUZZ_SECONDS ?= 60
 
@@ -74,7 +78,7 @@ try-instrument: configure
 	scripts/try-instrument --build $(BUILD) $(if $(FIBRE),--fibre "$(FIBRE)") -- $(ARGS)
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS)
 
 bench: build
 	@for b in $(BUILD)/bench/*; do \
