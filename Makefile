@@ -23,7 +23,7 @@ WERROR ?=
 # Empty: the build type's own debug information. Like WERROR, it also applies to a build folder
 # configured before.
 DEBUG_INFO ?=
-# UNITY=N compiles the program's units in batches of N (one unit each): a third less compile
+# UNITY=N compiles the program's units in batches of N (one unit each): a quarter less compile
 # time for a build made afresh, but a change recompiles its whole batch. CI's build does so; the
 # sanitizer, thread and fuzz builds always do (UNITY_CHECKS, unless UNITY is given). Like WERROR,
 # it also applies to a build folder configured before; UNITY=0 turns it off again.
