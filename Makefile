@@ -6,6 +6,10 @@ ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
+# Most tests wait (on a link's deadline, a simulated instrument, a child program) rather than
+# compute, so `make test` runs twice as many at once as it builds units: half the wall time of
+# the tests on two cores, for the same CPU time.
+TEST_JOBS  ?= $(shell echo $$(( $(JOBS) * 2 )))
 ARGS       ?=
 FUZZ_SECONDS ?= 60
 
@@ -19,8 +23,14 @@ WERROR ?=
 # Empty: the build type's own debug information. Like WERROR, it also applies to a build folder
 # configured before.
 DEBUG_INFO ?=
+# UNITY=N compiles the program's units in batches of N (one unit each): a quarter less compile
+# time for a build made afresh, but a change recompiles its whole batch. CI's build does so; the
+# sanitizer, thread and fuzz builds always do (UNITY_CHECKS, unless UNITY is given). Like WERROR,
+# it also applies to a build folder configured before; UNITY=0 turns it off again.
+UNITY ?=
+UNITY_CHECKS := $(or $(UNITY),16)
 CMAKE_OPTS := $(CMAKE_GEN) $(if $(WERROR),-DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR)) \
-  $(if $(DEBUG_INFO),-DVANTREL_DEBUG_INFO=$(DEBUG_INFO))
+  $(if $(DEBUG_INFO),-DVANTREL_DEBUG_INFO=$(DEBUG_INFO)) $(if $(UNITY),-DVANTREL_UNITY_BATCH=$(UNITY))
 # Configures BUILD again when its cache holds another value of the variable $(1) than $(2).
 cache_holds = grep -q '^$(1):[A-Z]*=$(2)$$' $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -D$(1)=$(2)
 
@@ -40,6 +50,9 @@ ifneq ($(WERROR),)
 endif
 ifneq ($(DEBUG_INFO),)
 	@$(call cache_holds,VANTREL_DEBUG_INFO,$(DEBUG_INFO))
+endif
+ifneq ($(UNITY),)
+	@$(call cache_holds,VANTREL_UNITY_BATCH,$(UNITY))
 endif
 
 build: configure
@@ -65,7 +78,7 @@ try-instrument: configure
 	scripts/try-instrument --build $(BUILD) $(if $(FIBRE),--fibre "$(FIBRE)") -- $(ARGS)
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS)
 
 bench: build
 	@for b in $(BUILD)/bench/*; do \
@@ -74,7 +87,8 @@ bench: build
 
 # The tests that need no widgets, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: deps
-	cmake -S . -B $(ASAN_BUILD) $(CMAKE_OPTS) -DCMAKE_BUILD_TYPE=Debug -DVANTREL_GUI=OFF -DVANTREL_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) $(CMAKE_OPTS) -DCMAKE_BUILD_TYPE=Debug -DVANTREL_GUI=OFF -DVANTREL_SANITIZE=ON \
+	  -DVANTREL_UNITY_BATCH=$(UNITY_CHECKS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
@@ -82,7 +96,8 @@ test-sanitize: deps
 # The tests that run threads (test folders declared with THREADS: links, the instrument
 # simulator, the device object, the measurement loop), built with ThreadSanitizer.
 test-threads: deps
-	cmake -S . -B $(TSAN_BUILD) $(CMAKE_OPTS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_GUI=OFF -DVANTREL_TSAN=ON
+	cmake -S . -B $(TSAN_BUILD) $(CMAKE_OPTS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_GUI=OFF -DVANTREL_TSAN=ON \
+	  -DVANTREL_UNITY_BATCH=$(UNITY_CHECKS)
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target threaded_tests
 	cd $(TSAN_BUILD) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 	  ctest --output-on-failure -j $(JOBS) -L threads
@@ -93,7 +108,8 @@ test-threads: deps
 # SOR reader also starts from the sample traces beside the repository when they are there.
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(CMAKE_OPTS) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DVANTREL_GUI=OFF -DVANTREL_FUZZ=ON
+	  -DVANTREL_GUI=OFF -DVANTREL_FUZZ=ON \
+	  -DVANTREL_UNITY_BATCH=$(UNITY_CHECKS)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	@set -e; for f in $(FUZZ_BUILD)/fuzz/*_fuzzer; do \
 	  [ -x "$$f" ] || continue; name=$$(basename $$f); \

@@ -57,6 +57,8 @@ public:
     virtual int32_t GetSize();
     virtual int GetBlockType();
     virtual uint16_t GetSupportedRevision();
+    // Does nothing: copies are made by each block class's own typed Assign, which is not
+    // virtual and stands beside this one (each class declares `using TSorBlock::Assign`).
     virtual void Assign(const TSorBlock* other);
     virtual void ReadWithRevision(TSorFile* f, uint16_t rev);
     virtual void WriteWithRevision(TSorFile* f, uint16_t rev);

@@ -7,6 +7,7 @@
 class TSorBlockMapBlockInfo : public TSorBlock {
 public:
     TSorBlockMapBlockInfo();
+    using TSorBlock::Assign;
     void Assign(const TSorBlockMapBlockInfo& other);
 
     int IsEmpty() override { return 0; }
@@ -26,6 +27,7 @@ class TSorBlockMap : public TSorBlock {
 public:
     TSorBlockMap();
     ~TSorBlockMap();
+    using TSorBlock::Assign;
     void Assign(const TSorBlockMap& other);
 
     int IsEmpty() override { return 0; }

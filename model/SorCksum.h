@@ -7,6 +7,7 @@
 class TSorBlockCRC : public TSorBlock {
 public:
     TSorBlockCRC();
+    using TSorBlock::Assign;
     void Assign(const TSorBlockCRC& other);
 
     int IsEmpty() override { return 0; }

@@ -16,6 +16,7 @@ public:
 
     TSorBlockDataPoints1SF();
     ~TSorBlockDataPoints1SF() override;
+    using TSorBlock::Assign;
     void Assign(const TSorBlockDataPoints1SF& other);
 
     int IsEmpty() override { return TPS == 0; }
@@ -52,6 +53,7 @@ public:
 
     TSorBlockDataPoints();
     ~TSorBlockDataPoints();
+    using TSorBlock::Assign;
     void Assign(const TSorBlockDataPoints& other);
 
     int IsEmpty() override { return TNDP == 0; }

@@ -52,6 +52,7 @@ public:
     int32_t CalcDataSize();
     // Copies the texts and the payload of the source; a null source raises "Null pointer
     // exception".
+    using TSorBlock::Assign;
     void Assign(const TEmbData1E* source);
 
     // The texts of the record.
@@ -104,6 +105,7 @@ public:
     void Clear();
     // Copies the id, the revision and every record of the source; a null source raises "Null
     // pointer exception".
+    using TSorBlock::Assign;
     void Assign(const TSorBlockEmbData* source);
     // Appends a record (owned from then on), TNED := the new count; returns the record.
     TEmbData1E* Add(TEmbData1E* record);

@@ -9,6 +9,7 @@
 class TSorBlockFixedParameters : public TSorBlock {
 public:
     TSorBlockFixedParameters();
+    using TSorBlock::Assign;
     void Assign(const TSorBlockFixedParameters& other);
 
     int IsEmpty() override { return 0; }

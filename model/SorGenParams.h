@@ -6,6 +6,7 @@
 class TSorBlockGeneralParameters : public TSorBlock {
 public:
     TSorBlockGeneralParameters();
+    using TSorBlock::Assign;
     void Assign(const TSorBlockGeneralParameters& other);
 
     int IsEmpty() override { return 0; }

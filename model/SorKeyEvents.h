@@ -11,6 +11,7 @@
 class TSorBlockKeyEvents1E : public TSorBlock {
 public:
     TSorBlockKeyEvents1E();
+    using TSorBlock::Assign;
     void Assign(const TSorBlockKeyEvents1E& other);
 
     int IsEmpty() override { return 0; }
@@ -52,6 +53,7 @@ class TSorBlockKeyEvents : public TSorBlock {
 public:
     TSorBlockKeyEvents();
     ~TSorBlockKeyEvents();
+    using TSorBlock::Assign;
     void Assign(const TSorBlockKeyEvents& other);
 
     int IsEmpty() override { return 0; }

@@ -10,6 +10,7 @@ class TSorBlockLinkParamLandmark : public TSorBlock {
 public:
     TSorBlockLinkParamLandmark();
     // Copies every field; nothing when the source is this landmark.
+    using TSorBlock::Assign;
     void Assign(const TSorBlockLinkParamLandmark& other);
 
     int IsEmpty() override { return 0; }
@@ -42,6 +43,7 @@ public:
     TSorBlockLinkParameters();
     ~TSorBlockLinkParameters();
     // Revision, TNL and a deep copy of every landmark; LandmarkNumbers stays as it is.
+    using TSorBlock::Assign;
     void Assign(const TSorBlockLinkParameters& other);
 
     int IsEmpty() override { return TNL == 0; }

@@ -10,6 +10,7 @@ class TSorBlockQZVEvents1E : public TSorBlock {
 public:
     TSorBlockQZVEvents1E();
     // Copies the revision and every field; nothing when the source is this section.
+    using TSorBlock::Assign;
     void Assign(const TSorBlockQZVEvents1E& other);
 
     int IsEmpty() override { return 0; }
@@ -41,6 +42,7 @@ public:
     TSorBlockQZVEvents();
     ~TSorBlockQZVEvents();
     // Deep copy of the source's sections; nothing when the source is this block.
+    using TSorBlock::Assign;
     void Assign(const TSorBlockQZVEvents& other);
 
     int IsEmpty() override { return 0; } // written also when it holds no section

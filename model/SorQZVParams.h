@@ -47,6 +47,7 @@ public:
 
     TSorBlockQZVParameters();
     // Copies the revision and every member, arrays included; nothing when the source is this block.
+    using TSorBlock::Assign;
     void Assign(const TSorBlockQZVParameters& other);
 
     int IsEmpty() override { return 0; }

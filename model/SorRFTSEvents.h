@@ -82,6 +82,7 @@ public:
     // Everything but the id, with deep copies of the records.
     TSorBlockRFTSEvents& operator=(const TSorBlockRFTSEvents& other);
     // As the assignment; a null source raises "Null pointer exception".
+    using TSorBlock::Assign;
     void Assign(const TSorBlockRFTSEvents* source);
 
     // Empty while no level name is set.

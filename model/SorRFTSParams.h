@@ -20,6 +20,7 @@ public:
     // Everything but the id, with deep copies of the lists.
     TSorBlockRFTSParameters& operator=(const TSorBlockRFTSParameters& other);
     // As the assignment; a null source raises "Null pointer exception".
+    using TSorBlock::Assign;
     void Assign(const TSorBlockRFTSParameters* source);
 
     int IsEmpty() override { return TNL == 0; }

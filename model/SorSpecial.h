@@ -12,6 +12,7 @@ public:
     // A block of n bytes as a Map entry lists it. The bytes are allocated by Read, once n has
     // been checked against the data that remains, or set with SetBytes.
     explicit TSorBlockSpecial(int32_t n);
+    using TSorBlock::Assign;
     void Assign(const TSorBlockSpecial& other);
 
     int IsEmpty() override { return Length == 0; }

@@ -6,6 +6,7 @@
 class TSorBlockSupplierParameters : public TSorBlock {
 public:
     TSorBlockSupplierParameters();
+    using TSorBlock::Assign;
     void Assign(const TSorBlockSupplierParameters& other);
 
     int IsEmpty() override { return 0; }

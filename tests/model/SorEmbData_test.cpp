@@ -226,9 +226,9 @@ TEST(SorEmbData, DamagedRecords) {
     EXPECT_THROW(rec.Read(nullptr), TSorError);
     EXPECT_THROW(rec.Write(nullptr), TSorError);
     EXPECT_THROW(rec.Dump(nullptr), TSorError);
-    EXPECT_THROW(rec.Assign(nullptr), TSorError);
+    EXPECT_THROW(rec.Assign(static_cast<const TEmbData1E*>(nullptr)), TSorError);
     EXPECT_THROW(block.Read(nullptr), TSorError);
-    EXPECT_THROW(block.Assign(nullptr), TSorError);
+    EXPECT_THROW(block.Assign(static_cast<const TSorBlockEmbData*>(nullptr)), TSorError);
 }
 
 // Nested traces are read to a depth of four below the file's own trace; a fifth level fails

@@ -244,7 +244,8 @@ TEST(RFTSEvents, CopiesAreDeep) {
     EXPECT_EQ(assigned.id, "RFTSEvents");
     TSorBlockRFTSEvents viaAssign;
     viaAssign.Assign(&src);
-    ExpectModelError([&] { viaAssign.Assign(nullptr); }, "Null pointer exception");
+    ExpectModelError([&] { viaAssign.Assign(static_cast<const TSorBlockRFTSEvents*>(nullptr)); },
+                     "Null pointer exception");
 
     for (TSorBlockRFTSEvents* copy : {&constructed, &assigned, &viaAssign}) {
         EXPECT_EQ(copy->revision, 202);

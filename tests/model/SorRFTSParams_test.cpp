@@ -211,7 +211,8 @@ TEST(RFTSParameters, CopiesAreDeep) {
 
     TSorBlockRFTSParameters viaAssign;
     viaAssign.Assign(&src);
-    ExpectModelError([&] { viaAssign.Assign(nullptr); }, "Null pointer exception");
+    ExpectModelError([&] { viaAssign.Assign(static_cast<const TSorBlockRFTSParameters*>(nullptr)); },
+                     "Null pointer exception");
 
     for (TSorBlockRFTSParameters* copy : {&constructed, &assigned, &viaAssign}) {
         EXPECT_EQ(copy->BlockSet.Thresholds[0].AbsoluteThreshold, 11);
