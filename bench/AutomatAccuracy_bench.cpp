@@ -34,6 +34,7 @@
 #include "libs/automat/AutoMath.h"
 #include "model/SorData.h"
 #include "model/SorFile.h"
+#include "support/SorFixtures.h"
 #include "synth/AccuracyClasses.h"
 #include "synth/AccuracyReport.h"
 #include "synth/EventScore.h"
@@ -447,21 +448,11 @@ int ShowOne(const std::string& text) {
     return 0;
 }
 
-bool ReadTrace(const std::string& path, TSorData& trace) {
-    TSorFile f(path.c_str(), "rb");
-    try {
-        trace.Read(&f);
-    } catch (...) {
-        return false;
-    }
-    return f.status == sfOk;
-}
-
 // The maker's stored events of a sample trace, the events of our analysis with the given loss
 // threshold (the trace's own reflectance and end thresholds), and the score.
 int ShowSample(const std::string& path, double lossThreshold) {
     TSorData trace;
-    if (!ReadTrace(path, trace)) {
+    if (!sorfix::ReadTraceFile(path, trace)) {
         std::fprintf(stderr, "cannot read %s\n", path.c_str());
         return 2;
     }
@@ -523,7 +514,7 @@ std::string BaselineText() {
     for (const std::string& path : SampleFiles()) {
         TSorData trace;
         TAccuracyTrace t;
-        if (!ReadTrace(path, trace)) {
+        if (!sorfix::ReadTraceFile(path, trace)) {
             text += "\n# cannot read " + path + "\n";
             continue;
         }
@@ -587,7 +578,7 @@ void ReportSamples() {
                 "code", "end", "end m", "EEL", "ORL", "maker");
     for (const std::string& path : files) {
         TSorData trace;
-        if (!ReadTrace(path, trace)) continue;
+        if (!sorfix::ReadTraceFile(path, trace)) continue;
         const TKnownEvents known = MakerEvents(trace);
         const double makerOrl = trace.KeyEvents->GetOpticalReturnLoss();
         const double lossThreshold = trace.FxdParams->LT != 0 ? trace.FxdParams->GetLossThreshold() : kLossThreshold;
@@ -603,30 +594,6 @@ void ReportSamples() {
     }
     std::printf("(code: events whose class differs from the maker's; end m: our end minus the maker's; ORL: ours\n"
                 " and the maker's stored one, 0 for none)\n");
-}
-
-// Switches the detection's rules of a comma-separated list of names on or off.
-bool SwitchRules(const char* list, bool on) {
-    size_t count = 0;
-    const automat::TEngineRules::TName* names = automat::TEngineRules::Names(count);
-    const std::string text = list;
-    for (size_t at = 0; at <= text.size();) {
-        size_t comma = text.find(',', at);
-        if (comma == std::string::npos) comma = text.size();
-        const std::string name = text.substr(at, comma - at);
-        bool known = name.empty();
-        for (size_t k = 0; k < count; ++k)
-            if (name == names[k].Name) {
-                ReportRules().*names[k].Flag = on;
-                known = true;
-            }
-        if (!known) {
-            std::fprintf(stderr, "unknown rule %s\n", name.c_str());
-            return false;
-        }
-        at = comma + 1;
-    }
-    return true;
 }
 
 } // namespace
@@ -645,8 +612,8 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (std::strcmp(argv[i], "--write-baseline") == 0 && i + 1 < argc) return WriteBaseline(argv[i + 1]);
-        if (std::strcmp(argv[i], "-off") == 0 && i + 1 < argc && !SwitchRules(argv[++i], false)) return 2;
-        if (std::strcmp(argv[i], "-on") == 0 && i + 1 < argc && !SwitchRules(argv[++i], true)) return 2;
+        if (std::strcmp(argv[i], "-off") == 0 && i + 1 < argc && !SwitchReportRules(argv[++i], false)) return 2;
+        if (std::strcmp(argv[i], "-on") == 0 && i + 1 < argc && !SwitchReportRules(argv[++i], true)) return 2;
         if (std::strcmp(argv[i], "-v") == 0) verbose = true;
         if (std::strcmp(argv[i], "-n") == 0 && i + 1 < argc) only = std::atoi(argv[++i]);
         if (std::strcmp(argv[i], "-D") == 0 && i + 1 < argc) describe = std::atoi(argv[++i]);

@@ -24,53 +24,19 @@
 #include "libs/automat/AutoEngineRules.h"
 #include "model/SorData.h"
 #include "model/SorFile.h"
+#include "support/SorFixtures.h"
+#include "synth/AccuracyReport.h"
 #include "synth/EventScore.h"
 #include "synth/SynthTrace.h"
 
 namespace {
 
-automat::TEngineRules gRules;
-
-bool SetRules(const char* list, bool on) {
-    size_t count = 0;
-    const automat::TEngineRules::TName* names = automat::TEngineRules::Names(count);
-    std::string text = list;
-    size_t at = 0;
-    while (at <= text.size()) {
-        size_t comma = text.find(',', at);
-        if (comma == std::string::npos) comma = text.size();
-        const std::string name = text.substr(at, comma - at);
-        bool known = name.empty();
-        for (size_t i = 0; i < count; ++i)
-            if (name == names[i].Name) {
-                gRules.*names[i].Flag = on;
-                known = true;
-            }
-        if (!known) {
-            std::fprintf(stderr, "unknown rule %s\n", name.c_str());
-            return false;
-        }
-        at = comma + 1;
-    }
-    return true;
-}
-
 std::vector<TFoundEvent> AnalyseTrace(TSorData& trace, double lossThreshold) {
     trace.FxdParams->SetLossThreshold(lossThreshold);
     automat::TAuto a;
-    a.Rules = gRules;
+    a.Rules = ReportRules();
     a.Analyse(&trace, nullptr, 1, 1);
     return KeyEventsOf(trace);
-}
-
-bool ReadTrace(const std::string& path, TSorData& trace) {
-    TSorFile f(path.c_str(), "rb");
-    try {
-        trace.Read(&f);
-    } catch (...) {
-        return false;
-    }
-    return f.status == sfOk;
 }
 
 std::string Describe(const TFoundEvent& e) {
@@ -85,7 +51,7 @@ struct TTotals {
 
 void ReportTrace(const std::string& path, bool quiet, TTotals& totals) {
     TSorData trace;
-    if (!ReadTrace(path, trace)) {
+    if (!sorfix::ReadTraceFile(path, trace)) {
         std::printf("%s: cannot read\n", path.c_str());
         return;
     }
@@ -170,7 +136,7 @@ int ShowGenerated(const std::string& text) {
 
 int ShowLevels(const std::string& path, double km1, double km2) {
     TSorData trace;
-    if (!ReadTrace(path, trace)) return 2;
+    if (!sorfix::ReadTraceFile(path, trace)) return 2;
     const int32_t n = trace.GetPointCount();
     for (int32_t i = 0; i < n; ++i) {
         const double km = trace.PointToDistance(i);
@@ -189,11 +155,11 @@ int main(int argc, char** argv) {
             size_t count = 0;
             const automat::TEngineRules::TName* names = automat::TEngineRules::Names(count);
             for (size_t k = 0; k < count; ++k)
-                std::printf("%-18s %s\n", names[k].Name, gRules.*names[k].Flag ? "on" : "off");
+                std::printf("%-18s %s\n", names[k].Name, ReportRules().*names[k].Flag ? "on" : "off");
             return 0;
         }
         if ((std::strcmp(argv[i], "-off") == 0 || std::strcmp(argv[i], "-on") == 0) && i + 1 < argc) {
-            if (!SetRules(argv[i + 1], argv[i][2] == 'n')) return 2;
+            if (!SwitchReportRules(argv[i + 1], argv[i][2] == 'n')) return 2;
             ++i;
         } else if (std::strcmp(argv[i], "-q") == 0) {
             quiet = true;

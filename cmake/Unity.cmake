@@ -11,17 +11,6 @@ set(VANTREL_UNITS_ALONE
   tests/sim/SimMeasure.cpp # Be16, as in SimDsp.cpp
 )
 
-# The folders the build has read, from DIR down, into the variable OUT.
-function(vantrel_read_folders dir out)
-  set(all ${dir})
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(sub ${subdirs})
-    vantrel_read_folders(${sub} below)
-    list(APPEND all ${below})
-  endforeach()
-  set(${out} ${all} PARENT_SCOPE)
-endfunction()
-
 # Once every folder is read: the units of VANTREL_UNITS_ALONE in the folders this build has are
 # kept out of the batches.
 function(vantrel_units_alone_done)

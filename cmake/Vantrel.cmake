@@ -1,5 +1,16 @@
 # Helpers shared by the folders' CMakeLists.
 
+# The folders the build has read, from DIR down, into the variable OUT.
+function(vantrel_read_folders dir out)
+  set(all ${dir})
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    vantrel_read_folders(${sub} below)
+    list(APPEND all ${below})
+  endforeach()
+  set(${out} ${all} PARENT_SCOPE)
+endfunction()
+
 include(${CMAKE_CURRENT_LIST_DIR}/VersionRecord.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/FloorCheck.cmake)
 

@@ -22,6 +22,17 @@ inline Bytes WriteBytes(TSorData& trace) {
     return Bytes(f.buffer, f.buffer + f.size);
 }
 
+// Reads a trace file whole; false when it cannot be opened or read.
+inline bool ReadTraceFile(const std::string& path, TSorData& trace) {
+    TSorFile f(path.c_str(), "rb");
+    try {
+        trace.Read(&f);
+    } catch (...) {
+        return false;
+    }
+    return f.status == sfOk;
+}
+
 // Reads bytes into the trace; returns the stream status (exceptions pass to the caller).
 inline int ReadBytes(TSorData& trace, const Bytes& bytes) {
     TSorFile f(nullptr, "m");

@@ -126,6 +126,29 @@ automat::TEngineRules& ReportRules() {
     return rules;
 }
 
+bool SwitchReportRules(const char* list, bool on) {
+    size_t count = 0;
+    const automat::TEngineRules::TName* names = automat::TEngineRules::Names(count);
+    const std::string text = list;
+    for (size_t at = 0; at <= text.size();) {
+        size_t comma = text.find(',', at);
+        if (comma == std::string::npos) comma = text.size();
+        const std::string name = text.substr(at, comma - at);
+        bool known = name.empty();
+        for (size_t k = 0; k < count; ++k)
+            if (name == names[k].Name) {
+                ReportRules().*names[k].Flag = on;
+                known = true;
+            }
+        if (!known) {
+            std::fprintf(stderr, "unknown rule %s\n", name.c_str());
+            return false;
+        }
+        at = comma + 1;
+    }
+    return true;
+}
+
 TAccuracyCounts CountRows(const TAccuracyTrace& t) {
     TAccuracyCounts c;
     for (const TAccuracyRow& r : t.Rows) {

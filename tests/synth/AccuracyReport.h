@@ -88,4 +88,7 @@ std::string AccuracyReportHeader();
 // The detection's rules the report's analyses run with: the shipped defaults unless a tool
 // switches one to see what it gains and costs.
 automat::TEngineRules& ReportRules();
+// Switches the rules of a comma-separated list of names in ReportRules() on or off; false, with a
+// message on stderr, for a name no rule has.
+bool SwitchReportRules(const char* list, bool on);
 std::string FormatAccuracyTrace(TAccuracyTrace& t);
