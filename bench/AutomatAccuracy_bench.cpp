@@ -61,12 +61,8 @@ bool gShowFigures = false;
 // trace, full rebuild) with the given thresholds stored in the trace first.
 std::vector<TFoundEvent> AnalyseTrace(TSorData& trace, double lossThreshold, double reflectanceThreshold,
                                       double endThreshold) {
-    trace.FxdParams->SetLossThreshold(lossThreshold);
-    trace.FxdParams->SetReflectanceThreshold(reflectanceThreshold);
-    trace.FxdParams->SetEndThreshold(endThreshold);
     automat::TAuto a;
-    a.Rules = ReportRules();
-    a.Analyse(&trace, nullptr, 1, 1);
+    AnalyseForReport(trace, lossThreshold, reflectanceThreshold, endThreshold, a);
     if (gShowFigures)
         std::printf("figures: noise floor %.2f dB, start slope %.1f dB/km, pulse %d, window %d, wide %d points, "
                     "search start %.4f km, fibre end %.4f km, front peak %.2f dB\n",

@@ -37,12 +37,8 @@ double PulseKmAt(const TSorData& trace, double km) {
 }
 
 void Analyse(TSorData& trace, double lossThreshold, double reflectanceThreshold, double endThreshold) {
-    trace.FxdParams->SetLossThreshold(lossThreshold);
-    trace.FxdParams->SetReflectanceThreshold(reflectanceThreshold);
-    trace.FxdParams->SetEndThreshold(endThreshold);
     automat::TAuto a;
-    a.Rules = ReportRules();
-    a.Analyse(&trace, nullptr, 1, 1);
+    AnalyseForReport(trace, lossThreshold, reflectanceThreshold, endThreshold, a);
 }
 
 // The least-squares line through the levels of points [from, to): level at the middle, slope in
@@ -124,6 +120,15 @@ std::string EventText(const TFoundEvent& e) {
 automat::TEngineRules& ReportRules() {
     static automat::TEngineRules rules;
     return rules;
+}
+
+void AnalyseForReport(TSorData& trace, double lossThreshold, double reflectanceThreshold, double endThreshold,
+                      automat::TAuto& a) {
+    trace.FxdParams->SetLossThreshold(lossThreshold);
+    trace.FxdParams->SetReflectanceThreshold(reflectanceThreshold);
+    trace.FxdParams->SetEndThreshold(endThreshold);
+    a.Rules = ReportRules();
+    a.Analyse(&trace, nullptr, 1, 1);
 }
 
 bool SwitchReportRules(const char* list, bool on) {

@@ -34,6 +34,9 @@
 
 class TSorData;
 struct TAccuracyClassTrace;
+namespace automat {
+class TAuto;
+}
 
 struct TAccuracyRow {
     bool End = false;
@@ -88,6 +91,11 @@ std::string AccuracyReportHeader();
 // The detection's rules the report's analyses run with: the shipped defaults unless a tool
 // switches one to see what it gains and costs.
 automat::TEngineRules& ReportRules();
+// Analyses a trace as the program does after a measurement (command 2: thresholds from the
+// trace, full rebuild) with the given thresholds stored in the trace first, by the analysis
+// object given (its figures stay there) with ReportRules().
+void AnalyseForReport(TSorData& trace, double lossThreshold, double reflectanceThreshold, double endThreshold,
+                      automat::TAuto& a);
 // Switches the rules of a comma-separated list of names in ReportRules() on or off; false, with a
 // message on stderr, for a name no rule has.
 bool SwitchReportRules(const char* list, bool on);
