@@ -4,7 +4,6 @@
 // at the fibre end and drops a last section that cannot be fibre.
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "libs/automat/Auto.h"
 #include "libs/automat/AutoMath.h"
@@ -46,33 +45,42 @@ bool TAuto::SplitByTwoLines(TAutoSection& found, TAutoSection& s) const {
     const int64_t side = std::max<int64_t>({2 * int64_t(Window), 4 * PP, 12, metres50});
     if (b - a < 2 * side + gap) return false;
     if (Average(b - Window, Window, 0) - NoiseFloor < TH.NoiseMargin + TH.THEnd) return false;
-    // Running sums of x = k - a and of the levels: y, x y, y y (y about the level at a).
+    // Sums of y, x y and y y (x = k - a, y the level about the level at a) over [0, v), kept
+    // running for the end of the first side and the start of the second, and over the section.
     const auto n = size_t(b - a);
     const double base = Level(a);
-    std::vector<double> sy(n + 1, 0.0), sxy(n + 1, 0.0), syy(n + 1, 0.0);
-    for (size_t x = 0; x < n; ++x) {
-        const double y = Level(a + int64_t(x)) - base;
-        sy[x + 1] = sy[x] + y;
-        sxy[x + 1] = sxy[x] + double(x) * y;
-        syy[x + 1] = syy[x] + y * y;
-    }
-    struct TPart {
-        double n, mx, my, sxx, sxy, syy;
+    struct TSums {
+        double y = 0, xy = 0, yy = 0;
+        void Add(size_t x, double v) {
+            y += v;
+            xy += double(x) * v;
+            yy += v * v;
+        }
     };
-    auto part = [&](size_t u, size_t v) {
+    auto y = [&](size_t x) { return Level(a + int64_t(x)) - base; };
+    TSums all, left, right;
+    for (size_t x = 0; x < n; ++x) all.Add(x, y(x));
+    struct TPart {
+        double mx, my, sxx, sxy, syy;
+    };
+    // The centred sums over [u, v) from the sums below u (lo) and below v (hi).
+    auto part = [](size_t u, size_t v, const TSums& lo, const TSums& hi) {
         const double m = double(v - u);
         const double sx = (double(v) * double(v - 1) - double(u) * double(u - 1)) / 2;
         const double sxx = (double(v - 1) * double(v) * double(2 * v - 1) -
                             (u > 0 ? double(u - 1) * double(u) * double(2 * u - 1) : 0.0)) /
                            6;
-        const double y = sy[v] - sy[u];
-        return TPart{
-            m, sx / m, y / m, sxx - sx * sx / m, (sxy[v] - sxy[u]) - sx * y / m, (syy[v] - syy[u]) - y * y / m};
+        const double sy = hi.y - lo.y;
+        return TPart{sx / m, sy / m, sxx - sx * sx / m, (hi.xy - lo.xy) - sx * sy / m, (hi.yy - lo.yy) - sy * sy / m};
     };
     double bestRss = -1, bestStep = 0;
     size_t best = 0;
+    const TSums none;
+    size_t l = 0, r = 0; // left holds [0, l), right [0, r)
     for (size_t p = size_t(side); p + size_t(gap + side) <= n; ++p) {
-        const TPart P1 = part(0, p), P2 = part(p + size_t(gap), n);
+        for (; l < p; ++l) left.Add(l, y(l));
+        for (; r < p + size_t(gap); ++r) right.Add(r, y(r));
+        const TPart P1 = part(0, p, none, left), P2 = part(p + size_t(gap), n, right, all);
         const double beta = (P1.sxy + P2.sxy) / (P1.sxx + P2.sxx);
         const double step = P1.my - P2.my + beta * (P2.mx - P1.mx);
         if (step <= 0) continue;
