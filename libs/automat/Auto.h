@@ -296,6 +296,9 @@ public:
     // Searches section s for an event: '_' none; 'R' a loss, 'N' a rise; then found is the part
     // of s before the event and s starts after it.
     char RecheckSection(TAutoSection& found, TAutoSection& s);
+    // Whether the section holds a loss that lines of one slope on either side of it show best:
+    // found becomes the section up to it, s the rest.
+    bool SplitByTwoLines(TAutoSection& found, TAutoSection& s) const;
     // The strongest step between points a and b: 1 found and placed (pos, step), -1 a rise at
     // cur, 0 none.
     int SearchSection(int64_t a, int64_t b, int64_t& pos, double& step);

@@ -32,6 +32,9 @@ struct TEngineRules {
     // A section that begins on a tail that falls faster than the fibre behind it takes its noise
     // and slope where the trace is straight.
     bool FasterFall = true;
+    // A section is looked at once more with two lines of one slope, for a loss that the
+    // search's windows hold within their noise.
+    bool TwoLines = true;
     // After an event, the next section starts where the event has passed when the trace holds
     // another event inside the usual margin (second look, restarts of the search, search start).
     bool SettledRestart = true;
@@ -92,6 +95,7 @@ struct TEngineRules {
             {"KeepFoundStep", &TEngineRules::KeepFoundStep},
             {"StartScatter", &TEngineRules::StartScatter},
             {"FasterFall", &TEngineRules::FasterFall},
+            {"TwoLines", &TEngineRules::TwoLines},
             {"SettledRestart", &TEngineRules::SettledRestart},
             {"HeldFrontTop", &TEngineRules::HeldFrontTop},
             {"RecoveryTail", &TEngineRules::RecoveryTail},

@@ -11,6 +11,7 @@ struct TAutoSection {
     double Loss = 0;       // dB of the event at EndDist; negative for a gain
     double PeakLevel = 0;  // highest level (dB) in the window after EndDist
     double PeakDist = 0;   // km of that highest point
+    bool Lines = false;    // the event at EndDist was found by two lines of one slope over long fibre
 
     // dB/km, positive for a falling trace; 0 for a section of no length.
     double Slope() const { return EndDist == StartDist ? 0.0 : (StartLevel - EndLevel) / (EndDist - StartDist); }

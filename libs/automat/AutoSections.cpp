@@ -25,6 +25,86 @@ void TAuto::RecheckSections() {
         FitSectionLine(*item);
         ++i;
     }
+    // A step lower than the search's windows see, between two stretches of fibre long enough to
+    // show it: a last look at every section with two lines of one slope.
+    if (Rules.TwoLines)
+        for (int j = 0; j < Items.GetCount(); ++j) {
+            TAutoSection* item = Items.GetItem(j);
+            TAutoSection found = *item;
+            if (SplitByTwoLines(found, *item)) Items.Insert(new TAutoSection(found), j);
+        }
+}
+
+bool TAuto::SplitByTwoLines(TAutoSection& found, TAutoSection& s) const {
+    const int64_t a = PointOf(s.StartDist), b = PointOf(s.EndDist);
+    const int64_t PP = std::max<int64_t>(PulsePoints, 1);
+    // The step's fall takes a pulse; each side is fibre over two windows and 50 m at least (a
+    // shorter stretch may still be the tail of the event before it).
+    const int64_t gap = PP + 1;
+    const int64_t metres50 = PointOf(Dist(0) + 0.05) - PointOf(Dist(0));
+    const int64_t side = std::max<int64_t>({2 * int64_t(Window), 4 * PP, 12, metres50});
+    if (b - a < 2 * side + gap) return false;
+    if (Average(b - Window, Window, 0) - NoiseFloor < TH.NoiseMargin + TH.THEnd) return false;
+    // Sums of y, x y and y y (x = k - a, y the level about the level at a) over [0, v), kept
+    // running for the end of the first side and the start of the second, and over the section.
+    const auto n = size_t(b - a);
+    const double base = Level(a);
+    struct TSums {
+        double y = 0, xy = 0, yy = 0;
+        void Add(size_t x, double v) {
+            y += v;
+            xy += double(x) * v;
+            yy += v * v;
+        }
+    };
+    auto y = [&](size_t x) { return Level(a + int64_t(x)) - base; };
+    TSums all, left, right;
+    for (size_t x = 0; x < n; ++x) all.Add(x, y(x));
+    struct TPart {
+        double mx, my, sxx, sxy, syy;
+    };
+    // The centred sums over [u, v) from the sums below u (lo) and below v (hi).
+    auto part = [](size_t u, size_t v, const TSums& lo, const TSums& hi) {
+        const double m = double(v - u);
+        const double sx = (double(v) * double(v - 1) - double(u) * double(u - 1)) / 2;
+        const double sxx = (double(v - 1) * double(v) * double(2 * v - 1) -
+                            (u > 0 ? double(u - 1) * double(u) * double(2 * u - 1) : 0.0)) /
+                           6;
+        const double sy = hi.y - lo.y;
+        return TPart{sx / m, sy / m, sxx - sx * sx / m, (hi.xy - lo.xy) - sx * sy / m, (hi.yy - lo.yy) - sy * sy / m};
+    };
+    double bestRss = -1, bestStep = 0;
+    size_t best = 0;
+    const TSums none;
+    size_t l = 0, r = 0; // left holds [0, l), right [0, r)
+    for (size_t p = size_t(side); p + size_t(gap + side) <= n; ++p) {
+        for (; l < p; ++l) left.Add(l, y(l));
+        for (; r < p + size_t(gap); ++r) right.Add(r, y(r));
+        const TPart P1 = part(0, p, none, left), P2 = part(p + size_t(gap), n, right, all);
+        const double beta = (P1.sxy + P2.sxy) / (P1.sxx + P2.sxx);
+        const double step = P1.my - P2.my + beta * (P2.mx - P1.mx);
+        if (step <= 0) continue;
+        const double rss = P1.syy + P2.syy - beta * (P1.sxy + P2.sxy);
+        if (bestRss < 0 || rss < bestRss) {
+            bestRss = rss;
+            bestStep = step;
+            best = p;
+        }
+    }
+    if (bestRss < 0) return false;
+    // The step stands out of the band of the points' noise (two deviations either side) twice.
+    const double rms = std::sqrt(std::max(bestRss, 0.0) / double(n - size_t(gap) - 3));
+    if (bestStep < TH.THLoss || bestStep < 2 * rms) return false;
+    const int64_t pos = a + int64_t(best) - 1;
+    found = s;
+    found.Lines = true;
+    found.EndDist = Dist(pos);
+    SetPeak(pos, Window + 2, found);
+    found.Loss = bestStep;
+    FitSectionLine(found);
+    s.StartDist = Dist(pos + 1 + gap);
+    FitSectionLine(s);
+    return true;
 }
 
 char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s) {
@@ -67,6 +147,7 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s) {
     const char code = step >= 0 ? 'R' : 'N';
 
     found = s;
+    found.Lines = false;
     found.EndDist = Dist(pos);
     SetPeak(pos, Window + 2, found);
     found.Loss = step;
@@ -450,7 +531,10 @@ void TAuto::PruneEvents(double lossThreshold, double gainThreshold) {
         if (slopeSeen && sA > MaxSlope && sA < sB) MaxSlope = 1.001 * sA;
         // A step no larger than twice the scatter of the trace about the lines on either side
         // of it (both lines may lie off by it) is noise, whatever the thresholds.
-        const bool inNoise = Rules.ScatterMerge && std::fabs(A.Loss) <= 2 * ScatterAround(A, B) && r < TH.THRef;
+        // A step that two lines of one slope found was judged against the noise of the points about
+        // those lines, over 50 m of fibre and more on either side.
+        const bool inNoise = Rules.ScatterMerge && !A.Lines && std::fabs(A.Loss) <= 2 * ScatterAround(A, B) &&
+                             r < TH.THRef;
         const bool merge = inNoise || (-gainThreshold < A.Loss && A.Loss < lossThreshold && r < TH.THRef) ||
                            (sA < 0.1 && A.Loss < (sB - sA) * A.Length() + lossThreshold) ||
                            (slopeSeen && sA > MaxSlope && r < TH.THRef);

@@ -375,3 +375,14 @@ TEST(AutoAccuracy, AFrontTopHeldLongerThanThePulseIsNoEvent) {
     ExpectAllFound("pulse=1000 spacing=4 length=100 level=-10 noise=-52 front=-45 peakwidth=2 event=45,0.7,-41.5 "
                    "end=80,-14 seed=104 lt=0.1 rt=-65 et=5 rise=1 dbnoise=0.002,0.02");
 }
+
+// An averaged trace scatters much less than its height above the noise floor gives: a splice of
+// two and a half times the points' noise, above the loss threshold, stands out of two lines of
+// one slope over the fibre on either side although no window of the search shows it.
+TEST(AutoAccuracy, ASpliceOfAFewTimesThePointNoiseIsFoundBetweenLongFibre) {
+    for (const char* floor : {"-22", "-40"})
+        for (const char* seed : {"1", "2", "3"})
+            ExpectAllFound(
+                std::string("pulse=10 spacing=0.25 length=2.5 level=-10 noise=") + floor +
+                " event=0.5,0.3 event=0.9,0.11 end=2,-14 dbnoise=0.045,0.045 lt=0.02 rt=-65 et=5 seed=" + seed);
+}
