@@ -296,6 +296,9 @@ public:
     // Searches section s for an event: '_' none; 'R' a loss, 'N' a rise; then found is the part
     // of s before the event and s starts after it.
     char RecheckSection(TAutoSection& found, TAutoSection& s);
+    // The part of section s up to an event at point pos with the given loss (lines: found by the
+    // look with two lines), with its peak and its line.
+    TAutoSection EventSection(const TAutoSection& s, int64_t pos, double loss, bool lines) const;
     // Whether the section holds a loss that lines of one slope on either side of it show best:
     // found becomes the section up to it, s the rest.
     bool SplitByTwoLines(TAutoSection& found, TAutoSection& s) const;

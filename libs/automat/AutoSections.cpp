@@ -96,15 +96,20 @@ bool TAuto::SplitByTwoLines(TAutoSection& found, TAutoSection& s) const {
     const double rms = std::sqrt(std::max(bestRss, 0.0) / double(n - size_t(gap) - 3));
     if (bestStep < TH.THLoss || bestStep < 2 * rms) return false;
     const int64_t pos = a + int64_t(best) - 1;
-    found = s;
-    found.Lines = true;
-    found.EndDist = Dist(pos);
-    SetPeak(pos, Window + 2, found);
-    found.Loss = bestStep;
-    FitSectionLine(found);
+    found = EventSection(s, pos, bestStep, true);
     s.StartDist = Dist(pos + 1 + gap);
     FitSectionLine(s);
     return true;
+}
+
+TAutoSection TAuto::EventSection(const TAutoSection& s, int64_t pos, double loss, bool lines) const {
+    TAutoSection found = s;
+    found.Lines = lines;
+    found.EndDist = Dist(pos);
+    SetPeak(pos, Window + 2, found);
+    found.Loss = loss;
+    FitSectionLine(found);
+    return found;
 }
 
 char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s) {
@@ -146,12 +151,7 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s) {
     }
     const char code = step >= 0 ? 'R' : 'N';
 
-    found = s;
-    found.Lines = false;
-    found.EndDist = Dist(pos);
-    SetPeak(pos, Window + 2, found);
-    found.Loss = step;
-    FitSectionLine(found);
+    found = EventSection(s, pos, step, false);
 
     // Where the fibre resumes after the event: past the pulse (a whole window after a high or
     // saturated peak), past the fall that the loss and the peak take, then where the trace
