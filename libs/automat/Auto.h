@@ -326,6 +326,9 @@ public:
     // Where the backscatter of section s ends when it begins as fibre (the last point on the
     // fibre's line before the trace falls away from it), else -1.
     int64_t BackscatterEnd(const TAutoSection& s) const;
+    // The level of the noise at the end of the trace (a window's mean): what a fibre end loses
+    // down to.
+    double TraceEndLevel() const;
     // A gain of a dB or more followed within a few pulses by a fall of at least half its height
     // is one reflection: the two events become one.
     void MergeRiseAndFall();

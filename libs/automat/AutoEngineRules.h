@@ -5,79 +5,82 @@
 
 #include <cstddef>
 
+// The rules, each RULE(name, as shipped): the fields of TEngineRules and their names are made
+// from this one list.
+#define AUTOMAT_ENGINE_RULES(RULE)                                                                   \
+    /* Second look inside a section */                                                               \
+    /* A section that begins on the slow tail of a reflection starts where the tail has ended. */    \
+    RULE(TailStart, true)                                                                            \
+    /* A step within a pulse and a window of a section start is looked for with the shortest */      \
+    /* window the noise allows. */                                                                   \
+    RULE(CloseBehind, true)                                                                          \
+    /* A rise counts only when the trace stays up for a pulse after it (a shorter one is a spike */  \
+    /* of the noise); judged on the trace's top, not on a mean over the pulse. */                    \
+    RULE(RiseHolds, true)                                                                            \
+    /* A candidate the second look turns down ends nothing: the search goes on behind it. */         \
+    RULE(SearchBehind, true)                                                                         \
+    /* The second look skips a peak before walking back over a loss, never the flat fibre behind */  \
+    /* a loss without one. */                                                                        \
+    RULE(PeakSkipOnly, true)                                                                         \
+    /* A loss found by the second look stands out of the whole drop threshold (the base takes */     \
+    /* half of it). */                                                                               \
+    RULE(FullDrop, false)                                                                            \
+    /* The second look keeps a step it found while its longer windows would take it in. */           \
+    RULE(KeepFoundStep, true)                                                                        \
+    /* The scatter of a section's first window counts as its noise when smaller. */                  \
+    RULE(StartScatter, false)                                                                        \
+    /* A section that begins on a tail that falls faster than the fibre behind it takes its noise */ \
+    /* and slope where the trace is straight. */                                                     \
+    RULE(FasterFall, true)                                                                           \
+    /* A section is looked at once more with two lines of one slope, for a loss that the search's */ \
+    /* windows hold within their noise. */                                                           \
+    RULE(TwoLines, true)                                                                             \
+    /* After an event, the next section starts where the event has passed when the trace holds */    \
+    /* another event inside the usual margin (second look, restarts of the search, search start). */ \
+    RULE(SettledRestart, true)                                                                       \
+    /* A search start still on the top of the front reflection moves to where the trace has */       \
+    /* fallen from it. */                                                                            \
+    RULE(HeldFrontTop, true)                                                                         \
+    /* Event search */                                                                               \
+    /* The slow recovery of a receiver after a strong reflection goes on to the end decision. */     \
+    RULE(RecoveryTail, true)                                                                         \
+    /* A fall past the end threshold made by close events with fibre between them is no end. */      \
+    RULE(SettledEnd, true)                                                                           \
+    /* A fibre end that loses all is placed at the last point still on the fibre's line. */          \
+    RULE(EndOnLastFibrePoint, true)                                                                  \
+    /* A rise is searched back from the top of the window after it. */                               \
+    RULE(RiseFromTop, true)                                                                          \
+    /* A reflection is placed at the last point of fibre before its rise, not a point before it. */  \
+    RULE(LastFibrePoint, true)                                                                       \
+    /* The walk back over an event's fall takes no point of fibre that lies above the next only */   \
+    /* by the noise of single points. */                                                             \
+    RULE(PointNoiseWalk, true)                                                                       \
+    /* Pruning */                                                                                    \
+    /* A step within twice the scatter of the trace about the lines on either side is merged. */     \
+    RULE(ScatterMerge, true)                                                                         \
+    /* A last section dropped as no fibre leaves the event before it as the fibre end, which */      \
+    /* loses what lies between its line and the noise at the end of the trace. */                    \
+    RULE(TailEnd, true)                                                                              \
+    /* A slope counts against MaxSlope only where the section is long enough to show it. */          \
+    RULE(SlopeSeen, true)                                                                            \
+    /* A short section between close events takes the median line of its points. */                  \
+    RULE(MedianLine, true)                                                                           \
+    /* Key events */                                                                                 \
+    /* A reflection held at the top of the receiver's range is saturated, and a saturated last */    \
+    /* event is the fibre end. */                                                                    \
+    RULE(SaturatedEnd, true)                                                                         \
+    /* The reflectance is stored with the backscatter coefficient fibre can have. */                 \
+    RULE(FibreBackscatter, true)                                                                     \
+    /* No impossible value is stored: a reflection taken for a gain and a fall, a reflectance of */  \
+    /* 0 dB or more, an end behind which the fibre goes on. */                                       \
+    RULE(PlausibleValues, true)
+
 namespace automat {
 
 struct TEngineRules {
-    // ---- Second look inside a section -------------------------------------------------------
-    // A section that begins on the slow tail of a reflection starts where the tail has ended.
-    bool TailStart = true;
-    // A step within a pulse and a window of a section start is looked for with the shortest
-    // window the noise allows.
-    bool CloseBehind = true;
-    // A rise counts only when the trace stays up for a pulse after it (a shorter one is a spike
-    // of the noise); judged on the trace's top, not on a mean over the pulse.
-    bool RiseHolds = true;
-    // A candidate the second look turns down ends nothing: the search goes on behind it.
-    bool SearchBehind = true;
-    // The second look skips a peak before walking back over a loss, never the flat fibre behind
-    // a loss without one.
-    bool PeakSkipOnly = true;
-    // A loss found by the second look stands out of the whole drop threshold (the base takes
-    // half of it).
-    bool FullDrop = false;
-    // The second look keeps a step it found while its longer windows would take it in.
-    bool KeepFoundStep = true;
-    // The scatter of a section's first window counts as its noise when smaller.
-    bool StartScatter = false;
-    // A section that begins on a tail that falls faster than the fibre behind it takes its noise
-    // and slope where the trace is straight.
-    bool FasterFall = true;
-    // A section is looked at once more with two lines of one slope, for a loss that the
-    // search's windows hold within their noise.
-    bool TwoLines = true;
-    // After an event, the next section starts where the event has passed when the trace holds
-    // another event inside the usual margin (second look, restarts of the search, search start).
-    bool SettledRestart = true;
-
-    // A search start still on the top of the front reflection moves to where the trace has
-    // fallen from it.
-    bool HeldFrontTop = true;
-
-    // ---- Event search ------------------------------------------------------------------------
-    // The slow recovery of a receiver after a strong reflection goes on to the end decision.
-    bool RecoveryTail = true;
-    // A fall past the end threshold made by close events with fibre between them is no end.
-    bool SettledEnd = true;
-    // A fibre end that loses all is placed at the last point still on the fibre's line.
-    bool EndOnLastFibrePoint = true;
-    // A rise is searched back from the top of the window after it.
-    bool RiseFromTop = true;
-    // A reflection is placed at the last point of fibre before its rise, not a point before it.
-    bool LastFibrePoint = true;
-    // The walk back over an event's fall takes no point of fibre that lies above the next only
-    // by the noise of single points.
-    bool PointNoiseWalk = true;
-
-    // ---- Pruning -----------------------------------------------------------------------------
-    // A step within twice the scatter of the trace about the lines on either side is merged.
-    bool ScatterMerge = true;
-    // A last section dropped as no fibre leaves the event before it as the fibre end, which
-    // loses what lies between its line and the noise at the end of the trace.
-    bool TailEnd = true;
-    // A slope counts against MaxSlope only where the section is long enough to show it.
-    bool SlopeSeen = true;
-    // A short section between close events takes the median line of its points.
-    bool MedianLine = true;
-
-    // ---- Key events --------------------------------------------------------------------------
-    // A reflection held at the top of the receiver's range is saturated, and a saturated last
-    // event is the fibre end.
-    bool SaturatedEnd = true;
-    // The reflectance is stored with the backscatter coefficient fibre can have.
-    bool FibreBackscatter = true;
-    // No impossible value is stored: a reflection taken for a gain and a fall, a reflectance of
-    // 0 dB or more, an end behind which the fibre goes on.
-    bool PlausibleValues = true;
+#define AUTOMAT_RULE_FIELD(name, on) bool name = on;
+    AUTOMAT_ENGINE_RULES(AUTOMAT_RULE_FIELD)
+#undef AUTOMAT_RULE_FIELD
 
     // Every rule with its name, for the tools that switch them.
     struct TName {
@@ -86,31 +89,9 @@ struct TEngineRules {
     };
     static const TName* Names(size_t& count) {
         static const TName names[] = {
-            {"TailStart", &TEngineRules::TailStart},
-            {"CloseBehind", &TEngineRules::CloseBehind},
-            {"RiseHolds", &TEngineRules::RiseHolds},
-            {"SearchBehind", &TEngineRules::SearchBehind},
-            {"PeakSkipOnly", &TEngineRules::PeakSkipOnly},
-            {"FullDrop", &TEngineRules::FullDrop},
-            {"KeepFoundStep", &TEngineRules::KeepFoundStep},
-            {"StartScatter", &TEngineRules::StartScatter},
-            {"FasterFall", &TEngineRules::FasterFall},
-            {"TwoLines", &TEngineRules::TwoLines},
-            {"SettledRestart", &TEngineRules::SettledRestart},
-            {"HeldFrontTop", &TEngineRules::HeldFrontTop},
-            {"RecoveryTail", &TEngineRules::RecoveryTail},
-            {"SettledEnd", &TEngineRules::SettledEnd},
-            {"EndOnLastFibrePoint", &TEngineRules::EndOnLastFibrePoint},
-            {"RiseFromTop", &TEngineRules::RiseFromTop},
-            {"LastFibrePoint", &TEngineRules::LastFibrePoint},
-            {"PointNoiseWalk", &TEngineRules::PointNoiseWalk},
-            {"ScatterMerge", &TEngineRules::ScatterMerge},
-            {"TailEnd", &TEngineRules::TailEnd},
-            {"SlopeSeen", &TEngineRules::SlopeSeen},
-            {"MedianLine", &TEngineRules::MedianLine},
-            {"SaturatedEnd", &TEngineRules::SaturatedEnd},
-            {"FibreBackscatter", &TEngineRules::FibreBackscatter},
-            {"PlausibleValues", &TEngineRules::PlausibleValues},
+#define AUTOMAT_RULE_NAME(name, on) {#name, &TEngineRules::name},
+            AUTOMAT_ENGINE_RULES(AUTOMAT_RULE_NAME)
+#undef AUTOMAT_RULE_NAME
         };
         count = sizeof names / sizeof names[0];
         return names;

@@ -498,6 +498,11 @@ int64_t TAuto::BackscatterEnd(const TAutoSection& s) const {
     return -1;
 }
 
+double TAuto::TraceEndLevel() const {
+    const int64_t w = std::max<int64_t>(Window, 1);
+    return Average(int64_t(PointCount) - w, w, 1);
+}
+
 void TAuto::PruneEvents(double lossThreshold, double gainThreshold) {
     ComputeLosses();
     // A reflection taken for a gain and a fall is one event before its fall is judged as an end.
@@ -564,10 +569,9 @@ void TAuto::PruneEvents(double lossThreshold, double gainThreshold) {
         if (fibreEnd >= 0) {
             // The last section begins as fibre and takes in the fall at its end: the fibre ends
             // where its backscatter ends, not at the event before it.
-            const int64_t w = std::max<int64_t>(Window, 1);
             B.EndDist = Dist(fibreEnd);
             FitSectionLine(B);
-            B.Loss = B.EndLevel - Average(int64_t(PointCount) - w, w, 1);
+            B.Loss = B.EndLevel - TraceEndLevel();
             EndSlope = B.Slope();
             FiberEnd = B.EndDist;
             EndLevel = B.EndLevel;
@@ -581,10 +585,7 @@ void TAuto::PruneEvents(double lossThreshold, double gainThreshold) {
             // What followed was no fibre (a receiver recovering from the end's reflection): the
             // fibre ends at A, and its end loses what lies between its line and the noise at the
             // end of the trace, as an end the search finds does.
-            if (Rules.TailEnd) {
-                const int64_t w = std::max<int64_t>(Window, 1);
-                A.Loss = std::max(A.Loss, A.EndLevel - Average(int64_t(PointCount) - w, w, 1));
-            }
+            if (Rules.TailEnd) A.Loss = std::max(A.Loss, A.EndLevel - TraceEndLevel());
             Items.Delete(n - 1);
         }
     }
