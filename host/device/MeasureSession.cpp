@@ -238,7 +238,8 @@ void TMeasureSession::MeasurementDone(bool failed) {
     ++Series.SeriesCount;
     // A stopped or failed run ends the series: back to the first laser.
     const bool goesOn = NextLaser(*device, *parameters, Series.StopRequested || failed);
-    nextRun = goesOn ? (parameters->flFast != 0 ? 2 : 1) : 0;
+    nextRun.reset();
+    if (goesOn) nextRun = parameters->flFast != 0;
 }
 
 bool TMeasureSession::NextLaser(TOTDR& device, TArrayParameters& parameters, bool first) {
@@ -260,14 +261,14 @@ bool TMeasureSession::NextLaser(TOTDR& device, TArrayParameters& parameters, boo
 }
 
 void TMeasureSession::RunEnded() {
-    const int next = nextRun;
-    nextRun = 0;
-    if (next != 0) Call(Link.StartNext, next == 2);
+    const std::optional<bool> next = nextRun;
+    nextRun.reset();
+    if (next) Call(Link.StartNext, *next);
 }
 
 void TMeasureSession::CancelNextRun(bool endSeries) {
-    if (nextRun == 0) return;
-    nextRun = 0;
+    if (!nextRun) return;
+    nextRun.reset();
     if (!endSeries) return;
     TOTDR* device = Get(Link.Device);
     TArrayParameters* parameters = Get(Link.Parameters);

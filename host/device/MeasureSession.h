@@ -9,6 +9,8 @@
 // through its blocking calls into that thread), so nothing here is guarded.
 #pragma once
 
+#include <optional>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -135,7 +137,7 @@ public:
     // that ends still waits in the finish and writes its workbook afterwards.
     void RunEnded();
     // Whether a run of a series finished and the next waits for that run's thread to end.
-    bool NextRunPending() const { return nextRun != 0; }
+    bool NextRunPending() const { return nextRun.has_value(); }
     // The stop command (endSeries) or the quick stop came before the next run of a series
     // started: it does not start. A stop ends the series as a stopped run does (the first laser
     // again, the series' traces named by their wavelengths); a quick stop leaves the series as
@@ -165,5 +167,6 @@ private:
 
     int progressPosition = 0;
     int progressMaximum = 0;
-    int nextRun = 0; // the next run of the series, waiting for RunEnded: 0 none, 1 averaged, 2 fast
+    // The next run of the series, waiting for RunEnded: whether it is a fast one.
+    std::optional<bool> nextRun;
 };
