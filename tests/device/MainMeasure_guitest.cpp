@@ -138,6 +138,12 @@ TEST_F(MainMeasureTest, QuickStopWritesNoFilesButStillBeeps) {
     EXPECT_FALSE(fs::exists(dir + "damp.txt"));
     EXPECT_EQ(beeps.beeps, 2);
     EXPECT_TRUE(main->MeasChild->CloseAllowed);
+    // The run is over: the window's trace is its own again, and so are its commands.
+    EXPECT_EQ(Trace(0)->SorData->Progress.Mode, 0u);
+    main->UpdateActions();
+    for (const char* name : {"actFileClose", "actFileSave", "actFileSaveAs", "actFilePreview", "actFilePrint",
+                             "actModeTable", "actModeFilter", "actModeTH"})
+        EXPECT_TRUE(main->ActionTable().Find(name)->isEnabled()) << name;
 }
 
 TEST_F(MainMeasureTest, AveragedStartDuringAFastRunRestartsIntoTheSameTrace) {
@@ -384,7 +390,7 @@ TEST_F(MainMeasureTest, TheWorkbookOfARunHoldsTheWindowsFirstTrace) {
     ASSERT_TRUE(WaitIdle());
     EXPECT_FALSE(fs::exists(dir + "meas.sor"));
     ASSERT_TRUE(workbook::ArchiveIsWhole(dir + "meas.xlsx"));
-    // The trace of a stopped run still counts the points its run planned.
+    // The workbook holds the points of the stopped run's trace.
     const int32_t stopped = Trace(0)->SorData->GetPointCount();
     EXPECT_GT(stopped, 0);
     EXPECT_EQ(workbook::Cells(dir + "meas.xlsx")["B1"], std::to_string(stopped));
