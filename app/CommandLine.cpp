@@ -117,5 +117,8 @@ int WriteHardwareSetting(const std::string& iniPath, const char* key, const char
     if (int refused = ini.LoadForUpdate()) return refused;
     ini.WriteString("hardware", "port_type", "tcpS");
     ini.WriteString("hardware", key, value);
+    // The link's address and TCP port are kept twice: the port dialog shows tcp_ip and tcp_port.
+    if (std::strcmp(key, "port_name") == 0) ini.WriteString("hardware", "tcp_ip", value);
+    if (std::strcmp(key, "port_speed") == 0) ini.WriteString("hardware", "tcp_port", value);
     return ini.Save();
 }

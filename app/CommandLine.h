@@ -1,9 +1,9 @@
 // The program's command line: the tokenizer TCommandLine over one writable text, the process's
 // command line written as one such text, and the options the main window takes from it at its
 // first activation:
-//   "-n" NAME   port name of the link (section hardware of Vantrel.ini, port_type "tcpS"; also
-//               asks for a connection at start),
-//   "-p" SPEED  port speed (the same section and port type),
+//   "-n" NAME   port name of the link (section hardware of Vantrel.ini, port_type "tcpS", and
+//               tcp_ip, which the port dialog shows; also asks for a connection at start),
+//   "-p" SPEED  port speed (the same section and port type, and tcp_port),
 //   "-s" VALUE  taken and kept; nothing uses it,
 //   "-h" TEXT   main window caption "OTDR " TEXT,
 //   "/AUTO"     (exact case) start minimised, connect and run one averaged measurement,
@@ -98,7 +98,8 @@ bool IsSafeSettingValue(const char* value);
 inline constexpr int kSettingRefused = -1;
 
 // Writes key = value into section hardware of the settings file at iniPath, with port_type
-// "tcpS", keeping the rest of the file. A refused value gives kSettingRefused and writes
+// "tcpS", keeping the rest of the file; port_name also goes into tcp_ip and port_speed into
+// tcp_port, so that the port dialog shows the address in use. A refused value gives kSettingRefused and writes
 // nothing; a file that exists but cannot be read is not written over (its TIniSaveResult);
 // otherwise the result of the save.
 int WriteHardwareSetting(const std::string& iniPath, const char* key, const char* value);

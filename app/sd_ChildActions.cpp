@@ -309,7 +309,16 @@ bool TfrmChild::RunCommand(int tag) {
         const std::vector<TfrmChild*> windows = frame->Children();
         TChildPasteTarget target(this, frame.get(), windows);
         std::vector<std::string> names = target.ComparisonNames();
-        TfrmWndPast dialog(this, TraceWindowLines(windows, this), names, &target);
+        // A window whose trace holds no points (a run refused before its first result) has
+        // nothing to paste.
+        std::vector<TWindowLine> lines = TraceWindowLines(windows, this);
+        lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                   [&windows](const TWindowLine& line) {
+                                       const TSorData* s = windows[size_t(line.Window)]->CurrentSorData();
+                                       return !s || s->DataPts->TNDP == 0;
+                                   }),
+                    lines.end());
+        TfrmWndPast dialog(this, std::move(lines), names, &target);
         dialog.exec();
         break;
     }
@@ -424,6 +433,12 @@ void TfrmChild::DrawOverview(bool linear) {
     TRef* ref = CurrentRef();
     TRefOverview* overview = frame->SyncOverview();
     if (!ref || !overview) return;
+    if (ref->GetSorData()->DataPts->TNDP == 0) {
+        // The picture draws nothing of a trace without points: the window shown before would
+        // stay in it.
+        overview->Canvas->FillRect(overview->Rect);
+        return;
+    }
     if (linear) {
         overview->DrawLinearTrace(ref);
         return;

@@ -439,6 +439,8 @@ int TfrmMain::ConnectDevice() {
     }
     connecting = true;
     Otdr.reset();
+    // The instrument of the status bar goes with its device object; a connection names it again.
+    StatusDevice->clear();
     Otdr = std::make_unique<TOTDR>(Modules.get(), AppDir);
     Otdr->Thresholds = Thresholds.get();
     Otdr->Waiter = workerWait.get();

@@ -160,8 +160,9 @@ bool TMeasureSession::Finish(const TMeasureRunEnd& run, bool ownWindow, const st
             t.QZVParams->CT = th.CT;
         }
         TSorFilter filter(&t);
-        // A refused run is over too: its trace holds no more than the points that came.
-        if (!run.Cancelled && !usable) t.Progress.Mode = 0;
+        // A refused or quickly stopped run is over too: its trace holds the points that came
+        // (a quick stop those of its last result), no longer the run's plan.
+        if (run.Cancelled || !usable) t.Progress.Mode = 0;
         if (!run.Cancelled && usable) {
             // The events come from the points "meas.sor" stores, the measured ones; the window
             // then shows them smoothed. (Analysed after smoothing, a clipped peak would fall below

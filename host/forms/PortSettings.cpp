@@ -37,8 +37,16 @@ TPortChoice ReadPortChoice(TIni& ini) {
             choice.Device = name;
         }
     }
-    choice.TcpPort = ini.ReadString(kSection, "tcp_port", kDefaultTcpPort);
-    choice.Address = ini.ReadString(kSection, "tcp_ip", kDefaultTcpAddress);
+    // A TCP link without its second pair (written by hand) shows the address and port it uses.
+    std::string address = kDefaultTcpAddress, tcpPort = kDefaultTcpPort;
+    if (type == "tcp") {
+        const std::string name = ini.ReadString(kSection, "port_name", "");
+        const std::string speed = ini.ReadString(kSection, "port_speed", "");
+        if (!name.empty()) address = name;
+        if (!speed.empty()) tcpPort = speed;
+    }
+    choice.TcpPort = ini.ReadString(kSection, "tcp_port", tcpPort.c_str());
+    choice.Address = ini.ReadString(kSection, "tcp_ip", address.c_str());
     const std::string speed = ini.ReadString(kSection, "port_speed", "9600");
     const int item = ItemIndex(kSpeedItems, kSpeedItemCount, speed.c_str());
     choice.Speed = item >= 0 ? item : kSpeedItemCount - 1;

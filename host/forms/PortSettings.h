@@ -6,8 +6,11 @@
 //   port_type    ""              "com"                  "usb"        "tcp"
 //   port_name    "COM1"          the item or its path   (kept)       the address
 //   port_speed   "9600"          the speed item         (kept)       the TCP port
-//   tcp_ip       192.168.1.10    (kept)                 (kept)       the address
-//   tcp_port     "10000"         (kept)                 (kept)       the TCP port
+//   tcp_ip       192.168.1.10 *  (kept)                 (kept)       the address
+//   tcp_port     "10000" *       (kept)                 (kept)       the TCP port
+//
+// * For port_type "tcp" the defaults are port_name and port_speed when the file has them: the
+//   address and port the link uses.
 //
 // After the six items the dialog offers the serial devices present (platform/SerialPorts.h),
 // which a USB-serial adapter gives, by their paths.
@@ -47,7 +50,7 @@ struct TPortChoice {
 // The choice a loaded Vantrel.ini gives: port_type exactly "usb" selects USB, exactly "tcp"
 // TCP/IP; any other type selects the item whose text equals port_name, else the device that a
 // port_name with '/' names (none otherwise); the address and TCP port from tcp_ip and
-// tcp_port; the speed item equal to port_speed, else the last. The reads may add missing keys to ini (the dialog does not save
+// tcp_port (see the table for their defaults); the speed item equal to port_speed, else the last. The reads may add missing keys to ini (the dialog does not save
 // what it read).
 TPortChoice ReadPortChoice(TIni& ini);
 // The TCP fields are shown (and the speed hidden) exactly for the TCP/IP item.

@@ -571,10 +571,13 @@ TEST_F(ChildCommandsTest, EventDialogsAndTheVerticalShift) {
 TEST_F(ChildCommandsTest, WindowPasteAndWindowList) {
     TfrmChild* a = NewWindow(Trace(dir + "a.sor", 2000));
     TfrmChild* b = NewWindow(Trace(dir + "b.sor", 2500));
+    // A window whose trace holds no points (a run refused before its first result).
+    NewWindow(new TRef((dir + "empty.sor").c_str()));
     TfrmChild* w = NewWindow(Trace(dir + "w.sor", 3000));
     ASSERT_EQ(main->ActiveChild(), w);
 
-    // Ticking a's line pastes a's trace into w; the list names the other windows only.
+    // Ticking a's line pastes a's trace into w; the list names the other windows that have a
+    // trace to paste.
     QStringList shown;
     AnswerModal<TfrmWndPast>([&shown](TfrmWndPast* d) {
         for (int i = 0; i < d->lbxWindows->count(); ++i) shown << d->lbxWindows->item(i)->text();

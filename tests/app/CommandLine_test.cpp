@@ -165,6 +165,9 @@ TEST(CommandLine, HardwareSettingKeepsTheRestOfTheFile) {
     EXPECT_STREQ(ini.ReadString("hardware", "port_type", ""), "tcpS");
     EXPECT_STREQ(ini.ReadString("hardware", "port_name", ""), "10.0.0.5");
     EXPECT_STREQ(ini.ReadString("hardware", "port_speed", ""), "4001");
+    // The port dialog shows the address in use.
+    EXPECT_STREQ(ini.ReadString("hardware", "tcp_ip", ""), "10.0.0.5");
+    EXPECT_STREQ(ini.ReadString("hardware", "tcp_port", ""), "4001");
     EXPECT_STREQ(ini.ReadString("modules", "auto", ""), "automat.so");
     EXPECT_EQ(ReadFileText(path).find("evil"), std::string::npos);
 

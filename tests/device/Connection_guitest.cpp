@@ -308,6 +308,24 @@ TEST_F(MainConnectTest, EndToEndThroughTheTcpDriver) {
     EXPECT_EQ(server.Connections(), 1);
 }
 
+TEST_F(MainConnectTest, AFailedReconnectionNamesNoInstrument) {
+    TSimTcpServer server;
+    ASSERT_TRUE(server.Start());
+    TFakeKorvane korvane;
+    ServeOverTcp(server);
+    Make();
+    ASSERT_EQ(main->ConnectDevice(), 1);
+    QLabel& line = *FrameControl<QLabel>(*main, "StatusDevice");
+    EXPECT_NE(line.text().toStdString().find("SIM-OTDR"), std::string::npos);
+    // The instrument goes; Reconnect of the port dialog finds nobody there.
+    server.Stop();
+    main->DeviceLink().Reconnect();
+    EXPECT_EQ(main->Connected, 0);
+    ASSERT_EQ(Outcomes.size(), 2u);
+    EXPECT_EQ(Outcomes[1].rfind("error: ", 0), 0u) << Outcomes[1];
+    EXPECT_EQ(line.text().toStdString(), "") << "the status bar names no instrument";
+}
+
 // An unattended start (/AUTO) has nobody to read the connection dialog: no modal window opens,
 // and the outcome goes to the log.
 TEST_F(MainConnectTest, AnUnattendedStartShowsNoDialogAndLogsTheOutcome) {

@@ -138,6 +138,12 @@ TEST_F(MainMeasureTest, QuickStopWritesNoFilesButStillBeeps) {
     EXPECT_FALSE(fs::exists(dir + "damp.txt"));
     EXPECT_EQ(beeps.beeps, 2);
     EXPECT_TRUE(main->MeasChild->CloseAllowed);
+    // The run is over: the window's trace is its own again, and so are its commands.
+    EXPECT_EQ(Trace(0)->SorData->Progress.Mode, 0u);
+    main->UpdateActions();
+    for (const char* name : {"actFileClose", "actFileSave", "actFileSaveAs", "actFilePreview", "actFilePrint",
+                             "actModeTable", "actModeFilter", "actModeTH"})
+        EXPECT_TRUE(main->ActionTable().Find(name)->isEnabled()) << name;
 }
 
 TEST_F(MainMeasureTest, AveragedStartDuringAFastRunRestartsIntoTheSameTrace) {
@@ -234,12 +240,28 @@ TEST_F(MainMeasureTest, ARunWithoutAZeroIsToldInWordsAndNeitherAnalysedNorSaved)
 // A run refused before its first result (the fibre goes on past the range): its window shows
 // an empty trace, with nothing of the planned run or of the window shown before it.
 TEST_F(MainMeasureTest, ARunRefusedBeforeItsFirstResultShowsAnEmptyView) {
+    // The pixels of the thumbnail in trace colours, as it stands (no repaint of its own, as a
+    // resize would bring).
+    TPaintBoxWidget& box = *main->findChild<TPaintBoxWidget*>(QStringLiteral("OverviewBox"));
+    const auto traced = [&box] {
+        box.PaintControlNow();
+        const QImage& picture = box.ImageCanvas()->Image();
+        int n = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                for (TColor colour : RefColors) n += picture.pixel(x, y) == TImageCanvas::ToQRgb(colour);
+        return n;
+    };
     // A trace window shown before, so that the thumbnail holds its trace.
+    main->show();
     TfrmChild* before = main->NewChild("before.sor");
     auto* shown = new TRef("before.sor");
     sorfix::MakeTrace(*shown->SorData, 3000, false);
     before->AddRef(shown);
     QApplication::processEvents();
+    ASSERT_EQ(main->ActiveChild(), before);
+    before->UpdateOverview();
+    ASSERT_GT(traced(), 0) << "the thumbnail shows the window before";
     Set("errorAt", 0);
     Set("errorCode", 33);
     Start("actMeasAverStart");
@@ -254,16 +276,11 @@ TEST_F(MainMeasureTest, ARunRefusedBeforeItsFirstResultShowsAnEmptyView) {
     EXPECT_EQ(c.lblViewAreaY->text().toStdString(), "");
     for (const char* readout : {"lblL1Value", "lblL2Value", "lblDLValue"})
         EXPECT_EQ(main->findChild<QLabel*>(QString::fromLatin1(readout))->text().toStdString(), "") << readout;
-    // The thumbnail holds no trace.
-    TPaintBoxWidget& box = *main->findChild<TPaintBoxWidget*>(QStringLiteral("OverviewBox"));
-    box.Invalidate();
-    box.PaintControlNow();
-    const QImage& picture = box.ImageCanvas()->Image();
-    int traced = 0;
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x)
-            for (TColor colour : RefColors) traced += picture.pixel(x, y) == TImageCanvas::ToQRgb(colour);
-    EXPECT_EQ(traced, 0) << "pixels of a trace";
+    EXPECT_EQ(traced(), 0) << "pixels of a trace in the thumbnail";
+    // Back in the window before, its trace is there again.
+    static_cast<TChildFrameLink*>(main.get())->ActivateChild(before);
+    QApplication::processEvents();
+    EXPECT_GT(traced(), 0);
 }
 
 // A new run takes over the view of the window before it (zoom mode for new traces): markers that
@@ -384,7 +401,7 @@ TEST_F(MainMeasureTest, TheWorkbookOfARunHoldsTheWindowsFirstTrace) {
     ASSERT_TRUE(WaitIdle());
     EXPECT_FALSE(fs::exists(dir + "meas.sor"));
     ASSERT_TRUE(workbook::ArchiveIsWhole(dir + "meas.xlsx"));
-    // The trace of a stopped run still counts the points its run planned.
+    // The workbook holds the points of the stopped run's trace.
     const int32_t stopped = Trace(0)->SorData->GetPointCount();
     EXPECT_GT(stopped, 0);
     EXPECT_EQ(workbook::Cells(dir + "meas.xlsx")["B1"], std::to_string(stopped));

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,7 +28,9 @@
 #include "host/abi/UnitOTDR.h"
 #include "host/device/OTDR.h"
 #include "host/forms/sd_Conn.h"
+#include "host/forms/sd_Meas.h"
 #include "host/forms/sd_Setup.h"
+#include "host/modules/ModuleFiles.h"
 #include "host/modules/Modules.h"
 #include "model/Ini.h"
 #include "model/SorData.h"
@@ -37,11 +41,14 @@
 #include "sim/SimReflectometer.h"
 #include "sim/SimTcpServer.h"
 #include "support/BoxRecorder.h"
+#include "support/WorkbookCells.h"
 #include "synth/FibreMatch.h"
 #include "tests/device/BeepRecorder.h"
 #include "tests/device/DeviceFixture.h"
 #include "tests/device/StalledLink.h"
 #include "tests/links/StallingPeer.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -339,4 +346,62 @@ TEST_F(MeasureEndToEnd, AStopWhileADeviceServerStopsReadingEndsTheRunAtTheLinksD
     EXPECT_LT(timer.elapsed(), 10000);
     ASSERT_FALSE(boxes.Texts.empty());
     EXPECT_NE(boxes.Texts[0].find("22"), std::string::npos) << boxes.Texts[0];
+}
+
+TEST_F(MeasureEndToEnd, AQuickStopOfAFastRunLeavesAUsableWindowAndAWorkbookOfItsTrace) {
+    if (!workbook::HaveUnzip()) GTEST_SKIP() << "unzip not found";
+    Connect();
+    main->ExcelExport = 1;
+    // Fast (Enter), then Ctrl+Alt+T once the window shows the refreshed trace.
+    main->UpdateActions();
+    main->ActionTable().Find("actMeasFastStart")->trigger();
+    ASSERT_TRUE(main->Measuring);
+    QElapsedTimer timer;
+    timer.start();
+    while ((main->Measure.isNull() || main->Measure->ShowCount < 3) && timer.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_FALSE(main->Measure.isNull());
+    ASSERT_GE(main->Measure->ShowCount, 3);
+    main->UpdateActions();
+    main->ActionTable().Find("actMeasQuickStop")->trigger();
+    timer.start();
+    while ((main->Measuring || !main->Measure.isNull()) && timer.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(main->Measuring, 0);
+    EXPECT_TRUE(boxes.Texts.empty()) << boxes.Texts[0];
+
+    // The window's commands are there again.
+    main->UpdateActions();
+    for (const char* name : {"actFileClose", "actFileSave", "actFileSaveAs", "actFilePreview", "actFilePrint",
+                             "actModeAuto", "actModeTH", "actModeTable", "actModeFilter"})
+        EXPECT_TRUE(main->ActionTable().Find(name)->isEnabled()) << name;
+
+    // The workbook holds the window's trace, point by point, as its file does.
+    ASSERT_NE(main->MeasChild, nullptr);
+    TRef& ref = *main->MeasChild->RefList->GetRef(0);
+    ref.FileName = (dir + "stopped.sor").c_str();
+    ASSERT_TRUE(main->Modules->Files->Write(&ref));
+    TSorData saved;
+    {
+        TSorFile f((dir + "stopped.sor").c_str(), "rb");
+        saved.Read(&f);
+    }
+    const int32_t n = saved.GetPointCount();
+    ASSERT_GT(n, 100);
+    EXPECT_EQ(n, ref.SorData->GetPointCount());
+    ASSERT_TRUE(workbook::ArchiveIsWhole(dir + "meas.xlsx"));
+    auto cells = workbook::Cells(dir + "meas.xlsx");
+    EXPECT_EQ(cells["B1"], std::to_string(n));
+    EXPECT_EQ(cells["A" + std::to_string(n + 3)], "") << "no row past the trace's points";
+    int differ = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const std::string row = std::to_string(i + 3);
+        const double km = std::strtod(cells["B" + row].c_str(), nullptr);
+        const double level = std::strtod(cells["C" + row].c_str(), nullptr);
+        if (cells["C" + row].empty() || std::fabs(km - saved.PointToDistance(i)) > 1e-5 ||
+            std::fabs(level - saved.GetLevel(i)) > 1e-5)
+            ++differ;
+    }
+    EXPECT_EQ(differ, 0) << "of " << n << " points";
+    EXPECT_FALSE(fs::exists(dir + "meas.sor")) << "a quick stop writes no meas.sor";
 }

@@ -288,7 +288,9 @@ TEST_F(MeasureSessionTest, AQuickStopKeepsNoFilesAndEndsNoSeries) {
     EXPECT_EQ(series.SeriesCount, 1) << "a cancelled run leaves the series alone";
     EXPECT_EQ(window.Calls, (std::vector<std::string>{"progress 0 10", "progress end"}));
     EXPECT_EQ(beeps.beeps, 2);
+    EXPECT_EQ(Trace(0).Progress.Mode, 0u) << "the run is over: the trace holds the points that came";
     ASSERT_NE(workbook, nullptr) << "the workbook is still written";
+    EXPECT_EQ(workbook->GetPointCount(), int32_t(Trace(0).DataPts->TNDP));
 }
 
 TEST_F(MeasureSessionTest, ASeriesMeasuresEachLaserAndNamesItsTracesByWavelength) {

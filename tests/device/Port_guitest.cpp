@@ -92,6 +92,26 @@ TEST(PortDialog, OkWritesAndCloses) {
     EXPECT_EQ(f.Reconnects, 0);
 }
 
+TEST(PortDialog, ATcpLinkShowsTheAddressInUseAndOkKeepsIt) {
+    // A TCP link whose address and port only the link's keys hold (a file written by hand): the
+    // dialog shows them, and OK after only looking keeps the link where it was.
+    TPortFixture f("port-dialog-in-use", "[hardware]\nport_type=tcp\nport_name=127.0.0.1\nport_speed=40123\n"
+                                         "\n[port]\ntcp=kalotcp.so\n\n");
+    TBoxes boxes;
+    TfrmPort dialog(nullptr, f.link, f.path);
+    EXPECT_EQ(dialog.cbxPort->currentText().toStdString(), "TCP/IP");
+    EXPECT_EQ(dialog.editIP->text().toStdString(), "127.0.0.1");
+    EXPECT_EQ(dialog.editTCPport->text().toStdString(), "40123");
+    dialog.btnReconnect->click();
+    dialog.btnOk->click();
+    EXPECT_TRUE(boxes.Texts.empty());
+    TIni ini(f.path.c_str());
+    ASSERT_EQ(ini.Load(), 0);
+    for (const char* key : {"port_name", "tcp_ip"}) EXPECT_STREQ(ini.ReadString("hardware", key, ""), "127.0.0.1");
+    for (const char* key : {"port_speed", "tcp_port"}) EXPECT_STREQ(ini.ReadString("hardware", key, ""), "40123");
+    EXPECT_EQ(f.Reconnects, 1);
+}
+
 TEST(PortDialog, RefusedValuesWriteNothingAndKeepTheDialogOpen) {
     TPortFixture f("port-dialog-refused");
     TBoxes boxes;

@@ -9,6 +9,7 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "model/Ini.h"
 #include "model/SorData.h"
 #include "model/SorFile.h"
 #include "model/SorKeyEvents.h"
@@ -89,6 +90,15 @@ TEST(TryInstrument, MeasuresTheSimulatedFibreInAFolderOfItsOwn) {
     CheckMeasured(dir + "/folder", SimTestFibre());
     CheckTestFibreEvents(dir + "/folder");
     EXPECT_EQ(fs::last_write_time(bin + "Vantrel.ini"), shipped) << "build/bin's settings stay as they are";
+    // The port dialog shows the address and port the link uses.
+    TIni ini((dir + "/folder/Vantrel.ini").c_str());
+    ASSERT_EQ(ini.Load(), 0);
+    EXPECT_STREQ(ini.ReadString("hardware", "port_type", ""), "tcp");
+    EXPECT_STREQ(ini.ReadString("hardware", "port_name", ""), "127.0.0.1");
+    EXPECT_STREQ(ini.ReadString("hardware", "tcp_ip", ""), "127.0.0.1");
+    const std::string port = ini.ReadString("hardware", "port_speed", "");
+    EXPECT_FALSE(port.empty());
+    EXPECT_EQ(std::string(ini.ReadString("hardware", "tcp_port", "")), port);
     EXPECT_FALSE(fs::exists(bin + "meas.sor"));
 
     // Again, on a fibre of the user's: the set-up the folder keeps, the new fibre measured.
