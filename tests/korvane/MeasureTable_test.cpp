@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "korvane/EventMatch.h"
@@ -164,7 +165,8 @@ void MeasureRow(TKorvane& k, TProgramEnd& program, const TRow& row, TPointDeviat
     bench.measure->Setup = SimReflectometerSetup(2, true, row.Fibre);
     bench.measure->Setup.Fibres = row.Fibres;
     const std::string dir = ScratchDir("measure_table");
-    const TModelRun run = RunModel(k, &bench.link, bench.info, row.Choice, row.Fast, dir);
+    // A fast run is stopped once it showed as many results as a user watches before stopping it.
+    const TModelRun run = RunModel(k, &bench.link, bench.info, row.Choice, row.Fast, dir, row.Fast ? 25 : 2);
     ASSERT_EQ(run.Why, "");
     if (row.Refused) {
         ++points->Refused;
@@ -275,6 +277,25 @@ std::vector<TRow> RunRows() {
         row.Fast = true;
         rows.push_back(row);
     }
+    // Fast runs of a quiet fibre (its noise far below a code of one sweep) that ends halfway
+    // along the range and beyond: measured like the averaged runs of the same fibre.
+    for (const auto& [range, endKm, noise] :
+         {std::tuple{4, 20.0, -28.0}, {4, 30.0, -30.0}, {5, 40.0, -30.0}, {5, 60.0, -28.0}}) {
+        TSynthDescription d;
+        d.Attenuation = 0.2;
+        d.Events = {{5, 0.3, TSynthEvent::kNone, TSynthEvent::kNone}};
+        d.EndKm = endKm;
+        d.NoiseFloor = noise;
+        char name[96];
+        std::snprintf(name, sizeof name, "fast, %s, quiet fibre (%.0f dB) ending at %.0f km",
+                      Km(kRanges[range]).c_str(), noise, endKm);
+        TRow row = At(Row(name, d), range, 2, 2);
+        row.Fast = true;
+        rows.push_back(row);
+        row.Name += ", averaged";
+        row.Fast = false;
+        rows.push_back(row);
+    }
     for (int a : {0, 6}) {
         TRow row = Row("averages " + std::to_string(a), SimTestFibre());
         row.Choice.Averages = a;
@@ -374,6 +395,14 @@ std::vector<TRow> EndInTheWindowRows() {
             row.Choice.Range = r;
             row.Refused = r == 1 && at > 0.98;
             rows.push_back(row);
+            // A fast run of the same fibre, quiet or not, is refused where the averaged one is.
+            for (double noise : {d.NoiseFloor, -30.0}) {
+                TRow fast = row;
+                fast.Fibre.NoiseFloor = noise;
+                fast.Name += noise == d.NoiseFloor ? ", fast" : ", fast, quiet fibre";
+                fast.Fast = true;
+                rows.push_back(fast);
+            }
         }
     return rows;
 }
