@@ -11,8 +11,9 @@
 // reflections that stay below the top of the scale within 1 dB (a reflection at the top gives a
 // bound below the fibre's), the end within a point with darkness past it. Then the program ends
 // the run as it ships (automatic analysis and smoothing on, the analysis library of the build):
-// the events "meas.sor" stores are those a new analysis of its points finds, and they are the
-// fibre's (EventMatch.h); the noise floor it stores is the one its dark points show. A range
+// the events "meas.sor" stores are those a new analysis of its points finds (also in the window
+// that shows them smoothed, and in the file opened again), and they are the fibre's
+// (EventMatch.h); the noise floor it stores is the one its dark points show. A range
 // whose noise window the fibre leaves no darkness is refused, and no trace with an end is made.
 #include <gtest/gtest.h>
 
@@ -201,6 +202,10 @@ void MeasureRow(TKorvane& k, TProgramEnd& program, const TRow& row, TPointDeviat
     const TProgramEnd::TResult stored = program.Finish(*run.Trace, dir);
     ASSERT_TRUE(stored.Written);
     EXPECT_EQ(EventDifferences(stored.Events, stored.Again), "");
+    // Analysed again where it is shown smoothed, in its window or opened from its file, it gives
+    // the same events: the smoothing is the display's only.
+    EXPECT_EQ(EventDifferences(stored.Events, stored.InWindow), "") << "in the measurement window";
+    EXPECT_EQ(EventDifferences(stored.Events, stored.Opened), "") << "opened again";
     TSynthDescription wanted = row.Fibre;
     std::erase_if(wanted.Events, [&](const TSynthEvent& e) {
         auto near = [&](double km) { return std::fabs(km - e.Km) < 1e-6; };
