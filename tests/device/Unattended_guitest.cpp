@@ -18,6 +18,8 @@
 #include "app/Program.h"
 #include "app/sd_Main.h"
 #include "model/Ini.h"
+#include "model/SorData.h"
+#include "model/SorFile.h"
 #include "sim/Rfc2217Server.h"
 #include "sim/SimReflectometer.h"
 #include "sim/SimTcpServer.h"
@@ -300,6 +302,28 @@ TEST(UnattendedRun, AFolderThatTakesNoFileEndsTheRunWithStatus1AndKeepsTheGoodFi
         EXPECT_TRUE(Holds(run.log, "write error " + folder.dir + "meas.sor: ")) << run.log;
         EXPECT_TRUE(Holds(run.log, "the unattended run ends as failed")) << run.log;
     }
+}
+
+TEST(UnattendedRun, TheRunStoresTheThresholdsSavedForItsLaser) {
+    TServedReflectometers instruments;
+    TSimTcpServer server({}, instruments.Setup());
+    ASSERT_TRUE(server.Start());
+    TProgramFolder folder("unattended-thresholds");
+    folder.Write(server.Port());
+    // Saved in the set-up dialog for the laser the run measures with (and others for the other
+    // laser); the dialog is never opened in this run.
+    ASSERT_TRUE(WriteFileText(folder.dir + "ThresH.ini", "[SMD1.31]\nTHLoss=0.1\nTHRef=-70\nTHEnd=3\ndBkm=0.5\n"
+                                                         "[SMD1.55]\nTHLoss=0.35\nTHRef=-52\nTHEnd=8.5\ndBkm=0.3\n"));
+    const TRun run = folder.Run();
+    ASSERT_EQ(run.status, 0) << run.log;
+    TSorData saved;
+    TSorFile f((folder.dir + "meas.sor").c_str(), "rb");
+    saved.Read(&f);
+    ASSERT_EQ(f.status, sfOk);
+    EXPECT_EQ(saved.FxdParams->LT, 350);
+    EXPECT_EQ(saved.FxdParams->RT, 52000);
+    EXPECT_EQ(saved.FxdParams->ET, 8500);
+    EXPECT_EQ(saved.QZVParams->CT, 300);
 }
 
 TEST(UnattendedRun, TheBuiltProgramEndsWithItsStatusAndOpensNoWindow) {
