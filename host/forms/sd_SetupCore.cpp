@@ -249,7 +249,7 @@ std::string SetupNotOffered(TArrayParameters& choices, const TUnitOTDR& unit, TL
     }
     const TLaserRecord* laser = unit.Laser(unit.CurLaser);
     const int pulses = laser ? choices.PulseLimit(laser->Tmax, laser->Qmin, 0) : choices.NTP;
-    if (choices.NTP > 0 && (choices.IniTP < 0 || choices.IniTP >= pulses)) {
+    if (pulses > 0 && (choices.IniTP < 0 || choices.IniTP >= pulses)) {
         std::vector<std::string> offered;
         for (int i = 0; i < pulses; ++i) offered.push_back(General(choices.PulseAt(i).Label));
         return Formatted(kTextPulseNotOffered, {General(choices.PulseAt(choices.IniTP).Label), range, Listed(offered)});

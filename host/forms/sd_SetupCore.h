@@ -110,7 +110,8 @@ void ChooseResolution(TArrayParameters& choices, const TResolutionFill& list, in
 inline constexpr int kTextResolutionNotOffered = 3720;
 inline constexpr int kTextPulseNotOffered = 3721;
 // Empty when the model offers the choices' resolution (its cycle entry) at their range and
-// section, and the current laser of the module their pulse, as the set-up dialog offers them;
+// section, and the current laser of the module their pulse (a laser offered none refuses none),
+// as the set-up dialog offers them;
 // otherwise the text that names the choice and what the model offers in its place (the
 // resolution before the pulse), with distances in lengths' units.
 std::string SetupNotOffered(TArrayParameters& choices, const TUnitOTDR& unit, TLenUnit& lengths);
