@@ -10,17 +10,23 @@
 #include <utility>
 
 #include "analysis/math/EventEdit.h"
+#include "app/base/DialogTexts.h"
+#include "app/base/Prompter.h"
 #include "app/base/Ref.h"
 #include "app/MainActionList.h"
 #include "app/sd_Child.h"
 #include "app/sd_Main.h"
+#include "host/abi/MeasParams.h"
 #include "host/abi/RangeView.h"
+#include "host/abi/UnitOTDR.h"
 #include "host/device/MeasureSession.h"
 #include "host/device/OTDR.h"
 #include "host/device/sd_MeasCore.h"
 #include "host/forms/QtWorkerWait.h"
 #include "host/forms/sd_Meas.h"
+#include "host/forms/sd_SetupCore.h"
 #include "model/Color.h"
+#include "model/LenUnit.h"
 #include "model/LogFile.h"
 #include "model/SorData.h"
 #include "view/Marker.h"
@@ -44,6 +50,16 @@ void SetView(TRefBoxCore& b, const TBoxView& v) {
     b.SetXBorderMax(v.XBorderMax);
     b.SetYBorderMin(v.YBorderMin);
     b.SetYBorderMax(v.YBorderMax);
+}
+
+// Empty when the model offers the set-up saved for the device's current laser (the choices of
+// the laser-settings file that the measurement file was written from); otherwise the text that
+// names what it does not offer and what it offers.
+std::string SetupRefusal(TOTDR& device, TLenUnit& lengths) {
+    if (!device.Unit) return {};
+    TArrayParameters choices(device.Model, device.ParamFile.c_str());
+    if (!choices.ReadLaser(device.LaserFile.c_str(), device.Unit->CurrentLaserName().c_str())) return {};
+    return SetupNotOffered(choices, *device.Unit, lengths);
 }
 
 } // namespace
@@ -118,6 +134,16 @@ void TfrmMain::MeasStart(TAction* sender) {
         if (MeasChild && MeasChild->RefList->GetCount() > 0) ClearEvents(MeasChild->RefList->GetSorData(0));
     }
     Otdr->Averaging = sender && sender->Tag == 201 ? 0 : 1;
+    // A set-up the model does not offer is not measured: the instrument would fail on it.
+    if (const std::string refused = LenUnit ? SetupRefusal(*Otdr, *LenUnit) : std::string(); !refused.empty()) {
+        LogError('M', "the set-up is not one the model offers:", refused.c_str());
+        if (AutoStart)
+            QMetaObject::invokeMethod(
+                this, [this] { EndUnattendedRun(true); }, Qt::QueuedConnection);
+        else
+            Prompter().MessageBox(refused, DialogTextUtf8(3001), piError, pbOk);
+        return;
+    }
     if (!Otdr->InitMeasure()) {
         switch (MeasSession->StartRefused()) {
         case TMeasureSession::srEndUnattendedRun:

@@ -459,6 +459,10 @@ const TStringRecord kProgramTexts[] = {
     {3705, "The fibre reaches into the last tenth of the range and leaves no dark zero level: choose a longer range."},
     {3706, "The measurement stopped: its step failed %d times in a row (%s)."},
     {3707, "no reason given"},
+    {3720, "The model does not offer the resolution %s at the range %s: it offers %s at the ranges %s, and at %s the "
+           "resolutions %s. Choose them in Measurement > Parameters..."},
+    {3721, "The model does not offer the pulse %s ns at the range %s with this laser: it offers %s ns. Choose one in "
+           "Measurement > Parameters..."},
 };
 const int kProgramTextCount = int(sizeof kProgramTexts / sizeof kProgramTexts[0]);
 
@@ -469,9 +473,10 @@ static_assert(sizeof kTraceInfoTexts / sizeof kTraceInfoTexts[0] == 30);
 // The texts that are printf formats, with the arguments their callers pass: the numbered name
 // of a measured trace, the connection messages (3601 is passed the module serial as a fourth
 // string that the built-in text leaves out; 3604 has no built-in text and is passed three
-// strings), and the captions of the event table and trace information windows.
+// strings), the captions of the event table and trace information windows, and the set-up that
+// the model does not offer (strings only).
 const TFormatTextRule kFormatTextRules[] = {
-    {2520, "d"},   {3202, "d"},  {3601, "sss|ssss"}, {3602, "ss"}, {3603, "sss"},
-    {3604, "sss"}, {3706, "ds"}, {20000, "s"},       {27000, "s"},
+    {2520, "d"},  {3202, "d"},      {3601, "sss|ssss"}, {3602, "ss"}, {3603, "sss"}, {3604, "sss"},
+    {3706, "ds"}, {3720, "ssssss"}, {3721, "sss"},      {20000, "s"}, {27000, "s"},
 };
 const int kFormatTextRuleCount = int(sizeof kFormatTextRules / sizeof kFormatTextRules[0]);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "analysis/math/Thresholds.h"
 #include "app/base/DialogTexts.h"
 #include "host/abi/DevInfo.h"
 #include "host/abi/Port.h"
@@ -235,6 +236,9 @@ bool TOTDR::InitMeasure() {
     if (Trace->FxdParams->AW == 0) Trace->FxdParams->AW = SaturateCast<int16_t>(Trace->GenParams->NW * 10);
     Trace->ResetLevels();
     Trace->SetShift(0.0);
+    // The run ends with the thresholds saved for its laser, whether or not the set-up dialog
+    // showed them since the start.
+    if (Thresholds && Unit) Thresholds->ReadWrite(Unit->CurrentLaserName().c_str(), "r");
     return true;
 }
 

@@ -110,7 +110,8 @@ public:
     // _InitMeasure(Trace, Averaging), whose result is kept in MeasureError (24 when it is not
     // bound); on success the stop request is cleared, the fibre type (651 for a current laser
     // whose short name begins with 'M', else 652), the software revision and the levels of the
-    // trace are set, and the result is true.
+    // trace are set, the thresholds (when lent) read the section of the current laser, and the
+    // result is true.
     bool InitMeasure();
 
     // The wrappers of the bound entry points, each with its fixed result when not bound.

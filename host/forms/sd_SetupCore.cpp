@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/base/DialogTexts.h"
 #include "host/abi/MeasParams.h"
 #include "host/abi/ModuleApi.h"
 #include "host/abi/UnitOTDR.h"
@@ -141,14 +142,23 @@ void TakeSectionText(TArrayParameters& choices, TLenUnit& unit, int tag, const s
 
 // ---- resolution ---------------------------------------------------------------------------------
 
+namespace {
+
+// Whether cycle entry c suits a range of Value v with the section begin at b and the end e
+// short of the range (1e-4 km).
+bool CycleFits(const TCycleChoice& c, double v, double sectionBegin, double cutAtEnd) {
+    if (c.Serial <= 0) return false;
+    const double b = std::min(sectionBegin, c.OffsBeg);
+    const double e = std::min(cutAtEnd, c.OffsEnd);
+    return v >= c.Lmin && (c.Lmax + b >= v || (c.Lmax - 0.05 * v) + b + e >= v);
+}
+
+} // namespace
+
 bool CycleOffered(const TArrayParameters& choices, int k) {
     if (k < 0 || k >= choices.NCM) return false;
-    const TCycleChoice& c = choices.CycleAt(k);
-    if (c.Serial <= 0) return false;
     const double v = choices.GetRangeValue();
-    const double b = std::min(choices.GetLimitUnits(0), c.OffsBeg);
-    const double e = std::min(v - choices.GetLimitUnits(1), c.OffsEnd);
-    return v >= c.Lmin && (c.Lmax + b >= v || (c.Lmax - 0.05 * v) + b + e >= v);
+    return CycleFits(choices.CycleAt(k), v, choices.GetLimitUnits(0), v - choices.GetLimitUnits(1));
 }
 
 double CycleResolution(const TArrayParameters& choices, TLenUnit& unit, int k) {
@@ -175,6 +185,76 @@ TResolutionFill FillResolution(const TArrayParameters& choices, TLenUnit& unit) 
 void ChooseResolution(TArrayParameters& choices, const TResolutionFill& list, int item) {
     if (item < 0 || item >= int(list.TableIndex.size())) return;
     choices.IniCM = int16_t(list.TableIndex[size_t(item)]);
+}
+
+// ---- what the model offers -----------------------------------------------------------------------
+
+namespace {
+
+// "a, b and c" (the last two joined by "and"); "-" for none.
+std::string Listed(const std::vector<std::string>& items) {
+    if (items.empty()) return "-";
+    std::string out = items[0];
+    for (size_t i = 1; i < items.size(); ++i) out += (i + 1 == items.size() ? " and " : ", ") + items[i];
+    return out;
+}
+
+// The text id's format with its strings filled in.
+std::string Formatted(int id, const std::vector<std::string>& args) {
+    const std::string format = DialogTextUtf8(id);
+    std::string out;
+    size_t next = 0;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 's') {
+            if (next < args.size()) out += args[next++];
+            ++i;
+        } else if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == '%') {
+            out += '%';
+            ++i;
+        } else {
+            out += format[i];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::string SetupNotOffered(TArrayParameters& choices, const TUnitOTDR& unit, TLenUnit& lengths) {
+    if (choices.NLm <= 0 || choices.NCM <= 0) return {};
+    const double rangeKm = choices.GetRangeLabel();
+    const std::string range = Rounded(lengths, lengths.FromKm(rangeKm)) + " " + lengths.GetName();
+    const std::string shortUnit = std::string(" ") + lengths.GetShortUnitName();
+    auto resolution = [&](int k) {
+        const double v = CycleResolution(choices, lengths, k);
+        return (std::isfinite(v) ? Rounded(lengths, v) : std::string("?")) + shortUnit;
+    };
+    const int cycle = std::clamp(int(choices.IniCM), 0, choices.NCM - 1);
+    if (!CycleOffered(choices, cycle)) {
+        // The ranges this resolution is offered at (over the whole range), and the resolutions
+        // offered at this range.
+        std::vector<std::string> ranges, here;
+        for (int i = 0; i < choices.NLm; ++i) {
+            const TRangeChoice& r = choices.RangeAt(i);
+            if (CycleFits(choices.CycleAt(cycle), r.Value, 0, 0))
+                ranges.push_back(Rounded(lengths, lengths.FromKm(r.Label)) + " " + lengths.GetName());
+        }
+        for (int k = 0; k < choices.NCM; ++k)
+            if (CycleOffered(choices, k)) here.push_back(resolution(k));
+        const std::string at = ranges.empty()       ? std::string("-")
+                               : ranges.size() == 1 ? ranges[0]
+                                                    : ranges.front() + " - " + ranges.back();
+        return Formatted(kTextResolutionNotOffered,
+                         {resolution(cycle), range, resolution(cycle), at, range, Listed(here)});
+    }
+    const TLaserRecord* laser = unit.Laser(unit.CurLaser);
+    const int pulses = laser ? choices.PulseLimit(laser->Tmax, laser->Qmin, 0) : choices.NTP;
+    if (pulses > 0 && (choices.IniTP < 0 || choices.IniTP >= pulses)) {
+        std::vector<std::string> offered;
+        for (int i = 0; i < pulses; ++i) offered.push_back(General(choices.PulseAt(i).Label));
+        return Formatted(kTextPulseNotOffered, {General(choices.PulseAt(choices.IniTP).Label), range, Listed(offered)});
+    }
+    return {};
 }
 
 // ---- pulse, refresh, modes ----------------------------------------------------------------------

@@ -101,6 +101,21 @@ TResolutionFill FillResolution(const TArrayParameters& choices, TLenUnit& unit);
 // An item of the resolution list chosen: IniCM := its cycle entry. Nothing for no item.
 void ChooseResolution(TArrayParameters& choices, const TResolutionFill& list, int item);
 
+// ---- what the model offers -----------------------------------------------------------------------
+
+// The text ids of a set-up the model does not offer: a format of six strings (the resolution,
+// the range, the resolution again, the ranges it is offered at, the range again and the
+// resolutions offered there), and one of three (the pulse in ns, the range and the pulses the
+// laser is offered).
+inline constexpr int kTextResolutionNotOffered = 3720;
+inline constexpr int kTextPulseNotOffered = 3721;
+// Empty when the model offers the choices' resolution (its cycle entry) at their range and
+// section, and the current laser of the module their pulse (a laser offered none refuses none),
+// as the set-up dialog offers them;
+// otherwise the text that names the choice and what the model offers in its place (the
+// resolution before the pulse), with distances in lengths' units.
+std::string SetupNotOffered(TArrayParameters& choices, const TUnitOTDR& unit, TLenUnit& lengths);
+
 // ---- pulse, refresh, modes ----------------------------------------------------------------------
 
 // The pulse list: the leading pulse entries the current laser allows (PulseLimit with its Tmax

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -430,8 +431,15 @@ TWindowVerdict TLinCode::NoiseWindowLight() const {
     gather(true);
     const size_t n = v.size();
     if (n < kMinWindowSamples) return verdict;
+    // The step of the samples' codes: a sum read with an upward shift takes only multiples of a
+    // power of two. Quiet samples then sit on two or three codes, and the median of a stretch
+    // moves by a whole step where the mean hardly moves: differences within one step are no
+    // light.
+    int64_t gcd = 0;
+    for (size_t i = 1; i < n; ++i) gcd = std::gcd(gcd, std::llabs(int64_t(v[i]) - int64_t(v[0])));
+    const double code = double(std::max<int64_t>(gcd, 1));
     double sigma = RobustNoise(v);
-    if (!(sigma > 0)) sigma = 0.5; // a noiseless window: half a code
+    if (!(sigma > 0)) sigma = 0.5 * code; // a noiseless window: half a code
     // Whether v[from, to) is flat: its halves agree within the noise (and within one code), by
     // their means (byMeans) or by their medians (peaks move the means only).
     auto flat = [&](size_t from, size_t to, bool byMeans) {
@@ -439,13 +447,13 @@ TWindowVerdict TLinCode::NoiseWindowLight() const {
         const double a = byMeans ? Mean(v, from, from + h) : Median(v, from, from + h);
         const double b = byMeans ? Mean(v, to - h, to) : Median(v, to - h, to);
         const double error = (byMeans ? 1.0 : kMedianError) * sigma * std::sqrt(2.0 / double(h));
-        return std::fabs(a - b) <= std::max(kLightSigmas * error, 1.0);
+        return std::fabs(a - b) <= std::max(kLightSigmas * error, code);
     };
     // A stretch without light: flat by its means and its medians, and without a trend.
     auto dark = [&](size_t from, size_t to) {
         const TTrend t = TrendOf(v, from, to, sigma);
         return flat(from, to, true) && flat(from, to, false) &&
-               std::fabs(t.Fall) <= std::max(kLightSigmas * t.Error, 1.0 / double(to - from));
+               std::fabs(t.Fall) <= std::max(kLightSigmas * t.Error, code / double(to - from));
     };
     auto darkFrom = [&](size_t from) {
         verdict.Light = wlDarkTail;
@@ -459,7 +467,7 @@ TWindowVerdict TLinCode::NoiseWindowLight() const {
     const double ceiling = Median(v, 0, n) + 4 * sigma;
     for (double& x : cut) x = std::min(x, ceiling);
     const TTrend trend = TrendOf(cut, 0, n, sigma);
-    if (flat(0, n, false) && !(trend.Fall > std::max(kLightSigmas * trend.Error, 1.0 / double(n)))) {
+    if (flat(0, n, false) && !(trend.Fall > std::max(kLightSigmas * trend.Error, code / double(n)))) {
         // No light falls across the window. Peaks in the dark (a ghost, a reflection past the
         // fibre's end) raise the means only: the zero then comes from the longest flat stretch at
         // the window's end, past them.

@@ -77,7 +77,7 @@ int TRelmoBase::ReadPart(TLinCode* part) {
     // there: the zero and the noise come from the window's dark end, and a window lit to its end
     // (the fibre reaches into it and leaves too little darkness there, or goes on past the
     // range) gives no zero at all.
-    const TWindowVerdict light = pass == 0 ? part->NoiseWindowLight() : TWindowVerdict();
+    const TWindowVerdict light = pass == 0 ? NoiseWindowVerdict(*part) : TWindowVerdict();
     if (light.Light == wlThrough) {
         LogError('O', "the fibre reaches into the noise window at the end of the range: no dark zero level", "");
         Error = reFibreBeyondRange;
@@ -109,6 +109,23 @@ int TRelmoBase::ReadPart(TLinCode* part) {
         }
     }
     return Error == 0 ? 1 : 0;
+}
+
+TWindowVerdict TRelmoBase::NoiseWindowVerdict(const TLinCode& part) {
+    const TWindowVerdict verdict = part.NoiseWindowLight();
+    bool sparse = false;
+    for (const TDimCode* run : {&part.Front, &part.Main, &part.Back})
+        if (!run->Empty() && run->Step != 1) sparse = true;
+    if (verdict.Light != wlThrough || !sparse || part.NoiseLength <= 0) return verdict;
+    TLinCode window;
+    window.NoiseStart = part.NoiseStart;
+    window.NoiseLength = part.NoiseLength;
+    window.Main.First = part.NoiseStart;
+    window.Main.Count = part.NoiseLength;
+    if (!window.Main.Alloc() ||
+        !ReadTrace(window.Main.First, 1, window.Main.Count, window.Main.Data.get(), nullptr, nullptr))
+        return TWindowVerdict();
+    return window.NoiseWindowLight();
 }
 
 int TRelmoBase::ReadSegments(TLinCode* part) {

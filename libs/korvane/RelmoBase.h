@@ -17,6 +17,7 @@
 
 #include "host/abi/RangeView.h"
 #include "libs/korvane/DeviceDSP.h"
+#include "libs/korvane/LinCode.h"
 #include "model/Saturate.h"
 #include "model/SorString.h"
 
@@ -246,6 +247,11 @@ public:
     uint32_t Normalise(uint64_t v) const;
     int ReadPart(TLinCode* part);
     int ReadSegments(TLinCode* part);
+    // What the part's noise window holds (TLinCode::NoiseWindowLight). A window the part samples
+    // sparsely and finds lit to its end is read again at every position and judged on that:
+    // after a fibre end close to the range's end, a sparse view may hold too few samples of the
+    // dark end to show it. Unknown when that read fails (Error tells why).
+    TWindowVerdict NoiseWindowVerdict(const TLinCode& part);
     virtual void FilterHw(TLinCode* part);
     virtual void FilterStart(TLinCode* part);
 

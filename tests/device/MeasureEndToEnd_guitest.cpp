@@ -216,6 +216,50 @@ TEST_F(MeasureEndToEnd, AnAveragedRunThroughTheTcpDriverMeasuresTheFibre) {
     }
 }
 
+TEST_F(MeasureEndToEnd, AFastRunStoppedByTheUserMeasuresAQuietFibreAsAnAveragedRunDoes) {
+    // A fibre that ends halfway along the laser file's 40 km range, its noise far below a code of
+    // one sweep (sorsynth's own noise floor, as `make try-instrument FIBRE=...` gives it).
+    TSynthDescription quiet;
+    quiet.Attenuation = 0.2;
+    quiet.Events = {{5, 0.3, TSynthEvent::kNone, TSynthEvent::kNone}};
+    quiet.EndKm = 20;
+    instruments.Fibre = quiet;
+    instruments.Fibres.clear();
+    Connect();
+    for (const char* action : {"actMeasAverStart", "actMeasFastStart"}) {
+        SCOPED_TRACE(action);
+        const bool fast = std::string(action) == "actMeasFastStart";
+        ASSERT_TRUE(WriteFileText(dir + "meas.sor", "the last run's"));
+        main->MeasStart(main->ActionTable().Find(action));
+        ASSERT_TRUE(main->Measuring);
+        if (fast) {
+            // Watched for a while, then stopped (Esc).
+            QElapsedTimer timer;
+            timer.start();
+            while (main->Measuring && main->Measure && main->Measure->ShowCount < 20 && timer.elapsed() < 60000)
+                QApplication::processEvents(QEventLoop::AllEvents, 5);
+            ASSERT_TRUE(main->Measuring) << "a fast run goes on until it is stopped";
+            main->MeasStop();
+        }
+        ASSERT_TRUE(WaitSeriesEnd());
+        EXPECT_TRUE(boxes.Texts.empty()) << boxes.Texts[0];
+        TSorData saved;
+        TSorFile f((dir + "meas.sor").c_str(), "rb");
+        saved.Read(&f);
+        ASSERT_EQ(f.status, sfOk);
+        ASSERT_GT(saved.DataPts->TNDP, 1000);
+        std::string list;
+        bool end = false;
+        for (int i = 0; i < saved.KeyEvents->TNKE; ++i) {
+            const TSorBlockKeyEvents1E* e = saved.KeyEvents->GetEvent(i);
+            const double km = saved.FxdParams->TimeToDistance(e->EPT);
+            list += std::to_string(km) + " km " + e->EC.c_str() + "; ";
+            if (e->IsEndEvent() && std::fabs(km - 20) < 0.05) end = true;
+        }
+        EXPECT_TRUE(end) << list;
+    }
+}
+
 TEST_F(MeasureEndToEnd, AStartRefusedForItsFileTakesTheCorrectedOne) {
     Connect();
     // A measurement file of another module: the library refuses the start with 11 and the

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QTimer>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,6 +19,8 @@
 #include "app/Program.h"
 #include "app/sd_Main.h"
 #include "model/Ini.h"
+#include "model/SorData.h"
+#include "model/SorFile.h"
 #include "sim/Rfc2217Server.h"
 #include "sim/SimReflectometer.h"
 #include "sim/SimTcpServer.h"
@@ -298,6 +301,64 @@ TEST(UnattendedRun, AFolderThatTakesNoFileEndsTheRunWithStatus1AndKeepsTheGoodFi
         EXPECT_TRUE(Holds(run.log, "connected: ")) << run.log;
         EXPECT_TRUE(Holds(run.log, c.told)) << run.log;
         EXPECT_TRUE(Holds(run.log, "write error " + folder.dir + "meas.sor: ")) << run.log;
+        EXPECT_TRUE(Holds(run.log, "the unattended run ends as failed")) << run.log;
+    }
+}
+
+TEST(UnattendedRun, TheRunStoresTheThresholdsSavedForItsLaser) {
+    TServedReflectometers instruments;
+    TSimTcpServer server({}, instruments.Setup());
+    ASSERT_TRUE(server.Start());
+    TProgramFolder folder("unattended-thresholds");
+    folder.Write(server.Port());
+    // Saved in the set-up dialog for the laser the run measures with (and others for the other
+    // laser); the dialog is never opened in this run.
+    ASSERT_TRUE(WriteFileText(folder.dir + "ThresH.ini", "[SMD1.31]\nTHLoss=0.1\nTHRef=-70\nTHEnd=3\ndBkm=0.5\n"
+                                                         "[SMD1.55]\nTHLoss=0.35\nTHRef=-52\nTHEnd=8.5\ndBkm=0.3\n"));
+    const TRun run = folder.Run();
+    ASSERT_EQ(run.status, 0) << run.log;
+    TSorData saved;
+    TSorFile f((folder.dir + "meas.sor").c_str(), "rb");
+    saved.Read(&f);
+    ASSERT_EQ(f.status, sfOk);
+    EXPECT_EQ(saved.FxdParams->LT, 350);
+    EXPECT_EQ(saved.FxdParams->RT, 52000);
+    EXPECT_EQ(saved.FxdParams->ET, 8500);
+    EXPECT_EQ(saved.QZVParams->CT, 300);
+}
+
+TEST(UnattendedRun, ASetUpTheModelDoesNotOfferIsRefusedBeforeMeasuring) {
+    TServedReflectometers instruments;
+    TSimTcpServer server({}, instruments.Setup());
+    ASSERT_TRUE(server.Start());
+    struct {
+        const char* name;
+        const char* from; // the line of the shipped laser settings
+        const char* to;
+        const char* told; // in the program's distance unit as shipped (m), as the set-up dialog shows it
+    } cases[] = {
+        {"5.08 m at 240 km (offered up to 160 km)", "IniLm=4\nLbeg=0\nLend=40\n", "IniLm=8\nLbeg=0\nLend=240\n",
+         "The model does not offer the resolution 5.1 m at the range 240000 m: it offers 5.1 m at the ranges 2000 m - "
+         "160000 m, and at 240000 m the resolutions 20 m and 41 m."},
+        {"20 m at 5 km (offered from 10 km)", "IniLm=4\nLbeg=0\nLend=40\nIniCM=2\n",
+         "IniLm=1\nLbeg=0\nLend=5\nIniCM=4\n",
+         "The model does not offer the resolution 20 m at the range 5000 m: it offers 20 m at the ranges 10000 m - "
+         "240000 m, and at 5000 m the resolutions 1.3 m, 2.5 m, 5.1 m and 10 m."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TProgramFolder folder("unattended-not-offered");
+        folder.Write(server.Port());
+        std::string laser = ReadFileText(folder.dir + "laser650.ini");
+        for (size_t at; (at = laser.find(c.from)) != std::string::npos;) laser.replace(at, std::strlen(c.from), c.to);
+        ASSERT_TRUE(WriteFileText(folder.dir + "laser650.ini", laser));
+        const TRun run = folder.Run();
+        EXPECT_TRUE(run.endedByItself);
+        EXPECT_EQ(run.status, 1) << run.log;
+        EXPECT_TRUE(run.modal.empty()) << run.modal[0];
+        folder.ExpectGoodFilesKept(true);
+        EXPECT_TRUE(Holds(run.log, c.told)) << run.log;
+        EXPECT_FALSE(Holds(run.log, "Code: ")) << "nothing was measured\n" << run.log;
         EXPECT_TRUE(Holds(run.log, "the unattended run ends as failed")) << run.log;
     }
 }

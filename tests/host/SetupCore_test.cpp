@@ -109,6 +109,30 @@ TEST(SetupCore, PulsesStopAtTheLaserAndRangeLimits) {
     EXPECT_EQ(FillPulse(m.choices, m.unit).Items.size(), 7u);
 }
 
+TEST(SetupCore, ASetUpTheModelDoesNotOfferIsNamedWithWhatItOffers) {
+    Model700 m;
+    m.choices.IniCM = 2;
+    m.choices.IniTP = 2;
+    EXPECT_EQ(SetupNotOffered(m.choices, m.unit, m.len), "");
+    // Entry 0 is not offered at 20 km (the ranges up to its Lmax are), the pulse 3000 ns not
+    // with this laser there; the resolution is named first.
+    struct {
+        int cycle, pulse;
+        std::vector<std::string> told; // parts of the text
+    } cases[] = {
+        {0, 2, {"does not offer the resolution ", " at the range ", " at the ranges ", " the resolutions "}},
+        {0, 6, {"does not offer the resolution "}},
+        {2, 5, {"does not offer the pulse 3000 ns at the range ", ": it offers 10, 30, 100, 300 and 1000 ns."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.cycle) + ", " + std::to_string(c.pulse));
+        m.choices.IniCM = int16_t(c.cycle);
+        m.choices.IniTP = int16_t(c.pulse);
+        const std::string told = SetupNotOffered(m.choices, m.unit, m.len);
+        for (const std::string& part : c.told) EXPECT_NE(told.find(part), std::string::npos) << told;
+    }
+}
+
 TEST(SetupCore, SectionRules) {
     Model700 m;
     // The whole range: L1 offers 0 .. 18 and L2 2 .. 20 in steps of a tenth.

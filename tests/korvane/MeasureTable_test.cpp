@@ -11,14 +11,16 @@
 // reflections that stay below the top of the scale within 1 dB (a reflection at the top gives a
 // bound below the fibre's), the end within a point with darkness past it. Then the program ends
 // the run as it ships (automatic analysis and smoothing on, the analysis library of the build):
-// the events "meas.sor" stores are those a new analysis of its points finds, and they are the
-// fibre's (EventMatch.h); the noise floor it stores is the one its dark points show. A range
+// the events "meas.sor" stores are those a new analysis of its points finds (also in the window
+// that shows them smoothed, and in the file opened again), and they are the fibre's
+// (EventMatch.h); the noise floor it stores is the one its dark points show. A range
 // whose noise window the fibre leaves no darkness is refused, and no trace with an end is made.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "korvane/EventMatch.h"
@@ -164,7 +166,8 @@ void MeasureRow(TKorvane& k, TProgramEnd& program, const TRow& row, TPointDeviat
     bench.measure->Setup = SimReflectometerSetup(2, true, row.Fibre);
     bench.measure->Setup.Fibres = row.Fibres;
     const std::string dir = ScratchDir("measure_table");
-    const TModelRun run = RunModel(k, &bench.link, bench.info, row.Choice, row.Fast, dir);
+    // A fast run is stopped once it showed as many results as a user watches before stopping it.
+    const TModelRun run = RunModel(k, &bench.link, bench.info, row.Choice, row.Fast, dir, row.Fast ? 25 : 2);
     ASSERT_EQ(run.Why, "");
     if (row.Refused) {
         ++points->Refused;
@@ -199,6 +202,10 @@ void MeasureRow(TKorvane& k, TProgramEnd& program, const TRow& row, TPointDeviat
     const TProgramEnd::TResult stored = program.Finish(*run.Trace, dir);
     ASSERT_TRUE(stored.Written);
     EXPECT_EQ(EventDifferences(stored.Events, stored.Again), "");
+    // Analysed again where it is shown smoothed, in its window or opened from its file, it gives
+    // the same events: the smoothing is the display's only.
+    EXPECT_EQ(EventDifferences(stored.Events, stored.InWindow), "") << "in the measurement window";
+    EXPECT_EQ(EventDifferences(stored.Events, stored.Opened), "") << "opened again";
     TSynthDescription wanted = row.Fibre;
     std::erase_if(wanted.Events, [&](const TSynthEvent& e) {
         auto near = [&](double km) { return std::fabs(km - e.Km) < 1e-6; };
@@ -273,6 +280,25 @@ std::vector<TRow> RunRows() {
         TRow row = Row("fast, refresh " + std::to_string(f), SimTestFibre());
         row.Choice.Refresh = f;
         row.Fast = true;
+        rows.push_back(row);
+    }
+    // Fast runs of a quiet fibre (its noise far below a code of one sweep) that ends halfway
+    // along the range and beyond: measured like the averaged runs of the same fibre.
+    for (const auto& [range, endKm, noise] :
+         {std::tuple{4, 20.0, -28.0}, {4, 30.0, -30.0}, {5, 40.0, -30.0}, {5, 60.0, -28.0}}) {
+        TSynthDescription d;
+        d.Attenuation = 0.2;
+        d.Events = {{5, 0.3, TSynthEvent::kNone, TSynthEvent::kNone}};
+        d.EndKm = endKm;
+        d.NoiseFloor = noise;
+        char name[96];
+        std::snprintf(name, sizeof name, "fast, %s, quiet fibre (%.0f dB) ending at %.0f km",
+                      Km(kRanges[range]).c_str(), noise, endKm);
+        TRow row = At(Row(name, d), range, 2, 2);
+        row.Fast = true;
+        rows.push_back(row);
+        row.Name += ", averaged";
+        row.Fast = false;
         rows.push_back(row);
     }
     for (int a : {0, 6}) {
@@ -374,6 +400,14 @@ std::vector<TRow> EndInTheWindowRows() {
             row.Choice.Range = r;
             row.Refused = r == 1 && at > 0.98;
             rows.push_back(row);
+            // A fast run of the same fibre, quiet or not, is refused where the averaged one is.
+            for (double noise : {d.NoiseFloor, -30.0}) {
+                TRow fast = row;
+                fast.Fibre.NoiseFloor = noise;
+                fast.Name += noise == d.NoiseFloor ? ", fast" : ", fast, quiet fibre";
+                fast.Fast = true;
+                rows.push_back(fast);
+            }
         }
     return rows;
 }

@@ -3,7 +3,8 @@
 // with the thresholds, the smoothing and the analysis of the real analysis library (automat.so
 // from the build's bin folder) and writes "meas.sor". What the run stored is read back from that
 // file; a second analysis of the saved points (as `sordump --analyse` makes it) shows whether the
-// stored events are the ones those points give.
+// stored events are the ones those points give, and so do Mode > Analysis of the trace in its
+// window (shown smoothed) and of the file opened again (smoothed again as it opens).
 #pragma once
 
 #include <cmath>
@@ -92,6 +93,8 @@ public:
         std::unique_ptr<TSorData> Saved = std::make_unique<TSorData>(); // meas.sor read back
         std::vector<TStoredEvent> Events;                               // those meas.sor stores
         std::vector<TStoredEvent> Again;                                // a new analysis of the points meas.sor stores
+        std::vector<TStoredEvent> InWindow; // Mode > Analysis of the window's trace after the run
+        std::vector<TStoredEvent> Opened;   // Mode > Analysis of meas.sor opened again
         bool Written = false;
     };
 
@@ -127,7 +130,11 @@ public:
             r.Saved->Read(&f);
             r.Events = StoredEvents(*r.Saved);
             r.Again = Reanalyse(*r.Saved);
+            TRef opened;
+            opened.FileName = path.c_str();
+            if (modules.Files->Read(&opened)) r.Opened = Reanalyse(*opened.SorData);
         }
+        r.InWindow = Reanalyse(*r.Shown);
         return r;
     }
 
