@@ -290,14 +290,6 @@ int TAuto::SearchSection(int64_t a, int64_t b, int64_t& pos, double& step) {
                 noise = noise2;
                 fs = fs2;
             }
-            // A step close behind the section start lies inside both stretches and counts as
-            // their scatter: the scatter of the fibre before it is that of its first window.
-            double noise3 = 0, fs3 = 0;
-            if (Rules.StartScatter) FitNoise(a, a + std::max<int64_t>(w, 4), noise3, fs3);
-            if (noise3 > 0 && noise3 < noise) {
-                noise = noise3;
-                fs = fs3;
-            }
         } else if (Rules.FasterFall && !dropFound && m == a && m + 4 * w <= b) {
             // The scatter about a straight line is noise only where the trace is straight. A
             // section that begins on the tail of the event before it (a launch or a receiver
@@ -349,9 +341,7 @@ int TAuto::SearchSection(int64_t a, int64_t b, int64_t& pos, double& step) {
 
     pos = cur;
     if (b - cur < Window) return 0;
-    // A loss is an event only when it stands out of the noise at its place: the whole drop
-    // threshold, which is that noise.
-    if (step < (Rules.FullDrop ? drop : 0.5 * drop)) return step <= -rise ? -1 : 0;
+    if (step < 0.5 * drop) return step <= -rise ? -1 : 0;
 
     // The event: past the peak to where the trace falls, back over the fall, back to where a
     // rise begins.
