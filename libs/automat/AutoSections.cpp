@@ -4,6 +4,7 @@
 // at the fibre end and drops a last section that cannot be fibre.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "libs/automat/Auto.h"
 #include "libs/automat/AutoMath.h"
@@ -91,15 +92,53 @@ bool TAuto::SplitByTwoLines(TAutoSection& found, TAutoSection& s) const {
             best = p;
         }
     }
-    if (bestRss < 0) return false;
+    // A best split at either end of the stretch the sides allow is a step beyond it (an event
+    // closer to the section's end than a side, the tail of the one before): none here.
+    if (bestRss < 0 || best == size_t(side) || best + size_t(gap + side) == n) return false;
     // The step stands out of the band of the points' noise (two deviations either side) twice.
     const double rms = std::sqrt(std::max(bestRss, 0.0) / double(n - size_t(gap) - 3));
     if (bestStep < TH.THLoss || bestStep < 2 * rms) return false;
+    // And it stands clear of the fibre's own variation around it: above the threshold by two
+    // of its deviations.
+    if (bestStep < TH.THLoss + 2 * FibreVariation(a + int64_t(best), side, gap)) return false;
     const int64_t pos = a + int64_t(best) - 1;
     found = EventSection(s, pos, bestStep, true);
     s.StartDist = Dist(pos + 1 + gap);
     FitSectionLine(s);
     return true;
+}
+
+double TAuto::FibreVariation(int64_t at, int64_t m, int64_t gap) const {
+    // The fibre's own level wanders along it by a few hundredths of a dB, slowly: single points
+    // about a section's lines show little of it, and long sides do not average it out. Means
+    // over m points a gap apart differ by it (and by their noise) all along the fibre around
+    // the step; their spread is what a step found there must stand clear of. Median deviations,
+    // so that the events the stretch holds count as little as they can.
+    const int64_t first = PointOf(Items.GetItem(0)->StartDist);
+    const int64_t last = PointOf(Items.GetItem(Items.GetCount() - 1)->EndDist);
+    const int64_t lo = std::max(first, at - 12 * m), hi = std::min(last, at + gap + 12 * m);
+    if (hi - lo < 2 * m + gap) return 0;
+    std::vector<double> d;
+    double before = 0, after = 0;
+    for (int64_t k = 0; k < m; ++k) {
+        before += Level(lo + k);
+        after += Level(lo + m + gap + k);
+    }
+    for (int64_t p = lo + m;; ++p) {
+        // before holds [p - m, p), after [p + gap, p + gap + m); both clear of the step's own.
+        if (p + gap + m <= at || p - m >= at + gap) d.push_back((before - after) / double(m));
+        if (p + gap + m >= hi) break;
+        before += Level(p) - Level(p - m);
+        after += Level(p + gap + m) - Level(p + gap);
+    }
+    if (d.size() < size_t(m)) return 0;
+    auto median = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const double centre = median(d);
+    for (double& v : d) v = std::fabs(v - centre);
+    return 1.4826 * median(d);
 }
 
 TAutoSection TAuto::EventSection(const TAutoSection& s, int64_t pos, double loss, bool lines) const {

@@ -386,3 +386,13 @@ TEST(AutoAccuracy, ASpliceOfAFewTimesThePointNoiseIsFoundBetweenLongFibre) {
                 std::string("pulse=10 spacing=0.25 length=2.5 level=-10 noise=") + floor +
                 " event=0.5,0.3 event=0.9,0.11 end=2,-14 dbnoise=0.045,0.045 lt=0.02 rt=-65 et=5 seed=" + seed);
 }
+
+// Fibre whose own backscatter wanders by 0.015 dB from one 100 m to the next holds no event: at
+// a loss threshold of 0.02 dB, steps just over it that stand within that variation are none.
+TEST(AutoAccuracy, AFibreWhoseBackscatterWandersHasNoEvent) {
+    for (const char* seed : {"150", "152"})
+        ExpectAllFound(std::string("pulse=500 spacing=2.55 length=70 level=-10 noise=-50 front=-45 end=60,-40 "
+                                   "wander=0.015,0.1 lt=0.02 rt=-65 et=5 rise=1 peakwidth=1.2 dbnoise=0.002,0.02 "
+                                   "seed=") +
+                       seed);
+}
