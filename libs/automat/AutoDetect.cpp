@@ -174,7 +174,14 @@ int64_t TAuto::FindSearchStart() {
         const int64_t limit = std::min<int64_t>(i0 + 4 * PP, int64_t(PointCount) - 1);
         if (Average(i0, 2, 0) >= top - 0.1 - noise) {
             const int64_t f = FindFirstBelowAverage(i0, top - std::max(0.5, 2 * noise), 1);
-            if (f < limit) i0 = RecoveryEnd(f, std::min<int64_t>(f + 4 * PP, int64_t(PointCount) - 1), FiberAtt * D);
+            // A held top is a reflection's: the trace falls from it by a high peak's height
+            // (1.5 dB, as the second look counts one). A launch without a front reflection
+            // tops out where its backscatter has built up, and falls from there only by the
+            // fibre and its events, which the search must see.
+            if (f < limit) {
+                const int64_t r = RecoveryEnd(f, std::min<int64_t>(f + 4 * PP, int64_t(PointCount) - 1), FiberAtt * D);
+                if (top - Average(r, PP, 0) >= 1.5) i0 = r;
+            }
         }
     }
     return i0;

@@ -232,11 +232,19 @@ bool TAuto::RiseHolds(int64_t from, int64_t pos, double rise) const {
     const double centre = double(end) - double(w) / 2;
     // The pulse after the rise, or the pulse before its placed start (the top of a late one; a
     // reflection whose loss follows it inside the pulse), above that fibre's line.
+    auto above = [&](int64_t k) { return Average(k, PP, 0) + fibre * (double(k) + double(PP) / 2 - centre) - before; };
     double lifted = -1e300;
     for (const int64_t k : {pos - PP, pos})
-        if (k >= end)
-            lifted = std::max(lifted, Average(k, PP, 0) + fibre * (double(k) + double(PP) / 2 - centre) - before);
-    if (lifted == -1e300) lifted = Average(pos, PP, 0) + fibre * (double(pos) + double(PP) / 2 - centre) - before;
+        if (k >= end) lifted = std::max(lifted, above(k));
+    if (lifted == -1e300) lifted = above(pos);
+    // A loss that follows a weak reflection inside its pulse lowers the mean over the pulse by
+    // half of it (the pulse slides across the step) and the fibre a pulse on by all of it: the
+    // reflection's own lift is the mean over the pulse with that half given back. (A fall past
+    // the end threshold is the fibre's end, no loss.)
+    if (pos + 2 * PP <= int64_t(PointCount)) {
+        const double loss = -above(pos + PP);
+        if (loss > 0 && loss < TH.THEnd) lifted = std::max(lifted, above(pos) + loss / 2);
+    }
     return lifted >= 0.5 * rise;
 }
 

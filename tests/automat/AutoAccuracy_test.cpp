@@ -387,6 +387,24 @@ TEST(AutoAccuracy, ASpliceOfAFewTimesThePointNoiseIsFoundBetweenLongFibre) {
                 " event=0.5,0.3 event=0.9,0.11 end=2,-14 dbnoise=0.045,0.045 lt=0.02 rt=-65 et=5 seed=" + seed);
 }
 
+// A weak reflection whose loss, larger than its height, follows it inside the pulse: the mean
+// over the pulse after its rise barely stands above the fibre before it, and the rise was taken
+// for a spike of the noise. 1 km before the end of a 118 km fibre at 2.5 us it became a gain
+// placed 340 m early.
+TEST(AutoAccuracy, AWeakReflectionFollowedByItsLossIsFound) {
+    ExpectAllFound("pulse=2500 spacing=5.1 length=125 level=-20 noise=-52 front=-45 event=30,0.2 event=117,0.163,-60 "
+                   "end=118,-14 seed=124 lt=0.02 rt=-65 et=5 rise=1 peakwidth=1.2 dbnoise=0.002,0.02");
+}
+
+// A launch without a front reflection: its backscatter builds up by 7 dB over the first pulse
+// and then falls as fibre. Its top is no reflection's held by the receiver, and the search must
+// not start behind the reflection a kilometre on.
+TEST(AutoAccuracy, ALaunchWithoutFrontReflectionKeepsTheEventsBehindIt) {
+    ExpectAllFound("pulse=2500 spacing=5.1 length=60 level=-24.65 noise=-55 front=none buildup=1 "
+                   "event=1.01,0.366,-57.6 event=20,0.2 end=45,-14 seed=123 lt=0.02 rt=-65 et=5 rise=1 "
+                   "dbnoise=0.002,0.02");
+}
+
 // Fibre whose own backscatter wanders by 0.015 dB from one 100 m to the next holds no event: at
 // a loss threshold of 0.02 dB, steps just over it that stand within that variation are none.
 TEST(AutoAccuracy, AFibreWhoseBackscatterWandersHasNoEvent) {
