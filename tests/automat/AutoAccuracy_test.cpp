@@ -370,10 +370,14 @@ TEST(AutoAccuracy, AFibreEndIsPlacedAtTheLastPointOfFibre) {
 }
 
 // A receiver that holds the front reflection's top for two pulses: the search starts where the
-// trace has fallen from that top, and its fall is no event of the fibre.
+// trace has fallen from that top, and its fall is no event of the fibre; a weaker front
+// reflection (0.7 dB above the fibre) too.
 TEST(AutoAccuracy, AFrontTopHeldLongerThanThePulseIsNoEvent) {
-    ExpectAllFound("pulse=1000 spacing=4 length=100 level=-10 noise=-52 front=-45 peakwidth=2 event=45,0.7,-41.5 "
-                   "end=80,-14 seed=104 lt=0.1 rt=-65 et=5 rise=1 dbnoise=0.002,0.02");
+    for (const char* front : {"-45", "-55"})
+        ExpectAllFound(std::string("pulse=1000 spacing=4 length=100 level=-10 noise=-52 peakwidth=2 "
+                                   "event=45,0.7,-41.5 end=80,-14 seed=104 lt=0.1 rt=-65 et=5 rise=1 "
+                                   "dbnoise=0.002,0.02 front=") +
+                       front);
 }
 
 // An averaged trace scatters much less than its height above the noise floor gives: a splice of
