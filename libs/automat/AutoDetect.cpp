@@ -174,7 +174,13 @@ int64_t TAuto::FindSearchStart() {
         const int64_t limit = std::min<int64_t>(i0 + 4 * PP, int64_t(PointCount) - 1);
         if (Average(i0, 2, 0) >= top - 0.1 - noise) {
             const int64_t f = FindFirstBelowAverage(i0, top - std::max(0.5, 2 * noise), 1);
-            if (f < limit) i0 = RecoveryEnd(f, std::min<int64_t>(f + 4 * PP, int64_t(PointCount) - 1), FiberAtt * D);
+            // A held top is a reflection's: flat up to the receiver's fall from it. A launch
+            // without a front reflection tops out where its backscatter has built up, and the
+            // trace leaves that level by the fibre's fall and its events' losses, spread over a
+            // pulse, which the search must see.
+            const int64_t g = std::max(i0, f - PP / 4 - 1);
+            if (f < limit && Average(g, 2, 0) >= top - 0.1 - noise)
+                i0 = RecoveryEnd(f, std::min<int64_t>(f + 4 * PP, int64_t(PointCount) - 1), FiberAtt * D);
         }
     }
     return i0;

@@ -22,13 +22,8 @@
     /* The second look skips a peak before walking back over a loss, never the flat fibre behind */  \
     /* a loss without one. */                                                                        \
     RULE(PeakSkipOnly, true)                                                                         \
-    /* A loss found by the second look stands out of the whole drop threshold (the base takes */     \
-    /* half of it). */                                                                               \
-    RULE(FullDrop, false)                                                                            \
     /* The second look keeps a step it found while its longer windows would take it in. */           \
     RULE(KeepFoundStep, true)                                                                        \
-    /* The scatter of a section's first window counts as its noise when smaller. */                  \
-    RULE(StartScatter, false)                                                                        \
     /* A section that begins on a tail that falls faster than the fibre behind it takes its noise */ \
     /* and slope where the trace is straight. */                                                     \
     RULE(FasterFall, true)                                                                           \

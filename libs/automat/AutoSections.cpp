@@ -4,6 +4,7 @@
 // at the fibre end and drops a last section that cannot be fibre.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "libs/automat/Auto.h"
 #include "libs/automat/AutoMath.h"
@@ -91,15 +92,53 @@ bool TAuto::SplitByTwoLines(TAutoSection& found, TAutoSection& s) const {
             best = p;
         }
     }
-    if (bestRss < 0) return false;
+    // A best split at either end of the stretch the sides allow is a step beyond it (an event
+    // closer to the section's end than a side, the tail of the one before): none here.
+    if (bestRss < 0 || best == size_t(side) || best + size_t(gap + side) == n) return false;
     // The step stands out of the band of the points' noise (two deviations either side) twice.
     const double rms = std::sqrt(std::max(bestRss, 0.0) / double(n - size_t(gap) - 3));
     if (bestStep < TH.THLoss || bestStep < 2 * rms) return false;
+    // And it stands clear of the fibre's own variation around it: above the threshold by two
+    // of its deviations.
+    if (bestStep < TH.THLoss + 2 * FibreVariation(a + int64_t(best), side, gap)) return false;
     const int64_t pos = a + int64_t(best) - 1;
     found = EventSection(s, pos, bestStep, true);
     s.StartDist = Dist(pos + 1 + gap);
     FitSectionLine(s);
     return true;
+}
+
+double TAuto::FibreVariation(int64_t at, int64_t m, int64_t gap) const {
+    // The fibre's own level wanders along it by a few hundredths of a dB, slowly: single points
+    // about a section's lines show little of it, and long sides do not average it out. Means
+    // over m points a gap apart differ by it (and by their noise) all along the fibre around
+    // the step; their spread is what a step found there must stand clear of. Median deviations,
+    // so that the events the stretch holds count as little as they can.
+    const int64_t first = PointOf(Items.GetItem(0)->StartDist);
+    const int64_t last = PointOf(Items.GetItem(Items.GetCount() - 1)->EndDist);
+    const int64_t lo = std::max(first, at - 12 * m), hi = std::min(last, at + gap + 12 * m);
+    if (hi - lo < 2 * m + gap) return 0;
+    std::vector<double> d;
+    double before = 0, after = 0;
+    for (int64_t k = 0; k < m; ++k) {
+        before += Level(lo + k);
+        after += Level(lo + m + gap + k);
+    }
+    for (int64_t p = lo + m;; ++p) {
+        // before holds [p - m, p), after [p + gap, p + gap + m); both clear of the step's own.
+        if (p + gap + m <= at || p - m >= at + gap) d.push_back((before - after) / double(m));
+        if (p + gap + m >= hi) break;
+        before += Level(p) - Level(p - m);
+        after += Level(p + gap + m) - Level(p + gap);
+    }
+    if (d.size() < size_t(m)) return 0;
+    auto median = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const double centre = median(d);
+    for (double& v : d) v = std::fabs(v - centre);
+    return 1.4826 * median(d);
 }
 
 TAutoSection TAuto::EventSection(const TAutoSection& s, int64_t pos, double loss, bool lines) const {
@@ -193,11 +232,19 @@ bool TAuto::RiseHolds(int64_t from, int64_t pos, double rise) const {
     const double centre = double(end) - double(w) / 2;
     // The pulse after the rise, or the pulse before its placed start (the top of a late one; a
     // reflection whose loss follows it inside the pulse), above that fibre's line.
+    auto above = [&](int64_t k) { return Average(k, PP, 0) + fibre * (double(k) + double(PP) / 2 - centre) - before; };
     double lifted = -1e300;
     for (const int64_t k : {pos - PP, pos})
-        if (k >= end)
-            lifted = std::max(lifted, Average(k, PP, 0) + fibre * (double(k) + double(PP) / 2 - centre) - before);
-    if (lifted == -1e300) lifted = Average(pos, PP, 0) + fibre * (double(pos) + double(PP) / 2 - centre) - before;
+        if (k >= end) lifted = std::max(lifted, above(k));
+    if (lifted == -1e300) lifted = above(pos);
+    // A loss that follows a weak reflection inside its pulse lowers the mean over the pulse by
+    // half of it (the pulse slides across the step) and the fibre a pulse on by all of it: the
+    // reflection's own lift is the mean over the pulse with that half given back. (A fall past
+    // the end threshold is the fibre's end, no loss.)
+    if (pos + 2 * PP <= int64_t(PointCount)) {
+        const double loss = -above(pos + PP);
+        if (loss > 0 && loss < TH.THEnd) lifted = std::max(lifted, above(pos) + loss / 2);
+    }
     return lifted >= 0.5 * rise;
 }
 
@@ -290,14 +337,6 @@ int TAuto::SearchSection(int64_t a, int64_t b, int64_t& pos, double& step) {
                 noise = noise2;
                 fs = fs2;
             }
-            // A step close behind the section start lies inside both stretches and counts as
-            // their scatter: the scatter of the fibre before it is that of its first window.
-            double noise3 = 0, fs3 = 0;
-            if (Rules.StartScatter) FitNoise(a, a + std::max<int64_t>(w, 4), noise3, fs3);
-            if (noise3 > 0 && noise3 < noise) {
-                noise = noise3;
-                fs = fs3;
-            }
         } else if (Rules.FasterFall && !dropFound && m == a && m + 4 * w <= b) {
             // The scatter about a straight line is noise only where the trace is straight. A
             // section that begins on the tail of the event before it (a launch or a receiver
@@ -349,9 +388,7 @@ int TAuto::SearchSection(int64_t a, int64_t b, int64_t& pos, double& step) {
 
     pos = cur;
     if (b - cur < Window) return 0;
-    // A loss is an event only when it stands out of the noise at its place: the whole drop
-    // threshold, which is that noise.
-    if (step < (Rules.FullDrop ? drop : 0.5 * drop)) return step <= -rise ? -1 : 0;
+    if (step < 0.5 * drop) return step <= -rise ? -1 : 0;
 
     // The event: past the peak to where the trace falls, back over the fall, back to where a
     // rise begins.

@@ -1,8 +1,8 @@
 // The analysis held to its committed accuracy baseline (tests/automat/data/accuracy-baseline.txt):
 // every generated accuracy class and every sample trace of another maker is analysed again and
 // compared event by event with the baseline (CompareWithBaseline). A lost event, a class that
-// changes and an impossible value the baseline does not list fail, each naming the trace, the
-// event and what changed; gains are printed. After a change of the analysis that the report
+// changes, an event no reference lists (an extra one) and an impossible value the baseline does
+// not list fail, each naming the trace, the event and what changed; gains are printed. After a change of the analysis that the report
 // shows to be worth it, write the baseline again:
 //   build/bench/AutomatAccuracy_bench --write-baseline tests/automat/data/accuracy-baseline.txt
 #include <gtest/gtest.h>

@@ -370,10 +370,14 @@ TEST(AutoAccuracy, AFibreEndIsPlacedAtTheLastPointOfFibre) {
 }
 
 // A receiver that holds the front reflection's top for two pulses: the search starts where the
-// trace has fallen from that top, and its fall is no event of the fibre.
+// trace has fallen from that top, and its fall is no event of the fibre; a weaker front
+// reflection (0.7 dB above the fibre) too.
 TEST(AutoAccuracy, AFrontTopHeldLongerThanThePulseIsNoEvent) {
-    ExpectAllFound("pulse=1000 spacing=4 length=100 level=-10 noise=-52 front=-45 peakwidth=2 event=45,0.7,-41.5 "
-                   "end=80,-14 seed=104 lt=0.1 rt=-65 et=5 rise=1 dbnoise=0.002,0.02");
+    for (const char* front : {"-45", "-55"})
+        ExpectAllFound(std::string("pulse=1000 spacing=4 length=100 level=-10 noise=-52 peakwidth=2 "
+                                   "event=45,0.7,-41.5 end=80,-14 seed=104 lt=0.1 rt=-65 et=5 rise=1 "
+                                   "dbnoise=0.002,0.02 front=") +
+                       front);
 }
 
 // An averaged trace scatters much less than its height above the noise floor gives: a splice of
@@ -385,4 +389,32 @@ TEST(AutoAccuracy, ASpliceOfAFewTimesThePointNoiseIsFoundBetweenLongFibre) {
             ExpectAllFound(
                 std::string("pulse=10 spacing=0.25 length=2.5 level=-10 noise=") + floor +
                 " event=0.5,0.3 event=0.9,0.11 end=2,-14 dbnoise=0.045,0.045 lt=0.02 rt=-65 et=5 seed=" + seed);
+}
+
+// A weak reflection whose loss, larger than its height, follows it inside the pulse: the mean
+// over the pulse after its rise barely stands above the fibre before it, and the rise was taken
+// for a spike of the noise. 1 km before the end of a 118 km fibre at 2.5 us it became a gain
+// placed 340 m early.
+TEST(AutoAccuracy, AWeakReflectionFollowedByItsLossIsFound) {
+    ExpectAllFound("pulse=2500 spacing=5.1 length=125 level=-20 noise=-52 front=-45 event=30,0.2 event=117,0.163,-60 "
+                   "end=118,-14 seed=124 lt=0.02 rt=-65 et=5 rise=1 peakwidth=1.2 dbnoise=0.002,0.02");
+}
+
+// A launch without a front reflection: its backscatter builds up by 7 dB over the first pulse
+// and then falls as fibre. Its top is no reflection's held by the receiver, and the search must
+// not start behind the reflection a kilometre on.
+TEST(AutoAccuracy, ALaunchWithoutFrontReflectionKeepsTheEventsBehindIt) {
+    ExpectAllFound("pulse=2500 spacing=5.1 length=60 level=-24.65 noise=-55 front=none buildup=1 "
+                   "event=1.01,0.366,-57.6 event=20,0.2 end=45,-14 seed=123 lt=0.02 rt=-65 et=5 rise=1 "
+                   "dbnoise=0.002,0.02");
+}
+
+// Fibre whose own backscatter wanders by 0.015 dB from one 100 m to the next holds no event: at
+// a loss threshold of 0.02 dB, steps just over it that stand within that variation are none.
+TEST(AutoAccuracy, AFibreWhoseBackscatterWandersHasNoEvent) {
+    for (const char* seed : {"150", "152"})
+        ExpectAllFound(std::string("pulse=500 spacing=2.55 length=70 level=-10 noise=-50 front=-45 end=60,-40 "
+                                   "wander=0.015,0.1 lt=0.02 rt=-65 et=5 rise=1 peakwidth=1.2 dbnoise=0.002,0.02 "
+                                   "seed=") +
+                       seed);
 }

@@ -1,6 +1,8 @@
 #include "synth/AccuracyBaseline.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <sstream>
 
@@ -113,7 +115,17 @@ bool ParseAccuracyBaseline(const std::string& text, std::vector<TAccuracyTrace>&
         } else if (t[0] == "impossible") {
             current->Impossible.push_back(line.substr(line.find("impossible") + 11));
         } else if (t[0] == "extra") {
-            current->Extra.emplace_back();
+            // "extra   ours  KM km  loss L dB  refl R dB  CODE"
+            TFoundEvent e;
+            const size_t ours = Find(t, "ours"), loss = Find(t, "loss"), refl = Find(t, "refl");
+            if (ours + 1 >= t.size() || !Number(t[ours + 1], e.Km)) {
+                if (error) *error = "line " + std::to_string(number) + ": not an extra event: " + line;
+                return false;
+            }
+            if (loss + 1 < t.size()) Number(t[loss + 1], e.Loss);
+            if (refl + 1 < t.size()) Number(t[refl + 1], e.Reflectance);
+            e.Code = t.back();
+            current->Extra.push_back(e);
         }
     }
     return true;
@@ -173,11 +185,28 @@ TBaselineChanges CompareWithBaseline(const TAccuracyTrace& baseline, const TAccu
         else
             c.Known.push_back(name + ": still stores the impossible value" + b);
     }
-    if (now.Extra.size() < baseline.Extra.size())
-        c.Improvements.push_back(name + ": " + std::to_string(now.Extra.size()) + " extra events, were " +
-                                 std::to_string(baseline.Extra.size()));
-    if (now.Extra.size() > baseline.Extra.size())
-        c.Notes.push_back(name + ": " + std::to_string(now.Extra.size()) + " extra events, were " +
-                          std::to_string(baseline.Extra.size()));
+    // An event the references lack costs as much as one lost: each one the baseline does not hold
+    // at its place (within the trace's window) fails; one of the baseline's gone is a gain.
+    const double window = std::max(now.WindowKm, 0.01);
+    std::vector<bool> held(baseline.Extra.size(), false);
+    for (const TFoundEvent& e : now.Extra) {
+        size_t k = 0;
+        while (k < baseline.Extra.size() && (held[k] || std::fabs(baseline.Extra[k].Km - e.Km) > window)) ++k;
+        if (k < baseline.Extra.size()) {
+            held[k] = true;
+            continue;
+        }
+        char text[160];
+        std::snprintf(text, sizeof text, ": an event at %.4f km (loss %.3f dB, %s) that no reference event lists", e.Km,
+                      e.Loss, e.Code.c_str());
+        c.Failures.push_back(name + text + regenerate);
+    }
+    for (size_t k = 0; k < baseline.Extra.size(); ++k)
+        if (!held[k]) {
+            char text[120];
+            std::snprintf(text, sizeof text, ": no longer finds the extra event at %.4f km (%s)", baseline.Extra[k].Km,
+                          baseline.Extra[k].Code.c_str());
+            c.Improvements.push_back(name + text);
+        }
     return c;
 }

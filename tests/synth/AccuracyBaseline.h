@@ -6,11 +6,12 @@
 // found right (missed, or found with another class, placed or measured outside the tolerance),
 // when an expected event the baseline finds at all is lost, when the class an expected found
 // event carries changes to another wrong one, when the analysis stores an impossible value the
-// baseline does not list (same place and kind), and when the baseline no longer describes the
-// trace (its reference events differ: regenerate it). Gains (Improvements): an event found that
-// was missed, an event now found right, an impossible value gone, fewer extra events. Other
-// changes (Notes): optional events found or lost, more extra events, a status that changes
-// between two wrong ones. Impossible values the baseline lists and the analysis still stores are
+// baseline does not list (same place and kind), when the analysis reports an event that no
+// reference event lists and the baseline does not hold near it (an extra event: a false one
+// costs as much as a lost one), and when the baseline no longer describes the trace (its
+// reference events differ: regenerate it). Gains (Improvements): an event found that was missed,
+// an event now found right, an impossible value gone, an extra event gone. Other changes
+// (Notes): optional events found or lost, a status that changes between two wrong ones. Impossible values the baseline lists and the analysis still stores are
 // Known: the baseline records them so that the analysis can be mended one at a time.
 #pragma once
 

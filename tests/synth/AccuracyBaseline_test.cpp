@@ -64,7 +64,9 @@ TEST(AccuracyBaseline, ReadsBackWhatItWrites) {
     EXPECT_FALSE(b.Rows[3].Expected);
     EXPECT_TRUE(b.Rows[4].End);
     EXPECT_EQ(b.Rows[4].Code, "1E");
-    EXPECT_EQ(b.Extra.size(), 1u);
+    ASSERT_EQ(b.Extra.size(), 1u);
+    EXPECT_DOUBLE_EQ(b.Extra[0].Km, 8);
+    EXPECT_EQ(b.Extra[0].Code, "0F9999");
     ASSERT_EQ(b.Impossible.size(), 1u);
 
     std::vector<TAccuracyTrace> read;
@@ -132,13 +134,22 @@ TEST(AccuracyBaseline, JudgesEachChange) {
     EXPECT_NE(c.Failures[0].find("gain 4.900 dB"), std::string::npos);
     EXPECT_EQ(c.Improvements.size(), 1u);
 
-    // Fewer extra events are a gain, more a note; a trace with another number of reference
-    // events asks for the baseline to be written again.
+    // An extra event gone is a gain; a new one fails, naming its place, and so does one moved
+    // beyond the window. The same extra placed within the window is the baseline's.
     now = Baseline();
     now.Extra.clear();
     EXPECT_EQ(CompareWithBaseline(Baseline(), now).Improvements.size(), 1u);
-    now.Extra.resize(3);
-    EXPECT_EQ(CompareWithBaseline(Baseline(), now).Notes.size(), 1u);
+    EXPECT_TRUE(CompareWithBaseline(Baseline(), now).Failures.empty());
+    now.WindowKm = 0.2;
+    now.Extra = {TFoundEvent{8.1, 0.1, -80, "0F9999"}, TFoundEvent{3.25, -1.057, -60, "0F9999"}};
+    TBaselineChanges extra = CompareWithBaseline(Baseline(), now);
+    ASSERT_EQ(extra.Failures.size(), 1u) << Joined(extra.Failures);
+    EXPECT_NE(extra.Failures[0].find("3.2500 km (loss -1.057 dB"), std::string::npos) << extra.Failures[0];
+    EXPECT_TRUE(extra.Improvements.empty()) << Joined(extra.Improvements);
+    now.Extra = {TFoundEvent{8.5, 0.1, -80, "0F9999"}};
+    extra = CompareWithBaseline(Baseline(), now);
+    EXPECT_EQ(extra.Failures.size(), 1u) << Joined(extra.Failures);
+    EXPECT_EQ(extra.Improvements.size(), 1u) << Joined(extra.Improvements);
     now = Baseline();
     now.Rows.pop_back();
     ASSERT_EQ(CompareWithBaseline(Baseline(), now).Failures.size(), 1u);

@@ -57,10 +57,32 @@ std::vector<TAccuracyClassTrace> AccuracyClassTraces() {
                                               "event=10,0.3 event=30,0.1 event=47,0.52,-48 event=70,0.2 "
                                               "event=95,0.35 end=118.3 seed=102 lt=0.02 rt=-65 et=5") +
                                       kMeasured);
+    // A weak reflection 1 km before the end of a 118 km fibre, where the point noise is largest,
+    // and a launch with no front reflection, whose backscatter builds up by 7 dB over its first
+    // pulse, with a weak reflection a kilometre on.
+    add("field-2500ns/reflection-before-end",
+        std::string("pulse=2500 spacing=5.1 length=125 level=-20 noise=-52 front=-45 event=30,0.2 event=117,0.163,-60 "
+                    "end=118,-14 seed=124 lt=0.02 rt=-65 et=5") +
+            kMeasured);
+    add("field-2500ns/launch-without-reflection",
+        std::string("pulse=2500 spacing=5.1 length=60 level=-24.65 noise=-55 front=none buildup=1 "
+                    "event=1.01,0.366,-57.6 event=20,0.2 end=45,-14 seed=123 lt=0.02 rt=-65 et=5") +
+            kMeasured);
     add("field-500ns/mixed", std::string("pulse=500 spacing=2.55 length=60 level=-10 noise=-50 front=-45 "
                                          "event=5,0.14 event=15.6,0.17 event=22,-0.12 event=30,0.52,-45 "
                                          "event=41,0.1 end=52,-40 seed=103 lt=0.02 rt=-65 et=5") +
                                  kMeasured);
+
+    // A splice less than a pulse before a reflective end, and fibre whose own backscatter wanders
+    // by 0.015 dB from one 100 m to the next, with no event in it.
+    add("field-500ns/splice-before-end",
+        std::string("pulse=500 spacing=2.55 length=70 level=-10 noise=-50 front=-45 event=20,0.15 event=60.659,0.115 "
+                    "end=60.7,-40 seed=122 lt=0.02 rt=-65 et=5") +
+            kMeasured);
+    add("field-500ns/backscatter-variation",
+        std::string("pulse=500 spacing=2.55 length=70 level=-10 noise=-50 front=-45 end=60,-40 wander=0.015,0.1 "
+                    "seed=150 lt=0.02 rt=-65 et=5") +
+            kMeasured);
 
     // A reflective connector whose peak stands 5 dB high with a loss of 0.7 dB at 45 km of an
     // 80 km fibre, at 1 us and 4 m points, its top lasting 1, 1.5 and 2 pulses.

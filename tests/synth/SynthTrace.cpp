@@ -138,6 +138,12 @@ bool ApplyToken(const std::string& key, const std::string& value, TSynthDescript
         return true;
     }
     if (key == "rise") return number(v) && integer(v, 0, 1, d.Rise);
+    if (key == "buildup") return number(v) && integer(v, 0, 1, d.BuildUp);
+    if (key == "wander") {
+        if (parts.size() != 2 || !ParseNumber(parts[0], d.Wander) || !ParseNumber(parts[1], d.WanderKm))
+            return Fail(error, "wander needs deviation,km: " + value);
+        return true;
+    }
     if (key == "uo") return number(d.UserOffsetKm);
     if (key == "lt") return optional(d.LossThreshold);
     if (key == "rt") return optional(d.ReflectanceThreshold);
@@ -180,6 +186,16 @@ public:
         for (const TSynthEvent& e : events)
             if (!std::isnan(e.Reflectance) && !(Ended(e.Km))) AddReflection(e.Km, e.Reflectance);
         if (!std::isnan(d.EndKm) && !std::isnan(d.EndReflectance)) AddReflection(d.EndKm, d.EndReflectance);
+        if (d.Wander > 0 && d.WanderKm > 0) {
+            // Box-Muller on a generator of its own: the point noise of a seed stays what it was.
+            std::mt19937_64 rng(d.Seed ^ 0x5851f42d4c957f2dULL);
+            auto uniform = [&rng] { return (double(rng() >> 11) + 0.5) * 0x1.0p-53; };
+            const double length = std::isnan(d.EndKm) ? 0 : d.EndKm;
+            const size_t nodes = size_t(std::max(length, spans.back().EndKm) / d.WanderKm) + 2;
+            for (size_t k = 0; k < nodes; ++k)
+                wander.push_back(d.Wander * std::sqrt(-2 * std::log(uniform())) *
+                                 std::cos(2 * std::numbers::pi * uniform()));
+        }
     }
 
     static double TypicalAttenuation(int wavelength) {
@@ -255,9 +271,19 @@ private:
             a = after[k];
             factor *= Spread(z, e.Km, std::pow(10.0, -e.Loss / 5));
         }
-        level -= a * (z - from);
+        level -= a * (z - from) + Wandered(z);
         if (!std::isnan(d.EndKm)) factor *= Spread(z, d.EndKm, 0.0);
+        if (d.BuildUp && z < PulseKmAt(0)) factor *= z / PulseKmAt(0);
         return factor * std::pow(10.0, level / 5);
+    }
+
+    // The fibre's own backscatter variation at z (dB), 0 without one.
+    double Wandered(double z) const {
+        if (wander.empty()) return 0;
+        const double x = std::max(z, 0.0) / d.WanderKm;
+        const size_t k = std::min(size_t(x), wander.size() - 2);
+        const double f = (1 - std::cos(std::numbers::pi * std::min(x - double(k), 1.0))) / 2;
+        return wander[k] + f * (wander[k + 1] - wander[k]);
     }
 
     // The power ratio that a step to `ratio` at km gives at z: it moves linearly over one pulse.
@@ -280,6 +306,7 @@ private:
     std::vector<TSynthEvent> events;
     std::vector<double> after;
     std::vector<TReflection> reflections;
+    std::vector<double> wander; // the backscatter variation's values, one every WanderKm
     double att0 = 0;
 };
 
@@ -394,11 +421,11 @@ std::string FormatSynthDescription(const TSynthDescription& d) {
     text += d.Noise ? " noise=" + Num(d.NoiseFloor) : " noise=none";
     text += " seed=" + std::to_string(d.Seed) + " storednoise=" + Num(d.StoreNoiseFloor) + " edge=" + Num(d.EdgeRate) +
             " recovery=" + Num(d.RecoveryRate) + "," + Num(d.RecoveryDepth) + " top=" + Num(d.Top) +
-            " rise=" + Num(d.Rise) + " peakwidth=" + Num(d.PeakWidth) + " dbnoise=" + Num(d.PointNoiseNear) + "," +
-            Num(d.PointNoiseFar) + " bandwidth=" + Num(d.Bandwidth) + " minlevel=" + Num(d.MinLevel) +
-            " lead=" + Num(d.LeadPoints) + " uo=" + Num(d.UserOffsetKm) + " lt=" + Num(d.LossThreshold) +
-            " rt=" + Num(d.ReflectanceThreshold) + " et=" + Num(d.EndThreshold) + " smoothed=" + Num(d.Smoothed) +
-            " omid=" + d.ModuleId;
+            " rise=" + Num(d.Rise) + " buildup=" + Num(d.BuildUp) + " wander=" + Num(d.Wander) + "," + Num(d.WanderKm) +
+            " peakwidth=" + Num(d.PeakWidth) + " dbnoise=" + Num(d.PointNoiseNear) + "," + Num(d.PointNoiseFar) +
+            " bandwidth=" + Num(d.Bandwidth) + " minlevel=" + Num(d.MinLevel) + " lead=" + Num(d.LeadPoints) +
+            " uo=" + Num(d.UserOffsetKm) + " lt=" + Num(d.LossThreshold) + " rt=" + Num(d.ReflectanceThreshold) +
+            " et=" + Num(d.EndThreshold) + " smoothed=" + Num(d.Smoothed) + " omid=" + d.ModuleId;
     return text;
 }
 
@@ -424,6 +451,8 @@ bool CheckSynthDescription(const TSynthDescription& d, std::string* error) {
     if (!(d.PointNoiseNear >= 0 && d.PointNoiseFar >= 0 && d.PointNoiseNear <= 1 && d.PointNoiseFar <= 1) ||
         (d.PointNoiseNear > 0) != (d.PointNoiseFar > 0))
         return Fail(error, "the point noise needs near and far in 0 .. 1 dB, both or neither");
+    if (!(d.Wander >= 0 && d.Wander <= 1 && d.WanderKm >= 0.001))
+        return Fail(error, "the backscatter variation needs 0 .. 1 dB over 1 m at least");
     return true;
 }
 

@@ -51,7 +51,11 @@ struct TSynthDescription {
     double Attenuation = kNone;          // dB/km of the first section; none: typical for the wavelength
     double Level0 = -10.0;               // backscatter level at 0 km, dB
     double FrontReflectance = -45.0;     // launch connector, dB; none: no front reflection
-    double Saturation = 0;               // pulse lengths for which the launch holds the top of the scale
+    // The backscatter builds up over the first pulse length as the pulse enters the fibre (in
+    // proportion to the length of fibre it lights), as it shows where no front reflection
+    // covers it; false: at its full level from 0 km.
+    bool BuildUp = false;
+    double Saturation = 0; // pulse lengths for which the launch holds the top of the scale
     std::vector<TSynthEvent> Events;
     double EndKm = kNone;          // fibre end; none: the fibre runs past the trace
     double EndReflectance = kNone; // dB; none: a non-reflective end
@@ -70,6 +74,10 @@ struct TSynthDescription {
     // linear power) at 0 km and at 100 km, growing geometrically along the fibre between and
     // beyond; 0 at both: none. Measured traces show 0.002 dB near and 0.02 dB at 100 km.
     double PointNoiseNear = 0, PointNoiseFar = 0;
+    // The fibre's own backscatter variation: a level (dB) that wanders along the fibre with this
+    // standard deviation, from one independent value to the next every WanderKm (a cosine
+    // between them), drawn from the seed; 0: none. It is the fibre's: no event lies in it.
+    double Wander = 0, WanderKm = 0.2;
     double Top = kNone;       // dB: the top of the receiver's range, where levels are clipped;
                               // none: the top of the scale (0 dB)
     double Bandwidth = kNone; // QZVParams BWU1 (dB/km); none: the edge rate; 0: not stored

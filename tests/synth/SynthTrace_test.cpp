@@ -340,3 +340,42 @@ TEST(SynthTrace, PointNoiseGrowsAlongTheFibre) {
     ASSERT_TRUE(BuildSynthTrace(base + " dbnoise=0,0", again));
     for (int32_t i = 0; i < quiet.GetPointCount(); i += 101) ASSERT_EQ(again.GetLevel(i), quiet.GetLevel(i)) << i;
 }
+
+// Without a front reflection the backscatter builds up over the first pulse as the pulse enters
+// the fibre; the fibre's own backscatter variation wanders about its line by the deviation given,
+// changes nothing else and is the same for the same seed.
+TEST(SynthTrace, BuildUpAndBackscatterVariation) {
+    const std::string base = "pulse=2500 spacing=5.1 length=20 noise=none level=-24.5 att=0.2 front=none seed=7";
+    const double pulseKm = TimeToDistance(ScaleByFive(2500), 1.4682);
+    TSorData flat, built;
+    ASSERT_TRUE(BuildSynthTrace(base, flat));
+    ASSERT_TRUE(BuildSynthTrace(base + " buildup=1", built));
+    EXPECT_NEAR(built.GetLevel(PointAt(built, 0.1 * pulseKm)), flat.GetLevel(PointAt(flat, 0.1 * pulseKm)) - 5, 0.01);
+    EXPECT_NEAR(built.GetLevel(PointAt(built, 0.5 * pulseKm)), flat.GetLevel(PointAt(flat, 0.5 * pulseKm)) - 1.5, 0.01);
+    for (double km : {1.05 * pulseKm, 5.0})
+        EXPECT_EQ(built.GetLevel(PointAt(built, km)), flat.GetLevel(PointAt(flat, km)));
+
+    TSorData varied, again;
+    ASSERT_TRUE(BuildSynthTrace(base + " wander=0.01,0.2", varied));
+    ASSERT_TRUE(BuildSynthTrace(base + " wander=0.01,0.2", again));
+    double s2 = 0, most = 0;
+    int n = 0;
+    for (int32_t i = PointAt(varied, 1); i < PointAt(varied, 19); ++i, ++n) {
+        const double e = varied.GetLevel(i) - flat.GetLevel(i);
+        s2 += e * e;
+        most = std::max(most, std::fabs(e));
+        ASSERT_EQ(varied.GetLevel(i), again.GetLevel(i)) << i;
+    }
+    // 90 values a cosine apart: about the deviation, and nowhere a jump of a point's width.
+    EXPECT_NEAR(std::sqrt(s2 / n), 0.01 * std::sqrt(0.75), 0.004);
+    EXPECT_GT(most, 0.015);
+    for (int32_t i = PointAt(varied, 1); i < PointAt(varied, 19); ++i)
+        ASSERT_LT(std::fabs((varied.GetLevel(i + 1) - flat.GetLevel(i + 1)) - (varied.GetLevel(i) - flat.GetLevel(i))),
+                  0.003)
+            << i;
+    std::string error;
+    TSynthDescription d;
+    EXPECT_FALSE(ParseSynthDescription("wander=0.01", d, &error));
+    ASSERT_TRUE(ParseSynthDescription("wander=2,0.2", d, &error));
+    EXPECT_FALSE(CheckSynthDescription(d, &error));
+}

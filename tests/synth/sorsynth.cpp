@@ -18,7 +18,8 @@ int Usage() {
                          "keys: wavelength index bc pulse spacing points length segment=pulse,spacing,points\n"
                          "      att level front saturation event=km,loss[,refl[,att]] end=km[,refl]\n"
                          "      noise (dB or none) seed storednoise edge recovery=rate,depth bandwidth minlevel lead\n"
-                         "      top rise uo smoothed omid lt rt et peakwidth dbnoise=near,far\n");
+                         "      top rise uo smoothed omid lt rt et peakwidth dbnoise=near,far buildup\n"
+                         "      wander=deviation,km\n");
     return 2;
 }
 
