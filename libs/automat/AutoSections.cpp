@@ -174,6 +174,7 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s) {
     // finds that event.
     const double fibre = std::max(fs, FiberAtt) * (Dist(pos + 1) - Dist(pos));
     if (Rules.SettledRestart) j = SettledStart(pos, j, fibre);
+    j = ResolvedStart(pos, j, fibre);
     s.StartDist = Dist(j);
     if (s.StartDist > s.EndDist) s.StartDist = Dist(pos + PulsePoints);
     if (s.StartDist > s.EndDist) s.StartDist = Dist(pos + 1);
