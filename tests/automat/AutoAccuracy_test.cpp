@@ -178,6 +178,16 @@ TEST(AutoAccuracy, EventsCloseBehindAReflection) {
          "rise=1 peakwidth=1.2 dbnoise=0.002,0.02"});
 }
 
+// A splice with a weak reflection at a long pulse rises by a few hundredths of a dB for part of
+// its pulse and falls by its loss: the rise was turned down as a spike of the noise, since the
+// trace does not stay up after it, and the splice behind it went with it (only the start and
+// the end stayed, the fibre's attenuation taking the losses).
+TEST(AutoAccuracy, SplicesWithAWeakReflectionAtLongPulses) {
+    ExpectAllFound("pulse=3000 spacing=5.08 length=40 level=-10 noise=-55 event=4,0.3,-62 event=8,0.3,-62 "
+                   "event=12,0.3,-62 event=16,0.3,-62 event=20,0.3,-62 end=26,-14 seed=120 rise=1 peakwidth=1.2 "
+                   "dbnoise=0.002,0.02 lt=0.1 rt=-65 et=5");
+}
+
 // A gain is no reflection, also where the trace behind it is so quiet that its points keep one
 // stored level for longer than the pulse (which only the top of the receiver's range does): a
 // clean gain of 0.5 dB at 1 us was coded reflective with -57 dB, gains of 0.3 dB 150 and 200 m
