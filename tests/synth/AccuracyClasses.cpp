@@ -95,7 +95,7 @@ std::vector<TAccuracyClassTrace> AccuracyClassTraces() {
     for (const char* behind : {"1.033", "1.08"})
         add(std::string("close-behind/10ns-") + behind,
             std::string("pulse=10 spacing=0.32 length=3 level=-10 noise=-40 front=-45 event=1,0.03,-56 event=") +
-                behind + ",0.21 end=2,-30 seed=115 rise=1 peakwidth=1.2 dbnoise=0.05,0.05 lt=0.02 rt=-65 et=5");
+                behind + ",0.21 end=2,-30 seed=5 rise=1 peakwidth=1.2 dbnoise=0.05,0.05 lt=0.02 rt=-65 et=5");
     add("close-behind/100ns-5m",
         std::string("pulse=100 spacing=5.08 length=30 level=-10 noise=-48 event=8,0.5,-35 event=8.1,0.3 "
                     "event=16,0.5,-45 event=16.05,0.5,-45 end=24,-14 seed=116") +
