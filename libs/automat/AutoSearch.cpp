@@ -188,7 +188,8 @@ int64_t TAuto::ResolvedStart(int64_t pos, int64_t start, double slope) const {
     // has come back to the backscatter: settled, and no higher than the fibre at start continued
     // back towards it.
     const int64_t ahead = std::min<int64_t>(Window, TH.MaxPoints);
-    if (!HoldsEvent(start, start + PulsePoints + ahead, slope)) return start;
+    const int64_t end = std::min<int64_t>(start + PulsePoints + ahead, int64_t(PointCount) - 1);
+    if (!HoldsEvent(start, end, slope)) return start;
     int64_t r = RecoveryEnd(pos, start, slope);
     const int64_t q = SettleMeanPoints(PulsePoints);
     const double at = Average(start, q, 0);
