@@ -20,6 +20,10 @@ namespace {
 // Truncation toward zero of a point index or a time, held to the 32-bit range.
 int32_t Trunc(double v) { return SaturateCast<int32_t>(v); }
 
+// How far below the highest level of a trace a held level still counts as the top of the
+// receiver's range (dB): the clipped top of a reflection scatters by less.
+constexpr double kHeldTopMargin = 0.5;
+
 int EventCount(const TSorData* s) { return s->KeyEvents->Events->GetCount(); }
 TSorBlockKeyEvents1E* EventAt(const TSorData* s, int i) { return s->KeyEvents->Events->GetItem(i); }
 
@@ -451,7 +455,12 @@ bool PeakHeldAtTop(const TSorData* s, int32_t peak) {
     if (run >= count) return false; // nothing after it: no fall to tell a held level by
     const double pulse = PulseTimeAt(s->FxdParams, FileTime(s, s->PointToTime(peak)));
     const double spacing = s->PointToTime(peak + 1) - s->PointToTime(peak);
-    return s->PointToTime(int32_t(run)) - s->PointToTime(peak) > pulse + spacing;
+    if (s->PointToTime(int32_t(run)) - s->PointToTime(peak) <= pulse + spacing) return false;
+    // Quiet fibre at a short pulse also keeps one stored level for longer than the pulse: the
+    // level held must be the top of the receiver's range, the highest the trace reaches.
+    int32_t at = 0;
+    const double top = s->FindMaxLevel(Trunc(s->PointToTime(0)), Trunc(s->PointToTime(int32_t(count - 1))), &at);
+    return level >= top - kHeldTopMargin;
 }
 
 void ComputeEventReflectance(TSorData* s, TSorBlockKeyEvents1E* e) {
@@ -472,6 +481,13 @@ void ComputeEventReflectance(TSorData* s, TSorBlockKeyEvents1E* e) {
         double slope = 0, c0 = 0;
         LeastSquaresLine(s, e->ML[0], e->ML[1], &slope, &c0);
         base = slope * double(e->EPT) + c0;
+    }
+    // A gain (an event that loses less than nothing) lifts the backscatter: only what stands
+    // above the backscatter after it reflects.
+    if (e->EL < 0 && !e->IsEndEvent() && e->ML[2] < e->ML[3]) {
+        double slope = 0, c0 = 0;
+        LeastSquaresLine(s, e->ML[2], e->ML[3], &slope, &c0);
+        base = std::max(base, slope * double(e->EPT) + c0);
     }
     double r = EventReflectance(s, e->ML[4], p - base);
     // A threshold the trace stores belongs to the reflectances of its own coefficient; it moves

@@ -282,6 +282,10 @@ public:
     // or where the event has passed (RecoveryEnd) when the trace holds another event before
     // start.
     int64_t SettledStart(int64_t pos, int64_t start, double slope) const;
+    // Where the fibre after an event at pos starts when the trace holds another event within a
+    // window behind start (which the look at the section would see without fibre before it):
+    // where the trace has come back to the backscatter after the event; else start.
+    int64_t ResolvedStart(int64_t pos, int64_t start, double slope) const;
     // Where the backscatter goes on behind an event at pos that the trace falls past at e: the
     // first point after the event from which the trace is fibre again, clear of the noise, for
     // three pulses, falling at the fibre's slope (dB per point) within the noise of its points;
@@ -312,6 +316,10 @@ public:
     // above the line of the fibre before it for a pulse, by half its height: a reflection or a
     // gain, not a spike of the noise.
     bool RiseHolds(int64_t from, int64_t pos, double rise) const;
+    // Whether the trace a pulse after a rise found at pos (searching from `from`) lies below the
+    // line of the fibre before it by half the loss threshold beyond the noise: a splice with a
+    // weak reflection, not a spike of the noise.
+    bool FallsBehindRise(int64_t from, int64_t pos) const;
     // A loss step that begins within a pulse and a window of the section start a, before the
     // windows of the search have room for it, seen with the shortest window the noise at its
     // level allows: 1 with its start (pos) and size (step), else 0.

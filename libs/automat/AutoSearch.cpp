@@ -182,6 +182,23 @@ int64_t TAuto::SettledStart(int64_t pos, int64_t start, double slope) const {
     return r < start && HoldsEvent(r, start + PulsePoints, slope) ? r : start;
 }
 
+int64_t TAuto::ResolvedStart(int64_t pos, int64_t start, double slope) const {
+    // The look at the next section finds a step against the fibre before it: an event just
+    // behind start would have none. The fibre after the event at pos begins where the receiver
+    // has come back to the backscatter: settled, and no higher than the fibre at start continued
+    // back towards it.
+    const int64_t ahead = std::min<int64_t>(Window, TH.MaxPoints);
+    const int64_t end = std::min<int64_t>(start + PulsePoints + ahead, int64_t(PointCount) - 1);
+    if (!HoldsEvent(start, end, slope)) return start;
+    int64_t r = RecoveryEnd(pos, start, slope);
+    const int64_t q = SettleMeanPoints(PulsePoints);
+    const double at = Average(start, q, 0);
+    const double noise = NoiseAtLevel(at - NoiseFloor, double(q));
+    const double fibre = std::max(slope, 0.0);
+    while (r < start && Average(r, q, 0) > at + fibre * double(start - r) + noise) ++r;
+    return r;
+}
+
 int64_t TAuto::FibreStretch() const {
     const int64_t metres300 = PointOf(Dist(0) + 0.3) - PointOf(Dist(0));
     return std::max<int64_t>({3 * std::max<int64_t>(PulsePoints, 1), 12, metres300});
@@ -348,10 +365,12 @@ void TAuto::SearchEvents(TAutoSection& last, int64_t start) {
                     AppendSection(last);
                     TAutoSection front;
                     int64_t e2 = FindFrontEnd(pos, PointCount, StartSlope * dt, front);
-                    if (front.StartDist >= 0)
+                    if (front.StartDist >= 0) {
                         AppendSection(front);
-                    else if (Rules.SettledRestart)
-                        e2 = SettledStart(pos, e2, slope);
+                    } else {
+                        if (Rules.SettledRestart) e2 = SettledStart(pos, e2, slope);
+                        e2 = ResolvedStart(pos, e2, slope);
+                    }
                     if (Rules.PlausibleValues && front.StartDist < 0 && step < 0) {
                         // Fibre behind a reflection does not stand above the fibre before it: a
                         // start still on a top the receiver held longer than the pulse moves to
@@ -392,6 +411,7 @@ void TAuto::SearchEvents(TAutoSection& last, int64_t start) {
                     TAutoSection unused;
                     e = FindFrontEnd(pos, PointCount, StartSlope * dt, unused);
                     if (Rules.SettledRestart) e = SettledStart(pos, e, slope);
+                    e = ResolvedStart(pos, e, slope);
                     if (-step > 3 * thr) {
                         last.EndDist = Dist(pos);
                         last.StartLevel = Level(start);

@@ -468,6 +468,33 @@ TEST(EventReflectance, TopHeldLongerThanThePulseIsSaturated) {
     // A top that lasts to the end of the trace shows no fall to measure a hold by.
     auto s = TTraceBuilder().Segment(100, 10, 10).Flat(50, -30).Flat(50, -5).Build();
     EXPECT_FALSE(PeakHeldAtTop(s.get(), 50));
+    // Quiet fibre keeps one stored level for long too: a level held far below the highest one
+    // the trace reaches (its launch) is no top of the receiver's range.
+    auto quiet = TTraceBuilder().Segment(1000, 10, 10).Flat(1000, -30).Peak(20, 3, -2).Peak(500, 12, -25).Build();
+    EXPECT_FALSE(PeakHeldAtTop(quiet.get(), 500));
+    quiet->FxdParams->SetReflectanceThreshold(-90);
+    auto* e = AddKeyEvent(quiet.get(), 4990, "1F9999", {1000, 4990, 6000, 9000, 0});
+    ComputeEventReflectance(quiet.get(), e);
+    EXPECT_EQ(e->EC.c_str()[0], '1');
+}
+
+// A gain lifts the backscatter behind the event: what the trace gains is no reflection, and a
+// reflection on a gain stands above the backscatter after it.
+TEST(EventReflectance, GainIsNoReflection) {
+    struct Case {
+        double top; // level of the event's top; none: a clean step
+        char expected;
+    } cases[] = {{-19.5, '0'}, {-15, '1'}};
+    for (const Case& k : cases) {
+        auto s = TTraceBuilder().Flat(500, -20).Flat(500, -19.5).Peak(500, 3, k.top).Build();
+        s->FxdParams->SetReflectanceThreshold(-90);
+        auto* e = AddKeyEvent(s.get(), 498, "1F9999", {100, 498, 520, 900, 0});
+        e->SetEL(-0.5);
+        ComputeEventReflectance(s.get(), e);
+        EXPECT_EQ(e->EC.c_str()[0], k.expected) << k.top;
+        const double height = k.top - -19.5;
+        EXPECT_NEAR(e->GetReflectance(), EventReflectance(s.get(), 500, height), 0.002) << k.top;
+    }
 }
 
 TEST(TraceWideChanges, BackscatterCoefficientShiftsReflectances) {

@@ -169,7 +169,34 @@ TEST(AutoAccuracy, EventsCloseBehindAReflection) {
          "event=38.4,0.3,-40 event=38.8084,0.5 end=96,-45",
          // Events four pulse lengths apart whose losses add up to more than the end threshold.
          "pulse=100 spacing=1 length=30 level=-12 noise=-36 event=12,0.5 event=12.0408,1,-60 event=12.0817,2,-40 "
-         "event=12.1225,3 event=12.2042,0.3,-50 end=24,-45"});
+         "event=12.1225,3 event=12.2042,0.3,-50 end=24,-45",
+         // A 0.3 dB splice 100 m behind a -35 dB connector whose top the receiver clips, at 100 ns
+         // and 5.08 m points: the receiver is back on the backscatter within a point of the top,
+         // but the section used to start a few points before the splice, which then had no fibre
+         // before it and went into the connector's loss.
+         "pulse=100 spacing=5.08 length=30 level=-10 noise=-48 event=8,0.5,-35 event=8.1,0.3 end=24,-14 seed=116 "
+         "rise=1 peakwidth=1.2 dbnoise=0.002,0.02"});
+}
+
+// A splice with a weak reflection at a long pulse rises by a few hundredths of a dB for part of
+// its pulse and falls by its loss: the rise was turned down as a spike of the noise, since the
+// trace does not stay up after it, and the splice behind it went with it (only the start and
+// the end stayed, the fibre's attenuation taking the losses).
+TEST(AutoAccuracy, SplicesWithAWeakReflectionAtLongPulses) {
+    ExpectAllFound("pulse=3000 spacing=5.08 length=40 level=-10 noise=-55 event=4,0.3,-62 event=8,0.3,-62 "
+                   "event=12,0.3,-62 event=16,0.3,-62 event=20,0.3,-62 end=26,-14 seed=120 rise=1 peakwidth=1.2 "
+                   "dbnoise=0.002,0.02 lt=0.1 rt=-65 et=5");
+}
+
+// A gain is no reflection, also where the trace behind it is so quiet that its points keep one
+// stored level for longer than the pulse (which only the top of the receiver's range does): a
+// clean gain of 0.5 dB at 1 us was coded reflective with -57 dB, gains of 0.3 dB 150 and 200 m
+// behind connectors at 50 ns saturated.
+TEST(AutoAccuracy, GainsAreNonReflective) {
+    ExpectAllFound("pulse=1000 spacing=5.08 length=40 level=-10 noise=-55 event=10,-0.5 end=20,-14 seed=120 rise=1 "
+                   "peakwidth=1.2 dbnoise=0.002,0.02 lt=0.1 rt=-65 et=5");
+    ExpectAllFound("pulse=50 spacing=1.27 length=12 level=-10 noise=-55 event=2,0.5,-45 event=2.15,-0.3 "
+                   "event=5,0.5,-45 event=5.2,-0.3 end=8,-14 seed=121 rise=1 peakwidth=1.2 lt=0.1 rt=-80 et=5");
 }
 
 // Traces as measured (a receiver that holds a reflection's top longer than the pulse, point

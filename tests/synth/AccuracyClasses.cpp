@@ -109,6 +109,44 @@ std::vector<TAccuracyClassTrace> AccuracyClassTraces() {
                 " length=30 level=-10 noise=-48 event=10,0.3,-50 event=10.1,0.3 end=24,-14 seed=107" + kMeasured +
                 kThresholds);
 
+    // A splice close behind a reflection, resolved once the receiver has come back to the
+    // backscatter: 33 and 80 pulse lengths behind a weak connector at 10 ns and 0.32 m points (the
+    // field's loss threshold, point noise of 0.05 dB), 10 pulse lengths behind a -35 dB connector
+    // at 100 ns and 5.08 m points, 3 pulse lengths behind a connector whose peak stands 5 dB high
+    // at 100 ns and 1 m points.
+    for (const char* behind : {"1.033", "1.08"})
+        add(std::string("close-behind/10ns-") + behind,
+            std::string("pulse=10 spacing=0.32 length=3 level=-10 noise=-40 front=-45 event=1,0.03,-56 event=") +
+                behind + ",0.21 end=2,-30 seed=5 rise=1 peakwidth=1.2 dbnoise=0.05,0.05 lt=0.02 rt=-65 et=5");
+    add("close-behind/100ns-5m",
+        std::string("pulse=100 spacing=5.08 length=30 level=-10 noise=-48 event=8,0.5,-35 event=8.1,0.3 "
+                    "event=16,0.5,-45 event=16.05,0.5,-45 end=24,-14 seed=116") +
+            kMeasured + kThresholds);
+    add("close-behind/50ns-1.27m",
+        std::string("pulse=50 spacing=1.27 length=12 level=-10 noise=-48 event=4,0.5,-45 event=4.03,0.5,-45 "
+                    "end=8,-14 seed=117") +
+            kMeasured + kThresholds);
+    add("close-behind/100ns-5dB-peak", std::string("pulse=100 spacing=1 length=30 level=-10 noise=-48 event=8,0.5,") +
+                                           Km(ReflectanceOfHeight(5, 100, -81)) +
+                                           " event=8.03,0.3 end=16,-14 seed=118" + kMeasured + kThresholds);
+
+    // Splices of 0.3 dB with a weak reflection (-62 dB) every 4 km of a quiet 26 km fibre, at 1 and
+    // 3 us and 5.08 m points.
+    for (const char* pulse : {"1000", "3000"})
+        add(std::string("weak-reflection-splices/") + pulse + "ns",
+            std::string("pulse=") + pulse +
+                " spacing=5.08 length=40 level=-10 noise=-55 event=4,0.3,-62 event=8,0.3,-62 event=12,0.3,-62 "
+                "event=16,0.3,-62 event=20,0.3,-62 end=26,-14 seed=119" +
+                kMeasured + kThresholds);
+
+    // Gainers: a clean step of -0.5 dB at 1 us; steps of -0.3 dB 150 and 200 m behind a connector
+    // at 50 ns on a quiet trace, with a reflectance threshold low enough to take their height.
+    add("gainer/1000ns", std::string("pulse=1000 spacing=5.08 length=40 level=-10 noise=-55 event=10,-0.5 "
+                                     "end=20,-14 seed=120") +
+                             kMeasured + kThresholds);
+    add("gainer/50ns", "pulse=50 spacing=1.27 length=12 level=-10 noise=-55 event=2,0.5,-45 event=2.15,-0.3 "
+                       "event=5,0.5,-45 event=5.2,-0.3 end=8,-14 seed=121 rise=1 peakwidth=1.2 lt=0.1 rt=-80 et=5");
+
     // Splices at and just above the loss threshold.
     add("threshold-splices/lt-0.1",
         std::string("pulse=300 spacing=2 length=60 level=-10 noise=-50 event=8,0.13 event=16,0.15 event=24,0.2 "
