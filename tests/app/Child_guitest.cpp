@@ -848,3 +848,28 @@ TEST_F(ChildWindowTest, ANewRefractiveIndexKeepsEveryMarkerAndTheReturnLoss) {
     EXPECT_NEAR(std::atof(Label(FrameControl<QLabel>(*main, "lblDBLValue")).c_str()), event, 0.00015);
     EXPECT_EQ(s.KeyEvents->ORL, orl);
 }
+
+// Lines drawn by a repaint are erased in XOR when their markers move: nothing of them stays on
+// the panel (a grid point painted over a line once kept a piece of it where it had stood).
+TEST_F(ChildWindowTest, MovedMarkersLeaveNothingOfTheirLinesBehind) {
+    VANTREL_REQUIRE_SAMPLES();
+    auto* ref = new TRef((SampleTraceDir() + "/demo_ab.sor").c_str());
+    TSorFile f(ref->FileName.c_str(), "rb");
+    ref->SorData->Read(&f);
+    TfrmChild* c = NewWindow(ref);
+    TRefBox& box = *c->RefBox;
+    TPaintBoxWidget& surface = *box.SurfaceWidget();
+    auto repainted = [&] {
+        box.MarkersBox->Invalidate();
+        surface.PaintControlNow();
+        return surface.ImageCanvas()->Image().copy();
+    };
+    for (int event : {1, 2, 3}) {
+        c->SelectEvent(event, true, 1);
+        repainted(); // the lines of these markers drawn by a repaint
+        c->SelectEvent(event + 1, true, 1);
+        surface.PaintControlNow();
+        const QImage now = surface.ImageCanvas()->Image().copy();
+        EXPECT_TRUE(now == repainted()) << event;
+    }
+}
