@@ -335,8 +335,8 @@ void TfrmChild::SelectEvent(int index, bool keyEvent, int place) {
             for (int i = 0; i < 4; ++i) markers.SetMarkerPosition(i, i);
             for (int i = 4; i >= 0; --i) markers.SetMarkerPosition(i, target[size_t(i)]);
         };
-        auto inPlace = [&] {
-            for (int i = 0; i < 5; ++i)
+        auto inPlace = [&](int count) {
+            for (int i = 0; i < count; ++i)
                 if (std::abs(int64_t(markers.GetMarker(i)->GetPosition()) - target[size_t(i)]) > 1) return false;
             return true;
         };
@@ -344,10 +344,10 @@ void TfrmChild::SelectEvent(int index, bool keyEvent, int place) {
         // Markers stand at least a pixel apart: in a view too wide for their spacing they push
         // each other aside, and the fit before the event reaches into the reflection before it.
         // The view then closes in on the event, as far as the panel zooms.
-        if (!inPlace() && ZoomForMarkers(target)) place();
+        if (!inPlace(5) && ZoomForMarkers(target)) place();
         // Where the fibre before the event gives no fit clear of the event before it, the
         // splice loss cannot be read from these markers, and the read-out says so.
-        spliceUnreadable = !leftOnFibre || !inPlace();
+        spliceUnreadable = !leftOnFibre || !inPlace(3);
         unreadableAt = {markers.GetMarker(0)->GetPosition(), markers.GetMarker(1)->GetPosition()};
     } else {
         if (index >= s->QZVEvents->Events->GetCount()) return;
