@@ -45,6 +45,9 @@ struct TMarkerReadoutInput {
     // full refresh.
     int MovedMarker = -1;
     int32_t MovedPosition = 0;
+    // In the splice-loss regime: the markers stand where no splice loss can be read (the fit
+    // before the event would start on the reflection before it); the loss shows "?".
+    bool SpliceUnreadable = false;
 };
 
 // Updates the texts for the input: L1 and L2 as said above, every other text recomputed. A

@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 
 #include "analysis/math/EventMath.h"
 #include "app/base/ModalResult.h"
@@ -193,6 +195,28 @@ void TfrmChild::AddRef(TRef* ref) {
 // Marker 1 at the start of the range, marker 3 in its middle. Marker 1 goes there once more
 // after marker 3: on its first move marker 3 may still stand where the old range put it, and
 // the spacing rule would have pushed marker 1 out of the range in front of it.
+bool TfrmChild::ZoomForMarkers(const std::array<int32_t, 5>& target) {
+    TRefBox& box = *RefBox;
+    TMarkersBox& markers = *box.MarkersBox;
+    int64_t spacing = INT64_MAX;
+    for (size_t i = 0; i + 1 < target.size(); ++i) spacing = std::min(spacing, int64_t(target[i + 1]) - target[i]);
+    // One pixel (times the markers' least space) takes less than half the closest spacing.
+    const int64_t width = (spacing - 1) * std::max(1, markers.ClientWidth) / (2 * std::max(1, markers.MinMarkersSpace));
+    const int64_t shown = int64_t(box.GetXBorderMax()) - box.GetXBorderMin();
+    if (width < 2 || width >= shown) return false;
+    // Around the markers when they fit into the window, else around the event (marker 2).
+    int64_t centre = target[2];
+    if (int64_t(target[4]) - target[0] < width)
+        centre = (int64_t(target[0]) + target[4]) / 2;
+    else if (int64_t(target[3]) - target[0] < width)
+        centre = (int64_t(target[0]) + target[3]) / 2;
+    box.SetXBorderMin(ClampToInt32(centre - width / 2));
+    box.SetXBorderMax(ClampToInt32(centre + width / 2));
+    box.AdjustBordersX();
+    box.ViewAreaChanged();
+    return true;
+}
+
 void TfrmChild::PlaceMainMarkers() {
     TMarkersBox& markers = *RefBox->MarkersBox;
     const int32_t first = markers.XValueMin;
@@ -303,9 +327,28 @@ void TfrmChild::SelectEvent(int index, bool keyEvent, int place) {
         const TSorBlockKeyEvents1E* e = s->KeyEvents->GetEvent(index);
         if (!e) return;
         box.SetRegime(rgDamping);
-        const std::array<double, 5> times = EventMarkerTimes(*s, index);
-        for (int i = 0; i < 4; ++i) markers.SetMarkerPosition(i, i);
-        for (int i = 4; i >= 0; --i) markers.SetMarkerPosition(i, TimeToPosition(*s, times[size_t(i)]));
+        bool leftOnFibre = true;
+        const std::array<double, 5> times = EventMarkerTimes(*s, index, &leftOnFibre);
+        std::array<int32_t, 5> target;
+        for (size_t i = 0; i < target.size(); ++i) target[i] = TimeToPosition(*s, times[i]);
+        auto place = [&] {
+            for (int i = 0; i < 4; ++i) markers.SetMarkerPosition(i, i);
+            for (int i = 4; i >= 0; --i) markers.SetMarkerPosition(i, target[size_t(i)]);
+        };
+        auto inPlace = [&](int count) {
+            for (int i = 0; i < count; ++i)
+                if (std::abs(int64_t(markers.GetMarker(i)->GetPosition()) - target[size_t(i)]) > 1) return false;
+            return true;
+        };
+        place();
+        // Markers stand at least a pixel apart: in a view too wide for their spacing they push
+        // each other aside, and the fit before the event reaches into the reflection before it.
+        // The view then closes in on the event, as far as the panel zooms.
+        if (!inPlace(5) && ZoomForMarkers(target)) place();
+        // Where the fibre before the event gives no fit clear of the event before it, the
+        // splice loss cannot be read from these markers, and the read-out says so.
+        spliceUnreadable = !leftOnFibre || !inPlace(3);
+        unreadableAt = {markers.GetMarker(0)->GetPosition(), markers.GetMarker(1)->GetPosition()};
     } else {
         if (index >= s->QZVEvents->Events->GetCount()) return;
         const TSorBlockQZVEvents1E& e = *s->QZVEvents->Events->GetItem(index);
@@ -419,6 +462,10 @@ void TfrmChild::RefBoxMarkerPositionChanged(TMarker* Marker, int32_t UPosition) 
     in.DeadZoneLine = {box.DeadZoneLine->Slope, box.DeadZoneLine->Offset};
     in.MovedMarker = Marker ? Marker->Index : -1;
     in.MovedPosition = UPosition;
+    // The markers an event placed where no splice loss can be read, until the fit before the
+    // event moves.
+    in.SpliceUnreadable = spliceUnreadable && in.Regime == rgDamping && in.Positions[0] == unreadableAt[0] &&
+                          in.Positions[1] == unreadableAt[1];
     ComputeMarkerReadout(in, Readout);
     frame->ShowReadout(Readout);
     if (TRefOverview* overview = frame->SyncOverview()) overview->DrawMarkers(in.Positions[1], in.Positions[3], false);

@@ -15,6 +15,7 @@
 
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -193,11 +194,17 @@ private:
     void CopyToSlot(TRef* slot);
     void ViewAreaFromBox();
     void PlaceMainMarkers();
+    // Narrows the view around the five marker places of an event so that they stand apart at
+    // their places; false when the view is narrow enough already (or cannot help).
+    bool ZoomForMarkers(const std::array<int32_t, 5>& target);
     // The screen the zoom limits are computed for.
     static QSize ScreenSize();
 
     TChildFrameRef frame;
     TColor infoColour1 = clBlack, infoColour2 = clBlack; // colours of the event information boxes
+    // Markers 0 and 1 as an event's markers were placed where no splice loss can be read.
+    bool spliceUnreadable = false;
+    std::array<int32_t, 2> unreadableAt = {0, 0};
     bool readoutRegimeSwitch = false;
     bool closed = false;
 };

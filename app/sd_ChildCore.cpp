@@ -40,7 +40,8 @@ int KeyEventMarkKind(const TSorBlockKeyEvents1E& e) {
 
 int32_t TimeToPosition(const TSorData& s, double t) { return TruncToInt32(s.TimeToDistance(t) * kPositionsPerKm); }
 
-std::array<double, 5> EventMarkerTimes(const TSorData& s, int index) {
+std::array<double, 5> EventMarkerTimes(const TSorData& s, int index, bool* leftOnFibre) {
+    if (leftOnFibre) *leftOnFibre = true;
     const int count = std::max(0, std::min<int>(s.KeyEvents->TNKE, s.KeyEvents->Events->GetCount()));
     if (index < 0 || index >= count) return {0, 0, 0, 0, 0};
     const TSorBlockKeyEvents1E& e = *s.KeyEvents->Events->GetItem(index);
@@ -51,9 +52,13 @@ std::array<double, 5> EventMarkerTimes(const TSorData& s, int index) {
     const double before = index > 0 ? double(s.KeyEvents->Events->GetItem(index - 1)->EPT) : s.GetStartTime();
     const double after = index + 1 < count ? double(s.KeyEvents->Events->GetItem(index + 1)->EPT) : s.GetEndTime();
     double a = before + 2 * pulse, b = t - pulse;
+    // Less than a pulse of fibre there: the fit takes a pulse of it, up to the event at most
+    // (a line through a few points close after a reflection follows the end of its fall).
+    if (b > a && b - a < pulse) b = std::min(t, a + pulse);
     if (!(b > a)) {
         a = std::min(before, t);
         b = std::max(a, t - pulse);
+        if (leftOnFibre) *leftOnFibre = false;
     }
     double c = t + 2 * pulse, d = after - pulse;
     if (!(d > c)) {

@@ -807,8 +807,11 @@ void TfrmMain::RestorePlacement() {
         EventsTableForm->setWindowState(EventsTableForm->windowState() | Qt::WindowMaximized);
     } else {
         EventsTableForm->move(Preferences.EPS[1], Preferences.EPS[2]);
+        // Never narrower than its columns: a placement stored narrower (the shipped
+        // preferences' 460 pixels among them) would cut the last ones off.
         if (Preferences.EPS[3] > 0 && Preferences.EPS[4] > 0)
-            EventsTableForm->resize(Preferences.EPS[3], Preferences.EPS[4]);
+            EventsTableForm->resize(std::max<int>(Preferences.EPS[3], EventsTableForm->ContentWidth()),
+                                    Preferences.EPS[4]);
     }
     if (!visible) EventsTableForm->hide();
     StoreWindowPlacement(EventsTableForm, Preferences.EPS);

@@ -9,6 +9,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPrintDialog>
+#include <QFileInfo>
 #include <QPrinter>
 #include <QToolBar>
 #include <QUrl>
@@ -210,9 +211,18 @@ void TfrmMain::FilePrintSetup() {
     TModulePrint* print = Modules ? Modules->Print : nullptr;
     if (!print) return;
     SetRefBoxKeys(false);
+    // Set up for the active window's trace: the dialog proposes a PDF of its name, and a PDF
+    // chosen for another trace takes its name.
+    std::string trace;
+    if (TfrmChild* child = ActiveChild(); child && child->RefList->GetCount() > 0)
+        trace = child->RefList->GetRef(0)->FileName.c_str();
+    if (!trace.empty()) {
+        print->Printer().setDocName(QFileInfo(QString::fromLocal8Bit(trace.c_str())).fileName());
+        print->FollowTrace(trace);
+    }
     QPrintDialog dialog(&print->Printer(), this);
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
-    dialog.exec();
+    if (dialog.exec() == QDialog::Accepted && !trace.empty()) print->OutputTrace = trace;
     SetRefBoxKeys(true);
 }
 

@@ -523,7 +523,6 @@ void TRefBoxCore::DoPaint(TPaintControl* Sender) {
         Repaint();
     }
     if (OnPaint) OnPaint(Sender);
-    DrawRegimeLines();
     if (b.Canvas) {
         const TRect client = b.ClientRect();
         if (GridMarks)
@@ -536,6 +535,10 @@ void TRefBoxCore::DoPaint(TPaintControl* Sender) {
     }
     EventBar->SetVisiblePos(b.XBorderMin, b.XBorderMax);
     EventBar->Paint();
+    // The lines go over everything else, as they are drawn and erased between repaints (in XOR,
+    // like the markers after them): a grid point or a mark drawn over a line would stay behind
+    // as a piece of it when the line is erased.
+    DrawRegimeLines();
 }
 
 void TRefBoxCore::DrawRegimeLines() {

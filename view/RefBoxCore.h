@@ -210,7 +210,7 @@ public:
     // ---- regimes, painting, input ----
     // Places the markers of the regime at thirds of the visible window.
     void SetViewMarkers();
-    // The surface's painting before its markers: traces, lines, grid, event strip.
+    // The surface's painting before its markers: traces, grid, event strip, then the lines (XOR).
     void DoPaint(TPaintControl* Sender);
     // Draws one line with an XOR pen: a second call erases it.
     void DrawApproxLine(TApproxLine* line);

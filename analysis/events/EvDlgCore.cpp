@@ -168,7 +168,9 @@ double MarkerTime(const TSorData* trace, const TRefBoxCore* box, int marker) {
 // ---- refractive index ------------------------------------------------------------------------
 
 TRefractiveIndexCore::TRefractiveIndexCore(TSorData* trace, TRefBoxCore* box, TLenUnit* unit)
-    : Trace(trace), Box(box), LenUnit(unit), Time1(MarkerTime(trace, box, 1)), Time3(MarkerTime(trace, box, 3)) {}
+    : Trace(trace), Box(box), LenUnit(unit), Time1(MarkerTime(trace, box, 1)), Time3(MarkerTime(trace, box, 3)) {
+    for (int i = 0; i < 5; ++i) Times[i] = MarkerTime(trace, box, i);
+}
 
 std::string TRefractiveIndexCore::LeftReadout(double index) const {
     return Distance(LenUnit, TimeToDistance(Time1, index));
@@ -184,7 +186,10 @@ bool TRefractiveIndexCore::Apply(double index, const TTraceWindowLink& window) {
     // Every distance of the trace moves: the X axis follows (the view's ranges are made again),
     // and the window keeps the stretch of fibre it showed, its edges at their times.
     const double old = Trace->FxdParams->GetGroupIndex();
-    auto position = [](double t, double n) { return SaturateCast<int32_t>((long double)TimeToDistance(t, n) * 10000); };
+    // Places to the nearest position: a marker stands where the dialog's read-out said.
+    auto position = [](double t, double n) {
+        return SaturateCast<int32_t>(std::floor((long double)TimeToDistance(t, n) * 10000 + 0.5L));
+    };
     double left = 0, right = 0;
     int32_t top = 0, bottom = 0;
     if (Box) {
@@ -205,8 +210,23 @@ bool TRefractiveIndexCore::Apply(double index, const TTraceWindowLink& window) {
             Box->AdjustBordersY();
             Box->ViewAreaChanged();
         }
-        Box->MarkersBox->SetMarkerPosition(1, position(Time1, index));
-        Box->MarkersBox->SetMarkerPosition(3, position(Time3, index));
+        // Every marker shown keeps its time (the splice-loss regime's five among them); each
+        // is held between its neighbours, so those that move right go from the right and those
+        // that move left from the left, twice for a neighbour that moved the other way.
+        TMarkersBox& markers = *Box->MarkersBox;
+        int32_t target[5];
+        for (int i = 0; i < 5; ++i) target[i] = position(Times[i], index);
+        target[1] = position(Time1, index);
+        target[3] = position(Time3, index);
+        auto shown = [&markers](int i) { return i == 1 || i == 3 || markers.GetMarker(i)->GetVisible(); };
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int i = 4; i >= 0; --i)
+                if (shown(i) && target[i] > markers.GetMarker(i)->GetPosition())
+                    markers.SetMarkerPosition(i, target[i]);
+            for (int i = 0; i < 5; ++i)
+                if (shown(i) && target[i] < markers.GetMarker(i)->GetPosition())
+                    markers.SetMarkerPosition(i, target[i]);
+        }
     }
     Notify(window.Reactivate);
     Notify(window.MarkersChanged);

@@ -88,7 +88,7 @@ struct TThresholdValues {
 int ApplyThresholds(const TThresholdValues& values, const TThresholdValues& loaded, TSorData* trace, TTHU& limits);
 
 // The refractive index dialog: the times of markers 1 and 3 taken once with the trace's index,
-// shown as distances for the index being edited.
+// shown as distances for the index being edited; the times of the other markers are kept too.
 class TRefractiveIndexCore {
 public:
     TRefractiveIndexCore(TSorData* trace, TRefBoxCore* box, TLenUnit* unit);
@@ -96,14 +96,16 @@ public:
     std::string LeftReadout(double index) const;
     std::string RightReadout(double index) const;
     // True when the index differs from the trace's, as the trace stores it. Then: the trace
-    // takes it, the view is reset, markers 1 and 3 keep their times, the window is reactivated,
-    // its read-out runs and it is marked modified.
+    // takes it, the view is reset, every marker shown keeps its time (markers 1 and 3 stand
+    // where the dialog said), the window is reactivated, its read-out runs and it is marked
+    // modified.
     bool Apply(double index, const TTraceWindowLink& window);
 
     TSorData* Trace;
     TRefBoxCore* Box;
     TLenUnit* LenUnit;
     double Time1 = 0.0, Time3 = 0.0;
+    double Times[5] = {0, 0, 0, 0, 0}; // markers 0 .. 4
 };
 
 // The backscatter coefficient dialog: the reflectance between markers 1 and 3 (only in the

@@ -426,7 +426,8 @@ void SetGroupIndex(TSorData* s, double n) {
         }
     }
     s->FxdParams->SetGI(n);
-    UpdateOrl(s);
+    // The return loss is a matter of times and levels, which the index does not move: it stays
+    // as the trace holds it (or holds none).
 }
 
 void RefineEventPosition(TSorData* s, TSorBlockKeyEvents1E* e) {

@@ -81,7 +81,8 @@ void ComputeEndToEndLoss(TSorData* trace);
 // A new backscatter coefficient (dB): every non-zero reflectance (by the change of the
 // coefficients they are computed with), BC and ORL follow it.
 void SetBackscatterCoefficient(TSorData* trace, double bc);
-// A new group index: every attenuation coefficient, GI and ORL follow it; event times stay.
+// A new group index: every attenuation coefficient and GI follow it; event times and the ORL
+// (times and levels) stay.
 void SetGroupIndex(TSorData* trace, double n);
 
 // The point whose level a marker time stands for: the first point at or after the time. A marker

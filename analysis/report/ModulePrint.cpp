@@ -1,5 +1,7 @@
 #include "analysis/report/ModulePrint.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPrinter>
 #include <algorithm>
 #include <cmath>
@@ -81,6 +83,18 @@ QPrinter& TModulePrint::Printer() {
     return *printer;
 }
 
+void TModulePrint::FollowTrace(const std::string& traceName) {
+    if (traceName.empty()) return;
+    const QString output = Printer().outputFileName();
+    const QFileInfo chosen(output);
+    const QString trace = QString::fromLocal8Bit(traceName.c_str());
+    if (!output.isEmpty() && !OutputTrace.empty() && OutputTrace != traceName &&
+        chosen.completeBaseName() == QFileInfo(QString::fromLocal8Bit(OutputTrace.c_str())).completeBaseName())
+        Printer().setOutputFileName(
+            chosen.dir().filePath(QFileInfo(trace).completeBaseName() + QStringLiteral(".pdf")));
+    OutputTrace = traceName;
+}
+
 int TModulePrint::PrintReport(TRefList* refs, const TRect* valueRect, const TRect* borderRect, int mode) {
     if (!BuildReport(refs, valueRect, borderRect)) return 0;
     return ShowReport(mode);
@@ -113,6 +127,7 @@ int TModulePrint::ShowReport(int mode) {
     try {
         TReportFontScope font;
         if (mode == 0) Form->Preview(Printer(), PreviewParent);
+        if (mode == 1 && !OutputDevice && Refs && Refs->GetCount() > 0) FollowTrace(Refs->GetRef(0)->FileName.c_str());
         if (mode == 1) Form->Print(OutputDevice ? *OutputDevice : static_cast<QPagedPaintDevice&>(Printer()));
         return 1;
     } catch (...) {

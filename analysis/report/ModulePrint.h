@@ -86,6 +86,13 @@ public:
     // The program's printer: made on first use, kept for the program's life; the printer
     // set-up dialog chooses it and the reports print on it.
     QPrinter& Printer();
+    // The printer set up or about to print for a trace (its file name): a PDF file named after
+    // the trace it was chosen for (as the set-up dialog proposes it) takes this trace's name in
+    // the same folder, so that no trace's report goes over another trace's file; a name of the
+    // user's own stays.
+    void FollowTrace(const std::string& traceName);
+    // The trace the printer's output file was last chosen or renamed for.
+    std::string OutputTrace;
 
     int GroupIndex = 0;                     // the trace whose group block is being filled
     std::unique_ptr<TIni> Setup;            // the print set-up file, loaded anew by each report that uses it

@@ -183,7 +183,8 @@ std::string FixedValue(int code, const TRef& ref, const TSorData& s, TLenUnit& u
     case rfTP: return Format("%d %s", f.GetPulseWidthAtTime(s.DistanceToTime(0.0)), u.GetTimeUnitName());
     case rfBC: return Format("%.1lf %s", f.GetBackscatter(), dB.c_str());
     case rfLT: return LevelText(u, f.GetLossThreshold()) + " " + dB;
-    case rfRT: return LevelText(u, f.GetReflectanceThreshold()) + " " + dB;
+    // A trace without a reflectance threshold holds 0 (no reflectance is 0 dB or more).
+    case rfRT: return f.RT == 0 ? std::string() : LevelText(u, f.GetReflectanceThreshold()) + " " + dB;
     case rfET: return LevelText(u, f.GetEndThreshold()) + " " + dB;
     case rfCT: return LevelText(u, s.QZVParams->GetAttenuationThreshold()) + " " + dB + "/" + u.GetNameOf(0);
     case rfEEL: return WithUnit(EndToEndLossText(s, u), dB);

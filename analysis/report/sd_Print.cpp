@@ -1,7 +1,9 @@
 #include "analysis/report/sd_Print.h"
 
+#include <QFontMetricsF>
 #include <QPrinter>
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "analysis/report/Eventinf.h"
@@ -308,6 +310,82 @@ void TfrmPrint::Fill(TRefList* refs, const TRect& V, const TRect& B, int colour)
 
 // ---- preview and print -------------------------------------------------------------------------------
 
+void TfrmPrint::LayOutTables() {
+    // Each column as wide as its widest text (title, unit or a value of the trace) and a gap:
+    // a column starts at its place or after the one before it, whichever lies further right,
+    // so that no text runs into the next; the section table starts after the key event table.
+    constexpr int kGap = 8;
+    auto width = [](const TQRLabel* l, const QString& text) {
+        return l ? int(std::ceil(QFontMetricsF(l->Font.ToQFont()).horizontalAdvance(text))) : 0;
+    };
+    struct TColumnTexts {
+        std::vector<TQRLabel*> Labels; // title, unit and row value, as there are
+        std::vector<std::string> Values;
+    };
+    std::vector<TColumnTexts> key(8), sections(6);
+    key[0].Labels = {lblNo, lblNoV};
+    key[1].Labels = {lblFV};
+    key[2].Labels = {lblLocation, lblLocationUnit, lblLocationV};
+    key[3].Labels = {lblLoss, lblLossUnit, lblLossV};
+    key[4].Labels = {lblReflectance, lblReflectanceUnit, lblReflectanceV};
+    key[5].Labels = {lblAttenuation, lblAttenuationUnit, lblAttenuationV};
+    key[6].Labels = {lblCumulativeLoss, lblCumulativeLossUnit, lblCumulativeLossV};
+    key[7].Labels = {lblECV};
+    sections[0].Labels = {lblNo1, lblNo1V};
+    sections[1].Labels = {lblLocBeg, lblLocBegUnit, lblLocBegV};
+    sections[2].Labels = {lblLocEnd, lblLocEndUnit, lblLocEndV};
+    sections[3].Labels = {lblLoss2, lblLoss2Unit, lblLoss2V};
+    sections[4].Labels = {lblLoss3, lblLoss3Unit, lblLoss3V};
+    sections[5].Labels = {lblF1V};
+    if (SorData && RowUnit) {
+        double cumulative = 0.0;
+        for (int r = 0; r < KeyEventRows(); ++r) {
+            const TKeyEventRowTexts t = KeyEventRowTexts(*SorData, *RowUnit, Limits, r, cumulative);
+            const std::string* values[] = {&t.No,          &t.Kind,        &t.Location,       &t.Loss,
+                                           &t.Reflectance, &t.Attenuation, &t.CumulativeLoss, &t.Code};
+            for (size_t c = 0; c < key.size(); ++c) key[c].Values.push_back(*values[c]);
+        }
+        for (int r = 0; r < SectionRows(); ++r) {
+            const TSectionRowTexts t = SectionRowTexts(*SorData, *RowUnit, r);
+            const std::string* values[] = {&t.No, &t.Begin, &t.End, &t.Loss, &t.Attenuation, &t.Technique};
+            for (size_t c = 0; c < sections.size(); ++c) sections[c].Values.push_back(*values[c]);
+        }
+    }
+    // The copies of the column header move with the labels they copy.
+    auto moveTo = [this](TQRLabel* l, int left) {
+        if (!l) return;
+        l->Left = left;
+        for (const auto& [copy, original] : ColumnCopies)
+            if (original == l) copy->Left = left;
+    };
+    auto layOut = [&](std::vector<TColumnTexts>& columns, int start) {
+        int next = start;
+        for (TColumnTexts& c : columns) {
+            const TQRLabel* first = nullptr;
+            int left = 0, w = 0;
+            for (TQRLabel* l : c.Labels) {
+                if (!l) continue;
+                if (!first) first = l, left = l->Left;
+                left = std::min(left, l->Left);
+                // Labels not filled yet (the row values) are measured by the values they take.
+                w = std::max(w, width(l, l->Caption));
+            }
+            if (!first) continue;
+            for (const std::string& v : c.Values) w = std::max(w, width(first, Wide(v)));
+            left = std::max(left, next);
+            for (TQRLabel* l : c.Labels) moveTo(l, left);
+            next = left + w + kGap;
+        }
+        return next;
+    };
+    const int keyEnd = layOut(key, kKeyTableLeft);
+    if (lblEventsSOR && !key[0].Labels.empty() && lblNo) moveTo(lblEventsSOR, lblNo->Left);
+    int sectionStart = kSectionTableLeft;
+    if (lblEventsQZV) sectionStart = std::max(lblEventsQZV->Left, keyEnd);
+    layOut(sections, sectionStart);
+    if (lblEventsQZV && lblNo1) moveTo(lblEventsQZV, lblNo1->Left);
+}
+
 void TfrmPrint::PrepareBands() {
     if (Group) {
         for (TReportBand* band : {static_cast<TReportBand*>(QRSubDetail), ColumnHeaderBand,
@@ -320,6 +398,7 @@ void TfrmPrint::PrepareBands() {
     }
     QuickReport.DeleteBand(ColumnBand);
     ColumnBand = nullptr;
+    LayOutTables();
     if (QuickReport.Page.Paper.Orientation != poPortrait || !lblEventsQZV || !lblEventsSOR) return;
     // The vendor table goes under the key event table: every one of its labels moves left by
     // the distance between the two titles, the title itself last.

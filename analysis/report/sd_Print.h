@@ -112,6 +112,8 @@ public:
 
 private:
     void Build();
+    // Lays the tables' columns out by the widths of their texts, in their order.
+    void LayOutTables();
     void ShowKeyRow();
     void ShowSectionRow();
 };

@@ -210,3 +210,11 @@ TEST_F(TFieldsFixture, EventCountsFollowTheSmallerOfStoredAndHeld) {
     EXPECT_EQ(Value(1100), "");
     EXPECT_EQ(Value(1400), "");
 }
+
+// A trace without a reflectance threshold holds 0 there: no "-0.000 dB" is printed for it.
+TEST_F(TFieldsFixture, AReflectanceThresholdOfNoneIsEmpty) {
+    s().FxdParams->RT = 0;
+    EXPECT_EQ(Value(rfRT), "");
+    s().FxdParams->RT = 40000;
+    EXPECT_EQ(Value(rfRT), "-40.000 dB");
+}

@@ -16,6 +16,7 @@
 #include "analysis/TraceBuilder.h"
 #include "analysis/batch/Refbatch.h"
 #include "analysis/events/EvDlgCore.h"
+#include "analysis/math/EventMath.h"
 #include "app/base/StringResource.h"
 #include "app/sd_Child.h"
 #include "app/sd_ChildCore.h"
@@ -771,4 +772,104 @@ TEST_F(ChildWindowTest, ResetViewFollowsAGrowingTrace) {
     EXPECT_EQ(box.GetMarker(1)->GetPosition(), box.GetXValueMin());
     EXPECT_EQ(box.GetMarker(3)->GetPosition(), (box.GetXValueMin() + box.GetXValueMax()) / 2);
     EXPECT_EQ(c->StatusBar->Text(6).toStdString(), "L2=" + Distance(ref->SorData->GetEndDistance()) + " km");
+}
+
+// Markers put on an event 11 m behind the launch connector, in the view of the whole trace:
+// the fit before the event lies on the fibre after the connector's reflection (the view closes
+// in on the event so that the markers stand apart at their places), and the splice loss reads
+// what the maker's analysis found; an event further out reads as it did.
+TEST_F(ChildWindowTest, MarkersOfAnEventBehindTheLaunchFitTheFibreAfterItsReflection) {
+    VANTREL_REQUIRE_SAMPLES();
+    const struct {
+        const char* file;
+        double loss;
+    } cases[] = {{"example1-noyes-ofl280.sor", 0.374}, {"demo_ab.sor", 0.209}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto* ref = new TRef((SampleTraceDir() + "/" + c.file).c_str());
+        TSorFile f(ref->FileName.c_str(), "rb");
+        ref->SorData->Read(&f);
+        TfrmChild* w = NewWindow(ref);
+        const TSorData& s = *ref->SorData;
+        w->SelectEvent(1, true, 1);
+        TRefBox& box = *w->RefBox;
+        const TSorBlockKeyEvents1E& before = *s.KeyEvents->GetEvent(0);
+        const double pulse = PulseTimeAt(s.FxdParams, before.EPT - s.TraceTimeOffset());
+        EXPECT_GE(box.GetMarker(0)->GetPosition(), Position(s, before.EPT + 2 * pulse));
+        EXPECT_LT(box.GetMarker(1)->GetPosition(), box.GetMarker(2)->GetPosition());
+        EXPECT_NEAR(box.GetMarker(2)->GetPosition(), Position(s, s.KeyEvents->GetEvent(1)->EPT), 1.0);
+        const std::string loss = Label(FrameControl<QLabel>(*main, "lblDBValue"));
+        EXPECT_NEAR(std::atof(loss.c_str()), c.loss, 0.05) << loss;
+    }
+}
+
+// An event less than three pulses behind the event before has no fibre between them to fit:
+// its markers say that the splice loss cannot be read there, until the fit is moved by hand.
+TEST_F(ChildWindowTest, MarkersWithoutFibreBeforeTheEventSayTheLossCannotBeRead) {
+    TRef* ref = Trace("/data/close.sor");
+    TSorData& s = *ref->SorData;
+    TSorBlockKeyEvents1E& e = *s.KeyEvents->GetEvent(1);
+    const double pulse = PulseTimeAt(s.FxdParams, 0);
+    e.EPT = TruncToInt32(2.5 * pulse);
+    std::fill(std::begin(e.ML), std::end(e.ML), 0);
+    TfrmChild* c = NewWindow(ref);
+    c->SelectEvent(1, true, 1);
+    EXPECT_EQ(Label(FrameControl<QLabel>(*main, "lblDBValue")), "?");
+    TRefBox& box = *c->RefBox;
+    const int32_t m1 = box.GetMarker(1)->GetPosition();
+    box.MarkersBox->SetMarkerPosition(1, (box.GetMarker(0)->GetPosition() + m1) / 2);
+    ASSERT_NE(box.GetMarker(1)->GetPosition(), m1);
+    EXPECT_NE(Label(FrameControl<QLabel>(*main, "lblDBValue")), "?");
+}
+
+// A new refractive index with an event's markers shown: every marker keeps its time, the
+// markers stand where the dialog said, the event's place in the panel is where the table puts
+// it, and the return loss the trace holds (none here) stays.
+TEST_F(ChildWindowTest, ANewRefractiveIndexKeepsEveryMarkerAndTheReturnLoss) {
+    VANTREL_REQUIRE_SAMPLES();
+    auto* ref = new TRef((SampleTraceDir() + "/demo_ab.sor").c_str());
+    TSorFile f(ref->FileName.c_str(), "rb");
+    ref->SorData->Read(&f);
+    TfrmChild* c = NewWindow(ref);
+    TSorData& s = *ref->SorData;
+    const uint16_t orl = s.KeyEvents->ORL;
+    c->SelectEvent(1, true, 1);
+    TRefBox& box = *c->RefBox;
+    double times[5];
+    for (int i = 0; i < 5; ++i) times[i] = s.DistanceToTime(box.GetMarker(i)->GetPosition() * 0.0001);
+    TRefractiveIndexCore ri(ref->SorData, &box, main->LenUnit.get());
+    const std::string left = ri.LeftReadout(1.46), right = ri.RightReadout(1.46);
+    ASSERT_TRUE(ri.Apply(1.46, c->TraceWindowLink(main->LenUnit.get())));
+    EXPECT_EQ(Label(FrameControl<QLabel>(*main, "lblL1Value")), left);
+    EXPECT_EQ(Label(FrameControl<QLabel>(*main, "lblL2Value")), right);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NEAR(box.GetMarker(i)->GetPosition(), s.TimeToDistance(times[i]) * 10000, 1.0) << i;
+    const double event = s.TimeToDistance(s.KeyEvents->GetEvent(1)->EPT);
+    EXPECT_NEAR(std::atof(Label(FrameControl<QLabel>(*main, "lblDBLValue")).c_str()), event, 0.00015);
+    EXPECT_EQ(s.KeyEvents->ORL, orl);
+}
+
+// Lines drawn by a repaint are erased in XOR when their markers move: nothing of them stays on
+// the panel (a grid point painted over a line once kept a piece of it where it had stood).
+TEST_F(ChildWindowTest, MovedMarkersLeaveNothingOfTheirLinesBehind) {
+    VANTREL_REQUIRE_SAMPLES();
+    auto* ref = new TRef((SampleTraceDir() + "/demo_ab.sor").c_str());
+    TSorFile f(ref->FileName.c_str(), "rb");
+    ref->SorData->Read(&f);
+    TfrmChild* c = NewWindow(ref);
+    TRefBox& box = *c->RefBox;
+    TPaintBoxWidget& surface = *box.SurfaceWidget();
+    auto repainted = [&] {
+        box.MarkersBox->Invalidate();
+        surface.PaintControlNow();
+        return surface.ImageCanvas()->Image().copy();
+    };
+    for (int event : {1, 2, 3}) {
+        c->SelectEvent(event, true, 1);
+        repainted(); // the lines of these markers drawn by a repaint
+        c->SelectEvent(event + 1, true, 1);
+        surface.PaintControlNow();
+        const QImage now = surface.ImageCanvas()->Image().copy();
+        EXPECT_TRUE(now == repainted()) << event;
+    }
 }

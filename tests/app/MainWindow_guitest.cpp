@@ -767,6 +767,22 @@ TEST_F(MainWindowTest, WindowsOpenAtTheirOwnSizeUntilAPlacementIsStored) {
     EXPECT_EQ(main->size(), QSize(700, 500));
     EXPECT_EQ(main->EventsTableForm->size(), QSize(500, 300));
     EXPECT_EQ(main->EventsTableForm->pos(), QPoint(30, 40));
+    main.reset();
+
+    // A placement narrower than the table's columns (the shipped preferences' 460 x 250) keeps
+    // every column whole.
+    ASSERT_TRUE(WriteFileText(dir + "ref_user.ini", "[preferences]\nKeepPosSize=1\nMaximizeNew=0\nKeepWorkDir=0\n"
+                                                    "EPS=0, 220, 220, 460, 250\n"));
+    main = std::make_unique<TfrmMain>(nullptr, dir);
+    main->ProcessCommandLine = "Vantrel";
+    ShowAndActivate();
+    main->OpenFile(dir + "t.sor");
+    main->ActionExecute(Action("actModeTable"));
+    PumpEvents();
+    table = main->EventsTableForm;
+    ASSERT_TRUE(table->isVisible());
+    EXPECT_EQ(table->height(), 250);
+    EXPECT_EQ(table->grdEventsSOR->horizontalScrollBar()->maximum(), 0);
     EXPECT_TRUE(answers.Boxes.empty());
 }
 

@@ -88,3 +88,36 @@ TEST_F(PrintCommandsTest, PrintSetupRunsThePrinterDialogOnTheProgramsPrinter) {
     main->FilePrintSetup();
     EXPECT_EQ(seen, &Print().Printer());
 }
+
+// A PDF chosen for one trace follows the trace printed: set up for another window's trace, the
+// dialog proposes that trace's PDF, and printing writes there, not over the first one's file.
+TEST_F(PrintCommandsTest, APdfChosenForAnotherTraceTakesTheActiveTracesName) {
+    const QString dir = QString::fromStdString(ScratchDir("print-follow"));
+    QPrinter& printer = Print().Printer();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir + QStringLiteral("/meas01_1550.pdf"));
+    Print().OutputTrace = "/data/print/meas01_1550.sor"; // chosen while that trace was active
+
+    QString proposed, docName;
+    AnswerModal<QPrintDialog>([&](QPrintDialog* dialog) {
+        proposed = dialog->printer()->outputFileName();
+        docName = dialog->printer()->docName();
+        dialog->reject();
+    });
+    main->FilePrintSetup();
+    EXPECT_EQ(proposed, dir + QStringLiteral("/span 3.pdf"));
+    EXPECT_EQ(docName, QStringLiteral("span 3.sor"));
+
+    // Chosen again for the first trace, then printed from this window.
+    printer.setOutputFileName(dir + QStringLiteral("/meas01_1550.pdf"));
+    Print().OutputTrace = "/data/print/meas01_1550.sor";
+    child->DoAction(ctFilePrint);
+    EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/meas01_1550.pdf")));
+    EXPECT_TRUE(QFile::exists(dir + QStringLiteral("/span 3.pdf")));
+
+    // A name of the user's own stays.
+    printer.setOutputFileName(dir + QStringLiteral("/route report.pdf"));
+    Print().OutputTrace = "/data/print/meas01_1550.sor";
+    child->DoAction(ctFilePrint);
+    EXPECT_TRUE(QFile::exists(dir + QStringLiteral("/route report.pdf")));
+}

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -236,4 +237,42 @@ TEST_F(TraceReportTest, ColumnHeaderRepeatsTheTitlesOnLaterPages) {
     // The titles once under the title block and again at the top of every later page.
     EXPECT_EQ(Count(text, "Events"), PageCount(pdf)) << text;
     EXPECT_EQ(Count(text, "Cumulative loss"), PageCount(pdf));
+}
+
+// The tables' titles, units and values stand apart by at least a blank in every row, in the
+// order of their columns: none runs into the next, as "Splice lossReflectanceOF loss" did.
+TEST_F(TraceReportTest, TableTextsStandApartInTheirColumns) {
+    // The widest values a key event shows.
+    TSorBlockKeyEvents1E& wide = *refs.GetSorData(0)->KeyEvents->GetEvent(1);
+    wide.EC = "1F9999";
+    wide.ER = -34156;
+    wide.EL = -12428;
+    wide.ACI = 12321;
+    ASSERT_EQ(print.BuildReport(&refs, &V, &B), 1);
+    TfrmPrint& f = *print.Form;
+    f.PrepareBands();
+    auto apart = [](const std::vector<TQRLabel*>& row, const std::string& what) {
+        for (size_t i = 0; i + 1 < row.size(); ++i) {
+            const QFontMetricsF metrics(row[i]->Font.ToQFont());
+            const double right = row[i]->Left + metrics.horizontalAdvance(row[i]->Caption);
+            EXPECT_LE(right + metrics.horizontalAdvance(QLatin1Char(' ')), row[i + 1]->Left)
+                << what << ": " << row[i]->Caption.toStdString() << " | " << row[i + 1]->Caption.toStdString();
+        }
+    };
+    apart({f.lblNo, f.lblLocation, f.lblLoss, f.lblReflectance, f.lblAttenuation, f.lblCumulativeLoss, f.lblNo1,
+           f.lblLocBeg, f.lblLocEnd, f.lblLoss2, f.lblLoss3},
+          "titles");
+    apart({f.lblLocationUnit, f.lblLossUnit, f.lblReflectanceUnit, f.lblAttenuationUnit, f.lblCumulativeLossUnit,
+           f.lblLocBegUnit, f.lblLocEndUnit, f.lblLoss2Unit, f.lblLoss3Unit},
+          "units");
+    f.QuickReportBeforePrint();
+    int rows = 0;
+    for (bool more = true; more && rows < 10; ++rows) {
+        f.QRSubDetailNeedData(more);
+        apart({f.lblNoV, f.lblFV, f.lblLocationV, f.lblLossV, f.lblReflectanceV, f.lblAttenuationV,
+               f.lblCumulativeLossV, f.lblECV, f.lblNo1V, f.lblLocBegV, f.lblLocEndV, f.lblLoss2V, f.lblLoss3V,
+               f.lblF1V},
+              "row " + std::to_string(rows));
+    }
+    EXPECT_EQ(rows, 4); // three rows and the call that ends them
 }

@@ -265,7 +265,8 @@ TEST(TRefBoxPaint, Order) {
     };
     p.ResetCounts();
     p.MarkersBox->Paint();
-    // Traces, the approximation line, the grid, the icons, then the markers.
+    // Traces, the grid, the icons, then the approximation line and the markers (both XOR, over
+    // everything else).
     std::vector<int> order;
     for (const TCanvasCall& c : p.canvas->Calls) {
         if (c.Op != TCanvasOp::Line && c.Op != TCanvasOp::Ellipse) continue;
@@ -276,7 +277,7 @@ TEST(TRefBoxPaint, Order) {
                                                                                        : 4;
         if (order.empty() || order.back() != kind) order.push_back(kind);
     }
-    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(order, (std::vector<int>{0, 2, 3, 1, 4}));
     EXPECT_EQ(p.EventBar->VisibleMin, 0);
     EXPECT_EQ(p.EventBar->VisibleMax, 3000);
 }
