@@ -201,7 +201,8 @@ void TSorBlockDataPoints::Read(TSorFile* f) {
     // Every set takes six bytes: a count the data cannot hold is refused before anything is
     // allocated, and so is a negative one (it would read as a trace without points).
     if (sets < 0) {
-        LogError('D', BlockTypeName(GetBlockType()), ("bad count: TSF=" + std::to_string(sets)).c_str());
+        LogError('D', BlockTypeName(GetBlockType()),
+                 ("bad count: TSF=" + std::to_string(sets) + ", a negative number of sets").c_str());
         f->status = sfReadError;
         ThrowBadCount();
     }
