@@ -1,5 +1,8 @@
 #include "app/ChildSave.h"
 
+#include <utility>
+#include <vector>
+
 #include "app/base/DialogTexts.h"
 #include "app/base/ModalResult.h"
 #include "app/base/Prompter.h"
@@ -8,6 +11,7 @@
 #include "app/base/TraceFileNames.h"
 #include "app/dialogs/FileFilters.h"
 #include "host/modules/ModuleFiles.h"
+#include "model/FileStamp.h"
 #include "model/SorData.h"
 
 namespace {
@@ -17,6 +21,8 @@ constexpr int kTextOldRevision = 3503;
 
 const char kUnreadBlocksQuestion[] = "This trace was read without some blocks of its file:";
 const char kUnreadBlocksSave[] = "Saving it over the file loses them. Save anyway?";
+const char kChangedFileQuestion[] = "This file has changed on disk since this window read or saved it:";
+const char kChangedFileSave[] = "Saving replaces what it holds now. Save anyway?";
 
 } // namespace
 
@@ -42,6 +48,18 @@ TSaveOutcome SaveWindowTraces(TChildSaveContext& c, bool ask) {
             for (const std::string& line : ref->UnreadBlocks) unread += "\n" + line;
     if (!unread.empty()) {
         const std::string text = std::string(kUnreadBlocksQuestion) + unread + "\n" + kUnreadBlocksSave;
+        if (Prompter().MessageBox(text, c.Caption, piWarning, pbYesNo) != prYes) return soCancelled;
+    }
+    // Files that something else wrote since these traces were read from them or written to them.
+    std::string changed;
+    for (const TRef* ref : targets) {
+        const std::string path = ref->FileName.c_str();
+        if (ref->StampFile != path) continue;
+        const TFileStamp now = FileStampOf(path);
+        if (now.Exists && !(now == ref->Stamp)) changed += "\n" + path;
+    }
+    if (!changed.empty()) {
+        const std::string text = std::string(kChangedFileQuestion) + changed + "\n" + kChangedFileSave;
         if (Prompter().MessageBox(text, c.Caption, piWarning, pbYesNo) != prYes) return soCancelled;
     }
     bool written;
@@ -88,13 +106,27 @@ TSaveOutcome SaveWindowTracesAs(TChildSaveContext& c) {
         files.NextNumberedName(previous, -1);
         return soCancelled;
     }
-    if (const int revision = SaveFilterRevision(chosen)) first->SorData->Revision = int16_t(revision);
+    // What the window was before: a save that does not reach its file leaves it so.
+    const std::string caption = c.Caption;
+    std::vector<std::pair<TRef*, TString>> names;
+    for (int i = 0; i < list.GetOwnCount(); ++i) names.emplace_back(list.GetOwnRef(i), list.GetOwnRef(i)->FileName);
+    if (list.GetOwnCount() == 0) names.emplace_back(first, first->FileName);
+    const int16_t revision = first->SorData->Revision;
+
+    if (const int chosenRevision = SaveFilterRevision(chosen)) first->SorData->Revision = int16_t(chosenRevision);
     if (c.SavedAsOnce) *c.SavedAsOnce = 1;
     first->FileName = name.c_str();
     c.Caption = FilePartOf(name);
-    if (c.SetCaption) c.SetCaption(c.Caption);
     if (group) files.WriteLinkedGroup(&list, name, true);
-    return SaveWindowTraces(c, false);
+    const TSaveOutcome outcome = SaveWindowTraces(c, false);
+    if (outcome == soSaved) {
+        if (c.SetCaption) c.SetCaption(c.Caption);
+    } else {
+        for (auto& [ref, old] : names) ref->FileName = old;
+        first->SorData->Revision = revision;
+        c.Caption = caption;
+    }
+    return outcome;
 }
 
 bool ChildCloseQuery(bool closeAllowed, bool remindSave, int32_t& noToAll, const bool& modified,

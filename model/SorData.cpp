@@ -51,6 +51,39 @@ template <class Read> void ReadNoted(const TString& block, uint64_t offset, Read
     }
 }
 
+// Whether the block at the stream's position begins with its name, as every block of
+// revision 2.00 on does (a 1.x block has none); the position does not move.
+bool BeginsWithName(TSorFile* f, TSorBlock* block, uint16_t revision) {
+    if (revision < 200) return true;
+    const uint64_t at = f->GetPosition();
+    TString name;
+    f->ReadString(name);
+    const bool named = f->status == sfOk && name == block->id;
+    f->status = sfOk;
+    f->Seek(at);
+    return named;
+}
+
+// What makes a block just read doubtful, or nothing: it did not begin with its name (the Map's
+// offsets are wrong), its fields end before or after the size its Map entry gives it (a count
+// inside it is wrong, or so is the Map), or its points disagree with their total.
+std::string ReadDoubt(TSorFile* f, TSorBlock* block, bool named, uint64_t blockStart, uint64_t size) {
+    if (!named) return "it does not begin with its name, so the Map places it wrongly";
+    const uint64_t read = f->GetPosition() - blockStart;
+    if (read != size)
+        return "its fields take " + std::to_string(read) + " bytes where the Map gives it " + std::to_string(size) +
+               ", so a count in it or the Map is wrong";
+    if (block->GetBlockType() == btDataPoints) {
+        const auto* points = static_cast<TSorBlockDataPoints*>(block);
+        int64_t held = 0;
+        for (int i = 0; i < points->Sets->GetCount(); ++i) held += points->Sets->GetItem(i)->TPS;
+        if (held != points->TNDP)
+            return "its sets hold " + std::to_string(held) + " points where its total TNDP says " +
+                   std::to_string(points->TNDP);
+    }
+    return {};
+}
+
 } // namespace
 
 TSorData::TSorData() { Init(); }
@@ -248,6 +281,18 @@ void TSorData::Read(TSorFile* f) {
         f->status = sfReadError;
         return;
     }
+    // A Map that lists no block promises a trace and holds none.
+    if (Map->Entries->GetCount() == 0) {
+        LogReadError("Map", "read error: NB=%hd, no block listed", Map->NB);
+        Note(TSorReadNote::rnDamaged, mapName, start, "it lists no block");
+        f->status = sfReadError;
+        return;
+    }
+    // Entries that end before the Map's size: the Map lost some of them (its count is wrong).
+    if (uint64_t(Map->size) != mapRead)
+        Note(TSorReadNote::rnDoubtful, mapName, start,
+             "its entries take " + std::to_string(mapRead) + " bytes where its size says " + std::to_string(Map->size) +
+                 ", so some blocks may not be listed");
     if (!ReadBlocks(f, start + uint64_t(Map->size), end)) return;
 
     Revision = int16_t(Map->revision);
@@ -311,7 +356,14 @@ bool TSorData::ReadBlocks(TSorFile* f, uint64_t offset, uint64_t end) {
             if (supported / 100 < rev / 100)
                 Note(TSorReadNote::rnRefused, name, blockStart,
                      "its revision " + std::to_string(rev) + " is newer than this program reads");
+            const bool named = supported / 100 < rev / 100 || BeginsWithName(f, block, rev);
             ReadNoted(name, blockStart, [&] { block->ReadWithRevision(f, rev); });
+            // The checksum read is never used (every write makes it anew): where it lies tells
+            // nothing about the trace.
+            if (f->status == sfOk && supported / 100 >= rev / 100 && block != Cksum) {
+                const std::string doubt = ReadDoubt(f, block, named, blockStart, uint64_t(e->BlockSize));
+                if (!doubt.empty()) Note(TSorReadNote::rnDoubtful, name, blockStart, doubt);
+            }
         } else {
             auto kept = std::make_unique<TSorBlockSpecial>(e->BlockSize);
             kept->Name = name;

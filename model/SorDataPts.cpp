@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "model/LogFile.h"
 #include "model/SorGuard.h"
@@ -198,7 +199,13 @@ void TSorBlockDataPoints::Read(TSorFile* f) {
     f->ReadLong(&points);
     f->ReadShort(&sets);
     // Every set takes six bytes: a count the data cannot hold is refused before anything is
-    // allocated (a negative TSF reads no sets).
+    // allocated, and so is a negative one (it would read as a trace without points).
+    if (sets < 0) {
+        LogError('D', BlockTypeName(GetBlockType()),
+                 ("bad count: TSF=" + std::to_string(sets) + ", a negative number of sets").c_str());
+        f->status = sfReadError;
+        ThrowBadCount();
+    }
     if (sets > 0 && !CountFits(f, sets, kSetHeaderBytes, GetBlockType(), "TSF")) ThrowBadCount();
     TSF = sets;
     Sets->Clear();
@@ -209,9 +216,10 @@ void TSorBlockDataPoints::Read(TSorFile* f) {
         held += s->TPS;
         Sets->Add(s.release());
     }
-    // TNDP is not compared with the points the sets hold (points beyond them read 0 dB), so a
-    // trace written back reads again whatever its block held; a total more than the largest set
-    // beyond them, or a negative one, is impossible.
+    // A TNDP other than the points the sets hold is read as it stands (points beyond them read
+    // 0 dB; the trace reader notes the block as doubtful), so a trace written back reads again
+    // whatever its block held; a total more than the largest set beyond them, or a negative one,
+    // is impossible.
     if (points < 0 || points > held + TSorBlockDataPoints1SF::kMaxPoints) {
         char detail[128];
         std::snprintf(detail, sizeof detail, "bad count: TNDP=%ld, %lld points in the sets", long(points),

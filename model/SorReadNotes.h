@@ -1,6 +1,7 @@
 // What reading a trace left out or stopped on, for the program to tell the user: each block that
 // the read skipped (its Map entry gives it no size), refused (a revision newer than this reader
-// knows) or found damaged, with the offset where it lies and why. A collector gathers the notes
+// knows), read in doubt (its fields do not fill the size its Map entry gives it, or its counts
+// contradict each other) or found damaged, with the offset where it lies and why. A collector gathers the notes
 // of the trace reads on its thread while it lives (the innermost one when collectors nest);
 // reading without a collector notes nothing. Only the top-level trace is noted, not the traces
 // nested in its embedded-data records.
@@ -15,6 +16,8 @@ struct TSorReadNote {
         rnSkipped = 0, // the Map gives the block size 0 or below: its bytes are not read
         rnRefused,     // the block's revision is newer than this reader knows: kept at its defaults
         rnDamaged,     // reading stopped on this block
+        rnDoubtful,    // read, but its bytes do not agree with the Map or with themselves: what the
+                       // trace holds of it may be shifted, short or wrong
     };
     TKind Kind = rnDamaged;
     std::string Block;   // the block's name in the Map ("Map" for the Map itself)
@@ -37,7 +40,8 @@ public:
 
     // The first block that stopped the read, or null.
     const TSorReadNote* Failure() const;
-    // The blocks that were skipped or refused: the trace lacks what they hold.
+    // The blocks that were skipped, refused or read in doubt: the trace lacks what they hold, or
+    // holds it wrongly, so it must not go over its file unasked.
     std::vector<TSorReadNote> Unread() const;
 
     std::vector<TSorReadNote> Notes; // in the order they were met

@@ -28,6 +28,8 @@ void TRef::Assign(const TRef& source) {
     // What was not read of this object's file no longer describes the trace it holds.
     UnreadBlocks.clear();
     UnreadFile.clear();
+    StampFile.clear();
+    Stamp = TFileStamp();
 }
 
 // ---- TRefList --------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "model/Color.h"
+#include "model/FileStamp.h"
 #include "model/SorString.h"
 
 class TSorData;
@@ -48,6 +49,11 @@ public:
     // Empty when the trace was read whole. Not copied by Assign.
     std::vector<std::string> UnreadBlocks;
     std::string UnreadFile;
+    // The file StampFile as this object last read or wrote it: saving over that file when it has
+    // changed since (another window or a measurement wrote it) asks first. Empty when the trace
+    // was neither read nor written. Not copied by Assign.
+    std::string StampFile;
+    TFileStamp Stamp;
 };
 
 static_assert(offsetof(TRef, SorData) == 0, "the libraries read a TRef* as a pointer to its trace pointer");

@@ -13,6 +13,7 @@
 #include "host/abi/AutoData.h"
 #include "host/modules/ModuleDll.h"
 #include "host/modules/Modules.h"
+#include "model/FileStamp.h"
 #include "model/Ini.h"
 #include "model/LogFile.h"
 #include "model/RegularFile.h"
@@ -222,16 +223,23 @@ bool TModuleFiles::Read(TRef* ref, std::string* why) {
     // A folder fails to read, and a pipe or a device would make a reader wait for ever.
     *why = FileOpenProblem(path);
     if (!why->empty()) return false;
+    // Taken before the read: a file that changes while it is read differs from it afterwards.
+    const TFileStamp stamp = FileStampOf(path);
+    auto stamped = [&] {
+        ref->StampFile = path;
+        ref->Stamp = stamp;
+        return true;
+    };
     try {
         int index = 0, command = 0;
         if (TFormatServiceProc service = FindModule(LowerExt(path), false, &index, &command)) {
             TRef temp(ref->FileName);
             if (service(command, &index, &temp) != 0) {
                 ref->SorData->Assign(*temp.SorData);
-                return true;
+                return stamped();
             }
         }
-        return ReadNative(ref, why);
+        return ReadNative(ref, why) && stamped();
     } catch (...) {
         if (why->empty()) *why = "the file could not be read";
         return false;
@@ -307,15 +315,21 @@ bool TModuleFiles::Write(TRef* ref) {
     try {
         CreateFolderOf(path);
         int index = 0, command = 0;
+        // The file now holds this trace: a later save over it asks only when it changes again.
+        auto stamped = [&] {
+            ref->StampFile = path;
+            ref->Stamp = FileStampOf(path);
+            return true;
+        };
         if (TFormatServiceProc service = FindModule(LowerExt(path), true, &index, &command)) {
-            if (service(command, &index, ref) != 0) return true;
+            if (service(command, &index, ref) != 0) return stamped();
         }
         if (LowerExt(path) != "sor") {
             path += ".sor";
             ref->FileName = path.c_str();
         }
         // Natively through a temporary file that replaces the target only when it is whole.
-        if (WriteSorFile(*ref->SorData, ref->FileName.c_str(), &cause)) return true;
+        if (WriteSorFile(*ref->SorData, ref->FileName.c_str(), &cause)) return stamped();
     } catch (...) {
     }
     ReportWriteError(path, cause);

@@ -103,7 +103,8 @@ public:
     // (a trace saved smoothed is smoothed again). A name that is no readable regular file is not
     // opened at all. False when the file could not be read; why then goes into *why (when
     // given): no such file, not a regular file, not a SOR trace, or the damaged block and its
-    // offset. A native read that skipped or refused blocks fills ref's UnreadBlocks.
+    // offset. A native read that skipped, refused or doubted blocks fills ref's UnreadBlocks. A
+    // trace read gets the file's stamp as it was before the read (TRef::Stamp).
     bool Read(TRef* ref, std::string* why = nullptr);
     // Read; a trace without key events then gets them from the analysis library (command 5,
     // value -1). On failure logs "error loading data from file " with the path and the reason
@@ -115,7 +116,8 @@ public:
     // appended to FileName when its extension is not sor), through a temporary file in the same
     // folder renamed over the target only when everything was written. On failure logs
     // "error writting data to file " (source 'D'), shows text 3102 with the path as caption and
-    // gives false; the file that was there stays as it was.
+    // gives false; the file that was there stays as it was. A trace written gets the stamp of
+    // the file it wrote (TRef::Stamp).
     bool Write(TRef* ref);
     // Writes every trace of the list (only those that are not pasted copies when ownOnly);
     // each one written gets NotSaved := 0. False when any of them was not written.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
@@ -205,6 +206,91 @@ TEST_F(ChildSaveTest, FailedWriteIsReportedAndKeepsTheChanges) {
     EXPECT_TRUE(modified);
     EXPECT_EQ(good->NotSaved, 0);
     EXPECT_EQ(ref->NotSaved, 1);
+}
+
+// A Save As that does not reach its file leaves the window as it was: its traces keep their
+// names (a group's members too) and trace 0 its revision, and the window its caption.
+TEST_F(ChildSaveTest, FailedSaveAsKeepsTheNames) {
+    ASSERT_TRUE(WriteFileBytes(dir + "blocker", {1, 2, 3}));
+    for (int traces : {1, 2}) {
+        SCOPED_TRACE(traces);
+        TRefList window;
+        TRef* first = AddTo(window, dir + "kept.sor", 110, 1310);
+        TRef* second = traces > 1 ? AddTo(window, dir + "kept_1550.sor", 200, 1550) : nullptr;
+        dialogs.Answer = 1; // filter 1: revision 200
+        dialogs.Typed = dir + "blocker/new1.sor";
+        captions.clear();
+        prompter.Texts.clear();
+        modified = true;
+        EXPECT_EQ(SaveWindowTracesAs(c), soFailed);
+        EXPECT_FALSE(prompter.Texts.empty()); // the write error
+        EXPECT_EQ(std::string(first->FileName.c_str()), dir + "kept.sor");
+        if (second) {
+            EXPECT_EQ(std::string(second->FileName.c_str()), dir + "kept_1550.sor");
+        }
+        EXPECT_EQ(first->SorData->Revision, 110);
+        EXPECT_TRUE(captions.empty());
+        EXPECT_EQ(c.Caption, "window");
+        EXPECT_TRUE(modified);
+    }
+}
+
+// A file that something else wrote after the window read it (a measurement, another window) is
+// not written over unasked; the window's own earlier save does not count as a change.
+TEST_F(ChildSaveTest, SavingOverAFileChangedOnDiskAsksFirst) {
+    const std::string path = dir + "meas.sor";
+    TSorData old;
+    sorfix::MakeTrace(old, 800, false);
+    ASSERT_TRUE(WriteSorFile(old, path.c_str()));
+    TRef* ref = Add(path);
+    ASSERT_TRUE(files.Read(ref));
+    // Saved unchanged on disk: no question; again after its own save.
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(SaveWindowTraces(c, true), soSaved);
+        EXPECT_TRUE(prompter.Texts.empty());
+    }
+
+    // A newer measurement replaces the file.
+    TSorData newer;
+    sorfix::MakeTrace(newer, 1200, false);
+    ASSERT_TRUE(WriteSorFile(newer, path.c_str()));
+    const std::vector<unsigned char> measured = ReadFileBytes(path);
+    prompter.Answers = {prNo};
+    modified = true;
+    EXPECT_EQ(SaveWindowTraces(c, true), soCancelled);
+    ASSERT_EQ(prompter.Texts.size(), 1u);
+    EXPECT_NE(prompter.Texts[0].find("changed on disk"), std::string::npos) << prompter.Texts[0];
+    EXPECT_NE(prompter.Texts[0].find(path), std::string::npos);
+    EXPECT_EQ(prompter.Buttons[0], pbYesNo);
+    EXPECT_EQ(ReadFileBytes(path), measured);
+    EXPECT_TRUE(modified);
+
+    // Nobody to answer (an unattended run): the file stays.
+    {
+        TUnattendedPrompter unattended;
+        SetPrompter(&unattended);
+        EXPECT_EQ(SaveWindowTraces(c, true), soCancelled);
+        SetPrompter(&prompter);
+        EXPECT_EQ(ReadFileBytes(path), measured);
+    }
+
+    // Save As under the same name asks the same; Yes writes, and the next save asks nothing.
+    prompter.Texts.clear();
+    prompter.Answers = {prYes};
+    dialogs.Answer = 1;
+    dialogs.Typed = path;
+    EXPECT_EQ(SaveWindowTracesAs(c), soSaved);
+    EXPECT_EQ(prompter.Texts.size(), 1u);
+    EXPECT_NE(ReadFileBytes(path), measured);
+    prompter.Texts.clear();
+    EXPECT_EQ(SaveWindowTraces(c, true), soSaved);
+    EXPECT_TRUE(prompter.Texts.empty());
+
+    // A file deleted since is simply written again.
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+    EXPECT_EQ(SaveWindowTraces(c, true), soSaved);
+    EXPECT_TRUE(prompter.Texts.empty());
+    EXPECT_TRUE(Exists(path));
 }
 
 TEST_F(ChildSaveTest, SaveAsRevisionsByFilter) {

@@ -441,6 +441,36 @@ TEST(TModuleFiles, ATraceReadWithoutSomeBlocksOpensAndSaysWhich) {
     EXPECT_TRUE(ref.UnreadFile.empty());
 }
 
+// A count damaged inside a block opens the trace with the same warning as a block left out, and
+// the trace remembers it for the question before a save over its file.
+TEST(TModuleFiles, ATraceWithADamagedCountOpensAndSaysWhich) {
+    TFilesFixture f("files-doubtful");
+    TSorData t;
+    sorfix::MakeTrace(t, 600, false);
+    std::vector<uint8_t> b = sorfix::WriteBytes(t);
+    const std::string name("KeyEvents", 10);
+    // The second occurrence is the block itself (the first is its Map entry): TNKE follows.
+    auto entry = std::search(b.begin(), b.end(), name.begin(), name.end());
+    auto block = std::search(entry + 1, b.end(), name.begin(), name.end());
+    ASSERT_NE(block, b.end());
+    const size_t at = size_t(block - b.begin());
+    ASSERT_EQ(b[at + 10], 3);
+    b[at + 10] = 2; // an event fewer: its bytes would read as the summary
+    const std::string path = f.dir + "events.sor";
+    ASSERT_TRUE(WriteFileBytes(path, std::vector<unsigned char>(b.begin(), b.end())));
+
+    TRef ref(path.c_str());
+    ASSERT_TRUE(f.files().LoadDataFile(&ref));
+    ASSERT_EQ(ref.UnreadBlocks.size(), 1u);
+    EXPECT_EQ(ref.UnreadBlocks[0].rfind("block 'KeyEvents' at offset " + std::to_string(at) + ": its fields take ", 0),
+              0u)
+        << ref.UnreadBlocks[0];
+    EXPECT_EQ(ref.UnreadFile, path);
+    ASSERT_EQ(f.prompter.boxes.size(), 1u);
+    EXPECT_EQ(f.prompter.boxes[0].icon, piWarning);
+    EXPECT_NE(f.prompter.boxes[0].text.find(ref.UnreadBlocks[0]), std::string::npos);
+}
+
 TEST(TModuleFiles, LoadDataFileWithoutAnAnalysisLibrary) {
     TFilesFixture f("files-load-noauto");
     WriteSor(f.dir + "none.sor", "no events", 1310, 0);

@@ -259,10 +259,14 @@ TEST(TSorBlockDataPoints, HostileCountsFailCleanly) {
         const char* what;
         Bytes bytes;
     } bad[] = {
-        {"TNDP=-1", block(-1, 1, 3, 3)},           {"TNDP=2147483647", block(INT32_MAX, 1, 3, 3)},
+        {"TNDP=-1", block(-1, 1, 3, 3)},
+        {"TNDP=2147483647", block(INT32_MAX, 1, 3, 3)},
         {"TNDP=1000004", block(1000004, 1, 3, 3)}, // beyond the sets by more than a set holds
-        {"TSF=32767", block(3, 32767, 3, 3)},      {"TPS=-3", block(3, 1, -3, 3)},
-        {"TPS=1000001", block(3, 1, 1000001, 3)},  {"TPS=4", block(3, 1, 4, 3)}, // one value short
+        {"TSF=32767", block(3, 32767, 3, 3)},
+        {"TPS=-3", block(3, 1, -3, 3)},
+        {"TPS=1000001", block(3, 1, 1000001, 3)},
+        {"TPS=4", block(3, 1, 4, 3)},   // one value short
+        {"TSF=-2", block(0, -2, 3, 3)}, // it would read as a trace without points
     };
     for (const Case& c : bad) {
         TSorBlockDataPoints d;
@@ -281,11 +285,6 @@ TEST(TSorBlockDataPoints, HostileCountsFailCleanly) {
     EXPECT_EQ(ReadBytesInto(d, block(7, 1, 3, 3), 200), 0);
     EXPECT_EQ(d.TNDP, 7);
     EXPECT_EQ(d.GetValue(5), 0.0);
-    // A negative TSF reads no sets.
-    EXPECT_EQ(ReadBytesInto(d, block(0, -2, 3, 3), 200), 0);
-    EXPECT_EQ(d.TSF, -2);
-    EXPECT_EQ(d.Sets->GetCount(), 0);
-    EXPECT_EQ(d.GetSize(), 14);
     // A full set at the maximum size is accepted.
     Bytes big = block(TSorBlockDataPoints1SF::kMaxPoints, 1, TSorBlockDataPoints1SF::kMaxPoints,
                       TSorBlockDataPoints1SF::kMaxPoints);

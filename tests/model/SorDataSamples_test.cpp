@@ -8,10 +8,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "TraceTestUtil.h"
 #include "model/SorAxes.h"
 #include "model/SorData.h"
+#include "model/SorReadNotes.h"
 #include "support/SorFixtures.h"
 #include "support/TestData.h"
 
@@ -136,8 +139,13 @@ TEST(SorDataSamples, ReadAndWriteBack) {
         const Bytes original = FileBytes(path);
         TSorData t;
         TSorFile f(path.c_str(), "rb");
-        ASSERT_NO_THROW(t.Read(&f));
-        ASSERT_EQ(f.status, sfOk);
+        {
+            TSorReadNotes notes;
+            ASSERT_NO_THROW(t.Read(&f));
+            ASSERT_EQ(f.status, sfOk);
+            // Read whole: nothing for the user to hear about.
+            for (const TSorReadNote& n : notes.Notes) ADD_FAILURE() << n.Text();
+        }
         TLayout before;
         ASSERT_TRUE(ParseLayout(original, before));
         EXPECT_EQ(t.Revision, int16_t(before.revision));
@@ -175,6 +183,56 @@ TEST(SorDataSamples, ReadAndWriteBack) {
         EXPECT_EQ(ContentDump(back), ContentDump(t));
         EXPECT_EQ(back.Revision, t.Revision);
         EXPECT_EQ(sorfix::WriteBytes(back), written);
+    }
+}
+
+// Copies of the samples with one count damaged, as a hostile file would have it: each is
+// refused, or read with the damaged block noted, never taken silently as an empty, shifted or
+// shortened trace.
+TEST(SorDataSamples, DamagedCopiesAreRefusedOrNoted) {
+    VANTREL_REQUIRE_SAMPLES();
+    struct Case {
+        const char* file;
+        std::vector<std::pair<size_t, std::pair<uint8_t, uint8_t>>> bytes; // offset: (was, becomes)
+        const char* refused;                                               // the block the read stops on
+        const char* doubtful;                                              // or the first block noted
+    };
+    const Case cases[] = {
+        {"example5-exfo-rtu2ftbx735c-sm7r-ea-hrd.sor", {{10, {0x08, 0x00}}}, "Map", nullptr},        // NB 0
+        {"M200_Sample_005_S13.sor", {{258, {0x01, 0xFF}}, {259, {0x00, 0xFF}}}, "DataPts", nullptr}, // TSF -1
+        {"example2-exfo-maxtester730c.sor", {{250, {0x01, 0x00}}}, nullptr, "FxdParams"},            // no pulse width
+        {"example1-noyes-ofl280.sor", {{124, {166, 83}}}, nullptr, "DataPts"}, // a vendor block's size halved
+        {"example3-anritsu-accessmastermt9085.sor", {{418, {3, 2}}}, nullptr, "KeyEvents"}, // an event fewer
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Bytes b = FileBytes(SampleTraceDir() + "/" + c.file);
+        ASSERT_FALSE(b.empty());
+        for (const auto& [offset, change] : c.bytes) {
+            ASSERT_LT(offset, b.size());
+            ASSERT_EQ(b[offset], change.first) << "the sample changed at " << offset;
+            b[offset] = change.second;
+        }
+        LogCapture log("samples-damaged");
+        TSorReadNotes notes;
+        TSorData t;
+        int status = sfOk;
+        try {
+            status = sorfix::ReadBytes(t, b);
+        } catch (int) {
+            status = -1;
+        }
+        if (c.refused) {
+            EXPECT_NE(status, sfOk);
+            ASSERT_NE(notes.Failure(), nullptr);
+            EXPECT_EQ(notes.Failure()->Block, c.refused) << notes.Failure()->Text();
+            continue;
+        }
+        EXPECT_EQ(status, sfOk);
+        const std::vector<TSorReadNote> unread = notes.Unread();
+        ASSERT_FALSE(unread.empty());
+        EXPECT_EQ(unread[0].Kind, TSorReadNote::rnDoubtful);
+        EXPECT_EQ(unread[0].Block, c.doubtful) << unread[0].Text();
     }
 }
 

@@ -454,6 +454,93 @@ TEST(SorData, ReadNotesNameTheBlocksLeftOut) {
     EXPECT_TRUE(outer.Notes.empty());
 }
 
+// A count damaged inside a block, or a Map that disagrees with the blocks, never passes
+// silently: the read is refused when nothing sound is left (a Map without blocks, a negative
+// set count), otherwise the block is noted as read in doubt, so that the user is told and the
+// trace does not go over its file unasked. A sound trace gets no note at all.
+TEST(SorData, DamagedCountsAreNotedOrRefused) {
+    TSorData src;
+    MakeTrace(src, 300, false);
+    const Bytes b = WriteBytes(src);
+    const TLayout layout = ExpectLayout(b);
+    auto at = [&](const char* name) {
+        for (const TLayoutBlock& lb : layout.blocks)
+            if (lb.name == name) return size_t(lb.offset);
+        ADD_FAILURE() << name;
+        return size_t(0);
+    };
+    // The Map entry's size field of a block: after its name, its terminator and its revision.
+    auto entrySize = [&](const char* name) {
+        const std::string needle(name, std::strlen(name) + 1);
+        return size_t(std::search(b.begin(), b.begin() + layout.mapSize, needle.begin(), needle.end()) - b.begin()) +
+               needle.size() + 2;
+    };
+    auto get = [&](size_t offset, size_t width) {
+        uint32_t v = 0;
+        std::memcpy(&v, b.data() + offset, width);
+        return v;
+    };
+    auto patched = [&](size_t offset, uint32_t v, size_t width) {
+        Bytes c = b;
+        std::memcpy(c.data() + offset, &v, width);
+        return c;
+    };
+    const size_t kNB = 10;
+    const size_t data = at("DataPts") + 8;      // after "DataPts\0": TNDP, TSF, then the first set's TPS
+    const size_t events = at("KeyEvents") + 10; // TNKE
+    const size_t pulses = at("FxdParams") + 26; // TPW, after DTS, UD, AW, AO and AOD
+    ASSERT_EQ(get(pulses, 2), 1u);
+    ASSERT_EQ(get(events, 2), 3u);
+
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        const char* refused;  // the block the read stops on, or null
+        const char* doubtful; // the first block noted as read in doubt, or null
+    };
+    const std::vector<Case> cases = {
+        {"no damage", b, nullptr, nullptr},
+        {"Map without blocks", patched(kNB, 1, 2), "Map", nullptr},
+        {"Map without its last entry", patched(kNB, uint32_t(layout.nb - 1), 2), nullptr, "Map"},
+        {"negative set count", patched(data + 4, 0xFFFF, 2), "DataPts", nullptr},
+        {"total beyond the sets", patched(data, get(data, 4) + 1, 4), nullptr, "DataPts"},
+        {"set of half its points", patched(data + 6, get(data + 6, 4) / 2, 4), nullptr, "DataPts"},
+        {"one pulse width fewer", patched(pulses, 0, 2), nullptr, "FxdParams"},
+        {"one event fewer", patched(events, 2, 2), nullptr, "KeyEvents"},
+        // The next block is sought inside the kept one: it fails on the bytes it finds there.
+        {"kept block half its size", patched(entrySize("Vendor"), get(entrySize("Vendor"), 4) / 2, 4), "QZVEvents",
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture log("sordata-damaged");
+        TSorReadNotes notes;
+        TSorData t;
+        int status = sfOk;
+        try {
+            status = ReadBytes(t, c.bytes);
+        } catch (int) {
+            status = -1;
+        }
+        if (c.refused) {
+            EXPECT_NE(status, sfOk);
+            ASSERT_NE(notes.Failure(), nullptr);
+            EXPECT_EQ(notes.Failure()->Block, c.refused);
+            continue;
+        }
+        EXPECT_EQ(status, sfOk);
+        EXPECT_EQ(notes.Failure(), nullptr);
+        if (!c.doubtful) {
+            EXPECT_TRUE(notes.Notes.empty()) << notes.Notes[0].Text();
+            continue;
+        }
+        const std::vector<TSorReadNote> unread = notes.Unread();
+        ASSERT_FALSE(unread.empty());
+        EXPECT_EQ(unread[0].Kind, TSorReadNote::rnDoubtful);
+        EXPECT_EQ(unread[0].Block, c.doubtful) << unread[0].Text();
+    }
+}
+
 // A trace is read from wherever the stream stands: its offsets count from its own start.
 TEST(SorData, ReadsFromTheStreamPosition) {
     TSorData src;

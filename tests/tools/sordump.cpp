@@ -1,7 +1,10 @@
 // sordump FILE              prints the text dump of a SOR trace
 // sordump --write OUT FILE  reads FILE and writes it to OUT at its own revision
 // Both exit 0 on success; a file that cannot be read or written gives a one-line error on
-// standard error and exit code 1.
+// standard error (with the block the read stopped on) and exit code 1. A trace read without some
+// blocks of its file, or with blocks that disagree with its Map, is dumped or written, and each
+// such block is named on standard error in a line "sordump: FILE: note: block 'NAME' at offset
+// N: why" (the lines the program shows its user when it opens the file).
 //
 // With --analyse (or --analyse=INI) first: the analysis library that key "auto" of section
 // "modules" of INI names (default: the Vantrel.ini of the build's bin folder; a relative name
@@ -26,6 +29,7 @@
 #include "host/modules/Modules.h"
 #include "model/Ini.h"
 #include "model/SorData.h"
+#include "model/SorReadNotes.h"
 #include "model/SorSave.h"
 #include "tools/ToolTrace.h"
 
@@ -133,9 +137,17 @@ int main(int argc, char** argv) {
 
     TSorData trace;
     std::string error;
-    if (!ReadTraceFile(trace, in, error)) {
-        std::fprintf(stderr, "sordump: %s: %s\n", in, error.c_str());
-        return 1;
+    {
+        // What the program would tell its user: the block a refused file stopped on, or the
+        // blocks a trace was read without.
+        TSorReadNotes notes;
+        if (!ReadTraceFile(trace, in, error)) {
+            if (const TSorReadNote* f = notes.Failure()) error += " (" + f->Text() + ")";
+            std::fprintf(stderr, "sordump: %s: %s\n", in, error.c_str());
+            return 1;
+        }
+        for (const TSorReadNote& n : notes.Unread())
+            std::fprintf(stderr, "sordump: %s: note: %s\n", in, n.Text().c_str());
     }
     TSorData base;
     if (basePath && !ReadTraceFile(base, basePath, error)) {

@@ -2,8 +2,10 @@
 // exit code 1 for a file that cannot be read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "automat/MonitorFixtures.h"
 #include "model/SorSave.h"
@@ -51,6 +53,39 @@ TEST(Sordump, DumpsWritesAndRefuses) {
         EXPECT_EQ(r.code, 1);
         EXPECT_FALSE(std::ifstream(dir + "/never.sor").good());
     }
+}
+
+// A damaged count is told as the program tells it: a trace read in doubt is dumped with a note
+// naming the block on standard error; a negative set count refuses the file with exit code 1.
+TEST(Sordump, TellsDamagedCounts) {
+    std::string dir = ScratchDir("sordump-damaged");
+    TSorData t;
+    sorfix::MakeTrace(t, 500, false);
+    const std::vector<uint8_t> b = sorfix::WriteBytes(t);
+    const std::string name("DataPts", 8);
+    auto entry = std::search(b.begin(), b.end(), name.begin(), name.end());
+    const size_t block = size_t(std::search(entry + 1, b.end(), name.begin(), name.end()) - b.begin());
+    ASSERT_LT(block, b.size());
+    auto damaged = [&](size_t at, std::vector<uint8_t> bytes, const std::string& file) {
+        std::vector<unsigned char> c(b.begin(), b.end());
+        for (size_t i = 0; i < bytes.size(); ++i) c[at + i] = bytes[i];
+        const std::string path = dir + "/" + file;
+        EXPECT_TRUE(WriteFileBytes(path, c));
+        return path;
+    };
+    // TNDP one more than the set holds.
+    const std::string more = damaged(block + 8, {uint8_t(b[block + 8] + 1)}, "more.sor");
+    TToolOutput r = RunTool("'" + more + "'", dir);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "sordump: " + more + ": note: block 'DataPts' at offset " + std::to_string(block) +
+                         ": its sets hold 500 points where its total TNDP says 501\n");
+    EXPECT_NE(r.out.find("TNDP = 501"), std::string::npos);
+
+    const std::string negative = damaged(block + 12, {0xFF, 0xFF}, "negative.sor");
+    r = RunTool("'" + negative + "'", dir);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_NE(r.err.find("block 'DataPts' at offset " + std::to_string(block)), std::string::npos) << r.err;
 }
 
 // The analysis library of the build finds the events of the sample traces of other makers and

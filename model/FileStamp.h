@@ -1,0 +1,20 @@
+// What a file on disk is at one moment, to tell later whether something else has changed or
+// replaced it since: its device, inode, size and modification time. A file written anew (by
+// this program through a temporary file, or by another) gets another stamp.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct TFileStamp {
+    bool Exists = false; // false: there was no file (or it could not be looked at)
+    uint64_t Device = 0;
+    uint64_t Inode = 0;
+    int64_t Size = 0;
+    int64_t ModifiedNs = 0; // modification time, nanoseconds since the epoch
+
+    bool operator==(const TFileStamp&) const = default;
+};
+
+// The stamp of the file path names now (a symbolic link counts as what it names).
+TFileStamp FileStampOf(const std::string& path);
