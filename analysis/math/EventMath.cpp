@@ -479,7 +479,7 @@ void ComputeEventReflectance(TSorData* s, TSorBlockKeyEvents1E* e) {
     const double threshold = ReflectanceThreshold(s->FxdParams) + EffectiveBackscatter(s) -
                              s->FxdParams->GetBackscatter();
     char c;
-    if (p >= -0.2 || PeakHeldAtTop(s, peak))
+    if (p >= -0.2 || PeakHeldAtTop(s, peak) || TopBetweenPoints(s, peak, -0.2))
         c = '2';
     else if (r > threshold || e->EC.SubString(0, 2) == "1A")
         c = '1';
@@ -487,6 +487,14 @@ void ComputeEventReflectance(TSorData* s, TSorBlockKeyEvents1E* e) {
         c = '0';
     SetCodeChar(e->EC, 0, c);
     e->SetER(r);
+}
+
+bool TopBetweenPoints(const TSorData* s, int32_t peak, double margin) {
+    if (!s || !s->FxdParams || peak < 0 || int64_t(peak) + 1 >= HeldPointCount(s)) return false;
+    const double spacing = s->PointToTime(peak + 1) - s->PointToTime(peak);
+    const double pulse = PulseTimeAt(s->FxdParams, FileTime(s, s->PointToTime(peak)));
+    if (!(spacing > 0) || !(pulse > 0) || pulse >= 2 * spacing) return false;
+    return s->GetLevel(peak) >= 5 * std::log10(pulse / (2 * spacing)) + margin;
 }
 
 void ComputeLeadInAttenuation(TSorData* s, TSorBlockKeyEvents1E* e) {

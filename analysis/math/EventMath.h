@@ -94,6 +94,12 @@ int32_t MarkerPoint(const TSorData* trace, double t);
 // its top at the end of the pulse and falls from it, so a level held longer is the top of the
 // receiver's range.
 bool PeakHeldAtTop(const TSorData* trace, int32_t peak);
+// Whether the reflection whose highest point is peak may have reached the top of the receiver's
+// range between the points. A pulse shorter than two points leaves its top between them, each
+// point holding the light of its own sample: a top held at the top of the scale for the pulse
+// shows in the highest point at least half the pulse's share of a sample (up to margin dB
+// below), and the height the points show then tells only a bound of the reflection.
+bool TopBetweenPoints(const TSorData* trace, int32_t peak, double margin);
 
 // One key event.
 void RefineEventPosition(TSorData* trace, TSorBlockKeyEvents1E* event); // EPT, ML[2]

@@ -483,13 +483,16 @@ TSynthDescription FibreOfKeys(const char* keys) {
 }
 
 // Tops the stored points cannot show as they were: reflections at the top of the scale with
-// pulses of 50 ns at 5 m points, whose filtered samples no longer hold the top. Each is stored as
-// a bound.
+// pulses of 50 ns at 5 m points, whose filtered samples no longer hold the top, and a pulse of
+// half a point (100 ns at 20 m), whose top lies between the points. Each is stored as a bound.
 std::vector<TRow> HiddenTopRows() {
     return {
         At(Row("connectors of -20 .. -14 dB, 50 ns at 5 m points",
                FibreOfKeys("att=0.2 event=5,0.5,-20 event=10,0.5,-17 event=15,0.5,-14 end=22,-14")),
            4, 2, 1),
+        At(Row("end of -14 dB, 100 ns at 20 m points",
+               FibreOfKeys("att=0.35 event=1.8,0.3 event=3.6,0.5,-45 end=6,-14")),
+           2, 4, 2),
     };
 }
 
