@@ -430,7 +430,11 @@ TWindowVerdict TLinCode::NoiseWindowLight() const {
     gather(true);
     const size_t n = v.size();
     if (n < kMinWindowSamples) return verdict;
-    double sigma = RobustNoise(v);
+    // The noise of the samples, and of the window's last quarter: light falling into a fibre's
+    // end spreads the differences of the samples where it ends, so that a window half lit and
+    // half dark shows more noise than its dark samples have.
+    const size_t last = std::max(n / 4, kMinWindowSamples);
+    double sigma = std::min(RobustNoise(v), RobustNoise(std::vector<double>(v.end() - std::ptrdiff_t(last), v.end())));
     if (!(sigma > 0)) sigma = 0.5; // a noiseless window: half a code
     // Whether v[from, to) is flat: its halves agree within the noise (and within one code), by
     // their means (byMeans) or by their medians (peaks move the means only).

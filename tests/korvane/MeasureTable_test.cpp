@@ -496,6 +496,21 @@ std::vector<TRow> HiddenTopRows() {
     };
 }
 
+// A fibre ending in the noise window with little noise: the zero and the noise floor from the dark
+// samples behind its end, at every short pulse and both lasers.
+std::vector<TRow> DarkEndRows() {
+    std::vector<TRow> rows;
+    for (int laser : {0, 1})
+        for (int pulse : {0, 1, 2}) {
+            TRow row = At(Row("end at 19 km of 20, pulse " + std::to_string(pulse) + ", laser " + std::to_string(laser),
+                              FibreOfKeys("att=0.2 event=5.7,0.3 event=11.4,0.5,-45 end=19")),
+                          3, 2, pulse);
+            row.Choice.Laser = laser;
+            rows.push_back(row);
+        }
+    return rows;
+}
+
 class MeasureTable : public ::testing::Test {
 protected:
     void Measure(const std::vector<TRow>& rows) {
@@ -526,3 +541,4 @@ TEST_F(MeasureTable, ClosePairs) { Measure(ClosePairRows()); }
 TEST_F(MeasureTable, Gainers) { Measure(GainerRows()); }
 TEST_F(MeasureTable, SplicesAtTheLossThreshold) { Measure(ThresholdRows()); }
 TEST_F(MeasureTable, TopsThePointsDoNotShow) { Measure(HiddenTopRows()); }
+TEST_F(MeasureTable, NoiseFloorBehindAnEndInTheWindow) { Measure(DarkEndRows()); }
