@@ -496,7 +496,7 @@ void ComputeEventReflectance(TSorData* s, TSorBlockKeyEvents1E* e) {
     const double threshold = ReflectanceThreshold(s->FxdParams) + EffectiveBackscatter(s) -
                              s->FxdParams->GetBackscatter();
     char c;
-    if (p >= -0.2 || PeakHeldAtTop(s, peak))
+    if (p >= -0.2 || PeakHeldAtTop(s, peak) || TopBetweenPoints(s, peak, -0.2))
         c = '2';
     else if (r > threshold || e->EC.SubString(0, 2) == "1A")
         c = '1';
@@ -504,6 +504,26 @@ void ComputeEventReflectance(TSorData* s, TSorBlockKeyEvents1E* e) {
         c = '0';
     SetCodeChar(e->EC, 0, c);
     e->SetER(r);
+}
+
+bool TopBetweenPoints(const TSorData* s, int32_t peak, double margin) {
+    if (!s || !s->FxdParams || peak < 0 || int64_t(peak) + 1 >= HeldPointCount(s)) return false;
+    const double spacing = s->PointToTime(peak + 1) - s->PointToTime(peak);
+    const double pulse = PulseTimeAt(s->FxdParams, FileTime(s, s->PointToTime(peak)));
+    if (!(spacing > 0) || !(pulse > 0) || pulse >= 2 * spacing) return false;
+    // The light of the reflection over the points around its peak, above the backscatter before
+    // it: points that sample its top, or hold their samples' share of it, carry together the
+    // pulse's length of its height. A height that reaches the top of the scale tells a top that
+    // may have been cut there.
+    const double p = pulse / spacing;
+    const int32_t before = peak - int32_t(std::ceil(p)) - 2;
+    if (before < 0) return false;
+    auto linear = [s](int32_t i) { return std::pow(10.0, s->GetLevel(i) / 5); };
+    const double base = linear(before);
+    const int32_t last = int32_t(std::min<int64_t>(int64_t(peak) + 2, HeldPointCount(s) - 1));
+    double light = 0;
+    for (int32_t i = std::max(before + 1, peak - 2); i <= last; ++i) light += std::max(linear(i) - base, 0.0);
+    return light / p >= (1 - base) * std::pow(10.0, margin / 5);
 }
 
 void ComputeLeadInAttenuation(TSorData* s, TSorBlockKeyEvents1E* e) {

@@ -95,6 +95,12 @@ int32_t MarkerPoint(const TSorData* trace, double t);
 // its top at the end of the pulse and falls from it, so a level held longer is the top of the
 // receiver's range.
 bool PeakHeldAtTop(const TSorData* trace, int32_t peak);
+// Whether the reflection whose highest point is peak may have reached the top of the receiver's
+// range between the points. A pulse shorter than two points leaves its top between them: the
+// points show its light spread over them (each holding its sample's share) or a sample of it, and
+// the light they carry together, over the pulse's length, is its height. A height within margin
+// dB of the top of the scale tells only a bound of the reflection.
+bool TopBetweenPoints(const TSorData* trace, int32_t peak, double margin);
 
 // One key event.
 void RefineEventPosition(TSorData* trace, TSorBlockKeyEvents1E* event); // EPT, ML[2]

@@ -438,7 +438,11 @@ TWindowVerdict TLinCode::NoiseWindowLight() const {
     int64_t gcd = 0;
     for (size_t i = 1; i < n; ++i) gcd = std::gcd(gcd, std::llabs(int64_t(v[i]) - int64_t(v[0])));
     const double code = double(std::max<int64_t>(gcd, 1));
-    double sigma = RobustNoise(v);
+    // The noise of the samples, and of the window's last quarter: light falling into a fibre's
+    // end spreads the differences of the samples where it ends, so that a window half lit and
+    // half dark shows more noise than its dark samples have.
+    const size_t last = std::max(n / 4, kMinWindowSamples);
+    double sigma = std::min(RobustNoise(v), RobustNoise(std::vector<double>(v.end() - std::ptrdiff_t(last), v.end())));
     if (!(sigma > 0)) sigma = 0.5 * code; // a noiseless window: half a code
     // Whether v[from, to) is flat: its halves agree within the noise (and within one code), by
     // their means (byMeans) or by their medians (peaks move the means only).

@@ -20,6 +20,33 @@ int64_t Abs64(int64_t v) { return v < 0 ? -v : v; }
 
 uint32_t Clamp32(int64_t v) { return uint32_t(std::clamp<int64_t>(v, 0, int64_t(UINT32_MAX))); }
 
+// The samples of a part at the top of the scale, as the receiver gave them: a filter that runs
+// after the read smooths them with their neighbours, and they are put back.
+class TClippedTops {
+public:
+    explicit TClippedTops(const TLinCode& part);
+    void Restore(TLinCode& part) const;
+
+private:
+    std::vector<std::pair<int, uint32_t>> Tops;
+};
+
+TClippedTops::TClippedTops(const TLinCode& part) {
+    if (!part.Main.Data || part.Main.Count <= 0 || part.Ceiling == 0) return;
+    // Within a few standard deviations of the dark noise of the top: as far as the noise of
+    // the sums lets a sample of a saturated converter lie below it.
+    const uint64_t margin = std::max<uint64_t>(4 * uint64_t(part.Noise), 1);
+    const uint32_t level = part.Ceiling > margin ? uint32_t(part.Ceiling - margin) : 0;
+    for (int i = 0; i < part.Main.Count; ++i)
+        if (part.Main.Data[i] >= level) Tops.emplace_back(i, part.Main.Data[i]);
+}
+
+void TClippedTops::Restore(TLinCode& part) const {
+    if (!part.Main.Data) return;
+    for (const auto& [i, v] : Tops)
+        if (i < part.Main.Count) part.Main.Data[i] = std::max(part.Main.Data[i], v);
+}
+
 } // namespace
 
 // ---- scaling
@@ -89,8 +116,14 @@ int TRelmoBase::ReadPart(TLinCode* part) {
         part->NoiseSigma();
     }
     if (part->Zero == 0 && zeroInto() && part->Ceiling) DacState.Ratio[pass] = double(part->Zero) / part->Ceiling;
-    FilterHw(part);
-    if (Unit && Plan.PulseSamples * TimeStep() < Unit->tBE) FilterStart(part);
+    {
+        // The filters smooth the samples; a top the receiver clipped stays clipped in them, so
+        // that the trace still tells a reflection held at the top of the scale from one below it.
+        const TClippedTops clipped(*part);
+        FilterHw(part);
+        if (Unit && Plan.PulseSamples * TimeStep() < Unit->tBE) FilterStart(part);
+        clipped.Restore(*part);
+    }
     part->Accumulations = uint32_t(std::max(int(Run.Accumulated), 0));
     if (Traces.Total) part->Accumulate(*Traces.Total);
     if (!ModeRecord[mtwoK] && Plan.Runs > 0 && Plan.SweepsPerStart > 0 &&

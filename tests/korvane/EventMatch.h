@@ -1,8 +1,9 @@
 // The events a measured trace stores, held against the fibre the simulator was given: each of the
 // fibre's events the trace reaches is stored once near its place, coded reflective when its
 // reflection stands clear of the reflectance threshold, with its loss and its reflectance (for a
-// reflection that reached the top of the scale, code '2', or one shorter than two points, a bound
-// below the fibre's); the fibre's
+// reflection that reached the top of the scale, code '2', a bound below the fibre's; one shorter
+// than two points stored as a value lies below the fibre's by no more than the points lose of
+// it); the fibre's
 // end is the one end event; nothing else is stored past the launch, and no reflectance is
 // positive. The deviations found are kept for the figures of each kind of row.
 #pragma once
@@ -120,12 +121,21 @@ inline std::string EventFailures(const TSorData& trace, const std::vector<TStore
                  s.Reflectance);
         if (s.Reflective() && !std::isnan(w.Reflectance)) {
             const double d = s.Reflectance - w.Reflectance;
-            if (s.Saturated() || !sampledTop) {
+            if (s.Saturated()) {
                 dev.BoundDb = std::max(dev.BoundDb, -d);
                 if (d > tol.ReflectanceDb)
-                    fail("the reflection at %.4f km (saturated, or shorter than its samples) stores %.2f dB, above the "
-                         "fibre's %.2f dB",
-                         w.Km, s.Reflectance, w.Reflectance);
+                    fail("the reflection at %.4f km (saturated) stores %.2f dB, above the fibre's %.2f dB", w.Km,
+                         s.Reflectance, w.Reflectance);
+            } else if (!sampledTop) {
+                // A value, not a bound: the highest point holds at least half the pulse's share
+                // of its sample, so the value is low by no more than that share.
+                const double lost = 10 * std::log10(2 * spacing / pulseKm);
+                dev.BoundDb = std::max(dev.BoundDb, -d);
+                if (d > tol.ReflectanceDb || d < -(tol.ReflectanceDb + lost))
+                    fail(
+                        "the reflection at %.4f km (shorter than its samples) stores the value %.2f dB, the fibre's is "
+                        "%.2f dB: a top the points cannot show is stored as a bound",
+                        w.Km, s.Reflectance, w.Reflectance);
             } else {
                 dev.ReflectanceDb = std::max(dev.ReflectanceDb, std::fabs(d));
                 if (std::fabs(d) > tol.ReflectanceDb)

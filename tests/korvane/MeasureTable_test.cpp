@@ -198,6 +198,35 @@ void MeasureRow(TKorvane& k, TProgramEnd& program, const TRow& row, TPointDeviat
                 << m.Text();
         }
 
+    // A reflection that the receiver held at the top of the scale for a whole sample shows at the
+    // top in the points: the filters that smooth the samples after the read keep it there. (Not
+    // where a gain pass extends the scale above that top, nor where the interleaved phases are
+    // read, each point then the mean of two samples.)
+    if (row.Choice.Flags.empty() && PlaceTolerance(run.Set) <= 1) {
+        TSynthDescription reflections = row.Fibre;
+        if (!std::isnan(row.Fibre.EndKm) && !std::isnan(row.Fibre.EndReflectance))
+            reflections.Events.push_back({row.Fibre.EndKm, 0, row.Fibre.EndReflectance, TSynthEvent::kNone});
+        const double nsPerKm = 2000 * row.Fibre.GroupIndex / 0.299792458;
+        const double spacingNs = m.SpacingKm * nsPerKm;
+        for (const TSynthEvent& e : reflections.Events) {
+            if (std::isnan(e.Reflectance)) continue;
+            const double from = e.Km * nsPerKm, to = from + pulseNs + 2 * spacingNs;
+            bool clipped = false;
+            for (int i = 0; i < int(bench.measure->Ring.size()) && !clipped; ++i) {
+                const double t = bench.measure->TimeOfPoint(i);
+                clipped = t >= from && t <= to && bench.measure->SampleLight(i) >= 1;
+            }
+            if (!clipped) continue;
+            double top = -1e9;
+            for (int32_t i = 0; i < run.Trace->GetPointCount(); ++i) {
+                const double km = run.Trace->PointToDistance(i);
+                if (km >= e.Km - m.SpacingKm && km <= e.Km + m.PulseKm + 3 * m.SpacingKm)
+                    top = std::max(top, run.Trace->GetLevel(i));
+            }
+            EXPECT_GE(top, -0.01) << "the reflection at " << e.Km << " km that the receiver clipped";
+        }
+    }
+
     // The end of the run as the program ships: what meas.sor stores is what its points give.
     const TProgramEnd::TResult stored = program.Finish(*run.Trace, dir);
     ASSERT_TRUE(stored.Written);
@@ -215,9 +244,11 @@ void MeasureRow(TKorvane& k, TProgramEnd& program, const TRow& row, TPointDeviat
     EXPECT_EQ(EventFailures(*stored.Saved, stored.Events, wanted, pulseNs, row.Tolerance, deviation, row.Either), "")
         << "stored:\n"
         << EventsText(stored.Events);
-    // The noise floor it stores is its dark points'.
+    // The noise floor it stores is its dark points': past the end's pulse and the receiver's
+    // fall from a top beyond the scale (some 16 time constants down to the noise).
     if (!std::isnan(row.Fibre.EndKm) && !std::isnan(m.EndKm)) {
-        const double dark = DarkNoiseFloor(*stored.Saved, row.Fibre.EndKm + 2 * m.PulseKm + 2 * m.SpacingKm + 0.002);
+        const double dark = DarkNoiseFloor(*stored.Saved,
+                                           row.Fibre.EndKm + 2 * m.PulseKm + (2 + 16 * lag) * m.SpacingKm + 0.002);
         const double floor = stored.Saved->FxdParams->GetNF();
         EXPECT_NEAR(floor, dark, 1.5) << "the stored noise floor";
     }
@@ -477,6 +508,43 @@ std::vector<TRow> ThresholdRows() {
     return {row};
 }
 
+// A fibre in the simulator's keys (instsim --fibre), over sorsynth's defaults.
+TSynthDescription FibreOfKeys(const char* keys) {
+    TSynthDescription d;
+    std::string error;
+    if (!ParseSynthDescription(keys, d, &error)) ADD_FAILURE() << keys << ": " << error;
+    return d;
+}
+
+// Tops the stored points cannot show as they were: reflections at the top of the scale with
+// pulses of 50 ns at 5 m points, whose filtered samples no longer hold the top, and a pulse of
+// half a point (100 ns at 20 m), whose top lies between the points. Each is stored as a bound.
+std::vector<TRow> HiddenTopRows() {
+    return {
+        At(Row("connectors of -20 .. -14 dB, 50 ns at 5 m points",
+               FibreOfKeys("att=0.2 event=5,0.5,-20 event=10,0.5,-17 event=15,0.5,-14 end=22,-14")),
+           4, 2, 1),
+        At(Row("end of -14 dB, 100 ns at 20 m points",
+               FibreOfKeys("att=0.35 event=1.8,0.3 event=3.6,0.5,-45 end=6,-14")),
+           2, 4, 2),
+    };
+}
+
+// A fibre ending in the noise window with little noise: the zero and the noise floor from the dark
+// samples behind its end, at every short pulse and both lasers.
+std::vector<TRow> DarkEndRows() {
+    std::vector<TRow> rows;
+    for (int laser : {0, 1})
+        for (int pulse : {0, 1, 2}) {
+            TRow row = At(Row("end at 19 km of 20, pulse " + std::to_string(pulse) + ", laser " + std::to_string(laser),
+                              FibreOfKeys("att=0.2 event=5.7,0.3 event=11.4,0.5,-45 end=19")),
+                          3, 2, pulse);
+            row.Choice.Laser = laser;
+            rows.push_back(row);
+        }
+    return rows;
+}
+
 class MeasureTable : public ::testing::Test {
 protected:
     void Measure(const std::vector<TRow>& rows) {
@@ -506,3 +574,5 @@ TEST_F(MeasureTable, WeakReflections) { Measure(WeakReflectionRows()); }
 TEST_F(MeasureTable, ClosePairs) { Measure(ClosePairRows()); }
 TEST_F(MeasureTable, Gainers) { Measure(GainerRows()); }
 TEST_F(MeasureTable, SplicesAtTheLossThreshold) { Measure(ThresholdRows()); }
+TEST_F(MeasureTable, TopsThePointsDoNotShow) { Measure(HiddenTopRows()); }
+TEST_F(MeasureTable, NoiseFloorBehindAnEndInTheWindow) { Measure(DarkEndRows()); }
