@@ -308,7 +308,8 @@ std::string TOTDR::StatusFor(int code) const {
         // Both forms of the text take the four strings (the built-in one uses three).
         return FormatString(FormatOf(kTextConnected).c_str(), TextOf(DeviceName), TextOf(DeviceSerial), id, omsn);
     }
-    case cfNoIdentity: return DialogText(kTextInitFailed).c_str();
+    case cfNoIdentity:
+        return std::string(DialogText(kTextInitFailed).c_str()) + (LinkFailure.empty() ? "" : "\n" + LinkFailure);
     case cfNoDriver: return DialogText(kTextNoDriver).c_str();
     case cfNoPort:
         return std::string(DialogText(kTextPortFailed).c_str()) + (LinkFailure.empty() ? "" : "\n" + LinkFailure);
