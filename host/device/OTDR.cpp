@@ -11,6 +11,7 @@
 #include "host/abi/UnitOTDR.h"
 #include "host/device/WorkerWait.h"
 #include "host/device/otdr_DevConnThread.h"
+#include "host/device/sd_MeasCore.h"
 #include "host/modules/ModuleDll.h"
 #include "host/modules/Modules.h"
 #include "model/Ini.h"
@@ -317,6 +318,8 @@ std::string TOTDR::StatusFor(int code) const {
         if (Error == deLibraryMissing) return DialogText(kTextInitFailed).c_str();
         if (Error == deUnknownModel)
             return std::string(DialogText(kTextInitFailed).c_str()) + "\n" + UnknownModelText();
+        if (const std::string cause = MeasCodeCause(Error); !cause.empty())
+            return FormatString(FormatOf(kTextInitCode).c_str(), Error) + "\n" + cause;
         return FormatString(FormatOf(kTextInitCode).c_str(), Error);
     default: return DialogText(kTextError).c_str();
     }

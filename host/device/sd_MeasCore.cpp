@@ -140,9 +140,14 @@ std::string MeasErrorText(int code, const std::string& raised) {
     }
     if (code == kMeasFibreBeyondRange) return DialogTextUtf8(kTextFibreBeyondRange);
     const std::string text = "Code: " + std::to_string(code);
+    const std::string cause = MeasCodeCause(code);
+    return cause.empty() ? text : text + " - " + cause;
+}
+
+std::string MeasCodeCause(int code) {
     for (const TCodeCause& c : kCodeCauses)
-        if (c.Code == code) return text + " - " + DialogTextUtf8(c.Text);
-    return text;
+        if (c.Code == code) return DialogTextUtf8(c.Text);
+    return std::string();
 }
 
 bool MeasTraceUsable(int code) { return code != kMeasFibreBeyondRange; }
