@@ -422,9 +422,24 @@ void TIni::LoadFromText(const char* text) {
     if (text) reader.Text(text, std::strlen(text));
 }
 
+namespace {
+
+// The errno value of the last save on this thread that failed.
+thread_local int lastSaveError = 0;
+
+int SaveFailed(int err) {
+    lastSaveError = err;
+    return SaveCodeOf(err);
+}
+
+} // namespace
+
+int LastIniSaveError() { return lastSaveError; }
+
 int TIni::LoadForUpdate(const char* path) {
+    lastSaveError = 0;
     if (Load(path) == 0) return iniSaveOk;
-    if (loadError != ENOENT) return SaveCodeOf(loadError);
+    if (loadError != ENOENT) return SaveFailed(loadError);
     Sections.Clear();
     return iniSaveOk;
 }
@@ -468,6 +483,7 @@ void SetIniSaveFault(TIniSaveFault fault) { SetFileWriteFault(fault); }
 
 int TIni::Save(const char* path) {
     const std::string text = SaveToString();
+    lastSaveError = 0;
     int err = WriteWholeFile(path ? path : FileName, text.data(), text.size(), rmOwnerWritable);
-    return err ? SaveCodeOf(err) : iniSaveOk;
+    return err ? SaveFailed(err) : iniSaveOk;
 }

@@ -90,6 +90,10 @@ enum TIniSaveResult : int {
                        // read-only file system)
 };
 
+// The errno value of the last TIni::Save or LoadForUpdate on this thread that failed (0 before
+// any): the cause a report of the failure gives.
+int LastIniSaveError();
+
 class TIni {
 public:
     // Files larger than this are not read (a settings file is a few kilobytes).

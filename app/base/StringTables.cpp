@@ -463,6 +463,14 @@ const TStringRecord kProgramTexts[] = {
            "resolutions %s. Choose them in Measurement > Parameters..."},
     {3721, "The model does not offer the pulse %s ns at the range %s with this laser: it offers %s ns. Choose one in "
            "Measurement > Parameters..."},
+    {3730, "The instrument did not answer on the link."},
+    {3731, "The instrument did not acknowledge the measurement's set-up."},
+    {3732, "The instrument's accumulation did not end in time."},
+    {3733, "The zero level could not be measured: the instrument's zero and noise sums did not come or came spoiled "
+           "each time they were asked."},
+    {3734, "The instrument sent no zero or noise sum."},
+    {3735, "The trace download failed after all its attempts: the instrument's answer stalled, came short or failed "
+           "its checksum each time."},
 };
 const int kProgramTextCount = int(sizeof kProgramTexts / sizeof kProgramTexts[0]);
 

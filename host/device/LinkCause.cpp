@@ -30,15 +30,21 @@ std::string Meaning(const std::string& portType, int code) {
     return std::string();
 }
 
-} // namespace
-
-std::string LinkFailureCause(const std::string& portType, const std::string& driver, const std::string& name, int speed,
-                             int code) {
+// The driver's file and the port it was given.
+std::string Where(const std::string& portType, const std::string& driver, const std::string& name, int speed) {
     std::string where = FilePart(driver);
     if (portType == "tcp" || portType == "tcpS")
         where += " to " + name + ":" + std::to_string(speed);
     else if (portType != "usb" && !name.empty())
         where += " on " + name;
+    return where;
+}
+
+} // namespace
+
+std::string LinkFailureCause(const std::string& portType, const std::string& driver, const std::string& name, int speed,
+                             int code) {
+    const std::string where = Where(portType, driver, name, speed);
     std::string meaning = Meaning(portType, code);
     if (meaning.empty()) meaning = "the link did not open";
     return where + ": " + meaning + " (error " + std::to_string(code) + ").";
@@ -46,4 +52,20 @@ std::string LinkFailureCause(const std::string& portType, const std::string& dri
 
 std::string MissingConnectCause(const std::string& driver) {
     return FilePart(driver) + ": the driver has no _Connect.";
+}
+
+std::string IdentityFailureCause(const std::string& portType, const std::string& driver, const std::string& name,
+                                 int speed, int code) {
+    const std::string where = Where(portType, driver, name, speed);
+    std::string meaning;
+    switch (code) {
+    case 3:
+        meaning = "the instrument did not wake or did not answer the identification (0x80): it took no command or "
+                  "sent nothing back in time";
+        break;
+    case 4: meaning = "the instrument did not answer the version query (0x08)"; break;
+    case 7: meaning = "the instrument's identification record (0x50) did not come whole"; break;
+    default: meaning = "the instrument was not identified"; break;
+    }
+    return where + ": " + meaning + " (error " + std::to_string(code) + ").";
 }

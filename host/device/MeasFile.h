@@ -11,3 +11,8 @@ class TUnitOTDR;
 // yet, or the model names no measurement file) writes nothing, is logged as a warning and gives
 // 0: the choices reach the file after the next connection.
 int SaveMeasurementFile(const TArrayParameters& choices, const TUnitOTDR& unit, const char* path);
+
+// Logs why the measurement library refused the file at path for a start (its code 11): the file
+// cannot be read (missing, not a file, no permission), or it does not fit the instrument or its
+// module.
+void LogMeasurementFileRefused(const char* path);

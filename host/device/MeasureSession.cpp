@@ -74,8 +74,7 @@ TMeasureSession::TStartRefusal TMeasureSession::StartRefused() {
     if (Flag(Link.Unattended)) {
         // Unattended: nobody answers a box or a set-up dialog; the program ends as failed.
         if (setup)
-            LogError('M', "the measurement parameter file does not fit the instrument or its module:",
-                     device->DevInfo->MeasFile);
+            LogMeasurementFileRefused(device->DevInfo->MeasFile);
         else
             LogError('M', DialogText(3203).c_str(), "");
         return srEndUnattendedRun;

@@ -12,6 +12,7 @@
 #include "host/abi/UnitOTDR.h"
 #include "host/device/WorkerWait.h"
 #include "host/device/otdr_DevConnThread.h"
+#include "host/device/sd_MeasCore.h"
 #include "host/modules/ModuleDll.h"
 #include "host/modules/Modules.h"
 #include "model/Ini.h"
@@ -312,7 +313,8 @@ std::string TOTDR::StatusFor(int code) const {
         // Both forms of the text take the four strings (the built-in one uses three).
         return FormatString(FormatOf(kTextConnected).c_str(), TextOf(DeviceName), TextOf(DeviceSerial), id, omsn);
     }
-    case cfNoIdentity: return DialogText(kTextInitFailed).c_str();
+    case cfNoIdentity:
+        return std::string(DialogText(kTextInitFailed).c_str()) + (LinkFailure.empty() ? "" : "\n" + LinkFailure);
     case cfNoDriver: return DialogText(kTextNoDriver).c_str();
     case cfNoPort:
         return std::string(DialogText(kTextPortFailed).c_str()) + (LinkFailure.empty() ? "" : "\n" + LinkFailure);
@@ -320,6 +322,8 @@ std::string TOTDR::StatusFor(int code) const {
         if (Error == deLibraryMissing) return DialogText(kTextInitFailed).c_str();
         if (Error == deUnknownModel)
             return std::string(DialogText(kTextInitFailed).c_str()) + "\n" + UnknownModelText();
+        if (const std::string cause = MeasCodeCause(Error); !cause.empty())
+            return FormatString(FormatOf(kTextInitCode).c_str(), Error) + "\n" + cause;
         return FormatString(FormatOf(kTextInitCode).c_str(), Error);
     default: return DialogText(kTextError).c_str();
     }

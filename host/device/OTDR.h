@@ -165,8 +165,9 @@ public:
     // Result of the last device initialisation: 0, a TDeviceHostError, or _InitDevice's code.
     int Error = 0;
     TString StatusText;
-    // Why the last link did not open (LinkFailureCause), shown under the status text of a port
-    // that did not open; empty after a link that opened.
+    // Why the last link did not open (LinkFailureCause) or identified no instrument
+    // (IdentityFailureCause), shown under the status text of that failure; empty after a link
+    // that opened.
     std::string LinkFailure;
     TString* DeviceName = nullptr;   // owned by the measurement library
     TString* DeviceSerial = nullptr; // owned by the measurement library

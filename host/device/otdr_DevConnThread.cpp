@@ -73,8 +73,9 @@ void TDeviceConnectionThread::Execute() {
             failure = cfNoPort;
         } else {
             if (Terminated()) return;
-            if (device.GetDevInfo() != 0) {
+            if (const int identified = device.GetDevInfo(); identified != 0) {
                 failure = cfNoIdentity;
+                device.LinkFailure = IdentityFailureCause(portType, driver, name, speed, identified);
             } else {
                 if (Terminated()) return;
                 if (!device.Initialize()) {

@@ -24,6 +24,20 @@ enum : int {
     kTextNoReason = 3707,
 };
 
+// What failed, by the measurement library's code: the text after "Code: N - ".
+struct TCodeCause {
+    int Code;
+    int Text;
+};
+const TCodeCause kCodeCauses[] = {
+    {1, 3730},  // no answer on the link
+    {18, 3731}, // no acknowledge of the set-up
+    {19, 3732}, // the accumulation did not end in time
+    {20, 3733}, // zero or noise sum missing or spoiled
+    {21, 3734}, // no 5-byte sum answer
+    {22, 3735}, // a download failed after all its attempts
+};
+
 // Digits of a width or precision at most.
 constexpr int kMaxDigits = 3;
 
@@ -125,7 +139,15 @@ std::string MeasErrorText(int code, const std::string& raised) {
         return text;
     }
     if (code == kMeasFibreBeyondRange) return DialogTextUtf8(kTextFibreBeyondRange);
-    return "Code: " + std::to_string(code);
+    const std::string text = "Code: " + std::to_string(code);
+    const std::string cause = MeasCodeCause(code);
+    return cause.empty() ? text : text + " - " + cause;
+}
+
+std::string MeasCodeCause(int code) {
+    for (const TCodeCause& c : kCodeCauses)
+        if (c.Code == code) return DialogTextUtf8(c.Text);
+    return std::string();
 }
 
 bool MeasTraceUsable(int code) { return code != kMeasFibreBeyondRange; }

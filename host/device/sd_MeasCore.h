@@ -75,8 +75,12 @@ struct TStepLoopEnd {
 TStepLoopEnd RunStepLoop(const TStepLoopCalls& calls);
 
 // What the user is told of a run that ended with a nonzero result: the words for the results
-// that have them, in the language in force (raised: what the last pass raised), else "Code: n".
+// that have them, in the language in force (raised: what the last pass raised), else "Code: n",
+// followed by " - " and MeasCodeCause where the code has one.
 std::string MeasErrorText(int code, const std::string& raised);
+// What a code of the measurement library says failed, in words (the text after "Code: N - "):
+// empty for a code without words of its own.
+std::string MeasCodeCause(int code);
 // Whether the trace of a run that ended with this result may be analysed and saved: not when
 // its levels have no zero (the fibre reaches into the noise window).
 bool MeasTraceUsable(int code);

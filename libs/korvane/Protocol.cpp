@@ -203,10 +203,10 @@ int TRelmoBase::LoadBlock(int a, int step, int count, int shift, uint32_t* value
         if (!ReadAnswer(buffer.data(), int(bytes))) {
             LogAndResync("ld_block:", a / count);
             // A block that did not come has no checksum to pass: with checksums on it counts
-            // as a failed one and takes up the check's attempt as well.
+            // as a failed one and takes up the check's attempt as well, logged as what it was.
             if (crc) {
                 CountCrcFailure();
-                LogAndResync("Bad CRC", 0);
+                LogAndResync("No answer", 0);
                 ++attempt;
             }
             continue;

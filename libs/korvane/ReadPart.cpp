@@ -4,6 +4,7 @@
 // the corrections of hardware artefacts (segment steps, receiver bandwidth, overshoot).
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -235,17 +236,15 @@ bool TRelmoBase::SumAfter(const uint8_t* command, int n, double* sum) {
     return ReadSum(sum) != 0;
 }
 
-int TRelmoBase::MeasureZero(int a, int step, int count, int* level, int* noise, int* full) {
-    if (Error || !Link) return 0;
-    *full = int(std::min<uint32_t>(Scaling.Top, INT32_MAX));
-    auto fail = [&] {
-        LogAndResync("zero", Run.Accumulated);
-        Error = reZeroSum;
-        return 0;
-    };
-    if (count <= 0) return fail();
-    uint8_t cmd[12];
-    cmd[0] = 0x78;
+namespace {
+
+// The 40 bits of a sum answer.
+constexpr uint64_t kSumMask = (uint64_t(1) << 40) - 1;
+
+} // namespace
+
+void TRelmoBase::SumCommand(uint8_t* cmd, uint8_t opcode, int a, int step, int count, int mean) const {
+    cmd[0] = opcode;
     cmd[1] = uint8_t(int8_t(Scaling.Shift));
     const int ring = Ring.RingSize > 0 ? (Ring.RingPos + a) % Ring.RingSize : Ring.RingPos + a;
     cmd[2] = uint8_t(ring >> 8);
@@ -256,32 +255,81 @@ int TRelmoBase::MeasureZero(int a, int step, int count, int* level, int* noise, 
     cmd[7] = uint8_t(step);
     cmd[8] = uint8_t(count >> 8);
     cmd[9] = uint8_t(count);
-    double sum = 0, mr = 0;
-    // The mean of a point, Offset taken off one that reaches it, is at most full scale: a mean
-    // above it is no sum of the converter's, but a spoiled answer, asked for again.
+    cmd[10] = uint8_t(mean >> 8);
+    cmd[11] = uint8_t(mean);
+}
+
+TRelmoBase::TSumCheck TRelmoBase::CheckedSum(uint8_t opcode, int a, int step, int count, int mean, uint64_t* sum) {
+    const int n = opcode == 0x7A ? 12 : 10;
+    auto ask = [&](int from, int points, uint64_t* value) {
+        uint8_t cmd[12];
+        SumCommand(cmd, opcode, from, step, points, mean);
+        double v = 0;
+        if (!SumAfter(cmd, n, &v)) return false;
+        *value = uint64_t(v) & kSumMask;
+        return true;
+    };
+    uint64_t whole = 0, first = 0, second = 0;
+    if (!ask(a, count, &whole)) return scNoAnswer;
+    *sum = whole;
+    // One point has no halves: it is asked twice.
+    const int h = count / 2;
+    if (h == 0) {
+        if (!ask(a, count, &first)) return scNoAnswer;
+        return first == whole ? scGood : scSpoiled;
+    }
+    const int middle = int(std::clamp<int64_t>(int64_t(a) + int64_t(step) * h, INT32_MIN, INT32_MAX));
+    if (!ask(a, h, &first) || !ask(middle, count - h, &second)) return scNoAnswer;
+    return ((first + second) & kSumMask) == whole ? scGood : scSpoiled;
+}
+
+int TRelmoBase::MeasureZero(int a, int step, int count, int* level, int* noise, int* full) {
+    if (Error || !Link) return 0;
+    *full = int(std::min<uint32_t>(Scaling.Top, INT32_MAX));
+    auto fail = [&] {
+        LogAndResync("zero", Run.Accumulated);
+        Error = reZeroSum;
+        return 0;
+    };
+    if (count <= 0) return fail();
+    // Neither sum carries a checksum: each is read whole and in halves (CheckedSum), and a zero
+    // sum's mean, Offset taken off one that reaches it, must be at most full scale. A sum that
+    // fails is a spoiled answer, resynchronised and asked again; one spoiled every time fails
+    // the zero measurement with the sums logged.
+    auto spoiled = [&](const char* tag, int attempt, const char* what, uint64_t sum) {
+        LogAndResync(tag, Run.Accumulated);
+        if (attempt < kZeroSumAttempts - 1) return false;
+        char detail[160];
+        std::snprintf(detail, sizeof detail, "%s sum %llu over %d points from %d, step %d, asked %d times", what,
+                      static_cast<unsigned long long>(sum), count, a, step, kZeroSumAttempts);
+        LogError('O', "the instrument's zero and noise sums are spoiled:", detail);
+        Error = reZeroSum;
+        return true;
+    };
+    uint64_t sum = 0;
+    double mr = 0;
     for (int attempt = 0;; ++attempt) {
-        if (!SumAfter(cmd, 10, &sum)) return fail();
-        mr = sum / count;
+        const TSumCheck check = CheckedSum(0x78, a, step, count, 0, &sum);
+        if (check == scNoAnswer) return fail();
+        mr = double(sum) / count;
         if (mr >= Scaling.Offset) mr -= Scaling.Offset;
-        if (mr <= Scaling.FullScale) break;
-        LogAndResync("Bad zero", Run.Accumulated);
-        if (attempt == kZeroSumAttempts - 1) {
-            Error = reZeroSum;
-            return 0;
-        }
+        if (check == scGood && mr <= Scaling.FullScale) break;
+        if (spoiled("Bad zero", attempt, "zero", sum)) return 0;
     }
     const double up = std::ldexp(1.0, Scaling.UpShift);
     *level = SaturateCast<int>(std::round((Scaling.FullScale - mr) * up));
-    cmd[0] = 0x7A;
     const int rounded = SaturateCast<int>(std::round(mr));
-    cmd[10] = uint8_t(rounded >> 8);
-    cmd[11] = uint8_t(rounded);
-    if (!SumAfter(cmd, 12, &sum)) return fail();
+    for (int attempt = 0;; ++attempt) {
+        const TSumCheck check = CheckedSum(0x7A, a, step, count, rounded, &sum);
+        if (check == scNoAnswer) return fail();
+        if (check == scGood) break;
+        if (spoiled("Bad noise", attempt, "noise", sum)) return 0;
+    }
     if (sum == 0) {
         *noise = 0;
         return 1;
     }
-    double v = sum / count;
+    double v = double(sum) / count;
     if (!(v > 0)) v = 1.0;
     *noise = std::max(SaturateCast<int>(std::round(std::sqrt(v) * up)), 1);
     return 1;

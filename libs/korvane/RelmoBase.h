@@ -183,10 +183,11 @@ public:
     virtual double GetStartDelay();
     virtual int SendMeasSetup();
     virtual int StartAccumulation(const TAcqRecord& acq);
-    // Zero level and noise of count points from a (the sums of 0x78, then 0x7A). A zero
-    // sum whose mean the converter cannot give (above full scale) is a spoiled answer: logged
-    // "Bad zero-res" with a resynchronisation and asked again, up to kZeroSumAttempts times in
-    // all; then Error 20. 1 when done, 0 with Error 20 on failure.
+    // Zero level and noise of count points from a (the sums of 0x78, then 0x7A). A sum whose
+    // halves do not add up to it (CheckedSum), or a zero sum whose mean the converter cannot
+    // give (above full scale), is a spoiled answer: logged "Bad zero-res" or "Bad noise-res"
+    // with a resynchronisation and asked again, up to kZeroSumAttempts times in all; then the
+    // sum is logged and Error is 20. 1 when done, 0 with Error 20 on failure.
     virtual int MeasureZero(int a, int step, int count, int* level, int* noise, int* full);
     static constexpr int kZeroSumAttempts = 3;
     // Block download, up to 3 attempts; 1 when done, else Error 22. A wrong checksum takes one
@@ -326,6 +327,15 @@ protected:
     void ModuleByCode(int c);
     // The 40-bit sum after a command of n bytes; false with Error 21.
     bool SumAfter(const uint8_t* command, int n, double* sum);
+    // The command of a zero (0x78) or noise (0x7A, which also sends the mean) sum of count
+    // points from a: 10 or 12 bytes.
+    void SumCommand(uint8_t* cmd, uint8_t opcode, int a, int step, int count, int mean) const;
+    // A sum carries no checksum, so it is read twice: whole, and as its two halves, which must
+    // add up to it (in the answer's 40 bits); a single point is read twice. A byte spoiled the
+    // same way in every answer still shows: it moves a sum by an odd multiple of its lowest
+    // flipped bit, and the two halves' sum by an even one. scNoAnswer leaves Error 21.
+    enum TSumCheck { scGood, scSpoiled, scNoAnswer };
+    TSumCheck CheckedSum(uint8_t opcode, int a, int step, int count, int mean, uint64_t* sum);
     // Common codes (1, 2, 3, 5, 8, 9, 15, 18): true when answered, with *result.
     bool CommonService(int code, int* value, void* data, int* result);
 };

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -153,7 +155,8 @@ TEST(TfrmTH, AFileThatCannotBeWrittenIsReported) {
     SetPrompter(nullptr);
     EXPECT_EQ(dialog.result(), mrOk);
     EXPECT_EQ(f.ref.SorData->FxdParams->LT, 400);
-    EXPECT_EQ(prompter.boxes, std::vector<std::string>{"Error!: " + folder + " - Error writing file."});
+    EXPECT_EQ(prompter.boxes,
+              std::vector<std::string>{"Error!: " + folder + " - Error writing file. " + std::strerror(EISDIR) + "."});
 }
 
 TEST(TfrmRI, ReadoutsFollowTheIndexAndOkAppliesAChange) {

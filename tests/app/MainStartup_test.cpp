@@ -1,6 +1,9 @@
 #include "app/MainStartup.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 #include <climits>
@@ -184,10 +187,13 @@ TEST(MainSettings, ReportOfASave) {
     EXPECT_EQ(ReportSettingsSave(iniSaveOk, "/x/ref_user.ini"), iniSaveOk);
     EXPECT_TRUE(prompter.Boxes.empty());
     ReportSettingsSave(iniSaveDenied, "/x/ref_user.ini");
-    ReportSettingsSave(iniSaveFailed, "/x/ref_user.ini");
+    // A save that failed: the system's words for its cause follow the text.
+    TIni ini("/x/no/such/folder/ref_user.ini");
+    ReportSettingsSave(ini.Save(nullptr), "/x/no/such/folder/ref_user.ini");
     EXPECT_EQ(prompter.Boxes, (std::vector<std::string>{"Error!|/x/ref_user.ini - Error writing file: no write "
                                                         "permissions.",
-                                                        "Error!|/x/ref_user.ini - Error writing file."}));
+                                                        "Error!|/x/no/such/folder/ref_user.ini - Error writing file. " +
+                                                            std::string(std::strerror(ENOENT)) + "."}));
 }
 
 TEST(MainState, RunStateIsCleared) {

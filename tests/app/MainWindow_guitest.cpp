@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
+#include <cerrno>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <set>
@@ -50,6 +52,7 @@
 #include "support/SorFixtures.h"
 #include "support/TestData.h"
 #include "tests/app/SaveAnswers.h"
+#include "tests/host/SaveFault.h"
 
 namespace {
 
@@ -921,11 +924,23 @@ TEST_F(MainWindowTest, AutomaticRunEndsThroughTheCloseOrderWithoutStoringThePlac
 }
 
 TEST_F(MainWindowTest, PreferencesThatCannotBeSavedAreReported) {
+    // The box names the file and, after the program's text, the system's words for the cause.
     TAnswers answers;
     Make();
     ASSERT_EQ(remove((dir + "ref_user.ini").c_str()), 0);
     ASSERT_EQ(mkdir((dir + "ref_user.ini").c_str(), 0755), 0);
     main->FormClose();
     ASSERT_EQ(answers.Boxes.size(), 1u);
-    EXPECT_EQ(answers.Boxes[0], "Error!|" + dir + "ref_user.ini - Error writing file.");
+    const std::string told = "Error!|" + dir + "ref_user.ini - Error writing file. ";
+    EXPECT_EQ(answers.Boxes[0].rfind(told, 0), 0u) << answers.Boxes[0];
+    EXPECT_GT(answers.Boxes[0].size(), told.size() + 1) << answers.Boxes[0];
+}
+
+TEST_F(MainWindowTest, PreferencesOnAFullDiskAreReportedWithTheCause) {
+    TAnswers answers;
+    Make();
+    TSaveFault full(ENOSPC, "write", dir + "ref_user.ini");
+    main->FormClose();
+    ASSERT_EQ(answers.Boxes.size(), 1u);
+    EXPECT_EQ(answers.Boxes[0], "Error!|" + dir + "ref_user.ini - Error writing file. " + std::strerror(ENOSPC) + ".");
 }

@@ -10,7 +10,9 @@
 #include <QPushButton>
 #include <QTimer>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <sys/stat.h>
 #include <thread>
@@ -416,7 +418,7 @@ TEST_F(MainConnectTest, AMeasurementFileThatCannotBeWrittenIsReportedOnce) {
     Make();
     EXPECT_EQ(main->ConnectDevice(), 1);
     ASSERT_EQ(boxes.Texts.size(), 1u);
-    EXPECT_EQ(boxes.Texts[0], "Error!|" + dir + "meas - Error writing file.");
+    EXPECT_EQ(boxes.Texts[0], "Error!|" + dir + "meas - Error writing file. " + std::strerror(EISDIR) + ".");
     EXPECT_NE(ReadFileText(dir + "Vantrel.log").find("error writing settings file: " + dir + "meas"),
               std::string::npos);
 }

@@ -62,8 +62,10 @@ TEST(ConnectionProcedure, AttemptsRetriesAndFinishCodes) {
     } cases[] = {
         {"port_type names no driver", "missing", "fake_korvane.so", 0, 0, csFailed, cfNoDriver, 0, 0, 0, 0,
          "Can't load file.\nSome features are disabled."},
+        // The cause follows: the link and the answer that did not come.
         {"instrument never answers", "sim", "fake_korvane.so", 100, 0, csFailed, cfNoIdentity, 8, 8, 7, 7,
-         "Can't initialize hardware."},
+         "Can't initialize hardware.\nsim_link_driver.so on sim: the instrument did not wake or did not answer the "
+         "identification (0x80): it took no command or sent nothing back in time (error 3)."},
         {"answers on the third attempt", "sim", "fake_korvane.so", 2, 0, csConnected, cfConnected, 3, 3, 2, 2,
          "SIM-OTDR #300 (SM/1310-1550) has been initialized successfully!"},
         {"library without _ServiceFunction", "sim", "fake_korvane_noservice.so", 0, 0, csFailed, cfNoNameOrSerial, 1, 1,

@@ -24,3 +24,15 @@ TEST(LinkFailureCause, NamesTheDriverThePortAndWhatItsCodeMeans) {
         EXPECT_EQ(LinkFailureCause(c.type, c.driver, c.name, c.speed, c.code), c.cause) << c.type << " " << c.code;
     EXPECT_EQ(MissingConnectCause("/x/link.so"), "link.so: the driver has no _Connect.");
 }
+
+TEST(IdentityFailureCause, NamesTheLinkAndTheAnswerThatDidNotCome) {
+    EXPECT_EQ(IdentityFailureCause("tcpS", "/opt/v/kalotcpch.so", "ds.lab", 4001, 3),
+              "kalotcpch.so to ds.lab:4001: the instrument did not wake or did not answer the identification (0x80): "
+              "it took no command or sent nothing back in time (error 3).");
+    EXPECT_EQ(IdentityFailureCause("com", "kalocom.so", "/dev/pts/3", 115200, 4),
+              "kalocom.so on /dev/pts/3: the instrument did not answer the version query (0x08) (error 4).");
+    EXPECT_EQ(IdentityFailureCause("usb", "kalousb.so", "COM1", 9600, 7),
+              "kalousb.so: the instrument's identification record (0x50) did not come whole (error 7).");
+    EXPECT_EQ(IdentityFailureCause("mine", "mylink.so", "x", 1, 26),
+              "mylink.so on x: the instrument was not identified (error 26).");
+}

@@ -418,6 +418,10 @@ TEST(DeviceStatus, TheTextOfEveryFinishCode) {
         {"initialisation failed", 26, &name, &serial, "", nullptr, cfInitFailed, 5,
          "Can't initialize hardware.\nError code: 5."},
         {"library missing", 26, &name, &serial, "", nullptr, cfInitFailed, 24, "Can't initialize hardware."},
+        // A code of the instrument's failures says what failed.
+        {"zero sums spoiled", 26, &name, &serial, "", nullptr, cfInitFailed, 20,
+         "Can't initialize hardware.\nError code: 20.\nThe zero level could not be measured: the instrument's zero and "
+         "noise sums did not come or came spoiled each time they were asked."},
         {"no name or serial", 26, &name, &serial, "", nullptr, cfNoNameOrSerial, 0, "Error!"},
         {"unknown code", 26, &name, &serial, "", nullptr, 4, 0, "Error!"},
     };

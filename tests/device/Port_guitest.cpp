@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 #include "app/base/ModalResult.h"
@@ -170,7 +171,7 @@ TEST(PortDialog, ReconnectWritesThenConnectsWhileTheDialogStaysOpen) {
         dialog.btnOk->click();
     }
     ASSERT_EQ(boxes.Texts.size(), 2u);
-    EXPECT_EQ(boxes.Texts[1], "Error!|" + f.path + " - Error writing file.");
+    EXPECT_EQ(boxes.Texts[1], "Error!|" + f.path + " - Error writing file. " + std::strerror(EIO) + ".");
     EXPECT_EQ(dialog.result(), mrOk);
 }
 
@@ -195,7 +196,7 @@ TEST(PortDialog, AFileThatCannotBeReadStaysIntact) {
     dialog.cbxPort->setCurrentIndex(kPortUsb);
     dialog.btnOk->click();
     ASSERT_EQ(boxes.Texts.size(), 1u);
-    EXPECT_EQ(boxes.Texts[0], "Error!|" + folder + " - Error writing file.");
+    EXPECT_EQ(boxes.Texts[0], "Error!|" + folder + " - Error writing file. " + std::strerror(EISDIR) + ".");
     struct stat st {};
     ASSERT_EQ(stat(folder.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));

@@ -175,7 +175,20 @@ TEST(UnattendedRun, AFailedInstrumentEndsTheRunWithStatus1AndKeepsTheGoodFiles) 
     spoiledSum.Faults.CorruptOpcode = 0x78;
     spoiledSum.Faults.CorruptIndex = 4;
     TSimTcpServer spoiled(spoiledSum, spoiledSide.Setup());
-    for (TSimTcpServer* s : {&dropped, &lying, &noisy, &misidentified, &spoiled}) ASSERT_TRUE(s->Start());
+    // Sums the converter can give, spoiled in every answer: one bit of a zero sum's fourth
+    // byte, and the top byte of every noise sum.
+    TServedReflectometers zeroBitSide, noiseTopSide;
+    TSimConfig zeroBit;
+    zeroBit.Faults.CorruptOpcode = 0x78;
+    zeroBit.Faults.CorruptIndex = 3;
+    zeroBit.Faults.CorruptMask = 0x01;
+    TSimTcpServer zeroBitSpoiled(zeroBit, zeroBitSide.Setup());
+    TSimConfig noiseTop;
+    noiseTop.Faults.CorruptOpcode = 0x7A;
+    noiseTop.Faults.CorruptIndex = 4;
+    TSimTcpServer noiseTopSpoiled(noiseTop, noiseTopSide.Setup());
+    for (TSimTcpServer* s : {&dropped, &lying, &noisy, &misidentified, &spoiled, &zeroBitSpoiled, &noiseTopSpoiled})
+        ASSERT_TRUE(s->Start());
     struct {
         const char* name;
         int port;
@@ -194,7 +207,7 @@ TEST(UnattendedRun, AFailedInstrumentEndsTheRunWithStatus1AndKeepsTheGoodFiles) 
         {"dropped in the middle of a download",
          dropped.Port(),
          true,
-         {"connected: ", "Code: 22", "The measurement failed"}},
+         {"connected: ", "Code: 22 - The trace download failed after all its attempts", "The measurement failed"}},
         {"a time base the model does not have",
          misidentified.Port(),
          false,
@@ -205,6 +218,14 @@ TEST(UnattendedRun, AFailedInstrumentEndsTheRunWithStatus1AndKeepsTheGoodFiles) 
          spoiled.Port(),
          false,
          {"Bad zero-res", "no connection: Can't initialize hardware."}},
+        {"a bit of every zero sum spoiled",
+         zeroBitSpoiled.Port(),
+         true,
+         {"Bad zero-res", "the instrument's zero and noise sums are spoiled: zero sum "}},
+        {"the top byte of every noise sum spoiled",
+         noiseTopSpoiled.Port(),
+         true,
+         {"Bad noise-res", "the instrument's zero and noise sums are spoiled: noise sum "}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -238,7 +259,11 @@ TEST(UnattendedRun, ADeviceServerThatStopsReadingEndsTheRunAtTheLinksDeadlines) 
         bool connected;
         std::vector<std::string> logged;
     } cases[] = {
-        {"at connect", atConnect, false, {"no connection: "}},
+        {"at connect",
+         atConnect,
+         false,
+         {"no connection: Can't initialize hardware. kalotcpch_seam.so to 127.0.0.1:",
+          "the instrument did not wake or did not answer the identification"}},
         {"in a download", inDownload, true, {"connected: ", "The measurement failed"}},
     };
     for (const auto& c : cases) {
@@ -361,6 +386,32 @@ TEST(UnattendedRun, ASetUpTheModelDoesNotOfferIsRefusedBeforeMeasuring) {
         EXPECT_FALSE(Holds(run.log, "Code: ")) << "nothing was measured\n" << run.log;
         EXPECT_TRUE(Holds(run.log, "the unattended run ends as failed")) << run.log;
     }
+}
+
+TEST(UnattendedRun, AFullDiskBeforeTheFirstMeasurementIsToldAsSuch) {
+    // A folder whose measurement parameter file was never written: the disk is full when the
+    // connection writes it. The start is refused for the file that is not there, not for a
+    // content it does not have, and the write's message gives the system's cause.
+    TServedReflectometers instruments;
+    TSimTcpServer server({}, instruments.Setup());
+    ASSERT_TRUE(server.Start());
+    TProgramFolder folder("unattended-full");
+    folder.Write(server.Port());
+    TRun run;
+    {
+        TSaveFault full(ENOSPC, "write", folder.dir + "meas650.ini");
+        run = folder.Run();
+    }
+    EXPECT_TRUE(run.endedByItself);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.modal.empty()) << run.modal[0];
+    folder.ExpectGoodFilesKept(true);
+    EXPECT_TRUE(Holds(run.log, "meas650.ini - Error writing file. " + std::string(std::strerror(ENOSPC)) + "."))
+        << run.log;
+    EXPECT_TRUE(Holds(run.log, "the measurement parameter file cannot be read: " + folder.dir + "meas650.ini: "))
+        << run.log;
+    EXPECT_FALSE(Holds(run.log, "does not fit")) << run.log;
+    EXPECT_TRUE(Holds(run.log, "the unattended run ends as failed")) << run.log;
 }
 
 TEST(UnattendedRun, TheBuiltProgramEndsWithItsStatusAndOpensNoWindow) {

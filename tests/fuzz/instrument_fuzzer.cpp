@@ -7,8 +7,9 @@
 //      or without the checksum), with its retries and resynchronisations;
 //   3: its run-length download (words, runs of saturated points, the checksum word), with the
 //      pre-read at a coarser shift when the threshold asks for it;
-//   4: its zero and noise sums (the 40-bit answers to 0x78 and 0x7A), a sum the converter
-//      cannot give retried after a resynchronisation;
+//   4: its zero and noise sums (the 40-bit answers to 0x78 and 0x7A, each asked whole and in
+//      halves), a sum the converter cannot give or whose halves do not add up to it retried
+//      after a resynchronisation;
 //   5: its check of an identification: the record the program passed against the answer to a
 //      second 0x50, and the time base against the model's sample spacing.
 // Nothing may crash, read past what arrived, or write past the values the caller gave; a
@@ -44,7 +45,11 @@ public:
         : data(data), size(size), chunk(std::max<size_t>(chunk, 1)) {}
 
     int Write(const void* buffer, int length) override {
-        if (buffer && length > 0) command = *static_cast<const uint8_t*>(buffer);
+        if (buffer && length > 0) {
+            const auto* b = static_cast<const uint8_t*>(buffer);
+            command = b[0];
+            points = length >= 10 ? b[8] * 256 + b[9] : -1;
+        }
         return length;
     }
     int Wake() override { return 1; }
@@ -59,7 +64,7 @@ public:
             }
             std::memcpy(buffer, data + at, size_t(length));
             at += size_t(length);
-            if (command == 0x78 && length == 5) {
+            if (command == 0x78 && length == 5 && points == wholeCount) {
                 zeroSum = 0;
                 for (int i = 4; i >= 0; --i) zeroSum = zeroSum * 256 + static_cast<const uint8_t*>(buffer)[i];
             }
@@ -71,8 +76,10 @@ public:
         return int(n);
     }
 
-    // The last answer to a zero sum command (0x78) that a read took.
+    // The last answer to a zero sum command (0x78) over wholeCount points that a read took (the
+    // sum is also asked in halves).
     uint64_t zeroSum = 0;
+    int wholeCount = -1;
 
 private:
     const uint8_t* data;
@@ -80,6 +87,7 @@ private:
     size_t chunk;
     size_t at = 0;
     uint8_t command = 0; // the first byte of the last write
+    int points = -1;     // the count of points the last write asked for
 };
 
 struct TServer : TTelnetDecoder::TListener {
@@ -165,6 +173,7 @@ void ZeroSums(const uint8_t* data, size_t size) {
     d.Scaling.UpShift = data[2] % 8;
     d.Scaling.Top = d.Scaling.FullScale << d.Scaling.UpShift;
     const int count = 1 + data[3];
+    link.wholeCount = count;
     int level = -1, noise = -1, full = 0;
     const int result = d.TRelmoBase::MeasureZero(0, 1, count, &level, &noise, &full);
     Check(result == 0 || result == 1);

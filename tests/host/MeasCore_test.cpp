@@ -238,6 +238,14 @@ TEST(MeasCore, ThresholdsNamesAndTheNumberedSave) {
 TEST(MeasCore, ErrorsInWords) {
     EXPECT_EQ(MeasErrorText(6, ""), "Code: 6");
     EXPECT_EQ(MeasErrorText(24, "ignored"), "Code: 24");
+    // The library's failures of the link and of the instrument's answers say what failed after
+    // the code.
+    EXPECT_EQ(MeasErrorText(22, ""), "Code: 22 - The trace download failed after all its attempts: the instrument's "
+                                     "answer stalled, came short or failed its checksum each time.");
+    EXPECT_EQ(MeasErrorText(20, ""), "Code: 20 - The zero level could not be measured: the instrument's zero and "
+                                     "noise sums did not come or came spoiled each time they were asked.");
+    for (int code : {1, 18, 19, 21})
+        EXPECT_EQ(MeasErrorText(code, "").rfind("Code: " + std::to_string(code) + " - The ", 0), 0u) << code;
     const std::string raised = MeasErrorText(kMeasRaised, "bad_alloc");
     EXPECT_EQ(raised.find("Code"), std::string::npos) << raised;
     EXPECT_NE(raised.find("10 times in a row (bad_alloc)"), std::string::npos) << raised;
@@ -260,7 +268,7 @@ TEST(MeasCore, ErrorsInWordsFollowTheLanguage) {
     EXPECT_EQ(MeasErrorText(kMeasFibreBeyondRange, ""), "Die Faser reicht weiter als der Bereich.");
     EXPECT_EQ(MeasErrorText(kMeasRaised, "bad_alloc"), "Messung beendet: 10 Fehler in Folge (bad_alloc).");
     EXPECT_EQ(MeasErrorText(kMeasRaised, ""), "Messung beendet: 10 Fehler in Folge (ohne Grund).");
-    EXPECT_EQ(MeasErrorText(22, ""), "Code: 22");
+    EXPECT_EQ(MeasErrorText(22, "").rfind("Code: 22 - The trace download failed", 0), 0u);
     ASSERT_EQ(LoadLanguage(table, "xx", dir, nullptr), 0);
     EXPECT_EQ(MeasErrorText(kMeasRaised, "bad_alloc"), builtIn);
     SetStringTable(nullptr);

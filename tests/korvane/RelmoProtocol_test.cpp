@@ -319,7 +319,8 @@ TEST(RelmoProtocol, BlockDownloadsWithFaults) {
     ASSERT_EQ(c.TRelmoBase::LoadBlock(100, 1, 300, 0, reference.data(), 0), 1);
 
     // A block that does not come whole (a short read) has no checksum to pass: with checksums on
-    // it counts one failure and takes two of the three attempts.
+    // it counts one failure and takes two of the three attempts, logged as no answer, not as a
+    // wrong checksum.
     struct Row {
         const char* name;
         std::set<int> wrong, shortBlocks;
@@ -332,7 +333,7 @@ TEST(RelmoProtocol, BlockDownloadsWithFaults) {
         {"three wrong", {0, 1, 2}, {}, true, 0, 22, 3, 3, {"Bad CRC-res", "Bad CRC-res", "Bad CRC-res"}},
         {"short read, checksums off", {}, {0}, false, 1, 0, -1, 2, {"ld_block:-res"}},
         {"two short reads, checksums off", {}, {0, 1}, false, 1, 0, -1, 3, {"ld_block:-res", "ld_block:-res"}},
-        {"short read, checksums on", {}, {0}, true, 1, 0, 1, 2, {"ld_block:-res", "Bad CRC-res"}},
+        {"short read, checksums on", {}, {0}, true, 1, 0, 1, 2, {"ld_block:-res", "No answer-res"}},
         {"two short reads, checksums on",
          {},
          {0, 1},
@@ -341,7 +342,7 @@ TEST(RelmoProtocol, BlockDownloadsWithFaults) {
          22,
          2,
          2,
-         {"ld_block:-res", "Bad CRC-res", "ld_block:-res", "Bad CRC-res"}},
+         {"ld_block:-res", "No answer-res", "ld_block:-res", "No answer-res"}},
         {"wrong checksum, then a short read",
          {0},
          {1},
@@ -350,7 +351,7 @@ TEST(RelmoProtocol, BlockDownloadsWithFaults) {
          22,
          2,
          2,
-         {"Bad CRC-res", "ld_block:-res", "Bad CRC-res"}},
+         {"Bad CRC-res", "ld_block:-res", "No answer-res"}},
     };
     for (const Row& r : rows) {
         TLogCapture log("relmo_block_faults");

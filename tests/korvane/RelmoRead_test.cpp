@@ -109,70 +109,132 @@ TEST(RelmoRead, BlockSizeByLink) {
     }
 }
 
+namespace {
+
+// A 40-bit sum answer.
+std::vector<uint8_t> SumAnswer(uint64_t v) {
+    return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24), uint8_t(v >> 32)};
+}
+
+// The answers to one sum asked whole and in its two halves.
+std::vector<uint8_t> SumAnswers(uint64_t whole, uint64_t first, uint64_t second) {
+    std::vector<uint8_t> out = SumAnswer(whole);
+    for (uint64_t v : {first, second}) {
+        const std::vector<uint8_t> a = SumAnswer(v);
+        out.insert(out.end(), a.begin(), a.end());
+    }
+    return out;
+}
+
+} // namespace
+
 TEST(RelmoRead, ZeroAndNoise) {
     TRecordingLink link;
     TRelmoBase d;
     ZeroScaling(d, link);
-    // Zero sum 10 x 1150 (50 above Offset): level (1000 - 50) x 16; a noise sum of 0.
-    link.Answer({uint8_t(11500 & 0xFF), uint8_t(11500 >> 8), 0, 0, 0, 0, 0, 0, 0, 0});
+    d.Ring.BufferBase = 0x100;
+    // Zero sum 10 x 1150 (50 above Offset): level (1000 - 50) x 16; a noise sum of 0. Each sum is
+    // asked over the ten points, then over their halves.
+    link.Answer(SumAnswers(11500, 5750, 5750));
+    link.Answer(SumAnswers(0, 0, 0));
     int level = 0, noise = -1, full = 0;
     EXPECT_EQ(d.MeasureZero(0, 1, 10, &level, &noise, &full), 1);
     EXPECT_EQ(level, 950 * 16);
     EXPECT_EQ(noise, 0);
     EXPECT_EQ(full, 16000);
-    EXPECT_EQ(link.Sent.size(), 22u);
+    const std::vector<uint8_t> sent = link.Sent;
+    ASSERT_EQ(sent.size(), 3 * 10u + 3 * 12u);
+    const uint8_t shift = uint8_t(d.Scaling.Shift);
+    EXPECT_EQ(std::vector<uint8_t>(sent.begin(), sent.begin() + 10),
+              (std::vector<uint8_t>{0x78, shift, 0, 0, 0x01, 0x00, 0, 1, 0, 10}));
+    EXPECT_EQ(std::vector<uint8_t>(sent.begin() + 20, sent.begin() + 30),
+              (std::vector<uint8_t>{0x78, shift, 0, 5, 0x01, 0x05, 0, 1, 0, 5}));
+    // The noise sum sends the rounded mean, 50.
+    EXPECT_EQ(std::vector<uint8_t>(sent.begin() + 30, sent.begin() + 42),
+              (std::vector<uint8_t>{0x7A, shift, 0, 0, 0x01, 0x00, 0, 1, 0, 10, 0, 50}));
+    EXPECT_EQ(std::vector<uint8_t>(sent.begin() + 42, sent.begin() + 54),
+              (std::vector<uint8_t>{0x7A, shift, 0, 0, 0x01, 0x00, 0, 1, 0, 5, 0, 50}));
     // A count of 0 is a failed zero measurement, not a division by zero.
     link.Answer({0x6C});
     EXPECT_EQ(d.MeasureZero(0, 1, 0, &level, &noise, &full), 0);
     EXPECT_EQ(d.Error, 20);
 }
 
-TEST(RelmoRead, AZeroSumTheConverterCannotGiveIsASpoiledAnswer) {
+TEST(RelmoRead, ASpoiledZeroOrNoiseSumIsAskedAgainThenFailsTheZero) {
     // FullScale 1000 and Offset 1100: the mean of a point, Offset taken off a mean that reaches
-    // it, is at most full scale. A mean above it is a spoiled answer: resynchronised and asked
-    // again, up to three times, then the zero measurement fails.
-    auto sum = [](uint64_t v) {
-        return std::vector<uint8_t>{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24), uint8_t(v >> 32)};
-    };
+    // it, is at most full scale. A mean above it, or a sum whose halves do not add up to it, is
+    // a spoiled answer: resynchronised and asked again, up to three times, then the zero
+    // measurement fails with the sum logged.
     const std::vector<uint8_t> ping = {0x6C};
-    const uint64_t good = 10 * 1150, between = 10 * 1050, beyond = 10 * 2200, topByte = good + (uint64_t(0xFF) << 32);
+    const uint64_t good = 10 * 1150, between = 10 * 1050, beyond = 10 * 2200, top = uint64_t(0xFF) << 32;
+    // Bit 1 spoiled in every answer: 11502 for 11500 (a mean of 1150.2 the converter can give),
+    // 5748 for each half.
+    const uint64_t low = 2;
+    auto concat = [](std::initializer_list<std::vector<uint8_t>> parts) {
+        std::vector<uint8_t> out;
+        for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    const std::vector<uint8_t> zero = SumAnswers(good, good / 2, good / 2);
+    const std::vector<uint8_t> noise = SumAnswers(4000, 2000, 2000); // 400 a point: 20 x 16
     struct Row {
         const char* name;
-        std::vector<std::vector<uint8_t>> answers;
-        int result, error, level;
-        size_t logged;
+        int count;
+        std::vector<uint8_t> answers;
+        int result, error, level, noise;
+        size_t badZero, badNoise;
     } rows[] = {
-        {"good", {sum(good), sum(0)}, 1, 0, 950 * 16, 0},
-        {"between full scale and Offset, then good", {sum(between), ping, sum(good), sum(0)}, 1, 0, 950 * 16, 1},
-        {"a spoiled top byte twice, then good",
-         {sum(topByte), ping, sum(topByte), ping, sum(good), sum(0)},
-         1,
-         0,
-         950 * 16,
-         2},
-        {"beyond full scale above Offset, three times",
-         {sum(beyond), ping, sum(beyond), ping, sum(beyond), ping},
-         0,
-         20,
-         -1,
-         3},
+        {"good", 10, concat({zero, noise}), 1, 0, 950 * 16, 320, 0, 0},
+        {"one point, asked twice", 1, concat({SumAnswer(1150), SumAnswer(1150), SumAnswer(0), SumAnswer(0)}), 1, 0,
+         950 * 16, 0, 0, 0},
+        {"between full scale and Offset, then good", 10,
+         concat({SumAnswers(between, between / 2, between / 2), ping, zero, noise}), 1, 0, 950 * 16, 320, 1, 0},
+        {"a spoiled top byte twice, then good", 10,
+         concat({SumAnswers(good ^ top, (good / 2) ^ top, (good / 2) ^ top), ping,
+                 SumAnswers(good ^ top, (good / 2) ^ top, (good / 2) ^ top), ping, zero, noise}),
+         1, 0, 950 * 16, 320, 2, 0},
+        {"one half spoiled once", 10, concat({SumAnswers(good, good / 2, good / 2 + 256), ping, zero, noise}), 1, 0,
+         950 * 16, 320, 1, 0},
+        {"beyond full scale above Offset, three times", 10,
+         concat({SumAnswers(beyond, beyond / 2, beyond / 2), ping, SumAnswers(beyond, beyond / 2, beyond / 2), ping,
+                 SumAnswers(beyond, beyond / 2, beyond / 2), ping}),
+         0, 20, -1, -1, 3, 0},
+        {"a low bit of the zero sum spoiled in every answer", 10,
+         concat({SumAnswers(good ^ low, (good / 2) ^ low, (good / 2) ^ low), ping,
+                 SumAnswers(good ^ low, (good / 2) ^ low, (good / 2) ^ low), ping,
+                 SumAnswers(good ^ low, (good / 2) ^ low, (good / 2) ^ low), ping}),
+         0, 20, -1, -1, 3, 0},
+        {"the noise sum's top byte spoiled once", 10, concat({zero, SumAnswers(4000 ^ top, 2000, 2000), ping, noise}),
+         1, 0, 950 * 16, 320, 0, 1},
+        {"the noise sum's top byte spoiled in every answer", 10,
+         concat({zero, SumAnswers(4000 ^ top, 2000 ^ top, 2000 ^ top), ping,
+                 SumAnswers(4000 ^ top, 2000 ^ top, 2000 ^ top), ping, SumAnswers(4000 ^ top, 2000 ^ top, 2000 ^ top),
+                 ping}),
+         0, 20, -1, -1, 0, 3},
+    };
+    auto count = [](const std::string& text, const char* what) {
+        size_t n = 0;
+        for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; ++at) ++n;
+        return n;
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         TLogCapture log("relmo_zero_spoiled");
         TRecordingLink link;
-        for (const auto& a : r.answers) link.Answer(a);
+        link.Answer(r.answers);
         TRelmoBase d;
         ZeroScaling(d, link);
         int level = -1, noise = -1, full = 0;
-        EXPECT_EQ(d.MeasureZero(0, 1, 10, &level, &noise, &full), r.result);
+        EXPECT_EQ(d.MeasureZero(0, 1, r.count, &level, &noise, &full), r.result);
         EXPECT_EQ(d.Error, r.error);
         if (r.result) {
             EXPECT_EQ(level, r.level);
+            EXPECT_EQ(noise, r.noise);
+        } else {
+            EXPECT_EQ(count(log.Text(), "the instrument's zero and noise sums are spoiled:"), 1u) << log.Text();
         }
-        size_t spoiled = 0;
-        for (size_t at = 0; (at = log.Text().find("O E\t Bad zero-res", at)) != std::string::npos; ++at) ++spoiled;
-        EXPECT_EQ(spoiled, r.logged) << log.Text();
+        EXPECT_EQ(count(log.Text(), "O E\t Bad zero-res"), r.badZero) << log.Text();
+        EXPECT_EQ(count(log.Text(), "O E\t Bad noise-res"), r.badNoise) << log.Text();
         EXPECT_TRUE(link.Answers.empty());
     }
 }
