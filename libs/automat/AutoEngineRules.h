@@ -67,6 +67,9 @@
     /* A reflection held at the top of the receiver's range is saturated, and a saturated last */    \
     /* event is the fibre end. */                                                                    \
     RULE(SaturatedEnd, true)                                                                         \
+    /* A reflective last event with nothing but dark points behind it is the fibre end, however */   \
+    /* little backscatter was left above the noise before it. */                                     \
+    RULE(DarkEnd, true)                                                                              \
     /* The reflectance is stored with the backscatter coefficient fibre can have. */                 \
     RULE(FibreBackscatter, true)                                                                     \
     /* No impossible value is stored: a reflection taken for a gain and a fall, a reflectance of */  \
