@@ -179,7 +179,12 @@ int64_t TAuto::FindSearchStart() {
             // trace leaves that level by the fibre's fall and its events' losses, spread over a
             // pulse, which the search must see.
             const int64_t g = std::max(i0, f - PP / 4 - 1);
-            if (f < limit && Average(g, 2, 0) >= top - 0.1 - noise)
+            // A top the trace leaves and reaches again is fibre up to a reflection of its own.
+            int64_t lowest = i0;
+            const double low = f > i0 ? MinInWindow(i0, f - i0 - 1, &lowest) : 0.0;
+            const bool again = Rules.FibreBehindFront && f > i0 + 1 &&
+                               MaxInWindow(lowest, f - 1 - lowest) - low > 0.2 + 2 * noise;
+            if (f < limit && Average(g, 2, 0) >= top - 0.1 - noise && !again)
                 i0 = RecoveryEnd(f, std::min<int64_t>(f + 4 * PP, int64_t(PointCount) - 1), FiberAtt * D);
         }
     }

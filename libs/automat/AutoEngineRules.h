@@ -39,6 +39,10 @@
     /* A search start still on the top of the front reflection moves to where the trace has */       \
     /* fallen from it. */                                                                            \
     RULE(HeldFrontTop, true)                                                                         \
+    /* A second reflection on the front end has fibre behind it: one that falls into the dark */     \
+    /* is the fibre's end; and a front top that the trace leaves and reaches again is no held top */ \
+    /* but fibre up to a reflection. */                                                              \
+    RULE(FibreBehindFront, true)                                                                     \
     /* Event search */                                                                               \
     /* The slow recovery of a receiver after a strong reflection goes on to the end decision. */     \
     RULE(RecoveryTail, true)                                                                         \
@@ -67,6 +71,9 @@
     /* A reflection held at the top of the receiver's range is saturated, and a saturated last */    \
     /* event is the fibre end. */                                                                    \
     RULE(SaturatedEnd, true)                                                                         \
+    /* A reflective last event with nothing but dark points behind it is the fibre end, however */   \
+    /* little backscatter was left above the noise before it. */                                     \
+    RULE(DarkEnd, true)                                                                              \
     /* The reflectance is stored with the backscatter coefficient fibre can have. */                 \
     RULE(FibreBackscatter, true)                                                                     \
     /* No impossible value is stored: a reflection taken for a gain and a fall, a reflectance of */  \

@@ -127,7 +127,14 @@ int64_t TAuto::FindFrontEnd(int64_t a, int64_t b, double x, TAutoSection& front)
     int64_t il2 = ihi, ih2 = ihi;
     view.GetMinMax(lo2, pk2, ihi, ihi + (ilo - j) + n, il2, ih2);
     front.StartDist = -1;
-    if (il2 - ih2 >= PP) {
+    // A peak that falls into the dark has no fibre behind it: it is the fibre's end, seen from a
+    // launch that held the receiver at the top of its scale for most of the fibre.
+    bool dark = false;
+    if (Rules.FibreBehindFront && il2 - ih2 >= PP) {
+        const int64_t fall = FindFirstBelowAverage(ih2, pk2 - 3, 1);
+        dark = fall <= ih2 + 2 * PP && fall + 2 * PP <= PointCount && Average(fall + PP, PP, 1) <= NoiseFloor;
+    }
+    if (il2 - ih2 >= PP && !dark) {
         const double h = ReflectanceToPeakHeight(view, 0, TH.THRef);
         double d = pk2 - lo;
         int64_t q = FindPrevBelow(ih2, lo + 0.05 * d + TH.THLoss) - 1;

@@ -127,7 +127,14 @@ void TAuto::BuildKeyEvents(int rebuild) {
             // threshold, and no reflection that took the receiver to the top of its range (an
             // open end or connector, whose recovery may last to the trace's end).
             const bool saturated = Rules.SaturatedEnd && ev->EC.c_str()[0] == '2';
-            ev->EC += s.Loss < TH.THEnd && !saturated ? "O9999" : "E9999";
+            // A reflection that falls by the end threshold into nothing but dark points (from a
+            // pulse past it to the trace's end) ends the fibre, though the backscatter before it,
+            // still above the noise, was too close to it to lose the end threshold.
+            const int64_t behind = PointOf(s.EndDist) + 2 * std::max<int64_t>(PulsePoints, 1);
+            const bool dark = Rules.DarkEnd && ev->EC.c_str()[0] == '1' && EndLevel > NoiseFloor &&
+                              EndPeak - NoiseFloor >= TH.THEnd && behind + Window < PointCount &&
+                              Average(behind, int64_t(PointCount) - behind, 1) <= NoiseFloor;
+            ev->EC += s.Loss < TH.THEnd && !saturated && !dark ? "O9999" : "E9999";
             const double pulse = View().PulseTimeAt(double(ev->EPT));
             ev->ML[2] = TimeField(double(ev->EPT) + pulse);
             ev->ML[3] = TimeField(double(ev->ML[2]) + pulse);

@@ -445,3 +445,21 @@ TEST(AutoAccuracy, AFibreWhoseBackscatterWandersHasNoEvent) {
                                    "seed=") +
                        seed);
 }
+
+// A pulse of 10 us on a short fibre: the launch holds the receiver at the top of its scale for
+// 22 km and the end's reflection, 2.5 km further, takes it there again before the trace falls
+// into the dark. The second peak has no fibre behind it: it is the fibre's end, stored as the
+// end at a bound below its reflectance, and no event is taken from the front's top.
+TEST(AutoAccuracy, AnEndBehindALaunchHeldAtTheTopForMostOfTheFibre) {
+    for (const char* spacing : {"1.27", "2.54", "5.08", "10.16"}) {
+        SCOPED_TRACE(spacing);
+        auto trace = GenerateTrace(std::string("pulse=10000 spacing=") + spacing +
+                                   " length=40 level=4.5 top=0 att=0.2 noise=-34 end=25,-14");
+        const std::vector<TFoundEvent> found = Analyse(*trace);
+        ASSERT_EQ(found.size(), 2u) << EventLines(found);
+        EXPECT_EQ(found[0].Code.substr(1), "F9999") << EventLines(found);
+        EXPECT_EQ(found[1].Code, "2E9999") << EventLines(found);
+        EXPECT_NEAR(found[1].Km, 25, 0.02) << EventLines(found);
+        for (const TFoundEvent& e : found) EXPECT_LT(e.Reflectance, 0) << EventLines(found);
+    }
+}

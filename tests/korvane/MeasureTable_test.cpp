@@ -545,6 +545,27 @@ std::vector<TRow> DarkEndRows() {
     return rows;
 }
 
+// Fibres at the far edges of what a run shows. A pulse of 10 us (offered from the 120 km range
+// on) on a 25 km fibre that takes the receiver to the top of its scale at the front and on the
+// end's reflection, at every resolution of 120 km and at 240 km: a saturated start, the end a
+// bound, nothing in the dark behind it. And a reflective end at 90 and 95 % of 240 km, whose
+// backscatter arrives only 2 to 4 dB above the noise with a pulse of 1 us: the dark behind it
+// makes it the fibre's end, not an event out of range.
+std::vector<TRow> FarEdgeRows() {
+    std::vector<TRow> rows;
+    const TSynthDescription bright = FibreOfKeys("level=-16 att=0.2 end=25,-14");
+    for (int cycle : {2, 3, 4, 5})
+        rows.push_back(
+            At(Row("10 us on a 25 km fibre at 120 km, resolution " + std::to_string(cycle), bright), 6, cycle, 6));
+    rows.push_back(At(Row("10 us on a 25 km fibre at 240 km", bright), 8, -1, 6));
+    for (double end : {216.0, 228.0}) {
+        char keys[80];
+        std::snprintf(keys, sizeof keys, "att=0.135 event=136.8,0.5 end=%g,-14", end);
+        rows.push_back(At(Row("1 us, end at " + Km(end) + " of 240 near the noise", FibreOfKeys(keys)), 8, -1, 4));
+    }
+    return rows;
+}
+
 class MeasureTable : public ::testing::Test {
 protected:
     void Measure(const std::vector<TRow>& rows) {
@@ -576,3 +597,4 @@ TEST_F(MeasureTable, Gainers) { Measure(GainerRows()); }
 TEST_F(MeasureTable, SplicesAtTheLossThreshold) { Measure(ThresholdRows()); }
 TEST_F(MeasureTable, TopsThePointsDoNotShow) { Measure(HiddenTopRows()); }
 TEST_F(MeasureTable, NoiseFloorBehindAnEndInTheWindow) { Measure(DarkEndRows()); }
+TEST_F(MeasureTable, FarEdgesOfTheRun) { Measure(FarEdgeRows()); }
