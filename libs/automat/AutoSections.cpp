@@ -306,6 +306,15 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) c
     const double before = Average(a, n, 0) - Average(at - n, n, 0) - slope * double(at - n - a);
     const double after = Average(at + PP, n, 0) - Average(at + PP + n, n, 0) - slope * double(n);
     if (std::fabs(before) > noise || after > tol) return 0;
+    // A loss lowers the trace across the whole pulse, as the pulse slides over it; a fall of most
+    // of the step within a few points is where the top of the reflection before, held by the
+    // receiver, ends.
+    if (PP > 4 * n) {
+        double fastest = 0;
+        for (int64_t k = at; k <= at + PP; ++k)
+            fastest = std::max(fastest, Average(k - n, n, 0) - Average(k, n, 0) - slope * double(n));
+        if (fastest > 0.6 * best) return 0;
+    }
     pos = at;
     step = best;
     return 1;

@@ -429,11 +429,23 @@ TEST(AutoAccuracy, AWeakReflectionFollowedByItsLossIsFound) {
 
 // A launch without a front reflection: its backscatter builds up by 7 dB over the first pulse
 // and then falls as fibre. Its top is no reflection's held by the receiver, and the search must
-// not start behind the reflection a kilometre on.
+// not start behind the reflection a kilometre on. That weak reflection's loss falls within its
+// pulse, and the receiver holds the top a fifth of a pulse longer, which then ends in a fall of
+// 0.2 dB within a few points: that fall is no loss of its own (it took most of the reflection's
+// loss, 0.074 dB of 0.366 dB left to it).
 TEST(AutoAccuracy, ALaunchWithoutFrontReflectionKeepsTheEventsBehindIt) {
-    ExpectAllFound("pulse=2500 spacing=5.1 length=60 level=-24.65 noise=-55 front=none buildup=1 "
-                   "event=1.01,0.366,-57.6 event=20,0.2 end=45,-14 seed=123 lt=0.02 rt=-65 et=5 rise=1 "
-                   "dbnoise=0.002,0.02");
+    const std::string description = "pulse=2500 spacing=5.1 length=60 level=-24.65 noise=-55 front=none buildup=1 "
+                                    "event=1.01,0.366,-57.6 event=20,0.2 end=45,-14 seed=123 lt=0.02 rt=-65 et=5 "
+                                    "rise=1 peakwidth=1.2 dbnoise=0.002,0.02";
+    ExpectAllFound(description);
+    TSorData trace;
+    ASSERT_TRUE(BuildSynthTrace(Describe(description), trace));
+    const std::vector<TFoundEvent> found = Analyse(trace);
+    // The fibre's start, the reflection, the splice, the end.
+    ASSERT_EQ(found.size(), 4u) << EventLines(found);
+    EXPECT_NEAR(found[1].Km, 1.01, 0.01) << EventLines(found);
+    EXPECT_NEAR(found[1].Loss, 0.366, 0.02) << EventLines(found);
+    EXPECT_NEAR(found[2].Km, 20, 0.05) << EventLines(found);
 }
 
 // Fibre whose own backscatter wanders by 0.015 dB from one 100 m to the next holds no event: at
