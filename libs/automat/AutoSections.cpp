@@ -108,7 +108,7 @@ bool TAuto::SplitByTwoLines(TAutoSection& found, TAutoSection& s) const {
     return true;
 }
 
-double TAuto::FibreVariation(int64_t at, int64_t m, int64_t gap) const {
+double TAuto::FibreVariation(int64_t at, int64_t m, int64_t gap, int64_t reach, int64_t from, int64_t to) const {
     // The fibre's own level wanders along it by a few hundredths of a dB, slowly: single points
     // about a section's lines show little of it, and long sides do not average it out. Means
     // over m points a gap apart differ by it (and by their noise) all along the fibre around
@@ -116,7 +116,8 @@ double TAuto::FibreVariation(int64_t at, int64_t m, int64_t gap) const {
     // so that the events the stretch holds count as little as they can.
     const int64_t first = PointOf(Items.GetItem(0)->StartDist);
     const int64_t last = PointOf(Items.GetItem(Items.GetCount() - 1)->EndDist);
-    const int64_t lo = std::max(first, at - 12 * m), hi = std::min(last, at + gap + 12 * m);
+    if (reach <= 0) reach = 12 * m;
+    const int64_t lo = std::max({first, from, at - reach}), hi = std::min({last, to, at + gap + reach});
     if (hi - lo < 2 * m + gap) return 0;
     std::vector<double> d;
     double before = 0, after = 0;
@@ -315,6 +316,9 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) c
             fastest = std::max(fastest, Average(k - n, n, 0) - Average(k, n, 0) - slope * double(n));
         if (fastest > 0.6 * best) return 0;
     }
+    // The step stands clear of the fibre's own variation as the same means show it on the
+    // section (the event before left out).
+    if (best < TH.THLoss + 2 * FibreVariation(at, n, PP, 12 * std::max(n, PP), a, b)) return 0;
     pos = at;
     step = best;
     return 1;

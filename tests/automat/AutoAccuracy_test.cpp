@@ -449,9 +449,11 @@ TEST(AutoAccuracy, ALaunchWithoutFrontReflectionKeepsTheEventsBehindIt) {
 }
 
 // Fibre whose own backscatter wanders by 0.015 dB from one 100 m to the next holds no event: at
-// a loss threshold of 0.02 dB, steps just over it that stand within that variation are none.
+// a loss threshold of 0.02 dB, steps just over it that stand within that variation are none,
+// also where the look close behind a section's start measures them over a pulse (it found
+// steps of 0.02 to 0.04 dB on the wandering fibre of seeds 162, 163 and 197).
 TEST(AutoAccuracy, AFibreWhoseBackscatterWandersHasNoEvent) {
-    for (const char* seed : {"150", "152"})
+    for (const char* seed : {"150", "152", "162", "163", "197"})
         ExpectAllFound(std::string("pulse=500 spacing=2.55 length=70 level=-10 noise=-50 front=-45 end=60,-40 "
                                    "wander=0.015,0.1 lt=0.02 rt=-65 et=5 rise=1 peakwidth=1.2 dbnoise=0.002,0.02 "
                                    "seed=") +
