@@ -53,6 +53,9 @@
     /* The walk back over an event's fall takes no point of fibre that lies above the next only */   \
     /* by the noise of single points. */                                                             \
     RULE(PointNoiseWalk, true)                                                                       \
+    /* With a pulse whose fall drops per point by about the noise of single points, the second */    \
+    /* look walks back over a loss on means over a few points. */                                    \
+    RULE(RampWalk, true)                                                                             \
     /* Pruning */                                                                                    \
     /* A step within twice the scatter of the trace about the lines on either side is merged. */     \
     RULE(ScatterMerge, true)                                                                         \

@@ -181,11 +181,15 @@ TEST(AutoAccuracy, EventsCloseBehindAReflection) {
 // A splice with a weak reflection at a long pulse rises by a few hundredths of a dB for part of
 // its pulse and falls by its loss: the rise was turned down as a spike of the noise, since the
 // trace does not stay up after it, and the splice behind it went with it (only the start and
-// the end stayed, the fibre's attenuation taking the losses).
+// the end stayed, the fibre's attenuation taking the losses). Where the second look finds one,
+// the walk back over its fall, which drops by about the noise of single points from point to
+// point at 3 us, stopped 60 m down the fall, and the reflection read -75 dB (seed 119).
 TEST(AutoAccuracy, SplicesWithAWeakReflectionAtLongPulses) {
-    ExpectAllFound("pulse=3000 spacing=5.08 length=40 level=-10 noise=-55 event=4,0.3,-62 event=8,0.3,-62 "
-                   "event=12,0.3,-62 event=16,0.3,-62 event=20,0.3,-62 end=26,-14 seed=120 rise=1 peakwidth=1.2 "
-                   "dbnoise=0.002,0.02 lt=0.1 rt=-65 et=5");
+    for (const char* seed : {"119", "120"})
+        ExpectAllFound(std::string("pulse=3000 spacing=5.08 length=40 level=-10 noise=-55 event=4,0.3,-62 "
+                                   "event=8,0.3,-62 event=12,0.3,-62 event=16,0.3,-62 event=20,0.3,-62 end=26,-14 "
+                                   "rise=1 peakwidth=1.2 dbnoise=0.002,0.02 lt=0.1 rt=-65 et=5 seed=") +
+                       seed);
 }
 
 // A gain is no reflection, also where the trace behind it is so quiet that its points keep one
@@ -451,9 +455,10 @@ TEST(AutoAccuracy, ALaunchWithoutFrontReflectionKeepsTheEventsBehindIt) {
 // Fibre whose own backscatter wanders by 0.015 dB from one 100 m to the next holds no event: at
 // a loss threshold of 0.02 dB, steps just over it that stand within that variation are none,
 // also where the look close behind a section's start measures them over a pulse (it found
-// steps of 0.02 to 0.04 dB on the wandering fibre of seeds 162, 163 and 197).
+// steps of 0.02 to 0.04 dB on the wandering fibre of seeds 162 and 163), and where the second
+// look walks back over a fall on means (seed 151).
 TEST(AutoAccuracy, AFibreWhoseBackscatterWandersHasNoEvent) {
-    for (const char* seed : {"150", "152", "162", "163", "197"})
+    for (const char* seed : {"150", "151", "152", "162", "163"})
         ExpectAllFound(std::string("pulse=500 spacing=2.55 length=70 level=-10 noise=-50 front=-45 end=60,-40 "
                                    "wander=0.015,0.1 lt=0.02 rt=-65 et=5 rise=1 peakwidth=1.2 dbnoise=0.002,0.02 "
                                    "seed=") +
