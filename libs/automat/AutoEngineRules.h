@@ -33,6 +33,9 @@
     /* A section is looked at once more with two lines of one slope, for a loss that the search's */ \
     /* windows hold within their noise. */                                                           \
     RULE(TwoLines, true)                                                                             \
+    /* The fibre before a step of the two-line look may be shorter than 50 m where it falls no */    \
+    /* faster than the fibre behind the step (no receiver's tail). */                                \
+    RULE(ShortFibreBefore, true)                                                                     \
     /* After an event, the next section starts where the event has passed when the trace holds */    \
     /* another event inside the usual margin (second look, restarts of the search, search start). */ \
     RULE(SettledRestart, true)                                                                       \

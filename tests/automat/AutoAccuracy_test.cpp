@@ -176,6 +176,26 @@ TEST(AutoAccuracy, EventsCloseBehindAReflection) {
          // before it and went into the connector's loss.
          "pulse=100 spacing=5.08 length=30 level=-10 noise=-48 event=8,0.5,-35 event=8.1,0.3 end=24,-14 seed=116 "
          "rise=1 peakwidth=1.2 dbnoise=0.002,0.02"});
+    // A 0.21 dB splice 33 m behind a weak connector at 10 ns and 0.32 m points whose single
+    // points scatter by 0.05 dB: the search's windows hold it within their noise, and the fibre
+    // before it is shorter than the 50 m the two-line look asked for, so the connector took the
+    // splice's loss. Each keeps its own loss, the splice placed within a few points.
+    for (const char* seed : {"1", "5"}) {
+        const std::string description = std::string("pulse=10 spacing=0.32 length=3 level=-10 noise=-40 front=-45 "
+                                                    "event=1,0.03,-56 event=1.033,0.21 end=2,-30 rise=1 "
+                                                    "peakwidth=1.2 dbnoise=0.05,0.05 lt=0.02 rt=-65 et=5 seed=") +
+                                        seed;
+        SCOPED_TRACE(description);
+        TSorData trace;
+        ASSERT_TRUE(BuildSynthTrace(Describe(description), trace));
+        const std::vector<TFoundEvent> found = Analyse(trace);
+        // The fibre's start, the connector, the splice, the end.
+        ASSERT_EQ(found.size(), 4u) << EventLines(found);
+        EXPECT_NEAR(found[1].Km, 1.0, 0.001) << EventLines(found);
+        EXPECT_NEAR(found[1].Loss, 0.03, 0.03) << EventLines(found);
+        EXPECT_NEAR(found[2].Km, 1.033, 0.002) << EventLines(found);
+        EXPECT_NEAR(found[2].Loss, 0.21, 0.03) << EventLines(found);
+    }
 }
 
 // A splice with a weak reflection at a long pulse rises by a few hundredths of a dB for part of
