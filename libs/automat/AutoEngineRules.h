@@ -33,6 +33,9 @@
     /* A section is looked at once more with two lines of one slope, for a loss that the search's */ \
     /* windows hold within their noise. */                                                           \
     RULE(TwoLines, true)                                                                             \
+    /* The fibre before a step of the two-line look may be shorter than 50 m where it falls no */    \
+    /* faster than the fibre behind the step (no receiver's tail). */                                \
+    RULE(ShortFibreBefore, true)                                                                     \
     /* After an event, the next section starts where the event has passed when the trace holds */    \
     /* another event inside the usual margin (second look, restarts of the search, search start). */ \
     RULE(SettledRestart, true)                                                                       \
@@ -57,6 +60,9 @@
     /* The walk back over an event's fall takes no point of fibre that lies above the next only */   \
     /* by the noise of single points. */                                                             \
     RULE(PointNoiseWalk, true)                                                                       \
+    /* With a pulse whose fall drops per point by about the noise of single points, the second */    \
+    /* look walks back over a loss on means over a few points. */                                    \
+    RULE(RampWalk, true)                                                                             \
     /* Pruning */                                                                                    \
     /* A step within twice the scatter of the trace about the lines on either side is merged. */     \
     RULE(ScatterMerge, true)                                                                         \

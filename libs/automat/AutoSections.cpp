@@ -44,7 +44,10 @@ bool TAuto::SplitByTwoLines(TAutoSection& found, TAutoSection& s) const {
     const int64_t gap = PP + 1;
     const int64_t metres50 = PointOf(Dist(0) + 0.05) - PointOf(Dist(0));
     const int64_t side = std::max<int64_t>({2 * int64_t(Window), 4 * PP, 12, metres50});
-    if (b - a < 2 * side + gap) return false;
+    // The fibre before the step may be shorter, down to two windows, where it shows itself as
+    // fibre (below): an event close behind the one that starts the section.
+    const int64_t lside = Rules.ShortFibreBefore ? std::max<int64_t>({2 * int64_t(Window), 4 * PP, 12}) : side;
+    if (b - a < lside + side + gap) return false;
     if (Average(b - Window, Window, 0) - NoiseFloor < TH.NoiseMargin + TH.THEnd) return false;
     // Sums of y, x y and y y (x = k - a, y the level about the level at a) over [0, v), kept
     // running for the end of the first side and the start of the second, and over the section.
@@ -78,7 +81,7 @@ bool TAuto::SplitByTwoLines(TAutoSection& found, TAutoSection& s) const {
     size_t best = 0;
     const TSums none;
     size_t l = 0, r = 0; // left holds [0, l), right [0, r)
-    for (size_t p = size_t(side); p + size_t(gap + side) <= n; ++p) {
+    for (size_t p = size_t(lside); p + size_t(gap + side) <= n; ++p) {
         for (; l < p; ++l) left.Add(l, y(l));
         for (; r < p + size_t(gap); ++r) right.Add(r, y(r));
         const TPart P1 = part(0, p, none, left), P2 = part(p + size_t(gap), n, right, all);
@@ -94,13 +97,27 @@ bool TAuto::SplitByTwoLines(TAutoSection& found, TAutoSection& s) const {
     }
     // A best split at either end of the stretch the sides allow is a step beyond it (an event
     // closer to the section's end than a side, the tail of the one before): none here.
-    if (bestRss < 0 || best == size_t(side) || best + size_t(gap + side) == n) return false;
+    if (bestRss < 0 || best == size_t(lside) || best + size_t(gap + side) == n) return false;
     // The step stands out of the band of the points' noise (two deviations either side) twice.
     const double rms = std::sqrt(std::max(bestRss, 0.0) / double(n - size_t(gap) - 3));
     if (bestStep < TH.THLoss || bestStep < 2 * rms) return false;
     // And it stands clear of the fibre's own variation around it: above the threshold by two
     // of its deviations.
     if (bestStep < TH.THLoss + 2 * FibreVariation(a + int64_t(best), side, gap)) return false;
+    // Fibre before the step shorter than a side is fibre only where it falls no faster than the
+    // fibre behind the step, beyond what its line can tell: the receiver's tail after the
+    // reflection before falls faster.
+    if (best < size_t(side)) {
+        TSums below, behind;
+        for (size_t x = 0; x < best + size_t(gap); ++x) {
+            if (x < best) below.Add(x, y(x));
+            behind.Add(x, y(x));
+        }
+        const TPart L = part(0, best, none, below), R = part(best + size_t(gap), n, behind, all);
+        const double sl = L.sxy / L.sxx, sr = R.sxy / R.sxx; // level per point, falling below 0
+        const double spread = std::sqrt(std::max(L.syy - sl * L.sxy, 0.0) / double(best - 2) / L.sxx);
+        if (sr - sl > spread) return false;
+    }
     const int64_t pos = a + int64_t(best) - 1;
     found = EventSection(s, pos, bestStep, true);
     s.StartDist = Dist(pos + 1 + gap);
@@ -108,7 +125,7 @@ bool TAuto::SplitByTwoLines(TAutoSection& found, TAutoSection& s) const {
     return true;
 }
 
-double TAuto::FibreVariation(int64_t at, int64_t m, int64_t gap) const {
+double TAuto::FibreVariation(int64_t at, int64_t m, int64_t gap, int64_t reach, int64_t from, int64_t to) const {
     // The fibre's own level wanders along it by a few hundredths of a dB, slowly: single points
     // about a section's lines show little of it, and long sides do not average it out. Means
     // over m points a gap apart differ by it (and by their noise) all along the fibre around
@@ -116,7 +133,8 @@ double TAuto::FibreVariation(int64_t at, int64_t m, int64_t gap) const {
     // so that the events the stretch holds count as little as they can.
     const int64_t first = PointOf(Items.GetItem(0)->StartDist);
     const int64_t last = PointOf(Items.GetItem(Items.GetCount() - 1)->EndDist);
-    const int64_t lo = std::max(first, at - 12 * m), hi = std::min(last, at + gap + 12 * m);
+    if (reach <= 0) reach = 12 * m;
+    const int64_t lo = std::max({first, from, at - reach}), hi = std::min({last, to, at + gap + reach});
     if (hi - lo < 2 * m + gap) return 0;
     std::vector<double> d;
     double before = 0, after = 0;
@@ -306,6 +324,18 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) c
     const double before = Average(a, n, 0) - Average(at - n, n, 0) - slope * double(at - n - a);
     const double after = Average(at + PP, n, 0) - Average(at + PP + n, n, 0) - slope * double(n);
     if (std::fabs(before) > noise || after > tol) return 0;
+    // A loss lowers the trace across the whole pulse, as the pulse slides over it; a fall of most
+    // of the step within a few points is where the top of the reflection before, held by the
+    // receiver, ends.
+    if (PP > 4 * n) {
+        double fastest = 0;
+        for (int64_t k = at; k <= at + PP; ++k)
+            fastest = std::max(fastest, Average(k - n, n, 0) - Average(k, n, 0) - slope * double(n));
+        if (fastest > 0.6 * best) return 0;
+    }
+    // The step stands clear of the fibre's own variation as the same means show it on the
+    // section (the event before left out).
+    if (best < TH.THLoss + 2 * FibreVariation(at, n, PP, 12 * std::max(n, PP), a, b)) return 0;
     pos = at;
     step = best;
     return 1;
@@ -423,6 +453,16 @@ int TAuto::SearchSection(int64_t a, int64_t b, int64_t& pos, double& step) {
         p = cur;
     const double pointNoise = 2 * NoiseAtLevel(Level(p) - floor, 1);
     p = WalkBackSteep(p, lo, fs, Rules.PointNoiseWalk ? pointNoise : 0.0);
+    // A long pulse spreads the fall over so many points that each drops by little more than the
+    // noise of single points, and that walk stops on it: means over a few points still show the
+    // fall.
+    const int64_t PP = std::max<int64_t>(PulsePoints, 1);
+    const double perPoint = step / double(PP);
+    if (Rules.RampWalk && perPoint > 0 && perPoint < 2 * pointNoise) {
+        const int64_t q = std::min<int64_t>(TruncIndex(std::ceil(4 * pointNoise / perPoint)), PP / 4);
+        if (q >= 2)
+            while (p - q > lo && Average(p - q, q, 0) - Average(p, q, 0) > (0.6 * perPoint + fs) * double(q)) --p;
+    }
     p = WalkBackToRiseStart(View(), p, lo - 1, pointNoise);
     pos = p;
     return 1;

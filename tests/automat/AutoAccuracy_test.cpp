@@ -176,16 +176,40 @@ TEST(AutoAccuracy, EventsCloseBehindAReflection) {
          // before it and went into the connector's loss.
          "pulse=100 spacing=5.08 length=30 level=-10 noise=-48 event=8,0.5,-35 event=8.1,0.3 end=24,-14 seed=116 "
          "rise=1 peakwidth=1.2 dbnoise=0.002,0.02"});
+    // A 0.21 dB splice 33 m behind a weak connector at 10 ns and 0.32 m points whose single
+    // points scatter by 0.05 dB: the search's windows hold it within their noise, and the fibre
+    // before it is shorter than the 50 m the two-line look asked for, so the connector took the
+    // splice's loss. Each keeps its own loss, the splice placed within a few points.
+    for (const char* seed : {"1", "5"}) {
+        const std::string description = std::string("pulse=10 spacing=0.32 length=3 level=-10 noise=-40 front=-45 "
+                                                    "event=1,0.03,-56 event=1.033,0.21 end=2,-30 rise=1 "
+                                                    "peakwidth=1.2 dbnoise=0.05,0.05 lt=0.02 rt=-65 et=5 seed=") +
+                                        seed;
+        SCOPED_TRACE(description);
+        TSorData trace;
+        ASSERT_TRUE(BuildSynthTrace(Describe(description), trace));
+        const std::vector<TFoundEvent> found = Analyse(trace);
+        // The fibre's start, the connector, the splice, the end.
+        ASSERT_EQ(found.size(), 4u) << EventLines(found);
+        EXPECT_NEAR(found[1].Km, 1.0, 0.001) << EventLines(found);
+        EXPECT_NEAR(found[1].Loss, 0.03, 0.03) << EventLines(found);
+        EXPECT_NEAR(found[2].Km, 1.033, 0.002) << EventLines(found);
+        EXPECT_NEAR(found[2].Loss, 0.21, 0.03) << EventLines(found);
+    }
 }
 
 // A splice with a weak reflection at a long pulse rises by a few hundredths of a dB for part of
 // its pulse and falls by its loss: the rise was turned down as a spike of the noise, since the
 // trace does not stay up after it, and the splice behind it went with it (only the start and
-// the end stayed, the fibre's attenuation taking the losses).
+// the end stayed, the fibre's attenuation taking the losses). Where the second look finds one,
+// the walk back over its fall, which drops by about the noise of single points from point to
+// point at 3 us, stopped 60 m down the fall, and the reflection read -75 dB (seed 119).
 TEST(AutoAccuracy, SplicesWithAWeakReflectionAtLongPulses) {
-    ExpectAllFound("pulse=3000 spacing=5.08 length=40 level=-10 noise=-55 event=4,0.3,-62 event=8,0.3,-62 "
-                   "event=12,0.3,-62 event=16,0.3,-62 event=20,0.3,-62 end=26,-14 seed=120 rise=1 peakwidth=1.2 "
-                   "dbnoise=0.002,0.02 lt=0.1 rt=-65 et=5");
+    for (const char* seed : {"119", "120"})
+        ExpectAllFound(std::string("pulse=3000 spacing=5.08 length=40 level=-10 noise=-55 event=4,0.3,-62 "
+                                   "event=8,0.3,-62 event=12,0.3,-62 event=16,0.3,-62 event=20,0.3,-62 end=26,-14 "
+                                   "rise=1 peakwidth=1.2 dbnoise=0.002,0.02 lt=0.1 rt=-65 et=5 seed=") +
+                       seed);
 }
 
 // A gain is no reflection, also where the trace behind it is so quiet that its points keep one
@@ -429,17 +453,32 @@ TEST(AutoAccuracy, AWeakReflectionFollowedByItsLossIsFound) {
 
 // A launch without a front reflection: its backscatter builds up by 7 dB over the first pulse
 // and then falls as fibre. Its top is no reflection's held by the receiver, and the search must
-// not start behind the reflection a kilometre on.
+// not start behind the reflection a kilometre on. That weak reflection's loss falls within its
+// pulse, and the receiver holds the top a fifth of a pulse longer, which then ends in a fall of
+// 0.2 dB within a few points: that fall is no loss of its own (it took most of the reflection's
+// loss, 0.074 dB of 0.366 dB left to it).
 TEST(AutoAccuracy, ALaunchWithoutFrontReflectionKeepsTheEventsBehindIt) {
-    ExpectAllFound("pulse=2500 spacing=5.1 length=60 level=-24.65 noise=-55 front=none buildup=1 "
-                   "event=1.01,0.366,-57.6 event=20,0.2 end=45,-14 seed=123 lt=0.02 rt=-65 et=5 rise=1 "
-                   "dbnoise=0.002,0.02");
+    const std::string description = "pulse=2500 spacing=5.1 length=60 level=-24.65 noise=-55 front=none buildup=1 "
+                                    "event=1.01,0.366,-57.6 event=20,0.2 end=45,-14 seed=123 lt=0.02 rt=-65 et=5 "
+                                    "rise=1 peakwidth=1.2 dbnoise=0.002,0.02";
+    ExpectAllFound(description);
+    TSorData trace;
+    ASSERT_TRUE(BuildSynthTrace(Describe(description), trace));
+    const std::vector<TFoundEvent> found = Analyse(trace);
+    // The fibre's start, the reflection, the splice, the end.
+    ASSERT_EQ(found.size(), 4u) << EventLines(found);
+    EXPECT_NEAR(found[1].Km, 1.01, 0.01) << EventLines(found);
+    EXPECT_NEAR(found[1].Loss, 0.366, 0.02) << EventLines(found);
+    EXPECT_NEAR(found[2].Km, 20, 0.05) << EventLines(found);
 }
 
 // Fibre whose own backscatter wanders by 0.015 dB from one 100 m to the next holds no event: at
-// a loss threshold of 0.02 dB, steps just over it that stand within that variation are none.
+// a loss threshold of 0.02 dB, steps just over it that stand within that variation are none,
+// also where the look close behind a section's start measures them over a pulse (it found
+// steps of 0.02 to 0.04 dB on the wandering fibre of seeds 162 and 163), and where the second
+// look walks back over a fall on means (seed 151).
 TEST(AutoAccuracy, AFibreWhoseBackscatterWandersHasNoEvent) {
-    for (const char* seed : {"150", "152"})
+    for (const char* seed : {"150", "151", "152", "162", "163"})
         ExpectAllFound(std::string("pulse=500 spacing=2.55 length=70 level=-10 noise=-50 front=-45 end=60,-40 "
                                    "wander=0.015,0.1 lt=0.02 rt=-65 et=5 rise=1 peakwidth=1.2 dbnoise=0.002,0.02 "
                                    "seed=") +
