@@ -318,10 +318,6 @@ public:
     // above the line of the fibre before it for a pulse, by half its height: a reflection or a
     // gain, not a spike of the noise.
     bool RiseHolds(int64_t from, int64_t pos, double rise) const;
-    // Whether the trace a pulse after a rise found at pos (searching from `from`) lies below the
-    // line of the fibre before it by half the loss threshold beyond the noise: a splice with a
-    // weak reflection, not a spike of the noise.
-    bool FallsBehindRise(int64_t from, int64_t pos) const;
     // A loss step that begins within a pulse and a window of the section start a, before the
     // windows of the search have room for it, seen with the shortest window the noise at its
     // level allows: 1 with its start (pos) and size (step), else 0.

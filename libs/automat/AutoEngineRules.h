@@ -15,11 +15,9 @@
     /* window the noise allows. */                                                                   \
     RULE(CloseBehind, true)                                                                          \
     /* A rise counts only when the trace stays up for a pulse after it (a shorter one is a spike */  \
-    /* of the noise); judged on the trace's top, not on a mean over the pulse. */                    \
+    /* of the noise); judged on the trace's top, not on a mean over the pulse, with half of a */     \
+    /* loss that follows it inside the pulse given back (a splice with a weak reflection). */        \
     RULE(RiseHolds, true)                                                                            \
-    /* A rise that a loss follows within its pulse is an event (a splice with a weak reflection), */ \
-    /* whether or not the trace stays up after it. */                                                \
-    RULE(LossBehindRise, true)                                                                       \
     /* A candidate the second look turns down ends nothing: the search goes on behind it. */         \
     RULE(SearchBehind, true)                                                                         \
     /* The second look skips a peak before walking back over a loss, never the flat fibre behind */  \

@@ -196,7 +196,7 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s) {
         if (k == 0)
             turnedDown = Rules.SearchBehind && step != 0 && pos + Window <= b;
         else if (step < 0 && Rules.RiseHolds)
-            turnedDown = !RiseHolds(from, pos, -step) && !(Rules.LossBehindRise && FallsBehindRise(from, pos));
+            turnedDown = !RiseHolds(from, pos, -step);
         if (!turnedDown) break;
         from = pos + 1;
         k = SearchSection(from, b, pos, step);
@@ -265,25 +265,6 @@ bool TAuto::RiseHolds(int64_t from, int64_t pos, double rise) const {
         if (loss > 0 && loss < TH.THEnd) lifted = std::max(lifted, above(pos) + loss / 2);
     }
     return lifted >= 0.5 * rise;
-}
-
-bool TAuto::FallsBehindRise(int64_t from, int64_t pos) const {
-    // A weak reflection on a splice rises by little for less than its pulse and then falls by the
-    // splice's loss: the trace a pulse after the rise lies below the line of the fibre before it.
-    // A spike of the noise leaves the trace on that line.
-    const int64_t PP = std::max<int64_t>(PulsePoints, 1);
-    const double fibre = FiberAtt * (Dist(pos + 1) - Dist(pos)); // dB per point
-    int64_t end = pos - PP;
-    if (end - from < 1) end = pos;
-    const int64_t w = std::min<int64_t>(PP, end - from);
-    if (w < 1 || pos + 2 * PP >= PointCount) return false;
-    const double before = Average(end - w, w, 0);
-    const double centre = double(end) - double(w) / 2;
-    const double after = Average(pos + PP, PP, 0);
-    const double fall = before - fibre * (double(pos + PP) + double(PP) / 2 - centre) - after;
-    // A fall to the noise is the fibre's end, which the search judges on its own.
-    if (fall >= TH.THEnd || after < NoiseFloor + TH.NoiseMargin + TH.THEnd) return false;
-    return fall > 0.5 * TH.THLoss + 3 * NoiseAtLevel(after - NoiseFloor, double(PP));
 }
 
 int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) const {
