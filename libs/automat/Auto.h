@@ -409,6 +409,8 @@ public:
     double DeadZone01 = 0;
     double StartLevel = 0;
     double EndLevel = 0;
+    // The search placed the fibre end where the backscatter met the noise.
+    bool EndInNoise = false;
     double DynamicRange = 0;
     double TotalLoss = 0;
     TArray<TAutoSection> Items; // owning, in order of distance

@@ -51,6 +51,9 @@
     RULE(SettledEnd, true)                                                                           \
     /* A fibre end that loses all is placed at the last point still on the fibre's line. */          \
     RULE(EndOnLastFibrePoint, true)                                                                  \
+    /* Backscatter that fades into the noise ends the fibre where it meets the noise (an end, */     \
+    /* 'E'): a step the search finds behind that point is the noise's. */                            \
+    RULE(EndWhereNoiseMeets, true)                                                                   \
     /* A rise is searched back from the top of the window after it. */                               \
     RULE(RiseFromTop, true)                                                                          \
     /* A reflection is placed at the last point of fibre before its rise, not a point before it. */  \

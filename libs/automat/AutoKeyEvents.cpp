@@ -134,7 +134,10 @@ void TAuto::BuildKeyEvents(int rebuild) {
             const bool dark = Rules.DarkEnd && ev->EC.c_str()[0] == '1' && EndLevel > NoiseFloor &&
                               EndPeak - NoiseFloor >= TH.THEnd && behind + Window < PointCount &&
                               Average(behind, int64_t(PointCount) - behind, 1) <= NoiseFloor;
-            ev->EC += s.Loss < TH.THEnd && !saturated && !dark ? "O9999" : "E9999";
+            // Backscatter that has faded into the noise ends where it meets it: nothing behind
+            // that point is seen, so the end is placed there and loses all that was left.
+            const bool faded = Rules.EndWhereNoiseMeets && EndInNoise;
+            ev->EC += s.Loss < TH.THEnd && !saturated && !dark && !faded ? "O9999" : "E9999";
             const double pulse = View().PulseTimeAt(double(ev->EPT));
             ev->ML[2] = TimeField(double(ev->EPT) + pulse);
             ev->ML[3] = TimeField(double(ev->ML[2]) + pulse);

@@ -284,6 +284,7 @@ void TAuto::SearchEvents(TAutoSection& last, int64_t start) {
     if (slope < 0.8 * att || slope > 1.5 * att) slope = att;
     last.StartDist = Dist(start);
 
+    EndInNoise = false;
     int64_t e = e0;
     double step = 0;
     if (B > floor) {
@@ -336,7 +337,18 @@ void TAuto::SearchEvents(TAutoSection& last, int64_t start) {
             A = A2;
 
             // Where the backscatter has fallen by the end threshold.
-            if (A - TH.Event < floor) break;
+            if (A - TH.Event < floor) {
+                // The level before the step is already within the noise margin: the step is
+                // the noise's, and the fibre ends where its backscatter meets the noise.
+                if (Rules.EndWhereNoiseMeets) {
+                    const int64_t meets = FindFirstBelowAverage(prevPos, floor, w);
+                    if (meets < e) {
+                        e = std::max(meets, prevPos);
+                        EndInNoise = true;
+                    }
+                }
+                break;
+            }
             const int64_t w2 = NoiseWindow(A - TH.THEnd, 0.5 * TH.THEnd, w, TH.MaxPoints);
             e = FindFirstBelowAverage(e, A - TH.THEnd, w2, floor);
             if (e == pos) break;
