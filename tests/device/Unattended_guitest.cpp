@@ -118,6 +118,15 @@ public:
         EXPECT_STREQ(ini.ReadString("ACTUAL", "MODEL", ""), "650");
     }
 
+    // A run that failed as an unattended run must: it ended by itself with status 1, opened no
+    // window, and kept the files of the last good run.
+    void ExpectFailedRun(const TRun& run, bool connected) const {
+        EXPECT_TRUE(run.endedByItself);
+        EXPECT_EQ(run.status, 1) << run.log;
+        EXPECT_TRUE(run.modal.empty()) << run.modal[0];
+        ExpectGoodFilesKept(connected);
+    }
+
     std::string dir;
     std::string modelIni;
 };
@@ -232,10 +241,7 @@ TEST(UnattendedRun, AFailedInstrumentEndsTheRunWithStatus1AndKeepsTheGoodFiles) 
         TProgramFolder folder("unattended-instrument");
         folder.Write(c.port);
         const TRun run = folder.Run();
-        EXPECT_TRUE(run.endedByItself);
-        EXPECT_EQ(run.status, 1);
-        EXPECT_TRUE(run.modal.empty()) << run.modal[0];
-        folder.ExpectGoodFilesKept(c.connected);
+        folder.ExpectFailedRun(run, c.connected);
         for (const std::string& line : c.logged) EXPECT_TRUE(Holds(run.log, line)) << line << "\n" << run.log;
         EXPECT_TRUE(Holds(run.log, "the unattended run ends as failed")) << run.log;
     }
@@ -271,11 +277,8 @@ TEST(UnattendedRun, ADeviceServerThatStopsReadingEndsTheRunAtTheLinksDeadlines) 
         TProgramFolder folder("unattended-stalled");
         folder.Write(c.server.Port(), true, KalotcpchSeamPath());
         const TRun run = folder.Run(45000);
-        EXPECT_TRUE(run.endedByItself);
-        EXPECT_EQ(run.status, 1);
-        EXPECT_TRUE(run.modal.empty()) << run.modal[0];
         EXPECT_GE(c.server.Stalls(), 1);
-        folder.ExpectGoodFilesKept(c.connected);
+        folder.ExpectFailedRun(run, c.connected);
         for (const std::string& line : c.logged) EXPECT_TRUE(Holds(run.log, line)) << line << "\n" << run.log;
         EXPECT_TRUE(Holds(run.log, "the unattended run ends as failed")) << run.log;
     }
@@ -285,10 +288,7 @@ TEST(UnattendedRun, WithoutTheAnalysisLibraryTheRunEndsAtOnceWithStatus1) {
     TProgramFolder folder("unattended-no-analysis");
     folder.Write(DeadPort(), false);
     const TRun run = folder.Run();
-    EXPECT_TRUE(run.endedByItself);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(run.modal.empty()) << run.modal[0];
-    folder.ExpectGoodFilesKept(false);
+    folder.ExpectFailedRun(run, false);
     EXPECT_TRUE(Holds(run.log, "message box: Error!: The analysis library could not be loaded")) << run.log;
     EXPECT_TRUE(Holds(run.log, "the unattended run ends as failed")) << run.log;
     EXPECT_FALSE(Holds(run.log, "kalotcp.so")) << "nothing was connected";
@@ -319,10 +319,7 @@ TEST(UnattendedRun, AFolderThatTakesNoFileEndsTheRunWithStatus1AndKeepsTheGoodFi
             TSaveFault fault(c.error, c.step, folder.dir);
             run = folder.Run();
         }
-        EXPECT_TRUE(run.endedByItself);
-        EXPECT_EQ(run.status, 1);
-        EXPECT_TRUE(run.modal.empty()) << run.modal[0];
-        folder.ExpectGoodFilesKept(true);
+        folder.ExpectFailedRun(run, true);
         EXPECT_TRUE(Holds(run.log, "connected: ")) << run.log;
         EXPECT_TRUE(Holds(run.log, c.told)) << run.log;
         EXPECT_TRUE(Holds(run.log, "write error " + folder.dir + "meas.sor: ")) << run.log;
@@ -378,10 +375,7 @@ TEST(UnattendedRun, ASetUpTheModelDoesNotOfferIsRefusedBeforeMeasuring) {
         for (size_t at; (at = laser.find(c.from)) != std::string::npos;) laser.replace(at, std::strlen(c.from), c.to);
         ASSERT_TRUE(WriteFileText(folder.dir + "laser650.ini", laser));
         const TRun run = folder.Run();
-        EXPECT_TRUE(run.endedByItself);
-        EXPECT_EQ(run.status, 1) << run.log;
-        EXPECT_TRUE(run.modal.empty()) << run.modal[0];
-        folder.ExpectGoodFilesKept(true);
+        folder.ExpectFailedRun(run, true);
         EXPECT_TRUE(Holds(run.log, c.told)) << run.log;
         EXPECT_FALSE(Holds(run.log, "Code: ")) << "nothing was measured\n" << run.log;
         EXPECT_TRUE(Holds(run.log, "the unattended run ends as failed")) << run.log;
@@ -402,10 +396,7 @@ TEST(UnattendedRun, AFullDiskBeforeTheFirstMeasurementIsToldAsSuch) {
         TSaveFault full(ENOSPC, "write", folder.dir + "meas650.ini");
         run = folder.Run();
     }
-    EXPECT_TRUE(run.endedByItself);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(run.modal.empty()) << run.modal[0];
-    folder.ExpectGoodFilesKept(true);
+    folder.ExpectFailedRun(run, true);
     EXPECT_TRUE(Holds(run.log, "meas650.ini - Error writing file. " + std::string(std::strerror(ENOSPC)) + "."))
         << run.log;
     EXPECT_TRUE(Holds(run.log, "the measurement parameter file cannot be read: " + folder.dir + "meas650.ini: "))
