@@ -56,7 +56,7 @@ TAuto::~TAuto() = default;
 namespace {
 
 // A trace shown smoothed holds its measured points aside (RawDataPts, what its file stores). For
-// the length of one command the measured points are the trace's points and the trace counts as
+// the length of one analysis the measured points are the trace's points and the trace counts as
 // unsmoothed: every event is found and measured on the points that are stored, whatever the
 // display shows. The smoothed points come back afterwards.
 class TMeasuredPointsScope {
@@ -91,7 +91,6 @@ private:
 int TAuto::ServiceCall(unsigned command, int* arg, TAutoData* data) {
     if (!data || !data->Trace) return 0;
     TSorData* trace = data->Trace;
-    const TMeasuredPointsScope measured(trace);
     switch (command) {
     case acAnalyseIni: AnalyseByModule(trace, 1, 0); return 1;
     case acAnalyse: Analyse(trace, data->Thresholds, 1, 1); return 1;
@@ -133,13 +132,8 @@ void TAuto::ReadThresholds(const char* section) {
 
 std::unique_ptr<TSorData> TAuto::DetectOnWorkCopy(TSorData* trace, int rebuild, bool& detected) {
     auto work = std::make_unique<TSorData>();
+    // The caller's trace holds its measured points (Analyse): the engine sees them.
     work->Assign(*trace);
-    // The engine sees the points before smoothing.
-    if (work->RawDataPts) {
-        delete work->DataPts;
-        work->DataPts = work->RawDataPts;
-        work->RawDataPts = nullptr;
-    }
     if (work->QZVParams) work->QZVParams->SetFiltered(0);
     Trace = work.get();
     detected = DetectEvents(rebuild);
@@ -148,6 +142,8 @@ std::unique_ptr<TSorData> TAuto::DetectOnWorkCopy(TSorData* trace, int rebuild, 
 
 bool TAuto::Analyse(TSorData* trace, TTH* given, int rebuild, int fromTrace) {
     if (!trace || !trace->KeyEvents) return false;
+    // The events are found and measured on the points the file stores.
+    const TMeasuredPointsScope measured(trace);
     if (fromTrace)
         TakeTraceThresholds(trace);
     else if (given && given != &TH)
@@ -263,6 +259,7 @@ void TAuto::EventMarkersCommand(TSorData* trace, short index) {
 
 int TAuto::CompleteEvents(TSorData* trace) {
     if (!trace || !trace->KeyEvents) return 1;
+    const TMeasuredPointsScope measured(trace);
     HaveFrontFigures = false;
     bool hasEnd = false;
     for (int i = 0; i < trace->KeyEvents->Events->GetCount(); ++i)
