@@ -282,9 +282,10 @@ public:
     // or where the event has passed (RecoveryEnd) when the trace holds another event before
     // start.
     int64_t SettledStart(int64_t pos, int64_t start, double slope) const;
-    // Where the fibre after an event at pos starts when the trace holds another event within a
-    // window behind start (which the look at the section would see without fibre before it):
-    // where the trace has come back to the backscatter after the event; else start.
+    // Where the section after an event at pos starts, given the usual start: where the event has
+    // passed (SettledStart, when SettledRestart is on), and when the trace holds another event
+    // within a window behind that (which the look at the section would see without fibre before
+    // it), where the trace has come back to the backscatter after the event.
     int64_t ResolvedStart(int64_t pos, int64_t start, double slope) const;
     // Where the backscatter goes on behind an event at pos that the trace falls past at e: the
     // first point after the event from which the trace is fibre again, clear of the noise, for

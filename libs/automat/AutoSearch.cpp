@@ -183,6 +183,7 @@ int64_t TAuto::SettledStart(int64_t pos, int64_t start, double slope) const {
 }
 
 int64_t TAuto::ResolvedStart(int64_t pos, int64_t start, double slope) const {
+    if (Rules.SettledRestart) start = SettledStart(pos, start, slope);
     // The look at the next section finds a step against the fibre before it: an event just
     // behind start would have none. The fibre after the event at pos begins where the receiver
     // has come back to the backscatter: settled, and no higher than the fibre at start continued
@@ -377,12 +378,10 @@ void TAuto::SearchEvents(TAutoSection& last, int64_t start) {
                     AppendSection(last);
                     TAutoSection front;
                     int64_t e2 = FindFrontEnd(pos, PointCount, StartSlope * dt, front);
-                    if (front.StartDist >= 0) {
+                    if (front.StartDist >= 0)
                         AppendSection(front);
-                    } else {
-                        if (Rules.SettledRestart) e2 = SettledStart(pos, e2, slope);
+                    else
                         e2 = ResolvedStart(pos, e2, slope);
-                    }
                     if (Rules.PlausibleValues && front.StartDist < 0 && step < 0) {
                         // Fibre behind a reflection does not stand above the fibre before it: a
                         // start still on a top the receiver held longer than the pulse moves to
@@ -422,7 +421,6 @@ void TAuto::SearchEvents(TAutoSection& last, int64_t start) {
                     // The backscatter resumes well before e: a reflection with its own front end.
                     TAutoSection unused;
                     e = FindFrontEnd(pos, PointCount, StartSlope * dt, unused);
-                    if (Rules.SettledRestart) e = SettledStart(pos, e, slope);
                     e = ResolvedStart(pos, e, slope);
                     if (-step > 3 * thr) {
                         last.EndDist = Dist(pos);

@@ -230,7 +230,6 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s) {
     // where the event's loss has settled and its reflection has passed, so that the next look
     // finds that event.
     const double fibre = std::max(fs, FiberAtt) * (Dist(pos + 1) - Dist(pos));
-    if (Rules.SettledRestart) j = SettledStart(pos, j, fibre);
     j = ResolvedStart(pos, j, fibre);
     s.StartDist = Dist(j);
     if (s.StartDist > s.EndDist) s.StartDist = Dist(pos + PulsePoints);
