@@ -153,8 +153,6 @@ inline std::string EventFailures(const TSorData& trace, const std::vector<TStore
         if (used[i] || stored[i].Km <= front) continue;
         if (std::any_of(either.begin(), either.end(), [&](double km) { return std::fabs(stored[i].Km - km) <= place; }))
             continue;
-        // Past the fibre's end and the range nothing is looked for.
-        if (ends && stored[i].Km > fibre.EndKm + place && !stored[i].End()) continue;
         fail(stored[i].End() ? "an end at %.4f km that the fibre does not have"
                              : "an event at %.4f km that the fibre does not have",
              stored[i].Km);
