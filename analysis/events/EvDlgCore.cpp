@@ -168,16 +168,16 @@ double MarkerTime(const TSorData* trace, const TRefBoxCore* box, int marker) {
 // ---- refractive index ------------------------------------------------------------------------
 
 TRefractiveIndexCore::TRefractiveIndexCore(TSorData* trace, TRefBoxCore* box, TLenUnit* unit)
-    : Trace(trace), Box(box), LenUnit(unit), Time1(MarkerTime(trace, box, 1)), Time3(MarkerTime(trace, box, 3)) {
+    : Trace(trace), Box(box), LenUnit(unit) {
     for (int i = 0; i < 5; ++i) Times[i] = MarkerTime(trace, box, i);
 }
 
 std::string TRefractiveIndexCore::LeftReadout(double index) const {
-    return Distance(LenUnit, TimeToDistance(Time1, index));
+    return Distance(LenUnit, TimeToDistance(Times[1], index));
 }
 
 std::string TRefractiveIndexCore::RightReadout(double index) const {
-    return Distance(LenUnit, TimeToDistance(Time3, index));
+    return Distance(LenUnit, TimeToDistance(Times[3], index));
 }
 
 bool TRefractiveIndexCore::Apply(double index, const TTraceWindowLink& window) {
@@ -216,8 +216,6 @@ bool TRefractiveIndexCore::Apply(double index, const TTraceWindowLink& window) {
         TMarkersBox& markers = *Box->MarkersBox;
         int32_t target[5];
         for (int i = 0; i < 5; ++i) target[i] = position(Times[i], index);
-        target[1] = position(Time1, index);
-        target[3] = position(Time3, index);
         auto shown = [&markers](int i) { return i == 1 || i == 3 || markers.GetMarker(i)->GetVisible(); };
         for (int pass = 0; pass < 2; ++pass) {
             for (int i = 4; i >= 0; --i)

@@ -104,8 +104,7 @@ public:
     TSorData* Trace;
     TRefBoxCore* Box;
     TLenUnit* LenUnit;
-    double Time1 = 0.0, Time3 = 0.0;
-    double Times[5] = {0, 0, 0, 0, 0}; // markers 0 .. 4
+    double Times[5] = {0, 0, 0, 0, 0}; // the times of markers 0 .. 4 (1 and 3 those of the read-outs)
 };
 
 // The backscatter coefficient dialog: the reflectance between markers 1 and 3 (only in the

@@ -194,7 +194,7 @@ TEST(TRefractiveIndexCore, NewIndexScalesAttenuationAndKeepsMarkerTimes) {
     link.SetModified = [&calls] { calls += 10000; };
 
     TRefractiveIndexCore ri(s.get(), &panel, &unit);
-    const double t1 = ri.Time1, t3 = ri.Time3;
+    const double t1 = ri.Times[1], t3 = ri.Times[3];
     EXPECT_NEAR(s->TimeToDistance(t1), 1.0, 1e-9);
     EXPECT_EQ(ri.LeftReadout(1.468), "1.0000");
     EXPECT_EQ(ri.RightReadout(1.468 * 1.5), "2.0000");
