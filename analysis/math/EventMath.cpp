@@ -490,7 +490,18 @@ void ComputeEventReflectance(TSorData* s, TSorBlockKeyEvents1E* e) {
         LeastSquaresLine(s, e->ML[2], e->ML[3], &slope, &c0);
         base = std::max(base, slope * double(e->EPT) + c0);
     }
-    double r = EventReflectance(s, e->ML[4], p - base);
+    // A pulse shorter than two points leaves the reflection's top between them: its highest
+    // point holds only its share of the top, the light of all points around it holds the whole.
+    // That height misses nothing of the reflection's power, so no correction for what the
+    // sampling misses applies to it.
+    const double between = TopLevelBetweenPoints(s, peak);
+    double r = 0;
+    if (std::isnan(between))
+        r = EventReflectance(s, e->ML[4], p - base);
+    else if (between - base > 0)
+        r = ReflectanceFromHeight(between - base, s->GetPulseWidthAtTime(e->ML[4]), EffectiveBackscatter(s));
+    else
+        r = EffectiveBackscatter(s);
     // A threshold the trace stores belongs to the reflectances of its own coefficient; it moves
     // with them when they are computed with the typical one instead.
     const double threshold = ReflectanceThreshold(s->FxdParams) + EffectiveBackscatter(s) -
@@ -506,24 +517,54 @@ void ComputeEventReflectance(TSorData* s, TSorBlockKeyEvents1E* e) {
     e->SetER(r);
 }
 
-bool TopBetweenPoints(const TSorData* s, int32_t peak, double margin) {
+namespace {
+
+// The light of a reflection whose pulse is shorter than two points, over the points around its
+// peak (linear, 1 the top of the scale): points that sample its top, or hold their samples'
+// share of it, carry together the pulse's length of its height. Light is what stands above the
+// backscatter: before the peak the backscatter before the reflection, after it the lower of that
+// and the backscatter behind the pulse (a loss there is no light missing). False for a pulse of
+// two points or more, or where the points around the peak are not all held.
+struct TLightAround {
+    double Base = 0;  // the backscatter before the reflection
+    double Light = 0; // the light above the backscatter, in points' worth
+    double Pulse = 0; // the pulse's length in points
+};
+
+bool LightAroundPeak(const TSorData* s, int32_t peak, TLightAround* out) {
     if (!s || !s->FxdParams || peak < 0 || int64_t(peak) + 1 >= HeldPointCount(s)) return false;
     const double spacing = s->PointToTime(peak + 1) - s->PointToTime(peak);
     const double pulse = PulseTimeAt(s->FxdParams, FileTime(s, s->PointToTime(peak)));
     if (!(spacing > 0) || !(pulse > 0) || pulse >= 2 * spacing) return false;
-    // The light of the reflection over the points around its peak, above the backscatter before
-    // it: points that sample its top, or hold their samples' share of it, carry together the
-    // pulse's length of its height. A height that reaches the top of the scale tells a top that
-    // may have been cut there.
     const double p = pulse / spacing;
     const int32_t before = peak - int32_t(std::ceil(p)) - 2;
     if (before < 0) return false;
     auto linear = [s](int32_t i) { return std::pow(10.0, s->GetLevel(i) / 5); };
+    const int64_t held = HeldPointCount(s);
     const double base = linear(before);
-    const int32_t last = int32_t(std::min<int64_t>(int64_t(peak) + 2, HeldPointCount(s) - 1));
+    const int32_t behind = int32_t(std::min<int64_t>(int64_t(peak) + int32_t(std::ceil(p)) + 3, held - 1));
+    const double after = std::min(base, linear(behind));
+    const int32_t last = int32_t(std::min<int64_t>(int64_t(peak) + 2, held - 1));
     double light = 0;
-    for (int32_t i = std::max(before + 1, peak - 2); i <= last; ++i) light += std::max(linear(i) - base, 0.0);
-    return light / p >= (1 - base) * std::pow(10.0, margin / 5);
+    for (int32_t i = std::max(before + 1, peak - 2); i <= last; ++i)
+        light += std::max(linear(i) - (i <= peak ? base : after), 0.0);
+    *out = {base, light, p};
+    return true;
+}
+
+} // namespace
+
+bool TopBetweenPoints(const TSorData* s, int32_t peak, double margin) {
+    TLightAround a;
+    if (!LightAroundPeak(s, peak, &a)) return false;
+    // A height that reaches the top of the scale tells a top that may have been cut there.
+    return a.Light / a.Pulse >= (1 - a.Base) * std::pow(10.0, margin / 5);
+}
+
+double TopLevelBetweenPoints(const TSorData* s, int32_t peak) {
+    TLightAround a;
+    if (!LightAroundPeak(s, peak, &a) || !(a.Base > 0)) return std::nan("");
+    return 5 * std::log10(a.Base + a.Light / a.Pulse);
 }
 
 void ComputeLeadInAttenuation(TSorData* s, TSorBlockKeyEvents1E* e) {

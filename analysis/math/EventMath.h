@@ -101,12 +101,18 @@ bool PeakHeldAtTop(const TSorData* trace, int32_t peak);
 // the light they carry together, over the pulse's length, is its height. A height within margin
 // dB of the top of the scale tells only a bound of the reflection.
 bool TopBetweenPoints(const TSorData* trace, int32_t peak, double margin);
+// The level of the top of that reflection that the light of the points around its peak tells
+// (dB, 0 the top of the scale); NaN for a pulse of two points or more.
+double TopLevelBetweenPoints(const TSorData* trace, int32_t peak);
 
 // One key event.
 void RefineEventPosition(TSorData* trace, TSorBlockKeyEvents1E* event); // EPT, ML[2]
 // EC[0], ER and ML[4] when 0: the height of the peak at ML[4] over the backscatter before the
-// event (the line of its lead-in section at EPT, or the level at ML[1] without one); '2' for a
-// peak at the top of the scale or held at the top of the receiver's range.
+// event (the line of its lead-in section at EPT, or the level at ML[1] without one), for a pulse
+// shorter than two points the height the light around the peak tells (whole: not corrected for
+// what the sampling misses); '2'
+// for a peak at the top of the scale or held at the top of the receiver's range, or a top
+// between the points that reaches the top of the scale.
 void ComputeEventReflectance(TSorData* trace, TSorBlockKeyEvents1E* event);
 // ACI; an event without any marker (revision 1.0) fits the fibre between the event before it and
 // itself instead, and keeps its ACI when that is too short.

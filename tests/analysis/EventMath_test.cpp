@@ -478,6 +478,35 @@ TEST(EventReflectance, TopHeldLongerThanThePulseIsSaturated) {
     EXPECT_EQ(e->EC.c_str()[0], '1');
 }
 
+// A pulse shorter than two points leaves the reflection's top between them: each point holds its
+// sample's share of the light, the highest only part of the top. The light of the points around
+// the peak, over the pulse's length in points, is the whole height, whichever way the top falls
+// on the points; a loss behind the reflection takes nothing from it.
+TEST(EventReflectance, TopBetweenPointsFromTheirLight) {
+    const double spacing = 40; // time units (8 ns) between points; the pulse is 10 ns, 1.25 points
+    const double p = 50 / spacing;
+    const double base = std::pow(10.0, -20.0 / 5), excess = 40 * base; // a top 8 dB above the fibre
+    const double height = 5 * std::log10(1 + excess / base);
+    for (const double share : {1.0, 0.6, 0.5}) {
+        for (const double loss : {0.0, 0.5}) {
+            TTraceBuilder b;
+            b.Segment(1000, spacing, 10).Flat(1000, -20).Step(501, loss);
+            b.Level(500, 5 * std::log10(base + share * excess * p));
+            if (share < 1) b.Level(501, 5 * std::log10(base * std::pow(10.0, -loss / 5) + (1 - share) * excess * p));
+            auto s = b.Build();
+            s->FxdParams->SetReflectanceThreshold(-90);
+            auto* e = AddKeyEvent(s.get(), 498 * 40, "1F9999", {100 * 40, 498 * 40, 520 * 40, 900 * 40, 0});
+            ComputeEventReflectance(s.get(), e);
+            EXPECT_EQ(MarkerPoint(s.get(), e->ML[4]), 500);
+            EXPECT_NEAR(e->GetReflectance(),
+                        ReflectanceFromHeight(height, s->GetPulseWidthAtTime(e->ML[4]), EffectiveBackscatter(s.get())),
+                        0.05)
+                << share << " of the light in the highest point, loss " << loss;
+            EXPECT_EQ(e->EC.c_str()[0], '1') << share;
+        }
+    }
+}
+
 // A gain lifts the backscatter behind the event: what the trace gains is no reflection, and a
 // reflection on a gain stands above the backscatter after it.
 TEST(EventReflectance, GainIsNoReflection) {

@@ -1,10 +1,10 @@
 // The events a measured trace stores, held against the fibre the simulator was given: each of the
 // fibre's events the trace reaches is stored once near its place, coded reflective when its
 // reflection stands clear of the reflectance threshold, with its loss and its reflectance (for a
-// reflection that reached the top of the scale, code '2', a bound below the fibre's; one shorter
-// than two points stored as a value lies below the fibre's by no more than the points lose of
-// it); the fibre's
-// end is the one end event; nothing else is stored past the launch, and no reflectance is
+// reflection that reached the top of the scale, code '2', a bound below the fibre's; one whose
+// top lies between the points, stored as a value, is held to the same tolerance as any other
+// value: a top the points cannot show is stored as a bound); the fibre's end is the one end
+// event; nothing else is stored past the launch, and no reflectance is
 // positive. The deviations found are kept for the figures of each kind of row.
 #pragma once
 
@@ -31,7 +31,7 @@ struct TEventTolerance {
 
 // The largest deviations of stored events from the fibre.
 struct TEventDeviation {
-    // BoundDb: how far a bound (a saturated or unsampled top) lies below the fibre's reflectance.
+    // BoundDb: how far a bound (a top at the top of the scale) lies below the fibre's reflectance.
     double PlaceM = 0, LossDb = 0, ReflectanceDb = 0, BoundDb = 0;
     int Events = 0; // events compared
     void Add(const TEventDeviation& d) {
@@ -45,7 +45,7 @@ struct TEventDeviation {
         char line[200];
         std::snprintf(line, sizeof line,
                       "%d events: place within %.1f m, loss within %.3f dB, reflectance within %.2f dB, "
-                      "bounds of saturated or unsampled tops %.2f dB below the truth at most",
+                      "bounds of tops at the top of the scale %.2f dB below the truth at most",
                       Events, PlaceM, LossDb, ReflectanceDb, BoundDb);
         return line;
     }
@@ -70,10 +70,6 @@ inline std::string EventFailures(const TSorData& trace, const std::vector<TStore
     const double lastKm = trace.PointToDistance(n - 1);
     const double pulseKm = pulseNs * 0.299792458 / (2 * fibre.GroupIndex) / 1000;
     const double place = tol.Points * spacing + tol.Metres / 1000 + tol.PulseShare * pulseKm;
-    // A pulse shorter than two points leaves its reflection's top between the points, each of
-    // which holds the mean light of its sample: the height the points show, and any reflectance
-    // from it, is a bound below the fibre's.
-    const bool sampledTop = pulseKm >= 1.9 * spacing;
     const double front = tol.FrontPulses * pulseKm + place;
     const double threshold = trace.FxdParams->GetReflectanceThreshold();
     const bool ends = !std::isnan(fibre.EndKm) && fibre.EndKm + 2 * pulseKm < lastKm;
@@ -126,16 +122,6 @@ inline std::string EventFailures(const TSorData& trace, const std::vector<TStore
                 if (d > tol.ReflectanceDb)
                     fail("the reflection at %.4f km (saturated) stores %.2f dB, above the fibre's %.2f dB", w.Km,
                          s.Reflectance, w.Reflectance);
-            } else if (!sampledTop) {
-                // A value, not a bound: the highest point holds at least half the pulse's share
-                // of its sample, so the value is low by no more than that share.
-                const double lost = 10 * std::log10(2 * spacing / pulseKm);
-                dev.BoundDb = std::max(dev.BoundDb, -d);
-                if (d > tol.ReflectanceDb || d < -(tol.ReflectanceDb + lost))
-                    fail(
-                        "the reflection at %.4f km (shorter than its samples) stores the value %.2f dB, the fibre's is "
-                        "%.2f dB: a top the points cannot show is stored as a bound",
-                        w.Km, s.Reflectance, w.Reflectance);
             } else {
                 dev.ReflectanceDb = std::max(dev.ReflectanceDb, std::fabs(d));
                 if (std::fabs(d) > tol.ReflectanceDb)

@@ -530,6 +530,34 @@ std::vector<TRow> HiddenTopRows() {
     };
 }
 
+// Reflections whose pulse is shorter than two points, below the top of the scale: 20 ns at 2.5 to
+// 20 m points, 50 ns at 10 and 20 m, 100 and 300 ns at 20 m (10 km). The top lies between the
+// points, whose light together holds it: each is stored with the fibre's reflectance, as a
+// value (a top at the scale's top, a bound). And connectors of -58 and -60 dB at 20 ns and 1.3
+// and 2.5 m points (20 km), with the reflectance threshold the program ships (-60 dB): the one
+// of -58 dB is stored reflective.
+std::vector<TRow> TopBetweenPointsRows() {
+    const TSynthDescription connectors = FibreOfKeys(
+        "level=-16 att=0.35 event=1.5,0.3,-55 event=3,0.3,-45 event=4.5,0.3,-40 end=6,-30");
+    struct {
+        int cycle, pulse;
+    } choices[] = {{1, 0}, {2, 0}, {3, 0}, {4, 0}, {3, 1}, {4, 1}, {4, 2}, {4, 3}};
+    std::vector<TRow> rows;
+    for (const auto& c : choices)
+        rows.push_back(At(Row("connectors of -55 .. -40 dB, pulse " + std::to_string(c.pulse) + " at resolution " +
+                                  std::to_string(c.cycle),
+                              connectors),
+                          2, c.cycle, c.pulse));
+    for (int cycle : {0, 1}) {
+        TRow row = At(Row("connectors of -58 and -60 dB, 20 ns at resolution " + std::to_string(cycle),
+                          FibreOfKeys("level=-16 att=0.35 event=2,0.3,-58 event=4,0.3,-60 end=9,-20")),
+                      3, cycle, 0);
+        row.Tolerance.ThresholdDb = 1.5;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 // A fibre ending in the noise window with little noise: the zero and the noise floor from the dark
 // samples behind its end, at every short pulse and both lasers.
 std::vector<TRow> DarkEndRows() {
@@ -596,5 +624,6 @@ TEST_F(MeasureTable, ClosePairs) { Measure(ClosePairRows()); }
 TEST_F(MeasureTable, Gainers) { Measure(GainerRows()); }
 TEST_F(MeasureTable, SplicesAtTheLossThreshold) { Measure(ThresholdRows()); }
 TEST_F(MeasureTable, TopsThePointsDoNotShow) { Measure(HiddenTopRows()); }
+TEST_F(MeasureTable, TopsBetweenThePoints) { Measure(TopBetweenPointsRows()); }
 TEST_F(MeasureTable, NoiseFloorBehindAnEndInTheWindow) { Measure(DarkEndRows()); }
 TEST_F(MeasureTable, FarEdgesOfTheRun) { Measure(FarEdgeRows()); }
