@@ -484,7 +484,9 @@ std::vector<TRow> WeakReflectionRows() {
 }
 
 // Two connectors of -45 dB and 0.5 dB each, 50, 100 and 200 m apart, at 5 m points and 100 ns
-// (a pulse of 10 m).
+// (a pulse of 10 m), and 30 m apart at 1.3 m points with pulses of 20 and 50 ns, where the
+// receiver's tail from the first reaches almost to the second; a splice of 0.3 dB 100 m behind a
+// connector of -35 dB at 5 m points and 100 ns. Each event with its own loss, within 0.05 dB.
 std::vector<TRow> ClosePairRows() {
     std::vector<TRow> rows;
     for (double apart : {0.05, 0.1, 0.2}) {
@@ -494,6 +496,19 @@ std::vector<TRow> ClosePairRows() {
         if (apart < 0.2) row.Unfitted = {10, 10 + apart};
         rows.push_back(At(row, 4, 2));
     }
+    for (int pulse : {0, 1}) {
+        TRow row = At(Row("connectors 30 m apart at 1.3 m points, pulse " + std::to_string(pulse),
+                          FibreOfKeys("att=0.2 event=5,0.3 event=10,0.5,-45 event=10.03,0.5,-45 end=14,-20")),
+                      3, 0, pulse);
+        row.Unfitted = {10, 10.03};
+        rows.push_back(row);
+    }
+    TRow splice = At(Row("splice 100 m behind a connector of -35 dB",
+                         FibreWith({{5, 0.3, kNone, kNone}, {10, 0.5, -35, kNone}, {10.1, 0.3, kNone, kNone}})),
+                     4, 2);
+    splice.Unfitted = {10, 10.1};
+    rows.push_back(splice);
+    for (TRow& row : rows) row.Tolerance.LossDb = 0.05;
     return rows;
 }
 
