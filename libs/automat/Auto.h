@@ -287,6 +287,12 @@ public:
     // within a window behind that (which the look at the section would see without fibre before
     // it), where the trace has come back to the backscatter after the event.
     int64_t ResolvedStart(int64_t pos, int64_t start, double slope) const;
+    // A short section between close events (next, behind the section before) whose points
+    // still fall on the receiver's tail from the reflection before it, beyond the scatter of the
+    // fibre's points before that event, with too few settled points behind the tail to read a
+    // slope from: its point that the line after the event is to be read at (the last but one,
+    // clear of the rise of the event that ends it); -1 for any other section.
+    int64_t SettledPointOnTail(const TAutoSection& before, const TAutoSection& next) const;
     // Where the backscatter goes on behind an event at pos that the trace falls past at e: the
     // first point after the event from which the trace is fibre again, clear of the noise, for
     // three pulses, falling at the fibre's slope (dB per point) within the noise of its points;

@@ -75,6 +75,9 @@
     /* A short section between close events takes the median line of its points. */                  \
     RULE(MedianLine, true)                                                                           \
     /* Key events */                                                                                 \
+    /* A short section between close events that falls on a receiver's tail up to the next */        \
+    /* event is read flat at a settled point: the loss before it there, no slope of its own. */      \
+    RULE(FlatShortTail, true)                                                                        \
     /* A reflection held at the top of the receiver's range is saturated, and a saturated last */    \
     /* event is the fibre end. */                                                                    \
     RULE(SaturatedEnd, true)                                                                         \

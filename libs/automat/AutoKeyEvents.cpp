@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "analysis/math/EventMath.h"
 #include "libs/automat/Auto.h"
@@ -46,6 +47,33 @@ void TAuto::SetEventReflectance(TSorBlockKeyEvents1E* ev, double peak, double ba
         ev->EC = "2";
     else
         ev->EC = "1";
+}
+
+int64_t TAuto::SettledPointOnTail(const TAutoSection& before, const TAutoSection& next) const {
+    const int64_t a = std::max<int64_t>(PointOf(next.StartDist), 0);
+    const int64_t b = std::min<int64_t>(PointOf(next.EndDist), int64_t(PointCount) - 1);
+    if (b - a < 3 || b - a >= 2 * int64_t(Window)) return -1;
+    // The scatter of single points about the fibre before the event, from the spread of their
+    // second differences (which hold six times a point's variance), clear of the event's fall.
+    const int64_t e = PointOf(before.EndDist) - std::max<int64_t>(PulsePoints, 1);
+    const int64_t f = std::max<int64_t>({PointOf(before.StartDist), e - 4 * int64_t(Window), 0});
+    if (e - f < 8) return -1;
+    std::vector<double> d;
+    for (int64_t k = f; k + 2 <= e; ++k) d.push_back(Level(k) - 2 * Level(k + 1) + Level(k + 2));
+    auto median = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const double centre = median(d);
+    for (double& v : d) v = std::fabs(v - centre);
+    const double scatter = 1.4826 * median(d) / std::sqrt(6.0);
+    // The receiver's tail: points that fall to the next by more than the fibre and the scatter.
+    const double x = FiberAtt * (Dist(a + 1) - Dist(a)) + 3 * scatter + 0.002;
+    int64_t settled = a;
+    while (settled < b && Level(settled) - Level(settled + 1) > x) ++settled;
+    // No tail, or settled points enough to fit.
+    if (settled == a || b - settled >= 8) return -1;
+    return b - 1;
 }
 
 void TAuto::BuildKeyEvents(int rebuild) {
@@ -107,7 +135,8 @@ void TAuto::BuildKeyEvents(int rebuild) {
         ev->SetEL(s.Loss);
         ev->ML[4] = timeOf(s.PeakDist);
         if (!last) {
-            const TAutoSection& next = *Items.GetItem(i + 1);
+            TAutoSection& next = *Items.GetItem(i + 1);
+            const int64_t flat = Rules.FlatShortTail ? SettledPointOnTail(s, next) : -1;
             SetEventReflectance(ev, s.PeakLevel, s.EndLevel, nullptr, PeakPoint(s.PeakDist));
             if (Rules.LastFibrePoint && ev->EC.c_str()[0] != '0') {
                 // A reflection lies at the last point of fibre before its rise: a point that has
@@ -121,6 +150,13 @@ void TAuto::BuildKeyEvents(int rebuild) {
             ev->EC += "F9999";
             ev->ML[2] = timeOf(next.StartDist);
             ev->ML[3] = timeOf(next.EndDist);
+            if (flat >= 0) {
+                // The line after the event is read flat at one settled point (its fall along
+                // the short stretch is less than its points show), and the section gives the
+                // next event no slope of its own: it starts at its end.
+                ev->ML[2] = ev->ML[3] = TimeField(Time(flat));
+                next.StartDist = next.EndDist;
+            }
         } else {
             SetEventReflectance(ev, EndPeak, EndLevel, nullptr, PeakPoint(s.PeakDist));
             // Out of range only when the trace does not show the end: a loss short of the end

@@ -3,8 +3,8 @@
 // resolution, every pulse, averaged and fast runs, both lasers (each with its wavelength's fibre),
 // gain passes and the interleaved reads of double point density; and the fibres that test the
 // events: reflections and ends that reach the top of the scale, a fibre end in the last tenth of
-// the range, pulses of three points or fewer, close pairs, gainers and splices at the loss
-// threshold.
+// the range, pulses of three points or fewer, close pairs, gainers, splices at the loss
+// threshold and splices with a weak reflection at long pulses.
 //
 // Each trace is read back from its file and held against the fibre by its data points: section
 // slopes within 0.01 dB/km, events within a point with their losses within 0.05 dB and the
@@ -75,6 +75,9 @@ struct TRow {
     // against them.
     std::vector<double> Unfitted;
     TEventTolerance Tolerance;
+    // Slopes of the sections the points show (dB/km); a section of 100 m between close events
+    // shows the noise of its points in its slope.
+    double SlopeDbKm = 0.01;
     // Events of the fibre that must not be stored (below the loss threshold), and those that may
     // or may not be (at it): by their distance.
     std::vector<double> Below, Either;
@@ -187,7 +190,8 @@ void MeasureRow(TKorvane& k, TProgramEnd& program, const TRow& row, TPointDeviat
     });
     // The receiver lags the light by its time constant.
     const double lag = bench.measure->ReceiverNs() / (run.Trace->FxdParams->GetSampleTime(0) * 0.2);
-    EXPECT_EQ(m.Failures(0.01, 0.05, ReflectanceTolerance(run.Set), PlaceTolerance(run.Set) + lag), "") << m.Text();
+    EXPECT_EQ(m.Failures(row.SlopeDbKm, 0.05, ReflectanceTolerance(run.Set), PlaceTolerance(run.Set) + lag), "")
+        << m.Text();
     points->Add(m);
     // A reflection the points sample (a pulse of two points or more) shows its peak: its
     // reflectance is held against the fibre's, or, at the top of the scale, its bound.
@@ -400,6 +404,14 @@ TSynthDescription FibreWith(std::vector<TSynthEvent> events, double endKm = 20) 
 
 constexpr double kNone = TSynthEvent::kNone;
 
+// A fibre in the simulator's keys (instsim --fibre), over sorsynth's defaults.
+TSynthDescription FibreOfKeys(const char* keys) {
+    TSynthDescription d;
+    std::string error;
+    if (!ParseSynthDescription(keys, d, &error)) ADD_FAILURE() << keys << ": " << error;
+    return d;
+}
+
 // Reflections and ends that reach the top of the scale: the test fibre's end (-14 dB) and
 // connectors of -20, -25 and -30 dB, at 5 m points with pulses of 100 and 300 ns. Each is stored
 // saturated ('2', its reflectance a bound below the fibre's) or, below the top, with its
@@ -472,7 +484,9 @@ std::vector<TRow> WeakReflectionRows() {
 }
 
 // Two connectors of -45 dB and 0.5 dB each, 50, 100 and 200 m apart, at 5 m points and 100 ns
-// (a pulse of 10 m).
+// (a pulse of 10 m), and 30 m apart at 1.3 m points with pulses of 20 and 50 ns, where the
+// receiver's tail from the first reaches almost to the second; a splice of 0.3 dB 100 m behind a
+// connector of -35 dB at 5 m points and 100 ns. Each event with its own loss, within 0.05 dB.
 std::vector<TRow> ClosePairRows() {
     std::vector<TRow> rows;
     for (double apart : {0.05, 0.1, 0.2}) {
@@ -482,18 +496,70 @@ std::vector<TRow> ClosePairRows() {
         if (apart < 0.2) row.Unfitted = {10, 10 + apart};
         rows.push_back(At(row, 4, 2));
     }
+    for (int pulse : {0, 1}) {
+        TRow row = At(Row("connectors 30 m apart at 1.3 m points, pulse " + std::to_string(pulse),
+                          FibreOfKeys("att=0.2 event=5,0.3 event=10,0.5,-45 event=10.03,0.5,-45 end=14,-20")),
+                      3, 0, pulse);
+        row.Unfitted = {10, 10.03};
+        rows.push_back(row);
+    }
+    TRow splice = At(Row("splice 100 m behind a connector of -35 dB",
+                         FibreWith({{5, 0.3, kNone, kNone}, {10, 0.5, -35, kNone}, {10.1, 0.3, kNone, kNone}})),
+                     4, 2);
+    splice.Unfitted = {10, 10.1};
+    rows.push_back(splice);
+    for (TRow& row : rows) row.Tolerance.LossDb = 0.05;
     return rows;
 }
 
 // Gainers: splices that show a gain of 0.3 and 0.5 dB (a fibre of higher backscatter after
 // them), stored with their negative losses and without a reflection; one of 0.2 dB, at the loss
-// threshold, may be stored or not.
+// threshold, may be stored or not. A clean gain of 0.5 dB at 1 us, and gains of 0.3 dB 150 and
+// 200 m behind connectors at 50 ns: gains, not reflections.
 std::vector<TRow> GainerRows() {
     TRow row = Row("gainers of 0.2, 0.3 and 0.5 dB",
                    FibreWith({{4, -0.2, kNone, kNone}, {9, -0.3, kNone, kNone}, {14, -0.5, kNone, kNone}}));
     row.Choice.Range = 4;
     row.Either = {4};
-    return {row};
+    std::vector<TRow> rows = {row};
+    rows.push_back(
+        At(Row("gainer of 0.5 dB at 1 us", FibreOfKeys("level=-26 att=0.2 event=8,-0.5 end=26,-20")), 4, 2, 4));
+    rows.back().Unfitted = {8};
+    for (double behind : {0.15, 0.2}) {
+        TRow gains = At(Row("gainers of 0.3 dB " + std::to_string(int(behind * 1000)) + " m behind connectors, 50 ns",
+                            FibreWith({{5, 0.5, -45, kNone},
+                                       {5 + behind, -0.3, kNone, kNone},
+                                       {10, 0.5, -50, kNone},
+                                       {10 + behind, -0.3, kNone, kNone}})),
+                        4, 2, 1);
+        gains.Unfitted = {5, 5 + behind, 10, 10 + behind};
+        gains.SlopeDbKm = 0.05;
+        rows.push_back(gains);
+    }
+    return rows;
+}
+
+// Splices with a weak reflection, of -62 and -58 dB (either side of the reflectance threshold),
+// every 4 km of a quiet 26 km fibre at 5 m points with pulses of 1 and 3 us: each stored with its
+// loss. The fibre is dim enough that the long pulses keep the receiver below the top of its scale
+// (at sorsynth's default level, 3 us holds it there for the first 11 km, where no event shows).
+std::vector<TRow> LongPulseSpliceRows() {
+    std::vector<TRow> rows;
+    for (const auto& [pulse, reflectance] : {std::pair{4, -62}, {5, -62}, {5, -58}}) {
+        std::string keys = "level=-26 att=0.2";
+        for (int km = 4; km <= 20; km += 4)
+            keys += " event=" + std::to_string(km) + ",0.3," + std::to_string(reflectance);
+        keys += " end=26,-20";
+        TRow row = At(
+            Row("splices with reflections of " + std::to_string(reflectance) + " dB, pulse " + std::to_string(pulse),
+                FibreOfKeys(keys.c_str())),
+            4, 2, pulse);
+        // The points place a weak reflection that a loss follows inside a long pulse by its
+        // fall: only the stored events are held against these.
+        row.Unfitted = {4, 8, 12, 16, 20};
+        rows.push_back(row);
+    }
+    return rows;
 }
 
 // Splices at the loss threshold (0.2 dB): one of 0.1 dB is not stored, one of 0.2 dB may be, one
@@ -506,14 +572,6 @@ std::vector<TRow> ThresholdRows() {
     row.Below = {4};
     row.Either = {8};
     return {row};
-}
-
-// A fibre in the simulator's keys (instsim --fibre), over sorsynth's defaults.
-TSynthDescription FibreOfKeys(const char* keys) {
-    TSynthDescription d;
-    std::string error;
-    if (!ParseSynthDescription(keys, d, &error)) ADD_FAILURE() << keys << ": " << error;
-    return d;
 }
 
 // Tops the stored points cannot show as they were: reflections at the top of the scale with
@@ -622,6 +680,7 @@ TEST_F(MeasureTable, PulsesOfThreePointsOrFewer) { Measure(ShortPulseRows()); }
 TEST_F(MeasureTable, WeakReflections) { Measure(WeakReflectionRows()); }
 TEST_F(MeasureTable, ClosePairs) { Measure(ClosePairRows()); }
 TEST_F(MeasureTable, Gainers) { Measure(GainerRows()); }
+TEST_F(MeasureTable, WeakReflectionSplicesAtLongPulses) { Measure(LongPulseSpliceRows()); }
 TEST_F(MeasureTable, SplicesAtTheLossThreshold) { Measure(ThresholdRows()); }
 TEST_F(MeasureTable, TopsThePointsDoNotShow) { Measure(HiddenTopRows()); }
 TEST_F(MeasureTable, TopsBetweenThePoints) { Measure(TopBetweenPointsRows()); }
