@@ -329,6 +329,10 @@ public:
     // windows of the search have room for it, seen with the shortest window the noise at its
     // level allows: 1 with its start (pos) and size (step), else 0.
     int SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) const;
+    // A loss step in the last section (a to the fibre end at b) closer to the end than the
+    // search's windows reach, whose fall the end cuts short: 1 with its start (pos) and its loss
+    // fitted to that fall, else 0.
+    int SearchBeforeEnd(int64_t a, int64_t b, int64_t& pos, double& loss) const;
     void BestFitNoise(int64_t a, int64_t n, int64_t lo, double& noise, double& slope) const;
     // From i (before lim): the first point from which the trace over w points falls by no more
     // than 1.2 times slope (dB per point) plus noise: where a tail has flattened into fibre.

@@ -25,6 +25,9 @@
     RULE(PeakSkipOnly, true)                                                                         \
     /* The second look keeps a step it found while its longer windows would take it in. */           \
     RULE(KeepFoundStep, true)                                                                        \
+    /* A loss less than a pulse or two before the fibre end, whose fall the end cuts short, is */    \
+    /* fitted as the start of that fall on the fibre's line. */                                      \
+    RULE(StepBeforeEnd, true)                                                                        \
     /* A section that begins on a tail that falls faster than the fibre behind it takes its noise */ \
     /* and slope where the trace is straight. */                                                     \
     RULE(FasterFall, true)                                                                           \

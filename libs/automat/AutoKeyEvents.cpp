@@ -157,7 +157,13 @@ void TAuto::BuildKeyEvents(int rebuild) {
                 ev->ML[2] = ev->ML[3] = TimeField(Time(flat));
                 next.StartDist = next.EndDist;
             }
+            // Behind a loss whose fall the fibre end cuts short, the trace nowhere reaches the
+            // fibre's line after it: its lowest point, the last before the end, stands for it.
+            if (next.FallOnly) ev->ML[2] = ev->ML[3];
         } else {
+            // Nothing but the fall of the event before lies between it and the end: no fibre to
+            // take the attenuation before the end from.
+            if (s.FallOnly) ev->ML[0] = ev->ML[1];
             SetEventReflectance(ev, EndPeak, EndLevel, nullptr, PeakPoint(s.PeakDist));
             // Out of range only when the trace does not show the end: a loss short of the end
             // threshold, and no reflection that took the receiver to the top of its range (an

@@ -12,6 +12,10 @@ struct TAutoSection {
     double PeakLevel = 0;  // highest level (dB) in the window after EndDist
     double PeakDist = 0;   // km of that highest point
     bool Lines = false;    // the event at EndDist was found by two lines of one slope over long fibre
+    // The section holds nothing but the fall of the event before it, which the fibre end cuts
+    // short (an event less than a pulse before the end): its line is the one of the fibre before
+    // that event, lowered by the event's loss, not a fit to its points.
+    bool FallOnly = false;
 
     // dB/km, positive for a falling trace; 0 for a section of no length.
     double Slope() const { return EndDist == StartDist ? 0.0 : (StartLevel - EndLevel) / (EndDist - StartDist); }

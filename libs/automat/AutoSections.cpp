@@ -23,7 +23,7 @@ void TAuto::RecheckSections() {
             Items.Insert(new TAutoSection(found), i);
             ++i;
         }
-        FitSectionLine(*item);
+        if (!item->FallOnly) FitSectionLine(*item);
         ++i;
     }
     // A step lower than the search's windows see, between two stretches of fibre long enough to
@@ -170,6 +170,7 @@ TAutoSection TAuto::EventSection(const TAutoSection& s, int64_t pos, double loss
 }
 
 char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s) {
+    if (s.FallOnly) return '_';
     int64_t a = PointOf(s.StartDist);
     const int64_t b = PointOf(s.EndDist);
     if (b - a < TH.MinPin) return '_';
@@ -203,6 +204,21 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s) {
     }
     // An event must lie inside the section, or the section would not get shorter.
     if (k == 0 || pos <= a || pos >= b) {
+        // In the last section, a loss closer to the fibre end than the search's windows reach:
+        // the rest of the section is its fall, which the end cuts short, and its line the
+        // fibre's before the loss, lowered by it.
+        double loss = 0;
+        const bool last = &s == Items.GetItem(Items.GetCount() - 1);
+        if (Rules.StepBeforeEnd && last && SearchBeforeEnd(a, b, pos, loss)) {
+            found = EventSection(s, pos, loss, false);
+            SetPeak(pos, b - 1 - pos, found); // the end's rise is none of its peak
+            const double slope = std::max(found.Slope(), 0.0);
+            s.StartDist = Dist(pos + 1);
+            s.StartLevel = found.EndLevel - loss - slope * (s.StartDist - found.EndDist);
+            s.EndLevel = s.StartLevel - slope * s.Length();
+            s.FallOnly = true;
+            return 'R';
+        }
         FitSectionLine(s);
         return '_';
     }
@@ -318,6 +334,124 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) c
     if (best < TH.THLoss + 2 * FibreVariation(at, n, PP, 12 * std::max(n, PP), a, b)) return 0;
     pos = at;
     step = best;
+    return 1;
+}
+
+int TAuto::SearchBeforeEnd(int64_t a, int64_t b, int64_t& pos, double& loss) const {
+    // A loss lowers the trace over one pulse as the pulse slides across it; less than a pulse or
+    // two before the end, the end's rise or fall cuts that ramp short, and the search's windows,
+    // which need a pulse and two windows behind a step, do not reach it. Here the trace from the
+    // fibre before it up to the end is fitted with a line and, below it from point p on, a fall
+    // that grows evenly over one pulse to the loss. The p that fits best is the step when its
+    // loss stands out of the scatter of the points about the fit.
+    const int64_t PP = std::max<int64_t>(PulsePoints, 1);
+    const int64_t fibre = std::max<int64_t>({2 * int64_t(Window), 4 * PP, 12});
+    const int64_t fibreMin = std::max<int64_t>({int64_t(Window), 2 * PP, 12});
+    const int64_t ramp = std::max<int64_t>(4, PP / 4); // the fall's points up to the end, at least
+    if (a < 0 || b >= int64_t(PointCount) || b - a < fibreMin + ramp) return 0;
+    const double spacing = Time(b) - Time(b - 1);
+    const double P = spacing > 0 ? View().PulseTimeAt(Time(b)) / spacing : 0.0; // the pulse in points
+    if (!(P >= 2)) return 0;
+    const int64_t first = std::max(a + fibreMin, b - int64_t(Window) - 2 * PP);
+    // The end's own fall lies behind b: every point looked at is still well above the noise.
+    const int64_t lo0 = std::max(a, first - fibre);
+    if (MinInWindow(first, b - first) - NoiseFloor < TH.NoiseMargin + TH.THEnd) return 0;
+
+    // Running sums over the points from lo0 to b of u, u u, y, u y and y y, u := k - b and
+    // y := L(k) - L(b): every sum the fit needs over any run of points. The sums of u and u u
+    // are whole numbers, exact in double.
+    const auto count = size_t(b - lo0 + 1);
+    std::vector<double> su(count + 1), suu(count + 1), sy(count + 1), suy(count + 1), syy(count + 1);
+    const double base = Level(b);
+    for (size_t j = 0; j < count; ++j) {
+        const double u = double(lo0 + int64_t(j) - b), y = Level(lo0 + int64_t(j)) - base;
+        su[j + 1] = su[j] + u;
+        suu[j + 1] = suu[j] + u * u;
+        sy[j + 1] = sy[j] + y;
+        suy[j + 1] = suy[j] + u * y;
+        syy[j + 1] = syy[j] + y * y;
+    }
+    struct TRun {
+        long double n = 0, u = 0, uu = 0, y = 0, uy = 0, yy = 0;
+    };
+    auto run = [&](int64_t i, int64_t j) { // the points i to j
+        TRun r;
+        if (j < i) return r;
+        const auto x = size_t(i - lo0), z = size_t(j - lo0 + 1);
+        r.n = (long double)(j - i + 1);
+        r.u = (long double)su[z] - su[x];
+        r.uu = (long double)suu[z] - suu[x];
+        r.y = (long double)sy[z] - sy[x];
+        r.uy = (long double)suy[z] - suy[x];
+        r.yy = (long double)syy[z] - syy[x];
+        return r;
+    };
+    auto det3 = [](const long double M[3][3]) {
+        return M[0][0] * (M[1][1] * M[2][2] - M[1][2] * M[2][1]) - M[0][1] * (M[1][0] * M[2][2] - M[1][2] * M[2][0]) +
+               M[0][2] * (M[1][0] * M[2][1] - M[1][1] * M[2][0]);
+    };
+    struct TFit {
+        int64_t p = -1;
+        long double rss = 0, loss = 0, se = 0;
+    } best;
+    // Every start is fitted over the same points, so that their scatters compare.
+    const TRun all = run(lo0, b);
+    for (int64_t p = first; p <= b - ramp; ++p) {
+        // level = c + beta u - loss r, r rising from 0 at p evenly to 1 a pulse later.
+        const int64_t q = std::min(b, p + int64_t(std::floor(P)));
+        const TRun fall = run(p + 1, q), after = run(q + 1, b);
+        const long double up = (long double)(p - b), iP = 1.0L / (long double)P;
+        // The sums with r: over the fall r = (u - up) / P, after it r = 1.
+        const long double sr = (fall.u - up * fall.n) * iP + after.n;
+        const long double sur = (fall.uu - up * fall.u) * iP + after.u;
+        const long double srr = (fall.uu - 2 * up * fall.u + up * up * fall.n) * iP * iP + after.n;
+        const long double sry = (fall.uy - up * fall.y) * iP + after.y;
+        const long double S[3][3] = {{all.n, all.u, -sr}, {all.u, all.uu, -sur}, {-sr, -sur, srr}};
+        const long double T[3] = {all.y, all.uy, -sry};
+        const long double d = det3(S);
+        if (!(std::fabs(d) > 0)) continue;
+        long double coef[3];
+        for (int c = 0; c < 3; ++c) {
+            long double M[3][3];
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) M[i][j] = j == c ? T[i] : S[i][j];
+            coef[c] = det3(M) / d;
+        }
+        const long double rss = std::max(all.yy - coef[0] * T[0] - coef[1] * T[1] - coef[2] * T[2], 0.0L);
+        // The loss's deviation: the scatter about the fit times the inverse's diagonal.
+        const long double inv = (S[0][0] * S[1][1] - S[0][1] * S[1][0]) / d;
+        const long double se = std::sqrt(std::max(rss / (all.n - 3) * inv, 0.0L));
+        if (best.p < 0 || rss < best.rss) best = {p, rss, coef[2], se};
+    }
+    // A fall past the end threshold is the end's own.
+    if (best.p < 0 || !(best.loss >= TH.THLoss) || !(best.loss < TH.THEnd) || !(best.loss >= 6 * best.se)) return 0;
+    // Scatter about a fit counts each point as if alone; the points of a receiver that smooths
+    // them wander together, and the fibre's own level wanders too. The fall the trace shows at
+    // the end, from a mean over m points before the start to a mean over the last m points,
+    // stands out of the same difference taken all along the fibre before it by three and a half
+    // of its deviations (the best of many starts was taken).
+    const int64_t m = std::max<int64_t>(2, std::min<int64_t>((b - best.p) / 2, PP));
+    const int64_t gap = b - m + 1 - best.p;
+    const int64_t from = std::max(a, best.p - 12 * (2 * m + gap));
+    std::vector<double> sum(size_t(best.p - from + 1));
+    for (size_t j = 1; j < sum.size(); ++j) sum[j] = sum[j - 1] + Level(from + int64_t(j) - 1);
+    double n = 0, s1 = 0, s2 = 0;
+    for (int64_t k = from; k + 2 * m + gap <= best.p; ++k) {
+        const auto i = size_t(k - from);
+        const double d = (sum[i + size_t(m)] - sum[i] - sum[i + size_t(2 * m + gap)] + sum[i + size_t(m + gap)]) /
+                         double(m);
+        n += 1;
+        s1 += d;
+        s2 += d * d;
+    }
+    if (n < double(m)) return 0;
+    const double centre = s1 / n, spread = std::sqrt(std::max(s2 / n - centre * centre, 0.0));
+    double last = 0;
+    for (int64_t k = b - m + 1; k <= b; ++k) last += Level(k);
+    const double shown = (sum.back() - sum[sum.size() - 1 - size_t(m)] - last) / double(m) - centre;
+    if (!(shown >= 3.5 * spread)) return 0;
+    pos = best.p;
+    loss = double(best.loss);
     return 1;
 }
 
@@ -622,6 +756,7 @@ void TAuto::PruneEvents(double lossThreshold, double gainThreshold) {
                            (slopeSeen && sA > MaxSlope && r < TH.THRef);
         if (merge) {
             if (sA < MaxSlope) {
+                B.FallOnly = false;
                 B.StartDist = A.StartDist;
                 FitSectionLine(B);
             }

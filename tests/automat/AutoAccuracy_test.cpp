@@ -198,6 +198,46 @@ TEST(AutoAccuracy, EventsCloseBehindAReflection) {
     }
 }
 
+// A splice less than a pulse before the fibre end: the end's rise (or fall) cuts the splice's
+// fall short, so the search's windows never had room behind it, and the look for the strongest
+// step in the last section took the end's rise for that step. The splice was missed, up to
+// about 90 m before the end at 500 ns. Found with short means, the last section, nothing but
+// the splice's fall, was then dropped as no fibre and the splice became the fibre end. Now the
+// splice is placed within a few points with its class and the loss the trace shows, and the end
+// stays where it was, coded as before.
+TEST(AutoAccuracy, ASpliceLessThanAPulseBeforeTheFibreEnd) {
+    struct TCase {
+        const char* Pulse;      // pulse and spacing
+        const char* Events;     // the splice and the end
+        double Splice, Spacing; // km
+        const char* EndCode;
+    };
+    const TCase cases[] = {
+        // The field trace's splice 41 m before a reflective end, and the same before a dark end.
+        {"pulse=500 spacing=2.55", "event=60.659,0.115 end=60.7,-40 seed=122", 60.659, 0.00255, "1E9999"},
+        {"pulse=500 spacing=2.55", "event=60.659,0.115 end=60.7 seed=123", 60.659, 0.00255, "0E9999"},
+        {"pulse=500 spacing=2.55", "event=60.63,0.115 end=60.7,-40 seed=124", 60.63, 0.00255, "1E9999"},
+        {"pulse=300 spacing=2", "event=60.659,0.115 end=60.7,-40 seed=122", 60.659, 0.002, "1E9999"},
+        {"pulse=1000 spacing=4", "event=60.625,0.115 end=60.7,-40 seed=122", 60.625, 0.004, "1E9999"},
+    };
+    for (const TCase& c : cases) {
+        const std::string description = std::string(c.Pulse) +
+                                        " length=70 level=-10 noise=-50 front=-45 event=20,0.15 " + c.Events +
+                                        " lt=0.02 rt=-65 et=5 rise=1 peakwidth=1.2 dbnoise=0.002,0.02";
+        ExpectAllFound(description);
+        SCOPED_TRACE(description);
+        TSorData trace;
+        ASSERT_TRUE(BuildSynthTrace(Describe(description), trace));
+        const std::vector<TFoundEvent> found = Analyse(trace);
+        // The fibre's start, the splice at 20 km, the splice before the end, the end.
+        ASSERT_EQ(found.size(), 4u) << EventLines(found);
+        EXPECT_NEAR(found[2].Km, c.Splice, 3 * c.Spacing) << EventLines(found);
+        EXPECT_EQ(found[2].Code.substr(0, 2), "0F") << EventLines(found);
+        EXPECT_NEAR(found[3].Km, 60.7, 2 * c.Spacing) << EventLines(found);
+        EXPECT_EQ(found[3].Code, c.EndCode) << EventLines(found);
+    }
+}
+
 // A splice with a weak reflection at a long pulse rises by a few hundredths of a dB for part of
 // its pulse and falls by its loss: the rise was turned down as a spike of the noise, since the
 // trace does not stay up after it, and the splice behind it went with it (only the start and
