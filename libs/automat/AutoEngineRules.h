@@ -65,7 +65,8 @@
     /* by the noise of single points. */                                                             \
     RULE(PointNoiseWalk, true)                                                                       \
     /* With a pulse whose fall drops per point by about the noise of single points, the second */    \
-    /* look walks back over a loss on means over a few points. */                                    \
+    /* look walks back over a loss on means over a few points, where a quarter of the pulse shows */ \
+    /* the fall. */                                                                                  \
     RULE(RampWalk, true)                                                                             \
     /* Pruning */                                                                                    \
     /* A step within twice the scatter of the trace about the lines on either side is merged. */     \

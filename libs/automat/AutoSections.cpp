@@ -569,12 +569,16 @@ int TAuto::SearchSection(int64_t a, int64_t b, int64_t& pos, double& step) {
     p = WalkBackSteep(p, lo, fs, Rules.PointNoiseWalk ? pointNoise : 0.0);
     // A long pulse spreads the fall over so many points that each drops by little more than the
     // noise of single points, and that walk stops on it: means over a few points still show the
-    // fall.
+    // fall. The means span as many points as the fall takes to drop by four times that noise,
+    // within a quarter of the pulse. A fall slower than that is no edge such means find: on a
+    // short pulse or on the backscatter's own wander (a few hundredths of a dB over the pulse),
+    // means cut short to a quarter of the pulse moved the event by a few points along whatever
+    // the trace did there.
     const int64_t PP = std::max<int64_t>(PulsePoints, 1);
     const double perPoint = step / double(PP);
     if (Rules.RampWalk && perPoint > 0 && perPoint < 2 * pointNoise) {
-        const int64_t q = std::min<int64_t>(TruncIndex(std::ceil(4 * pointNoise / perPoint)), PP / 4);
-        if (q >= 2)
+        const int64_t q = TruncIndex(std::ceil(4 * pointNoise / perPoint));
+        if (q >= 2 && q <= PP / 4)
             while (p - q > lo && Average(p - q, q, 0) - Average(p, q, 0) > (0.6 * perPoint + fs) * double(q)) --p;
     }
     p = WalkBackToRiseStart(View(), p, lo - 1, pointNoise);

@@ -85,3 +85,46 @@ TEST(AutoAccuracyBaseline, SampleTraces) {
         Check(baseline, ReportSampleTrace(name, trace));
     }
 }
+
+namespace {
+
+// The reports of every sample trace and every generated accuracy class, with the report's rules.
+std::vector<TAccuracyTrace> ReportAll() {
+    std::vector<TAccuracyTrace> all;
+    for (const TAccuracyClassTrace& c : AccuracyClassTraces()) all.push_back(ReportGeneratedTrace(c));
+    for (const std::string& path : SampleTraceFiles()) {
+        TSorData trace;
+        TSorFile f(path.c_str(), "rb");
+        if (f.status != sfOk) continue;
+        trace.Read(&f);
+        all.push_back(ReportSampleTrace("sor/" + path.substr(path.find_last_of('/') + 1), trace));
+    }
+    return all;
+}
+
+} // namespace
+
+// A rule beyond the base algorithm loses no reference event that the analysis finds without it
+// and adds no event that it does not: the walk back over a slow fall on means, which moved
+// events on the backscatter's own wander and on short pulses (the splice at 0.78 km of the
+// EXFO 1310 nm trace) by a few points with means of two points, and the rise that must hold for
+// a pulse, whose cost on that trace (its 0.099 dB event at 1.1552 km) came from those moves.
+TEST(AutoAccuracyBaseline, TheRulesOfRisesAndSlowFallsLoseNothingTheirAbsenceFinds) {
+    VANTREL_REQUIRE_SAMPLES();
+    const std::vector<TAccuracyTrace> with = ReportAll();
+    for (const char* rule : {"RiseHolds", "RampWalk"}) {
+        SCOPED_TRACE(rule);
+        ASSERT_TRUE(SwitchReportRules(rule, false));
+        const std::vector<TAccuracyTrace> without = ReportAll();
+        ASSERT_TRUE(SwitchReportRules(rule, true));
+        ASSERT_EQ(with.size(), without.size());
+        for (size_t t = 0; t < with.size(); ++t) {
+            SCOPED_TRACE(with[t].Name);
+            ASSERT_EQ(with[t].Rows.size(), without[t].Rows.size());
+            for (size_t r = 0; r < with[t].Rows.size(); ++r)
+                EXPECT_TRUE(with[t].Rows[r].Found || !without[t].Rows[r].Found)
+                    << "the event at " << with[t].Rows[r].Km << " km";
+            EXPECT_LE(with[t].Extra.size(), without[t].Extra.size());
+        }
+    }
+}

@@ -515,10 +515,12 @@ TEST(AutoAccuracy, ALaunchWithoutFrontReflectionKeepsTheEventsBehindIt) {
 // Fibre whose own backscatter wanders by 0.015 dB from one 100 m to the next holds no event: at
 // a loss threshold of 0.02 dB, steps just over it that stand within that variation are none,
 // also where the look close behind a section's start measures them over a pulse (it found
-// steps of 0.02 to 0.04 dB on the wandering fibre of seeds 162 and 163), and where the second
-// look walks back over a fall on means (seed 151).
+// steps of 0.02 to 0.04 dB on the wandering fibre of seeds 162 and 163). The wander falls too
+// slowly for means within a quarter of the pulse to show an edge: the walk back over a fall on
+// such means moved the steps it found by up to seven points along the wander, and two of them
+// (0.005 dB at 5.87 km, 0.036 dB at 6.12 km) were left standing when the rest merged (seed 197).
 TEST(AutoAccuracy, AFibreWhoseBackscatterWandersHasNoEvent) {
-    for (const char* seed : {"150", "151", "152", "162", "163"})
+    for (const char* seed : {"150", "152", "162", "163", "197"})
         ExpectAllFound(std::string("pulse=500 spacing=2.55 length=70 level=-10 noise=-50 front=-45 end=60,-40 "
                                    "wander=0.015,0.1 lt=0.02 rt=-65 et=5 rise=1 peakwidth=1.2 dbnoise=0.002,0.02 "
                                    "seed=") +
