@@ -52,7 +52,8 @@
     /* A fibre end that loses all is placed at the last point still on the fibre's line. */          \
     RULE(EndOnLastFibrePoint, true)                                                                  \
     /* Backscatter that fades into the noise ends the fibre where it meets the noise (an end, */     \
-    /* 'E'): a step the search finds behind that point is the noise's. */                            \
+    /* 'E'): a step the search finds behind that point is the noise's, and so is a top behind */     \
+    /* it within 3 dB of the noise floor (the end is then non-reflective). */                        \
     RULE(EndWhereNoiseMeets, true)                                                                   \
     /* A rise is searched back from the top of the window after it. */                               \
     RULE(RiseFromTop, true)                                                                          \

@@ -507,7 +507,9 @@ TEST(AutoAccuracy, AnEndBehindALaunchHeldAtTheTopForMostOfTheFibre) {
 // into the noise and stopped on a spike of it, an 'O' of a gain or loss of several dB anywhere
 // behind, even on the trace's last point. The fibre ends where its backscatter meets the noise
 // (the mean of the trace within the noise margin of the floor, 122 to 125 km): an end, and
-// nothing behind it. The splice at 136.8 km lies a dB below the noise and cannot be seen.
+// nothing behind it. The splice at 136.8 km lies a dB below the noise and cannot be seen. No
+// reflection lies where the trace meets the noise: the end is non-reflective, with no
+// reflectance taken from the highest spike of the noise behind it (it stored -49 to -51 dB).
 TEST(AutoAccuracy, BackscatterFadingIntoTheNoiseEndsWhereItMeetsIt) {
     for (const char* seed : {"1", "2", "3", "4"}) {
         SCOPED_TRACE(seed);
@@ -515,9 +517,11 @@ TEST(AutoAccuracy, BackscatterFadingIntoTheNoiseEndsWhereItMeetsIt) {
             std::string("pulse=1000 spacing=10.16 length=240 level=-7 att=0.2 noise=-31 event=136.8,0.5 seed=") + seed);
         const std::vector<TFoundEvent> found = Analyse(*trace);
         ASSERT_EQ(found.size(), 2u) << EventLines(found);
-        EXPECT_EQ(found[1].Code.substr(1), "E9999") << EventLines(found);
+        EXPECT_EQ(found[1].Code, "0E9999") << EventLines(found);
         EXPECT_GT(found[1].Km, 119.0) << EventLines(found);
         EXPECT_LT(found[1].Km, 126.0) << EventLines(found);
         EXPECT_GT(found[1].Loss, 0.0) << EventLines(found);
+        // The value of no reflection: the backscatter coefficient's.
+        EXPECT_NEAR(found[1].Reflectance, trace->FxdParams->GetBackscatter(), 0.001) << EventLines(found);
     }
 }
