@@ -65,6 +65,9 @@
     /* With a pulse whose fall drops per point by about the noise of single points, the second */    \
     /* look walks back over a loss on means over a few points. */                                    \
     RULE(RampWalk, true)                                                                             \
+    /* A fibre that falls more slowly than the lowest slope the second look assumes, clearly */      \
+    /* beyond the noise of its fit, keeps its own slope there. */                                    \
+    RULE(SlowFibreSlope, true)                                                                       \
     /* Pruning */                                                                                    \
     /* A step within twice the scatter of the trace about the lines on either side is merged. */     \
     RULE(ScatterMerge, true)                                                                         \

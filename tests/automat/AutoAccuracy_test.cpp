@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -524,4 +525,24 @@ TEST(AutoAccuracy, BackscatterFadingIntoTheNoiseEndsWhereItMeetsIt) {
         // The value of no reflection: the backscatter coefficient's.
         EXPECT_NEAR(found[1].Reflectance, trace->FxdParams->GetBackscatter(), 0.001) << EventLines(found);
     }
+}
+
+// Fibre that falls more slowly (0.135 dB/km) than the 0.16 dB/km the second look takes at least,
+// under a 10 us pulse with little noise: tilted against that slope, the trace made rises of its
+// own at the start of every section, each splitting it a pulse further on, and the connector,
+// left inside one of those gaps, was placed at its start, up to 1.2 km early. It lies within two
+// points and a fiftieth of the pulse, with its loss.
+TEST(AutoAccuracy, AFibreSlowerThanTheLowestSlopeKeepsItsEventsInPlace) {
+    for (const char* spacing : {"20.32", "40.63"})
+        for (const char* seed : {"1", "2", "3", "4"}) {
+            SCOPED_TRACE(std::string(spacing) + " m, seed " + seed);
+            auto trace = GenerateTrace(
+                std::string("pulse=10000 spacing=") + spacing +
+                " length=240 level=-5 att=0.135 noise=-40 event=136.8,0.5 end=228,-14 seed=" + seed);
+            const std::vector<TFoundEvent> found = Analyse(*trace);
+            ASSERT_EQ(found.size(), 3u) << EventLines(found);
+            EXPECT_NEAR(found[1].Km, 136.8, 2 * std::atof(spacing) / 1000 + 0.02) << EventLines(found);
+            EXPECT_NEAR(found[1].Loss, 0.5, 0.05) << EventLines(found);
+            EXPECT_NEAR(found[2].Km, 228, 0.1) << EventLines(found);
+        }
 }

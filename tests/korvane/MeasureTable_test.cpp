@@ -563,6 +563,13 @@ std::vector<TRow> FarEdgeRows() {
         std::snprintf(keys, sizeof keys, "att=0.135 event=136.8,0.5 end=%g,-14", end);
         rows.push_back(At(Row("1 us, end at " + Km(end) + " of 240 near the noise", FibreOfKeys(keys)), 8, -1, 4));
     }
+    // 10 us at 240 km on fibre of 0.135 dB/km, at each resolution offered there: the receiver is
+    // held at the top of its scale for the first 40 km, and the points after it hardly scatter.
+    // The connector was placed 630 m early at 20 m points.
+    for (int cycle : {4, 5})
+        rows.push_back(At(Row("10 us, connector at 136.8 km of 240, resolution " + std::to_string(cycle),
+                              FibreOfKeys("att=0.135 event=136.8,0.5 end=228,-14")),
+                          8, cycle, 6));
     return rows;
 }
 
