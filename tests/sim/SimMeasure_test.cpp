@@ -159,11 +159,12 @@ TEST_F(SimLight, TheFibresSeedDrawsTheNoiseOfTheSweeps) {
     d.Noise = true;
     EXPECT_EQ(SimReflectometerSetup(2, true, d).Seed, 7u);
     std::vector<std::vector<double>> rings;
-    for (uint64_t seed : {1, 1, 2}) {
+    for (uint64_t seed : {1, 1, 2, 3}) {
         d.Seed = seed;
         setup = SimReflectometerSetup(2, true, d);
         rings.push_back(Sweep(400, 4, 2).Ring);
     }
     EXPECT_EQ(rings[0], rings[1]);
     EXPECT_NE(rings[0], rings[2]);
+    EXPECT_NE(rings[2], rings[3]);
 }
