@@ -167,6 +167,20 @@ bool TAuto::Analyse(TSorData* trace, TTH* given, int rebuild, int fromTrace) {
     ResyncEventLists(trace);
     RenumberEvents(trace);
     RecomputeEvents(trace, trace->KeyEvents, 0);
+    if (Rules.EndWhereNoiseMeets && EndInNoise) {
+        // The recomputed end takes the highest point behind it for the top of its reflection.
+        // Where the backscatter met the noise, a top less than 3 dB above the noise floor (as
+        // far as the noise reaches) is the noise's, or the faint trace of something further on:
+        // no reflection stands at the end, and it is non-reflective, with the value of no
+        // reflection.
+        const int n = trace->KeyEvents->Events->GetCount();
+        TSorBlockKeyEvents1E* end = n > 1 ? trace->KeyEvents->Events->GetItem(n - 1) : nullptr;
+        if (end && end->IsEndEvent() && trace->GetLevelAtTime(end->ML[4], 0) < NoiseFloor + 3) {
+            end->ML[4] = end->EPT;
+            end->SetER(::EventReflectance(trace, double(end->EPT), 0));
+            if (end->EC.Length() > 0) end->EC = (TString("0") + (end->EC.c_str() + 1)).c_str();
+        }
+    }
     if (Rules.PlausibleValues) {
         // No reflection returns more than the light sent: a reflectance of 0 dB or more is no
         // measured value (a peak over a base the trace does not show, or a top beyond the

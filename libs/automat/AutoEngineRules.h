@@ -55,7 +55,8 @@
     /* A fibre end that loses all is placed at the last point still on the fibre's line. */          \
     RULE(EndOnLastFibrePoint, true)                                                                  \
     /* Backscatter that fades into the noise ends the fibre where it meets the noise (an end, */     \
-    /* 'E'): a step the search finds behind that point is the noise's. */                            \
+    /* 'E'): a step the search finds behind that point is the noise's, and so is a top behind */     \
+    /* it within 3 dB of the noise floor (the end is then non-reflective). */                        \
     RULE(EndWhereNoiseMeets, true)                                                                   \
     /* A rise is searched back from the top of the window after it. */                               \
     RULE(RiseFromTop, true)                                                                          \
@@ -68,6 +69,9 @@
     /* look walks back over a loss on means over a few points, where a quarter of the pulse shows */ \
     /* the fall. */                                                                                  \
     RULE(RampWalk, true)                                                                             \
+    /* A fibre that falls more slowly than the lowest slope the second look assumes, clearly */      \
+    /* beyond the noise of its fit, keeps its own slope there. */                                    \
+    RULE(SlowFibreSlope, true)                                                                       \
     /* Pruning */                                                                                    \
     /* A step within twice the scatter of the trace about the lines on either side is merged. */     \
     RULE(ScatterMerge, true)                                                                         \

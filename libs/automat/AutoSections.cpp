@@ -522,7 +522,12 @@ int TAuto::SearchSection(int64_t a, int64_t b, int64_t& pos, double& step) {
             const double centres = (double(j) + double(w) / 2) - (double(a + Window) + double(wN) / 2);
             if (centres != 0) slope = (vN - C) / centres;
         }
-        slope = std::max(slope, 0.16 * dd);
+        // Fibre is taken to fall by 0.16 dB/km at least, against a slope the noise hides. A fibre
+        // that falls more slowly, by more than the fit's noise over its windows, keeps the slope
+        // the fit measures: the lowest slope would tilt the trace into rises of its own.
+        double lowest = 0.16 * dd;
+        if (Rules.SlowFibreSlope && fs > 0 && fs < lowest && (lowest - fs) * double(2 * w) > noise) lowest = fs;
+        slope = std::max(slope, lowest);
 
         rise = drop = noise + nz;
         if (b - m < 2 * int64_t(PulsePoints) || first) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -549,7 +550,9 @@ TEST(AutoAccuracy, AnEndBehindALaunchHeldAtTheTopForMostOfTheFibre) {
 // into the noise and stopped on a spike of it, an 'O' of a gain or loss of several dB anywhere
 // behind, even on the trace's last point. The fibre ends where its backscatter meets the noise
 // (the mean of the trace within the noise margin of the floor, 122 to 125 km): an end, and
-// nothing behind it. The splice at 136.8 km lies a dB below the noise and cannot be seen.
+// nothing behind it. The splice at 136.8 km lies a dB below the noise and cannot be seen. No
+// reflection lies where the trace meets the noise: the end is non-reflective, with no
+// reflectance taken from the highest spike of the noise behind it (it stored -49 to -51 dB).
 TEST(AutoAccuracy, BackscatterFadingIntoTheNoiseEndsWhereItMeetsIt) {
     for (const char* seed : {"1", "2", "3", "4"}) {
         SCOPED_TRACE(seed);
@@ -557,9 +560,31 @@ TEST(AutoAccuracy, BackscatterFadingIntoTheNoiseEndsWhereItMeetsIt) {
             std::string("pulse=1000 spacing=10.16 length=240 level=-7 att=0.2 noise=-31 event=136.8,0.5 seed=") + seed);
         const std::vector<TFoundEvent> found = Analyse(*trace);
         ASSERT_EQ(found.size(), 2u) << EventLines(found);
-        EXPECT_EQ(found[1].Code.substr(1), "E9999") << EventLines(found);
+        EXPECT_EQ(found[1].Code, "0E9999") << EventLines(found);
         EXPECT_GT(found[1].Km, 119.0) << EventLines(found);
         EXPECT_LT(found[1].Km, 126.0) << EventLines(found);
         EXPECT_GT(found[1].Loss, 0.0) << EventLines(found);
+        // The value of no reflection: the backscatter coefficient's.
+        EXPECT_NEAR(found[1].Reflectance, trace->FxdParams->GetBackscatter(), 0.001) << EventLines(found);
     }
+}
+
+// Fibre that falls more slowly (0.135 dB/km) than the 0.16 dB/km the second look takes at least,
+// under a 10 us pulse with little noise: tilted against that slope, the trace made rises of its
+// own at the start of every section, each splitting it a pulse further on, and the connector,
+// left inside one of those gaps, was placed at its start, up to 1.2 km early. It lies within two
+// points and a fiftieth of the pulse, with its loss.
+TEST(AutoAccuracy, AFibreSlowerThanTheLowestSlopeKeepsItsEventsInPlace) {
+    for (const char* spacing : {"20.32", "40.63"})
+        for (const char* seed : {"1", "2", "3", "4"}) {
+            SCOPED_TRACE(std::string(spacing) + " m, seed " + seed);
+            auto trace = GenerateTrace(
+                std::string("pulse=10000 spacing=") + spacing +
+                " length=240 level=-5 att=0.135 noise=-40 event=136.8,0.5 end=228,-14 seed=" + seed);
+            const std::vector<TFoundEvent> found = Analyse(*trace);
+            ASSERT_EQ(found.size(), 3u) << EventLines(found);
+            EXPECT_NEAR(found[1].Km, 136.8, 2 * std::atof(spacing) / 1000 + 0.02) << EventLines(found);
+            EXPECT_NEAR(found[1].Loss, 0.5, 0.05) << EventLines(found);
+            EXPECT_NEAR(found[2].Km, 228, 0.1) << EventLines(found);
+        }
 }

@@ -649,6 +649,13 @@ std::vector<TRow> FarEdgeRows() {
         std::snprintf(keys, sizeof keys, "att=0.135 event=136.8,0.5 end=%g,-14", end);
         rows.push_back(At(Row("1 us, end at " + Km(end) + " of 240 near the noise", FibreOfKeys(keys)), 8, -1, 4));
     }
+    // 10 us at 240 km on fibre of 0.135 dB/km, at each resolution offered there: the receiver is
+    // held at the top of its scale for the first 40 km, and the points after it hardly scatter.
+    // The connector was placed 630 m early at 20 m points.
+    for (int cycle : {4, 5})
+        rows.push_back(At(Row("10 us, connector at 136.8 km of 240, resolution " + std::to_string(cycle),
+                              FibreOfKeys("att=0.135 event=136.8,0.5 end=228,-14")),
+                          8, cycle, 6));
     return rows;
 }
 
@@ -686,3 +693,41 @@ TEST_F(MeasureTable, TopsThePointsDoNotShow) { Measure(HiddenTopRows()); }
 TEST_F(MeasureTable, TopsBetweenThePoints) { Measure(TopBetweenPointsRows()); }
 TEST_F(MeasureTable, NoiseFloorBehindAnEndInTheWindow) { Measure(DarkEndRows()); }
 TEST_F(MeasureTable, FarEdgesOfTheRun) { Measure(FarEdgeRows()); }
+
+// The fibre's end hidden under the noise: at 0.2 dB/km the backscatter of a 1 us pulse sinks
+// into the noise near 157 km, long before the fibre ends at 228 km. The run stores the connector
+// and an end where the trace meets the noise; no reflection lies there, so the end is stored
+// non-reflective with the value of no reflection. It was stored as a reflection of -42 dB: the
+// highest point behind it, the faint top of the fibre's real end 71 km on, 2 dB above the noise
+// floor. Seen again the same way in the window and in the file opened again.
+TEST_F(MeasureTable, AnEndHiddenUnderTheNoise) {
+    ASSERT_TRUE(k.loaded) << k.Library.LastError();
+    ASSERT_TRUE(program.loaded) << TestBinDir() << "/automat.so";
+    for (int cycle : {4, 5}) {
+        SCOPED_TRACE(cycle);
+        TRelmoBench bench(2, kSimIdentityText, kSimModuleText, true);
+        bench.measure->Setup = SimReflectometerSetup(2, true, FibreOfKeys("att=0.2 event=136.8,0.5 end=228,-14"));
+        const std::string dir = ScratchDir("measure_table");
+        TModelChoice choice;
+        choice.Range = 8;
+        choice.Cycle = cycle;
+        choice.Pulse = 4;
+        const TModelRun run = RunModel(k, &bench.link, bench.info, choice, false, dir, 2);
+        ASSERT_EQ(run.Why, "");
+        ASSERT_EQ(run.Result, 0);
+        const TProgramEnd::TResult stored = program.Finish(*run.Trace, dir);
+        ASSERT_TRUE(stored.Written);
+        const std::string text = EventsText(stored.Events);
+        ASSERT_EQ(stored.Events.size(), 3u) << text;
+        EXPECT_NEAR(stored.Events[1].Km, 136.8, 0.1) << text;
+        EXPECT_NEAR(stored.Events[1].Loss, 0.5, 0.05) << text;
+        const TStoredEvent& end = stored.Events[2];
+        EXPECT_EQ(end.Code, "0E") << text;
+        EXPECT_GT(end.Km, 150.0) << text;
+        EXPECT_LT(end.Km, 165.0) << text;
+        EXPECT_NEAR(end.Reflectance, stored.Saved->FxdParams->GetBackscatter(), 0.001) << text;
+        EXPECT_EQ(EventDifferences(stored.Events, stored.Again), "");
+        EXPECT_EQ(EventDifferences(stored.Events, stored.InWindow), "") << "in the measurement window";
+        EXPECT_EQ(EventDifferences(stored.Events, stored.Opened), "") << "opened again";
+    }
+}

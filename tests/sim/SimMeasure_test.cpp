@@ -10,6 +10,7 @@
 #include "sim/SimDsp.h"
 #include "sim/SimInstrument.h"
 #include "sim/SimMeasure.h"
+#include "sim/SimReflectometer.h"
 #include "synth/SynthTrace.h"
 
 namespace {
@@ -149,4 +150,21 @@ TEST_F(SimLight, EachLaserSeesItsOwnFibre) {
         EXPECT_NEAR(fall, attenuation, 0.01);
         EXPECT_EQ(&measure->LaserFibre(), &measure->Setup.Fibres[bits ? 1 : 0]);
     }
+}
+
+TEST_F(SimLight, TheFibresSeedDrawsTheNoiseOfTheSweeps) {
+    // The same seed the same noise, another seed other noise; the default seed the noise the
+    // simulator always drew.
+    TSynthDescription d = Fibre();
+    d.Noise = true;
+    EXPECT_EQ(SimReflectometerSetup(2, true, d).Seed, 7u);
+    std::vector<std::vector<double>> rings;
+    for (uint64_t seed : {1, 1, 2, 3}) {
+        d.Seed = seed;
+        setup = SimReflectometerSetup(2, true, d);
+        rings.push_back(Sweep(400, 4, 2).Ring);
+    }
+    EXPECT_EQ(rings[0], rings[1]);
+    EXPECT_NE(rings[0], rings[2]);
+    EXPECT_NE(rings[2], rings[3]);
 }

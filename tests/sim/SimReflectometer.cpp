@@ -43,6 +43,9 @@ TSimMeasureSetup SimReflectometerSetup(int generation, bool fibre, const TSynthD
     s.Fibre = description;
     s.DarkLevel = 0.2;
     s.NoiseRms = SimSweepNoise(description, s.LightScale);
+    // The fibre's seed draws the noise of the sweeps (the generator takes odd seeds); the default
+    // seed (1) the noise the simulator always drew.
+    s.Seed = 2 * description.Seed + 5;
     return s;
 }
 

@@ -33,21 +33,29 @@ struct TPoints {
         return {a, std::max(a, b)};
     }
 
+    // A point at the top of the scale (0 dB) is where a saturated receiver left it, not on the
+    // fibre's line.
+    bool AtTop(size_t i) const { return std::fabs(Level[i]) < 0.0005; }
+
     TLine Fit(double from, double to, int minPoints) const {
         const auto [a, b] = Within(from, to);
         TLine line;
-        if (int(b - a) < minPoints) return line;
+        int count = 0;
         double sx = 0, sy = 0, sxx = 0, sxy = 0;
-        const double n = double(b - a);
-        for (size_t i = a; i < b; ++i) {
-            sx += Km[i];
-            sy += Level[i];
-        }
+        for (size_t i = a; i < b; ++i)
+            if (!AtTop(i)) {
+                ++count;
+                sx += Km[i];
+                sy += Level[i];
+            }
+        if (count < minPoints) return line;
+        const double n = double(count);
         const double mx = sx / n, my = sy / n;
-        for (size_t i = a; i < b; ++i) {
-            sxx += (Km[i] - mx) * (Km[i] - mx);
-            sxy += (Km[i] - mx) * (Level[i] - my);
-        }
+        for (size_t i = a; i < b; ++i)
+            if (!AtTop(i)) {
+                sxx += (Km[i] - mx) * (Km[i] - mx);
+                sxy += (Km[i] - mx) * (Level[i] - my);
+            }
         if (!(sxx > 0)) return line;
         line.Valid = true;
         line.B = sxy / sxx;
