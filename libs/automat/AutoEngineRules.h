@@ -25,6 +25,11 @@
     RULE(PeakSkipOnly, true)                                                                         \
     /* The second look keeps a step it found while its longer windows would take it in. */           \
     RULE(KeepFoundStep, true)                                                                        \
+    /* A step the second look finds on a long section stands clear of the fibre's own variation */   \
+    /* around it, as its means show it along the section: beyond the loss threshold by two of its */ \
+    /* deviations (the backscatter's wander is no event); a rise high enough for a reflection at */  \
+    /* the reflectance threshold is judged by that. */                                               \
+    RULE(ClearOfWander, true)                                                                        \
     /* A loss less than a pulse or two before the fibre end, whose fall the end cuts short, is */    \
     /* fitted as the start of that fall on the fibre's line. */                                      \
     RULE(StepBeforeEnd, true)                                                                        \

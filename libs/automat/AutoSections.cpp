@@ -557,6 +557,29 @@ int TAuto::SearchSection(int64_t a, int64_t b, int64_t& pos, double& step) {
 
     pos = cur;
     if (b - cur < Window) return 0;
+    // A step must stand clear of the fibre's own variation as the same means show it along the
+    // section: beyond the loss threshold by two of its deviations. Where the section is fibre
+    // long enough to show that variation (as much as the two-line look needs on either side of
+    // a step), a step within it is turned down, and the caller looks on behind it.
+    const int64_t P = std::max<int64_t>(PulsePoints, 1);
+    const int64_t metres50 = PointOf(Dist(0) + 0.05) - PointOf(Dist(0));
+    const int64_t side = std::max<int64_t>({2 * int64_t(Window), 4 * P, 12, metres50});
+    if (Rules.ClearOfWander && (step >= 0.5 * drop || step <= -rise) && b - a >= 2 * side + P) {
+        // A rise whose top would make a reflection of the reflectance threshold is judged by
+        // its reflectance, not by its step. (The highest point over the window after it, above
+        // the mean before it, errs towards a reflection.)
+        if (step < 0) {
+            int64_t top = cur;
+            const double h = MaxInWindow(cur, Window + 2, &top) - Average(cur - w, w, 0);
+            if (EventReflectance(View(), Time(top), h) >= TH.THRef) return -1;
+        }
+        const double band = TH.THLoss + 2 * FibreVariation(cur, w, P, 12 * std::max(w, P), a, b);
+        // And a rise that a loss beyond the band follows within two pulses is a weak reflection
+        // that the loss ends: judged by that loss.
+        const bool lossBehind = step < 0 &&
+                                Average(cur - w, w, 0) - Average(cur + 2 * P, w, 0) - slope * double(2 * P + w) >= band;
+        if (std::fabs(step) < band && !lossBehind) return 0;
+    }
     if (step < 0.5 * drop) return step <= -rise ? -1 : 0;
 
     // The event: past the peak to where the trace falls, back over the fall, back to where a

@@ -128,3 +128,22 @@ TEST(AutoAccuracyBaseline, TheRulesOfRisesAndSlowFallsLoseNothingTheirAbsenceFin
         }
     }
 }
+
+// The second look's test of a step against the fibre's own variation around it turns down only
+// steps of the backscatter's wander: no reference event is lost, none added.
+TEST(AutoAccuracyBaseline, TheWanderTestLosesNothingItsAbsenceFinds) {
+    VANTREL_REQUIRE_SAMPLES();
+    const std::vector<TAccuracyTrace> with = ReportAll();
+    ASSERT_TRUE(SwitchReportRules("ClearOfWander", false));
+    const std::vector<TAccuracyTrace> without = ReportAll();
+    ASSERT_TRUE(SwitchReportRules("ClearOfWander", true));
+    ASSERT_EQ(with.size(), without.size());
+    for (size_t t = 0; t < with.size(); ++t) {
+        SCOPED_TRACE(with[t].Name);
+        ASSERT_EQ(with[t].Rows.size(), without[t].Rows.size());
+        for (size_t r = 0; r < with[t].Rows.size(); ++r)
+            EXPECT_TRUE(with[t].Rows[r].Found || !without[t].Rows[r].Found)
+                << "the event at " << with[t].Rows[r].Km << " km";
+        EXPECT_LE(with[t].Extra.size(), without[t].Extra.size());
+    }
+}

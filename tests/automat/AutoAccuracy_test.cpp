@@ -520,8 +520,10 @@ TEST(AutoAccuracy, ALaunchWithoutFrontReflectionKeepsTheEventsBehindIt) {
 // slowly for means within a quarter of the pulse to show an edge: the walk back over a fall on
 // such means moved the steps it found by up to seven points along the wander, and two of them
 // (0.005 dB at 5.87 km, 0.036 dB at 6.12 km) were left standing when the rest merged (seed 197).
+// The second look's own windows found such steps all along the fibre, and some outlasted the
+// pruning (seed 151: eight of 0.022 to 0.036 dB between 16.8 and 26.3 km).
 TEST(AutoAccuracy, AFibreWhoseBackscatterWandersHasNoEvent) {
-    for (const char* seed : {"150", "152", "162", "163", "197"})
+    for (const char* seed : {"140", "150", "151", "152", "158", "162", "163", "183", "197", "210"})
         ExpectAllFound(std::string("pulse=500 spacing=2.55 length=70 level=-10 noise=-50 front=-45 end=60,-40 "
                                    "wander=0.015,0.1 lt=0.02 rt=-65 et=5 rise=1 peakwidth=1.2 dbnoise=0.002,0.02 "
                                    "seed=") +
