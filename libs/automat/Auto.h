@@ -355,6 +355,13 @@ public:
     // The scatter (dB, rms) of the trace about the lines of the sections A and B next to the
     // event between them: the noise at its place.
     double ScatterAround(const TAutoSection& A, const TAutoSection& B) const;
+    // Whether the line of A or of B falls faster than the fibre by more than the noise of a mean
+    // over its points allows: a line bent by a loss inside it too small to find.
+    bool LineBent(const TAutoSection& s) const;
+    // Whether the step between A and B stands out on two lines of one slope over the fibre next
+    // to it, as a step the look with two lines finds must: false when either section is shorter
+    // than a side of that look.
+    bool StepOnTwoLines(const TAutoSection& A, const TAutoSection& B) const;
 
     // ---- Key events -----------------------------------------------------------------------------
 

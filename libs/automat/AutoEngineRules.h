@@ -80,6 +80,10 @@
     /* Pruning */                                                                                    \
     /* A step within twice the scatter of the trace about the lines on either side is merged. */     \
     RULE(ScatterMerge, true)                                                                         \
+    /* A step within that scatter next to a section whose line falls plainly faster than the */      \
+    /* fibre (bent by a loss too small to find) is judged on two lines of one slope over the */      \
+    /* fibre next to it, as the two-line look judges a step, and kept where it stands out there. */  \
+    RULE(BentLineStep, true)                                                                         \
     /* A last section dropped as no fibre leaves the event before it as the fibre end, which */      \
     /* loses what lies between its line and the noise at the end of the trace. */                    \
     RULE(TailEnd, true)                                                                              \

@@ -669,6 +669,50 @@ double TAuto::ScatterAround(const TAutoSection& A, const TAutoSection& B) const 
     return count > 1 ? std::sqrt(sum / double(count)) : 0.0;
 }
 
+bool TAuto::LineBent(const TAutoSection& s) const {
+    const int64_t points = PointOf(s.EndDist) - PointOf(s.StartDist) + 1;
+    if (points < 2 || !(FiberAtt > 0)) return false;
+    const double level = 0.5 * (s.StartLevel + s.EndLevel);
+    return (s.Slope() - FiberAtt) * s.Length() > 3 * NoiseAtLevel(level - NoiseFloor, double(points));
+}
+
+bool TAuto::StepOnTwoLines(const TAutoSection& A, const TAutoSection& B) const {
+    // The sides of the two-line look: two windows, four pulses and 50 m of fibre at least.
+    const int64_t PP = std::max<int64_t>(PulsePoints, 1);
+    const int64_t metres50 = PointOf(Dist(0) + 0.05) - PointOf(Dist(0));
+    const int64_t side = std::max<int64_t>({2 * int64_t(Window), 4 * PP, 12, metres50});
+    const int64_t e = PointOf(A.EndDist), s = PointOf(B.StartDist);
+    if (e - PointOf(A.StartDist) < side || PointOf(B.EndDist) - s < side || s <= e) return false;
+    // Centred sums of the last side of A and the first side of B (x in points from e).
+    struct TPart {
+        double mx = 0, my = 0, sxx = 0, sxy = 0, syy = 0;
+    };
+    auto part = [&](int64_t from) {
+        TPart p;
+        for (int64_t k = from; k < from + side; ++k) {
+            p.mx += double(k - e);
+            p.my += Level(k);
+        }
+        p.mx /= double(side);
+        p.my /= double(side);
+        for (int64_t k = from; k < from + side; ++k) {
+            const double dx = double(k - e) - p.mx, dy = Level(k) - p.my;
+            p.sxx += dx * dx;
+            p.sxy += dx * dy;
+            p.syy += dy * dy;
+        }
+        return p;
+    };
+    const TPart P1 = part(e - side), P2 = part(s);
+    const double beta = (P1.sxy + P2.sxy) / (P1.sxx + P2.sxx);
+    const double step = P1.my - P2.my + beta * (P2.mx - P1.mx);
+    const double rss = P1.syy + P2.syy - beta * (P1.sxy + P2.sxy);
+    const double rms = std::sqrt(std::max(rss, 0.0) / double(2 * side - 3));
+    // The same marks as a step of that look: above the threshold and twice the noise of the
+    // points, and clear of the fibre's own variation around it by two of its deviations.
+    return step >= TH.THLoss && step >= 2 * rms && step >= TH.THLoss + 2 * FibreVariation(e, side, s - e);
+}
+
 void TAuto::ComputeLosses() {
     const int n = Items.GetCount();
     for (int i = 0; i + 1 < n; ++i) {
@@ -781,8 +825,13 @@ void TAuto::PruneEvents(double lossThreshold, double gainThreshold) {
         // of it (both lines may lie off by it) is noise, whatever the thresholds.
         // A step that two lines of one slope found was judged against the noise of the points about
         // those lines, over 50 m of fibre and more on either side.
+        // A line bent by a loss too small to find reads a loss against it short (the line lies
+        // below the points at the end of A, above them at the start of B): such a loss is judged
+        // on lines of one slope over the fibre next to it instead.
         const bool inNoise = Rules.ScatterMerge && !A.Lines && std::fabs(A.Loss) <= 2 * ScatterAround(A, B) &&
-                             r < TH.THRef;
+                             r < TH.THRef &&
+                             !(Rules.BentLineStep && A.Loss > 0 && (LineBent(A) || LineBent(B)) &&
+                               StepOnTwoLines(A, B));
         const bool merge = inNoise || (-gainThreshold < A.Loss && A.Loss < lossThreshold && r < TH.THRef) ||
                            (sA < 0.1 && A.Loss < (sB - sA) * A.Length() + lossThreshold) ||
                            (slopeSeen && sA > MaxSlope && r < TH.THRef);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <map>
 #include <string>
@@ -102,6 +103,24 @@ std::vector<TAccuracyTrace> ReportAll() {
     return all;
 }
 
+// With the rule switched off the analysis finds every reference event it finds with it on, or
+// fewer, and no fewer extra events: the rule loses nothing its absence finds and adds nothing.
+void ExpectTheRuleLosesNothing(const std::vector<TAccuracyTrace>& with, const char* rule) {
+    SCOPED_TRACE(rule);
+    ASSERT_TRUE(SwitchReportRules(rule, false));
+    const std::vector<TAccuracyTrace> without = ReportAll();
+    ASSERT_TRUE(SwitchReportRules(rule, true));
+    ASSERT_EQ(with.size(), without.size());
+    for (size_t t = 0; t < with.size(); ++t) {
+        SCOPED_TRACE(with[t].Name);
+        ASSERT_EQ(with[t].Rows.size(), without[t].Rows.size());
+        for (size_t r = 0; r < with[t].Rows.size(); ++r)
+            EXPECT_TRUE(with[t].Rows[r].Found || !without[t].Rows[r].Found)
+                << "the event at " << with[t].Rows[r].Km << " km";
+        EXPECT_LE(with[t].Extra.size(), without[t].Extra.size());
+    }
+}
+
 } // namespace
 
 // A rule beyond the base algorithm loses no reference event that the analysis finds without it
@@ -112,38 +131,33 @@ std::vector<TAccuracyTrace> ReportAll() {
 TEST(AutoAccuracyBaseline, TheRulesOfRisesAndSlowFallsLoseNothingTheirAbsenceFinds) {
     VANTREL_REQUIRE_SAMPLES();
     const std::vector<TAccuracyTrace> with = ReportAll();
-    for (const char* rule : {"RiseHolds", "RampWalk"}) {
-        SCOPED_TRACE(rule);
-        ASSERT_TRUE(SwitchReportRules(rule, false));
-        const std::vector<TAccuracyTrace> without = ReportAll();
-        ASSERT_TRUE(SwitchReportRules(rule, true));
-        ASSERT_EQ(with.size(), without.size());
-        for (size_t t = 0; t < with.size(); ++t) {
-            SCOPED_TRACE(with[t].Name);
-            ASSERT_EQ(with[t].Rows.size(), without[t].Rows.size());
-            for (size_t r = 0; r < with[t].Rows.size(); ++r)
-                EXPECT_TRUE(with[t].Rows[r].Found || !without[t].Rows[r].Found)
-                    << "the event at " << with[t].Rows[r].Km << " km";
-            EXPECT_LE(with[t].Extra.size(), without[t].Extra.size());
-        }
-    }
+    for (const char* rule : {"RiseHolds", "RampWalk"}) ExpectTheRuleLosesNothing(with, rule);
 }
 
 // The second look's test of a step against the fibre's own variation around it turns down only
 // steps of the backscatter's wander: no reference event is lost, none added.
 TEST(AutoAccuracyBaseline, TheWanderTestLosesNothingItsAbsenceFinds) {
     VANTREL_REQUIRE_SAMPLES();
+    ExpectTheRuleLosesNothing(ReportAll(), "ClearOfWander");
+}
+
+// A step within twice the scatter about the lines on either side is merged as noise; a line bent
+// by a loss too small to find reads the step against it short. On the EXFO 1310 nm trace the
+// fibre from the splice at 0.78 km holds the maker's 0.06 dB event at 0.873 km: its line falls
+// at 0.65 dB/km against 0.33 for the fibre, and the 0.099 dB event at 1.1552 km read 0.066 dB
+// there, within the scatter. Judged on lines of one slope over the fibre next to it, it stands
+// out and is kept; the rule loses no reference event its absence finds and adds none.
+TEST(AutoAccuracyBaseline, AStepNextToABentLineIsJudgedOnTheFibreBesideIt) {
+    VANTREL_REQUIRE_SAMPLES();
     const std::vector<TAccuracyTrace> with = ReportAll();
-    ASSERT_TRUE(SwitchReportRules("ClearOfWander", false));
-    const std::vector<TAccuracyTrace> without = ReportAll();
-    ASSERT_TRUE(SwitchReportRules("ClearOfWander", true));
-    ASSERT_EQ(with.size(), without.size());
-    for (size_t t = 0; t < with.size(); ++t) {
-        SCOPED_TRACE(with[t].Name);
-        ASSERT_EQ(with[t].Rows.size(), without[t].Rows.size());
-        for (size_t r = 0; r < with[t].Rows.size(); ++r)
-            EXPECT_TRUE(with[t].Rows[r].Found || !without[t].Rows[r].Found)
-                << "the event at " << with[t].Rows[r].Km << " km";
-        EXPECT_LE(with[t].Extra.size(), without[t].Extra.size());
-    }
+    const auto trace = std::find_if(with.begin(), with.end(), [](const TAccuracyTrace& t) {
+        return t.Name == "sor/example4-exfo-ftb4ftbx730c-mfdgainer-1310nm.sor";
+    });
+    ASSERT_NE(trace, with.end());
+    const auto row = std::find_if(trace->Rows.begin(), trace->Rows.end(),
+                                  [](const TAccuracyRow& r) { return !r.End && std::fabs(r.Km - 1.1552) < 0.0005; });
+    ASSERT_NE(row, trace->Rows.end());
+    EXPECT_TRUE(row->Found) << "the 0.099 dB event at 1.1552 km";
+    EXPECT_TRUE(trace->Extra.empty());
+    ExpectTheRuleLosesNothing(with, "BentLineStep");
 }

@@ -4,6 +4,7 @@
 // other makers, whose stored key events are the reference.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
@@ -589,4 +590,56 @@ TEST(AutoAccuracy, AFibreSlowerThanTheLowestSlopeKeepsItsEventsInPlace) {
             EXPECT_NEAR(found[1].Loss, 0.5, 0.05) << EventLines(found);
             EXPECT_NEAR(found[2].Km, 228, 0.1) << EventLines(found);
         }
+}
+
+// The fibre behind a splice holds small losses that the search does not find, and its level
+// wanders by a few hundredths of a dB: the line of such a section falls faster than the fibre,
+// and a loss behind it, read against that bent line, came out within twice the scatter about the
+// lines and was merged as noise. Judged on lines of one slope over the fibre next to it, such a
+// step is kept where it stands out there; a step of the noise does not, so the rule finds no
+// event the fibre lacks and loses none found without it.
+TEST(AutoAccuracy, AStepNextToABentLineIsJudgedOnTheFibreBesideIt) {
+    auto analyse = [](const std::string& text, bool rule) {
+        const TSynthDescription d = Describe(text);
+        TSorData trace;
+        EXPECT_TRUE(BuildSynthTrace(d, trace));
+        TAuto a;
+        a.Rules.BentLineStep = rule;
+        EXPECT_TRUE(a.Analyse(&trace, nullptr, 1, 1));
+        const std::vector<TFoundEvent> found = KeyEventsOf(trace);
+        const TKnownEvents known = DescribedEvents(d, trace.FxdParams->GetReflectanceThreshold());
+        return std::make_pair(ScoreEvents(known, found, trace.FxdParams->GetLossThreshold()), EventLines(found));
+    };
+    // Splices of 0.34 and 0.06 dB, the loss of 0.1 dB (or none) and one of 0.06 dB behind it,
+    // as on an OTDR trace of a 10 ns pulse at 1310 nm, 6 to 8 dB above the noise.
+    const std::string base = "wavelength=1310 pulse=10 spacing=0.16 points=25000 level=-48.3 front=-45 "
+                             "event=0.78,0.34 event=0.873,0.06 event=1.249,0.06 event=1.4477,0.5,-50 end=3.63,-16 "
+                             "lt=0.02 rt=-65 et=3";
+    int gained = 0;
+    for (const char* noise : {" noise=-55.5", " noise=-56.5"})
+        for (const char* step : {" event=1.155,0.10", ""})
+            for (const char* wander : {" wander=0.03,0.1", " wander=0.02,0.2"})
+                for (int seed = 1; seed <= 8; ++seed) {
+                    const std::string text = base + noise + step + wander + " seed=" + std::to_string(seed);
+                    SCOPED_TRACE(text);
+                    const auto [with, withText] = analyse(text, true);
+                    const auto [without, withoutText] = analyse(text, false);
+                    EXPECT_LE(with.False, without.False) << withText << "without the rule:\n" << withoutText;
+                    EXPECT_LE(with.Missed, without.Missed) << withText << "without the rule:\n" << withoutText;
+                    gained += without.Missed - with.Missed;
+                }
+    EXPECT_GE(gained, 2);
+
+    // Where the rule keeps the 0.1 dB loss at 1.155 km and the small splice at 0.873 km.
+    const std::string text = base + " noise=-55.5 event=1.155,0.10 wander=0.03,0.1 seed=7";
+    const auto [kept, keptText] = analyse(text, true);
+    EXPECT_EQ(kept.False, 0) << keptText;
+    TSorData trace;
+    ASSERT_TRUE(BuildSynthTrace(Describe(text), trace));
+    const std::vector<TFoundEvent> found = Analyse(trace);
+    for (double km : {0.873, 1.155})
+        EXPECT_TRUE(
+            std::any_of(found.begin(), found.end(), [&](const TFoundEvent& e) { return std::fabs(e.Km - km) < 0.002; }))
+            << km << " km\n"
+            << keptText;
 }
