@@ -165,6 +165,8 @@ void TAuto::BuildKeyEvents(int rebuild) {
             ev->EC += "F9999";
             ev->ML[2] = timeOf(next.StartDist);
             ev->ML[3] = timeOf(next.EndDist);
+            // The last section alone runs on towards the noise: the line behind the event
+            // before it is read over its fibre clear of the noise.
             if (Rules.LineClearOfNoise && i + 1 == n - 1)
                 ev->ML[3] = std::min(ev->ML[3], TimeField(Time(ClearOfNoiseEnd(next))));
             if (flat >= 0) {
