@@ -293,6 +293,10 @@ public:
     // slope from: its point that the line after the event is to be read at (the last but one,
     // clear of the rise of the event that ends it); -1 for any other section.
     int64_t SettledPointOnTail(const TAutoSection& before, const TAutoSection& next) const;
+    // The last point of a section whose far part sinks towards the noise up to which its points
+    // stand clear of it: where a mean over a window first comes within the margin of the noise
+    // floor. The section's own end when it stays clear, or when too little of it does to fit.
+    int64_t ClearOfNoiseEnd(const TAutoSection& s) const;
     // Where the backscatter goes on behind an event at pos that the trace falls past at e: the
     // first point after the event from which the trace is fibre again, clear of the noise, for
     // three pulses, falling at the fibre's slope (dB per point) within the noise of its points;

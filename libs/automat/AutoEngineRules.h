@@ -95,6 +95,9 @@
     /* A short section between close events that falls on a receiver's tail up to the next */        \
     /* event is read flat at a settled point: the loss before it there, no slope of its own. */      \
     RULE(FlatShortTail, true)                                                                        \
+    /* The line of a section that sinks towards the noise is read over its points clear of the */    \
+    /* noise (a mean of logs of noisy light lies above the fibre's line there). */                   \
+    RULE(LineClearOfNoise, true)                                                                     \
     /* A reflection held at the top of the receiver's range is saturated, and a saturated last */    \
     /* event is the fibre end. */                                                                    \
     RULE(SaturatedEnd, true)                                                                         \

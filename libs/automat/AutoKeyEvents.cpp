@@ -76,6 +76,21 @@ int64_t TAuto::SettledPointOnTail(const TAutoSection& before, const TAutoSection
     return b - 1;
 }
 
+int64_t TAuto::ClearOfNoiseEnd(const TAutoSection& s) const {
+    const int64_t a = std::max<int64_t>(PointOf(s.StartDist), 0);
+    const int64_t b = std::min<int64_t>(PointOf(s.EndDist), int64_t(PointCount) - 1);
+    const int64_t w = std::max<int64_t>(Window, 4);
+    if (b - a < 4 * w) return b;
+    // 6 dB above the noise floor a single point's noise is a fifth of its light or less, and
+    // the mean of the logs of its light lies within a few hundredths of a dB of the fibre's line;
+    // nearer the noise it rises above it.
+    const double clear = NoiseFloor + 6.0;
+    int64_t k = a;
+    while (k + w <= b && Average(k, w, 1) >= clear) k += w / 2;
+    if (k + w > b) return b;
+    return k - a >= 2 * w ? k : b;
+}
+
 void TAuto::BuildKeyEvents(int rebuild) {
     const int n = Items.GetCount();
     if (n == 0 || !Trace || View().Trace() != Trace) return;
@@ -150,6 +165,10 @@ void TAuto::BuildKeyEvents(int rebuild) {
             ev->EC += "F9999";
             ev->ML[2] = timeOf(next.StartDist);
             ev->ML[3] = timeOf(next.EndDist);
+            // The last section alone runs on towards the noise: the line behind the event
+            // before it is read over its fibre clear of the noise.
+            if (Rules.LineClearOfNoise && i + 1 == n - 1)
+                ev->ML[3] = std::min(ev->ML[3], TimeField(Time(ClearOfNoiseEnd(next))));
             if (flat >= 0) {
                 // The line after the event is read flat at one settled point (its fall along
                 // the short stretch is less than its points show), and the section gives the
