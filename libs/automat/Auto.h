@@ -204,6 +204,8 @@ public:
     // dB per point between the n-point means at a and at b - n; 0 when n >= b - a - n.
     double WindowSlope(int64_t a, int64_t b, int64_t n, int linear) const;
     // Highest (lowest) level over points i .. i + n and its index (first on ties).
+    // A reflection clear of the noise behind e: the point where its rise begins, or -1.
+    int64_t ClearReflectionBehind(int64_t e) const;
     double MaxInWindow(int64_t i, int64_t n, int64_t* index = nullptr) const;
     double MinInWindow(int64_t i, int64_t n, int64_t* index = nullptr) const;
     int64_t FindFirstBelow(int64_t i, double x) const;
@@ -244,6 +246,8 @@ public:
     void RecheckSections();
     // Losses of the events, merging below the thresholds, cut at the fibre end.
     void PruneEvents(double lossThreshold, double gainThreshold);
+    // The fibre that faded into the noise ends at the reflection that stands clear of it.
+    void MoveEndToReflection();
 
     // ---- Event search --------------------------------------------------------------------------
 
@@ -433,6 +437,12 @@ public:
     double EndLevel = 0;
     // The search placed the fibre end where the backscatter met the noise.
     bool EndInNoise = false;
+    // Where the fibre faded into the noise before a reflection that stands clear of it: the
+    // point where that reflection rises, the fibre's end; -1 when there is none.
+    int64_t EndReflection = -1;
+    double EndMetDist = 0;       // where the backscatter met the noise, then
+    double EndLineDist = 0;      // the end of the last section's fibre before the end moved on
+    bool EndBehindNoise = false; // the fibre's end moved on to that reflection
     double DynamicRange = 0;
     double TotalLoss = 0;
     TArray<TAutoSection> Items; // owning, in order of distance

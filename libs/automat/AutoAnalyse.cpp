@@ -180,6 +180,9 @@ bool TAuto::Analyse(TSorData* trace, TTH* given, int rebuild, int fromTrace) {
             end->SetER(::EventReflectance(trace, double(end->EPT), 0));
             if (end->EC.Length() > 0) end->EC = (TString("0") + (end->EC.c_str() + 1)).c_str();
         }
+        // The fibre's line taken on through the noise to a reflection behind it lies below the
+        // trace's floor: what the end loses there is hidden in the noise, and no gain.
+        if (end && end->IsEndEvent() && EndBehindNoise && end->GetLoss() < 0) end->EL = 0;
     }
     if (Rules.PlausibleValues) {
         // No reflection returns more than the light sent: a reflectance of 0 dB or more is no

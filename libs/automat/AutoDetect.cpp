@@ -75,6 +75,7 @@ bool TAuto::DetectEvents(int rebuild) {
     Items.Add(new TAutoSection(sec));
     if (rebuild && PointOf(FiberEnd) - PointOf(SearchStart) >= 2 * int64_t(TH.MinPin)) RecheckSections();
     PruneEvents(TH.THLoss, TH.THLoss);
+    MoveEndToReflection();
 
     SetStartFigures(i0);
     HaveFrontFigures = true;

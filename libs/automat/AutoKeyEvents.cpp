@@ -169,6 +169,10 @@ void TAuto::BuildKeyEvents(int rebuild) {
             // before it is read over its fibre clear of the noise.
             if (Rules.LineClearOfNoise && i + 1 == n - 1)
                 ev->ML[3] = std::min(ev->ML[3], TimeField(Time(ClearOfNoiseEnd(next))));
+            // Behind the noise up to the reflection at the fibre's end the last section shows no
+            // line: it is read over its fibre before the noise.
+            if (Rules.EndWhereNoiseMeets && i + 1 == n - 1 && EndBehindNoise)
+                ev->ML[3] = std::min(ev->ML[3], timeOf(EndLineDist));
             if (flat >= 0) {
                 // The line after the event is read flat at one settled point (its fall along
                 // the short stretch is less than its points show), and the section gives the
@@ -183,6 +187,13 @@ void TAuto::BuildKeyEvents(int rebuild) {
             // Nothing but the fall of the event before lies between it and the end: no fibre to
             // take the attenuation before the end from.
             if (s.FallOnly) ev->ML[0] = ev->ML[1];
+            // A fibre that faded into the noise before the reflection at its end: its line is
+            // read over its fibre clear of the noise.
+            if (Rules.EndWhereNoiseMeets && EndBehindNoise) {
+                TAutoSection seen = s;
+                seen.EndDist = EndLineDist;
+                ev->ML[1] = std::min(ev->ML[1], TimeField(Time(ClearOfNoiseEnd(seen))));
+            }
             SetEventReflectance(ev, EndPeak, EndLevel, nullptr, PeakPoint(s.PeakDist));
             // Out of range only when the trace does not show the end: a loss short of the end
             // threshold, and no reflection that took the receiver to the top of its range (an

@@ -262,6 +262,38 @@ bool TAuto::IsRecoveryTail(int64_t from, int64_t to, double slope) const {
     return 4 * falling >= 3 * (windows - 1);
 }
 
+int64_t TAuto::ClearReflectionBehind(int64_t e) const {
+    // The highest top behind e, and whether it is a reflection: the end threshold above the
+    // noise floor, and held 3 dB above it over half a pulse (a spike of the noise is a single
+    // point).
+    const int64_t last = int64_t(PointCount) - 1;
+    if (e < 0 || e >= last) return -1;
+    int64_t top = e;
+    const double peak = MaxInWindow(e, last - e + 1, &top);
+    if (peak - NoiseFloor < TH.THEnd) return -1;
+    const int64_t half = std::max<int64_t>(PulsePoints / 2, 1);
+    if (top + half > last || Average(top, half, 1) - NoiseFloor < 3) return -1;
+    // The end is where the rise begins, at the last point of the dark before it.
+    const int64_t rise = FindPrevBelow(top, NoiseFloor + 3);
+    return rise > e ? rise : -1;
+}
+
+void TAuto::MoveEndToReflection() {
+    if (EndReflection < 0 || Items.GetCount() == 0) return;
+    TAutoSection& last = *Items.GetItem(Items.GetCount() - 1);
+    // Pruning that ended the fibre at an event before leaves it there.
+    if (last.EndDist < EndMetDist || PointOf(last.EndDist) >= EndReflection) return;
+    // The fibre's line, read where it stands clear of the noise, goes on to the reflection.
+    const double slope = last.Slope();
+    EndLineDist = last.EndDist;
+    EndBehindNoise = true;
+    last.EndDist = Dist(EndReflection);
+    last.EndLevel = last.StartLevel - slope * last.Length();
+    FiberEnd = last.EndDist;
+    SetPeak(EndReflection, WideWindow, last);
+    EndPeak = last.PeakLevel;
+}
+
 void TAuto::SearchEvents(TAutoSection& last, int64_t start) {
     const double floor = NoiseFloor + TH.NoiseMargin;
     const int64_t PP = PulsePoints;
@@ -286,6 +318,8 @@ void TAuto::SearchEvents(TAutoSection& last, int64_t start) {
     last.StartDist = Dist(start);
 
     EndInNoise = false;
+    EndReflection = -1;
+    EndBehindNoise = false;
     int64_t e = e0;
     double step = 0;
     if (B > floor) {
@@ -346,6 +380,13 @@ void TAuto::SearchEvents(TAutoSection& last, int64_t start) {
                     if (meets < e) {
                         e = std::max(meets, prevPos);
                         EndInNoise = true;
+                    }
+                    // A reflection that stands clear of the noise further on is the fibre's
+                    // end: the fibre goes on up to it, too faint to see.
+                    const int64_t reflection = ClearReflectionBehind(e);
+                    if (EndInNoise && reflection > e) {
+                        EndReflection = reflection;
+                        EndMetDist = Dist(e);
                     }
                 }
                 break;

@@ -682,3 +682,39 @@ TEST(AutoAccuracy, AConnectorLossIsReadOnTheFibreClearOfTheNoise) {
                 EXPECT_TRUE(found.back().IsEnd()) << EventLines(found);
             }
 }
+
+// A fibre whose backscatter sinks into the noise some km before its end, where a reflection
+// stands 10 dB clear of the noise, as a measurement stores it (the noise's light in each point).
+// The search's step in front of the reflection is the noise's; the fibre ended where its
+// backscatter met the noise (219 km on a measured run) though the trace shows its end at 228 km.
+TEST(AutoAccuracy, AnEndReflectionClearOfTheNoiseEndsTheFibreBehindTheNoise) {
+    for (const char* att : {"0.19", "0.2"})
+        for (unsigned seed : {1u, 2u, 3u}) {
+            SCOPED_TRACE(std::string(att) + " dB/km, seed " + std::to_string(seed));
+            auto trace = GenerateTrace(std::string("pulse=10000 spacing=20.32 length=240 level=-5 noise=-62 "
+                                                   "storednoise=0 event=136.8,0.5 end=228,-14 att=") +
+                                       att);
+            // The noise: its light that of the fibre at 212 km.
+            const int32_t n = trace->GetPointCount();
+            const double floor = trace->GetLevel(int32_t(std::lround(trace->DistanceToPoint(212))));
+            const double noise = std::pow(10.0, floor / 5);
+            uint64_t state = seed * 0x9e3779b97f4a7c15ULL;
+            auto uniform = [&state] {
+                state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+                return (double(state >> 11) + 0.5) / 9007199254740992.0;
+            };
+            const double pi = std::acos(-1.0);
+            for (int32_t i = 0; i < n; ++i) {
+                const double light = std::pow(10.0, trace->GetLevel(i) / 5);
+                const double gauss = std::sqrt(-2 * std::log(uniform())) * std::cos(2 * pi * uniform());
+                const double share = noise / (light + noise);
+                trace->DataPts->SetValue(i, 5 * std::log10(light + noise) + (0.3 * share + 0.002) * gauss);
+            }
+            trace->ResetLevels();
+            const std::vector<TFoundEvent> found = Analyse(*trace);
+            ASSERT_EQ(found.size(), 3u) << EventLines(found);
+            EXPECT_NEAR(found[1].Km, 136.8, 0.1) << EventLines(found);
+            EXPECT_TRUE(found[2].IsEnd()) << EventLines(found);
+            EXPECT_NEAR(found[2].Km, 228, 0.1) << EventLines(found);
+        }
+}
