@@ -82,6 +82,10 @@
     /* Pruning */                                                                                    \
     /* A step within twice the scatter of the trace about the lines on either side is merged. */     \
     RULE(ScatterMerge, true)                                                                         \
+    /* A rise counts as a reflection only where its peak stands clear of the noise of single */      \
+    /* points at its level: near the noise the backscatter is low, and a spike of the noise reads */ \
+    /* as a high reflectance. */                                                                     \
+    RULE(PeakClearOfNoise, true)                                                                     \
     /* A step within that scatter next to a section whose line falls plainly faster than the */      \
     /* fibre (bent by a loss too small to find) is judged on two lines of one slope over the */      \
     /* fibre next to it, as the two-line look judges a step, and kept where it stands out there. */  \

@@ -812,6 +812,12 @@ void TAuto::PruneEvents(double lossThreshold, double gainThreshold) {
         double r = EventReflectance(View(), View().DistanceToTime(A.PeakDist), h);
         if (r >= TH.THRef && std::fabs(A.Loss) < 0.4 && A.PeakLevel - A.EndLevel < 0.4)
             r = SmallReflectance(View(), PointOf(A.EndDist), A.EndLevel, PointOf(B.StartDist), B.StartLevel, A.Loss);
+        // Near the noise the backscatter is low, so a spike of the noise reads as a high
+        // reflectance: a rise is a reflection only where its peak stands above the noise of
+        // single points at its level (a weak reflection 10 dB above the noise stands at twice it,
+        // a spike 3 dB above it at less than half).
+        const bool reflective = r >= TH.THRef &&
+                                !(Rules.PeakClearOfNoise && h <= NoiseAtLevel(A.EndLevel - NoiseFloor, 1));
 
         const double sA = A.Slope(), sB = B.Slope();
         // A slope above MaxSlope tells an event zone from fibre only where the section is long
@@ -829,12 +835,12 @@ void TAuto::PruneEvents(double lossThreshold, double gainThreshold) {
         // below the points at the end of A, above them at the start of B): such a loss is judged
         // on lines of one slope over the fibre next to it instead.
         const bool inNoise = Rules.ScatterMerge && !A.Lines && std::fabs(A.Loss) <= 2 * ScatterAround(A, B) &&
-                             r < TH.THRef &&
+                             !reflective &&
                              !(Rules.BentLineStep && A.Loss > 0 && (LineBent(A) || LineBent(B)) &&
                                StepOnTwoLines(A, B));
-        const bool merge = inNoise || (-gainThreshold < A.Loss && A.Loss < lossThreshold && r < TH.THRef) ||
+        const bool merge = inNoise || (-gainThreshold < A.Loss && A.Loss < lossThreshold && !reflective) ||
                            (sA < 0.1 && A.Loss < (sB - sA) * A.Length() + lossThreshold) ||
-                           (slopeSeen && sA > MaxSlope && r < TH.THRef);
+                           (slopeSeen && sA > MaxSlope && !reflective);
         if (merge) {
             if (sA < MaxSlope) {
                 B.FallOnly = false;

@@ -141,6 +141,15 @@ TEST(AutoAccuracyBaseline, TheWanderTestLosesNothingItsAbsenceFinds) {
     ExpectTheRuleLosesNothing(ReportAll(), "ClearOfWander");
 }
 
+// A rise counts as a reflection only where its peak stands above the noise of single points at
+// its level: the weak reflections of the baseline (a -60 dB one 1 km before the end, 10 dB above
+// the noise, at twice that noise; the -62 dB splices at long pulses) still count, no reference
+// event is lost and none added.
+TEST(AutoAccuracyBaseline, ARiseWithinThePointNoiseLosesNothingItsAbsenceFinds) {
+    VANTREL_REQUIRE_SAMPLES();
+    ExpectTheRuleLosesNothing(ReportAll(), "PeakClearOfNoise");
+}
+
 // A step within twice the scatter about the lines on either side is merged as noise; a line bent
 // by a loss too small to find reads the step against it short. On the EXFO 1310 nm trace the
 // fibre from the splice at 0.78 km holds the maker's 0.06 dB event at 0.873 km: its line falls

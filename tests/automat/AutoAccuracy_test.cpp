@@ -718,3 +718,34 @@ TEST(AutoAccuracy, AnEndReflectionClearOfTheNoiseEndsTheFibreBehindTheNoise) {
             EXPECT_NEAR(found[2].Km, 228, 0.1) << EventLines(found);
         }
 }
+
+// A measurement of 240 km of fibre with 1 us pulses at 20 m points (made by the simulated
+// reflectometer: a 0.5 dB connector at 136.8 km, the end at 228 km) whose backscatter sinks to
+// 3 dB above the noise 5 km before the end. There the backscatter is low, so a spike of the noise
+// a little above the event threshold (0.47 dB at 223.1 km) reads as a reflectance above the
+// reflectance threshold; it was stored as a gain of 0.1 dB. A rise whose peak stays within the
+// noise of single points at its level is no event.
+TEST(AutoAccuracy, ASpikeOfTheNoiseNearTheFloorIsNoReflection) {
+    auto analyse = [](bool rule) {
+        TSorData trace;
+        TSorFile f(VANTREL_AUTOMAT_DATA "/spike-near-noise-240km.sor", "rb");
+        EXPECT_NO_THROW(trace.Read(&f));
+        EXPECT_EQ(f.status, sfOk);
+        TAuto a;
+        a.Rules.PeakClearOfNoise = rule;
+        EXPECT_TRUE(a.Analyse(&trace, nullptr, 1, 1));
+        return KeyEventsOf(trace);
+    };
+    const std::vector<TFoundEvent> found = analyse(true);
+    ASSERT_EQ(found.size(), 3u) << EventLines(found);
+    EXPECT_NEAR(found[1].Km, 136.8, 0.1) << EventLines(found);
+    EXPECT_NEAR(found[1].Loss, 0.5, 0.05) << EventLines(found);
+    EXPECT_TRUE(found[2].IsEnd()) << EventLines(found);
+    EXPECT_NEAR(found[2].Km, 228, 0.1) << EventLines(found);
+
+    // The spike the rule turns down.
+    const std::vector<TFoundEvent> without = analyse(false);
+    EXPECT_TRUE(std::any_of(without.begin(), without.end(), [](const TFoundEvent& e) {
+        return std::fabs(e.Km - 223.1) < 0.2;
+    })) << EventLines(without);
+}
