@@ -644,6 +644,30 @@ TEST(AutoAccuracy, AStepNextToABentLineIsJudgedOnTheFibreBesideIt) {
             << keptText;
 }
 
+namespace {
+
+// Adds the light of a noise floor at floorDb to every point, as a measurement stores it: each
+// point the log of the fibre's light and the noise's together, which near the noise lies above
+// the fibre's line, and scatters by the noise's share of that light.
+void AddNoiseLight(TSorData& trace, double floorDb, unsigned seed) {
+    const double noise = std::pow(10.0, floorDb / 5);
+    uint64_t state = seed * 0x9e3779b97f4a7c15ULL;
+    auto uniform = [&state] {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (double(state >> 11) + 0.5) / 9007199254740992.0;
+    };
+    const double pi = std::acos(-1.0);
+    for (int32_t i = 0; i < trace.GetPointCount(); ++i) {
+        const double light = std::pow(10.0, trace.GetLevel(i) / 5);
+        const double gauss = std::sqrt(-2 * std::log(uniform())) * std::cos(2 * pi * uniform());
+        const double share = noise / (light + noise);
+        trace.DataPts->SetValue(i, 5 * std::log10(light + noise) + (0.3 * share + 0.002) * gauss);
+    }
+    trace.ResetLevels();
+}
+
+} // namespace
+
 // A connector whose fibre behind it sinks to a few dB above the noise before the fibre's end,
 // as a measurement stores it: each point the mean of the logs of light with the noise's light
 // in it, which near the noise lies above the fibre's line (1.5 dB where the two are equal) and
@@ -659,22 +683,7 @@ TEST(AutoAccuracy, AConnectorLossIsReadOnTheFibreClearOfTheNoise) {
                     std::string("pulse=10000 spacing=") + spacing +
                     " length=240 level=-5 noise=-62 storednoise=0 event=136.8,0.5 end=228,-14 att=" + att);
                 // The noise: its light 3 dB below the fibre's a few km before the end.
-                const int32_t n = trace->GetPointCount();
-                const double floor = trace->GetLevel(int32_t(std::lround(trace->DistanceToPoint(225)))) - 3;
-                const double noise = std::pow(10.0, floor / 5);
-                uint64_t state = seed * 0x9e3779b97f4a7c15ULL;
-                auto uniform = [&state] {
-                    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-                    return (double(state >> 11) + 0.5) / 9007199254740992.0;
-                };
-                const double pi = std::acos(-1.0);
-                for (int32_t i = 0; i < n; ++i) {
-                    const double light = std::pow(10.0, trace->GetLevel(i) / 5);
-                    const double gauss = std::sqrt(-2 * std::log(uniform())) * std::cos(2 * pi * uniform());
-                    const double share = noise / (light + noise);
-                    trace->DataPts->SetValue(i, 5 * std::log10(light + noise) + (0.3 * share + 0.002) * gauss);
-                }
-                trace->ResetLevels();
+                AddNoiseLight(*trace, trace->GetLevel(int32_t(std::lround(trace->DistanceToPoint(225)))) - 3, seed);
                 const std::vector<TFoundEvent> found = Analyse(*trace);
                 ASSERT_GE(found.size(), 3u) << EventLines(found);
                 EXPECT_NEAR(found[1].Km, 136.8, 0.1) << EventLines(found);
@@ -695,22 +704,7 @@ TEST(AutoAccuracy, AnEndReflectionClearOfTheNoiseEndsTheFibreBehindTheNoise) {
                                                    "storednoise=0 event=136.8,0.5 end=228,-14 att=") +
                                        att);
             // The noise: its light that of the fibre at 212 km.
-            const int32_t n = trace->GetPointCount();
-            const double floor = trace->GetLevel(int32_t(std::lround(trace->DistanceToPoint(212))));
-            const double noise = std::pow(10.0, floor / 5);
-            uint64_t state = seed * 0x9e3779b97f4a7c15ULL;
-            auto uniform = [&state] {
-                state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-                return (double(state >> 11) + 0.5) / 9007199254740992.0;
-            };
-            const double pi = std::acos(-1.0);
-            for (int32_t i = 0; i < n; ++i) {
-                const double light = std::pow(10.0, trace->GetLevel(i) / 5);
-                const double gauss = std::sqrt(-2 * std::log(uniform())) * std::cos(2 * pi * uniform());
-                const double share = noise / (light + noise);
-                trace->DataPts->SetValue(i, 5 * std::log10(light + noise) + (0.3 * share + 0.002) * gauss);
-            }
-            trace->ResetLevels();
+            AddNoiseLight(*trace, trace->GetLevel(int32_t(std::lround(trace->DistanceToPoint(212)))), seed);
             const std::vector<TFoundEvent> found = Analyse(*trace);
             ASSERT_EQ(found.size(), 3u) << EventLines(found);
             EXPECT_NEAR(found[1].Km, 136.8, 0.1) << EventLines(found);
