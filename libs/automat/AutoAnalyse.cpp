@@ -172,10 +172,19 @@ bool TAuto::Analyse(TSorData* trace, TTH* given, int rebuild, int fromTrace) {
         // Where the backscatter met the noise, a top less than 3 dB above the noise floor (as
         // far as the noise reaches) is the noise's, or the faint trace of something further on:
         // no reflection stands at the end, and it is non-reflective, with the value of no
-        // reflection.
+        // reflection. So is a top further behind an end that stayed where the noise met it
+        // than its pulse and a window reach, which stands less than the end threshold above
+        // the noise floor: clearer, the fibre would have ended at it.
         const int n = trace->KeyEvents->Events->GetCount();
         TSorBlockKeyEvents1E* end = n > 1 ? trace->KeyEvents->Events->GetItem(n - 1) : nullptr;
-        if (end && end->IsEndEvent() && trace->GetLevelAtTime(end->ML[4], 0) < NoiseFloor + 3) {
+        const auto faintTopFarBehind = [&] {
+            const double top = trace->GetLevelAtTime(end->ML[4], 0);
+            const double reach = double(2 * std::max<int64_t>(PulsePoints, 1) + Window);
+            return !EndBehindNoise && top < NoiseFloor + TH.THEnd &&
+                   trace->TimeToPoint(double(end->ML[4])) - trace->TimeToPoint(double(end->EPT)) > reach;
+        };
+        if (end && end->IsEndEvent() &&
+            (trace->GetLevelAtTime(end->ML[4], 0) < NoiseFloor + 3 || faintTopFarBehind())) {
             end->ML[4] = end->EPT;
             end->SetER(::EventReflectance(trace, double(end->EPT), 0));
             if (end->EC.Length() > 0) end->EC = (TString("0") + (end->EC.c_str() + 1)).c_str();

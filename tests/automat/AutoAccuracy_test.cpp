@@ -743,3 +743,27 @@ TEST(AutoAccuracy, ASpikeOfTheNoiseNearTheFloorIsNoReflection) {
         return std::fabs(e.Km - 223.1) < 0.2;
     })) << EventLines(without);
 }
+
+// A measurement of 240 km of fibre with 10 us pulses at 20 m points (made by the simulated
+// reflectometer: 0.2 dB/km, a 0.5 dB connector at 136.8 km, the end at 228 km) whose backscatter
+// meets the noise near 192 km, where the fibre ends as far as the trace shows it. The highest
+// point behind that end, 36 km further on, stands less than the end threshold above the noise
+// floor: the end was stored reflective with it ('1E', -27.9 dB) though no reflection stands at
+// the end; it is non-reflective, with the value of no reflection.
+TEST(AutoAccuracy, AnEndWhereTheNoiseMeetsTakesNoFaintTopFarBehindForItsReflection) {
+    TSorData trace;
+    TSorFile f(VANTREL_AUTOMAT_DATA "/end-in-noise-240km.sor", "rb");
+    EXPECT_NO_THROW(trace.Read(&f));
+    EXPECT_EQ(f.status, sfOk);
+    TAuto a;
+    EXPECT_TRUE(a.Analyse(&trace, nullptr, 1, 1));
+    const std::vector<TFoundEvent> found = KeyEventsOf(trace);
+    ASSERT_EQ(found.size(), 3u) << EventLines(found);
+    EXPECT_NEAR(found[1].Km, 136.8, 0.1) << EventLines(found);
+    EXPECT_NEAR(found[1].Loss, 0.5, 0.05) << EventLines(found);
+    ASSERT_TRUE(found[2].IsEnd()) << EventLines(found);
+    EXPECT_GT(found[2].Km, 180) << EventLines(found);
+    EXPECT_LT(found[2].Km, 228) << EventLines(found);
+    EXPECT_EQ(found[2].Code.substr(0, 2), "0E") << EventLines(found);
+    EXPECT_NEAR(found[2].Reflectance, trace.FxdParams->GetBackscatter(), 0.001) << EventLines(found);
+}
