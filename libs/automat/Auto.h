@@ -321,6 +321,9 @@ public:
     // Whether the section holds a loss that lines of one slope on either side of it show best:
     // found becomes the section up to it, s the rest.
     bool SplitByTwoLines(TAutoSection& found, TAutoSection& s) const;
+    // The points of fibre a side of the two-line look takes: two windows, four pulses and 12
+    // points at least, and 50 m unless only the least fibre that shows itself as fibre is asked.
+    int64_t FibreSidePoints(bool with50m = true) const;
     // The spread of the differences of means over m points a gap apart along the fibre around
     // point at (the step there left out), over the reach given (12 m points either side unless
     // given) and within points from to to: the fibre's own variation at the scale of the step.

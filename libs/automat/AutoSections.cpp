@@ -36,17 +36,21 @@ void TAuto::RecheckSections() {
         }
 }
 
+int64_t TAuto::FibreSidePoints(bool with50m) const {
+    const int64_t least = std::max<int64_t>({2 * int64_t(Window), 4 * std::max<int64_t>(PulsePoints, 1), 12});
+    return with50m ? std::max(least, PointOf(Dist(0) + 0.05) - PointOf(Dist(0))) : least;
+}
+
 bool TAuto::SplitByTwoLines(TAutoSection& found, TAutoSection& s) const {
     const int64_t a = PointOf(s.StartDist), b = PointOf(s.EndDist);
     const int64_t PP = std::max<int64_t>(PulsePoints, 1);
     // The step's fall takes a pulse; each side is fibre over two windows and 50 m at least (a
     // shorter stretch may still be the tail of the event before it).
     const int64_t gap = PP + 1;
-    const int64_t metres50 = PointOf(Dist(0) + 0.05) - PointOf(Dist(0));
-    const int64_t side = std::max<int64_t>({2 * int64_t(Window), 4 * PP, 12, metres50});
+    const int64_t side = FibreSidePoints();
     // The fibre before the step may be shorter, down to two windows, where it shows itself as
     // fibre (below): an event close behind the one that starts the section.
-    const int64_t lside = Rules.ShortFibreBefore ? std::max<int64_t>({2 * int64_t(Window), 4 * PP, 12}) : side;
+    const int64_t lside = Rules.ShortFibreBefore ? FibreSidePoints(false) : side;
     if (b - a < lside + side + gap) return false;
     if (Average(b - Window, Window, 0) - NoiseFloor < TH.NoiseMargin + TH.THEnd) return false;
     // Sums of y, x y and y y (x = k - a, y the level about the level at a) over [0, v), kept
@@ -345,7 +349,7 @@ int TAuto::SearchBeforeEnd(int64_t a, int64_t b, int64_t& pos, double& loss) con
     // that grows evenly over one pulse to the loss. The p that fits best is the step when its
     // loss stands out of the scatter of the points about the fit.
     const int64_t PP = std::max<int64_t>(PulsePoints, 1);
-    const int64_t fibre = std::max<int64_t>({2 * int64_t(Window), 4 * PP, 12});
+    const int64_t fibre = FibreSidePoints(false);
     const int64_t fibreMin = std::max<int64_t>({int64_t(Window), 2 * PP, 12});
     const int64_t ramp = std::max<int64_t>(4, PP / 4); // the fall's points up to the end, at least
     if (a < 0 || b >= int64_t(PointCount) || b - a < fibreMin + ramp) return 0;
@@ -562,8 +566,7 @@ int TAuto::SearchSection(int64_t a, int64_t b, int64_t& pos, double& step) {
     // long enough to show that variation (as much as the two-line look needs on either side of
     // a step), a step within it is turned down, and the caller looks on behind it.
     const int64_t P = std::max<int64_t>(PulsePoints, 1);
-    const int64_t metres50 = PointOf(Dist(0) + 0.05) - PointOf(Dist(0));
-    const int64_t side = std::max<int64_t>({2 * int64_t(Window), 4 * P, 12, metres50});
+    const int64_t side = FibreSidePoints();
     if (Rules.ClearOfWander && (step >= 0.5 * drop || step <= -rise) && b - a >= 2 * side + P) {
         // A rise whose top would make a reflection of the reflectance threshold is judged by
         // its reflectance, not by its step. (The highest point over the window after it, above
@@ -677,10 +680,7 @@ bool TAuto::LineBent(const TAutoSection& s) const {
 }
 
 bool TAuto::StepOnTwoLines(const TAutoSection& A, const TAutoSection& B) const {
-    // The sides of the two-line look: two windows, four pulses and 50 m of fibre at least.
-    const int64_t PP = std::max<int64_t>(PulsePoints, 1);
-    const int64_t metres50 = PointOf(Dist(0) + 0.05) - PointOf(Dist(0));
-    const int64_t side = std::max<int64_t>({2 * int64_t(Window), 4 * PP, 12, metres50});
+    const int64_t side = FibreSidePoints();
     const int64_t e = PointOf(A.EndDist), s = PointOf(B.StartDist);
     if (e - PointOf(A.StartDist) < side || PointOf(B.EndDist) - s < side || s <= e) return false;
     // Centred sums of the last side of A and the first side of B (x in points from e).
