@@ -200,6 +200,7 @@ TEST(InfoClipboard, FileHoldsExactlyItsSection) {
     TSorData expected;
     expected.AssignInfo(clip, 0);
     expected.FxdParams->TT = back.FxdParams->TT;
+    expected.FxdParams->DTS = back.FxdParams->DTS; // each trace takes the clock when it is made
     EXPECT_EQ(TraceDump(back), TraceDump(expected));
 
     // A failed save leaves the old file.
