@@ -206,6 +206,9 @@ public:
     // Highest (lowest) level over points i .. i + n and its index (first on ties).
     // A reflection clear of the noise behind e: the point where its rise begins, or -1.
     int64_t ClearReflectionBehind(int64_t e) const;
+    // The level of the dark behind a top (the linear mean of the points past its pulse and a
+    // window), or the noise floor where too few points lie there.
+    double DarkLevelBehind(int64_t top) const;
     double MaxInWindow(int64_t i, int64_t n, int64_t* index = nullptr) const;
     double MinInWindow(int64_t i, int64_t n, int64_t* index = nullptr) const;
     int64_t FindFirstBelow(int64_t i, double x) const;

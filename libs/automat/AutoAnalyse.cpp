@@ -174,7 +174,9 @@ bool TAuto::Analyse(TSorData* trace, TTH* given, int rebuild, int fromTrace) {
         // no reflection stands at the end, and it is non-reflective, with the value of no
         // reflection. So is a top further behind an end that stayed where the noise met it
         // than its pulse and a window reach, which stands less than the end threshold above
-        // the noise floor: clearer, the fibre would have ended at it.
+        // the noise floor: clearer, the fibre would have ended at it. An end moved on to a
+        // reflection behind the noise keeps it: that reflection was held 3 dB above the floor
+        // over half a pulse, and the recomputed top may be the first point of its rise.
         const int n = trace->KeyEvents->Events->GetCount();
         TSorBlockKeyEvents1E* end = n > 1 ? trace->KeyEvents->Events->GetItem(n - 1) : nullptr;
         const auto faintTopFarBehind = [&] {
@@ -184,7 +186,7 @@ bool TAuto::Analyse(TSorData* trace, TTH* given, int rebuild, int fromTrace) {
                    trace->TimeToPoint(double(end->ML[4])) - trace->TimeToPoint(double(end->EPT)) > reach;
         };
         if (end && end->IsEndEvent() &&
-            (trace->GetLevelAtTime(end->ML[4], 0) < NoiseFloor + 3 || faintTopFarBehind())) {
+            ((!EndBehindNoise && trace->GetLevelAtTime(end->ML[4], 0) < NoiseFloor + 3) || faintTopFarBehind())) {
             end->ML[4] = end->EPT;
             end->SetER(::EventReflectance(trace, double(end->EPT), 0));
             if (end->EC.Length() > 0) end->EC = (TString("0") + (end->EC.c_str() + 1)).c_str();

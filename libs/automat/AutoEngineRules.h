@@ -62,8 +62,9 @@
     /* Backscatter that fades into the noise ends the fibre where it meets the noise (an end, */     \
     /* 'E'): a step the search finds behind that point is the noise's, and so is a top behind */     \
     /* it within 3 dB of the noise floor (the end is then non-reflective). A reflection that */      \
-    /* stands clear of the noise behind that point is the fibre's end, its line read before the */   \
-    /* noise (no gain where that line runs below the noise). */                                      \
+    /* stands clear of the noise behind that point (the end threshold above the dark behind it) */   \
+    /* is the fibre's end, its line read before the noise (no gain where that line runs below */     \
+    /* the noise). */                                                                                \
     RULE(EndWhereNoiseMeets, true)                                                                   \
     /* A rise is searched back from the top of the window after it. */                               \
     RULE(RiseFromTop, true)                                                                          \

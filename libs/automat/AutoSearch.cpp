@@ -21,6 +21,9 @@ namespace {
 // bound only matters for a trace that keeps offering a step one point further on.
 constexpr int kMaxRefinePasses = 64;
 
+// The fewest dark points behind a top whose mean tells the level of the dark.
+constexpr int64_t kMinDarkPoints = 32;
+
 // The points of the short means that tell whether the trace has settled into fibre after an
 // event: a quarter of the pulse, at least 3.
 int64_t SettleMeanPoints(int32_t pulsePoints) { return std::max<int64_t>(3, pulsePoints / 4); }
@@ -262,15 +265,27 @@ bool TAuto::IsRecoveryTail(int64_t from, int64_t to, double slope) const {
     return 4 * falling >= 3 * (windows - 1);
 }
 
+double TAuto::DarkLevelBehind(int64_t top) const {
+    // The fall of an end is read as the end decision reads it, down to the linear mean of the
+    // points behind it: here those past the reflection's pulse and a window. The noise floor
+    // stands above that mean (the reach of the noise, not its level; on a trace whose dark
+    // points sit on a few codes of the receiver, the more so) and takes its place only where
+    // too few points lie behind the top to tell.
+    const int64_t from = top + 2 * std::max<int64_t>(PulsePoints, 1) + Window;
+    const int64_t n = int64_t(PointCount) - from;
+    if (n < std::max<int64_t>(Window, kMinDarkPoints)) return NoiseFloor;
+    return Average(from, n, 1);
+}
+
 int64_t TAuto::ClearReflectionBehind(int64_t e) const {
     // The highest top behind e, and whether it is a reflection: the end threshold above the
-    // noise floor, and held 3 dB above it over half a pulse (a spike of the noise is a single
-    // point).
+    // dark the trace ends in behind it, and held 3 dB above the noise floor over half a pulse (a
+    // spike of the noise is a single point).
     const int64_t last = int64_t(PointCount) - 1;
     if (e < 0 || e >= last) return -1;
     int64_t top = e;
     const double peak = MaxInWindow(e, last - e + 1, &top);
-    if (peak - NoiseFloor < TH.THEnd) return -1;
+    if (peak - DarkLevelBehind(top) < TH.THEnd) return -1;
     const int64_t half = std::max<int64_t>(PulsePoints / 2, 1);
     if (top + half > last || Average(top, half, 1) - NoiseFloor < 3) return -1;
     // The end is where the rise begins, at the last point of the dark before it.

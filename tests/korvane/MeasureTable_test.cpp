@@ -695,11 +695,12 @@ TEST_F(MeasureTable, NoiseFloorBehindAnEndInTheWindow) { Measure(DarkEndRows());
 TEST_F(MeasureTable, FarEdgesOfTheRun) { Measure(FarEdgeRows()); }
 
 // The fibre's end hidden under the noise: at 0.2 dB/km the backscatter of a 1 us pulse sinks
-// into the noise near 157 km, long before the fibre ends at 228 km. The run stores the connector
-// and an end where the trace meets the noise; no reflection lies there, so the end is stored
-// non-reflective with the value of no reflection. It was stored as a reflection of -42 dB: the
-// highest point behind it, the faint top of the fibre's real end 71 km on, 2 dB above the noise
-// floor. Seen again the same way in the window and in the file opened again.
+// into the noise near 157 km, long before the fibre ends at 228 km with a reflection of -14 dB.
+// That reflection stands 2 to 4 dB above the noise floor, and 9 dB above the dark behind it,
+// whose points sit on a few codes of the receiver below the floor: the run stores the connector
+// and the end at the reflection, reflective. It was stored non-reflective where the trace met
+// the noise, 71 km before it, while the end threshold was counted from the noise floor. Seen
+// again the same way in the window and in the file opened again.
 TEST_F(MeasureTable, AnEndHiddenUnderTheNoise) {
     ASSERT_TRUE(k.loaded) << k.Library.LastError();
     ASSERT_TRUE(program.loaded) << TestBinDir() << "/automat.so";
@@ -722,10 +723,9 @@ TEST_F(MeasureTable, AnEndHiddenUnderTheNoise) {
         EXPECT_NEAR(stored.Events[1].Km, 136.8, 0.1) << text;
         EXPECT_NEAR(stored.Events[1].Loss, 0.5, 0.05) << text;
         const TStoredEvent& end = stored.Events[2];
-        EXPECT_EQ(end.Code, "0E") << text;
-        EXPECT_GT(end.Km, 150.0) << text;
-        EXPECT_LT(end.Km, 165.0) << text;
-        EXPECT_NEAR(end.Reflectance, stored.Saved->FxdParams->GetBackscatter(), 0.001) << text;
+        EXPECT_EQ(end.Code, "1E") << text;
+        EXPECT_NEAR(end.Km, 228.0, 0.1) << text;
+        EXPECT_NEAR(end.Reflectance, -14.0, 2.5) << text;
         EXPECT_EQ(EventDifferences(stored.Events, stored.Again), "");
         EXPECT_EQ(EventDifferences(stored.Events, stored.InWindow), "") << "in the measurement window";
         EXPECT_EQ(EventDifferences(stored.Events, stored.Opened), "") << "opened again";
