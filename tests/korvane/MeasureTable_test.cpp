@@ -664,10 +664,10 @@ std::vector<TRow> FarEdgeRows() {
     // and the first refreshes of the run (2047 sweeps each, the dialog's count per step at this
     // range) cannot yet tell the 11 km of darkness after the end from light that goes on. The run
     // gathers on and its last read decides: measured, with 2 and with 64 averaging steps. It was
-    // refused at every averaging count (the fast run measured it). The light at the end lies some
-    // 5 codes of the read above the dark, its noise half a code: the points show 2 to 3 dB of
-    // darkness past the end, and the connector's fall, spread over the pulse of 1 km, is placed
-    // and measured by the stored events only. Where the fibre goes on past the range, the run
+    // refused at every averaging count (the fast run measured it). The light before the end lies
+    // some 2 codes of the read above the dark, whose noise falls to half a code at best: the
+    // points show 2 to 3 dB of darkness past the end, and the connector's fall, spread over the
+    // pulse of 1 km, is placed and measured by the stored events only. Where the fibre goes on past the range, the run
     // shows its light to the end of the window to its last read: refused.
     for (const auto& [cycle, averages] : {std::pair{4, -1}, {5, -1}, {4, 6}}) {
         TRow end = At(Row("10 us, 0.17 dB/km, end at 228 km of 240, resolution " + std::to_string(cycle) +
