@@ -247,6 +247,12 @@ int TRelmoBase::DownloadStep(TRangeView* view, TSorData* sor, TStopRequest* requ
     TLinCode part;
     PlanPart(&part, view);
     if (ModeRecord[mtwoK]) SetModeByte(3);
+    // Whether the noise window has a dark end is decided with all the light the run gathers: a
+    // refresh of an averaged run whose window still shows light to its end is not shown, and the
+    // run goes on. The read that ends the run or a part of it, and every read of a fast run (each
+    // its own accumulation), refuse a window lit to its end.
+    Run.WindowRefuses = IsFast() || *request != stopNone;
+    Run.WindowLit = false;
     if (!ReadPart(&part)) {
         *request = stopFinish;
     } else {
@@ -269,7 +275,7 @@ int TRelmoBase::DownloadStep(TRangeView* view, TSorData* sor, TStopRequest* requ
         }
         const int skip = Plan.Window.StartSkip;
         Plan.Window.StartSkip = joinedSkip;
-        TraceToDataPoints(&part, sor);
+        if (!Run.WindowLit) TraceToDataPoints(&part, sor);
         Plan.Window.StartSkip = skip;
         if (ModeRecord[mtwoK] && sor->EmbData->GetCount() != 0) {
             TEmbData1E* record = sor->EmbData->GetRecord(0);
@@ -282,7 +288,7 @@ int TRelmoBase::DownloadStep(TRangeView* view, TSorData* sor, TStopRequest* requ
                 const int ok = ReadPart(&part);
                 part.Main.First = first;
                 if (ok) {
-                    TraceToDataPoints(&part, embedded);
+                    if (!Run.WindowLit) TraceToDataPoints(&part, embedded);
                     SetModeByte(3);
                 }
             }
@@ -304,6 +310,7 @@ int TRelmoBase::DownloadStep(TRangeView* view, TSorData* sor, TStopRequest* requ
         Traces.PartA.reset();
         Traces.PartB.reset();
     }
+    Run.WindowRefuses = true;
     return Error;
 }
 

@@ -104,9 +104,12 @@ int TRelmoBase::ReadPart(TLinCode* part) {
     // zero, every level would be read against it and the trace would fall to an end that is not
     // there: the zero and the noise come from the window's dark end, and a window lit to its end
     // (the fibre reaches into it and leaves too little darkness there, or goes on past the
-    // range) gives no zero at all.
+    // range) gives no zero at all. A refresh of an averaged run is not held to that: the run
+    // gathers on, and the read that ends it decides (the refresh is not shown).
     const TWindowVerdict light = pass == 0 ? NoiseWindowVerdict(*part) : TWindowVerdict();
-    if (light.Light == wlThrough) {
+    if (light.Light == wlThrough && !Run.WindowRefuses) {
+        Run.WindowLit = true;
+    } else if (light.Light == wlThrough) {
         LogError('O', "the fibre reaches into the noise window at the end of the range: no dark zero level", "");
         Error = reFibreBeyondRange;
         return 0;

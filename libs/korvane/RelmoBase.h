@@ -107,6 +107,12 @@ struct TRunState {
     int CycleState = 1;                  // state of the accumulation cycle, 1 to 4
     std::atomic<int> Accumulated{0};     // sweeps so far; read by service code 5 on another thread
     uint16_t Status = 0;                 // status word read at the end of each accumulation
+    // Whether a noise window lit to its end refuses the run at this read. A refresh of an
+    // averaged run leaves it to the read that ends the run (or a part of it): the run is still
+    // gathering, and the noise of its first sweeps may not yet tell a dark end of the window from
+    // light that goes on. WindowLit tells that the last read was such a refresh, not to be shown.
+    bool WindowRefuses = true;
+    bool WindowLit = false;
 };
 
 // What the instrument tells about itself (identity text, identity bytes) and what the trace

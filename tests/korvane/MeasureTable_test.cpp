@@ -78,6 +78,9 @@ struct TRow {
     // Slopes of the sections the points show (dB/km); a section of 100 m between close events
     // shows the noise of its points in its slope.
     double SlopeDbKm = 0.01;
+    // The darkness the points show past the fibre's end (dB below the light before it): less
+    // where the light at the end lies only a few codes of the read above the dark.
+    double DarkDb = 5.0;
     // Events of the fibre that must not be stored (below the loss threshold), and those that may
     // or may not be (at it): by their distance.
     std::vector<double> Below, Either;
@@ -190,7 +193,8 @@ void MeasureRow(TKorvane& k, TProgramEnd& program, const TRow& row, TPointDeviat
     });
     // The receiver lags the light by its time constant.
     const double lag = bench.measure->ReceiverNs() / (run.Trace->FxdParams->GetSampleTime(0) * 0.2);
-    EXPECT_EQ(m.Failures(row.SlopeDbKm, 0.05, ReflectanceTolerance(run.Set), PlaceTolerance(run.Set) + lag), "")
+    EXPECT_EQ(m.Failures(row.SlopeDbKm, 0.05, ReflectanceTolerance(run.Set), PlaceTolerance(run.Set) + lag, row.DarkDb),
+              "")
         << m.Text();
     points->Add(m);
     // A reflection the points sample (a pulse of two points or more) shows its peak: its
@@ -656,6 +660,32 @@ std::vector<TRow> FarEdgeRows() {
         rows.push_back(At(Row("10 us, connector at 136.8 km of 240, resolution " + std::to_string(cycle),
                               FibreOfKeys("att=0.135 event=136.8,0.5 end=228,-14")),
                           8, cycle, 6));
+    // The same at 0.17 dB/km: the light reaches the noise window only a few codes above the dark,
+    // and the first refreshes of the run (2047 sweeps each, the dialog's count per step at this
+    // range) cannot yet tell the 11 km of darkness after the end from light that goes on. The run
+    // gathers on and its last read decides: measured, with 2 and with 64 averaging steps. It was
+    // refused at every averaging count (the fast run measured it). The light before the end lies
+    // some 2 codes of the read above the dark, whose noise falls to half a code at best: the
+    // points show 2 to 3 dB of darkness past the end, and the connector's fall, spread over the
+    // pulse of 1 km, is placed and measured by the stored events only. Where the fibre goes on past the range, the run
+    // shows its light to the end of the window to its last read: refused.
+    for (const auto& [cycle, averages] : {std::pair{4, -1}, {5, -1}, {4, 6}}) {
+        TRow end = At(Row("10 us, 0.17 dB/km, end at 228 km of 240, resolution " + std::to_string(cycle) +
+                              (averages < 0 ? "" : ", 64 averages"),
+                          FibreOfKeys("att=0.17 event=136.8,0.5 end=228,-14")),
+                      8, cycle, 6);
+        end.Choice.Averages = averages;
+        end.Unfitted = {136.8};
+        end.DarkDb = 1.5;
+        rows.push_back(end);
+    }
+    for (int cycle : {4, 5}) {
+        TRow on = At(Row("10 us, 0.17 dB/km going on past 240 km, resolution " + std::to_string(cycle),
+                         FibreOfKeys("att=0.17 event=136.8,0.5 end=300,-14")),
+                     8, cycle, 6);
+        on.Refused = true;
+        rows.push_back(on);
+    }
     return rows;
 }
 
@@ -693,6 +723,26 @@ TEST_F(MeasureTable, TopsThePointsDoNotShow) { Measure(HiddenTopRows()); }
 TEST_F(MeasureTable, TopsBetweenThePoints) { Measure(TopBetweenPointsRows()); }
 TEST_F(MeasureTable, NoiseFloorBehindAnEndInTheWindow) { Measure(DarkEndRows()); }
 TEST_F(MeasureTable, FarEdgesOfTheRun) { Measure(FarEdgeRows()); }
+
+// Fast runs of the faint end at 228 km of 240 (10 us, 0.17 dB/km) are measured, as the averaged
+// runs of the table are: a fast run is refused only where an averaged one is. (Each refresh holds
+// some 420 sweeps; its points scatter too much to be held against the fibre like the table's.)
+TEST_F(MeasureTable, FastRunsOfAFaintEndAreMeasuredAsTheAveragedOnes) {
+    ASSERT_TRUE(k.loaded) << k.Library.LastError();
+    for (int cycle : {4, 5}) {
+        SCOPED_TRACE(cycle);
+        TRelmoBench bench(2, kSimIdentityText, kSimModuleText, true);
+        bench.measure->Setup = SimReflectometerSetup(2, true, FibreOfKeys("att=0.17 event=136.8,0.5 end=228,-14"));
+        TModelChoice choice;
+        choice.Range = 8;
+        choice.Cycle = cycle;
+        choice.Pulse = 6;
+        const TModelRun run = RunModel(k, &bench.link, bench.info, choice, true, ScratchDir("measure_table"), 25);
+        ASSERT_EQ(run.Why, "");
+        EXPECT_EQ(run.Result, 0);
+        EXPECT_GT(run.Trace->GetPointCount(), 100);
+    }
+}
 
 // The fibre's end hidden under the noise: at 0.2 dB/km the backscatter of a 1 us pulse sinks
 // into the noise near 157 km, long before the fibre ends at 228 km with a reflection of -14 dB.

@@ -14,8 +14,6 @@ namespace {
 constexpr double kHalfLightDb = 1.50515;
 // The least height of a peak that places a reflection.
 constexpr double kPeakDb = 0.5;
-// How far the points past the end must lie below the light before it.
-constexpr double kDarkAfterEndDb = 5.0;
 
 struct TLine {
     bool Valid = false;
@@ -241,7 +239,8 @@ TFibreMatch MatchFibre(const TSorData& trace, const TSynthDescription& fibre, do
     return m;
 }
 
-std::string TFibreMatch::Failures(double slopeDb, double lossDb, double reflectanceDb, double points) const {
+std::string TFibreMatch::Failures(double slopeDb, double lossDb, double reflectanceDb, double points,
+                                  double darkDb) const {
     std::string out;
     const double point = points * SpacingKm * (1 + 1e-9);
     for (const TSection& s : Sections)
@@ -263,8 +262,7 @@ std::string TFibreMatch::Failures(double slopeDb, double lossDb, double reflecta
     if (!std::isnan(EndKm)) {
         if (!(std::fabs(FoundEndKm - EndKm) <= point))
             out += Line("end at %.4f km found at %.4f km (a point is %.4f km)", EndKm, FoundEndKm, SpacingKm);
-        if (!(DropAfterEnd > kDarkAfterEndDb))
-            out += Line("past the end the light falls by %.2f dB only", DropAfterEnd);
+        if (!(DropAfterEnd > darkDb)) out += Line("past the end the light falls by %.2f dB only", DropAfterEnd);
     }
     return out;
 }

@@ -51,10 +51,10 @@ struct TFibreMatch {
     double DropAfterEnd = kNone; // dB from the line before the end down to the points past it
 
     // The comparisons of the table test: slope within slopeDb dB/km, events and the end within
-    // `points` points, losses within lossDb, reflectances within reflectanceDb, darkness past the
-    // end. Empty when all hold, else one line per failure.
-    std::string Failures(double slopeDb = 0.01, double lossDb = 0.05, double reflectanceDb = 1.0,
-                         double points = 1) const;
+    // `points` points, losses within lossDb, reflectances within reflectanceDb, more than darkDb
+    // of darkness past the end. Empty when all hold, else one line per failure.
+    std::string Failures(double slopeDb = 0.01, double lossDb = 0.05, double reflectanceDb = 1.0, double points = 1,
+                         double darkDb = 5.0) const;
     // Everything found, one line per item.
     std::string Text() const;
 };
