@@ -744,48 +744,43 @@ TEST(AutoAccuracy, ASpikeOfTheNoiseNearTheFloorIsNoReflection) {
     })) << EventLines(without);
 }
 
-// A measurement of 240 km of fibre with 10 us pulses at 20 m points (made by the simulated
-// reflectometer: 0.2 dB/km, a 0.5 dB connector at 136.8 km, the end at 228 km with a reflection
-// of -14 dB) whose backscatter meets the noise near 192 km. The end's reflection at 228 km
-// stands 5.9 dB above the noise floor, but 9.4 dB above the dark behind it: the dark points sit
-// on a few codes of the receiver, 3.6 dB below the floor. It is the fibre's end, reflective; it
-// was stored non-reflective where the noise met the backscatter, 36 km before it, while the end
-// threshold was counted from the noise floor.
+// Two measurements of 240 km of fibre with 10 us pulses at 20 m points (made by the simulated
+// reflectometer: 0.2 dB/km, a 0.5 dB connector at 136.8 km, the end at 228 km) whose backscatter
+// meets the noise near 192 km; the dark points behind sit on a few codes of the receiver, their
+// mean 3.6 dB below the noise floor.
+// - With a reflection of -14 dB at the end: it stands 5.9 dB above the noise floor, but 9.4 dB
+//   above the dark behind it. It is the fibre's end, reflective; it was stored non-reflective
+//   where the noise met the backscatter, 36 km before it, while the end threshold was counted
+//   from the noise floor.
+// - With a non-reflective end: behind the point where the backscatter meets the noise lie only
+//   the dark points (one code above the zero at most). The end stays there, non-reflective; no
+//   top of the dark is taken for the end's reflection.
 TEST(AutoAccuracy, AnEndWhereTheNoiseMeetsTakesTheReflectionClearOfTheDarkBehindIt) {
-    TSorData trace;
-    TSorFile f(VANTREL_AUTOMAT_DATA "/end-in-noise-240km.sor", "rb");
-    EXPECT_NO_THROW(trace.Read(&f));
-    EXPECT_EQ(f.status, sfOk);
-    TAuto a;
-    EXPECT_TRUE(a.Analyse(&trace, nullptr, 1, 1));
-    const std::vector<TFoundEvent> found = KeyEventsOf(trace);
-    ASSERT_EQ(found.size(), 3u) << EventLines(found);
-    EXPECT_NEAR(found[1].Km, 136.8, 0.1) << EventLines(found);
-    EXPECT_NEAR(found[1].Loss, 0.5, 0.05) << EventLines(found);
-    ASSERT_TRUE(found[2].IsEnd()) << EventLines(found);
-    EXPECT_NEAR(found[2].Km, 228, 0.1) << EventLines(found);
-    EXPECT_EQ(found[2].Code.substr(0, 2), "1E") << EventLines(found);
-    EXPECT_NEAR(found[2].Reflectance, -14, 1.5) << EventLines(found);
-}
-
-// The same fibre with a non-reflective end at 228 km: behind the point where the backscatter
-// meets the noise, near 192 km, lie only the dark points of the receiver (one code above its
-// zero at most). The end stays there, non-reflective; no top of the dark is taken for the end's
-// reflection, though the dark points' mean lies 3.6 dB below the noise floor.
-TEST(AutoAccuracy, AnEndWhereTheNoiseMeetsTakesNoTopOfTheDarkBehindIt) {
-    TSorData trace;
-    TSorFile f(VANTREL_AUTOMAT_DATA "/end-hidden-no-reflection-240km.sor", "rb");
-    EXPECT_NO_THROW(trace.Read(&f));
-    EXPECT_EQ(f.status, sfOk);
-    TAuto a;
-    EXPECT_TRUE(a.Analyse(&trace, nullptr, 1, 1));
-    const std::vector<TFoundEvent> found = KeyEventsOf(trace);
-    ASSERT_EQ(found.size(), 3u) << EventLines(found);
-    EXPECT_NEAR(found[1].Km, 136.8, 0.1) << EventLines(found);
-    EXPECT_NEAR(found[1].Loss, 0.5, 0.05) << EventLines(found);
-    ASSERT_TRUE(found[2].IsEnd()) << EventLines(found);
-    EXPECT_GT(found[2].Km, 180) << EventLines(found);
-    EXPECT_LT(found[2].Km, 200) << EventLines(found);
-    EXPECT_EQ(found[2].Code.substr(0, 2), "0E") << EventLines(found);
-    EXPECT_NEAR(found[2].Reflectance, trace.FxdParams->GetBackscatter(), 0.001) << EventLines(found);
+    struct TCase {
+        const char* File;
+        double FromKm, ToKm; // where the end must lie
+        const char* Code;
+    };
+    for (const TCase& c : {TCase{"end-in-noise-240km.sor", 227.9, 228.1, "1E"},
+                           TCase{"end-hidden-no-reflection-240km.sor", 180, 200, "0E"}}) {
+        SCOPED_TRACE(c.File);
+        TSorData trace;
+        TSorFile f((std::string(VANTREL_AUTOMAT_DATA "/") + c.File).c_str(), "rb");
+        EXPECT_NO_THROW(trace.Read(&f));
+        EXPECT_EQ(f.status, sfOk);
+        TAuto a;
+        EXPECT_TRUE(a.Analyse(&trace, nullptr, 1, 1));
+        const std::vector<TFoundEvent> found = KeyEventsOf(trace);
+        ASSERT_EQ(found.size(), 3u) << EventLines(found);
+        EXPECT_NEAR(found[1].Km, 136.8, 0.1) << EventLines(found);
+        EXPECT_NEAR(found[1].Loss, 0.5, 0.05) << EventLines(found);
+        ASSERT_TRUE(found[2].IsEnd()) << EventLines(found);
+        EXPECT_GT(found[2].Km, c.FromKm) << EventLines(found);
+        EXPECT_LT(found[2].Km, c.ToKm) << EventLines(found);
+        EXPECT_EQ(found[2].Code.substr(0, 2), c.Code) << EventLines(found);
+        if (std::string(c.Code) == "1E")
+            EXPECT_NEAR(found[2].Reflectance, -14, 1.5) << EventLines(found);
+        else
+            EXPECT_NEAR(found[2].Reflectance, trace.FxdParams->GetBackscatter(), 0.001) << EventLines(found);
+    }
 }
