@@ -453,11 +453,39 @@ TWindowVerdict TLinCode::NoiseWindowLight() const {
         const double error = (byMeans ? 1.0 : kMedianError) * sigma * std::sqrt(2.0 / double(h));
         return std::fabs(a - b) <= std::max(kLightSigmas * error, code);
     };
-    // A stretch without light: flat by its means and its medians, and without a trend.
+    // Whether a sample of v[from, to) strays from the stretch's median by more than six standard
+    // deviations of the stretch's own noise (and a code): light, however few samples hold it. A
+    // reflection's peak of a few samples hardly moves the means of a long stretch's halves (less
+    // than a code of a quantised read), but its squares count in the noise measured over it.
+    auto holdsLight = [&](size_t from, size_t to, double noise) {
+        const double middle = Median(v, from, to);
+        const double stray = std::max(kLightSigmas * noise, code);
+        for (size_t i = from; i < to; ++i)
+            if (std::fabs(v[i] - middle) > stray) return true;
+        return false;
+    };
+    // Whether v[from, to) begins while the receiver still recovers from light before it: the mean
+    // of its first samples (16, at most a quarter of it) differs from that of the rest by more
+    // than six standard errors (and a code). The recovery below a peak is too short for the
+    // halves or the trend of a long stretch to show.
+    auto recovering = [&](size_t from, size_t to, double noise) {
+        const size_t b = std::min(kFirstStretch, (to - from) / 4);
+        if (b < 1) return false;
+        const double error = noise * std::sqrt(1.0 / double(b) + 1.0 / double(to - from - b));
+        return std::fabs(Mean(v, from, from + b) - Mean(v, from + b, to)) > std::max(kLightSigmas * error, code);
+    };
+    // A stretch without light: flat by its means and its medians, without a trend, and, by its
+    // own noise (the window's holds the light that falls into the dark), without a sample that
+    // strays from the dark and not in the receiver's recovery.
     auto dark = [&](size_t from, size_t to) {
         const TTrend t = TrendOf(v, from, to, sigma);
-        return flat(from, to, true) && flat(from, to, false) &&
-               std::fabs(t.Fall) <= std::max(kLightSigmas * t.Error, code / double(to - from));
+        if (!flat(from, to, true) || !flat(from, to, false) ||
+            std::fabs(t.Fall) > std::max(kLightSigmas * t.Error, code / double(to - from)))
+            return false;
+        double own = std::min(
+            RobustNoise(std::vector<double>(v.begin() + std::ptrdiff_t(from), v.begin() + std::ptrdiff_t(to))), sigma);
+        if (!(own > 0)) own = 0.5 * code;
+        return !holdsLight(from, to, own) && !recovering(from, to, own);
     };
     auto darkFrom = [&](size_t from) {
         verdict.Light = wlDarkTail;
@@ -473,15 +501,17 @@ TWindowVerdict TLinCode::NoiseWindowLight() const {
     const TTrend trend = TrendOf(cut, 0, n, sigma);
     if (flat(0, n, false) && !(trend.Fall > std::max(kLightSigmas * trend.Error, code / double(n)))) {
         // No light falls across the window. Peaks in the dark (a ghost, a reflection past the
-        // fibre's end) raise the means only: the zero then comes from the longest flat stretch at
-        // the window's end, past them.
-        if (flat(0, n, true)) {
+        // fibre's end) raise the means only, or, a few samples, not even those: the zero then
+        // comes from the longest dark stretch at the window's end, past them and past the
+        // receiver's recovery from them. A peak with too little darkness after it leaves no zero.
+        const bool peaks = holdsLight(0, n, sigma);
+        if (flat(0, n, true) && !peaks) {
             verdict.Light = wlDark;
             return verdict;
         }
         for (size_t len = n / 2; len >= kFirstStretch; len = len * 3 / 4)
             if (dark(n - len, n)) return darkFrom(n - len);
-        verdict.Light = wlDark;
+        verdict.Light = peaks ? wlThrough : wlDark;
         return verdict;
     }
     // Light in the window. Its end is dark when a flat stretch at the end lies below the window's

@@ -128,19 +128,22 @@ public:
     // The window's dark end: from start to the window's end at most. A start outside the window,
     // at its first position, or a length below 1 sets none (the whole window is dark).
     void SetDarkEnd(int start, int length);
-    // Whether the noise window is dark. The noise is taken from the median spread of
-    // differences a few samples apart (a slope, a reflection peak or smoothed noise do not count
-    // as noise); a stretch is flat when its halves agree within six standard errors, by means
-    // and by medians. Light falls across the window when the medians of its halves differ or the
-    // samples, peaks cut down, fall along it by more than six standard errors. A window without
-    // falling light is dark; one that is flat by its medians only holds peaks in the dark, and
-    // its dark end is the longest flat stretch at its end. Falling light ended inside the window
-    // when a flat stretch at its end (8 samples at least) lies below the window's first samples
-    // (4, 8 or 16 of them) by more than light that goes on could fall over the distance between
-    // them (the fall the stretch allows, or the fall of the light at the window's start,
-    // whichever is less); the longest such stretch is the dark end. Otherwise the light goes on to the window's end. The
-    // samples are those of the runs, at whatever step they have; a window of fewer than 32 tells
-    // nothing.
+    // Whether the noise window is dark. The noise is taken from the median spread of differences a
+    // few samples apart (a slope, a reflection peak or smoothed noise do not count as noise); a
+    // stretch is flat when its halves agree within six standard errors, by means and by medians. A
+    // dark stretch is flat, has no trend, and by its own noise holds no sample more than six
+    // standard deviations from its median (a peak of a few samples, which hardly moves the means)
+    // and does not begin in the receiver's recovery from light (its first 16 samples agree with the
+    // rest within six standard errors). Light falls across the window when the medians of its
+    // halves differ or the samples, peaks cut down, fall along it by more than six standard errors.
+    // A window without falling light is dark when its means agree and no sample strays; otherwise
+    // it holds peaks in the dark, and its dark end is the longest dark stretch at its end (none
+    // after a peak: light to its end). Falling light ended inside the window when a dark stretch at
+    // its end (8 samples at least) lies below the window's first samples (4, 8 or 16 of them) by
+    // more than light that goes on could fall over the distance between them (the fall the stretch
+    // allows, or the fall of the light at the window's start, whichever is less); the longest such
+    // stretch is the dark end. Otherwise the light goes on to the window's end. The samples are
+    // those of the runs, at whatever step they have; a window of fewer than 32 tells nothing.
     TWindowVerdict NoiseWindowLight() const;
     // (Ceiling - Zero) / the noise sigma (Noise, or 0.5, when it cannot be measured).
     double DynamicRange();

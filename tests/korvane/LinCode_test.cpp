@@ -519,7 +519,10 @@ struct TWindowLightCase {
     bool clipped = false; // the end's reflection reaches the top of the scale
     double stepAt = -1;   // a loss of `stepLoss` of the light at this fraction (the fibre goes on)
     double stepLoss = 0;
-    double tail = 0; // the receiver's tail of a reflection before the window: codes at its start
+    double tail = 0;     // the receiver's tail of a reflection before the window: codes at its start
+    double peak = 20000; // the height of the further reflection
+    double recovery = 0; // the receiver's recovery after the end's reflection: codes at its start,
+                         // falling e-fold every sample
 };
 
 TLinCode Window(const TWindowLightCase& c, uint64_t seed) {
@@ -534,7 +537,9 @@ TLinCode Window(const TWindowLightCase& c, uint64_t seed) {
         if (x < c.endAt) light = c.light * (1 - c.fall * x);
         if (c.stepAt >= 0 && x >= c.stepAt) light *= 1 - c.stepLoss;
         if (x >= c.endAt && x < c.endAt + 4.0 * c.step / window) light = c.clipped ? top : 8 * c.light;
-        if (c.peakAt >= 0 && x >= c.peakAt && x < c.peakAt + 4.0 * c.step / window) light += 20000;
+        if (c.peakAt >= 0 && x >= c.peakAt && x < c.peakAt + 4.0 * c.step / window) light += c.peak;
+        const double after = x - (c.endAt + 4.0 * c.step / window); // past the end's reflection
+        if (c.recovery > 0 && after >= 0) light += c.recovery * std::exp(-after * window / c.step);
         if (c.tail > 0 && x >= 0) light += c.tail * std::exp(-x * 40);
         s.push_back(uint32_t(std::min(100000 + light + noise(rng), top)));
     }
@@ -557,6 +562,16 @@ TEST(LinCode, TheNoiseWindowTellsDarknessFromLight) {
     } rows[] = {
         {"dark", {}, wlDark, 0},
         {"dark with a ghost: the zero comes from after it", {.peakAt = 0.3}, wlDarkTail, 0.3},
+        // A reflection of four samples at 15 sigma moves the means of the window's halves by less
+        // than their noise, but it would treble the noise measured over the window.
+        {"dark with a faint reflection at 40 %: the zero comes from after it",
+         {.peakAt = 0.4, .peak = 750},
+         wlDarkTail,
+         0.4},
+        {"dark with a faint reflection at 95 %: too little darkness after it",
+         {.peakAt = 0.95, .peak = 750},
+         wlThrough,
+         0},
         {"dark, every second position", {.step = 2}, wlDark, 0},
         {"light to the end, falling 2 %", {.endAt = 9, .fall = 0.02}, wlThrough, 0},
         {"light to the end, falling 0.5 %", {.endAt = 9, .fall = 0.005}, wlThrough, 0},
@@ -586,6 +601,10 @@ TEST(LinCode, TheNoiseWindowTellsDarknessFromLight) {
          wlDarkTail,
          0.92},
         {"faint light, an end at 97 %", {.endAt = 0.97, .fall = 0.04, .light = 3000, .clipped = true}, wlThrough, 0},
+        {"faint light, an end at 70 %, the receiver recovering from its reflection",
+         {.endAt = 0.7, .fall = 0.04, .light = 3000, .clipped = true, .recovery = 30000},
+         wlDarkTail,
+         0.7},
         {"faint light, an end at 70 %, every second position",
          {.endAt = 0.7, .fall = 0.04, .step = 2, .light = 3000, .clipped = true},
          wlDarkTail,
@@ -611,6 +630,16 @@ TEST(LinCode, TheNoiseWindowTellsDarknessFromLight) {
                 int count = 0;
                 for (int p = v.DarkStart; p < 400; p += r.c.step, ++count) sum += t.ValueAtPos(p);
                 EXPECT_NEAR(sum / count, 100000, 6 * 50 / std::sqrt(count));
+            }
+            // The zero and the noise come from darkness only: no sample of the dark stretch (the
+            // whole window when it is dark) stands more than six sigma from the dark level.
+            if (v.Light == wlDark || v.Light == wlDarkTail) {
+                const auto [from, length] = v.Light == wlDark ? std::pair{200, 200}
+                                                              : std::pair{v.DarkStart, v.DarkLength};
+                double worst = 0;
+                for (int p = from; p < from + length; p += r.c.step)
+                    worst = std::max(worst, std::fabs(double(t.ValueAtPos(p)) - 100000));
+                EXPECT_LT(worst, 6 * 50) << "light in the dark stretch from " << from;
             }
         }
     }
