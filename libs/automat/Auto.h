@@ -203,12 +203,12 @@ public:
     double RunningAverage(int64_t i, int64_t n, int linear, double prev) const;
     // dB per point between the n-point means at a and at b - n; 0 when n >= b - a - n.
     double WindowSlope(int64_t a, int64_t b, int64_t n, int linear) const;
-    // Highest (lowest) level over points i .. i + n and its index (first on ties).
     // A reflection clear of the noise behind e: the point where its rise begins, or -1.
     int64_t ClearReflectionBehind(int64_t e) const;
     // The level of the dark behind a top (the linear mean of the points past its pulse and a
     // window), or the noise floor where too few points lie there.
     double DarkLevelBehind(int64_t top) const;
+    // Highest (lowest) level over points i .. i + n and its index (first on ties).
     double MaxInWindow(int64_t i, int64_t n, int64_t* index = nullptr) const;
     double MinInWindow(int64_t i, int64_t n, int64_t* index = nullptr) const;
     int64_t FindFirstBelow(int64_t i, double x) const;
@@ -324,6 +324,11 @@ public:
     // Whether the section holds a loss that lines of one slope on either side of it show best:
     // found becomes the section up to it, s the rest.
     bool SplitByTwoLines(TAutoSection& found, TAutoSection& s) const;
+    // Whether a step that two lines of one slope show (their sum of squares rss over points
+    // points) stands out as that look asks: at least the loss threshold and twice the points'
+    // noise about the lines, and the threshold plus twice the fibre's own variation around it
+    // (means over side points a gap apart, at point at).
+    bool TwoLineStepStandsOut(double step, double rss, int64_t points, int64_t at, int64_t side, int64_t gap) const;
     // The points of fibre a side of the two-line look takes: two windows, four pulses and 12
     // points at least, and 50 m unless only the least fibre that shows itself as fibre is asked.
     int64_t FibreSidePoints(bool with50m = true) const;

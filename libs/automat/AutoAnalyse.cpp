@@ -179,14 +179,14 @@ bool TAuto::Analyse(TSorData* trace, TTH* given, int rebuild, int fromTrace) {
         // over half a pulse, and the recomputed top may be the first point of its rise.
         const int n = trace->KeyEvents->Events->GetCount();
         TSorBlockKeyEvents1E* end = n > 1 ? trace->KeyEvents->Events->GetItem(n - 1) : nullptr;
-        const auto faintTopFarBehind = [&] {
+        const auto noReflection = [&] {
             const double top = trace->GetLevelAtTime(end->ML[4], 0);
             const double reach = double(2 * std::max<int64_t>(PulsePoints, 1) + Window);
-            return !EndBehindNoise && top < NoiseFloor + TH.THEnd &&
-                   trace->TimeToPoint(double(end->ML[4])) - trace->TimeToPoint(double(end->EPT)) > reach;
+            return top < NoiseFloor + 3 ||
+                   (top < NoiseFloor + TH.THEnd &&
+                    trace->TimeToPoint(double(end->ML[4])) - trace->TimeToPoint(double(end->EPT)) > reach);
         };
-        if (end && end->IsEndEvent() &&
-            ((!EndBehindNoise && trace->GetLevelAtTime(end->ML[4], 0) < NoiseFloor + 3) || faintTopFarBehind())) {
+        if (end && end->IsEndEvent() && !EndBehindNoise && noReflection()) {
             end->ML[4] = end->EPT;
             end->SetER(::EventReflectance(trace, double(end->EPT), 0));
             if (end->EC.Length() > 0) end->EC = (TString("0") + (end->EC.c_str() + 1)).c_str();

@@ -60,13 +60,7 @@ int64_t TAuto::SettledPointOnTail(const TAutoSection& before, const TAutoSection
     if (e - f < 8) return -1;
     std::vector<double> d;
     for (int64_t k = f; k + 2 <= e; ++k) d.push_back(Level(k) - 2 * Level(k + 1) + Level(k + 2));
-    auto median = [](std::vector<double>& v) {
-        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
-        return v[v.size() / 2];
-    };
-    const double centre = median(d);
-    for (double& v : d) v = std::fabs(v - centre);
-    const double scatter = 1.4826 * median(d) / std::sqrt(6.0);
+    const double scatter = MedianSpread(d) / std::sqrt(6.0);
     // The receiver's tail: points that fall to the next by more than the fibre and the scatter.
     const double x = FiberAtt * (Dist(a + 1) - Dist(a)) + 3 * scatter + 0.002;
     int64_t settled = a;

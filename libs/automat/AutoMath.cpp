@@ -94,6 +94,17 @@ double SmallReflectance(const TAutoTrace& t, int64_t a, double levelA, int64_t b
 
 double PulseLengthKm(double width, double groupIndex) { return TimeToDistance(ScaleByFive(width), groupIndex); }
 
+double MedianSpread(std::vector<double>& values) {
+    if (values.empty()) return 0;
+    auto median = [&values] {
+        std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(values.size() / 2), values.end());
+        return values[values.size() / 2];
+    };
+    const double centre = median();
+    for (double& v : values) v = std::fabs(v - centre);
+    return 1.4826 * median();
+}
+
 double EstimateNoiseFloor(const TAutoTrace& t) {
     double nf = t.Qzv()->GetNoiseFloor();
     if (-65 <= nf && nf < -5) return nf;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "libs/automat/AutoTrace.h"
 
@@ -45,6 +46,10 @@ double ReflectanceToPeakHeight(const TAutoTrace& t, double time, double reflecta
 double SmallReflectance(const TAutoTrace& t, int64_t a, double levelA, int64_t b, double levelB, double loss);
 // Spatial length (km) of a pulse of width ns at group index n: c w / 2n.
 double PulseLengthKm(double width, double groupIndex);
+// The spread of values that outliers (the events a stretch holds) hardly move: 1.4826 times
+// their median deviation from their median, the standard deviation of normal values; 0 for
+// none. Reorders the values.
+double MedianSpread(std::vector<double>& values);
 
 // Noise floor (dB): the vendor parameters' value when it lies in [-65, -5), otherwise the lower
 // of the highest levels of the last and the second-last twentieth of the trace, which is then

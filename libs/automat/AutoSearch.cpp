@@ -398,9 +398,8 @@ void TAuto::SearchEvents(TAutoSection& last, int64_t start) {
                     }
                     // A reflection that stands clear of the noise further on is the fibre's
                     // end: the fibre goes on up to it, too faint to see.
-                    const int64_t reflection = ClearReflectionBehind(e);
-                    if (EndInNoise && reflection > e) {
-                        EndReflection = reflection;
+                    if (EndInNoise) {
+                        EndReflection = ClearReflectionBehind(e);
                         EndMetDist = Dist(e);
                     }
                 }

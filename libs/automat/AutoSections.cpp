@@ -13,6 +13,26 @@
 
 namespace automat {
 
+namespace {
+
+// The centred sums of one side of a step: the means of x (points) and y (levels), and the sums
+// of squares and products about them.
+struct TSideSums {
+    double mx = 0, my = 0, sxx = 0, sxy = 0, syy = 0;
+};
+
+// Two lines of one slope through the side before a step (P1) and the side after it (P2): the
+// step between them and the sum of squares of the points about them.
+struct TTwoLines {
+    double step = 0, rss = 0;
+};
+TTwoLines OneSlopeLines(const TSideSums& P1, const TSideSums& P2) {
+    const double beta = (P1.sxy + P2.sxy) / (P1.sxx + P2.sxx);
+    return {P1.my - P2.my + beta * (P2.mx - P1.mx), P1.syy + P2.syy - beta * (P1.sxy + P2.sxy)};
+}
+
+} // namespace
+
 void TAuto::RecheckSections() {
     int i = 0;
     while (i < Items.GetCount()) {
@@ -68,9 +88,6 @@ bool TAuto::SplitByTwoLines(TAutoSection& found, TAutoSection& s) const {
     auto y = [&](size_t x) { return Level(a + int64_t(x)) - base; };
     TSums all, left, right;
     for (size_t x = 0; x < n; ++x) all.Add(x, y(x));
-    struct TPart {
-        double mx, my, sxx, sxy, syy;
-    };
     // The centred sums over [u, v) from the sums below u (lo) and below v (hi).
     auto part = [](size_t u, size_t v, const TSums& lo, const TSums& hi) {
         const double m = double(v - u);
@@ -79,7 +96,8 @@ bool TAuto::SplitByTwoLines(TAutoSection& found, TAutoSection& s) const {
                             (u > 0 ? double(u - 1) * double(u) * double(2 * u - 1) : 0.0)) /
                            6;
         const double sy = hi.y - lo.y;
-        return TPart{sx / m, sy / m, sxx - sx * sx / m, (hi.xy - lo.xy) - sx * sy / m, (hi.yy - lo.yy) - sy * sy / m};
+        return TSideSums{sx / m, sy / m, sxx - sx * sx / m, (hi.xy - lo.xy) - sx * sy / m,
+                         (hi.yy - lo.yy) - sy * sy / m};
     };
     double bestRss = -1, bestStep = 0;
     size_t best = 0;
@@ -88,26 +106,18 @@ bool TAuto::SplitByTwoLines(TAutoSection& found, TAutoSection& s) const {
     for (size_t p = size_t(lside); p + size_t(gap + side) <= n; ++p) {
         for (; l < p; ++l) left.Add(l, y(l));
         for (; r < p + size_t(gap); ++r) right.Add(r, y(r));
-        const TPart P1 = part(0, p, none, left), P2 = part(p + size_t(gap), n, right, all);
-        const double beta = (P1.sxy + P2.sxy) / (P1.sxx + P2.sxx);
-        const double step = P1.my - P2.my + beta * (P2.mx - P1.mx);
-        if (step <= 0) continue;
-        const double rss = P1.syy + P2.syy - beta * (P1.sxy + P2.sxy);
-        if (bestRss < 0 || rss < bestRss) {
-            bestRss = rss;
-            bestStep = step;
+        const TTwoLines lines = OneSlopeLines(part(0, p, none, left), part(p + size_t(gap), n, right, all));
+        if (lines.step <= 0) continue;
+        if (bestRss < 0 || lines.rss < bestRss) {
+            bestRss = lines.rss;
+            bestStep = lines.step;
             best = p;
         }
     }
     // A best split at either end of the stretch the sides allow is a step beyond it (an event
     // closer to the section's end than a side, the tail of the one before): none here.
     if (bestRss < 0 || best == size_t(lside) || best + size_t(gap + side) == n) return false;
-    // The step stands out of the band of the points' noise (two deviations either side) twice.
-    const double rms = std::sqrt(std::max(bestRss, 0.0) / double(n - size_t(gap) - 3));
-    if (bestStep < TH.THLoss || bestStep < 2 * rms) return false;
-    // And it stands clear of the fibre's own variation around it: above the threshold by two
-    // of its deviations.
-    if (bestStep < TH.THLoss + 2 * FibreVariation(a + int64_t(best), side, gap)) return false;
+    if (!TwoLineStepStandsOut(bestStep, bestRss, int64_t(n) - gap, a + int64_t(best), side, gap)) return false;
     // Fibre before the step shorter than a side is fibre only where it falls no faster than the
     // fibre behind the step, beyond what its line can tell: the receiver's tail after the
     // reflection before falls faster.
@@ -117,7 +127,7 @@ bool TAuto::SplitByTwoLines(TAutoSection& found, TAutoSection& s) const {
             if (x < best) below.Add(x, y(x));
             behind.Add(x, y(x));
         }
-        const TPart L = part(0, best, none, below), R = part(best + size_t(gap), n, behind, all);
+        const TSideSums L = part(0, best, none, below), R = part(best + size_t(gap), n, behind, all);
         const double sl = L.sxy / L.sxx, sr = R.sxy / R.sxx; // level per point, falling below 0
         const double spread = std::sqrt(std::max(L.syy - sl * L.sxy, 0.0) / double(best - 2) / L.sxx);
         if (sr - sl > spread) return false;
@@ -127,6 +137,15 @@ bool TAuto::SplitByTwoLines(TAutoSection& found, TAutoSection& s) const {
     s.StartDist = Dist(pos + 1 + gap);
     FitSectionLine(s);
     return true;
+}
+
+bool TAuto::TwoLineStepStandsOut(double step, double rss, int64_t points, int64_t at, int64_t side, int64_t gap) const {
+    // Out of the band of the points' noise about the lines (two deviations either side) twice,
+    // and clear of the fibre's own variation around the step: above the threshold by two of its
+    // deviations.
+    const double rms = std::sqrt(std::max(rss, 0.0) / double(points - 3));
+    if (step < TH.THLoss || step < 2 * rms) return false;
+    return !(step < TH.THLoss + 2 * FibreVariation(at, side, gap));
 }
 
 double TAuto::FibreVariation(int64_t at, int64_t m, int64_t gap, int64_t reach, int64_t from, int64_t to) const {
@@ -154,13 +173,7 @@ double TAuto::FibreVariation(int64_t at, int64_t m, int64_t gap, int64_t reach, 
         after += Level(p + gap + m) - Level(p + gap);
     }
     if (d.size() < size_t(m)) return 0;
-    auto median = [](std::vector<double>& v) {
-        std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
-        return v[v.size() / 2];
-    };
-    const double centre = median(d);
-    for (double& v : d) v = std::fabs(v - centre);
-    return 1.4826 * median(d);
+    return MedianSpread(d);
 }
 
 TAutoSection TAuto::EventSection(const TAutoSection& s, int64_t pos, double loss, bool lines) const {
@@ -684,11 +697,8 @@ bool TAuto::StepOnTwoLines(const TAutoSection& A, const TAutoSection& B) const {
     const int64_t e = PointOf(A.EndDist), s = PointOf(B.StartDist);
     if (e - PointOf(A.StartDist) < side || PointOf(B.EndDist) - s < side || s <= e) return false;
     // Centred sums of the last side of A and the first side of B (x in points from e).
-    struct TPart {
-        double mx = 0, my = 0, sxx = 0, sxy = 0, syy = 0;
-    };
     auto part = [&](int64_t from) {
-        TPart p;
+        TSideSums p;
         for (int64_t k = from; k < from + side; ++k) {
             p.mx += double(k - e);
             p.my += Level(k);
@@ -703,14 +713,9 @@ bool TAuto::StepOnTwoLines(const TAutoSection& A, const TAutoSection& B) const {
         }
         return p;
     };
-    const TPart P1 = part(e - side), P2 = part(s);
-    const double beta = (P1.sxy + P2.sxy) / (P1.sxx + P2.sxx);
-    const double step = P1.my - P2.my + beta * (P2.mx - P1.mx);
-    const double rss = P1.syy + P2.syy - beta * (P1.sxy + P2.sxy);
-    const double rms = std::sqrt(std::max(rss, 0.0) / double(2 * side - 3));
-    // The same marks as a step of that look: above the threshold and twice the noise of the
-    // points, and clear of the fibre's own variation around it by two of its deviations.
-    return step >= TH.THLoss && step >= 2 * rms && step >= TH.THLoss + 2 * FibreVariation(e, side, s - e);
+    // The same marks as a step of that look.
+    const TTwoLines lines = OneSlopeLines(part(e - side), part(s));
+    return TwoLineStepStandsOut(lines.step, lines.rss, 2 * side, e, side, s - e);
 }
 
 void TAuto::ComputeLosses() {

@@ -666,6 +666,22 @@ void AddNoiseLight(TSorData& trace, double floorDb, unsigned seed) {
     trace.ResetLevels();
 }
 
+// The events a new analysis with the rules given finds on a measured trace of the test data (made
+// by the simulated reflectometer through the program); *backscatter, when asked, the trace's
+// backscatter coefficient (the value of no reflection).
+std::vector<TFoundEvent> AnalyseMeasured(const char* file, const TEngineRules& rules = {},
+                                         double* backscatter = nullptr) {
+    TSorData trace;
+    TSorFile f((std::string(VANTREL_AUTOMAT_DATA "/") + file).c_str(), "rb");
+    EXPECT_NO_THROW(trace.Read(&f));
+    EXPECT_EQ(f.status, sfOk) << file;
+    TAuto a;
+    a.Rules = rules;
+    EXPECT_TRUE(a.Analyse(&trace, nullptr, 1, 1)) << file;
+    if (backscatter) *backscatter = trace.FxdParams->GetBackscatter();
+    return KeyEventsOf(trace);
+}
+
 } // namespace
 
 // A connector whose fibre behind it sinks to a few dB above the noise before the fibre's end,
@@ -721,14 +737,9 @@ TEST(AutoAccuracy, AnEndReflectionClearOfTheNoiseEndsTheFibreBehindTheNoise) {
 // noise of single points at its level is no event.
 TEST(AutoAccuracy, ASpikeOfTheNoiseNearTheFloorIsNoReflection) {
     auto analyse = [](bool rule) {
-        TSorData trace;
-        TSorFile f(VANTREL_AUTOMAT_DATA "/spike-near-noise-240km.sor", "rb");
-        EXPECT_NO_THROW(trace.Read(&f));
-        EXPECT_EQ(f.status, sfOk);
-        TAuto a;
-        a.Rules.PeakClearOfNoise = rule;
-        EXPECT_TRUE(a.Analyse(&trace, nullptr, 1, 1));
-        return KeyEventsOf(trace);
+        TEngineRules rules;
+        rules.PeakClearOfNoise = rule;
+        return AnalyseMeasured("spike-near-noise-240km.sor", rules);
     };
     const std::vector<TFoundEvent> found = analyse(true);
     ASSERT_EQ(found.size(), 3u) << EventLines(found);
@@ -764,13 +775,8 @@ TEST(AutoAccuracy, AnEndWhereTheNoiseMeetsTakesTheReflectionClearOfTheDarkBehind
     for (const TCase& c : {TCase{"end-in-noise-240km.sor", 227.9, 228.1, "1E"},
                            TCase{"end-hidden-no-reflection-240km.sor", 180, 200, "0E"}}) {
         SCOPED_TRACE(c.File);
-        TSorData trace;
-        TSorFile f((std::string(VANTREL_AUTOMAT_DATA "/") + c.File).c_str(), "rb");
-        EXPECT_NO_THROW(trace.Read(&f));
-        EXPECT_EQ(f.status, sfOk);
-        TAuto a;
-        EXPECT_TRUE(a.Analyse(&trace, nullptr, 1, 1));
-        const std::vector<TFoundEvent> found = KeyEventsOf(trace);
+        double backscatter = 0;
+        const std::vector<TFoundEvent> found = AnalyseMeasured(c.File, {}, &backscatter);
         ASSERT_EQ(found.size(), 3u) << EventLines(found);
         EXPECT_NEAR(found[1].Km, 136.8, 0.1) << EventLines(found);
         EXPECT_NEAR(found[1].Loss, 0.5, 0.05) << EventLines(found);
@@ -781,6 +787,6 @@ TEST(AutoAccuracy, AnEndWhereTheNoiseMeetsTakesTheReflectionClearOfTheDarkBehind
         if (std::string(c.Code) == "1E")
             EXPECT_NEAR(found[2].Reflectance, -14, 1.5) << EventLines(found);
         else
-            EXPECT_NEAR(found[2].Reflectance, trace.FxdParams->GetBackscatter(), 0.001) << EventLines(found);
+            EXPECT_NEAR(found[2].Reflectance, backscatter, 0.001) << EventLines(found);
     }
 }

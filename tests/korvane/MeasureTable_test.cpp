@@ -134,6 +134,17 @@ double DarkNoiseFloor(const TSorData& t, double fromKm) {
     return t.QZVParams->GetMinLevel() + 5 * std::log10(std::sqrt(sum / count)) + 2.4;
 }
 
+// The receiver's time constant in points of a measured trace: it lags the light by that.
+double ReceiverLag(const TRelmoBench& bench, const TSorData& trace) {
+    return bench.measure->ReceiverNs() / (trace.FxdParams->GetSampleTime(0) * 0.2);
+}
+
+// Where the dark points past a fibre's end begin: past the end's pulse and the receiver's fall
+// from a top beyond the scale (some 16 time constants down to the noise).
+double DarkFromKm(double endKm, double pulseKm, double spacingKm, double lag) {
+    return endKm + 2 * pulseKm + (2 + 16 * lag) * spacingKm + 0.002;
+}
+
 // The largest deviations of the points from the fibre.
 struct TPointDeviation {
     double SlopeDbKm = 0, PlacePoints = 0, LossDb = 0, ReflectanceDb = 0;
@@ -191,8 +202,7 @@ void MeasureRow(TKorvane& k, TProgramEnd& program, const TRow& row, TPointDeviat
         return std::any_of(row.Unfitted.begin(), row.Unfitted.end(),
                            [&](double km) { return std::fabs(km - e.Km) < 1e-6; });
     });
-    // The receiver lags the light by its time constant.
-    const double lag = bench.measure->ReceiverNs() / (run.Trace->FxdParams->GetSampleTime(0) * 0.2);
+    const double lag = ReceiverLag(bench, *run.Trace);
     EXPECT_EQ(m.Failures(row.SlopeDbKm, 0.05, ReflectanceTolerance(run.Set), PlaceTolerance(run.Set) + lag, row.DarkDb),
               "")
         << m.Text();
@@ -252,11 +262,9 @@ void MeasureRow(TKorvane& k, TProgramEnd& program, const TRow& row, TPointDeviat
     EXPECT_EQ(EventFailures(*stored.Saved, stored.Events, wanted, pulseNs, row.Tolerance, deviation, row.Either), "")
         << "stored:\n"
         << EventsText(stored.Events);
-    // The noise floor it stores is its dark points': past the end's pulse and the receiver's
-    // fall from a top beyond the scale (some 16 time constants down to the noise).
+    // The noise floor it stores is its dark points'.
     if (!std::isnan(row.Fibre.EndKm) && !std::isnan(m.EndKm)) {
-        const double dark = DarkNoiseFloor(*stored.Saved,
-                                           row.Fibre.EndKm + 2 * m.PulseKm + (2 + 16 * lag) * m.SpacingKm + 0.002);
+        const double dark = DarkNoiseFloor(*stored.Saved, DarkFromKm(row.Fibre.EndKm, m.PulseKm, m.SpacingKm, lag));
         const double floor = stored.Saved->FxdParams->GetNF();
         EXPECT_NEAR(floor, dark, 1.5) << "the stored noise floor";
     }
@@ -817,12 +825,11 @@ TEST_F(MeasureTable, TheNoiseFloorBehindAHiddenEndIsTheDarks) {
             ASSERT_EQ(run.Result, 0);
             const TProgramEnd::TResult stored = program.Finish(*run.Trace, dir);
             ASSERT_TRUE(stored.Written);
-            // Past the end's pulse and the receiver's fall from it, as the table takes the dark.
-            const double kmPerNs = 0.299792458 / (2 * fibre.GroupIndex) / 1000;
-            const double spacingKm = run.Trace->FxdParams->GetSampleDistance();
-            const double lag = bench.measure->ReceiverNs() / (run.Trace->FxdParams->GetSampleTime(0) * 0.2);
-            const double dark = DarkNoiseFloor(*stored.Saved, fibre.EndKm + 2 * bench.measure->PulseNs() * kmPerNs +
-                                                                  (2 + 16 * lag) * spacingKm + 0.002);
+            // Where the table takes the dark.
+            const double pulseKm = bench.measure->PulseNs() * 0.299792458 / (2 * fibre.GroupIndex) / 1000;
+            const double dark = DarkNoiseFloor(*stored.Saved, DarkFromKm(fibre.EndKm, pulseKm,
+                                                                         run.Trace->FxdParams->GetSampleDistance(),
+                                                                         ReceiverLag(bench, *run.Trace)));
             floors[pulse - 4] = stored.Saved->FxdParams->GetNF();
             EXPECT_NEAR(floors[pulse - 4], dark, 1.5) << "the stored noise floor";
         }
