@@ -230,9 +230,13 @@ int TModulePrint::BandLimit(const TReportBand* band) const {
     return band->Height > 0 ? band->Height : std::max(1, int(PrintArea().Height));
 }
 
-TRect TModulePrint::PlaceItem(const TReportBand* band, const TRect& geometry) const {
+double TModulePrint::BandWidth(const TReportBand* band) const {
     const TPrintArea area = PrintArea();
-    const double width = std::max(1.0, band->FullWidth() ? area.Width : area.ColumnWidth);
+    return std::max(1.0, band->FullWidth() ? area.Width : area.ColumnWidth);
+}
+
+TRect TModulePrint::PlaceItem(const TReportBand* band, const TRect& geometry) const {
+    const double width = BandWidth(band);
     const double height = BandLimit(band);
     TRect place;
     place.Left = PixelsWithin(geometry.Left, width - 1);
@@ -300,10 +304,12 @@ TQRMemo* TModulePrint::AddMemo(TReportBand* band, const TRect& geometry, const c
         memo->Width = place.Right;
         memo->AutoSize = false;
     }
-    const int room = BandLimit(band) - memo->Top;
-    memo->Height = place.Bottom == 0 ? std::clamp(int(std::ceil(memo->TextHeight())), 1, std::max(1, room))
-                                     : place.Bottom;
+    // The memo prints with word wrap: an automatic height holds the lines as they break.
     memo->WordWrap = true;
+    const int room = BandLimit(band) - memo->Top;
+    memo->Height = place.Bottom == 0
+                       ? std::clamp(int(std::ceil(memo->TextHeight(BandWidth(band)))), 1, std::max(1, room))
+                       : place.Bottom;
     band->Tag = std::max(band->Tag, memo->Top + memo->Height);
     return memo;
 }

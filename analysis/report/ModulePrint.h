@@ -125,6 +125,8 @@ private:
     TRect PlaceItem(const TReportBand* band, const TRect& geometry) const;
     // The band's height limit in pixels: its own height, or the printable height when automatic.
     int BandLimit(const TReportBand* band) const;
+    // The width the band prints in, in pixels: the printable width, or a page column's.
+    double BandWidth(const TReportBand* band) const;
     bool PrintsInColour() const;
 
     std::unique_ptr<QPrinter> printer;
