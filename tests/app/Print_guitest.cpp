@@ -3,20 +3,24 @@
 // program's printer.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QPrintDialog>
 #include <QGuiApplication>
 #include <QPrintPreviewDialog>
+#include <QPrinterInfo>
 #include <QScreen>
 #include <QPrinter>
 
 #include "analysis/report/ModulePrint.h"
 #include "analysis/report/sd_Print.h"
+#include "app/MainActionList.h"
 #include "app/sd_Child.h"
 #include "app/sd_Main.h"
 #include "tests/app/ModalAnswer.h"
 #include "host/modules/Modules.h"
 #include "model/LenUnit.h"
+#include "support/BoxRecorder.h"
 #include "support/SorFixtures.h"
 #include "support/TestData.h"
 
@@ -36,6 +40,14 @@ protected:
     void TearDown() override { main.reset(); }
 
     TModulePrint& Print() { return *main->Modules->Print; }
+    // A command of the main window's menus, as the user chooses it.
+    void Choose(const char* action) {
+        main->UpdateActions();
+        TAction* a = main->ActionTable().Find(action);
+        ASSERT_NE(a, nullptr) << action;
+        ASSERT_TRUE(a->isEnabled()) << action;
+        a->trigger();
+    }
 
     std::unique_ptr<TfrmMain> main;
     TfrmChild* child = nullptr;
@@ -120,4 +132,56 @@ TEST_F(PrintCommandsTest, APdfChosenForAnotherTraceTakesTheActiveTracesName) {
     Print().OutputTrace = "/data/print/meas01_1550.sor";
     child->DoAction(ctFilePrint);
     EXPECT_TRUE(QFile::exists(dir + QStringLiteral("/route report.pdf")));
+}
+
+namespace {
+
+// The messages of failed prints (caption "!") among the boxes shown.
+std::vector<std::string> PrintErrors(const TBoxes& boxes) {
+    std::vector<std::string> errors;
+    for (const std::string& box : boxes.Texts)
+        if (box.rfind("!|", 0) == 0) errors.push_back(box);
+    return errors;
+}
+
+} // namespace
+
+// Without a printer, File > Print says why it cannot print and leaves printing usable: Print
+// Setup proposes a PDF named after the trace in a folder that exists (the trace's own, or the
+// working folder when the trace's folder is gone; a proposal not taken is withdrawn), and the
+// next Print writes it.
+TEST_F(PrintCommandsTest, AFailedPrintSaysWhyAndPrintingGoesOn) {
+    if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "a printer is installed";
+    TBoxes boxes;
+    Choose("actFilePrint");
+    ASSERT_EQ(PrintErrors(boxes).size(), 1u);
+    EXPECT_EQ(PrintErrors(boxes)[0],
+              "!|Print error!\nNo printer is installed and no PDF file is chosen: choose \"Print to "
+              "File (PDF)\" and the file's name in File > Print Setup...");
+
+    // The trace's folder ("/data/print") does not exist: the working folder, and Cancel.
+    QString proposed;
+    AnswerModal<QPrintDialog>([&](QPrintDialog* dialog) {
+        proposed = dialog->printer()->outputFileName();
+        EXPECT_EQ(dialog->printer()->docName(), QStringLiteral("span 3.sor"));
+        dialog->reject();
+    });
+    Choose("actFilePrintSetup");
+    EXPECT_EQ(proposed, QDir::current().filePath(QStringLiteral("span 3.pdf")));
+    EXPECT_TRUE(Print().Printer().outputFileName().isEmpty());
+
+    // A trace in a folder of its own: the PDF beside it, taken with OK, and printed.
+    const QString folder = QString::fromStdString(ScratchDir("print-after-failure"));
+    child->RefList->GetRef(0)->FileName = (folder + QStringLiteral("/demo ab.sor")).toLocal8Bit().constData();
+    AnswerModal<QPrintDialog>([&](QPrintDialog* dialog) {
+        proposed = dialog->printer()->outputFileName();
+        dialog->accept();
+    });
+    Choose("actFilePrintSetup");
+    EXPECT_EQ(proposed, folder + QStringLiteral("/demo ab.pdf"));
+    Choose("actFilePrint");
+    EXPECT_EQ(PrintErrors(boxes).size(), 1u) << PrintErrors(boxes).back();
+    const std::vector<unsigned char> pdf = ReadFileBytes((folder + QStringLiteral("/demo ab.pdf")).toStdString());
+    ASSERT_GT(pdf.size(), 1000u);
+    EXPECT_EQ(std::string(pdf.begin(), pdf.begin() + 5), "%PDF-");
 }

@@ -4,12 +4,17 @@
 // black-and-white printing; a printer that cannot print.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
+#include <QPainter>
+#include <QProcess>
 #include <QImage>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,6 +26,7 @@
 #include "app/base/StringResource.h"
 #include "host/LogCapture.h"
 #include "report/ReportTestTools.h"
+#include "model/FileWrite.h"
 #include "model/LenUnit.h"
 #include "support/TestData.h"
 #include "synth/SynthTrace.h"
@@ -137,33 +143,83 @@ TEST_F(TraceReportTest, ThePrinterInPdfModeGetsTheSameText) {
     print.Printer().setOutputFileName(QString::fromStdString(path));
     ASSERT_EQ(print.PrintReport(&refs, &V, &B, 1), 1);
     EXPECT_EQ(PdfText(path), viaWriter);
-    EXPECT_EQ(print.Printer().docName(), QStringLiteral("/traces/route 12/fibre-07.sor"));
+    // The PDF is named after the report: the trace's path.
+    QProcess info;
+    info.start("pdfinfo", {QString::fromStdString(path)});
+    info.waitForFinished(60000);
+    EXPECT_NE(info.readAllStandardOutput().toStdString().find("/traces/route 12/fibre-07.sor"), std::string::npos);
     // The language's font name is back.
     EXPECT_EQ(std::string(table.GetFontName().c_str()), "MS Sans Serif");
 }
 
-TEST_F(TraceReportTest, APrinterThatCannotPrintIsAnErrorNotAPrint) {
+// A print that fails says why, under "Print error!", and in the log; a PDF that cannot be
+// written leaves the file of that name as it was.
+TEST_F(TraceReportTest, APrintThatFailsSaysWhyAndKeepsTheOldPdf) {
     TLogCapture log("trace-report-log");
+    const std::string folder = ScratchDir("trace-report-bad");
     print.Printer().setOutputFormat(QPrinter::PdfFormat);
-    print.Printer().setOutputFileName(QString::fromStdString(ScratchDir("trace-report-bad") + "/no/such/dir/x.pdf"));
+    print.Printer().setOutputFileName(QString::fromStdString(folder + "/no/such/dir/x.pdf"));
     EXPECT_EQ(print.PrintReport(&refs, &V, &B, 1), 0);
     ASSERT_EQ(prompter.Boxes.size(), 1u);
-    EXPECT_EQ(prompter.Boxes[0].Text, "Print error!");
+    const std::string missing = "The PDF file " + folder +
+                                "/no/such/dir/x.pdf cannot be written: " + std::strerror(ENOENT) + ".";
+    EXPECT_EQ(prompter.Boxes[0].Text, "Print error!\n" + missing);
     EXPECT_EQ(prompter.Boxes[0].Caption, "!");
     EXPECT_EQ(prompter.Boxes[0].Icon, piError);
-    EXPECT_EQ(log.Count("M E\t error doing print. "), 1);
+    EXPECT_EQ(log.Count("M E\t error doing print. " + missing), 1) << log.Text();
     EXPECT_EQ(std::string(table.GetFontName().c_str()), "MS Sans Serif");
     // Any other mode only builds the report.
     EXPECT_EQ(print.PrintReport(&refs, &V, &B, 7), 1);
     EXPECT_EQ(prompter.Boxes.size(), 1u);
 
-    // Without an installed printer the program's printer still calls itself valid; the job
-    // cannot start, and that is an error too.
-    if (!QPrinterInfo::availablePrinters().isEmpty()) GTEST_SKIP() << "a printer is installed";
-    TModulePrint fresh;
-    fresh.Preferences = &preferences;
-    EXPECT_EQ(fresh.PrintReport(&refs, &V, &B, 1), 0);
+    // A write that fails half way: the older PDF stays whole, and no new file is left beside it.
+    const std::string old = folder + "/route.pdf";
+    ASSERT_TRUE(WriteFileText(old, "an older report"));
+    print.Printer().setOutputFileName(QString::fromStdString(old));
+    SetFileWriteFault([](const char* step, const char*) { return std::string(step) == "write" ? ENOSPC : 0; });
+    EXPECT_EQ(print.PrintReport(&refs, &V, &B, 1), 0);
+    SetFileWriteFault(nullptr);
+    ASSERT_EQ(prompter.Boxes.size(), 2u);
+    EXPECT_NE(prompter.Boxes[1].Text.find("The PDF file " + old + " cannot be written: " + std::strerror(ENOSPC)),
+              std::string::npos)
+        << prompter.Boxes[1].Text;
+    EXPECT_EQ(ReadFileText(old), "an older report");
+    EXPECT_EQ(QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden), QStringList{"route.pdf"});
+    // The same printer then prints.
+    EXPECT_EQ(print.PrintReport(&refs, &V, &B, 1), 1);
+    EXPECT_EQ(ReadFileText(old).substr(0, 5), "%PDF-");
     EXPECT_EQ(prompter.Boxes.size(), 2u);
+}
+
+// A Qt printer whose job could not start takes no new settings ("Cannot be changed while printer
+// is active"): the program's printer is then made anew with the same settings.
+TEST_F(TraceReportTest, APrinterAFailedJobLeftActiveIsMadeAnew) {
+    if (!QPrinterInfo::availablePrinters().isEmpty()) GTEST_SKIP() << "a printer is installed";
+    QPrinter& stuck = print.Printer();
+    ASSERT_EQ(stuck.outputFormat(), QPrinter::PdfFormat); // no printer: a PDF without a name
+    stuck.setDocName(QStringLiteral("fibre-07.sor"));
+    stuck.setCopyCount(3);
+    stuck.setColorMode(QPrinter::GrayScale);
+    stuck.setPageOrientation(QPageLayout::Portrait);
+    {
+        QPainter painter;
+        EXPECT_FALSE(painter.begin(&stuck)); // no file to write: the job cannot start
+    }
+    ASSERT_EQ(stuck.printerState(), QPrinter::Active);
+
+    QPrinter& renewed = print.Printer();
+    EXPECT_EQ(renewed.printerState(), QPrinter::Idle);
+    EXPECT_EQ(renewed.outputFormat(), QPrinter::PdfFormat);
+    EXPECT_EQ(renewed.docName(), QStringLiteral("fibre-07.sor"));
+    EXPECT_EQ(renewed.copyCount(), 3);
+    EXPECT_EQ(renewed.colorMode(), QPrinter::GrayScale);
+    EXPECT_EQ(renewed.pageLayout().orientation(), QPageLayout::Portrait);
+    const std::string path = ScratchDir("trace-report-renewed") + "/renewed.pdf";
+    renewed.setOutputFileName(QString::fromStdString(path));
+    EXPECT_EQ(print.Printer().outputFileName(), QString::fromStdString(path));
+    EXPECT_EQ(print.PrintReport(&refs, &V, &B, 1), 1);
+    EXPECT_EQ(ReadFileText(path).substr(0, 5), "%PDF-");
+    EXPECT_TRUE(prompter.Boxes.empty());
 }
 
 TEST_F(TraceReportTest, FormFillsTextsUnitsAndPictures) {
