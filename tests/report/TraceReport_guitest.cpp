@@ -20,14 +20,18 @@
 
 #include "analysis/TraceBuilder.h"
 #include "analysis/report/ModulePrint.h"
+#include "analysis/report/ReportFields.h"
 #include "analysis/report/sd_Print.h"
+#include "app/base/DialogTexts.h"
 #include "app/base/Ref.h"
 #include "app/base/RefPreferences.h"
 #include "app/base/StringResource.h"
 #include "host/LogCapture.h"
+#include "report/ReportPlaces.h"
 #include "report/ReportTestTools.h"
 #include "model/FileWrite.h"
 #include "model/LenUnit.h"
+#include "support/SorFixtures.h"
 #include "support/TestData.h"
 #include "synth/SynthTrace.h"
 
@@ -331,4 +335,76 @@ TEST_F(TraceReportTest, TableTextsStandApartInTheirColumns) {
               "row " + std::to_string(rows));
     }
     EXPECT_EQ(rows, 4); // three rows and the call that ends them
+}
+
+// Every field of the report lies on its page, whole and apart from the others: the form's own
+// landscape report, and the standard report on portrait pages of the shipped portrait set-up,
+// which holds every field of the landscape report's header. A word wider than its box, a line
+// below it, a text beyond the printable width or over another is a fault.
+TEST_F(TraceReportTest, EveryFieldFitsItsPageAndStandsApart) {
+    sorfix::FillRouteFields(*refs.GetSorData(0));
+    const struct {
+        const char* name;
+        const char* setup; // none: the form as it is
+        TPageOrientation orientation;
+    } cases[] = {{"landscape", nullptr, poLandscape}, {"portrait", "PortraitReport._pe", poPortrait}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        print.ExeDir = VANTREL_RES_FILES;
+        preferences.PrintEx = c.setup ? 1 : 0;
+        preferences.PrintExSetupFile = c.setup ? c.setup : "";
+        ASSERT_EQ(print.BuildReport(&refs, &V, &B), 1);
+        TfrmPrint& form = *print.Form;
+        EXPECT_EQ(form.QuickReport.Page.Paper.Orientation, c.orientation);
+        EXPECT_EQ(form.Group, 0);
+        form.PrepareBands();
+        const std::vector<std::string> faults = report_places::Faults(form);
+        EXPECT_TRUE(faults.empty()) << report_places::Joined(faults);
+        // Both tables print: the sections under the events on a portrait page, beside them on a
+        // landscape one.
+        EXPECT_EQ(form.lblEventsQZV->Left == form.lblEventsSOR->Left, c.orientation == poPortrait);
+        EXPECT_TRUE(prompter.Boxes.empty());
+    }
+    // Every field the landscape header shows is in the portrait header's texts.
+    QStringList portrait;
+    for (const auto& component : print.Form->QuickReport.Components())
+        if (auto* memo = dynamic_cast<TQRMemo*>(component.get())) portrait += memo->Lines;
+    const QString texts = portrait.join(QLatin1Char('\n'));
+    const TRef* ref = refs.GetRef(0);
+    for (int code :
+         {rfFFN,  rfCID, rfFID, rfFT, rfOL, rfTL,  rfCDF, rfTT, rfOP, rfCMT, rfDTS, rfMFIDOTDR, rfSOB,  rfRI,  rfBC,
+          rfLMAX, rfL1,  rfL2,  rfDL, rfTP, rfNAV, rfLT,  rfRT, rfET, rfCT,  rfEEL, rfORL,      rfVRXS, rfVRYS}) {
+        const QString value = QString::fromStdString(TextToUtf8(ReportFieldValue(code, ref, &V, &B)));
+        ASSERT_FALSE(value.isEmpty()) << code;
+        EXPECT_TRUE(texts.contains(value)) << code << ": " << value.toStdString();
+    }
+}
+
+// The same for the other makers' sample traces, with their own fields, in both orientations. The
+// landscape form's information memo keeps the fixed box of its design, above the whole-trace
+// picture: a comment longer than its lines leave room for is cut there (the portrait set-up's
+// memo grows with its lines).
+TEST_F(TraceReportTest, EverySampleTracesReportFitsItsPage) {
+    VANTREL_REQUIRE_SAMPLES();
+    print.ExeDir = VANTREL_RES_FILES;
+    for (const std::string& file : SampleTraceFiles()) {
+        TRefList samples;
+        auto* ref = new TRef(file.c_str());
+        if (!sorfix::ReadTraceFile(file, *ref->SorData)) {
+            delete ref;
+            continue;
+        }
+        ASSERT_EQ(samples.Add(ref), 1);
+        const TRect whole{samples.XMin, samples.YMin, samples.XMax, samples.YMax};
+        for (int portrait = 0; portrait < 2; ++portrait) {
+            preferences.PrintEx = portrait;
+            preferences.PrintExSetupFile = "PortraitReport._pe";
+            ASSERT_EQ(print.BuildReport(&samples, &whole, &whole), 1) << file;
+            print.Form->PrepareBands();
+            std::vector<std::string> faults = report_places::Faults(*print.Form);
+            if (!portrait) std::erase(faults, "RefMemo1: its last lines are cut");
+            EXPECT_TRUE(faults.empty()) << file << (portrait ? " portrait\n" : " landscape\n")
+                                        << report_places::Joined(faults);
+        }
+    }
 }
