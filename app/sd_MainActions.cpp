@@ -211,18 +211,25 @@ void TfrmMain::FilePrintSetup() {
     TModulePrint* print = Modules ? Modules->Print : nullptr;
     if (!print) return;
     SetRefBoxKeys(false);
-    // Set up for the active window's trace: the dialog proposes a PDF of its name, and a PDF
-    // chosen for another trace takes its name.
+    // Set up for the active window's trace: a PDF chosen for another trace takes its name, and
+    // without a printer the PDF is proposed in the trace's folder. The job is named after the
+    // trace's file, never its whole path, as the dialog names the PDF it proposes after the job.
     std::string trace;
     if (TfrmChild* child = ActiveChild(); child && child->RefList->GetCount() > 0)
         trace = child->RefList->GetRef(0)->FileName.c_str();
+    QPrinter& printer = print->Printer();
+    printer.setDocName(QFileInfo(trace.empty() ? printer.docName() : QString::fromLocal8Bit(trace.c_str())).fileName());
+    bool proposed = false;
     if (!trace.empty()) {
-        print->Printer().setDocName(QFileInfo(QString::fromLocal8Bit(trace.c_str())).fileName());
         print->FollowTrace(trace);
+        proposed = print->Output().ProposePdf(trace);
     }
-    QPrintDialog dialog(&print->Printer(), this);
+    QPrintDialog dialog(&printer, this);
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
-    if (dialog.exec() == QDialog::Accepted && !trace.empty()) print->OutputTrace = trace;
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    if (accepted && !trace.empty()) print->OutputTrace = trace;
+    // A proposal the user did not take is withdrawn.
+    if (!accepted && proposed) printer.setOutputFileName(QString());
     SetRefBoxKeys(true);
 }
 
@@ -338,9 +345,10 @@ void TfrmMain::actBatchExecute(TAction* action) {
         TfrmPrintR form(ProtocolListOf(*BatchList));
         if (action->Tag == 1100) {
             form.Preview(print->Printer(), this);
-        } else if (!form.Print(print->Printer())) {
-            LogError('M', "error doing print.", "");
-            Prompter().MessageBox(DialogTextUtf8(3111), "!", piError, pbOk);
+        } else if (const std::string cause = print->Output().Print(
+                       form.QCReport.Title(), [&form](QPagedPaintDevice& device) { return form.Print(device); });
+                   !cause.empty()) {
+            TellPrintFailure(cause);
         }
         break;
     }

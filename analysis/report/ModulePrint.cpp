@@ -78,10 +78,7 @@ TModulePrint::~TModulePrint() {
     Setup.reset();
 }
 
-QPrinter& TModulePrint::Printer() {
-    if (!printer) printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    return *printer;
-}
+QPrinter& TModulePrint::Printer() { return output.Printer(); }
 
 void TModulePrint::FollowTrace(const std::string& traceName) {
     if (traceName.empty()) return;
@@ -124,17 +121,35 @@ int TModulePrint::BuildReport(TRefList* refs, const TRect* valueRect, const TRec
 
 int TModulePrint::ShowReport(int mode) {
     if (!Form) return 0;
+    std::string cause;
     try {
         TReportFontScope font;
         if (mode == 0) Form->Preview(Printer(), PreviewParent);
-        if (mode == 1 && !OutputDevice && Refs && Refs->GetCount() > 0) FollowTrace(Refs->GetRef(0)->FileName.c_str());
-        if (mode == 1) Form->Print(OutputDevice ? *OutputDevice : static_cast<QPagedPaintDevice&>(Printer()));
-        return 1;
+        if (mode == 1) cause = PrintForm();
+        if (cause.empty()) return 1;
+    } catch (const std::exception& e) {
+        cause = e.what();
     } catch (...) {
-        LogError('M', "error doing print.", "");
-        Prompter().MessageBox(DialogTextUtf8(3111), "!", piError, pbOk);
-        return 0;
+        cause = "The report could not be printed.";
     }
+    TellPrintFailure(cause);
+    return 0;
+}
+
+std::string TModulePrint::PrintForm() {
+    if (OutputDevice) {
+        Form->Print(*OutputDevice);
+        return std::string();
+    }
+    if (Refs && Refs->GetCount() > 0) FollowTrace(Refs->GetRef(0)->FileName.c_str());
+    return output.Print(Form->QuickReport.Title(), [this](QPagedPaintDevice& device) {
+        try {
+            Form->Print(device);
+            return true;
+        } catch (const std::runtime_error&) {
+            return false; // the device did not take the pages
+        }
+    });
 }
 
 void TModulePrint::MakeMonochrome() {
@@ -230,9 +245,13 @@ int TModulePrint::BandLimit(const TReportBand* band) const {
     return band->Height > 0 ? band->Height : std::max(1, int(PrintArea().Height));
 }
 
-TRect TModulePrint::PlaceItem(const TReportBand* band, const TRect& geometry) const {
+double TModulePrint::BandWidth(const TReportBand* band) const {
     const TPrintArea area = PrintArea();
-    const double width = std::max(1.0, band->FullWidth() ? area.Width : area.ColumnWidth);
+    return std::max(1.0, band->FullWidth() ? area.Width : area.ColumnWidth);
+}
+
+TRect TModulePrint::PlaceItem(const TReportBand* band, const TRect& geometry) const {
+    const double width = BandWidth(band);
     const double height = BandLimit(band);
     TRect place;
     place.Left = PixelsWithin(geometry.Left, width - 1);
@@ -300,10 +319,12 @@ TQRMemo* TModulePrint::AddMemo(TReportBand* band, const TRect& geometry, const c
         memo->Width = place.Right;
         memo->AutoSize = false;
     }
-    const int room = BandLimit(band) - memo->Top;
-    memo->Height = place.Bottom == 0 ? std::clamp(int(std::ceil(memo->TextHeight())), 1, std::max(1, room))
-                                     : place.Bottom;
+    // The memo prints with word wrap: an automatic height holds the lines as they break.
     memo->WordWrap = true;
+    const int room = BandLimit(band) - memo->Top;
+    memo->Height = place.Bottom == 0
+                       ? std::clamp(int(std::ceil(memo->TextHeight(BandWidth(band)))), 1, std::max(1, room))
+                       : place.Bottom;
     band->Tag = std::max(band->Tag, memo->Top + memo->Height);
     return memo;
 }
@@ -403,6 +424,11 @@ void TModulePrint::GroupNeedData(bool& more) {
     RefillBand(Form->ColumnBand);
     more = true;
     Form->RowIndex = r + 1;
+}
+
+void TellPrintFailure(const std::string& cause) {
+    LogError('M', "error doing print.", cause.c_str());
+    Prompter().MessageBox(DialogTextUtf8(3111) + "\n" + cause, "!", piError, pbOk);
 }
 
 TModulePrint* NewModulePrint() { return new TModulePrint; }

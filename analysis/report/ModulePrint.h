@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "analysis/report/ReportPrinter.h"
 #include "view/Canvas.h"
 
 class QPagedPaintDevice;
@@ -83,9 +84,12 @@ public:
     // The record handler of a group report: the next trace's block, while there is one.
     void GroupNeedData(bool& more);
 
-    // The program's printer: made on first use, kept for the program's life; the printer
-    // set-up dialog chooses it and the reports print on it.
+    // The program's printer: made on first use, kept for the program's life (renewed with its
+    // settings when a failed job left it unable to take new ones); the printer set-up dialog
+    // chooses it and the reports print on it, or into the PDF file it names.
     QPrinter& Printer();
+    // Where the reports go: the printer and the PDF file it names.
+    TReportPrinter& Output() { return output; }
     // The printer set up or about to print for a trace (its file name): a PDF file named after
     // the trace it was chosen for (as the set-up dialog proposes it) takes this trace's name in
     // the same folder, so that no trace's report goes over another trace's file; a name of the
@@ -125,10 +129,19 @@ private:
     TRect PlaceItem(const TReportBand* band, const TRect& geometry) const;
     // The band's height limit in pixels: its own height, or the printable height when automatic.
     int BandLimit(const TReportBand* band) const;
+    // The width the band prints in, in pixels: the printable width, or a page column's.
+    double BandWidth(const TReportBand* band) const;
     bool PrintsInColour() const;
+    // Mode 1 of ShowReport: the form onto OutputDevice when a tool set one, else onto the
+    // program's printer or into its PDF file. Empty when printed, else why not.
+    std::string PrintForm();
 
-    std::unique_ptr<QPrinter> printer;
+    TReportPrinter output;
 };
+
+// A print that failed: logged ("error doing print." with the cause as its detail) and shown in
+// message 3111 ("Print error!", caption "!") with the cause under it.
+void TellPrintFailure(const std::string& cause);
 
 // How the module host makes and deletes the report builder, whose type it does not know.
 TModulePrint* NewModulePrint();

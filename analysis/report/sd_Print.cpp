@@ -485,7 +485,7 @@ void TfrmPrint::Print(QPagedPaintDevice& device) {
         printed = PrintReportPages(QuickReport, *printer);
     else
         printed = RenderToDevice(QuickReport, device);
-    if (!printed) throw std::runtime_error("the printer did not take the report");
+    if (!printed) throw std::runtime_error("The device did not take the report.");
 }
 
 // ---- handlers ------------------------------------------------------------------------------------------

@@ -105,8 +105,9 @@ private:
     // The band's height as it prints: memos that stretch may make it taller.
     double BandHeight(const TReportBand* band) const {
         double h = band->Height;
+        const double bandWidth = band->FullWidth() ? width : columnWidth;
         for (const auto& c : r.components)
-            if (c->Parent == band && c->Enabled) h = std::max(h, c->NeededBottom());
+            if (c->Parent == band && c->Enabled) h = std::max(h, c->NeededBottom(bandWidth));
         return h;
     }
 

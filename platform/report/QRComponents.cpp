@@ -110,24 +110,31 @@ int TQRMemo::WrappedLineCount(double width) const {
     return count;
 }
 
-QRectF TQRMemo::PrintRect(double) const {
-    if (!AutoSize) return QRectF(Left, Top, Width, Height);
+double TQRMemo::PrintWidth(double bandWidth) const {
+    if (!AutoSize) return Width;
     const QFont font = Font.ToQFont();
     double width = 0;
     for (const QString& text : Lines) width = std::max(width, TextWidth(font, text));
-    return QRectF(Left, Top, width, Lines.size() * LineHeight());
+    // A line longer than the room to the band's edge breaks there (and is cut there without
+    // word wrap), rather than running off the band.
+    return std::min(width, std::max(1.0, bandWidth - Left));
 }
 
-double TQRMemo::TextHeight() const { return WrappedLineCount(AutoSize ? 0.0 : Width) * LineHeight(); }
+QRectF TQRMemo::PrintRect(double bandWidth) const {
+    if (!AutoSize) return QRectF(Left, Top, Width, Height);
+    return QRectF(Left, Top, PrintWidth(bandWidth), TextHeight(bandWidth));
+}
 
-double TQRMemo::NeededBottom() const {
+double TQRMemo::TextHeight(double bandWidth) const { return WrappedLineCount(PrintWidth(bandWidth)) * LineHeight(); }
+
+double TQRMemo::NeededBottom(double bandWidth) const {
     if (!AutoStretch) return 0.0;
-    return Top + std::max<double>(Height, TextHeight());
+    return Top + std::max<double>(Height, TextHeight(bandWidth));
 }
 
 void TQRMemo::Paint(QPainter& painter, const QRectF& band) const {
     QRectF r = PrintRect(band.width()).translated(band.topLeft());
-    if (AutoStretch) r.setHeight(std::max(r.height(), TextHeight()));
+    if (AutoStretch) r.setHeight(std::max(r.height(), TextHeight(band.width())));
     painter.save();
     PaintBox(painter, r);
     painter.setClipRect(r, Qt::IntersectClip);

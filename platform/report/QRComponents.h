@@ -55,9 +55,10 @@ public:
     virtual const char* ClassName() const = 0;
     // The rectangle it prints in (design pixels, relative to its band), for a band of that width.
     virtual QRectF PrintRect(double bandWidth) const;
-    // The lowest edge its band must reach for it to print whole: 0 for components that are cut
-    // at the band's edge, the bottom of the last line for a memo that stretches its band.
-    virtual double NeededBottom() const { return 0.0; }
+    // The lowest edge its band (of that width) must reach for it to print whole: 0 for
+    // components that are cut at the band's edge, the bottom of the last line for a memo that
+    // stretches its band.
+    virtual double NeededBottom(double) const { return 0.0; }
     // Draws it into the band whose rectangle is band (design pixels).
     virtual void Paint(QPainter& painter, const QRectF& band) const = 0;
 
@@ -99,15 +100,17 @@ class TQRMemo : public TReportComponent {
 public:
     const char* ClassName() const override { return "TQRMemo"; }
     QRectF PrintRect(double bandWidth) const override;
-    double NeededBottom() const override;
+    double NeededBottom(double bandWidth) const override;
     void Paint(QPainter& painter, const QRectF& band) const override;
-    // The height of the lines as they print: one font line each, more where word wrap breaks one.
-    double TextHeight() const;
+    // The height of the lines as they print on a band of that width: one font line each, more
+    // where word wrap breaks one.
+    double TextHeight(double bandWidth) const;
 
     QStringList Lines;
     TReportAlignment Alignment = raLeft;
     bool WordWrap = true;
-    // The width follows the longest line and the height the lines.
+    // The width follows the longest line, up to the band's right edge (where word wrap breaks
+    // the longer lines), and the height the lines.
     bool AutoSize = false;
     // The band grows so that every line prints.
     bool AutoStretch = false;
@@ -115,6 +118,8 @@ public:
 private:
     double LineHeight() const;
     int WrappedLineCount(double width) const;
+    // The width it prints in on a band of that width.
+    double PrintWidth(double bandWidth) const;
 };
 
 class TQRImage : public TReportComponent {

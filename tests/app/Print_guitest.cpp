@@ -3,20 +3,29 @@
 // program's printer.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QPrintDialog>
 #include <QGuiApplication>
 #include <QPrintPreviewDialog>
+#include <QPrinterInfo>
+#include <QProcess>
 #include <QScreen>
 #include <QPrinter>
+#include <QStandardPaths>
 
 #include "analysis/report/ModulePrint.h"
+#include "analysis/report/ReportFields.h"
 #include "analysis/report/sd_Print.h"
+#include "app/MainActionList.h"
+#include "app/base/DialogTexts.h"
 #include "app/sd_Child.h"
 #include "app/sd_Main.h"
 #include "tests/app/ModalAnswer.h"
 #include "host/modules/Modules.h"
 #include "model/LenUnit.h"
+#include "analysis/TraceBuilder.h"
+#include "support/BoxRecorder.h"
 #include "support/SorFixtures.h"
 #include "support/TestData.h"
 
@@ -36,6 +45,14 @@ protected:
     void TearDown() override { main.reset(); }
 
     TModulePrint& Print() { return *main->Modules->Print; }
+    // A command of the main window's menus, as the user chooses it.
+    void Choose(const char* action) {
+        main->UpdateActions();
+        TAction* a = main->ActionTable().Find(action);
+        ASSERT_NE(a, nullptr) << action;
+        ASSERT_TRUE(a->isEnabled()) << action;
+        a->trigger();
+    }
 
     std::unique_ptr<TfrmMain> main;
     TfrmChild* child = nullptr;
@@ -120,4 +137,110 @@ TEST_F(PrintCommandsTest, APdfChosenForAnotherTraceTakesTheActiveTracesName) {
     Print().OutputTrace = "/data/print/meas01_1550.sor";
     child->DoAction(ctFilePrint);
     EXPECT_TRUE(QFile::exists(dir + QStringLiteral("/route report.pdf")));
+}
+
+namespace {
+
+// The output of a poppler tool on a PDF; empty when the tool is not installed.
+std::string PopplerOutput(const char* tool, const QStringList& args) {
+    if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) return std::string();
+    QProcess p;
+    p.start(QString::fromLatin1(tool), args);
+    p.waitForFinished(60000);
+    return p.readAllStandardOutput().toStdString();
+}
+
+// The messages of failed prints (caption "!") among the boxes shown.
+std::vector<std::string> PrintErrors(const TBoxes& boxes) {
+    std::vector<std::string> errors;
+    for (const std::string& box : boxes.Texts)
+        if (box.rfind("!|", 0) == 0) errors.push_back(box);
+    return errors;
+}
+
+} // namespace
+
+// Without a printer, File > Print says why it cannot print and leaves printing usable: Print
+// Setup proposes a PDF named after the trace in a folder that exists (the trace's own, or the
+// working folder when the trace's folder is gone; a proposal not taken is withdrawn), and the
+// next Print writes it.
+TEST_F(PrintCommandsTest, AFailedPrintSaysWhyAndPrintingGoesOn) {
+    if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "a printer is installed";
+    TBoxes boxes;
+    Choose("actFilePrint");
+    ASSERT_EQ(PrintErrors(boxes).size(), 1u);
+    EXPECT_EQ(PrintErrors(boxes)[0],
+              "!|Print error!\nNo printer is installed and no PDF file is chosen: choose \"Print to "
+              "File (PDF)\" and the file's name in File > Print Setup...");
+
+    // The trace's folder ("/data/print") does not exist: the working folder, and Cancel.
+    QString proposed;
+    AnswerModal<QPrintDialog>([&](QPrintDialog* dialog) {
+        proposed = dialog->printer()->outputFileName();
+        EXPECT_EQ(dialog->printer()->docName(), QStringLiteral("span 3.sor"));
+        dialog->reject();
+    });
+    Choose("actFilePrintSetup");
+    EXPECT_EQ(proposed, QDir::current().filePath(QStringLiteral("span 3.pdf")));
+    EXPECT_TRUE(Print().Printer().outputFileName().isEmpty());
+
+    // A trace in a folder of its own: the PDF beside it, taken with OK, and printed.
+    const QString folder = QString::fromStdString(ScratchDir("print-after-failure"));
+    child->RefList->GetRef(0)->FileName = (folder + QStringLiteral("/demo ab.sor")).toLocal8Bit().constData();
+    AnswerModal<QPrintDialog>([&](QPrintDialog* dialog) {
+        proposed = dialog->printer()->outputFileName();
+        dialog->accept();
+    });
+    Choose("actFilePrintSetup");
+    EXPECT_EQ(proposed, folder + QStringLiteral("/demo ab.pdf"));
+    Choose("actFilePrint");
+    EXPECT_EQ(PrintErrors(boxes).size(), 1u) << PrintErrors(boxes).back();
+    const std::vector<unsigned char> pdf = ReadFileBytes((folder + QStringLiteral("/demo ab.pdf")).toStdString());
+    ASSERT_GT(pdf.size(), 1000u);
+    EXPECT_EQ(std::string(pdf.begin(), pdf.begin() + 5), "%PDF-");
+}
+
+// The report's own form is landscape; the shipped portrait set-up, chosen in the preferences,
+// prints it on portrait pages: every field of the header whole, then the key event table with
+// the section table under it.
+TEST_F(PrintCommandsTest, ThePortraitSetUpPrintsEveryFieldOnAPortraitPage) {
+    TBoxes boxes;
+    TSorData& s = *child->RefList->GetSorData(0);
+    sorfix::FillRouteFields(s);
+    auto at = [&s](double km) { return int32_t(std::lround(s.FxdParams->DistanceToTime(km))); };
+    s.KeyEvents->Events->Clear();
+    AddKeyEvent(&s, 0, "1F9999");
+    AddKeyEvent(&s, at(1.0), "0F9999")->EL = 300;
+    s.QZVEvents->Events->Clear();
+    AddSection(&s, at(0.5), at(1.5))->EL = 220;
+    main->Preferences.PrintEx = 1;
+    main->Preferences.PrintExSetupFile = "PortraitReport._pe";
+    Print().ExeDir = VANTREL_RES_FILES;
+    const std::string path = ScratchDir("print-portrait") + "/portrait.pdf";
+    Print().Printer().setOutputFormat(QPrinter::PdfFormat);
+    Print().Printer().setOutputFileName(QString::fromStdString(path));
+    Choose("actFilePrint");
+    EXPECT_TRUE(PrintErrors(boxes).empty()) << PrintErrors(boxes).front();
+    ASSERT_GT(ReadFileBytes(path).size(), 1000u);
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) GTEST_SKIP() << "no poppler-utils";
+    const std::string text = PopplerOutput("pdftotext", {"-layout", QString::fromStdString(path), "-"});
+    const std::string info = PopplerOutput("pdfinfo", {QString::fromStdString(path)});
+    EXPECT_NE(info.find("Page size:       595 x 842 pts (A4)"), std::string::npos) << info; // portrait
+
+    const TRef* ref = child->RefList->GetRef(0);
+    const TRect values = child->RefBox->MarkersBox->GetValueRect(), window = child->RefBox->MarkersBox->GetBorderRect();
+    for (int code :
+         {rfFFN,  rfCID, rfFID, rfFT, rfOL, rfTL,  rfCDF, rfTT, rfOP, rfCMT, rfDTS, rfMFIDOTDR, rfSOB,  rfRI,  rfBC,
+          rfLMAX, rfL1,  rfL2,  rfDL, rfTP, rfNAV, rfLT,  rfRT, rfET, rfCT,  rfEEL, rfORL,      rfVRXS, rfVRYS}) {
+        // The file name heads the page without a caption, as on the landscape page.
+        const std::string field = TextToUtf8(code == rfFFN ? ReportFieldValue(code, ref, &values, &window)
+                                                           : ReportFieldText(code, ref, &values, &window));
+        EXPECT_NE(text.find(field), std::string::npos) << field << "\n" << text;
+    }
+    // The section table under the key event table, at its left edge.
+    const size_t events = text.find("Events"), sections = text.find("Sections");
+    ASSERT_NE(sections, std::string::npos) << text;
+    EXPECT_LT(events, sections);
+    auto column = [&text](size_t at) { return at - (text.rfind('\n', at) + 1); };
+    EXPECT_EQ(column(sections), column(events));
 }

@@ -229,8 +229,8 @@ TEST(TBandReport, AStretchingMemoMakesItsBandTaller) {
     EXPECT_DOUBLE_EQ(t.Of("detail")[0].Height, 20);
     memo->AutoStretch = true;
     t.Render();
-    EXPECT_DOUBLE_EQ(t.Of("detail")[0].Height, 4 + memo->TextHeight());
-    EXPECT_GT(memo->TextHeight(), 20);
+    EXPECT_DOUBLE_EQ(t.Of("detail")[0].Height, 4 + memo->TextHeight(1000));
+    EXPECT_GT(memo->TextHeight(1000), 20);
 }
 
 TEST(TCompositeReport, ReportsFollowEachOtherOnTheirOwnPages) {

@@ -19,6 +19,7 @@
 #include "app/base/RefPreferences.h"
 #include "app/base/StringResource.h"
 #include "host/LogCapture.h"
+#include "report/ReportPlaces.h"
 #include "report/ReportTestTools.h"
 #include "model/Ini.h"
 #include "model/LenUnit.h"
@@ -168,7 +169,7 @@ TEST_F(PrintSetupTest, MemoItemsFromTemplates) {
     EXPECT_EQ(memo->Font.Charset, 204);
     EXPECT_EQ(memo->Font.Color, QColor(0, 0, 255));
     EXPECT_EQ(memo->Lines, (QStringList{"span-1.sor", "CID:CAB-1"}));
-    EXPECT_EQ(memo->Height, int(std::ceil(memo->TextHeight()))); // two lines of the 12-point font
+    EXPECT_EQ(memo->Height, int(std::ceil(memo->TextHeight(MmToDesign(180))))); // two lines of the 12-point font
     EXPECT_EQ(form.TitleBand->Tag, memo->Top + memo->Height);
 
     // A quoted literal and a field on one line; a token that names no field prints nothing; a
@@ -189,6 +190,28 @@ TEST_F(PrintSetupTest, MemoItemsFromTemplates) {
     print.AddItem(form.TitleBand, "");
     print.AddItem(form.TitleBand, nullptr);
     EXPECT_EQ(form.QuickReport.Components().size(), count);
+}
+
+// A memo of automatic width whose lines reach past the page's right edge breaks them there, at
+// words, and a band of automatic height holds every line it breaks into.
+TEST_F(PrintSetupTest, AnAutomaticMemoBreaksItsLinesAtThePagesEdge) {
+    UseSetup("[report]\nPortrait=1\n[title]\nHeight=0\nItems=1\n"
+             "Item01=120, 2, 0, 0|\"from the exchange on the hill to the cabinet by the river\", *CID|\n");
+    ASSERT_EQ(print.BuildReport(&refs, &V, &B), 1);
+    TfrmPrint& form = *print.Form;
+    const std::vector<TReportComponent*> items = On(form.TitleBand);
+    ASSERT_EQ(items.size(), 1u);
+    auto* memo = dynamic_cast<TQRMemo*>(items[0]);
+    ASSERT_NE(memo, nullptr);
+    const double width = MmToDesign(210 - 10 - 10); // the printable width of the portrait page
+    const QRectF printed = memo->PrintRect(width);
+    EXPECT_LE(printed.right(), width);
+    const double line = QFontMetricsF(memo->Font.ToQFont()).height();
+    EXPECT_GT(printed.height(), 2.5 * line); // the long line broke in two at least
+    EXPECT_GE(form.TitleBand->Height, printed.bottom());
+    form.PrepareBands();
+    const std::vector<std::string> faults = report_places::Faults(form);
+    EXPECT_TRUE(faults.empty()) << report_places::Joined(faults);
 }
 
 TEST_F(PrintSetupTest, RemoveFormItemsKeepsTheTablesAndTheFooter) {

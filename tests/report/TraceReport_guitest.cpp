@@ -4,24 +4,34 @@
 // black-and-white printing; a printer that cannot print.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
+#include <QPainter>
+#include <QProcess>
 #include <QImage>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "analysis/TraceBuilder.h"
 #include "analysis/report/ModulePrint.h"
+#include "analysis/report/ReportFields.h"
 #include "analysis/report/sd_Print.h"
+#include "app/base/DialogTexts.h"
 #include "app/base/Ref.h"
 #include "app/base/RefPreferences.h"
 #include "app/base/StringResource.h"
 #include "host/LogCapture.h"
+#include "report/ReportPlaces.h"
 #include "report/ReportTestTools.h"
+#include "model/FileWrite.h"
 #include "model/LenUnit.h"
+#include "support/SorFixtures.h"
 #include "support/TestData.h"
 #include "synth/SynthTrace.h"
 
@@ -137,33 +147,83 @@ TEST_F(TraceReportTest, ThePrinterInPdfModeGetsTheSameText) {
     print.Printer().setOutputFileName(QString::fromStdString(path));
     ASSERT_EQ(print.PrintReport(&refs, &V, &B, 1), 1);
     EXPECT_EQ(PdfText(path), viaWriter);
-    EXPECT_EQ(print.Printer().docName(), QStringLiteral("/traces/route 12/fibre-07.sor"));
+    // The PDF is named after the report: the trace's path.
+    QProcess info;
+    info.start("pdfinfo", {QString::fromStdString(path)});
+    info.waitForFinished(60000);
+    EXPECT_NE(info.readAllStandardOutput().toStdString().find("/traces/route 12/fibre-07.sor"), std::string::npos);
     // The language's font name is back.
     EXPECT_EQ(std::string(table.GetFontName().c_str()), "MS Sans Serif");
 }
 
-TEST_F(TraceReportTest, APrinterThatCannotPrintIsAnErrorNotAPrint) {
+// A print that fails says why, under "Print error!", and in the log; a PDF that cannot be
+// written leaves the file of that name as it was.
+TEST_F(TraceReportTest, APrintThatFailsSaysWhyAndKeepsTheOldPdf) {
     TLogCapture log("trace-report-log");
+    const std::string folder = ScratchDir("trace-report-bad");
     print.Printer().setOutputFormat(QPrinter::PdfFormat);
-    print.Printer().setOutputFileName(QString::fromStdString(ScratchDir("trace-report-bad") + "/no/such/dir/x.pdf"));
+    print.Printer().setOutputFileName(QString::fromStdString(folder + "/no/such/dir/x.pdf"));
     EXPECT_EQ(print.PrintReport(&refs, &V, &B, 1), 0);
     ASSERT_EQ(prompter.Boxes.size(), 1u);
-    EXPECT_EQ(prompter.Boxes[0].Text, "Print error!");
+    const std::string missing = "The PDF file " + folder +
+                                "/no/such/dir/x.pdf cannot be written: " + std::strerror(ENOENT) + ".";
+    EXPECT_EQ(prompter.Boxes[0].Text, "Print error!\n" + missing);
     EXPECT_EQ(prompter.Boxes[0].Caption, "!");
     EXPECT_EQ(prompter.Boxes[0].Icon, piError);
-    EXPECT_EQ(log.Count("M E\t error doing print. "), 1);
+    EXPECT_EQ(log.Count("M E\t error doing print. " + missing), 1) << log.Text();
     EXPECT_EQ(std::string(table.GetFontName().c_str()), "MS Sans Serif");
     // Any other mode only builds the report.
     EXPECT_EQ(print.PrintReport(&refs, &V, &B, 7), 1);
     EXPECT_EQ(prompter.Boxes.size(), 1u);
 
-    // Without an installed printer the program's printer still calls itself valid; the job
-    // cannot start, and that is an error too.
-    if (!QPrinterInfo::availablePrinters().isEmpty()) GTEST_SKIP() << "a printer is installed";
-    TModulePrint fresh;
-    fresh.Preferences = &preferences;
-    EXPECT_EQ(fresh.PrintReport(&refs, &V, &B, 1), 0);
+    // A write that fails half way: the older PDF stays whole, and no new file is left beside it.
+    const std::string old = folder + "/route.pdf";
+    ASSERT_TRUE(WriteFileText(old, "an older report"));
+    print.Printer().setOutputFileName(QString::fromStdString(old));
+    SetFileWriteFault([](const char* step, const char*) { return std::string(step) == "write" ? ENOSPC : 0; });
+    EXPECT_EQ(print.PrintReport(&refs, &V, &B, 1), 0);
+    SetFileWriteFault(nullptr);
+    ASSERT_EQ(prompter.Boxes.size(), 2u);
+    EXPECT_NE(prompter.Boxes[1].Text.find("The PDF file " + old + " cannot be written: " + std::strerror(ENOSPC)),
+              std::string::npos)
+        << prompter.Boxes[1].Text;
+    EXPECT_EQ(ReadFileText(old), "an older report");
+    EXPECT_EQ(QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Hidden), QStringList{"route.pdf"});
+    // The same printer then prints.
+    EXPECT_EQ(print.PrintReport(&refs, &V, &B, 1), 1);
+    EXPECT_EQ(ReadFileText(old).substr(0, 5), "%PDF-");
     EXPECT_EQ(prompter.Boxes.size(), 2u);
+}
+
+// A Qt printer whose job could not start takes no new settings ("Cannot be changed while printer
+// is active"): the program's printer is then made anew with the same settings.
+TEST_F(TraceReportTest, APrinterAFailedJobLeftActiveIsMadeAnew) {
+    if (!QPrinterInfo::availablePrinters().isEmpty()) GTEST_SKIP() << "a printer is installed";
+    QPrinter& stuck = print.Printer();
+    ASSERT_EQ(stuck.outputFormat(), QPrinter::PdfFormat); // no printer: a PDF without a name
+    stuck.setDocName(QStringLiteral("fibre-07.sor"));
+    stuck.setCopyCount(3);
+    stuck.setColorMode(QPrinter::GrayScale);
+    stuck.setPageOrientation(QPageLayout::Portrait);
+    {
+        QPainter painter;
+        EXPECT_FALSE(painter.begin(&stuck)); // no file to write: the job cannot start
+    }
+    ASSERT_EQ(stuck.printerState(), QPrinter::Active);
+
+    QPrinter& renewed = print.Printer();
+    EXPECT_EQ(renewed.printerState(), QPrinter::Idle);
+    EXPECT_EQ(renewed.outputFormat(), QPrinter::PdfFormat);
+    EXPECT_EQ(renewed.docName(), QStringLiteral("fibre-07.sor"));
+    EXPECT_EQ(renewed.copyCount(), 3);
+    EXPECT_EQ(renewed.colorMode(), QPrinter::GrayScale);
+    EXPECT_EQ(renewed.pageLayout().orientation(), QPageLayout::Portrait);
+    const std::string path = ScratchDir("trace-report-renewed") + "/renewed.pdf";
+    renewed.setOutputFileName(QString::fromStdString(path));
+    EXPECT_EQ(print.Printer().outputFileName(), QString::fromStdString(path));
+    EXPECT_EQ(print.PrintReport(&refs, &V, &B, 1), 1);
+    EXPECT_EQ(ReadFileText(path).substr(0, 5), "%PDF-");
+    EXPECT_TRUE(prompter.Boxes.empty());
 }
 
 TEST_F(TraceReportTest, FormFillsTextsUnitsAndPictures) {
@@ -275,4 +335,76 @@ TEST_F(TraceReportTest, TableTextsStandApartInTheirColumns) {
               "row " + std::to_string(rows));
     }
     EXPECT_EQ(rows, 4); // three rows and the call that ends them
+}
+
+// Every field of the report lies on its page, whole and apart from the others: the form's own
+// landscape report, and the standard report on portrait pages of the shipped portrait set-up,
+// which holds every field of the landscape report's header. A word wider than its box, a line
+// below it, a text beyond the printable width or over another is a fault.
+TEST_F(TraceReportTest, EveryFieldFitsItsPageAndStandsApart) {
+    sorfix::FillRouteFields(*refs.GetSorData(0));
+    const struct {
+        const char* name;
+        const char* setup; // none: the form as it is
+        TPageOrientation orientation;
+    } cases[] = {{"landscape", nullptr, poLandscape}, {"portrait", "PortraitReport._pe", poPortrait}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        print.ExeDir = VANTREL_RES_FILES;
+        preferences.PrintEx = c.setup ? 1 : 0;
+        preferences.PrintExSetupFile = c.setup ? c.setup : "";
+        ASSERT_EQ(print.BuildReport(&refs, &V, &B), 1);
+        TfrmPrint& form = *print.Form;
+        EXPECT_EQ(form.QuickReport.Page.Paper.Orientation, c.orientation);
+        EXPECT_EQ(form.Group, 0);
+        form.PrepareBands();
+        const std::vector<std::string> faults = report_places::Faults(form);
+        EXPECT_TRUE(faults.empty()) << report_places::Joined(faults);
+        // Both tables print: the sections under the events on a portrait page, beside them on a
+        // landscape one.
+        EXPECT_EQ(form.lblEventsQZV->Left == form.lblEventsSOR->Left, c.orientation == poPortrait);
+        EXPECT_TRUE(prompter.Boxes.empty());
+    }
+    // Every field the landscape header shows is in the portrait header's texts.
+    QStringList portrait;
+    for (const auto& component : print.Form->QuickReport.Components())
+        if (auto* memo = dynamic_cast<TQRMemo*>(component.get())) portrait += memo->Lines;
+    const QString texts = portrait.join(QLatin1Char('\n'));
+    const TRef* ref = refs.GetRef(0);
+    for (int code :
+         {rfFFN,  rfCID, rfFID, rfFT, rfOL, rfTL,  rfCDF, rfTT, rfOP, rfCMT, rfDTS, rfMFIDOTDR, rfSOB,  rfRI,  rfBC,
+          rfLMAX, rfL1,  rfL2,  rfDL, rfTP, rfNAV, rfLT,  rfRT, rfET, rfCT,  rfEEL, rfORL,      rfVRXS, rfVRYS}) {
+        const QString value = QString::fromStdString(TextToUtf8(ReportFieldValue(code, ref, &V, &B)));
+        ASSERT_FALSE(value.isEmpty()) << code;
+        EXPECT_TRUE(texts.contains(value)) << code << ": " << value.toStdString();
+    }
+}
+
+// The same for the other makers' sample traces, with their own fields, in both orientations. The
+// landscape form's information memo keeps the fixed box of its design, above the whole-trace
+// picture: a comment longer than its lines leave room for is cut there (the portrait set-up's
+// memo grows with its lines).
+TEST_F(TraceReportTest, EverySampleTracesReportFitsItsPage) {
+    VANTREL_REQUIRE_SAMPLES();
+    print.ExeDir = VANTREL_RES_FILES;
+    for (const std::string& file : SampleTraceFiles()) {
+        TRefList samples;
+        auto* ref = new TRef(file.c_str());
+        if (!sorfix::ReadTraceFile(file, *ref->SorData)) {
+            delete ref;
+            continue;
+        }
+        ASSERT_EQ(samples.Add(ref), 1);
+        const TRect whole{samples.XMin, samples.YMin, samples.XMax, samples.YMax};
+        for (int portrait = 0; portrait < 2; ++portrait) {
+            preferences.PrintEx = portrait;
+            preferences.PrintExSetupFile = "PortraitReport._pe";
+            ASSERT_EQ(print.BuildReport(&samples, &whole, &whole), 1) << file;
+            print.Form->PrepareBands();
+            std::vector<std::string> faults = report_places::Faults(*print.Form);
+            if (!portrait) std::erase(faults, "RefMemo1: its last lines are cut");
+            EXPECT_TRUE(faults.empty()) << file << (portrait ? " portrait\n" : " landscape\n")
+                                        << report_places::Joined(faults);
+        }
+    }
 }

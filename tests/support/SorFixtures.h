@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/SorData.h"
@@ -192,6 +193,18 @@ inline bool WriteTraceFile(const std::string& path, int32_t points, bool nested 
     TSorData t;
     MakeTrace(t, points, nested);
     return WriteSorFile(t, path.c_str());
+}
+
+// Descriptive fields of a route, none of them empty, as a report prints them: the cable and
+// fibre, both ends, the operator and a comment of several words, and the instrument.
+inline void FillRouteFields(TSorData& t) {
+    using G = TSorBlockGeneralParameters;
+    const std::pair<TString G::*, const char*> general[] = {
+        {&G::CID, "CAB-12 Riverside"}, {&G::FID, "F-07"},       {&G::OL, "Exchange North"},
+        {&G::TL, "Cabinet 4"},         {&G::OP, "A. Operator"}, {&G::CMT, "after repair of the duct"}};
+    for (const auto& [field, text] : general) t.GenParams->*field = text;
+    t.SupParams->MFID = "OTDR-650";
+    t.SupParams->OTDR = "123456";
 }
 
 } // namespace sorfix

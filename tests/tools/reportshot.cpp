@@ -1,12 +1,13 @@
-// reportshot [--portrait] [--setup FILE._pe] OUT.pdf SOURCE...: renders, offscreen, the trace
+// reportshot [--portrait | --setup FILE._pe] OUT.pdf SOURCE...: renders, offscreen, the trace
 // report of one trace window holding the traces of the sources into a PDF, exactly as the Print
 // command does (the main window's report builder with the window's value and border
 // rectangles), the printer being a PDF writer. A SOURCE is a SOR file or "gen:N", a generated
-// long-haul trace of N points. --portrait turns the page; --setup applies a print set-up file
-// (a path) as the preferences do with one chosen next to the program: its folder becomes the
-// builder's folder of set-up files and its name the preference. A set-up that cannot be read or
-// applied ends the tool with 1 and the builder's message on stderr. The PDF is written whole or
-// not at all.
+// long-haul trace of N points. --setup applies a print set-up file (a path) as the preferences
+// do with one chosen next to the program: its folder becomes the builder's folder of set-up
+// files and its name the preference. --portrait applies the portrait set-up that ships next to
+// the program (PortraitReport._pe in build/bin), the way to print the report in portrait. A
+// set-up that cannot be read or applied ends the tool with 1 and the builder's message on
+// stderr. The PDF is written whole or not at all.
 //
 // reportshot --cable LIST.rfl OUT.pdf: the cable protocol of a batch list, as the batch print
 // command makes it from the main window's list (the list loaded as the batch dialog's Open
@@ -25,7 +26,6 @@
 #include "analysis/batch/Refbatch.h"
 #include "analysis/report/ModulePrint.h"
 #include "analysis/report/sd_PrintR.h"
-#include "analysis/report/sd_Print.h"
 #include "app/base/Prompter.h"
 #include "app/base/Ref.h"
 #include "app/sd_Child.h"
@@ -45,7 +45,7 @@ public:
 };
 
 int Usage() {
-    std::fprintf(stderr, "usage: reportshot [--portrait] [--setup FILE._pe] OUT.pdf FILE|gen:POINTS...\n"
+    std::fprintf(stderr, "usage: reportshot [--portrait | --setup FILE._pe] OUT.pdf FILE|gen:POINTS...\n"
                          "       reportshot --cable LIST.rfl OUT.pdf\n");
     return 2;
 }
@@ -83,17 +83,16 @@ int main(int argc, char** argv) {
         if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
         return CableReport(argc, argv, argv[2], argv[3]);
     }
-    bool portrait = false;
     const char* setup = nullptr;
     int arg = 1;
     for (; arg < argc && std::strncmp(argv[arg], "--", 2) == 0; ++arg) {
-        if (std::strcmp(argv[arg], "--portrait") == 0) {
-            portrait = true;
-        } else if (std::strcmp(argv[arg], "--setup") == 0 && arg + 1 < argc) {
-            setup = argv[++arg];
-        } else {
-            return Usage();
-        }
+        const char* chosen = nullptr;
+        if (std::strcmp(argv[arg], "--portrait") == 0)
+            chosen = REPORTSHOT_PORTRAIT_SETUP;
+        else if (std::strcmp(argv[arg], "--setup") == 0 && arg + 1 < argc)
+            chosen = argv[++arg];
+        if (!chosen || setup) return Usage(); // one set-up at most
+        setup = chosen;
     }
     if (argc - arg < 2) return Usage();
     const char* out = argv[arg++];
@@ -137,10 +136,7 @@ int main(int argc, char** argv) {
         print.OutputDevice = &writer;
         const TRect values = child->RefBox->MarkersBox->GetValueRect();
         const TRect window = child->RefBox->MarkersBox->GetBorderRect();
-        if (print.BuildReport(child->RefList.get(), &values, &window)) {
-            if (portrait) print.Form->QuickReport.Page.Paper.Orientation = poPortrait;
-            printed = print.ShowReport(1);
-        }
+        if (print.BuildReport(child->RefList.get(), &values, &window)) printed = print.ShowReport(1);
         print.OutputDevice = nullptr;
     }
     if (!printed || !file.commit()) {

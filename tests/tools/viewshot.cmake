@@ -19,5 +19,10 @@ endif()
 if(TARGET tools_guitests AND TARGET Vantrel)
   add_dependencies(tools_guitests Vantrel)
 endif()
-# reportshot: the trace report of a trace window into a PDF, as the Print command makes it.
+# reportshot: the trace report of a trace window into a PDF, as the Print command makes it;
+# --portrait with the portrait set-up that ships next to the program.
 vantrel_picture_tool(reportshot)
+if(TARGET reportshot)
+  target_compile_definitions(reportshot PRIVATE REPORTSHOT_PORTRAIT_SETUP="${VANTREL_BIN_DIR}/PortraitReport._pe")
+  add_dependencies(reportshot vantrel_res)
+endif()
