@@ -8,6 +8,7 @@
 #include "app/dialogs/sd_ClsC.h"
 #include "app/MainImages.h"
 #include "app/sd_Main.h"
+#include "model/LogFile.h"
 #include "platform/ExeDir.h"
 
 void PrepareApplication(QApplication& app) {
@@ -31,6 +32,10 @@ void TProgram::Make(const std::string& appDir, bool unattended) {
         prompter = std::make_unique<TUnattendedPrompter>();
     else
         prompter = std::make_unique<TQtPrompter>(nullptr);
+    // Nobody watches an unattended run's log, which a full disk may not even take: its errors
+    // also go to standard error.
+    if (unattended) SetErrorEcho(stderr);
+    echoesErrors = unattended;
     SetPrompter(prompter.get());
     main = std::make_unique<TfrmMain>(nullptr, appDir.empty() ? ExecutableDir() : appDir);
     CloseConfirm();
@@ -39,4 +44,5 @@ void TProgram::Make(const std::string& appDir, bool unattended) {
 TProgram::~TProgram() {
     if (&Prompter() == prompter.get()) SetPrompter(nullptr);
     main.reset();
+    if (echoesErrors) SetErrorEcho(nullptr);
 }

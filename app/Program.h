@@ -24,7 +24,8 @@ public:
     // taken out) as the main window's command line: their bytes stay as they are, so a file name
     // that is not valid UTF-8 still names its file. A command line that asks for the automatic
     // start ("/AUTO") makes the run unattended from the start: every message box of the program
-    // goes to the log instead (TUnattendedPrompter) and nobody is asked.
+    // goes to the log instead (TUnattendedPrompter) and nobody is asked; every error logged is
+    // also written to standard error (SetErrorEcho).
     TProgram(const std::string& appDir, int argc, const char* const* argv);
     ~TProgram();
     TProgram(const TProgram&) = delete;
@@ -37,4 +38,5 @@ private:
 
     std::unique_ptr<TPrompter> prompter;
     std::unique_ptr<TfrmMain> main;
+    bool echoesErrors = false; // this program set the error echo
 };

@@ -37,7 +37,9 @@ locale_t CLocale() {
     return c;
 }
 
-int SaveCodeOf(int err) { return (err == EACCES || err == EPERM || err == EROFS) ? iniSaveDenied : iniSaveFailed; }
+// A write the system refuses for want of permission; a read-only file system (EROFS) or a full
+// disk is a failure with its own cause.
+int SaveCodeOf(int err) { return (err == EACCES || err == EPERM) ? iniSaveDenied : iniSaveFailed; }
 
 } // namespace
 

@@ -85,9 +85,9 @@ using TArrayIniSections = TArray<TIniSection>;
 // Results of TIni::Save.
 enum TIniSaveResult : int {
     iniSaveOk = 0,
-    iniSaveFailed = 1, // the file could not be created, written or put in place
-    iniSaveDenied = 4, // write permission refused (access denied, operation not permitted,
-                       // read-only file system)
+    iniSaveFailed = 1, // the file could not be created, written or put in place (a full disk, a
+                       // read-only file system, ...: LastIniSaveError gives the cause)
+    iniSaveDenied = 4, // write permission refused (access denied, operation not permitted)
 };
 
 // The errno value of the last TIni::Save or LoadForUpdate on this thread that failed (0 before

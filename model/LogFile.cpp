@@ -4,6 +4,7 @@
 
 namespace {
 TLogFile* g_modelLog = nullptr;
+std::atomic<FILE*> g_errorEcho{nullptr};
 const char kDashes[] = "-------------------------------------------------------------"; // 61
 } // namespace
 
@@ -23,6 +24,10 @@ void TLogFile::SetLevel(int level) {
 }
 
 void TLogFile::Error(char source, const char* text, const char* detail) {
+    if (FILE* echo = g_errorEcho.load()) {
+        std::fprintf(echo, "%c E\t %s %s\n", source, text ? text : "", detail ? detail : "");
+        std::fflush(echo);
+    }
     if (errorsOn) WriteLine(source, 'E', text, detail);
 }
 
@@ -47,6 +52,8 @@ void TLogFile::WriteLine(char source, char level, const char* text, const char* 
     std::fprintf(file, "%c %c\t %s %s\n", source, level, text ? text : "", detail ? detail : "");
     std::fflush(file);
 }
+
+void SetErrorEcho(FILE* stream) { g_errorEcho.store(stream); }
 
 TLogFile* ModelLog() { return g_modelLog; }
 void SetModelLog(TLogFile* log) { g_modelLog = log; }

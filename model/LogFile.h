@@ -39,6 +39,11 @@ private:
 TLogFile* ModelLog();
 void SetModelLog(TLogFile* log);
 
+// A stream that every error logged through a TLogFile is also written to, whatever the log's
+// level and whether or not its file takes the line (an unattended run tells its failures on
+// standard error: nobody watches its log, and a full disk takes none of it). Null: none.
+void SetErrorEcho(FILE* stream);
+
 // Logs through ModelLog() when one is set.
 void LogError(char source, const char* text, const char* detail);
 void LogWarning(char source, const char* text, const char* detail);

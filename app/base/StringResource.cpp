@@ -6,6 +6,7 @@
 
 #include "model/Ini.h"
 #include "model/LogFile.h"
+#include "platform/ExeDir.h"
 
 namespace {
 
@@ -198,7 +199,8 @@ int LoadLanguageTexts(TStringResource& table, const char* languageFile, const st
         table.FileName = "";
         return -1;
     }
-    std::string path = exeDir + name + ".lng";
+    // A base name lies next to the program; an absolute one is taken as it stands.
+    std::string path = ResolveInFolder(exeDir, name) + ".lng";
     table.FileName = path.c_str();
     if (table.LoadFromFile() != -1) return 0;
     LogError('R', "Error loading resource file:", path.c_str());

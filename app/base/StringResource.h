@@ -101,9 +101,10 @@ private:
 // preference LanguageFile:
 // the table is cleared and filled with the three built-in tables; an empty name keeps them
 // (charset "1251", font "MS Sans Serif"); "!name" asks LoadFromResource; any other name is the
-// file exeDir + name + ".lng". Returns 0, or -1 after a failure: the error is logged, the
-// table's FileName is emptied and *failedName receives the name to show as the caption of the
-// message "Error loading resource file" (the file path, or the resource name).
+// file exeDir + name + ".lng" (an absolute name + ".lng" without exeDir). Returns 0, or -1
+// after a failure: the error is logged, the table's FileName is emptied and *failedName
+// receives the name to show as the caption of the message "Error loading resource file" (the
+// file path, or the resource name).
 int LoadLanguage(TStringResource& table, const char* languageFile, const std::string& exeDir, TString* failedName);
 // The same without the first step: the language named by languageFile goes on top of the
 // texts the table already holds (the trace information library fills its own built-in tables

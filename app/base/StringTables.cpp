@@ -471,6 +471,20 @@ const TStringRecord kProgramTexts[] = {
     {3734, "The instrument sent no zero or noise sum."},
     {3735, "The trace download failed after all its attempts: the instrument's answer stalled, came short or failed "
            "its checksum each time."},
+    {3736, "The measurement step was given no trace to measure into."},
+    {3737, "The link could not be used, or the instrument did not answer the identification."},
+    {3738, "The instrument did not answer the version query."},
+    {3739, "The instrument reports a model that the measurement library does not drive."},
+    {3740, "The instrument's memory could not be read: a read got no answer."},
+    {3741, "The instrument's identification record did not come whole."},
+    {3742, "The instrument's program did not answer after it was loaded."},
+    {3743, "The instrument's program file is missing, short or damaged, or the instrument did not keep it."},
+    {3744, "The measurement parameters do not fit the instrument's model or its optical module."},
+    {3745, "The instrument's program did not start."},
+    {3746, "The instrument did not answer when its laser was switched."},
+    {3747, "The optical module's description could not be read from the instrument's memory."},
+    {3748, "The instrument did not answer when its receiver's level (the DAC) was set."},
+    {3749, "The instrument did not answer after the measurement's segment table was sent."},
 };
 const int kProgramTextCount = int(sizeof kProgramTexts / sizeof kProgramTexts[0]);
 

@@ -1,8 +1,10 @@
 #include "host/device/MeasureSession.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -68,19 +70,32 @@ TRef* TMeasureSession::HeldTrace() const {
     return std::find(items.begin(), items.end(), MeasRef) != items.end() ? MeasRef : nullptr;
 }
 
+std::string TMeasureSession::StartRefusalText(const TOTDR* device) {
+    // A connection that reached the instrument but could not initialise it: what the connection
+    // said. A start the library refused: its code and what failed. Only without a connection is
+    // there no connection.
+    if (device && device->Error != 0) return TextToUtf8(TString(device->StatusFor(cfInitFailed).c_str()));
+    if (device && device->MeasureError != 0 && device->MeasureError != deLibraryMissing)
+        return MeasErrorText(device->MeasureError, "");
+    return DialogTextUtf8(3203);
+}
+
 TMeasureSession::TStartRefusal TMeasureSession::StartRefused() {
     TOTDR* device = Get(Link.Device);
-    const bool setup = device && device->MeasureError == 11;
+    const bool setup = device && device->Error == 0 && device->MeasureError == 11;
     if (Flag(Link.Unattended)) {
         // Unattended: nobody answers a box or a set-up dialog; the program ends as failed.
-        if (setup)
+        if (setup) {
             LogMeasurementFileRefused(device->DevInfo->MeasFile);
-        else
-            LogError('M', DialogText(3203).c_str(), "");
+        } else {
+            std::string text = StartRefusalText(device);
+            std::replace(text.begin(), text.end(), '\n', ' ');
+            LogError('M', "the measurement cannot start:", text.c_str());
+        }
         return srEndUnattendedRun;
     }
     if (setup) return srOpenSetup;
-    Prompter().MessageBox(DialogTextUtf8(3203), DialogTextUtf8(3001), piError, pbOk);
+    Prompter().MessageBox(StartRefusalText(device), DialogTextUtf8(3001), piError, pbOk);
     return srTold;
 }
 
@@ -135,7 +150,10 @@ void TMeasureSession::MoveProgress(const TSorData& measured) {
 
 void TMeasureSession::StepError(int code, const std::string& raised) {
     const std::string text = MeasErrorText(code, raised);
-    LogError('M', ("Code: " + std::to_string(code)).c_str(), text.c_str());
+    // The log names the code once: the text begins with it, unless the result has words of its
+    // own.
+    const std::string logged = text.rfind("Code: ", 0) == 0 ? text : "Code: " + std::to_string(code) + " - " + text;
+    LogError('M', "the measurement step failed:", logged.c_str());
     if (!Flag(Link.Unattended)) Prompter().MessageBox(text, "Error!", piError, pbOk);
 }
 
@@ -219,9 +237,11 @@ bool TMeasureSession::WriteMeasuredFiles(TSorData& t, bool failed) {
         told = WriteErrorText(sor);
     } else {
         const std::string dump = DumpText(t);
-        if (dump.empty() || WriteWholeFile(dumpFile, dump.data(), dump.size()) != 0)
-            LogError('M', "the trace dump was not written:", dumpFile.c_str());
-        return true;
+        const int error = dump.empty() ? EIO : WriteWholeFile(dumpFile, dump.data(), dump.size());
+        if (error == 0) return true;
+        // The run did not leave both its files: the last dump stays, and the run has failed.
+        LogError('M', "the trace dump was not written:", (dumpFile + ": " + std::strerror(error)).c_str());
+        told = WriteErrorText(dumpFile);
     }
     Call(Link.StatusMessage, told);
     return false;

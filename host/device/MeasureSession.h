@@ -100,8 +100,13 @@ public:
     // What the window does after the device refused a start.
     enum TStartRefusal { srTold, srOpenSetup, srEndUnattendedRun };
     // The device refused the start: code 11 (the parameter file does not fit) opens the set-up,
-    // anything else says there is no connection; an unattended run logs either and ends.
+    // anything else is told (StartRefusalText); an unattended run logs either and ends.
     TStartRefusal StartRefused();
+    // What a refused start tells, in UTF-8: the connection's own failure where it reached the
+    // instrument and its initialisation failed (the status text of that connection, its code
+    // with its words); the code and its words where the library refused the start; "No
+    // connection with the OTDR" where no library was connected.
+    static std::string StartRefusalText(const TOTDR* device);
     // The trace a new run measures into: the device's trace without points, named with the next
     // number when a new series begins (nameFormat: text 2520), not saved. The window adds it to
     // the measurement window and then makes it MeasRef.
@@ -120,8 +125,8 @@ public:
     // After the window redrew a result: the progress bar moves on.
     void MoveProgress(const TSorData& measured);
 
-    // A run ended with a nonzero code: logged as "Code: n" with its words, and shown in a box
-    // unless the run is unattended.
+    // A run ended with a nonzero code: logged with "Code: n" once and its words, and shown in a
+    // box unless the run is unattended.
     void StepError(int code, const std::string& raised);
 
     // The end of a run, after the window took its run off the screen. ownWindow: the run measured
@@ -160,7 +165,8 @@ private:
     // Whether the trace holds measured points and averages.
     static bool HasMeasuredData(const TSorData& trace);
     // meas.sor and damp.txt of a good run; a failed or empty run, or a file that cannot be
-    // written, keeps the last good files and says so in the status bar. True when written.
+    // written, keeps the last good files and says so in the status bar. True when both were
+    // written.
     bool WriteMeasuredFiles(TSorData& trace, bool failed);
     // The path of a file next to the program (the name alone without the window's answer).
     std::string AppFile(const char* name) const;

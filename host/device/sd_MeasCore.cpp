@@ -31,11 +31,25 @@ struct TCodeCause {
 };
 const TCodeCause kCodeCauses[] = {
     {1, 3730},  // no answer on the link
+    {2, 3736},  // a download step without trace or view
+    {3, 3737},  // an unusable link, or no answer to 0x80
+    {4, 3738},  // no answer to 0x08
+    {5, 3739},  // a model outside the library's range
+    {6, 3740},  // a memory read failed
+    {7, 3741},  // no whole answer to 0x50
+    {8, 3742},  // the program did not answer after its start
+    {10, 3743}, // the program file, or its load
+    {11, 3744}, // the parameter file does not fit the model or the module
+    {12, 3745}, // the program did not start
+    {13, 3746}, // no answer to the laser switch
     {18, 3731}, // no acknowledge of the set-up
     {19, 3732}, // the accumulation did not end in time
     {20, 3733}, // zero or noise sum missing or spoiled
     {21, 3734}, // no 5-byte sum answer
     {22, 3735}, // a download failed after all its attempts
+    {23, 3747}, // the module's EEPROM record not readable
+    {27, 3748}, // no answer to the DAC
+    {32, 3749}, // no answer to the ping after the mode byte
 };
 
 // Digits of a width or precision at most.

@@ -390,18 +390,18 @@ const TThresholdEdit* ThresholdEdit(int tag) {
 // ---- OK -----------------------------------------------------------------------------------------
 
 bool SetupOk(TUnitOTDR& unit, TSetupOkMode mode, const TSetupOkWrites& writes) {
-    bool denied = false;
+    int result = iniSaveOk;
     if (mode == okAllLasers) unit.CurLaser = 0;
-    if (writes.SaveMeasFile && writes.SaveMeasFile() == iniSaveDenied) denied = true;
-    if (!denied && writes.WriteLaser) {
+    if (writes.SaveMeasFile) result = writes.SaveMeasFile();
+    if (result == iniSaveOk && writes.WriteLaser) {
         if (mode == okAllLasers) {
-            for (int i = 0; i < unit.TL && !denied; ++i)
-                denied = writes.WriteLaser(unit.LaserName(i), i + 1) == iniSaveDenied;
+            for (int i = 0; i < unit.TL && result == iniSaveOk; ++i)
+                result = writes.WriteLaser(unit.LaserName(i), i + 1);
         } else {
-            denied = writes.WriteLaser(unit.CurrentLaserName(), mode == okSingle ? 0 : 1) == iniSaveDenied;
+            result = writes.WriteLaser(unit.CurrentLaserName(), mode == okSingle ? 0 : 1);
         }
     }
-    if (denied && writes.ReportDenied) writes.ReportDenied();
+    if (result != iniSaveOk && writes.ReportFailure) writes.ReportFailure(result);
     if (writes.WriteThresholds) writes.WriteThresholds(unit.CurrentLaserName());
-    return !denied;
+    return result == iniSaveOk;
 }

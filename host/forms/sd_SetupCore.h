@@ -206,8 +206,8 @@ struct TSetupOkWrites {
     // The choices under a laser's name into the laser-settings file: number 1.. a laser of the
     // series (WriteInitialSettings), 0 the one laser of the reduced dialog (WriteSettings).
     std::function<int(const TString& laser, int number)> WriteLaser;
-    // Tells the user that a file may not be written.
-    std::function<void()> ReportDenied;
+    // Tells the user that a write failed, with its result (4: no write permission).
+    std::function<void(int result)> ReportFailure;
     // The thresholds into the section of the laser.
     std::function<void(const TString& laser)> WriteThresholds;
 };
@@ -218,7 +218,8 @@ enum TSetupOkMode : int {
     okSingle,    // the reduced dialog: the current laser, unnumbered
 };
 
-// OK: the measurement file, then the laser-settings writes of the mode; the first write that is
-// denied (result 4) ends them and is reported once. The thresholds of the current laser are
-// written in every case. Returns whether every parameter write succeeded.
+// OK: the measurement file, then the laser-settings writes of the mode; the first write that
+// fails (denied, result 4, or any other failure: a full disk, a read-only file system) ends them
+// and is reported once. The thresholds of the current laser are written in every case. Returns
+// whether every parameter write succeeded.
 bool SetupOk(TUnitOTDR& unit, TSetupOkMode mode, const TSetupOkWrites& writes);

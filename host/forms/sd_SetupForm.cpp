@@ -634,23 +634,23 @@ void TMeasSetupForm::Ok() {
     btnOk->setFocus();
 
     TSetupOkWrites writes;
-    // The file whose write was refused, named in the report.
-    std::string denied;
-    writes.SaveMeasFile = [this, &denied] {
+    // The file whose write failed, named in the report.
+    std::string failed;
+    writes.SaveMeasFile = [this, &failed] {
         const char* file = device->DevInfo ? device->DevInfo->MeasFile : "";
         const int result = SaveMeasurementFile(*Parameters, *UnitOTDR, file);
-        if (result == iniSaveDenied) denied = file;
+        if (result != iniSaveOk) failed = file;
         return result;
     };
     const TString id = UnitOTDR->ID;
-    writes.WriteLaser = [this, id, &denied](const TString& laser, int number) {
+    writes.WriteLaser = [this, id, &failed](const TString& laser, int number) {
         const int result = number > 0 ? Parameters->WriteInitialSettings(InitialFile.c_str(), id.c_str(), laser.c_str(),
                                                                          number)
                                       : Parameters->WriteSettings(InitialFile.c_str(), id.c_str(), laser.c_str());
-        if (result == iniSaveDenied) denied = InitialFile.c_str();
+        if (result != iniSaveOk) failed = InitialFile.c_str();
         return result;
     };
-    writes.ReportDenied = [&denied] { ReportSettingsSave(iniSaveDenied, denied); };
+    writes.ReportFailure = [&failed](int result) { ReportSettingsSave(result, failed); };
     writes.WriteThresholds = [this](const TString& laser) {
         if (thresholds) thresholds->ReadWrite(laser.c_str(), "w");
     };

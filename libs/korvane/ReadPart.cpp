@@ -283,7 +283,19 @@ TRelmoBase::TSumCheck TRelmoBase::CheckedSum(uint8_t opcode, int a, int step, in
     }
     const int middle = int(std::clamp<int64_t>(int64_t(a) + int64_t(step) * h, INT32_MIN, INT32_MAX));
     if (!ask(a, h, &first) || !ask(middle, count - h, &second)) return scNoAnswer;
-    return ((first + second) & kSumMask) == whole ? scGood : scSpoiled;
+    // How far the halves miss the whole, either way round the answer's 40 bits.
+    const uint64_t over = (first + second - whole) & kSumMask;
+    const uint64_t miss = std::min(over, (kSumMask + 1 - over) & kSumMask);
+    return miss <= SumHalvesSlack() ? scGood : scSpoiled;
+}
+
+uint64_t TRelmoBase::SumHalvesSlack() const {
+    // Shifted sum by sum, the whole and each half are rounded to a code of their own, each to
+    // less than a code from its exact value, whichever way the instrument rounds: the halves
+    // then add up to the whole within two codes. That moves the mean of the points by less than
+    // the rounding itself; a spoiled byte moves a sum by far more.
+    constexpr uint64_t kHalves = 2;
+    return Scaling.Shift < 0 ? kHalves : 0;
 }
 
 int TRelmoBase::MeasureZero(int a, int step, int count, int* level, int* noise, int* full) {

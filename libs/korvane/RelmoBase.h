@@ -338,10 +338,17 @@ protected:
     void SumCommand(uint8_t* cmd, uint8_t opcode, int a, int step, int count, int mean) const;
     // A sum carries no checksum, so it is read twice: whole, and as its two halves, which must
     // add up to it (in the answer's 40 bits); a single point is read twice. A byte spoiled the
-    // same way in every answer still shows: it moves a sum by an odd multiple of its lowest
-    // flipped bit, and the two halves' sum by an even one. scNoAnswer leaves Error 21.
+    // same way in every answer still shows (above the slack below): it moves a sum by an odd
+    // multiple of its lowest flipped bit, and the two halves' sum by an even one. Under a shift
+    // (Scaling.Shift below 0) an instrument may shift each point before it sums them, or each
+    // sum as a whole and round it: each of the three answers then lies within a code of its
+    // exact value, and the halves may miss the whole by a code each (SumHalvesSlack).
+    // scNoAnswer leaves Error 21.
     enum TSumCheck { scGood, scSpoiled, scNoAnswer };
     TSumCheck CheckedSum(uint8_t opcode, int a, int step, int count, int mean, uint64_t* sum);
+    // How far the two halves of a sum may miss the whole under the current shift: 0 without
+    // one, else a code for each half.
+    uint64_t SumHalvesSlack() const;
     // Common codes (1, 2, 3, 5, 8, 9, 15, 18): true when answered, with *result.
     bool CommonService(int code, int* value, void* data, int* result);
 };

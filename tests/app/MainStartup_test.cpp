@@ -11,6 +11,7 @@
 #include "app/base/Prompter.h"
 #include "model/Ini.h"
 #include "support/TestData.h"
+#include "tests/host/SaveFault.h"
 
 namespace {
 
@@ -190,10 +191,17 @@ TEST(MainSettings, ReportOfASave) {
     // A save that failed: the system's words for its cause follow the text.
     TIni ini("/x/no/such/folder/ref_user.ini");
     ReportSettingsSave(ini.Save(nullptr), "/x/no/such/folder/ref_user.ini");
+    // A read-only file system is no missing permission.
+    {
+        TSaveFault readOnly(EROFS, "create");
+        ReportSettingsSave(ini.Save(nullptr), "/x/no/such/folder/ref_user.ini");
+    }
     EXPECT_EQ(prompter.Boxes, (std::vector<std::string>{"Error!|/x/ref_user.ini - Error writing file: no write "
                                                         "permissions.",
                                                         "Error!|/x/no/such/folder/ref_user.ini - Error writing file. " +
-                                                            std::string(std::strerror(ENOENT)) + "."}));
+                                                            std::string(std::strerror(ENOENT)) + ".",
+                                                        "Error!|/x/no/such/folder/ref_user.ini - Error writing file. " +
+                                                            std::string(std::strerror(EROFS)) + "."}));
 }
 
 TEST(MainState, RunStateIsCleared) {

@@ -253,6 +253,26 @@ TEST(TStringResource, FailedLanguageLoadsKeepEnglish) {
     EXPECT_TRUE(names.empty());
 }
 
+TEST(TStringResource, AnAbsoluteLanguageNameIsTakenAsItStands) {
+    // A name that is an absolute path is looked for there, not below the program's folder; the
+    // extension of the language files follows it as it follows any name.
+    const std::string dir = ScratchDir("strings-absolute-exe") + "/";
+    const std::string elsewhere = ScratchDir("strings-absolute-other") + "/";
+    ASSERT_TRUE(WriteFileText(elsewhere + "fr.lng", "1000=D'accord\n"));
+    LogCapture capture("strings-absolute-log");
+    TStringResource table;
+    TString failed;
+    ASSERT_EQ(LoadLanguage(table, (elsewhere + "fr").c_str(), dir, &failed), 0);
+    EXPECT_EQ(Text(table, 1000), "D'accord");
+    EXPECT_EQ(table.FileName, (elsewhere + "fr.lng").c_str());
+
+    EXPECT_EQ(LoadLanguage(table, "/nonexistent/none.lng", dir, &failed), -1);
+    EXPECT_EQ(failed, "/nonexistent/none.lng.lng");
+    EXPECT_EQ(Text(table, 1000), "&OK");
+    EXPECT_NE(capture.Text().find("R E\t Error loading resource file: /nonexistent/none.lng.lng\n"), std::string::npos)
+        << capture.Text();
+}
+
 TEST(TStringResource, ClearKeepsTheLanguageMembers) {
     TEnglish en;
     en.table.Clear();

@@ -71,7 +71,9 @@ TEST(ConnectionProcedure, AttemptsRetriesAndFinishCodes) {
         {"library without _ServiceFunction", "sim", "fake_korvane_noservice.so", 0, 0, csFailed, cfNoNameOrSerial, 1, 1,
          0, 0, "Error!"},
         {"library that fails the device", "sim", "fake_korvane_initdevice5.so", 0, 0, csFailed, cfInitFailed, 8, 8, 7,
-         7, "Can't initialize hardware.\nError code: 5."},
+         7,
+         "Can't initialize hardware.\nError code: 5.\nThe instrument reports a model that the measurement library "
+         "does not drive."},
         // The cause follows: the driver, the port and the driver's code.
         {"open refused every time", "sim", "fake_korvane.so", 0, 100, csFailed, cfNoPort, 8, 8, 7, 7,
          "Can't initialize this communication port.\nMay be in use by other application.\nsim_link_driver.so on sim: "

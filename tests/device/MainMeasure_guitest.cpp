@@ -173,7 +173,7 @@ TEST_F(MainMeasureTest, AStepErrorIsShownAndEndsTheSeries) {
     ASSERT_TRUE(WriteFileText(dir + "damp.txt", "its dump"));
     Start("actMeasAverStart");
     ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ(boxes.Texts, (std::vector<std::string>{"Error!|Code: 6"}));
+    EXPECT_EQ(boxes.Texts, (std::vector<std::string>{"Error!|" + MeasErrorText(6, "")}));
     EXPECT_EQ(main->SeriesCount, 0);
     EXPECT_EQ(Trace(0)->NotSaved, 1) << "the partial trace stays, unsaved";
     EXPECT_GT(Trace(0)->SorData->DataPts->TNDP, 0);
@@ -202,7 +202,7 @@ TEST_F(MainMeasureTest, ARunWithoutDataOrWithAFileThatCannotBeWrittenKeepsTheLas
     Set("errorAt", 2);
     Start("actMeasAverStart");
     ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ(boxes.Texts, (std::vector<std::string>{"Error!|Code: 6"}));
+    EXPECT_EQ(boxes.Texts, (std::vector<std::string>{"Error!|" + MeasErrorText(6, "")}));
     EXPECT_EQ(ReadFileText(dir + "meas.xlsx"), "the last good workbook");
     EXPECT_EQ(ReadFileText(dir + "meas.sor"), "the last good trace");
 
@@ -308,10 +308,10 @@ TEST_F(MainMeasureTest, MarkersTakenOverFromALongerTraceStayOnTheNewOne) {
 }
 
 TEST_F(MainMeasureTest, StartsThatCannotRun) {
-    // The device refuses the start.
+    // The device refuses the start: its code, in words.
     Set("initResult", 5);
     Start("actMeasAverStart");
-    EXPECT_EQ(boxes.Texts, (std::vector<std::string>{"Error!|No connection with the OTDR"}));
+    EXPECT_EQ(boxes.Texts, (std::vector<std::string>{"Error!|" + MeasErrorText(5, "")}));
     EXPECT_EQ(main->ChildCount(), 0);
     EXPECT_EQ(main->Measuring, 0);
 

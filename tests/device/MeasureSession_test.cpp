@@ -4,9 +4,11 @@
 // series, the messages and the workbook's trace make of each run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -218,7 +220,8 @@ TEST_F(MeasureSessionTest, FailedAndEmptyRunsKeepTheLastGoodFilesAndSaySo) {
         const char* status;
     } cases[] = {
         {"no data", -1, 0, nullptr, "The measurement brought no data; meas.sor is kept as it was."},
-        {"a step error", 2, 3, "Error!|Code: 6", "The measurement failed; meas.sor is kept as it was."},
+        {"a step error", 2, 3, "Error!|Code: 6 - The instrument's memory could not be read: a read got no answer.",
+         "The measurement failed; meas.sor is kept as it was."},
     };
     preferences.FileAutonumbering = 1;
     preferences.SaveAfter1st = 1;
@@ -262,6 +265,58 @@ TEST_F(MeasureSessionTest, FailedAndEmptyRunsKeepTheLastGoodFilesAndSaySo) {
     EXPECT_FALSE(written);
     EXPECT_EQ(ReadFileText(dir + "meas.sor"), "the last good trace");
     EXPECT_EQ(window.Status, dir + "meas.sor - Error writing file.");
+
+    // A run whose dump cannot be written has not left its files: the last dump stays, and the
+    // run is told as one that wrote nothing whole.
+    {
+        TSaveFault full(ENOSPC, "write", dir + "damp.txt");
+        Run();
+    }
+    EXPECT_FALSE(written);
+    EXPECT_EQ(ReadFileText(dir + "meas.sor").compare(0, 3, "Map"), 0) << "the new trace";
+    EXPECT_EQ(ReadFileText(dir + "damp.txt"), "its dump");
+    EXPECT_EQ(window.Status, dir + "damp.txt - Error writing file.");
+    EXPECT_NE(log->Text().find("the trace dump was not written: " + dir + "damp.txt: " + std::strerror(ENOSPC)),
+              std::string::npos)
+        << log->Text();
+}
+
+TEST_F(MeasureSessionTest, ARefusedStartSaysWhyAndNoConnectionOnlyWithoutOne) {
+    // How the device stands when the start is refused, and what the box says (an unattended run
+    // logs the same on one line).
+    const struct {
+        const char* name;
+        int error;      // the connection's initialisation
+        int initResult; // the library's answer to the start
+        bool library;   // a measurement library is connected
+        std::string told;
+    } cases[] = {
+        {"the instrument was reached, and failed its zero sums", 20, 0, true,
+         "Can't initialize hardware.\nError code: 20.\nThe zero level could not be measured: the instrument's zero and "
+         "noise sums did not come or came spoiled each time they were asked."},
+        {"the library refused the start", 0, 22, true, MeasErrorText(22, "")},
+        {"no library connected", 0, 0, false, "No connection with the OTDR"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        device->Error = c.error;
+        Set("initResult", c.initResult);
+        if (!c.library) device->EntryInitMeasure = nullptr;
+        ASSERT_FALSE(device->InitMeasure());
+        boxes.Texts.clear();
+        unattended = false;
+        EXPECT_EQ(session->StartRefused(), TMeasureSession::srTold);
+        EXPECT_EQ(boxes.Texts, std::vector<std::string>{"Error!|" + c.told});
+        unattended = true;
+        EXPECT_EQ(session->StartRefused(), TMeasureSession::srEndUnattendedRun);
+        std::string line = c.told;
+        std::replace(line.begin(), line.end(), '\n', ' ');
+        EXPECT_NE(log->Text().find("M E\t the measurement cannot start: " + line + "\n"), std::string::npos)
+            << log->Text();
+    }
+    EXPECT_EQ(log->Text().find("No connection with the OTDR"), log->Text().rfind("No connection with the OTDR"))
+        << "said once, without a connection\n"
+        << log->Text();
 }
 
 TEST_F(MeasureSessionTest, ARunWithoutAZeroIsNeitherAnalysedNorSaved) {
@@ -475,7 +530,10 @@ TEST_F(MeasureSessionTest, AnUnattendedRunLogsItsMessagesAndLeavesTheEndToTheWin
     Run();
     EXPECT_FALSE(written);
     EXPECT_TRUE(boxes.Texts.empty()) << "nobody answers a box in an unattended run";
-    EXPECT_NE(log->Text().find("Code: 6"), std::string::npos) << log->Text();
+    // The code once, with its words.
+    const std::string failed = "M E\t the measurement step failed: " + MeasErrorText(6, "") + "\n";
+    EXPECT_NE(log->Text().find(failed), std::string::npos) << log->Text();
+    EXPECT_EQ(log->Text().find("Code: 6"), log->Text().rfind("Code: 6")) << log->Text();
     EXPECT_NE(log->Text().find("The measurement failed; meas.sor is kept as it was."), std::string::npos);
     EXPECT_FALSE(fs::exists(dir + "meas.sor"));
     // The window ends the program after the run's thread: no redraw, tones or next run here.

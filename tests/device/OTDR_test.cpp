@@ -416,7 +416,13 @@ TEST(DeviceStatus, TheTextOfEveryFinishCode) {
         {"no port", 26, &name, &serial, "", nullptr, cfNoPort, 0,
          "Can't initialize this communication port.\nMay be in use by other application."},
         {"initialisation failed", 26, &name, &serial, "", nullptr, cfInitFailed, 5,
-         "Can't initialize hardware.\nError code: 5."},
+         "Can't initialize hardware.\nError code: 5.\nThe instrument reports a model that the measurement library does "
+         "not drive."},
+        {"the module's record not readable", 26, &name, &serial, "", nullptr, cfInitFailed, 23,
+         "Can't initialize hardware.\nError code: 23.\nThe optical module's description could not be read from the "
+         "instrument's memory."},
+        {"a code of the program's own", 26, &name, &serial, "", nullptr, cfInitFailed, dePathTooLong,
+         "Can't initialize hardware.\nError code: 25."},
         {"library missing", 26, &name, &serial, "", nullptr, cfInitFailed, 24, "Can't initialize hardware."},
         // A code of the instrument's failures says what failed.
         {"zero sums spoiled", 26, &name, &serial, "", nullptr, cfInitFailed, 20,

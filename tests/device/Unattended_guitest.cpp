@@ -10,10 +10,14 @@
 #include <QProcess>
 #include <QTimer>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "app/Program.h"
@@ -39,6 +43,38 @@ struct TRun {
     bool endedByItself = false;
     std::vector<std::string> modal; // the modal windows that opened (each closed at once)
     std::string log;
+    std::string errors; // what it wrote to standard error
+};
+
+// Standard error of the process, into a file while this lives.
+class TStandardErrorCapture {
+public:
+    explicit TStandardErrorCapture(const std::string& path) : path(path) {
+        std::fflush(stderr);
+        saved = ::dup(2);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::dup2(fd, 2);
+            ::close(fd);
+        }
+    }
+    ~TStandardErrorCapture() {
+        std::fflush(stderr);
+        if (saved >= 0) {
+            ::dup2(saved, 2);
+            ::close(saved);
+        }
+    }
+    TStandardErrorCapture(const TStandardErrorCapture&) = delete;
+    TStandardErrorCapture& operator=(const TStandardErrorCapture&) = delete;
+    std::string Text() const {
+        std::fflush(stderr);
+        return ReadFileText(path);
+    }
+
+private:
+    std::string path;
+    int saved = -1;
 };
 
 // The files of the last good run, which no failed run may replace.
@@ -95,10 +131,14 @@ public:
         QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(99); });
         limit.start(limitMs);
         {
-            const char* argv[] = {"Vantrel", "/AUTO"};
-            TProgram program(dir, 2, argv);
-            program.Main()->show();
-            run.status = QApplication::exec();
+            const TStandardErrorCapture errors(dir + "../" + Name() + ".stderr");
+            {
+                const char* argv[] = {"Vantrel", "/AUTO"};
+                TProgram program(dir, 2, argv);
+                program.Main()->show();
+                run.status = QApplication::exec();
+            }
+            run.errors = errors.Text();
         }
         run.endedByItself = limit.isActive();
         run.log = ReadFileText(dir + "Vantrel.log");
@@ -129,9 +169,29 @@ public:
 
     std::string dir;
     std::string modelIni;
+
+private:
+    // The folder's own name.
+    std::string Name() const {
+        const std::string d = dir.substr(0, dir.size() - 1);
+        return d.substr(d.rfind('/') + 1);
+    }
 };
 
 bool Holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A run against the simulated reflectometer in a new folder whose disk is full for one of its
+// files (a file name of the folder).
+std::pair<TProgramFolder, TRun> RunWithAFullFile(const std::string& folderName, const std::string& file) {
+    TServedReflectometers instruments;
+    TSimTcpServer server({}, instruments.Setup());
+    EXPECT_TRUE(server.Start());
+    TProgramFolder folder(folderName);
+    folder.Write(server.Port());
+    const TSaveFault full(ENOSPC, "write", folder.dir + file);
+    TRun run = folder.Run();
+    return {folder, run};
+}
 
 // The port of a listener that is gone: a connection there is refused.
 int DeadPort() {
@@ -226,7 +286,10 @@ TEST(UnattendedRun, AFailedInstrumentEndsTheRunWithStatus1AndKeepsTheGoodFiles) 
         {"a zero sum the converter cannot give",
          spoiled.Port(),
          false,
-         {"Bad zero-res", "no connection: Can't initialize hardware."}},
+         {"Bad zero-res", "no connection: Can't initialize hardware.",
+          "the measurement cannot start: Can't initialize hardware. Error code: 20. The zero level could not be "
+          "measured",
+          "!No connection with the OTDR"}},
         {"a bit of every zero sum spoiled",
          zeroBitSpoiled.Port(),
          true,
@@ -242,8 +305,17 @@ TEST(UnattendedRun, AFailedInstrumentEndsTheRunWithStatus1AndKeepsTheGoodFiles) 
         folder.Write(c.port);
         const TRun run = folder.Run();
         folder.ExpectFailedRun(run, c.connected);
-        for (const std::string& line : c.logged) EXPECT_TRUE(Holds(run.log, line)) << line << "\n" << run.log;
+        // Each line the log holds ("!": does not hold).
+        for (const std::string& line : c.logged) {
+            if (line[0] == '!')
+                EXPECT_FALSE(Holds(run.log, line.substr(1))) << line << "\n" << run.log;
+            else
+                EXPECT_TRUE(Holds(run.log, line)) << line << "\n" << run.log;
+        }
         EXPECT_TRUE(Holds(run.log, "the unattended run ends as failed")) << run.log;
+        // A step's code is logged once, with its words.
+        EXPECT_FALSE(Holds(run.log, "Code: 22 Code: 22")) << run.log;
+        EXPECT_TRUE(Holds(run.errors, "the unattended run ends as failed")) << run.errors;
     }
 }
 
@@ -302,10 +374,13 @@ TEST(UnattendedRun, AFolderThatTakesNoFileEndsTheRunWithStatus1AndKeepsTheGoodFi
         const char* name;
         const char* step;
         int error;
-        const char* told; // the settings file's message
+        std::string told; // the settings file's message
     } cases[] = {
-        {"read-only", "create", EACCES, "meas650.ini - Error writing file: no write permissions."},
-        {"full", "write", ENOSPC, "meas650.ini - Error writing file."},
+        {"without write permission", "create", EACCES, "meas650.ini - Error writing file: no write permissions."},
+        // No missing permission: the system's cause.
+        {"a read-only file system", "create", EROFS,
+         "meas650.ini - Error writing file. " + std::string(std::strerror(EROFS)) + "."},
+        {"full", "write", ENOSPC, "meas650.ini - Error writing file. " + std::string(std::strerror(ENOSPC)) + "."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -324,6 +399,25 @@ TEST(UnattendedRun, AFolderThatTakesNoFileEndsTheRunWithStatus1AndKeepsTheGoodFi
         EXPECT_TRUE(Holds(run.log, c.told)) << run.log;
         EXPECT_TRUE(Holds(run.log, "write error " + folder.dir + "meas.sor: ")) << run.log;
         EXPECT_TRUE(Holds(run.log, "the unattended run ends as failed")) << run.log;
+        // Standard error says so too: a full disk may take no line of the log.
+        EXPECT_TRUE(Holds(run.errors, c.told)) << run.errors;
+        EXPECT_TRUE(Holds(run.errors, "write error " + folder.dir + "meas.sor: ")) << run.errors;
+        EXPECT_TRUE(Holds(run.errors, "the unattended run ends as failed")) << run.errors;
+    }
+}
+
+TEST(UnattendedRun, ARunWhoseDumpCannotBeWrittenEndsWithStatus1) {
+    // The disk fills after the trace: meas.sor is the new trace, damp.txt the last good dump,
+    // and the run has not left its files.
+    const auto [folder, run] = RunWithAFullFile("unattended-dump", "damp.txt");
+    EXPECT_TRUE(run.endedByItself);
+    EXPECT_EQ(run.status, 1) << run.log;
+    EXPECT_EQ(ReadFileText(folder.dir + "meas.sor").compare(0, 3, "Map"), 0);
+    EXPECT_EQ(ReadFileText(folder.dir + "damp.txt"), "its dump");
+    const std::string told = "the trace dump was not written: " + folder.dir + "damp.txt: " + std::strerror(ENOSPC);
+    for (const std::string* text : {&run.log, &run.errors}) {
+        EXPECT_TRUE(Holds(*text, told)) << *text;
+        EXPECT_TRUE(Holds(*text, "the unattended run ends as failed")) << *text;
     }
 }
 
@@ -386,16 +480,7 @@ TEST(UnattendedRun, AFullDiskBeforeTheFirstMeasurementIsToldAsSuch) {
     // A folder whose measurement parameter file was never written: the disk is full when the
     // connection writes it. The start is refused for the file that is not there, not for a
     // content it does not have, and the write's message gives the system's cause.
-    TServedReflectometers instruments;
-    TSimTcpServer server({}, instruments.Setup());
-    ASSERT_TRUE(server.Start());
-    TProgramFolder folder("unattended-full");
-    folder.Write(server.Port());
-    TRun run;
-    {
-        TSaveFault full(ENOSPC, "write", folder.dir + "meas650.ini");
-        run = folder.Run();
-    }
+    const auto [folder, run] = RunWithAFullFile("unattended-full", "meas650.ini");
     folder.ExpectFailedRun(run, true);
     EXPECT_TRUE(Holds(run.log, "meas650.ini - Error writing file. " + std::string(std::strerror(ENOSPC)) + "."))
         << run.log;
@@ -441,8 +526,12 @@ TEST(UnattendedRun, TheBuiltProgramEndsWithItsStatusAndOpensNoWindow) {
         const std::string errors = p.readAllStandardError().toStdString();
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << errors;
         EXPECT_EQ(p.exitCode(), 1) << errors;
-        EXPECT_FALSE(Holds(errors, "box: ")) << errors;
-        EXPECT_FALSE(Holds(errors, "dialog: ")) << errors;
+        // The helper's lines begin with what opened; the program's own lines on standard error
+        // are the errors it logged.
+        EXPECT_FALSE(Holds("\n" + errors, "\nbox: ")) << errors;
+        EXPECT_FALSE(Holds("\n" + errors, "\ndialog: ")) << errors;
+        EXPECT_TRUE(Holds(errors, c.logged)) << errors;
+        EXPECT_TRUE(Holds(errors, "the unattended run ends as failed")) << errors;
         folder.ExpectGoodFilesKept(false);
         const std::string log = ReadFileText(folder.dir + "Vantrel.log");
         EXPECT_TRUE(Holds(log, c.logged)) << log;

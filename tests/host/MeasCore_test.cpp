@@ -236,7 +236,7 @@ TEST(MeasCore, ThresholdsNamesAndTheNumberedSave) {
 }
 
 TEST(MeasCore, ErrorsInWords) {
-    EXPECT_EQ(MeasErrorText(6, ""), "Code: 6");
+    EXPECT_EQ(MeasErrorText(14, ""), "Code: 14");
     EXPECT_EQ(MeasErrorText(24, "ignored"), "Code: 24");
     // The library's failures of the link and of the instrument's answers say what failed after
     // the code.
@@ -244,7 +244,12 @@ TEST(MeasCore, ErrorsInWords) {
                                      "answer stalled, came short or failed its checksum each time.");
     EXPECT_EQ(MeasErrorText(20, ""), "Code: 20 - The zero level could not be measured: the instrument's zero and "
                                      "noise sums did not come or came spoiled each time they were asked.");
-    for (int code : {1, 18, 19, 21})
+    EXPECT_EQ(MeasErrorText(23, ""),
+              "Code: 23 - The optical module's description could not be read from the instrument's memory.");
+    EXPECT_EQ(MeasErrorText(11, ""),
+              "Code: 11 - The measurement parameters do not fit the instrument's model or its optical module.");
+    // Every code of the library's table has words of its own.
+    for (int code : {1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13, 18, 19, 20, 21, 22, 23, 27, 32})
         EXPECT_EQ(MeasErrorText(code, "").rfind("Code: " + std::to_string(code) + " - The ", 0), 0u) << code;
     const std::string raised = MeasErrorText(kMeasRaised, "bad_alloc");
     EXPECT_EQ(raised.find("Code"), std::string::npos) << raised;

@@ -298,43 +298,49 @@ TEST(SetupCore, RefreshAndModeSwitches) {
     EXPECT_TRUE(flags.LoPow);
 }
 
-TEST(SetupCore, OkOrderAndTheFirstDenialEndsTheParameterWrites) {
+TEST(SetupCore, OkOrderAndTheFirstFailureEndsTheParameterWrites) {
+    // A write denied (4) or failing otherwise (1: a full disk, a read-only file system) ends the
+    // parameter writes and is reported once with its result; the thresholds are written anyway.
     TUnitOTDR unit;
     unit.ID = "MMD/0.85/1.31/1.55";
     unit.SetLaserCount(3);
     unit.CurLaser = 2;
     struct Case {
         TSetupOkMode mode;
-        int deniedAt; // -1 none, 0 the measurement file, k the k-th laser write
+        int failedAt; // -1 none, 0 the measurement file, k the k-th laser write
+        int result;   // of the write that fails
         std::vector<std::string> want;
         bool ok;
     } cases[] = {
-        {okAllLasers, -1, {"meas", "MMD0.85#1", "MMD1.31#2", "MMD1.55#3", "denied?0", "th MMD0.85"}, true},
-        {okAllLasers, 2, {"meas", "MMD0.85#1", "MMD1.31#2", "denied?1", "th MMD0.85"}, false},
-        {okLaser, 0, {"meas", "denied?1", "th MMD1.55"}, false},
-        {okLaser, -1, {"meas", "MMD1.55#1", "denied?0", "th MMD1.55"}, true},
-        {okSingle, 1, {"meas", "MMD1.55#0", "denied?1", "th MMD1.55"}, false},
+        {okAllLasers, -1, iniSaveOk, {"meas", "MMD0.85#1", "MMD1.31#2", "MMD1.55#3", "reported 0", "th MMD0.85"}, true},
+        {okAllLasers, 2, iniSaveDenied, {"meas", "MMD0.85#1", "MMD1.31#2", "reported 4", "th MMD0.85"}, false},
+        {okAllLasers, 2, iniSaveFailed, {"meas", "MMD0.85#1", "MMD1.31#2", "reported 1", "th MMD0.85"}, false},
+        {okLaser, 0, iniSaveDenied, {"meas", "reported 4", "th MMD1.55"}, false},
+        {okLaser, 0, iniSaveFailed, {"meas", "reported 1", "th MMD1.55"}, false},
+        {okLaser, -1, iniSaveOk, {"meas", "MMD1.55#1", "reported 0", "th MMD1.55"}, true},
+        {okSingle, 1, iniSaveDenied, {"meas", "MMD1.55#0", "reported 4", "th MMD1.55"}, false},
+        {okSingle, 1, iniSaveFailed, {"meas", "MMD1.55#0", "reported 1", "th MMD1.55"}, false},
     };
     for (const Case& c : cases) {
         unit.CurLaser = 2;
         std::vector<std::string> log;
         int writes = 0;
-        bool reported = false;
+        int reported = 0;
         TSetupOkWrites w;
         w.SaveMeasFile = [&] {
             log.push_back("meas");
-            return c.deniedAt == 0 ? iniSaveDenied : iniSaveOk;
+            return c.failedAt == 0 ? c.result : iniSaveOk;
         };
         w.WriteLaser = [&](const TString& laser, int number) {
             log.push_back(std::string(laser.c_str()) + "#" + std::to_string(number));
-            return ++writes == c.deniedAt ? iniSaveDenied : iniSaveOk;
+            return ++writes == c.failedAt ? c.result : iniSaveOk;
         };
-        w.ReportDenied = [&] {
-            EXPECT_FALSE(reported) << "one box";
-            reported = true;
+        w.ReportFailure = [&](int result) {
+            EXPECT_EQ(reported, 0) << "one box";
+            reported = result;
         };
         w.WriteThresholds = [&](const TString& laser) {
-            log.push_back("denied?" + std::to_string(int(reported)));
+            log.push_back("reported " + std::to_string(reported));
             log.push_back(std::string("th ") + laser.c_str());
         };
         EXPECT_EQ(SetupOk(unit, c.mode, w), c.ok);

@@ -53,14 +53,19 @@ void ExpectReadableLabels(QDialog& dialog) {
     }
 }
 
-// Refuses every write of the file of this name, as a file without write permission.
+// Refuses every write of the file of this name, as a file without write permission (or with
+// another cause).
 std::string g_deniedFile;
-int DenyNamedFile(const char*, const char* path) { return fs::path(path).filename() == g_deniedFile ? EACCES : 0; }
+int g_deniedError = EACCES;
+int DenyNamedFile(const char*, const char* path) {
+    return fs::path(path).filename() == g_deniedFile ? g_deniedError : 0;
+}
 
 class TDenyFile {
 public:
-    explicit TDenyFile(const std::string& name) {
+    explicit TDenyFile(const std::string& name, int error = EACCES) {
         g_deniedFile = name;
+        g_deniedError = error;
         SetFileWriteFault(&DenyNamedFile);
     }
     ~TDenyFile() { SetFileWriteFault(nullptr); }
@@ -195,25 +200,37 @@ TEST(MeasSetupDialog, OkWithSelectAllWritesTheSeries) {
     EXPECT_EQ(Key(f.dir + "ThresH.ini", "SM1310", "THEnd"), "9.5");
 }
 
-TEST(MeasSetupDialog, ADeniedFileIsReportedOnceByNameAndTheThresholdsStillWritten) {
+TEST(MeasSetupDialog, AFileNotWrittenIsReportedOnceByNameAndCauseAndTheThresholdsStillWritten) {
     const std::string laserFile = "[MAIN]\nOMID=SM1550\nLaserName1=SM1550\nLaserCount=1\n";
+    // Without write permission the box says so; a read-only file system or a full disk is no
+    // missing permission: the box gives the system's cause.
+    const struct {
+        int error;
+        std::string told;
+    } causes[] = {
+        {EACCES, " - Error writing file: no write permissions."},
+        {EROFS, " - Error writing file. " + std::string(std::strerror(EROFS)) + "."},
+        {ENOSPC, " - Error writing file. " + std::string(std::strerror(ENOSPC)) + "."},
+    };
     // The measurement file is written first: refused, nothing follows; the laser-settings file
     // after it.
-    for (const std::string denied : {"meas.ini", "laser.ini"}) {
-        SCOPED_TRACE(denied);
-        TSetupFolder f("setup-denied", 700, "SM1550", 1, laserFile);
-        TBoxes boxes;
-        TfrmMeasSetup dialog(nullptr, *f.device, f.len);
-        dialog.EditLT->setValue(0.5);
-        {
-            TDenyFile deny(denied);
-            dialog.btnOk->click();
+    for (const auto& cause : causes) {
+        for (const std::string denied : {"meas.ini", "laser.ini"}) {
+            SCOPED_TRACE(denied + ": " + std::strerror(cause.error));
+            TSetupFolder f("setup-denied", 700, "SM1550", 1, laserFile);
+            TBoxes boxes;
+            TfrmMeasSetup dialog(nullptr, *f.device, f.len);
+            dialog.EditLT->setValue(0.5);
+            {
+                TDenyFile deny(denied, cause.error);
+                dialog.btnOk->click();
+            }
+            ASSERT_EQ(boxes.Texts.size(), 1u);
+            EXPECT_EQ(boxes.Texts[0], "Error!|" + f.dir + denied + cause.told);
+            EXPECT_EQ(f.Read("laser.ini"), laserFile);
+            EXPECT_EQ(f.Exists("meas.ini"), denied != "meas.ini");
+            EXPECT_EQ(Key(f.dir + "ThresH.ini", "SM1550", "THLoss"), "0.5");
         }
-        ASSERT_EQ(boxes.Texts.size(), 1u);
-        EXPECT_EQ(boxes.Texts[0], "Error!|" + f.dir + denied + " - Error writing file: no write permissions.");
-        EXPECT_EQ(f.Read("laser.ini"), laserFile);
-        EXPECT_EQ(f.Exists("meas.ini"), denied != "meas.ini");
-        EXPECT_EQ(Key(f.dir + "ThresH.ini", "SM1550", "THLoss"), "0.5");
     }
 }
 

@@ -522,7 +522,8 @@ struct TWindowLightCase {
     double tail = 0;     // the receiver's tail of a reflection before the window: codes at its start
     double peak = 20000; // the height of the further reflection
     double recovery = 0; // the receiver's recovery after the end's reflection: codes at its start,
-                         // falling e-fold every sample
+                         // falling e-fold every recoverySamples samples
+    double recoverySamples = 1;
 };
 
 TLinCode Window(const TWindowLightCase& c, uint64_t seed) {
@@ -539,7 +540,7 @@ TLinCode Window(const TWindowLightCase& c, uint64_t seed) {
         if (x >= c.endAt && x < c.endAt + 4.0 * c.step / window) light = c.clipped ? top : 8 * c.light;
         if (c.peakAt >= 0 && x >= c.peakAt && x < c.peakAt + 4.0 * c.step / window) light += c.peak;
         const double after = x - (c.endAt + 4.0 * c.step / window); // past the end's reflection
-        if (c.recovery > 0 && after >= 0) light += c.recovery * std::exp(-after * window / c.step);
+        if (c.recovery > 0 && after >= 0) light += c.recovery * std::exp(-after * window / c.step / c.recoverySamples);
         if (c.tail > 0 && x >= 0) light += c.tail * std::exp(-x * 40);
         s.push_back(uint32_t(std::min(100000 + light + noise(rng), top)));
     }
@@ -648,4 +649,26 @@ TEST(LinCode, TheNoiseWindowTellsDarknessFromLight) {
     outside.NoiseStart = 300;
     EXPECT_EQ(outside.NoiseWindowLight().Light, wlUnknown);
     EXPECT_EQ(Window({.step = 8}, 1).NoiseWindowLight().Light, wlUnknown);
+}
+
+// A receiver that recovers slowly from the end's reflection: some three and a half sigma at
+// first, so that hardly a sample strays six from the dark, falling e-fold over 14 samples. The
+// halves and the trend of the long dark stretch from there hardly show it; its first samples do:
+// the dark end, whose mean is the zero, begins past them, and the rest of the recovery moves
+// that mean by less than its standard error.
+TEST(LinCode, TheDarkEndBeginsPastTheReceiversSlowRecovery) {
+    const TWindowLightCase c{
+        .endAt = 0.175, .fall = 0.04, .light = 3000, .clipped = true, .recovery = 180, .recoverySamples = 14};
+    const int recoveryFrom = 200 + 35 + 4; // the window, the end, its reflection
+    for (uint64_t seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE(seed);
+        const TWindowVerdict v = Window(c, seed).NoiseWindowLight();
+        ASSERT_EQ(v.Light, wlDarkTail);
+        EXPECT_EQ(v.DarkStart + v.DarkLength, 400);
+        double recovery = 0;
+        for (int p = std::max(v.DarkStart, recoveryFrom); p < 400; ++p)
+            recovery += c.recovery * std::exp(-double(p - recoveryFrom) / c.recoverySamples);
+        EXPECT_LT(recovery / v.DarkLength, 50 / std::sqrt(double(v.DarkLength)))
+            << "the dark end begins at " << v.DarkStart;
+    }
 }

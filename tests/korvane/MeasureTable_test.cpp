@@ -1,7 +1,8 @@
 // The measured trace against the fibre the simulator was given, across the choices the set-up
 // dialog offers for the simulated model: every range (shorter and longer than the fibre), every
 // resolution, every pulse, averaged and fast runs, both lasers (each with its wavelength's fibre),
-// gain passes and the interleaved reads of double point density; and the fibres that test the
+// gain passes and the interleaved reads of double point density, every pulse of the long range also
+// from an instrument that shifts its zero and noise sums whole; and the fibres that test the
 // events: reflections and ends that reach the top of the scale, a fibre end in the last tenth of
 // the range, pulses of three points or fewer, close pairs, gainers, splices at the loss
 // threshold and splices with a weak reflection at long pulses.
@@ -68,6 +69,9 @@ struct TRow {
     TModelChoice Choice;
     bool Fast = false;
     bool Refused = false; // the fibre leaves the noise window no darkness
+    // The instrument shifts each zero and noise sum as a whole and rounds it (rather than each
+    // point before summing): the halves of a sum then miss the whole by a code.
+    bool ShiftWholeSums = false;
     // The fibre of each laser of the module (empty: Fibre for both).
     std::vector<TSynthDescription> Fibres;
     // Events of the fibre whose place and loss the points cannot show apart (a close pair, with
@@ -182,6 +186,7 @@ void MeasureRow(TKorvane& k, TProgramEnd& program, const TRow& row, TPointDeviat
     TRelmoBench bench(2, kSimIdentityText, kSimModuleText, true);
     bench.measure->Setup = SimReflectometerSetup(2, true, row.Fibre);
     bench.measure->Setup.Fibres = row.Fibres;
+    bench.measure->Setup.ShiftWholeSums = row.ShiftWholeSums;
     const std::string dir = ScratchDir("measure_table");
     // A fast run is stopped once it showed as many results as a user watches before stopping it.
     const TModelRun run = RunModel(k, &bench.link, bench.info, row.Choice, row.Fast, dir, row.Fast ? 25 : 2);
@@ -316,6 +321,17 @@ std::vector<TRow> PulseRows() {
         // well above the noise.
         row.Choice.Averages = 6;
         rows.push_back(row);
+    }
+    return rows;
+}
+
+// The same from an instrument that shifts its zero and noise sums as a whole: the long range's
+// sums are shifted, and each is rounded to a code of its own.
+std::vector<TRow> WholeSumPulseRows() {
+    std::vector<TRow> rows = PulseRows();
+    for (TRow& row : rows) {
+        row.Name += ", sums shifted whole";
+        row.ShiftWholeSums = true;
     }
     return rows;
 }
@@ -721,6 +737,7 @@ protected:
 TEST_F(MeasureTable, EveryRange) { Measure(RangeRows()); }
 TEST_F(MeasureTable, EveryResolution) { Measure(ResolutionRows()); }
 TEST_F(MeasureTable, EveryPulse) { Measure(PulseRows()); }
+TEST_F(MeasureTable, EveryPulseFromAnInstrumentThatShiftsWholeSums) { Measure(WholeSumPulseRows()); }
 TEST_F(MeasureTable, FastAndAveragedRunsLasersAndGainPasses) { Measure(RunRows()); }
 TEST_F(MeasureTable, DoublePointDensity) { Measure(DensityRows()); }
 TEST_F(MeasureTable, ReflectionsAndEndsAtTheTopOfTheScale) { Measure(ClippedRows()); }

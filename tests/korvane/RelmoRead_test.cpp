@@ -239,6 +239,58 @@ TEST(RelmoRead, ASpoiledZeroOrNoiseSumIsAskedAgainThenFailsTheZero) {
     }
 }
 
+TEST(RelmoRead, UnderAShiftTheHalvesOfASumMayMissTheWholeByACodeEach) {
+    // An instrument that shifts each sum as a whole rounds the whole and each half to a code of
+    // its own: under a shift the halves may miss the whole by a code each, whichever way they
+    // round; by more, or without a shift by any, the sum is spoiled (asked three times, then the
+    // zero fails).
+    const std::vector<uint8_t> ping = {0x6C};
+    const uint64_t zero = 10 * 1150, noise = 4000;
+    struct Row {
+        const char* name;
+        int shift;
+        uint8_t opcode; // the sum whose second half misses
+        int64_t miss;   // by this many codes
+        bool good;
+    } rows[] = {
+        {"shifted, zero halves two codes short", -4, 0x78, -2, true},
+        {"shifted, zero halves a code short", -4, 0x78, -1, true},
+        {"shifted, zero halves a code over", -4, 0x78, 1, true},
+        {"shifted, zero halves two codes over", -4, 0x78, 2, true},
+        {"shifted, noise halves two codes over", -4, 0x7A, 2, true},
+        {"shifted, zero halves three codes short", -4, 0x78, -3, false},
+        {"shifted, noise halves three codes over", -4, 0x7A, 3, false},
+        {"not shifted, zero halves a code over", 0, 0x78, 1, false},
+        {"not shifted, noise halves a code short", 0, 0x7A, -1, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TLogCapture log("relmo_zero_rounded");
+        TRecordingLink link;
+        // A sum spoiled every time is asked three times, each followed by a resynchronising ping.
+        auto ask = [&](uint64_t whole, bool missing, bool spoiled) {
+            for (int i = 0; i < (spoiled ? TRelmoBase::kZeroSumAttempts : 1); ++i) {
+                link.Answer(SumAnswers(whole, whole / 2, uint64_t(int64_t(whole / 2) + (missing ? r.miss : 0))));
+                if (spoiled) link.Answer(ping);
+            }
+        };
+        const bool zeroSpoiled = !r.good && r.opcode == 0x78, noiseSpoiled = !r.good && r.opcode == 0x7A;
+        ask(zero, r.opcode == 0x78, zeroSpoiled);
+        if (!zeroSpoiled) ask(noise, r.opcode == 0x7A, noiseSpoiled);
+        TRelmoBase d;
+        ZeroScaling(d, link);
+        d.Scaling.Shift = r.shift;
+        int level = -1, noiseLevel = -1, full = 0;
+        EXPECT_EQ(d.MeasureZero(0, 1, 10, &level, &noiseLevel, &full), r.good ? 1 : 0) << log.Text();
+        EXPECT_EQ(d.Error, r.good ? 0 : 20);
+        if (r.good) {
+            EXPECT_EQ(level, 950 * 16);
+            EXPECT_EQ(noiseLevel, 320);
+        }
+        EXPECT_TRUE(link.Answers.empty());
+    }
+}
+
 TEST(RelmoRead, CorrectionsLeaveWhatTheyDoNotApplyTo) {
     TRelmoPlus d;
     d.AcqRecord.Serial = 1;

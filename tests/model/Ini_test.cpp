@@ -365,14 +365,16 @@ TEST(TIni, SaveFailuresKeepTheOldFileAndReportTheirCode) {
         int err;
         int code;
     } cases[] = {
-        {"create", EACCES, 4}, {"create", EPERM, 4},  {"create", EROFS, 4}, {"create", ENOSPC, 1}, {"write", ENOSPC, 1},
-        {"write", EIO, 1},     {"rename", EACCES, 4}, {"rename", EPERM, 4}, {"rename", EROFS, 4},  {"rename", EXDEV, 1},
+        // A read-only file system is no missing permission: a failure with its own cause.
+        {"create", EACCES, 4}, {"create", EPERM, 4},  {"create", EROFS, 1}, {"create", ENOSPC, 1}, {"write", ENOSPC, 1},
+        {"write", EIO, 1},     {"rename", EACCES, 4}, {"rename", EPERM, 4}, {"rename", EROFS, 1},  {"rename", EXDEV, 1},
     };
     SetIniSaveFault(IniFailStep);
     for (const Case& c : cases) {
         g_iniFailStep = c.step;
         g_iniFailErrno = c.err;
         EXPECT_EQ(ini.Save(), c.code) << c.step << " " << std::strerror(c.err);
+        EXPECT_EQ(LastIniSaveError(), c.err);
         EXPECT_EQ(ReadFileText(path), "[colors]\ncolor_00=1, 2, 3\n");
         EXPECT_EQ(IniFolderFiles(dir), Strings({"ref_user.ini"})) << c.step;
     }
@@ -389,9 +391,11 @@ TEST(TIni, SaveWhereNothingCanBeWritten) {
     EXPECT_EQ(ini.Save((dir + "/file/a.ini").c_str()), iniSaveFailed); // its folder is a file
     EXPECT_EQ(ini.Save(dir.c_str()), iniSaveFailed);                   // a folder
     EXPECT_EQ(ini.Save(""), iniSaveFailed);
-    // A file system that refuses new files even to root.
+    // A file system that refuses new files even to root: for want of permission, or (mounted
+    // read-only) as a failure with that cause.
     if (fs::is_directory("/sys") && ::access("/sys", W_OK) != 0) {
-        EXPECT_EQ(ini.Save("/sys/vantrel.ini"), iniSaveDenied);
+        const int result = ini.Save("/sys/vantrel.ini");
+        EXPECT_EQ(result, LastIniSaveError() == EROFS ? iniSaveFailed : iniSaveDenied);
     }
     EXPECT_EQ(IniFolderFiles(dir), Strings({"file"}));
 }

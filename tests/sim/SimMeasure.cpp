@@ -29,6 +29,9 @@ uint64_t Shifted(double raw, int shift) {
     return shift < 0 ? v >> std::min(-shift, 63) : v << std::min(shift, 31);
 }
 
+// v shifted right by s bits (1 to 63), rounded to the nearest (a half up).
+uint64_t RoundedShift(uint64_t v, int s) { return (v >> s) + ((v >> (s - 1)) & 1); }
+
 } // namespace
 
 TSimMeasure::TSimMeasure(TSimInstrument& instrument, TSimDsp& dsp, const TSimMeasureSetup& setup)
@@ -113,33 +116,15 @@ TSimMeasure::TSimMeasure(TSimInstrument& instrument, TSimDsp& dsp, const TSimMea
     instrument.AddCommand(0x78, {.Name = "zero sum",
                                  .ArgLength = TSimCommand::Fixed(9),
                                  .Handler = [m](TSimInstrument&, std::span<const uint8_t> a) {
-                                     const int shift = int8_t(a[0]);
-                                     const int idx = m->IndexOf(Be16(a, 3)), step = std::max<int>(Be16(a, 5), 1);
-                                     const int n = Be16(a, 7);
-                                     uint64_t sum = 0;
-                                     for (int j = 0; j < n; ++j) sum += Shifted(m->PointSum(idx + j * step), shift);
                                      std::vector<uint8_t> out;
-                                     PutLe(out, sum, 5);
+                                     PutLe(out, m->ZeroSum(a), 5);
                                      return TSimAnswer(std::move(out));
                                  }});
     instrument.AddCommand(0x7A, {.Name = "noise sum",
                                  .ArgLength = TSimCommand::Fixed(11),
                                  .Handler = [m](TSimInstrument&, std::span<const uint8_t> a) {
-                                     const int shift = int8_t(a[0]);
-                                     const int idx = m->IndexOf(Be16(a, 3)), step = std::max<int>(Be16(a, 5), 1);
-                                     const int n = Be16(a, 7);
-                                     // Only the low 16 bits of the mean come over the wire: the
-                                     // processor forms each deviation in its 16-bit word, so sums
-                                     // wider than that still give their true spread.
-                                     const uint16_t mean = Be16(a, 9);
-                                     double sum = 0;
-                                     for (int j = 0; j < n; ++j) {
-                                         const double d = int16_t(
-                                             uint16_t(Shifted(m->PointSum(idx + j * step), shift) - mean));
-                                         sum += d * d;
-                                     }
                                      std::vector<uint8_t> out;
-                                     PutLe(out, uint64_t(sum), 5);
+                                     PutLe(out, m->NoiseSum(a), 5);
                                      return TSimAnswer(std::move(out));
                                  }});
     instrument.AddCommand(0x76, {.Name = "download",
@@ -361,6 +346,46 @@ uint32_t TSimMeasure::PointSum(int index) const {
     if (Ring.empty()) return 0;
     const double v = Ring[size_t(std::clamp<int>(index, 0, int(Ring.size()) - 1))];
     return uint32_t(std::clamp(v, 0.0, 4294967295.0));
+}
+
+uint64_t TSimMeasure::ZeroSum(std::span<const uint8_t> a) const {
+    const int shift = int8_t(a[0]);
+    const int idx = IndexOf(Be16(a, 3)), step = std::max<int>(Be16(a, 5), 1);
+    const int n = Be16(a, 7);
+    uint64_t sum = 0;
+    if (Setup.ShiftWholeSums && shift < 0) {
+        for (int j = 0; j < n; ++j) sum += PointSum(idx + j * step);
+        return RoundedShift(sum, std::min(-shift, 63));
+    }
+    for (int j = 0; j < n; ++j) sum += Shifted(PointSum(idx + j * step), shift);
+    return sum;
+}
+
+uint64_t TSimMeasure::NoiseSum(std::span<const uint8_t> a) const {
+    const int shift = int8_t(a[0]);
+    const int idx = IndexOf(Be16(a, 3)), step = std::max<int>(Be16(a, 5), 1);
+    const int n = Be16(a, 7);
+    // Only the low 16 bits of the mean come over the wire: the processor forms each deviation in
+    // its 16-bit word, so sums wider than that still give their true spread.
+    const uint16_t mean = Be16(a, 9);
+    double sum = 0;
+    if (Setup.ShiftWholeSums && shift < 0) {
+        // The deviations of the points from the mean shifted back up, in a word as much wider
+        // as the shift; their squares summed and shifted by twice the shift.
+        const int s = std::min(-shift, 24);
+        const uint64_t mask = (uint64_t(1) << (16 + s)) - 1, sign = uint64_t(1) << (15 + s);
+        for (int j = 0; j < n; ++j) {
+            const uint64_t word = (uint64_t(PointSum(idx + j * step)) - (uint64_t(mean) << s)) & mask;
+            const double d = double(int64_t(word ^ sign) - int64_t(sign));
+            sum += d * d;
+        }
+        return uint64_t(std::floor(std::ldexp(sum, -2 * s) + 0.5));
+    }
+    for (int j = 0; j < n; ++j) {
+        const double d = int16_t(uint16_t(Shifted(PointSum(idx + j * step), shift) - mean));
+        sum += d * d;
+    }
+    return uint64_t(sum);
 }
 
 std::vector<uint8_t> TSimMeasure::Block(std::span<const uint8_t> a) {

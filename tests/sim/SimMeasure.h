@@ -26,6 +26,9 @@
 // high four bits of 2j and 2j + 1).
 //   0x78 sh r b st n          zero sum (5 bytes)
 //   0x7A sh r b st n m        noise sum about the mean m (5 bytes)
+// The shift sh of a sum applies to each point before it is summed, or (ShiftWholeSums) to the
+// sum as a whole, rounded to the nearest code: the squares of the noise sum by twice the shift,
+// their deviations from the mean m shifted back up, in a word of 16 bits more the shift.
 //   0x76 sh r b st n          block of n points (3 or 4 bytes each; flags 0xC000 / 0x8000 sum
 //                             st points into one), then a checksum word
 //   0x76 sh r b st n|0x4000 t run-length words: below 0xFFFF a point, 0xFFFF L a run of L
@@ -100,6 +103,9 @@ struct TSimMeasureSetup {
     int MaxCode = 4095;
     int Generation = 1;    // 0: the old status exchange and the DAC command
     bool Checksums = true; // downloads end with their checksum word
+    // Zero and noise sums shifted as a whole and rounded, rather than point by point: a sum
+    // asked whole then misses the sum of its halves by up to a code each.
+    bool ShiftWholeSums = false;
     uint64_t Seed = 7;
 };
 
@@ -166,6 +172,9 @@ private:
     void PlaceBanks();
     int RawPoints() const;
     uint32_t PointSum(int index) const;
+    // The answers of the zero and noise sums (0x78, 0x7A) to their arguments.
+    uint64_t ZeroSum(std::span<const uint8_t> a) const;
+    uint64_t NoiseSum(std::span<const uint8_t> a) const;
     std::vector<uint8_t> Block(std::span<const uint8_t> a);
     std::vector<uint8_t> RunLength(std::span<const uint8_t> a);
     std::vector<uint8_t> Runs4003(std::span<const uint8_t> a);

@@ -168,3 +168,51 @@ TEST_F(SimLight, TheFibresSeedDrawsTheNoiseOfTheSweeps) {
     EXPECT_NE(rings[0], rings[2]);
     EXPECT_NE(rings[2], rings[3]);
 }
+
+TEST_F(SimLight, ASumShiftedWholeIsRoundedAndItsHalvesMissItByACodeEach) {
+    // Shifted by 3 bits point by point, the halves of a zero or noise sum add up to it; shifted
+    // as a whole (ShiftWholeSums), each answer is rounded to the nearest code: within half a code
+    // of the exact sum, and the halves within a code each of the whole.
+    setup.NoiseRms = 0.02;
+    const int shift = -3;
+    auto ask = [&](uint8_t opcode, int from, int count, int mean) {
+        std::vector<uint8_t> cmd = {
+            opcode,        uint8_t(int8_t(shift)), 0, 0, uint8_t(from >> 8), uint8_t(from), 0, 1, uint8_t(count >> 8),
+            uint8_t(count)};
+        if (opcode == 0x7A) cmd.insert(cmd.end(), {uint8_t(mean >> 8), uint8_t(mean)});
+        const std::vector<uint8_t> answer = instrument.Receive(cmd).Bytes();
+        EXPECT_EQ(answer.size(), 5u);
+        uint64_t v = 0;
+        for (size_t i = 0; i < answer.size(); ++i) v |= uint64_t(answer[i]) << (8 * i);
+        return int64_t(v);
+    };
+    for (bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "shifted whole" : "shifted point by point");
+        setup.ShiftWholeSums = whole;
+        const TSimMeasure& m = Sweep(400, 2, 0);
+        int missed = 0;
+        for (int from = 0; from < 200; from += 23) {
+            const int count = 41 + from / 3;
+            double raw = 0;
+            for (int i = from; i < from + count; ++i) raw += std::floor(m.Ring[size_t(i)]);
+            const int mean = int(std::lround(raw / count / 8));
+            for (uint8_t opcode : {uint8_t(0x78), uint8_t(0x7A)}) {
+                const int64_t all = ask(opcode, from, count, mean);
+                const int64_t halves = ask(opcode, from, count / 2, mean) +
+                                       ask(opcode, from + count / 2, count - count / 2, mean);
+                if (!whole) {
+                    EXPECT_EQ(halves, all) << from;
+                    continue;
+                }
+                EXPECT_LE(std::llabs(halves - all), 2) << from;
+                missed += halves != all;
+                if (opcode == 0x78) {
+                    EXPECT_NEAR(double(all), raw / 8, 0.5) << from;
+                }
+            }
+        }
+        if (whole) {
+            EXPECT_GT(missed, 0) << "the rounding shows";
+        }
+    }
+}
