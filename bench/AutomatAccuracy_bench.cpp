@@ -19,25 +19,45 @@
 //   AutomatAccuracy_bench --write-baseline FILE   the same written to FILE (replaced only when
 //                                      complete); refused when the sample traces are absent.
 //                                      The baseline is tests/automat/data/accuracy-baseline.txt.
+//   AutomatAccuracy_bench --families   the random families of traces (synth/AccuracyFamilies.h):
+//                                      each family's right traces, events lost, false events,
+//                                      losses off and wrong classes, and its failure kinds
+//   AutomatAccuracy_bench --family NAME[,NAME]  only these families
+//       ... --failing [KIND]           also each failing trace (of the failure kinds whose text
+//                                      holds KIND) with what reproduces it
+//       ... --case K [--save FILE]     trace K of the family: its events, those found, the verdict
+//                                      (and the analysed trace written to FILE)
+//   AutomatAccuracy_bench --measure "fibre" --at R,C,P[,fast]   one fibre (instsim's keys) measured
+//                                      through the simulated reflectometer at entries R, C, P of
+//                                      the model's range, resolution and pulse tables, analysed with
+//                                      the shipped thresholds and judged against its own events
+//   AutomatAccuracy_bench --write-families FILE   every family's figures written to FILE (replaced
+//                                      only when complete): the committed ones are
+//                                      tests/automat/data/accuracy-families.txt
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "korvane/FamilyRuns.h"
 #include "libs/automat/Auto.h"
 #include "libs/automat/AutoMath.h"
 #include "model/SorData.h"
 #include "model/SorFile.h"
+#include "model/SorSave.h"
 #include "support/SorFixtures.h"
+#include "support/TestData.h"
 #include "synth/AccuracyClasses.h"
 #include "synth/AccuracyReport.h"
 #include "synth/EventScore.h"
+#include "synth/FamilyBaseline.h"
 #include "synth/SynthTrace.h"
 
 namespace {
@@ -530,14 +550,8 @@ std::string BaselineText() {
     return text;
 }
 
-// Writes the baseline to a temporary file beside the target and renames it over the target.
-int WriteBaseline(const std::string& path) {
-    if (SampleFiles().empty()) {
-        std::fprintf(stderr, "the sample traces are not in %s: a baseline without them would drop their rows\n",
-                     SampleDir().c_str());
-        return 2;
-    }
-    const std::string text = BaselineText();
+// Writes a text to a temporary file beside the target and renames it over the target.
+int WriteWholeFile(const std::string& path, const std::string& text) {
     const std::string temporary = path + ".tmp";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
@@ -558,6 +572,168 @@ int WriteBaseline(const std::string& path) {
     }
     std::printf("wrote %s\n", path.c_str());
     return 0;
+}
+
+// Writes the baseline of the sample traces and the accuracy classes.
+int WriteBaseline(const std::string& path) {
+    if (SampleFiles().empty()) {
+        std::fprintf(stderr, "the sample traces are not in %s: a baseline without them would drop their rows\n",
+                     SampleDir().c_str());
+        return 2;
+    }
+    return WriteWholeFile(path, BaselineText());
+}
+
+// What the family options ask for.
+struct TFamilyRequest {
+    bool All = false;               // --families
+    std::vector<std::string> Names; // --family
+    bool Failing = false;
+    std::string Kind;  // --failing KIND
+    int Case = -1;     // --case K
+    std::string Write; // --write-families FILE
+    std::string Save;  // --save FILE
+    std::string Fibre; // --measure FIBRE
+    std::string At;    // --at R,C,P[,fast]
+};
+
+// One fibre measured at a setting of the model, as a trace of the measured pairs is, and judged
+// against its own events.
+int MeasureOneFibre(const TFamilyRequest& r) {
+    TFamilyTrace t;
+    t.Family = "measured";
+    t.Measured = true;
+    t.Description = r.Fibre;
+    char fast[8] = "";
+    if (std::sscanf(r.At.c_str(), "%d,%d,%d,%7s", &t.Setting.Range, &t.Setting.Cycle, &t.Setting.Pulse, fast) < 3) {
+        std::fprintf(stderr, "--at takes the range, resolution and pulse entries: R,C,P[,fast]\n");
+        return 2;
+    }
+    t.Setting.Fast = std::string(fast) == "fast";
+    TSynthDescription fibre;
+    std::string error;
+    if (!ParseSynthDescription(r.Fibre, fibre, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
+    for (const TSynthEvent& e : fibre.Events)
+        t.Events.push_back({std::isnan(e.Reflectance) ? "event" : "reflection", e.Km, e.Loss, e.Reflectance, false});
+    if (!std::isnan(fibre.EndKm)) t.Events.push_back({"end", fibre.EndKm, 0, fibre.EndReflectance, true});
+    t.Summary = "fibre '" + r.Fibre + "' at " + r.At;
+    TKorvane korvane;
+    std::unique_ptr<TSorData> trace = korvane.loaded
+                                          ? MeasureFamilyTrace(korvane, t, ScratchDir("accuracy_families"), &error)
+                                          : nullptr;
+    if (!trace) {
+        std::fprintf(stderr, "not measured: %s\n",
+                     korvane.loaded ? error.c_str() : korvane.Library.LastError().c_str());
+        return 2;
+    }
+    const TFamily* shipped = FindAccuracyFamily("measured-pairs");
+    std::printf("%s", FamilyTraceText(JudgeFamilyOutcome(*shipped, t, *trace)).c_str());
+    return 0;
+}
+
+// The families of a request, or a message on stderr for a name no family has.
+bool RequestedFamilies(const TFamilyRequest& r, std::vector<const TFamily*>& families) {
+    if (r.Names.empty()) {
+        for (const TFamily& f : AccuracyFamilies()) families.push_back(&f);
+        return true;
+    }
+    for (const std::string& name : r.Names) {
+        const TFamily* f = FindAccuracyFamily(name);
+        if (!f) {
+            std::fprintf(stderr, "no family %s; the families are:", name.c_str());
+            for (const TFamily& g : AccuracyFamilies()) std::fprintf(stderr, " %s", g.Name.c_str());
+            std::fprintf(stderr, "\n");
+            return false;
+        }
+        families.push_back(f);
+    }
+    return true;
+}
+
+// One trace of a family made (or measured), analysed and judged; the analysed trace written to
+// `save` when it is given.
+int ShowFamilyCase(const TFamily& f, int index, TKorvane& korvane, const std::string& dir, const std::string& save) {
+    const TFamilyTrace t = DrawFamilyTrace(f, index);
+    std::string error;
+    std::unique_ptr<TSorData> trace = std::make_unique<TSorData>();
+    if (f.Measured)
+        trace = korvane.loaded ? MeasureFamilyTrace(korvane, t, dir, &error) : nullptr;
+    else if (!BuildSynthTrace(t.Description, *trace, &error))
+        trace.reset();
+    if (!trace) {
+        std::fprintf(stderr, "not made: %s\n", korvane.loaded ? error.c_str() : korvane.Library.LastError().c_str());
+        return 2;
+    }
+    std::printf("%s", FamilyTraceText(JudgeFamilyOutcome(f, t, *trace)).c_str());
+    if (save.empty()) return 0;
+    if (!WriteSorFile(*trace, save.c_str())) {
+        std::fprintf(stderr, "cannot write %s\n", save.c_str());
+        return 2;
+    }
+    std::printf("wrote %s\n", save.c_str());
+    return 0;
+}
+
+// The families' report, one trace of a family, or the families' figures written to a file.
+int ReportFamilies(const TFamilyRequest& r) {
+    std::vector<const TFamily*> families;
+    if (!r.Fibre.empty()) return MeasureOneFibre(r);
+    if (!RequestedFamilies(r, families)) return 2;
+    TKorvane korvane;
+    const std::string dir = ScratchDir("accuracy_families");
+    if (r.Case >= 0) {
+        if (families.size() != 1 || r.Case >= families[0]->Size) {
+            std::fprintf(stderr, "--case K needs one family of more than K traces\n");
+            return 2;
+        }
+        return ShowFamilyCase(*families[0], r.Case, korvane, dir, r.Save);
+    }
+    std::vector<TFamilyFigures> figures;
+    for (const TFamily* f : families) {
+        const std::clock_t start = std::clock();
+        const std::vector<TFamilyOutcome> outcomes = FamilyOutcomes(*f, korvane, dir);
+        const double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
+        figures.push_back(FamilyFiguresOf(f->Name, outcomes));
+        std::printf("%s  (%.1f s of CPU)\n", FamilyReportText(*f, outcomes).c_str(), seconds);
+        if (r.Failing) std::printf("%s\n", FamilyFailingText(outcomes, r.Kind).c_str());
+        std::fflush(stdout);
+    }
+    if (r.Write.empty()) return 0;
+    if (!r.Names.empty()) {
+        std::fprintf(stderr, "not written: every family goes into %s\n", r.Write.c_str());
+        return 2;
+    }
+    return WriteWholeFile(r.Write, FamilyBaselineText(figures));
+}
+
+// Reads the family options; false when there are none.
+bool FamilyOptions(int argc, char** argv, TFamilyRequest& r) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool value = i + 1 < argc;
+        if (a == "--families") r.All = true;
+        if (a == "--family" && value) {
+            const std::string list = argv[++i];
+            for (size_t at = 0; at <= list.size();) {
+                const size_t comma = std::min(list.find(',', at), list.size());
+                r.Names.push_back(list.substr(at, comma - at));
+                at = comma + 1;
+            }
+        }
+        if (a == "--failing") {
+            r.Failing = true;
+            if (value && argv[i + 1][0] != '-') r.Kind = argv[++i];
+        }
+        if (a == "--case" && value) r.Case = std::atoi(argv[++i]);
+        if (a == "--write-families" && value) r.Write = argv[++i];
+        if (a == "--measure" && value) r.Fibre = argv[++i];
+        if (a == "--save" && value) r.Save = argv[++i];
+        if (a == "--at" && value) r.At = argv[++i];
+    }
+    return r.All || !r.Names.empty() || !r.Write.empty() || !r.Fibre.empty();
 }
 
 // The sample traces of other makers, when their folder is there: the maker's stored events as
@@ -595,6 +771,13 @@ void ReportSamples() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The detection's rules switched for every analysis of the run, the families' too.
+    for (int i = 1; i + 1 < argc; ++i) {
+        const bool off = std::strcmp(argv[i], "-off") == 0, on = std::strcmp(argv[i], "-on") == 0;
+        if ((off || on) && !SwitchReportRules(argv[++i], on)) return 2;
+    }
+    TFamilyRequest families;
+    if (FamilyOptions(argc, argv, families)) return ReportFamilies(families);
     bool verbose = false;
     int only = -1;     // -n K: only case K, with its figures and events
     int describe = -1; // -D K: the description of case K
@@ -608,8 +791,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (std::strcmp(argv[i], "--write-baseline") == 0 && i + 1 < argc) return WriteBaseline(argv[i + 1]);
-        if (std::strcmp(argv[i], "-off") == 0 && i + 1 < argc && !SwitchReportRules(argv[++i], false)) return 2;
-        if (std::strcmp(argv[i], "-on") == 0 && i + 1 < argc && !SwitchReportRules(argv[++i], true)) return 2;
+        if ((std::strcmp(argv[i], "-off") == 0 || std::strcmp(argv[i], "-on") == 0) && i + 1 < argc) ++i;
         if (std::strcmp(argv[i], "-v") == 0) verbose = true;
         if (std::strcmp(argv[i], "-n") == 0 && i + 1 < argc) only = std::atoi(argv[++i]);
         if (std::strcmp(argv[i], "-D") == 0 && i + 1 < argc) describe = std::atoi(argv[++i]);

@@ -133,8 +133,11 @@ endfunction()
 # joins the target threaded_tests, which the ThreadSanitizer run builds and runs.
 # GUI_OWN_FOLDER: the GUI program goes into a folder of its own (build/tests/<name>) and its
 # tests run one at a time, for tests of code that keeps files next to the executable.
+# WHOLE_RUN_FILTER: a gtest filter for the runs of the whole core program (under the comma locale,
+# and the sanitizer builds' only run), which then leave out tests that cost much and gain nothing
+# there; each test still runs on its own in the plain build.
 function(vantrel_test_folder name)
-  cmake_parse_arguments(T "THREADS;GUI_OWN_FOLDER" "" "LIBS;GUI_LIBS" ${ARGN})
+  cmake_parse_arguments(T "THREADS;GUI_OWN_FOLDER" "WHOLE_RUN_FILTER" "LIBS;GUI_LIBS" ${ARGN})
   file(GLOB core_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(GLOB gui_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_guitest.cpp)
   if(core_tests)
@@ -145,7 +148,8 @@ function(vantrel_test_folder name)
         add_custom_target(threaded_tests)
       endif()
     endif()
-    vantrel_test_program(${name}_tests "${core_tests}" "${T_LIBS};vantrel_test_main" OFF "${labels}")
+    vantrel_test_program(${name}_tests "${core_tests}" "${T_LIBS};vantrel_test_main" OFF "${labels}"
+                         WHOLE_RUN_FILTER "${T_WHOLE_RUN_FILTER}")
     if(T_THREADS)
       add_dependencies(threaded_tests ${name}_tests)
     endif()
@@ -155,22 +159,28 @@ function(vantrel_test_folder name)
     if(T_GUI_OWN_FOLDER)
       set(folder ${name})
     endif()
-    vantrel_test_program(${name}_guitests "${gui_tests}" "${T_LIBS};${T_GUI_LIBS};vantrel_guitest_main" ON "" ${folder})
+    vantrel_test_program(${name}_guitests "${gui_tests}" "${T_LIBS};${T_GUI_LIBS};vantrel_guitest_main" ON ""
+                         FOLDER "${folder}")
   endif()
 endfunction()
 
-# LABELS: the CTest labels of the program's tests. The optional argument after them: a
-# sub-folder of build/tests of the program's own, whose tests then hold a lock of that name while
-# they run.
+# LABELS: the CTest labels of the program's tests. FOLDER: a sub-folder of build/tests of the
+# program's own, whose tests then hold a lock of that name while they run. WHOLE_RUN_FILTER: the
+# gtest filter of the run of the whole program (vantrel_test_folder).
 function(vantrel_test_program target sources libs gui labels)
+  cmake_parse_arguments(P "" "FOLDER;WHOLE_RUN_FILTER" "" ${ARGN})
   set(folder ${CMAKE_BINARY_DIR}/tests)
   set(props "") # further test properties: labels and the folder's lock
   if(labels)
     set(props LABELS ${labels})
   endif()
-  if(ARGC GREATER 5)
-    set(folder ${CMAKE_BINARY_DIR}/tests/${ARGV5})
-    list(APPEND props RESOURCE_LOCK ${ARGV5}_exe_folder)
+  if(P_FOLDER)
+    set(folder ${CMAKE_BINARY_DIR}/tests/${P_FOLDER})
+    list(APPEND props RESOURCE_LOCK ${P_FOLDER}_exe_folder)
+  endif()
+  set(whole_run "")
+  if(P_WHOLE_RUN_FILTER)
+    set(whole_run --gtest_filter=${P_WHOLE_RUN_FILTER})
   endif()
   add_executable(${target} ${sources})
   # A test program compiles its files in batches of VANTREL_TEST_BATCH (one unit each), so the
@@ -201,7 +211,7 @@ function(vantrel_test_program target sources libs gui labels)
   if(NOT VANTREL_SANITIZE AND NOT VANTREL_TSAN)
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300 ${props})
   endif()
-  add_test(NAME ${target}.comma_locale COMMAND ${target})
+  add_test(NAME ${target}.comma_locale COMMAND ${target} ${whole_run})
   set_tests_properties(${target}.comma_locale PROPERTIES
     ENVIRONMENT "LC_ALL=de_DE.UTF-8;VANTREL_EXPECT_COMMA_LOCALE=1" TIMEOUT 600 ${props})
 endfunction()

@@ -152,6 +152,7 @@ bool ApplyToken(const std::string& key, const std::string& value, TSynthDescript
     if (key == "minlevel") return optional(d.MinLevel);
     if (key == "lead") return number(v) && integer(v, 0, kMaxPoints, d.LeadPoints);
     if (key == "smoothed") return number(v) && integer(v, 0, 1, d.Smoothed);
+    if (key == "integrate") return number(v) && integer(v, 0, 1, d.Integrate);
     if (key == "omid") {
         d.ModuleId = value;
         return true;
@@ -335,6 +336,15 @@ std::vector<TSegmentSpan> SetAxis(const TSynthDescription& d, TSorBlockFixedPara
     return spans;
 }
 
+// The mean power over the sample of a point at km, spacingKm long: a pulse spans four
+// sub-samples at least (64 a point at most).
+double SampleMean(const TSynthModel& model, double km, double spacingKm) {
+    const int k = std::clamp(int(std::ceil(4 * spacingKm / model.PulseKmAt(km))), 1, 64);
+    double sum = 0;
+    for (int j = 0; j < k; ++j) sum += model.Power(km + ((j + 0.5) / k - 0.5) * spacingKm);
+    return sum / k;
+}
+
 // Standard normal numbers from a generator whose output the C++ standard fixes: the same
 // numbers on every platform.
 class TGauss {
@@ -425,7 +435,8 @@ std::string FormatSynthDescription(const TSynthDescription& d) {
             " peakwidth=" + Num(d.PeakWidth) + " dbnoise=" + Num(d.PointNoiseNear) + "," + Num(d.PointNoiseFar) +
             " bandwidth=" + Num(d.Bandwidth) + " minlevel=" + Num(d.MinLevel) + " lead=" + Num(d.LeadPoints) +
             " uo=" + Num(d.UserOffsetKm) + " lt=" + Num(d.LossThreshold) + " rt=" + Num(d.ReflectanceThreshold) +
-            " et=" + Num(d.EndThreshold) + " smoothed=" + Num(d.Smoothed) + " omid=" + d.ModuleId;
+            " et=" + Num(d.EndThreshold) + " smoothed=" + Num(d.Smoothed) + " integrate=" + Num(d.Integrate) +
+            " omid=" + d.ModuleId;
     return text;
 }
 
@@ -561,7 +572,7 @@ bool BuildSynthTrace(const TSynthDescription& d, TSorData& trace, std::string* e
     const double top = SynthTop(d);
     for (int32_t i = 0; i < n; ++i) {
         const double km = f.TimeToDistance(f.PointToTime(i));
-        double p = model.Power(km);
+        double p = d.Integrate ? SampleMean(model, km, f.TimeToDistance(f.PointToTime(i + 1)) - km) : model.Power(km);
         if (pointNoise) p *= std::pow(10.0, d.PointNoiseNear * std::exp(growth * km) * pointGauss.Next() / 5);
         if (d.Noise) p += sigma * gauss.Next();
         // Rounded to the nearest step; the receiver gives nothing above the top of its range.

@@ -87,6 +87,10 @@ struct TSynthDescription {
     // Thresholds stored in FxdParams (dB; none: the block's defaults): loss, reflectance, end.
     double LossThreshold = kNone, ReflectanceThreshold = kNone, EndThreshold = kNone;
     bool Smoothed = false; // QZVParams flag "shown smoothed"
+    // Each point holds the mean power over its sample (from half a point before it to half a point
+    // after), as the points of a measured trace do, so that a reflection shorter than a point still
+    // lands in one; false: the power at the point's time.
+    bool Integrate = false;
     std::string ModuleId = "SYNTH";
 
     // The segments in force (the default one when none is given).

@@ -209,7 +209,7 @@ TEST(SynthTrace, DescriptionText) {
                                    "level=-8.25 front=none saturation=1.5 event=5,0.2 event=9.5,0.4,-48,0.36 "
                                    "end=16,-14 noise=-32.5 seed=9 storednoise=0 edge=3000 recovery=20,15 top=-2 "
                                    "rise=1 bandwidth=0 minlevel=-40 lead=12 uo=0.1 lt=0.05 rt=-65 et=3 smoothed=1 "
-                                   "omid=OM7 peakwidth=1.5 dbnoise=0.002,0.02");
+                                   "omid=OM7 peakwidth=1.5 dbnoise=0.002,0.02 integrate=1");
     TSynthDescription back;
     std::string error;
     ASSERT_TRUE(ParseSynthDescription(FormatSynthDescription(d), back, &error)) << error;
@@ -306,6 +306,39 @@ TEST(SynthTrace, ReflectionTopOutlastsThePulse) {
     EXPECT_NEAR(SynthReflectionPeak(wide, 5), SynthLevelAt(wide, 5 + 1.799 * pulseKm), 1e-6);
     // Past the top the backscatter after the loss, as without the tail.
     EXPECT_NEAR(SynthLevelAt(wide, 5 + 3 * pulseKm), SynthLevelAt(plain, 5 + 3 * pulseKm), 1e-6);
+}
+
+// With integrate=1 each point holds the mean power over its sample, as a measured point does: a
+// reflection of a pulse much shorter than a point lands in the points around it with all its light
+// (its top over the pulse and the receiver's fall), where points taken at their instants miss it;
+// the backscatter stays as it was.
+TEST(SynthTrace, PointsHoldTheMeanOfTheirSample) {
+    // A 10 ns reflection (1 m) that starts 10.5 m past a point of a 20 m spacing.
+    const std::string base = "pulse=10 spacing=20 length=10 noise=none front=none level=-20 att=0.2 "
+                             "edge=5000 event=5.0105,0.3,-40 end=8";
+    TSorData instants, means;
+    ASSERT_TRUE(BuildSynthTrace(base, instants));
+    ASSERT_TRUE(BuildSynthTrace(base + " integrate=1", means));
+    // The same fibre with a splice in place of the connector: the backscatter the light stands on.
+    const TSynthDescription splice = Describe("pulse=10 spacing=20 length=10 noise=none front=none level=-20 att=0.2 "
+                                              "edge=5000 event=5.0105,0.3 end=8");
+    const double spacingKm = 0.02, pulseKm = TimeToDistance(ScaleByFive(10), 1.4682);
+    // The light of the reflection over the backscatter, in km of backscatter: its top over the
+    // pulse and its fall at the edge rate (an e-fold in 5 / (edge ln 10) km).
+    const double height = PeakHeight(-40, 10, -81);
+    const double light = (std::pow(10.0, height / 5) - 1) * (pulseKm + 5 / (5000 * std::log(10.0)));
+    auto seen = [&](const TSorData& t) {
+        double sum = 0;
+        for (int32_t i = PointAt(t, 4.9); i < PointAt(t, 5.1); ++i) {
+            const double backscatter = SynthLevelAt(splice, t.PointToDistance(i));
+            sum += (std::pow(10.0, (t.GetLevel(i) - backscatter) / 5) - 1) * spacingKm;
+        }
+        return sum;
+    };
+    EXPECT_NEAR(seen(means), light, 0.1 * light);
+    EXPECT_LT(seen(instants), 0.02 * light) << "points at their instants miss the reflection";
+    for (double km : {2.0, 4.0, 6.0})
+        EXPECT_NEAR(means.GetLevel(PointAt(means, km)), instants.GetLevel(PointAt(instants, km)), 0.002) << km;
 }
 
 // Point noise in dB grows geometrically along the fibre, from its value at 0 km to its value at

@@ -19,7 +19,7 @@ int Usage() {
                          "      att level front saturation event=km,loss[,refl[,att]] end=km[,refl]\n"
                          "      noise (dB or none) seed storednoise edge recovery=rate,depth bandwidth minlevel lead\n"
                          "      top rise uo smoothed omid lt rt et peakwidth dbnoise=near,far buildup\n"
-                         "      wander=deviation,km\n");
+                         "      wander=deviation,km integrate\n");
     return 2;
 }
 

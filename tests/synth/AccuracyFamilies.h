@@ -1,0 +1,106 @@
+// Random families of traces for the analysis's accuracy report. Each family draws its traces from
+// a fixed seed (trace K of a family is always the same trace), as generated traces (sorsynth's
+// descriptions) or as fibres that the simulated reflectometer measures, and knows the events each
+// trace holds:
+//   pairs           a first event (a splice, or a connector whose peak stands 0-8 dB above the
+//                   backscatter) and behind it a second (a splice, a gain or a weak connector), at
+//                   a gap from the resolvable minimum to 500 m (generated)
+//   measured-pairs  the same, measured at the simulated model's settings
+//   ends            a fibre end, reflective or not, with a pulse of 0.2 to 10 points (generated)
+//   measured-ends   the same, at the settings of the simulated model that give those ratios
+//   launch          a splice or a gain within a few hundred metres of the launch (generated)
+// over pulses of 10 ns to 10 us and points of 0.25 to 20 m (the simulated model offers 20 ns to
+// 10 us and 1.27 to 20.3 m), noise 15 to 30 dB below the trace at the events, with and without a
+// receiver tail. Losses stand at least half the loss threshold clear of it, reflectances at least
+// 5 dB above the reflectance threshold, and each reflection at least 0.1 dB high in the points.
+// A measured point holds the mean light of its sample; so does a generated one (integrate=1)
+// where the pulse is shorter than two points (else its points might miss a reflection) and on a
+// receiver with a tail.
+//
+// Resolvable: a second event is resolvable when the trace shows the fibre between the two. The
+// first event takes one pulse length (the pulse sliding over a loss, or the rectangle of a
+// reflection); a reflection's top may outlast the pulse (peakwidth), and the receiver then falls
+// back to the backscatter: at its edge rate, and below a recovery tail's depth at the tail's rate,
+// until what is left of the reflection lifts the backscatter by no more than 0.01 dB. Behind that
+// the fibre must run for a pulse length, and the two events must lie three points apart, so that
+// points between them show the level after the first. The gap is therefore at least
+//     max(2 pulse lengths, 3 points) + (peakwidth - 1) x pulse length + the receiver's fall,
+// the fall taken from the reflection's peak height (none after a loss of a generated trace). A
+// measured trace passes every step of light through the simulated receiver (a first-order
+// low-pass of 2000 dB/km with the model's shipped filter setting: a loss falls through it as a
+// reflection does) and gives each point the mean light of its sample: the fall of the first
+// event's step (peak or loss) through that receiver and one more point are added. For the launch
+// the first event is the front reflection (or the backscatter building up over the first pulse
+// where there is none). Gaps are drawn log-uniformly from that minimum up to 500 m (300 m from the
+// launch), or up to one and a half times the minimum where that lies beyond.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+enum class TFamilyKind { Pair, End, Launch };
+
+// An event a family's trace holds (distances from the front panel).
+struct TFamilyEvent {
+    static constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+    std::string What; // "splice", "connector", "gain", "weak connector", "end", "reflective end"
+    double Km = 0;
+    double Loss = 0;            // dB, negative for a gain; 0 for an end
+    double Reflectance = kNone; // dB; none for a non-reflective event
+    bool End = false;
+    bool Reflective() const { return Reflectance == Reflectance; }
+};
+
+// A setting of the simulated model's set-up dialog: entries of its range, sampling-cycle and
+// pulse tables, an averaged or a fast run.
+struct TFamilySetting {
+    int Range = -1, Cycle = -1, Pulse = -1;
+    bool Fast = false;
+    double RangeKm = 0;
+};
+
+struct TFamilyTrace {
+    std::string Family;
+    int Index = 0;
+    TFamilyKind Kind = TFamilyKind::Pair;
+    bool Measured = false;
+    // Generated: the trace in sorsynth's keys (thresholds included; `AutomatAccuracy_bench -d`
+    // and `sorsynth` make it from this). Measured: the fibre the simulator measures (`instsim
+    // --measure --fibre`), its pulse and points the setting's.
+    std::string Description;
+    TFamilySetting Setting; // measured only
+    double PulseNs = 0, SpacingM = 0;
+    double NoiseBelowDb = 0; // the noise floor below the trace at the events (at the end: before it)
+    bool Tail = false;       // a receiver tail (a top that outlasts the pulse, a recovery tail)
+    // Pairs and the launch: the distance from the first event (the launch) to the second, and the
+    // resolvable minimum it was drawn from.
+    double GapKm = 0, MinimumGapKm = 0;
+    std::vector<TFamilyEvent> Events; // in order; the fibre end last
+    std::string Summary;              // one line that says what the trace holds
+};
+
+struct TFamily {
+    std::string Name;
+    TFamilyKind Kind = TFamilyKind::Pair;
+    bool Measured = false;
+    int Size = 0;
+    uint64_t Seed = 0;
+    // The thresholds its traces are analysed with: the report's for generated traces, the ones
+    // the program ships for measured ones.
+    double LossThreshold = 0, ReflectanceThreshold = 0, EndThreshold = 0;
+    std::string About; // one line
+};
+
+// Every family, in the report's order.
+const std::vector<TFamily>& AccuracyFamilies();
+// The family of that name; null when there is none.
+const TFamily* FindAccuracyFamily(const std::string& name);
+// Trace `index` (0 .. Size - 1) of a family.
+TFamilyTrace DrawFamilyTrace(const TFamily& family, int index);
+
+// The pulse's length on the fibre (km) and the height (dB, 5 log10 of the power ratio) of the
+// peak of a reflection above backscatter of coefficient bc.
+double FamilyPulseKm(double pulseNs, double groupIndex = 1.4682);
+double FamilyPeakHeight(double reflectance, double pulseNs, double bc = -81.0);
