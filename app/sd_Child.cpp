@@ -214,6 +214,7 @@ bool TfrmChild::ZoomForMarkers(const std::array<int32_t, 5>& target) {
     box.SetXBorderMax(ClampToInt32(centre + width / 2));
     box.AdjustBordersX();
     box.ViewAreaChanged();
+    RepaintBox(); // the traces, grid and marks of the new window
     return true;
 }
 

@@ -51,7 +51,10 @@
 #include "support/FrameControls.h"
 #include "support/SorFixtures.h"
 #include "support/TestData.h"
+#include "synth/SynthTrace.h"
 #include "tests/app/SaveAnswers.h"
+#include "view/ImageCanvas.h"
+#include "view/PaintBoxWidget.h"
 #include "tests/host/SaveFault.h"
 
 namespace {
@@ -159,6 +162,31 @@ protected:
             }
         }
         std::string path = dir + name;
+        EXPECT_TRUE(WriteSorFile(t, path.c_str()));
+        return path;
+    }
+    // A 6 km trace (10 ns pulse, 0.5 m spacing) whose first splice lies 11 m behind its start,
+    // its key events stored without marker places as other makers store them: markers on that
+    // splice stand metres apart, and the view of the whole trace has 10 m to a pixel.
+    std::string CloseEventTrace(const std::string& name) {
+        TSorData t;
+        std::string error;
+        EXPECT_TRUE(BuildSynthTrace("pulse=10 spacing=0.5 points=12000 event=0.011,0.4 end=5.5,-30", t, &error))
+            << error;
+        const struct {
+            double km;
+            const char* code;
+        } events[] = {{0, "1F9999"}, {0.011, "0F9999"}, {5.5, "1E9999"}};
+        for (const auto& e : events) {
+            auto* event = new TSorBlockKeyEvents1E;
+            event->EPT = int32_t(t.DistanceToTime(e.km));
+            event->EC = e.code;
+            event->LMT = "LS";
+            event->CMT = " ";
+            t.KeyEvents->Events->Add(event);
+        }
+        t.KeyEvents->TNKE = 3;
+        const std::string path = dir + name;
         EXPECT_TRUE(WriteSorFile(t, path.c_str()));
         return path;
     }
@@ -943,4 +971,45 @@ TEST_F(MainWindowTest, PreferencesOnAFullDiskAreReportedWithTheCause) {
     main->FormClose();
     ASSERT_EQ(answers.Boxes.size(), 1u);
     EXPECT_EQ(answers.Boxes[0], "Error!|" + dir + "ref_user.ini - Error writing file. " + std::strerror(ENOSPC) + ".");
+}
+
+// Markers on an event close behind the trace's start, chosen in the event table as a user does:
+// the view closes in on the event, and the trace panel shows that window at once (as a full
+// repaint draws it, not the whole trace of before), also after a marker moved.
+TEST_F(MainWindowTest, MarkersShowTheWindowTheyCloseInOn) {
+    TAnswers answers;
+    Make();
+    ShowAndActivate();
+    main->OpenFile(CloseEventTrace("close.sor"));
+    TfrmChild* c = main->ActiveChild();
+    ASSERT_NE(c, nullptr);
+    TRefBox& box = *c->RefBox;
+    TPaintBoxWidget& surface = *box.SurfaceWidget();
+    // Whether what the panel shows is what a repaint of its window draws.
+    const auto showsItsWindow = [&] {
+        PumpEvents();
+        const QImage shown = surface.grab().toImage();
+        box.MarkersBox->Invalidate();
+        return shown == surface.grab().toImage();
+    };
+    const int32_t whole = box.GetXBorderMax() - box.GetXBorderMin();
+    main->ActionExecute(Action("actModeTable"));
+    PumpEvents();
+    TfrmEventsTable& table = *main->EventsTableForm;
+    table.grdEventsSOR->setCurrentCell(1, 0);
+    ASSERT_TRUE(showsItsWindow()) << "the whole trace, as the user sees it before";
+    table.btnEventMarkers->click();
+    ASSERT_LT(box.GetXBorderMax() - box.GetXBorderMin(), whole / 10) << "the view closes in on the event";
+    EXPECT_TRUE(showsItsWindow());
+
+    // Marker 3 dragged a few pixels to the right.
+    const int x = int(box.MarkersBox->PositionToPixel(box.GetMarker(3)->GetPosition()));
+    const int32_t before = box.GetMarker(3)->GetPosition();
+    const int y = surface.height() / 2;
+    QTest::mousePress(&surface, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
+    QTest::mouseMove(&surface, QPoint(x + 6, y));
+    QTest::mouseRelease(&surface, Qt::LeftButton, Qt::NoModifier, QPoint(x + 6, y));
+    ASSERT_GT(box.GetMarker(3)->GetPosition(), before);
+    EXPECT_TRUE(showsItsWindow());
+    EXPECT_TRUE(answers.Boxes.empty());
 }
