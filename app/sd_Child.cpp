@@ -304,6 +304,7 @@ void TfrmChild::FillEventBar(bool rebindTable) {
 void TfrmChild::EventsChanged() {
     Modified = true;
     FillEventBar(false);
+    RefBoxMarkerPositionChanged(nullptr, 0); // the return loss follows the events
     RepaintBox();
 }
 

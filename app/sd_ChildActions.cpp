@@ -219,6 +219,7 @@ bool TfrmChild::RunCommand(int tag) {
         if (outcome == aoAnalysed) {
             Modified = true;
             FillEventBar(true);
+            RefBoxMarkerPositionChanged(nullptr, 0); // the return loss follows the new events
         } else if (outcome == aoNotAnalysed) {
             // The library logged why; the user is told that nothing was analysed.
             frame->ShowStatusMessage(QString::fromStdString(DialogTextUtf8(kNotAnalysedTextId)), 15000);
@@ -282,6 +283,7 @@ bool TfrmChild::RunCommand(int tag) {
         CopyEventsFrom(s, slot->GetSorData());
         if (frame->FrameState().Preferences.CopyDescript) s->AssignInfo(*slot->GetSorData(), 0);
         FillEventBar(true);
+        RefBoxMarkerPositionChanged(nullptr, 0);
         Modified = true;
         break;
     }

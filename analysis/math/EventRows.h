@@ -59,3 +59,11 @@ TSectionRowTexts SectionRowTexts(const TSorData& trace, TLenUnit& unit, int inde
 // holds none.
 std::string EndToEndLossText(const TSorData& trace, TLenUnit& unit);
 std::string ReturnLossText(const TSorData& trace, TLenUnit& unit);
+// A return loss of dB computed between the times from and to (the marker read-out's), shown as
+// the key events block would hold it: to 0.001 dB, truncated, so that between the block's own
+// markers it reads what the stored one reads; "<" before it as above. Empty for none (0 dB or
+// less, or no number).
+std::string ReturnLossText(const TSorData& trace, TLenUnit& unit, double dB, double from, double to);
+// Whether a saturated reflection (code beginning '2') lies between the times from and to: the
+// return loss over them is a bound, it returned more than the trace shows.
+bool SaturatedReflectionBetween(const TSorData& trace, double from, double to);

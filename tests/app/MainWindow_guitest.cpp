@@ -190,6 +190,31 @@ protected:
         EXPECT_TRUE(WriteSorFile(t, path.c_str()));
         return path;
     }
+    // A 10 km trace of an 8 km fibre (10 ns pulse) behind a launch connector whose reflection
+    // the receiver takes some 20 pulses to recover from, without key events.
+    std::string SlowRecoveryTrace(const std::string& name) {
+        TSorData t;
+        std::string error;
+        EXPECT_TRUE(BuildSynthTrace("pulse=10 spacing=0.5 points=20000 front=-35 level=-20 att=0.35 end=8,-30 "
+                                    "recovery=500,15",
+                                    t, &error))
+            << error;
+        const std::string path = dir + name;
+        EXPECT_TRUE(WriteSorFile(t, path.c_str()));
+        return path;
+    }
+    // The active window's markers 1 and 3 at the start and the end of its trace, in the ORL
+    // mode: the return loss of the whole link.
+    TfrmChild* ReturnLossOfTheWholeLink() {
+        TfrmChild* c = main->ActiveChild();
+        if (!c) return nullptr;
+        TMarkersBox& markers = *c->RefBox->MarkersBox;
+        markers.SetMarkerPosition(3, markers.XValueMax);
+        markers.SetMarkerPosition(1, markers.XValueMin);
+        main->ActionExecute(Action("actModeORL"));
+        return c;
+    }
+    std::string Shown(const char* label) const { return FrameControl<QLabel>(*main, label)->text().toStdString(); }
     TAction* Action(const char* name) const { return main->ActionTable().Find(name); }
     QMenu* Menu(const char* name) const { return main->ActionTable().Menus.at(name); }
     std::vector<std::string> WindowTitles() const {
@@ -1011,5 +1036,73 @@ TEST_F(MainWindowTest, MarkersShowTheWindowTheyCloseInOn) {
     QTest::mouseRelease(&surface, Qt::LeftButton, Qt::NoModifier, QPoint(x + 6, y));
     ASSERT_GT(box.GetMarker(3)->GetPosition(), before);
     EXPECT_TRUE(showsItsWindow());
+    EXPECT_TRUE(answers.Boxes.empty());
+}
+
+// The return loss read-out follows the trace's events: after Mode > Analysis it reads what the
+// event table says of the whole link (the markers on its ends), to the same 0.001 dB.
+TEST_F(MainWindowTest, TheReturnLossReadOutFollowsAnAnalysisAndReadsAsTheTable) {
+    TAnswers answers;
+    Make();
+    ShowAndActivate();
+    std::vector<std::string> traces;
+    // Stored with a fibre end at 3 km, where the analysis finds none.
+    TSorData t;
+    ASSERT_TRUE(BuildSynthTrace("pulse=100 spacing=1 length=15 front=-40 att=0.3 end=12,-25", t));
+    for (const auto& [km, code] : {std::pair{0.0, "1F9999"}, std::pair{3.0, "0E9999"}}) {
+        auto* e = new TSorBlockKeyEvents1E;
+        e->EPT = int32_t(t.DistanceToTime(km));
+        e->EC = code;
+        e->LMT = "LS";
+        e->CMT = " ";
+        t.KeyEvents->Events->Add(e);
+    }
+    t.KeyEvents->TNKE = 2;
+    ASSERT_TRUE(WriteSorFile(t, (dir + "false end.sor").c_str()));
+    traces.push_back(dir + "false end.sor");
+    // Another maker's trace whose return loss lies 0.0004 dB below the next 0.001 dB.
+    if (!SampleTraceDir().empty()) traces.push_back(SampleTraceDir() + "/example2-exfo-maxtester730c.sor");
+    main->ActionExecute(Action("actModeTable"));
+    for (const std::string& path : traces) {
+        SCOPED_TRACE(path);
+        main->OpenFile(path);
+        TfrmChild* c = ReturnLossOfTheWholeLink();
+        ASSERT_NE(c, nullptr);
+        const std::string before = Shown("lblORL_cValue");
+        main->ActionExecute(Action("actModeAuto"));
+        PumpEvents();
+        const std::string table = main->EventsTableForm->lblORLvalue->text().toStdString();
+        ASSERT_FALSE(table.empty());
+        EXPECT_NE(Shown("lblORL_cValue"), before) << "the events changed";
+        EXPECT_EQ(Shown("lblORL_cValue"), table);
+        EXPECT_EQ(Shown("lblDBLValue"), table);
+        // Choosing the mode again reads the same.
+        main->ActionExecute(Action("actModeORL"));
+        EXPECT_EQ(Shown("lblORL_cValue"), table);
+    }
+    EXPECT_TRUE(answers.Boxes.empty());
+}
+
+// A trace saved as revision 1.00 keeps no marker places: opened again, the same markers read the
+// return loss from the fibre behind the launch connector's reflection, as before the save, not
+// from the top of the reflection at the trace's start.
+TEST_F(MainWindowTest, TheReturnLossOfATraceWithoutMarkerPlacesTakesTheFibreBehindTheLaunch) {
+    TAnswers answers;
+    Make();
+    ShowAndActivate();
+    main->OpenFile(SlowRecoveryTrace("launch.sor")); // analysed as it opens
+    ASSERT_NE(ReturnLossOfTheWholeLink(), nullptr);
+    const double saved = std::atof(Shown("lblORL_cValue").c_str());
+    ASSERT_GT(saved, 20);
+    TAnsweringDialogs dialogs;
+    dialogs.Answer = 3; // revision 1.00
+    dialogs.Typed = dir + "launch 100.sor";
+    main->Modules->Files->Init(&dialogs);
+    main->ActionExecute(Action("actFileSaveAs"));
+    main->Modules->Files->Init(main->FileDialogs.get());
+    ASSERT_EQ(FileRevision(dir + "launch 100.sor"), 100);
+    main->OpenFile(dir + "launch 100.sor");
+    ASSERT_NE(ReturnLossOfTheWholeLink(), nullptr);
+    EXPECT_NEAR(std::atof(Shown("lblORL_cValue").c_str()), saved, 0.5) << Shown("lblORL_cValue");
     EXPECT_TRUE(answers.Boxes.empty());
 }
