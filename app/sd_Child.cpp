@@ -149,6 +149,13 @@ QSize TfrmChild::ScreenSize() {
 
 bool TfrmChild::IsActive() const { return frame && frame->ActiveChild() == this; }
 
+bool TfrmChild::HoldsTrace() const {
+    if (RefList->GetCount() == 0) return false;
+    const TRef& own = *RefList->GetRef(0);
+    const TSorData& s = *own.GetSorData();
+    return !(own.NotSaved && s.Progress.Mode == 0 && !HasDataPoints(s));
+}
+
 TRef* TfrmChild::CurrentRef() const { return RefList->GetCount() > 0 ? RefList->GetCurrentRef() : nullptr; }
 
 TSorData* TfrmChild::CurrentSorData() const {
@@ -587,8 +594,10 @@ void TfrmChild::FormCloseQuery(bool& CanClose) {
         return question->Execute();
     };
     TMainState& state = frame->FrameState();
-    CanClose = ChildCloseQuery(CloseAllowed, state.Preferences.RemindSave != 0, state.NoToAll, Modified, ask,
-                               [this] { SaveCommand(); });
+    // A window that holds no trace has nothing to save.
+    const bool nothing = false;
+    CanClose = ChildCloseQuery(CloseAllowed, state.Preferences.RemindSave != 0, state.NoToAll,
+                               HoldsTrace() ? Modified : nothing, ask, [this] { SaveCommand(); });
     if (asked) RestoreKeys();
 }
 

@@ -94,6 +94,7 @@ TChildCommandState TfrmChild::CommandState() const {
     st.TraceCount = RefList->GetCount();
     st.CurrentIndex = RefList->Current;
     st.Regime = RefBox->GetRegime();
+    st.NoTrace = !HoldsTrace();
     for (int i = 0; i < st.TraceCount; ++i)
         if (RefList->GetSorData(i)->Progress.Mode != 0) {
             st.Measuring = true;

@@ -127,12 +127,12 @@ TSectionRowTexts SectionRowTexts(const TSorData& s, TLenUnit& u, int i) {
 
 std::string EndToEndLossText(const TSorData& s, TLenUnit& u) {
     const TSorBlockKeyEvents& ke = *s.KeyEvents;
-    return ke.HasEndToEndLoss() ? LevelText(u, ke.GetEndToEndLoss()) : std::string();
+    return ke.HasEndToEndLoss() && s.GetPointCount() > 0 ? LevelText(u, ke.GetEndToEndLoss()) : std::string();
 }
 
 std::string ReturnLossText(const TSorData& s, TLenUnit& u) {
     const TSorBlockKeyEvents& ke = *s.KeyEvents;
-    if (!ke.HasOpticalReturnLoss()) return std::string();
+    if (!ke.HasOpticalReturnLoss() || s.GetPointCount() == 0) return std::string();
     return (SaturatedReflectionBetween(s, ke.RLMP1, ke.RLMP2) ? "<" : "") + LevelText(u, ke.GetOpticalReturnLoss());
 }
 

@@ -9,7 +9,8 @@
 //   before the end threshold an end event shows in place of its loss, "<" before a return loss
 //   whose markers hold a saturated reflection;
 // - a value the trace does not hold (an end of its field's range, a reflectance of 0 dB or more)
-//   is left blank and counts nowhere;
+//   is left blank and counts nowhere; a trace without data points (a run refused before its
+//   first result) has measured no end-to-end or return loss;
 // - event 0 is the trace's start, without loss, attenuation or cumulative loss, only where it
 //   lies at the start (the trace's zero or its first point); elsewhere it is an event like the
 //   others and the fibre before it counts in the cumulative loss.

@@ -133,7 +133,11 @@ void TMeasureSession::MoveProgress(const TSorData& measured) {
     Call(Link.ProgressMove, progressPosition);
 }
 
-void TMeasureSession::StepError(int code, const std::string& raised) {
+void TMeasureSession::StepError(int code, const std::string& raised, const std::function<void()>& redraw) {
+    if (!MeasTraceUsable(code)) {
+        if (TRef* ref = HeldTrace()) ref->SorData->Progress.Mode = 0;
+        if (redraw) redraw();
+    }
     const std::string text = MeasErrorText(code, raised);
     LogError('M', ("Code: " + std::to_string(code)).c_str(), text.c_str());
     if (!Flag(Link.Unattended)) Prompter().MessageBox(text, "Error!", piError, pbOk);

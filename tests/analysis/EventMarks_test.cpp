@@ -149,6 +149,19 @@ TEST(EventMarks, AReturnLossBetweenMarkersReadsAsTheStoredOne) {
     for (double none : {0.0, -3.0, std::nan("")}) EXPECT_EQ(ReturnLossText(*s, unit, none, 0, 1000), "") << none;
 }
 
+// A trace without data points (a run refused before its first result) measured no loss: its
+// stored zeros are no end-to-end loss or return loss.
+TEST(EventMarks, ATraceWithoutPointsShowsNoLinkLoss) {
+    auto s = EventLinkTrace();
+    TLenUnit unit;
+    s->KeyEvents->SetORL(28.5);
+    ASSERT_FALSE(EndToEndLossText(*s, unit).empty());
+    ASSERT_FALSE(ReturnLossText(*s, unit).empty());
+    s->DataPts->TNDP = 0;
+    EXPECT_EQ(EndToEndLossText(*s, unit), "");
+    EXPECT_EQ(ReturnLossText(*s, unit), "");
+}
+
 // A first stored event that does not lie at the trace's start is an event like the others: its
 // loss and attenuation are shown and the fibre before it counts in the cumulative loss.
 TEST(EventMarks, AFirstEventAwayFromTheStartIsAnEvent) {
