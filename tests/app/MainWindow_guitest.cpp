@@ -51,6 +51,7 @@
 #include "support/FrameControls.h"
 #include "support/SorFixtures.h"
 #include "support/TestData.h"
+#include "support/WorkbookCells.h"
 #include "synth/SynthTrace.h"
 #include "tests/app/SaveAnswers.h"
 #include "view/ImageCanvas.h"
@@ -1104,5 +1105,34 @@ TEST_F(MainWindowTest, TheReturnLossOfATraceWithoutMarkerPlacesTakesTheFibreBehi
     main->OpenFile(dir + "launch 100.sor");
     ASSERT_NE(ReturnLossOfTheWholeLink(), nullptr);
     EXPECT_NEAR(std::atof(Shown("lblORL_cValue").c_str()), saved, 0.5) << Shown("lblORL_cValue");
+    EXPECT_TRUE(answers.Boxes.empty());
+}
+
+// A trace that reaches the top of the scale (a point at 0 dB) saved with the spreadsheet
+// option: the workbook holds that level as 0, never as "-0".
+TEST_F(MainWindowTest, TheWorkbookOfASavedTraceHoldsNoNegativeZero) {
+    if (!workbook::HaveUnzip()) GTEST_SKIP() << "unzip not found";
+    TAnswers answers;
+    Make();
+    ShowAndActivate();
+    main->ExcelExport = 1;
+    TSorData t;
+    sorfix::MakeTrace(t, 300, false);
+    const int32_t top = 100; // a reflection held at the top of the scale
+    t.DataPts->Sets->GetItem(0)->DSF[top] = 0;
+    ASSERT_EQ(t.GetLevel(top), 0.0);
+    ASSERT_TRUE(WriteSorFile(t, (dir + "top.sor").c_str()));
+    main->OpenFile(dir + "top.sor");
+    ASSERT_NE(main->ActiveChild(), nullptr);
+    TAnsweringDialogs dialogs;
+    dialogs.Answer = 1;
+    dialogs.Typed = dir + "saved.sor";
+    main->Modules->Files->Init(&dialogs);
+    main->ActionExecute(Action("actFileSaveAs"));
+    main->Modules->Files->Init(main->FileDialogs.get());
+    std::map<std::string, std::string> cells = workbook::Cells(dir + "saved.xlsx");
+    ASSERT_EQ(cells["B1"], "300");
+    EXPECT_EQ(cells["C" + std::to_string(top + 3)], "0");
+    for (const auto& [cell, value] : cells) EXPECT_NE(value, "-0") << cell;
     EXPECT_TRUE(answers.Boxes.empty());
 }
