@@ -84,6 +84,7 @@ std::pair<TZoomCommand, TZoomCommand> ZoomCheckOfTag(int tag) {
 
 TChildActionState ChildActionState(int tag, const TChildCommandState& state) {
     if (state.TraceCount <= 0) return Enabled(false);
+    if (state.NoTrace) return Enabled(tag == ctFileClose || tag == ctModeTransmitFaults || tag == ctCorrectZero);
     TChildActionState first = FirstTable(tag, state);
     if (state.Measuring) return first;
     switch (tag) {

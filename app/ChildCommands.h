@@ -77,6 +77,7 @@ struct TChildCommandState {
     TRefRegime Regime = rgLength;
     bool Measuring = false;           // a measurement fills a trace of the window
     bool CurrentMeasuring = false;    // ... the current one
+    bool NoTrace = false;             // the window holds no trace (TfrmChild::HoldsTrace)
     bool Smoothed = false;            // the current trace is shown smoothed
     bool BufferEmpty = true;          // the main window's trace buffer
     bool TemplateEmpty = true;        // the template slot
@@ -93,7 +94,8 @@ struct TChildActionState {
     bool Checked = false;
 };
 
-// The state of the action with this tag. A window without traces disables everything. A first
+// The state of the action with this tag. A window without traces disables everything; one that
+// holds no trace (a run that brought none) only closes and keeps the device's commands. A first
 // table enables the regimes, the information command (when its library is loaded) and the
 // feature commands, smoothing (not while a measurement fills the current trace), the comparison
 // trace commands and the zoom steps that would change the view; while no measurement fills a

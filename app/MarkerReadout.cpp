@@ -1,10 +1,8 @@
 #include "app/MarkerReadout.h"
 
-#include <cmath>
-
 #include "analysis/math/Estimators.h"
-#include "analysis/math/EventCode.h"
 #include "analysis/math/EventMath.h"
+#include "analysis/math/EventRows.h"
 #include "app/sd_ChildCore.h"
 #include "model/LenUnit.h"
 #include "model/SorData.h"
@@ -32,17 +30,6 @@ public:
     // A reflectance as the event table shows one: 0 dB or more (nothing reflects all it
     // receives) is no measurement and stays empty.
     std::string Reflectance(double dB) { return dB < 0 ? Lev(dB) : std::string(); }
-    // The return loss between markers 1 and 3, "<" before it when a saturated reflection lies
-    // between them (it returned more than the trace shows), as the event table shows it.
-    std::string ReturnLoss(double orl) {
-        bool bound = false;
-        for (int i = 0; i < s.KeyEvents->Events->GetCount(); ++i) {
-            const TSorBlockKeyEvents1E& e = *s.KeyEvents->Events->GetItem(i);
-            bound = bound || (CodeChar(e.EC, 0) == '2' && e.EPT >= Time(1) && e.EPT <= Time(3));
-        }
-        return (bound ? "<" : "") + Lev(orl);
-    }
-
     // The reflectance of the highest point between markers 1 and 3 over the start of its rise;
     // empty when the peak is no higher than that start, when the trace does not rise to it (its
     // highest point is where the section starts: no reflection stands above the backscatter),
@@ -89,12 +76,8 @@ void ComputeMarkerReadout(const TMarkerReadoutInput& in, TMarkerReadout& out) {
 
     const bool sectionValues = in.Regime != rgDamping && in.Regime != rgDeadZone;
     if (sectionValues) {
-        // No return loss (no events, no echo) is shown blank.
-        const double orl = ComputeOrl(s, r.Time(1), r.Time(3));
-        if (orl > 0 && std::isfinite(orl))
-            out.ORL = r.ReturnLoss(orl);
-        else
-            out.ORL.clear();
+        // As the event table shows a return loss; none (no events, no echo) is shown blank.
+        out.ORL = ReturnLossText(*s, *in.Unit, ComputeOrl(s, r.Time(1), r.Time(3)), r.Time(1), r.Time(3));
         out.Refl = r.SectionReflectance();
     } else {
         out.ORL.clear();

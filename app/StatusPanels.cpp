@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <algorithm>
 
 TStatusPanels::TStatusPanels(std::initializer_list<int> widths, QWidget* parent) : QWidget(parent) {
     // The widths are those of a small sans-serif font of 8 points.
@@ -25,6 +26,7 @@ TStatusPanels::TStatusPanels(std::initializer_list<int> widths, QWidget* parent)
             layout->addWidget(panel, 1);
         }
         panels.push_back(panel);
+        this->widths.push_back(*width);
     }
     // Panels that do not fit a narrow window are cut off at its edge instead of widening it.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -36,7 +38,14 @@ QString TStatusPanels::Text(int index) const {
 }
 
 void TStatusPanels::SetText(int index, const QString& text) {
-    if (index >= 0 && index < Count()) panels[size_t(index)]->setText(text);
+    if (index < 0 || index >= Count()) return;
+    QLabel* panel = panels[size_t(index)];
+    panel->setText(text);
+    if (index + 1 == Count()) return; // the last panel takes the rest anyway
+    const QMargins margins = panel->contentsMargins();
+    const int needed = panel->fontMetrics().horizontalAdvance(text) + margins.left() + margins.right() +
+                       2 * panel->frameWidth();
+    panel->setFixedWidth(std::max(widths[size_t(index)], needed));
 }
 
 QLabel* TStatusPanels::Panel(int index) const {

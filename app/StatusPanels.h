@@ -1,5 +1,7 @@
-// A status bar of fixed-width panels, each a sunken text field, as the trace windows (and the
-// main window) show them along their bottom edge. The last panel takes the rest of the width.
+// A status bar of panels, each a sunken text field, as the trace windows (and the main window)
+// show them along their bottom edge. A panel has its given width, or more when its text needs
+// more (the widths were made for a narrower font than the one on the screen), so that no text is
+// cut; the last panel takes the rest of the width.
 #pragma once
 
 #include <QString>
@@ -17,10 +19,11 @@ public:
     int Count() const { return int(panels.size()); }
     // The panel's text; empty for an index outside the panels.
     QString Text(int index) const;
-    // Sets the panel's text; nothing for an index outside the panels.
+    // Sets the panel's text, widening the panel to it; nothing for an index outside the panels.
     void SetText(int index, const QString& text);
     QLabel* Panel(int index) const;
 
 private:
     std::vector<QLabel*> panels;
+    std::vector<int> widths; // as given
 };

@@ -149,6 +149,13 @@ QSize TfrmChild::ScreenSize() {
 
 bool TfrmChild::IsActive() const { return frame && frame->ActiveChild() == this; }
 
+bool TfrmChild::HoldsTrace() const {
+    if (RefList->GetCount() == 0) return false;
+    const TRef& own = *RefList->GetRef(0);
+    const TSorData& s = *own.GetSorData();
+    return !(own.NotSaved && s.Progress.Mode == 0 && !HasDataPoints(s));
+}
+
 TRef* TfrmChild::CurrentRef() const { return RefList->GetCount() > 0 ? RefList->GetCurrentRef() : nullptr; }
 
 TSorData* TfrmChild::CurrentSorData() const {
@@ -214,6 +221,7 @@ bool TfrmChild::ZoomForMarkers(const std::array<int32_t, 5>& target) {
     box.SetXBorderMax(ClampToInt32(centre + width / 2));
     box.AdjustBordersX();
     box.ViewAreaChanged();
+    RepaintBox(); // the traces, grid and marks of the new window
     return true;
 }
 
@@ -303,6 +311,7 @@ void TfrmChild::FillEventBar(bool rebindTable) {
 void TfrmChild::EventsChanged() {
     Modified = true;
     FillEventBar(false);
+    RefBoxMarkerPositionChanged(nullptr, 0); // the return loss follows the events
     RepaintBox();
 }
 
@@ -585,8 +594,10 @@ void TfrmChild::FormCloseQuery(bool& CanClose) {
         return question->Execute();
     };
     TMainState& state = frame->FrameState();
-    CanClose = ChildCloseQuery(CloseAllowed, state.Preferences.RemindSave != 0, state.NoToAll, Modified, ask,
-                               [this] { SaveCommand(); });
+    // A window that holds no trace has nothing to save.
+    const bool nothing = false;
+    CanClose = ChildCloseQuery(CloseAllowed, state.Preferences.RemindSave != 0, state.NoToAll,
+                               HoldsTrace() ? Modified : nothing, ask, [this] { SaveCommand(); });
     if (asked) RestoreKeys();
 }
 

@@ -73,6 +73,10 @@ public:
 
     // Whether this is the main window's active trace window.
     bool IsActive() const;
+    // Whether the window holds a trace: false for an empty list, and for a window whose own trace
+    // is a measurement that brought no points (a run refused or stopped before its first result)
+    // and that no run fills now. Such a window has nothing to save, print, analyse or paste.
+    bool HoldsTrace() const;
     // The list's current trace, or null for an empty list.
     TRef* CurrentRef() const;
     TSorData* CurrentSorData() const;

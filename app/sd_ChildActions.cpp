@@ -94,6 +94,7 @@ TChildCommandState TfrmChild::CommandState() const {
     st.TraceCount = RefList->GetCount();
     st.CurrentIndex = RefList->Current;
     st.Regime = RefBox->GetRegime();
+    st.NoTrace = !HoldsTrace();
     for (int i = 0; i < st.TraceCount; ++i)
         if (RefList->GetSorData(i)->Progress.Mode != 0) {
             st.Measuring = true;
@@ -219,6 +220,7 @@ bool TfrmChild::RunCommand(int tag) {
         if (outcome == aoAnalysed) {
             Modified = true;
             FillEventBar(true);
+            RefBoxMarkerPositionChanged(nullptr, 0); // the return loss follows the new events
         } else if (outcome == aoNotAnalysed) {
             // The library logged why; the user is told that nothing was analysed.
             frame->ShowStatusMessage(QString::fromStdString(DialogTextUtf8(kNotAnalysedTextId)), 15000);
@@ -282,6 +284,7 @@ bool TfrmChild::RunCommand(int tag) {
         CopyEventsFrom(s, slot->GetSorData());
         if (frame->FrameState().Preferences.CopyDescript) s->AssignInfo(*slot->GetSorData(), 0);
         FillEventBar(true);
+        RefBoxMarkerPositionChanged(nullptr, 0);
         Modified = true;
         break;
     }

@@ -257,7 +257,22 @@ void TfrmMain::MeasShowData(TMeasure& run) {
     MeasSession->MoveProgress(d);
 }
 
-void TfrmMain::MeasStepError(TMeasure&, int code, const std::string& raised) { MeasSession->StepError(code, raised); }
+namespace {
+
+// Redraws the window a run measured into, after its trace stopped being the run's.
+std::function<void()> RedrawOf(TMeasure& run) {
+    return [child = QPointer<TfrmChild>(dynamic_cast<TfrmChild*>(run.TargetWindow.data()))] {
+        if (!child) return;
+        child->ResetView(false);
+        child->UpdateStatusBar();
+    };
+}
+
+} // namespace
+
+void TfrmMain::MeasStepError(TMeasure& run, int code, const std::string& raised) {
+    MeasSession->StepError(code, raised, RedrawOf(run));
+}
 
 void TfrmMain::MeasFinish(TMeasure& run) {
     Measuring = 0;
@@ -268,12 +283,7 @@ void TfrmMain::MeasFinish(TMeasure& run) {
     end.Result = run.Result;
     end.DoAuto = run.DoAuto != 0;
     end.DoFilter = run.DoFilter != 0;
-    const auto redraw = [child] {
-        if (!child) return;
-        child->ResetView(false);
-        child->UpdateStatusBar();
-    };
-    const bool written = MeasSession->Finish(end, child && child == MeasChild, redraw);
+    const bool written = MeasSession->Finish(end, child && child == MeasChild, RedrawOf(run));
     if (AutoStart) {
         // The program ends once this run's thread has (its workbook written); the device goes
         // before the module host (AutoFinish keeps that order). A run that did not leave a new

@@ -9,11 +9,14 @@
 
 namespace {
 
-// A field is a number when the whole of it is a finite decimal number ("-3.25", "1e-3").
+// A field is a number when the whole of it is a finite decimal number ("-3.25", "1e-3"). A
+// zero is a zero whatever its sign: "-0.000000" (a level just below 0 dB as six decimals write
+// it, or the top of the scale) is no "-0" in a cell.
 bool ParseNumber(std::string_view field, double& v) {
     if (field.empty()) return false;
     const char* end = field.data() + field.size();
     auto [p, ec] = std::from_chars(field.data(), end, v, std::chars_format::general);
+    if (v == 0) v = 0;
     return ec == std::errc() && p == end && std::isfinite(v);
 }
 

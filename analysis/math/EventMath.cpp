@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -23,6 +24,12 @@ int32_t Trunc(double v) { return SaturateCast<int32_t>(v); }
 // How far below the highest level of a trace a held level still counts as the top of the
 // receiver's range (dB): the clipped top of a reflection scatters by less.
 constexpr double kHeldTopMargin = 0.5;
+
+// The receiver has recovered from the start's reflection where the trace falls by less than
+// this (dB) over the next pulse, or over this many points where a pulse spans fewer: its tail
+// falls faster than that for several pulses, fibre by far less.
+constexpr double kRecoveredFall = 0.1;
+constexpr int64_t kRecoveryPoints = 8;
 
 int EventCount(const TSorData* s) { return s->KeyEvents->Events->GetCount(); }
 TSorBlockKeyEvents1E* EventAt(const TSorData* s, int i) { return s->KeyEvents->Events->GetItem(i); }
@@ -46,6 +53,10 @@ const TSorBlockKeyEvents1E* EventBefore(const TSorData* s, const TSorBlockKeyEve
         if (EventAt(s, i) == e) return EventAt(s, i - 1);
     return nullptr;
 }
+
+// The time of point k as a marker field holds it: whole time units, rounded up so that the
+// field still names the point (a time truncated below it names the point before).
+double PointTimeField(const TSorData* s, int64_t k) { return std::ceil(s->PointToTime(int32_t(k))); }
 
 // The time of the fixed parameters' time base of a trace time, for the operations of the fixed
 // parameters (segment of a time, pulse width at a time).
@@ -321,6 +332,40 @@ double IntegratedBackscatterLevel(TSorData* s, double ta, double tb) {
     return echo > 0 ? RatioToDb(echo) : s->GetLevel(-1);
 }
 
+double FibreAfterStartTime(TSorData* s) {
+    if (!s || EventCount(s) == 0) return 0;
+    const TSorBlockKeyEvents1E* e0 = EventAt(s, 0);
+    if (!NoMarkers(e0)) return e0->ML[2];
+    const int64_t count = HeldPointCount(s);
+    if (count == 0) return e0->EPT;
+    // The reflection's top: the highest level within two pulses of the event.
+    const double pulse = PulseTimeAt(s->FxdParams, FileTime(s, e0->EPT));
+    int32_t top = e0->EPT;
+    s->FindMaxLevel(e0->EPT, Trunc(e0->EPT + 2 * pulse), &top);
+    const int64_t first = std::clamp<int64_t>(Trunc(s->TimeToPoint(top) + 0.5), 0, count - 1);
+    int64_t last = count - 1;
+    if (EventCount(s) > 1) last = std::clamp<int64_t>(Trunc(s->TimeToPoint(EventAt(s, 1)->EPT)), first, last);
+    // From the first point that lies no more than kRecoveredFall above every level over the
+    // next pulse (at least kRecoveryPoints points): the lowest level of the window ahead is kept
+    // as the window slides (a queue of rising levels).
+    const int64_t ahead = std::max<int64_t>(kRecoveryPoints,
+                                            Trunc(s->FxdParams->SpanToPoints(int32_t(first), pulse) + 0.5));
+    std::deque<int64_t> lowest; // points of the window, their levels rising
+    int64_t filled = first;     // the window holds the points up to here (exclusive)
+    for (int64_t k = first; k < last; ++k) {
+        const int64_t end = std::min(k + ahead, count - 1);
+        for (; filled <= end; ++filled) {
+            while (!lowest.empty() && s->GetLevel(int32_t(lowest.back())) >= s->GetLevel(int32_t(filled)))
+                lowest.pop_back();
+            lowest.push_back(filled);
+        }
+        while (!lowest.empty() && lowest.front() <= k) lowest.pop_front();
+        if (lowest.empty() || s->GetLevel(int32_t(k)) - s->GetLevel(int32_t(lowest.front())) < kRecoveredFall)
+            return PointTimeField(s, k);
+    }
+    return PointTimeField(s, last);
+}
+
 double ComputeOrl(TSorData* s, double ta, double tb) {
     if (!s) return 0;
     const TSorBlockFixedParameters* fxd = s->FxdParams;
@@ -333,12 +378,13 @@ double ComputeOrl(TSorData* s, double ta, double tb) {
     // S: the power that returns, L: the backscatter level at the start of the fibre, both in
     // plain power and one-way dB (the trace's vendor scale would hold S to the top of the scale
     // and is missing altogether in other makers' files).
+    const int32_t fibreStart = Trunc(FibreAfterStartTime(s));
     double S = 0, L;
     if (e0->EPT == 0 && ta < pa) {
         int32_t at = 0;
-        S = DbToRatio(s->FindMaxLevel(0, e0->ML[2], &at));
-        ta = e0->ML[2];
-        L = s->GetLevelAtTime(e0->ML[2], 0);
+        S = DbToRatio(s->FindMaxLevel(0, fibreStart, &at));
+        ta = fibreStart;
+        L = s->GetLevelAtTime(fibreStart, 0);
     } else {
         int32_t i = Trunc(s->TimeToPoint(ta));
         int32_t n = Trunc(fxd->SpanToPoints(i, pa / 2) + 1);
@@ -364,7 +410,7 @@ double ComputeOrl(TSorData* s, double ta, double tb) {
                 end = std::max(end, s->PointToTime(int32_t(k)));
         }
         S += EchoPower(s, ta, end);
-        L += s->TimeToDistance(e0->ML[2]) * EventAt(s, 1)->GetAttenuation();
+        L += s->TimeToDistance(fibreStart) * EventAt(s, 1)->GetAttenuation();
     }
     // The launched power from the backscatter at the start: L = P0 + B / 2 + 5 log10(pulse).
     L = L - (EffectiveBackscatter(s) * 0.5 + RatioToDb(s->GetPulseWidthAtTime(0)));

@@ -68,6 +68,13 @@ double PulseTimeAt(const TSorBlockFixedParameters* fxd, double t);
 // points (0 dB = 1) summed over time, not held to the top of the scale; the level outside the
 // data when nothing is integrated.
 double IntegratedBackscatterLevel(TSorData* trace, double ta, double tb);
+// Where the fibre after the start event (key event 0) begins, as the return loss takes its
+// backscatter: the event's marker ML[2]; for an event that stores no marker places (files of
+// revision 1.0 and many of other makers keep none) the first point past its reflection's top
+// (the highest level within two pulses of it) from which the trace falls by less than 0.1 dB
+// over the next pulse (at least 8 points), where the receiver has recovered from the
+// reflection; the next event (or the last point) when none does before it. 0 without events.
+double FibreAfterStartTime(TSorData* trace);
 // Optical return loss (dB) between two times: the launched power (from the backscatter at the
 // fibre start, the backscatter coefficient and the pulse width) over the power that returns (the
 // front reflection and the echo up to the end event); 0 (no value) for a trace without key

@@ -1,6 +1,7 @@
 #include "analysis/math/EventRows.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "analysis/math/EventCode.h"
 #include "analysis/math/EventCount.h"
@@ -126,19 +127,29 @@ TSectionRowTexts SectionRowTexts(const TSorData& s, TLenUnit& u, int i) {
 
 std::string EndToEndLossText(const TSorData& s, TLenUnit& u) {
     const TSorBlockKeyEvents& ke = *s.KeyEvents;
-    return ke.HasEndToEndLoss() ? LevelText(u, ke.GetEndToEndLoss()) : std::string();
+    return ke.HasEndToEndLoss() && s.GetPointCount() > 0 ? LevelText(u, ke.GetEndToEndLoss()) : std::string();
 }
 
 std::string ReturnLossText(const TSorData& s, TLenUnit& u) {
     const TSorBlockKeyEvents& ke = *s.KeyEvents;
-    if (!ke.HasOpticalReturnLoss()) return std::string();
-    // A saturated reflection within the return loss's markers returned more than the trace
-    // shows: the return loss is at most the value.
-    bool bound = false;
-    for (int i = 0; i < KeyEventCount(&s); ++i) {
-        const TSorBlockKeyEvents1E* e = KeyEvent(s, i);
-        bound = bound || (CodeChar(e->EC, 0) == '2' && e->EPT >= ke.RLMP1 && e->EPT <= ke.RLMP2);
-    }
-    return (bound ? "<" : "") + LevelText(u, ke.GetOpticalReturnLoss());
+    if (!ke.HasOpticalReturnLoss() || s.GetPointCount() == 0) return std::string();
+    return (SaturatedReflectionBetween(s, ke.RLMP1, ke.RLMP2) ? "<" : "") + LevelText(u, ke.GetOpticalReturnLoss());
+}
+
+std::string ReturnLossText(const TSorData& s, TLenUnit& u, double dB, double from, double to) {
+    if (!(dB > 0) || !std::isfinite(dB)) return std::string();
+    // To the 0.001 dB the key events block keeps, truncated as it stores one.
+    const double stored = std::trunc(dB * 1000) * 0.001;
+    return (SaturatedReflectionBetween(s, from, to) ? "<" : "") + LevelText(u, stored);
 }
 VANTREL_GCC12_FALSE_WARNING_END
+
+// A saturated reflection returned more than the trace shows: a return loss over it is at most
+// the value.
+bool SaturatedReflectionBetween(const TSorData& s, double from, double to) {
+    for (int i = 0; i < KeyEventCount(&s); ++i) {
+        const TSorBlockKeyEvents1E* e = KeyEvent(s, i);
+        if (CodeChar(e->EC, 0) == '2' && e->EPT >= from && e->EPT <= to) return true;
+    }
+    return false;
+}

@@ -9,7 +9,8 @@
 //   before the end threshold an end event shows in place of its loss, "<" before a return loss
 //   whose markers hold a saturated reflection;
 // - a value the trace does not hold (an end of its field's range, a reflectance of 0 dB or more)
-//   is left blank and counts nowhere;
+//   is left blank and counts nowhere; a trace without data points (a run refused before its
+//   first result) has measured no end-to-end or return loss;
 // - event 0 is the trace's start, without loss, attenuation or cumulative loss, only where it
 //   lies at the start (the trace's zero or its first point); elsewhere it is an event like the
 //   others and the fibre before it counts in the cumulative loss.
@@ -59,3 +60,11 @@ TSectionRowTexts SectionRowTexts(const TSorData& trace, TLenUnit& unit, int inde
 // holds none.
 std::string EndToEndLossText(const TSorData& trace, TLenUnit& unit);
 std::string ReturnLossText(const TSorData& trace, TLenUnit& unit);
+// A return loss of dB computed between the times from and to (the marker read-out's), shown as
+// the key events block would hold it: to 0.001 dB, truncated, so that between the block's own
+// markers it reads what the stored one reads; "<" before it as above. Empty for none (0 dB or
+// less, or no number).
+std::string ReturnLossText(const TSorData& trace, TLenUnit& unit, double dB, double from, double to);
+// Whether a saturated reflection (code beginning '2') lies between the times from and to: the
+// return loss over them is a bound, it returned more than the trace shows.
+bool SaturatedReflectionBetween(const TSorData& trace, double from, double to);

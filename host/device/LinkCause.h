@@ -13,5 +13,9 @@ std::string LinkFailureCause(const std::string& portType, const std::string& dri
 // wake-up or no answer to 0x80, 4: none to 0x08, 7: no whole record to 0x50).
 std::string IdentityFailureCause(const std::string& portType, const std::string& driver, const std::string& name,
                                  int speed, int code);
+// Whether a link of the port type that did not open may be held by another program: a serial or
+// USB port, which one program opens alone. A network link is refused or not answered, never
+// held: its failure says so without the words of a busy port.
+bool PortMayBeBusy(const std::string& portType);
 // The same for a driver that exports no _Connect.
 std::string MissingConnectCause(const std::string& driver);

@@ -148,7 +148,11 @@ void TMeasureSession::MoveProgress(const TSorData& measured) {
     Call(Link.ProgressMove, progressPosition);
 }
 
-void TMeasureSession::StepError(int code, const std::string& raised) {
+void TMeasureSession::StepError(int code, const std::string& raised, const std::function<void()>& redraw) {
+    if (!MeasTraceUsable(code)) {
+        if (TRef* ref = HeldTrace()) ref->SorData->Progress.Mode = 0;
+        if (redraw) redraw();
+    }
     const std::string text = MeasErrorText(code, raised);
     // The log names the code once: the text begins with it, unless the result has words of its
     // own.

@@ -126,8 +126,10 @@ public:
     void MoveProgress(const TSorData& measured);
 
     // A run ended with a nonzero code: logged with "Code: n" once and its words, and shown in a
-    // box unless the run is unattended.
-    void StepError(int code, const std::string& raised);
+    // box unless the run is unattended. A code that refuses the trace (the fibre reaches past the
+    // range) ends the held trace's run first: it holds the points that came, no longer the run's
+    // plan, and the window shows it so (redraw) while the box tells why.
+    void StepError(int code, const std::string& raised, const std::function<void()>& redraw = nullptr);
 
     // The end of a run, after the window took its run off the screen. ownWindow: the run measured
     // into the measurement window (its trace may be finished); redraw redraws the run's window.

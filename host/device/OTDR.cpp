@@ -316,8 +316,13 @@ std::string TOTDR::StatusFor(int code) const {
     case cfNoIdentity:
         return std::string(DialogText(kTextInitFailed).c_str()) + (LinkFailure.empty() ? "" : "\n" + LinkFailure);
     case cfNoDriver: return DialogText(kTextNoDriver).c_str();
-    case cfNoPort:
-        return std::string(DialogText(kTextPortFailed).c_str()) + (LinkFailure.empty() ? "" : "\n" + LinkFailure);
+    case cfNoPort: {
+        // "Can't initialize this communication port.", and the words of a busy port ("May be in
+        // use by other application.") only where a port can be busy.
+        std::string text = DialogText(kTextPortFailed).c_str();
+        if (!PortMayBeBusy) text = text.substr(0, text.find('\n'));
+        return text + (LinkFailure.empty() ? "" : "\n" + LinkFailure);
+    }
     case cfInitFailed:
         if (Error == deLibraryMissing) return DialogText(kTextInitFailed).c_str();
         if (Error == deUnknownModel)

@@ -169,6 +169,9 @@ public:
     // (IdentityFailureCause), shown under the status text of that failure; empty after a link
     // that opened.
     std::string LinkFailure;
+    // Whether the port of the last link that did not open may be in use by another program
+    // (PortMayBeBusy): the status text of that failure says so only then.
+    bool PortMayBeBusy = true;
     TString* DeviceName = nullptr;   // owned by the measurement library
     TString* DeviceSerial = nullptr; // owned by the measurement library
     int Averaging = 0;               // 1 averaged, 0 fast

@@ -69,6 +69,7 @@ void TDeviceConnectionThread::Execute() {
         device.LinkFailure = opened == 0            ? std::string()
                              : !device.EntryConnect ? MissingConnectCause(driver)
                                                     : LinkFailureCause(portType, driver, name, speed, opened);
+        device.PortMayBeBusy = PortMayBeBusy(portType);
         if (opened != 0) {
             failure = cfNoPort;
         } else {

@@ -3,6 +3,7 @@
 // check after an analysis warning exactly when a row is marked.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,35 @@ TEST(EventMarks, ABoundStaysABoundOnPaper) {
               screen[3][3] + " dB");
     EXPECT_EQ(std::string(ReportFieldValue(rfEventLoss + 3, &ref, nullptr, nullptr).c_str()), screen[3][4] + " dB");
     SetProcessLenUnit(nullptr);
+}
+
+// A return loss computed between two markers reads as the key events block stores one (to
+// 0.001 dB, truncated), so that over the block's own markers it reads what the table shows, and
+// is a bound over a saturated reflection as the table's is.
+TEST(EventMarks, AReturnLossBetweenMarkersReadsAsTheStoredOne) {
+    auto s = EventLinkTrace();
+    TLenUnit unit;
+    s->KeyEvents->SetORL(19.6739);
+    s->KeyEvents->RLMP1 = 0;
+    s->KeyEvents->RLMP2 = 1000; // before the saturated reflection
+    EXPECT_EQ(ReturnLossText(*s, unit), Level(19.673));
+    EXPECT_EQ(ReturnLossText(*s, unit, 19.6739, 0, 1000), ReturnLossText(*s, unit));
+    EXPECT_EQ(ReturnLossText(*s, unit, 19.6739, 0, 21000), "<" + Level(19.673));
+    EXPECT_EQ(ReturnLossText(*s, unit, 70.25, 0, 1000), Level(70.25)) << "beyond the field's range";
+    for (double none : {0.0, -3.0, std::nan("")}) EXPECT_EQ(ReturnLossText(*s, unit, none, 0, 1000), "") << none;
+}
+
+// A trace without data points (a run refused before its first result) measured no loss: its
+// stored zeros are no end-to-end loss or return loss.
+TEST(EventMarks, ATraceWithoutPointsShowsNoLinkLoss) {
+    auto s = EventLinkTrace();
+    TLenUnit unit;
+    s->KeyEvents->SetORL(28.5);
+    ASSERT_FALSE(EndToEndLossText(*s, unit).empty());
+    ASSERT_FALSE(ReturnLossText(*s, unit).empty());
+    s->DataPts->TNDP = 0;
+    EXPECT_EQ(EndToEndLossText(*s, unit), "");
+    EXPECT_EQ(ReturnLossText(*s, unit), "");
 }
 
 // A first stored event that does not lie at the trace's start is an event like the others: its

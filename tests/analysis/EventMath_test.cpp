@@ -336,6 +336,29 @@ TEST(Orl, AgreesWithTheClosedFormOfAUniformFibre) {
     }
 }
 
+// A start event that stores no marker places (files of revision 1.0, many of other makers): the
+// return loss takes the fibre's backscatter where the receiver has recovered from the front
+// reflection, as from a start event whose marker stands well past it, not the top of the
+// reflection at time 0 nor its tail two pulses on.
+TEST(Orl, AStartEventWithoutMarkerPlacesTakesTheFibreBehindItsReflection) {
+    TSorData s;
+    // A 10 ns pulse; the receiver's tail falls slowly for some 20 pulses after the launch.
+    ASSERT_TRUE(BuildSynthTrace("pulse=10 spacing=0.5 points=20000 front=-35 level=-20 att=0.35 end=8,-30 "
+                                "recovery=500,15",
+                                s));
+    TSorBlockKeyEvents1E* start = AddKeyEvent(&s, 0, "1F9999");
+    AddKeyEvent(&s, int32_t(s.DistanceToTime(8)), "1E9999")->SetACI(0.35);
+    const double end = s.GetEndTime();
+    const double pulse = PulseTimeAt(s.FxdParams, 0);
+    const double behind = FibreAfterStartTime(&s);
+    EXPECT_GT(behind, 10 * pulse);
+    EXPECT_LT(behind, 30 * pulse);
+    const double without = ComputeOrl(&s, 0, end);
+    start->ML[2] = int32_t(40 * pulse);
+    EXPECT_EQ(FibreAfterStartTime(&s), 40 * pulse) << "a stored place stands";
+    EXPECT_NEAR(without, ComputeOrl(&s, 0, end), 0.5);
+}
+
 // The echo is summed in plain power (0 dB = 1), not on the vendor's scale: that scale tops out at
 // 0 dB, and other makers' files have none.
 TEST(Orl, IntegratedBackscatter) {

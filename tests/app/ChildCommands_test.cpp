@@ -58,6 +58,14 @@ TEST(ChildCommandRules, NothingIsEnabledWithoutTraces) {
     EXPECT_TRUE(EnabledTags(s).empty());
 }
 
+// A window that holds no trace (a run that brought none) closes, and keeps the device's count of
+// failed blocks and the zero-level switch, which need no trace.
+TEST(ChildCommandRules, AWindowThatHoldsNoTraceOnlyCloses) {
+    TChildCommandState s = Idle();
+    s.NoTrace = true;
+    EXPECT_EQ(EnabledTags(s), (std::set<int>{102, 423, 425}));
+}
+
 TEST(ChildCommandRules, WithTracesEveryCommandButTheForwardedOnes) {
     const std::set<int> expected = {102, 103, 105, 107, 108, 401, 402, 403, 404, 405, 406, 407,
                                     408, 409, 410, 411, 412, 413, 414, 420, 421, 422, 423, 424,

@@ -173,6 +173,20 @@ TEST_F(ChildWindowTest, NinthTraceIsRefusedAndTheWindowStaysAsItWas) {
     EXPECT_EQ(c->RefBox->GetXValueMax(), TruncToInt32(c->RefList->GetSorData(0)->GetEndDistance() * 10000));
 }
 
+// Every panel of the status bar shows its text whole, also the long distances of a 160 km
+// range, whatever font the screen gives it (the panels' widths were made for a narrower one).
+TEST_F(ChildWindowTest, StatusPanelsShowTheirTextsWhole) {
+    auto* ref = new TRef("/data/long.sor");
+    ASSERT_TRUE(BuildSynthTrace("pulse=10000 spacing=4 points=40000 end=150", *ref->SorData));
+    TfrmChild* c = NewWindow(ref);
+    ASSERT_EQ(c->StatusBar->Text(6).toStdString(), "L2=" + Distance(ref->SorData->GetEndDistance()) + " km");
+    for (int i = 0; i < 8; ++i) {
+        const QLabel& panel = *c->StatusBar->Panel(i);
+        EXPECT_GE(panel.contentsRect().width(), panel.fontMetrics().horizontalAdvance(panel.text()))
+            << i << ": " << panel.text().toStdString();
+    }
+}
+
 TEST_F(ChildWindowTest, TraceWithoutDataPoints) {
     TfrmChild* c = NewWindow(new TRef("/data/empty.sor"));
     ASSERT_EQ(c->RefList->GetCount(), 1);

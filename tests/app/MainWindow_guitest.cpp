@@ -51,7 +51,11 @@
 #include "support/FrameControls.h"
 #include "support/SorFixtures.h"
 #include "support/TestData.h"
+#include "support/WorkbookCells.h"
+#include "synth/SynthTrace.h"
 #include "tests/app/SaveAnswers.h"
+#include "view/ImageCanvas.h"
+#include "view/PaintBoxWidget.h"
 #include "tests/host/SaveFault.h"
 
 namespace {
@@ -162,6 +166,56 @@ protected:
         EXPECT_TRUE(WriteSorFile(t, path.c_str()));
         return path;
     }
+    // A 6 km trace (10 ns pulse, 0.5 m spacing) whose first splice lies 11 m behind its start,
+    // its key events stored without marker places as other makers store them: markers on that
+    // splice stand metres apart, and the view of the whole trace has 10 m to a pixel.
+    std::string CloseEventTrace(const std::string& name) {
+        TSorData t;
+        std::string error;
+        EXPECT_TRUE(BuildSynthTrace("pulse=10 spacing=0.5 points=12000 event=0.011,0.4 end=5.5,-30", t, &error))
+            << error;
+        const struct {
+            double km;
+            const char* code;
+        } events[] = {{0, "1F9999"}, {0.011, "0F9999"}, {5.5, "1E9999"}};
+        for (const auto& e : events) {
+            auto* event = new TSorBlockKeyEvents1E;
+            event->EPT = int32_t(t.DistanceToTime(e.km));
+            event->EC = e.code;
+            event->LMT = "LS";
+            event->CMT = " ";
+            t.KeyEvents->Events->Add(event);
+        }
+        t.KeyEvents->TNKE = 3;
+        const std::string path = dir + name;
+        EXPECT_TRUE(WriteSorFile(t, path.c_str()));
+        return path;
+    }
+    // A 10 km trace of an 8 km fibre (10 ns pulse) behind a launch connector whose reflection
+    // the receiver takes some 20 pulses to recover from, without key events.
+    std::string SlowRecoveryTrace(const std::string& name) {
+        TSorData t;
+        std::string error;
+        EXPECT_TRUE(BuildSynthTrace("pulse=10 spacing=0.5 points=20000 front=-35 level=-20 att=0.35 end=8,-30 "
+                                    "recovery=500,15",
+                                    t, &error))
+            << error;
+        const std::string path = dir + name;
+        EXPECT_TRUE(WriteSorFile(t, path.c_str()));
+        return path;
+    }
+    // The active window's markers 1 and 3 at the start and the end of its trace, in the ORL
+    // mode: the return loss of the whole link.
+    TfrmChild* ReturnLossOfTheWholeLink() {
+        TfrmChild* c = main->ActiveChild();
+        if (!c) return nullptr;
+        TMarkersBox& markers = *c->RefBox->MarkersBox;
+        markers.SetMarkerPosition(3, markers.XValueMax);
+        markers.SetMarkerPosition(1, markers.XValueMin);
+        main->ActionExecute(Action("actModeORL"));
+        return c;
+    }
+    std::string Shown(const char* label) const { return FrameControl<QLabel>(*main, label)->text().toStdString(); }
     TAction* Action(const char* name) const { return main->ActionTable().Find(name); }
     QMenu* Menu(const char* name) const { return main->ActionTable().Menus.at(name); }
     std::vector<std::string> WindowTitles() const {
@@ -943,4 +997,142 @@ TEST_F(MainWindowTest, PreferencesOnAFullDiskAreReportedWithTheCause) {
     main->FormClose();
     ASSERT_EQ(answers.Boxes.size(), 1u);
     EXPECT_EQ(answers.Boxes[0], "Error!|" + dir + "ref_user.ini - Error writing file. " + std::strerror(ENOSPC) + ".");
+}
+
+// Markers on an event close behind the trace's start, chosen in the event table as a user does:
+// the view closes in on the event, and the trace panel shows that window at once (as a full
+// repaint draws it, not the whole trace of before), also after a marker moved.
+TEST_F(MainWindowTest, MarkersShowTheWindowTheyCloseInOn) {
+    TAnswers answers;
+    Make();
+    ShowAndActivate();
+    main->OpenFile(CloseEventTrace("close.sor"));
+    TfrmChild* c = main->ActiveChild();
+    ASSERT_NE(c, nullptr);
+    TRefBox& box = *c->RefBox;
+    TPaintBoxWidget& surface = *box.SurfaceWidget();
+    // Whether what the panel shows is what a repaint of its window draws.
+    const auto showsItsWindow = [&] {
+        PumpEvents();
+        const QImage shown = surface.grab().toImage();
+        box.MarkersBox->Invalidate();
+        return shown == surface.grab().toImage();
+    };
+    const int32_t whole = box.GetXBorderMax() - box.GetXBorderMin();
+    main->ActionExecute(Action("actModeTable"));
+    PumpEvents();
+    TfrmEventsTable& table = *main->EventsTableForm;
+    table.grdEventsSOR->setCurrentCell(1, 0);
+    ASSERT_TRUE(showsItsWindow()) << "the whole trace, as the user sees it before";
+    table.btnEventMarkers->click();
+    ASSERT_LT(box.GetXBorderMax() - box.GetXBorderMin(), whole / 10) << "the view closes in on the event";
+    EXPECT_TRUE(showsItsWindow());
+
+    // Marker 3 dragged a few pixels to the right.
+    const int x = int(box.MarkersBox->PositionToPixel(box.GetMarker(3)->GetPosition()));
+    const int32_t before = box.GetMarker(3)->GetPosition();
+    const int y = surface.height() / 2;
+    QTest::mousePress(&surface, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
+    QTest::mouseMove(&surface, QPoint(x + 6, y));
+    QTest::mouseRelease(&surface, Qt::LeftButton, Qt::NoModifier, QPoint(x + 6, y));
+    ASSERT_GT(box.GetMarker(3)->GetPosition(), before);
+    EXPECT_TRUE(showsItsWindow());
+    EXPECT_TRUE(answers.Boxes.empty());
+}
+
+// The return loss read-out follows the trace's events: after Mode > Analysis it reads what the
+// event table says of the whole link (the markers on its ends), to the same 0.001 dB.
+TEST_F(MainWindowTest, TheReturnLossReadOutFollowsAnAnalysisAndReadsAsTheTable) {
+    TAnswers answers;
+    Make();
+    ShowAndActivate();
+    std::vector<std::string> traces;
+    // Stored with a fibre end at 3 km, where the analysis finds none.
+    TSorData t;
+    ASSERT_TRUE(BuildSynthTrace("pulse=100 spacing=1 length=15 front=-40 att=0.3 end=12,-25", t));
+    for (const auto& [km, code] : {std::pair{0.0, "1F9999"}, std::pair{3.0, "0E9999"}}) {
+        auto* e = new TSorBlockKeyEvents1E;
+        e->EPT = int32_t(t.DistanceToTime(km));
+        e->EC = code;
+        e->LMT = "LS";
+        e->CMT = " ";
+        t.KeyEvents->Events->Add(e);
+    }
+    t.KeyEvents->TNKE = 2;
+    ASSERT_TRUE(WriteSorFile(t, (dir + "false end.sor").c_str()));
+    traces.push_back(dir + "false end.sor");
+    // Another maker's trace whose return loss lies 0.0004 dB below the next 0.001 dB.
+    if (!SampleTraceDir().empty()) traces.push_back(SampleTraceDir() + "/example2-exfo-maxtester730c.sor");
+    main->ActionExecute(Action("actModeTable"));
+    for (const std::string& path : traces) {
+        SCOPED_TRACE(path);
+        main->OpenFile(path);
+        TfrmChild* c = ReturnLossOfTheWholeLink();
+        ASSERT_NE(c, nullptr);
+        const std::string before = Shown("lblORL_cValue");
+        main->ActionExecute(Action("actModeAuto"));
+        PumpEvents();
+        const std::string table = main->EventsTableForm->lblORLvalue->text().toStdString();
+        ASSERT_FALSE(table.empty());
+        EXPECT_NE(Shown("lblORL_cValue"), before) << "the events changed";
+        EXPECT_EQ(Shown("lblORL_cValue"), table);
+        EXPECT_EQ(Shown("lblDBLValue"), table);
+        // Choosing the mode again reads the same.
+        main->ActionExecute(Action("actModeORL"));
+        EXPECT_EQ(Shown("lblORL_cValue"), table);
+    }
+    EXPECT_TRUE(answers.Boxes.empty());
+}
+
+// A trace saved as revision 1.00 keeps no marker places: opened again, the same markers read the
+// return loss from the fibre behind the launch connector's reflection, as before the save, not
+// from the top of the reflection at the trace's start.
+TEST_F(MainWindowTest, TheReturnLossOfATraceWithoutMarkerPlacesTakesTheFibreBehindTheLaunch) {
+    TAnswers answers;
+    Make();
+    ShowAndActivate();
+    main->OpenFile(SlowRecoveryTrace("launch.sor")); // analysed as it opens
+    ASSERT_NE(ReturnLossOfTheWholeLink(), nullptr);
+    const double saved = std::atof(Shown("lblORL_cValue").c_str());
+    ASSERT_GT(saved, 20);
+    TAnsweringDialogs dialogs;
+    dialogs.Answer = 3; // revision 1.00
+    dialogs.Typed = dir + "launch 100.sor";
+    main->Modules->Files->Init(&dialogs);
+    main->ActionExecute(Action("actFileSaveAs"));
+    main->Modules->Files->Init(main->FileDialogs.get());
+    ASSERT_EQ(FileRevision(dir + "launch 100.sor"), 100);
+    main->OpenFile(dir + "launch 100.sor");
+    ASSERT_NE(ReturnLossOfTheWholeLink(), nullptr);
+    EXPECT_NEAR(std::atof(Shown("lblORL_cValue").c_str()), saved, 0.5) << Shown("lblORL_cValue");
+    EXPECT_TRUE(answers.Boxes.empty());
+}
+
+// A trace that reaches the top of the scale (a point at 0 dB) saved with the spreadsheet
+// option: the workbook holds that level as 0, never as "-0".
+TEST_F(MainWindowTest, TheWorkbookOfASavedTraceHoldsNoNegativeZero) {
+    if (!workbook::HaveUnzip()) GTEST_SKIP() << "unzip not found";
+    TAnswers answers;
+    Make();
+    ShowAndActivate();
+    main->ExcelExport = 1;
+    TSorData t;
+    sorfix::MakeTrace(t, 300, false);
+    const int32_t top = 100; // a reflection held at the top of the scale
+    t.DataPts->Sets->GetItem(0)->DSF[top] = 0;
+    ASSERT_EQ(t.GetLevel(top), 0.0);
+    ASSERT_TRUE(WriteSorFile(t, (dir + "top.sor").c_str()));
+    main->OpenFile(dir + "top.sor");
+    ASSERT_NE(main->ActiveChild(), nullptr);
+    TAnsweringDialogs dialogs;
+    dialogs.Answer = 1;
+    dialogs.Typed = dir + "saved.sor";
+    main->Modules->Files->Init(&dialogs);
+    main->ActionExecute(Action("actFileSaveAs"));
+    main->Modules->Files->Init(main->FileDialogs.get());
+    std::map<std::string, std::string> cells = workbook::Cells(dir + "saved.xlsx");
+    ASSERT_EQ(cells["B1"], "300");
+    EXPECT_EQ(cells["C" + std::to_string(top + 3)], "0");
+    for (const auto& [cell, value] : cells) EXPECT_NE(value, "-0") << cell;
+    EXPECT_TRUE(answers.Boxes.empty());
 }

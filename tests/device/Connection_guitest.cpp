@@ -351,13 +351,15 @@ TEST_F(MainConnectTest, AnUnattendedStartShowsNoDialogAndLogsTheOutcome) {
     const std::string log = ReadFileText(dir + "Vantrel.log");
     EXPECT_NE(log.find("connected: SIM-OTDR #300 (SM/1310-1550) has been initialized successfully!"), std::string::npos)
         << log;
-    EXPECT_NE(log.find("no connection: Can't initialize this communication port. May be in use by other application."),
+    EXPECT_NE(log.find("no connection: Can't initialize this communication port. kalotcp.so to 127.0.0.1:"),
               std::string::npos)
         << log;
+    EXPECT_EQ(log.find("May be in use"), std::string::npos) << log;
 }
 
 // A link that does not open says why, in the dialog and in the log: the link driver, the port
-// and what its error code means.
+// and what its error code means. A refused connection names the refusal; only a port that
+// another program can hold may be "in use by other application".
 TEST_F(MainConnectTest, ALinkThatDoesNotOpenSaysWhy) {
     TSimTcpServer server;
     ASSERT_TRUE(server.Start());
@@ -368,11 +370,21 @@ TEST_F(MainConnectTest, ALinkThatDoesNotOpenSaysWhy) {
     Make();
     EXPECT_EQ(main->ConnectDevice(), 0);
     const std::string refused = "kalotcp.so to 127.0.0.1:" + std::to_string(port) +
-                                ": the host name did not resolve or the connection was refused (error 1).";
+                                ": the connection was refused or not answered (error 1).";
     ASSERT_EQ(Outcomes.size(), 1u);
-    EXPECT_EQ(Outcomes[0],
-              "error: Can't initialize this communication port.\nMay be in use by other application.\n" + refused);
+    EXPECT_EQ(Outcomes[0], "error: Can't initialize this communication port.\n" + refused);
     EXPECT_NE(ReadFileText(dir + "Vantrel.log").find(refused), std::string::npos) << ReadFileText(dir + "Vantrel.log");
+
+    // A serial port that does not open (here: not there) may be held by another program.
+    ASSERT_TRUE(WriteFileText(dir + "Vantrel.ini", "[hardware]\nport_type=com\nport_name=" + dir +
+                                                       "no-such-tty\nport_speed=9600\n\n[port]\ncom=" + TestBinDir() +
+                                                       "/kalocom.so\n\n[common]\nloglevel=7\n"));
+    Make();
+    EXPECT_EQ(main->ConnectDevice(), 0);
+    ASSERT_EQ(Outcomes.size(), 2u);
+    EXPECT_EQ(Outcomes[1], "error: Can't initialize this communication port.\nMay be in use by other application.\n"
+                           "kalocom.so on " +
+                               dir + "no-such-tty: opening the port failed (error 1).");
 
     // USB with no instrument in its list.
     ASSERT_TRUE(WriteFileText(dir + "Vantrel.ini", "[hardware]\nport_type=usb\n\n[port]\nusb=" + TestBinDir() +
@@ -380,8 +392,8 @@ TEST_F(MainConnectTest, ALinkThatDoesNotOpenSaysWhy) {
     Make();
     EXPECT_EQ(main->ConnectDevice(), 0);
     const std::string usb = "kalousb.so: no instrument that usb.ini lists could be opened (error 4).";
-    ASSERT_EQ(Outcomes.size(), 2u);
-    EXPECT_NE(Outcomes[1].find(usb), std::string::npos) << Outcomes[1];
+    ASSERT_EQ(Outcomes.size(), 3u);
+    EXPECT_NE(Outcomes[2].find(usb), std::string::npos) << Outcomes[2];
     EXPECT_NE(ReadFileText(dir + "Vantrel.log").find(usb), std::string::npos);
 }
 

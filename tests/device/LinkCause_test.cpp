@@ -12,6 +12,12 @@ TEST(LinkFailureCause, NamesTheDriverThePortAndWhatItsCodeMeans) {
          "kalocom.so on /dev/ttyUSB0: opening the port failed (error 1)."},
         {"com", "kalocom.so", "COM2", 9600, 3, "kalocom.so on COM2: writing the port's settings failed (error 3)."},
         {"com", "kalocom.so", "", 9600, 4, "kalocom.so: no port name was given (error 4)."},
+        // A refused connection: an address needs no lookup, a host name may not have resolved.
+        {"tcp", "/opt/v/kalotcp.so", "10.0.0.5", 10000, 1,
+         "kalotcp.so to 10.0.0.5:10000: the connection was refused or not answered (error 1)."},
+        {"tcpS", "kalotcpch.so", "ds.lab", 4001, 1,
+         "kalotcpch.so to ds.lab:4001: the host name did not resolve or the connection was refused or not answered "
+         "(error 1)."},
         {"tcpS", "kalotcpch.so", "ds.lab", 4001, 3,
          "kalotcpch.so to ds.lab:4001: the instrument did not answer the wake-up (error 3)."},
         {"usb", "kalousb.so", "COM1", 9600, 4,
@@ -23,6 +29,9 @@ TEST(LinkFailureCause, NamesTheDriverThePortAndWhatItsCodeMeans) {
     for (const TCase& c : cases)
         EXPECT_EQ(LinkFailureCause(c.type, c.driver, c.name, c.speed, c.code), c.cause) << c.type << " " << c.code;
     EXPECT_EQ(MissingConnectCause("/x/link.so"), "link.so: the driver has no _Connect.");
+    // Only a port that one program opens alone can be busy.
+    for (const char* type : {"com", "usb", "mine"}) EXPECT_TRUE(PortMayBeBusy(type)) << type;
+    for (const char* type : {"tcp", "tcpS"}) EXPECT_FALSE(PortMayBeBusy(type)) << type;
 }
 
 TEST(IdentityFailureCause, NamesTheLinkAndTheAnswerThatDidNotCome) {

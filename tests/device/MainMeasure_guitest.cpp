@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QStatusBar>
+#include <QTest>
 #include <QTimer>
 #include <cerrno>
 #include <cmath>
@@ -24,7 +25,10 @@
 #include "app/base/Prompter.h"
 #include "app/base/Ref.h"
 #include "app/sd_Child.h"
+#include "analysis/events/sd_EvTbl.h"
 #include "app/StatusPanels.h"
+#include "app/dialogs/FileDialogs.h"
+#include "app/dialogs/sd_ClsC.h"
 #include "app/sd_Main.h"
 #include "host/device/OTDR.h"
 #include "host/device/sd_MeasCore.h"
@@ -40,6 +44,8 @@
 #include "support/WorkbookCells.h"
 #include "synth/SynthTrace.h"
 #include "tests/device/BeepRecorder.h"
+#include "app/base/ModalResult.h"
+#include "tests/app/SaveAnswers.h"
 #include "tests/device/DeviceFixture.h"
 #include "tests/export/DeadApplication.h"
 #include "tests/host/SaveFault.h"
@@ -281,6 +287,92 @@ TEST_F(MainMeasureTest, ARunRefusedBeforeItsFirstResultShowsAnEmptyView) {
     static_cast<TChildFrameLink*>(main.get())->ActivateChild(before);
     QApplication::processEvents();
     EXPECT_GT(traced(), 0);
+}
+
+// A run refused before its first result leaves a window that holds no trace: while the refusal
+// is shown the status bar shows nothing of the planned run beside the empty axis; then Save,
+// Print, the refractive index, the analysis, the event table and every other command that needs
+// a trace are off, Ctrl+S writes nothing, the event table shows no end-to-end loss, and closing
+// the window asks nothing and writes nothing. Close stays.
+TEST_F(MainMeasureTest, ARefusedRunsWindowHoldsNoTrace) {
+    main->show();
+    main->ExcelExport = 1;
+    TAnsweringDialogs names; // a save would be written under this name
+    names.Answer = 1;
+    names.Typed = dir + "refused.sor";
+    main->Modules->Files->Init(&names);
+    // A window shown before, with the event table open.
+    TfrmChild* before = main->NewChild("before.sor");
+    auto* shown = new TRef("before.sor");
+    sorfix::MakeTrace(*shown->SorData, 3000, false);
+    before->AddRef(shown);
+    main->ActionExecute(main->ActionTable().Find("actModeTable"));
+    QApplication::processEvents();
+    ASSERT_TRUE(main->EventsTableForm->isVisible());
+
+    // What the window shows while the refusal is read.
+    struct TSeen : TPrompter {
+        TfrmMain* main = nullptr;
+        std::vector<std::string> texts;
+        int MessageBox(const std::string& text, const std::string&, TPromptIcon, TPromptButtons) override {
+            texts.push_back(text);
+            if (TfrmChild* c = main->MeasChild)
+                for (int i = 0; i < 8; ++i) texts.push_back(c->StatusBar->Text(i).toStdString());
+            return prOk;
+        }
+    } seen;
+    seen.main = main.get();
+    SetPrompter(&seen);
+    Set("errorAt", 0);
+    Set("errorCode", 33);
+    Start("actMeasAverStart");
+    ASSERT_TRUE(WaitIdle());
+    SetPrompter(&boxes);
+    ASSERT_EQ(seen.texts.size(), 9u);
+    EXPECT_NE(seen.texts[0].find("choose a longer range"), std::string::npos);
+    for (int i = 1; i <= 8; ++i) EXPECT_EQ(seen.texts[size_t(i)], "") << "panel " << i - 1 << " beside an empty axis";
+
+    QApplication::processEvents();
+    TfrmChild* c = main->MeasChild;
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(main->ActiveChild(), c);
+    ASSERT_EQ(c->RefList->GetSorData(0)->DataPts->TNDP, 0);
+    main->UpdateActions();
+    EXPECT_TRUE(main->ActionTable().Find("actFileClose")->isEnabled());
+    for (const char* off :
+         {"actFileSave", "actFileSaveAs", "actFilePreview", "actFilePrint", "actModeRI", "actModeAuto", "actModeTable",
+          "actModeTH", "actModeBC", "actModeFix", "actModeDel", "actModeP", "actModeORL", "actModeFilter",
+          "actCmpRefCopy", "actCmpTemplateCopy", "actCmpWndPaste"})
+        EXPECT_FALSE(main->ActionTable().Find(off)->isEnabled()) << off;
+    EXPECT_EQ(main->EventsTableForm->lblEELvalue->text().toStdString(), "");
+    EXPECT_EQ(main->EventsTableForm->lblORLvalue->text().toStdString(), "");
+
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    QTest::keyClick(main.get(), Qt::Key_S, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_TRUE(names.Opened.empty()) << "no save dialog";
+    EXPECT_FALSE(fs::exists(dir + "refused.sor"));
+    EXPECT_FALSE(fs::exists(dir + "refused.xlsx"));
+
+    // Closing asks nothing (a question would be answered Yes: save).
+    int questions = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&questions] {
+        if (auto* q = dynamic_cast<TfrmCloseConfirm*>(QApplication::activeModalWidget())) {
+            ++questions;
+            q->done(mrYes);
+        }
+    });
+    answer.start(5);
+    main->ActionExecute(main->ActionTable().Find("actFileClose"));
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(questions, 0);
+    EXPECT_EQ(main->ChildCount(), 1);
+    EXPECT_FALSE(fs::exists(dir + "refused.sor"));
+    EXPECT_TRUE(names.Opened.empty());
+    main->Modules->Files->Init(main->FileDialogs.get());
 }
 
 // A new run takes over the view of the window before it (zoom mode for new traces): markers that

@@ -2,6 +2,8 @@
 // application: tab-separated text read into a table and written as an ".xlsx" workbook.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -116,6 +118,12 @@ TEST(TSheetTable, FieldsBecomeNumbersTextsOrNothing) {
     EXPECT_EQ(t.Text(1, 2), "dB"); // the carriage return is not part of it
     EXPECT_EQ(t.Number(2, 1), 0.0015);
     EXPECT_EQ(t.Number(2, 2), -3.25);
+    // A zero is a zero: the top of the scale, or a level just below it, written as "-0.000000".
+    t.AddLine("-0.000000\t-0");
+    for (int c = 0; c < 2; ++c) {
+        EXPECT_EQ(t.Number(5, c), 0.0) << c;
+        EXPECT_FALSE(std::signbit(t.Number(5, c))) << c;
+    }
     // Empty fields hold their columns; anything but a whole finite decimal number is a text.
     ASSERT_EQ(t.CellCount(3), 7);
     EXPECT_EQ(t.Kind(3, 0), sckEmpty);
