@@ -19,8 +19,9 @@ namespace {
 // "This file has a previous version of Bellcore format. ..."
 constexpr int kTextOldRevision = 3503;
 
-const char kUnreadBlocksQuestion[] = "This trace was read without some blocks of its file:";
-const char kUnreadBlocksSave[] = "Saving it over the file loses them. Save anyway?";
+const char kUnreadBlocksQuestion[] = "Some blocks of this trace's file were not read, or are in doubt:";
+const char kUnreadBlocksSave[] =
+    "Saving it over the file replaces them with what the trace holds of them. Save anyway?";
 const char kChangedFileQuestion[] = "This file has changed on disk since this window read or saved it:";
 const char kChangedFileSave[] = "Saving replaces what it holds now. Save anyway?";
 
