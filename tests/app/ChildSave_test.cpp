@@ -208,6 +208,26 @@ TEST_F(ChildSaveTest, FailedWriteIsReportedAndKeepsTheChanges) {
     EXPECT_EQ(ref->NotSaved, 1);
 }
 
+// A read-only trace file (mode 0444 in a writable folder) is not replaced: Save fails naming
+// the permission, the file keeps its bytes and the window stays modified.
+TEST_F(ChildSaveTest, AReadOnlyFileIsNotReplaced) {
+    const std::string path = dir + "readonly.sor";
+    TSorData old;
+    sorfix::MakeTrace(old, 800, false);
+    ASSERT_TRUE(WriteSorFile(old, path.c_str()));
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    const std::vector<unsigned char> before = ReadFileBytes(path);
+    TRef* ref = Add(path);
+    ASSERT_TRUE(files.Read(ref));
+    ref->SorData->GenParams->CID = "changed here";
+    modified = true;
+    EXPECT_EQ(SaveWindowTraces(c, true), soFailed);
+    EXPECT_TRUE(modified);
+    ASSERT_EQ(prompter.Texts.size(), 1u);
+    EXPECT_EQ(prompter.Texts[0], "Error writing file.\n" + path + ": no write permissions.");
+    EXPECT_EQ(ReadFileBytes(path), before);
+}
+
 // A Save As that does not reach its file leaves the window as it was: its traces keep their
 // names (a group's members too) and trace 0 its revision, and the window its caption.
 TEST_F(ChildSaveTest, FailedSaveAsKeepsTheNames) {
