@@ -11,7 +11,6 @@
 #include "app/base/TraceFileNames.h"
 #include "app/dialogs/FileFilters.h"
 #include "host/modules/ModuleFiles.h"
-#include "model/FileStamp.h"
 #include "model/SorData.h"
 
 namespace {
@@ -55,9 +54,7 @@ TSaveOutcome SaveWindowTraces(TChildSaveContext& c, bool ask) {
     std::string changed;
     for (const TRef* ref : targets) {
         const std::string path = ref->FileName.c_str();
-        if (ref->StampFile != path) continue;
-        const TFileStamp now = FileStampOf(path);
-        if (now.Exists && !(now == ref->Stamp)) changed += "\n" + path;
+        if (ref->FileStateOf(path) == TRef::fsChanged) changed += "\n" + path;
     }
     if (!changed.empty()) {
         const std::string text = std::string(kChangedFileQuestion) + changed + "\n" + kChangedFileSave;

@@ -55,6 +55,15 @@ public:
     // was neither read nor written. Not copied by Assign.
     std::string StampFile;
     TFileStamp Stamp;
+
+    // What the file at path is to this trace now.
+    enum TFileState : int {
+        fsAbsent = 0, // no file is there
+        fsAsLastSeen, // the file this trace last read or wrote, unchanged since
+        fsChanged,    // the file this trace last read or wrote, changed or replaced since
+        fsUnseen,     // a file this trace has not read or written last
+    };
+    TFileState FileStateOf(const std::string& path) const;
 };
 
 static_assert(offsetof(TRef, SorData) == 0, "the libraries read a TRef* as a pointer to its trace pointer");

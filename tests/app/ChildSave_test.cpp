@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "app/base/ModalResult.h"
@@ -23,6 +26,18 @@
 #include "tests/app/SaveAnswers.h"
 
 namespace {
+
+// Waits until the clock that stamps a file's changes has passed the change time of the file
+// that was (at most a second), so that the next change of that file gives it another one.
+void WaitPastChangeTime(const struct stat& was) {
+    for (int i = 0; i < 1000; ++i) {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        if (now.tv_sec > was.st_ctim.tv_sec || (now.tv_sec == was.st_ctim.tv_sec && now.tv_nsec > was.st_ctim.tv_nsec))
+            return;
+        ::usleep(1000);
+    }
+}
 
 class ChildSaveTest : public ::testing::Test {
 protected:
@@ -268,6 +283,31 @@ TEST_F(ChildSaveTest, SavingOverAFileChangedOnDiskAsksFirst) {
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(SaveWindowTraces(c, true), soSaved);
         EXPECT_TRUE(prompter.Texts.empty());
+    }
+
+    // Changed in place to the same size, its modification time set back: a change all the same.
+    {
+        struct stat was {};
+        ASSERT_EQ(::stat(path.c_str(), &was), 0);
+        WaitPastChangeTime(was);
+        std::vector<unsigned char> bytes = ReadFileBytes(path);
+        bytes[bytes.size() / 2] ^= 0xFF;
+        const int fd = ::open(path.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), ssize_t(bytes.size()));
+        ::close(fd);
+        const timespec times[2] = {was.st_atim, was.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        struct stat is {};
+        ASSERT_EQ(::stat(path.c_str(), &is), 0);
+        ASSERT_EQ(is.st_size, was.st_size);
+        ASSERT_EQ(is.st_ino, was.st_ino);
+        prompter.Answers = {prNo};
+        EXPECT_EQ(SaveWindowTraces(c, true), soCancelled);
+        ASSERT_EQ(prompter.Texts.size(), 1u);
+        EXPECT_NE(prompter.Texts[0].find("changed on disk"), std::string::npos) << prompter.Texts[0];
+        EXPECT_EQ(ReadFileBytes(path), bytes);
+        prompter.Texts.clear();
     }
 
     // A newer measurement replaces the file.
