@@ -319,7 +319,8 @@ void TSorData::Read(TSorFile* f) {
     if (uint64_t(Map->size) != mapRead)
         Note(TSorReadNote::rnDoubtful, mapName, start,
              "its entries take " + std::to_string(mapRead) + " bytes where its size says " + std::to_string(Map->size) +
-                 ", so some blocks may not be listed");
+                 ", so some blocks may not be listed",
+             "the blocks it lists were read");
     if (!ReadBlocks(f, start, end)) return;
 
     Revision = int16_t(Map->revision);

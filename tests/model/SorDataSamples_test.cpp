@@ -223,12 +223,7 @@ TEST(SorDataSamples, DamagedCopiesAreRefusedOrNoted) {
         LogCapture log("samples-damaged");
         TSorReadNotes notes;
         TSorData t;
-        int status = sfOk;
-        try {
-            status = sorfix::ReadBytes(t, b);
-        } catch (int) {
-            status = -1;
-        }
+        const int status = ReadDamaged(t, b);
         if (c.refused) {
             EXPECT_NE(status, sfOk);
             ASSERT_NE(notes.Failure(), nullptr);
@@ -262,12 +257,7 @@ TEST(SorDataSamples, DamagedStructureIsNoted) {
         auto read = [&](const Bytes& bytes, std::vector<std::string>& noted) {
             TSorReadNotes notes;
             TSorData t;
-            int status = sfOk;
-            try {
-                status = sorfix::ReadBytes(t, bytes);
-            } catch (int) {
-                status = -1;
-            }
+            const int status = ReadDamaged(t, bytes);
             noted = NoteLines(notes);
             if (status != sfOk) {
                 EXPECT_NE(notes.Failure(), nullptr);

@@ -572,12 +572,7 @@ TEST(SorData, DamagedStructureIsNotedOrRefused) {
         LogCapture log("sordata-damaged");
         TSorReadNotes notes;
         TSorData t;
-        int status = sfOk;
-        try {
-            status = ReadBytes(t, c.bytes);
-        } catch (int) {
-            status = -1;
-        }
+        const int status = ReadDamaged(t, c.bytes);
         if (c.refused) {
             EXPECT_NE(status, sfOk);
             ASSERT_NE(notes.Failure(), nullptr);
@@ -588,6 +583,8 @@ TEST(SorData, DamagedStructureIsNotedOrRefused) {
         EXPECT_EQ(notes.Failure(), nullptr);
         EXPECT_EQ(NoteLines(notes), c.noted);
         EXPECT_EQ(notes.Unread().size(), c.noted.size());
+        // Each says what the read did with its block.
+        for (const TSorReadNote& n : notes.Unread()) EXPECT_FALSE(n.Done.empty()) << n.Text();
     }
 }
 

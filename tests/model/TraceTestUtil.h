@@ -196,3 +196,16 @@ inline std::vector<std::string> NoteLines(const TSorReadNotes& notes) {
     for (const TSorReadNote& n : notes.Notes) lines.push_back(std::string(kinds[n.Kind]) + " " + n.Block);
     return lines;
 }
+
+// Reads the bytes of a damaged file into the trace: the stream status, or -1 when the read
+// raised the integer of an impossible count.
+inline int ReadDamaged(TSorData& trace, const std::vector<uint8_t>& bytes) {
+    TSorFile f(nullptr, "m");
+    f.LoadBytes(bytes.data(), bytes.size());
+    try {
+        trace.Read(&f);
+    } catch (int) {
+        return -1;
+    }
+    return f.status;
+}
