@@ -142,6 +142,33 @@ TEST_F(ChildSaveTest, SavingOverAFileWhoseBlocksWereNotReadAsksFirst) {
     EXPECT_TRUE(prompter.Texts.empty());
 }
 
+// A maker's file whose Map lists FxdParams under a name with one letter's case changed opens
+// with the block noted as kept in doubt and the fixed parameters missing; a save over it asks,
+// and No leaves the file as it was.
+TEST_F(ChildSaveTest, ASampleWithADamagedMapAsksBeforeItIsReplaced) {
+    VANTREL_REQUIRE_SAMPLES();
+    std::vector<unsigned char> bytes = ReadFileBytes(SampleTraceDir() + "/example2-exfo-maxtester730c.sor");
+    ASSERT_GT(bytes.size(), 45u);
+    ASSERT_EQ(bytes[45], 'x');
+    bytes[45] = 'X';
+    const std::string path = dir + "example2.sor";
+    ASSERT_TRUE(WriteFileBytes(path, bytes));
+    TRef* ref = Add(path);
+    ASSERT_TRUE(files.Read(ref));
+    ASSERT_EQ(ref->UnreadBlocks.size(), 2u);
+    EXPECT_EQ(ref->UnreadBlocks[0].rfind("block 'FXdParams' at offset 224: it does not begin with its name", 0), 0u);
+    EXPECT_EQ(ref->UnreadBlocks[1],
+              "block 'FxdParams': the Map does not list it; it was not read: the trace opens without it");
+
+    prompter.Answers = {prNo};
+    modified = true;
+    EXPECT_EQ(SaveWindowTraces(c, true), soCancelled);
+    ASSERT_EQ(prompter.Texts.size(), 1u);
+    EXPECT_NE(prompter.Texts[0].find(ref->UnreadBlocks[1]), std::string::npos) << prompter.Texts[0];
+    EXPECT_EQ(ReadFileBytes(path), bytes);
+    EXPECT_TRUE(modified);
+}
+
 TEST_F(ChildSaveTest, OlderRevisionQuestion) {
     struct Case {
         int answer;
