@@ -11,7 +11,6 @@
 #include "app/base/TraceFileNames.h"
 #include "app/dialogs/FileFilters.h"
 #include "host/modules/ModuleFiles.h"
-#include "model/FileStamp.h"
 #include "model/SorData.h"
 
 namespace {
@@ -19,8 +18,9 @@ namespace {
 // "This file has a previous version of Bellcore format. ..."
 constexpr int kTextOldRevision = 3503;
 
-const char kUnreadBlocksQuestion[] = "This trace was read without some blocks of its file:";
-const char kUnreadBlocksSave[] = "Saving it over the file loses them. Save anyway?";
+const char kUnreadBlocksQuestion[] = "Some blocks of this trace's file were not read, or are in doubt:";
+const char kUnreadBlocksSave[] =
+    "Saving it over the file replaces them with what the trace holds of them. Save anyway?";
 const char kChangedFileQuestion[] = "This file has changed on disk since this window read or saved it:";
 const char kChangedFileSave[] = "Saving replaces what it holds now. Save anyway?";
 
@@ -54,9 +54,7 @@ TSaveOutcome SaveWindowTraces(TChildSaveContext& c, bool ask) {
     std::string changed;
     for (const TRef* ref : targets) {
         const std::string path = ref->FileName.c_str();
-        if (ref->StampFile != path) continue;
-        const TFileStamp now = FileStampOf(path);
-        if (now.Exists && !(now == ref->Stamp)) changed += "\n" + path;
+        if (ref->FileStateOf(path) == TRef::fsChanged) changed += "\n" + path;
     }
     if (!changed.empty()) {
         const std::string text = std::string(kChangedFileQuestion) + changed + "\n" + kChangedFileSave;

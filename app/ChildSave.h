@@ -34,11 +34,11 @@ enum TSaveOutcome : int {
 
 // Save: when ask and trace 0's revision is below 200, the prompter asks text 3503 (Yes/No/
 // Cancel, the window's caption as caption): Cancel writes nothing, Yes makes it 200. A trace
-// that goes over the file it was read from without some of that file's blocks (TRef::
-// UnreadBlocks) is written only when the user agrees (Yes/No, the blocks listed); No writes
-// nothing. So is a trace whose file has changed on disk since the trace read or wrote it
-// (TRef::Stamp; another window or a measurement wrote it): Yes/No, the files listed; an
-// unattended run's prompter answers No, so nothing is overwritten. Then with
+// that goes over the file it was read from without some of that file's blocks, or with blocks
+// in doubt (TRef::UnreadBlocks), is written only when the user agrees (Yes/No, the blocks
+// listed); No writes nothing. So is a trace whose file has changed on disk since the trace read
+// or wrote it (TRef::FileStateOf; another window or a measurement wrote it): Yes/No, the files
+// listed; an unattended run's prompter answers No, so nothing is overwritten. Then with
 // at most one own trace trace 0 is written; with more, every own trace (never the pasted
 // comparison copies, which belong to other files). Traces written are no longer NotSaved; only
 // when all of them reached their files is the window no longer Modified.

@@ -11,5 +11,6 @@ TFileStamp FileStampOf(const std::string& path) {
     s.Inode = uint64_t(st.st_ino);
     s.Size = int64_t(st.st_size);
     s.ModifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + int64_t(st.st_mtim.tv_nsec);
+    s.ChangedNs = int64_t(st.st_ctim.tv_sec) * 1000000000 + int64_t(st.st_ctim.tv_nsec);
     return s;
 }

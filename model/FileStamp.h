@@ -1,6 +1,8 @@
 // What a file on disk is at one moment, to tell later whether something else has changed or
-// replaced it since: its device, inode, size and modification time. A file written anew (by
-// this program through a temporary file, or by another) gets another stamp.
+// replaced it since: its device, inode, size, modification time and change time. A file written
+// anew (by this program through a temporary file, or by another) gets another stamp, and so
+// does one changed in place, even to the same size with its modification time set back (the
+// change time, which nobody can set, moves).
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,7 @@ struct TFileStamp {
     uint64_t Inode = 0;
     int64_t Size = 0;
     int64_t ModifiedNs = 0; // modification time, nanoseconds since the epoch
+    int64_t ChangedNs = 0;  // change time of the file's inode, nanoseconds since the epoch
 
     bool operator==(const TFileStamp&) const = default;
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdarg>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "model/LogFile.h"
@@ -34,10 +36,16 @@ __attribute__((format(printf, 2, 3))) void LogReadError(const char* text, const 
 
 using ull = unsigned long long;
 
+// What the read did with a block it notes.
+const char kNotReadDone[] = "it was not read: the trace opens without it";
+const char kDefaultsDone[] = "it was not read: the trace holds defaults in its place";
+const char kReadInDoubtDone[] = "it was read as it stands: what the trace holds of it may be shifted, short or wrong";
+const char kKeptInDoubtDone[] = "it was kept unread as the file holds it";
+
 // A note for the user about a block of the trace being read; the traces nested in it are not
 // noted (their blocks are no blocks of the file).
-void Note(TSorReadNote::TKind kind, const TString& block, uint64_t offset, std::string reason) {
-    if (gReadDepth == 1) TSorReadNotes::Add({kind, block.c_str(), offset, std::move(reason)});
+void Note(TSorReadNote::TKind kind, const TString& block, uint64_t offset, std::string reason, std::string done = {}) {
+    if (gReadDepth == 1) TSorReadNotes::Add({kind, block.c_str(), offset, std::move(reason), std::move(done)});
 }
 
 // Runs a block's read; an impossible count or damaged data that the block raises is noted as
@@ -51,37 +59,56 @@ template <class Read> void ReadNoted(const TString& block, uint64_t offset, Read
     }
 }
 
-// Whether the block at the stream's position begins with its name, as every block of
-// revision 2.00 on does (a 1.x block has none); the position does not move.
-bool BeginsWithName(TSorFile* f, TSorBlock* block, uint16_t revision) {
-    if (revision < 200) return true;
+// Whether the block at the stream's position begins with the given name (its terminating zero
+// included); the position does not move.
+bool BeginsWithName(TSorFile* f, const TString& name) {
     const uint64_t at = f->GetPosition();
-    TString name;
-    f->ReadString(name);
-    const bool named = f->status == sfOk && name == block->id;
+    TString read;
+    f->ReadString(read);
+    const bool named = f->status == sfOk && read == name;
     f->status = sfOk;
     f->Seek(at);
     return named;
 }
 
-// What makes a block just read doubtful, or nothing: it did not begin with its name (the Map's
-// offsets are wrong), its fields end before or after the size its Map entry gives it (a count
-// inside it is wrong, or so is the Map), or its points disagree with their total.
-std::string ReadDoubt(TSorFile* f, TSorBlock* block, bool named, uint64_t blockStart, uint64_t size) {
-    if (!named) return "it does not begin with its name, so the Map places it wrongly";
+// Why a block just read is in doubt and what the read made of it; no reason when it is sound.
+struct TDoubt {
+    std::string Reason;
+    std::string Done = kReadInDoubtDone;
+};
+
+// What makes a block just read doubtful: it did not begin with its name (the Map's offsets are
+// wrong), its fields end before or after the size its Map entry gives it (a count inside it is
+// wrong, or so is the Map), or its points disagree with their total or have a negative number
+// of sets. The checksum's size tells nothing (it is never used: every write makes it anew).
+TDoubt ReadDoubt(TSorFile* f, TSorBlock* block, bool named, uint64_t blockStart, uint64_t size) {
+    if (!named) return {"it does not begin with its name, so the Map places it wrongly"};
+    if (block->GetBlockType() == btDataPoints && static_cast<TSorBlockDataPoints*>(block)->TSF < 0)
+        return {"its set count TSF is " + std::to_string(static_cast<TSorBlockDataPoints*>(block)->TSF),
+                "no point was read: the trace opens without points"};
+    if (block->GetBlockType() == btCRC) return {};
     const uint64_t read = f->GetPosition() - blockStart;
     if (read != size)
-        return "its fields take " + std::to_string(read) + " bytes where the Map gives it " + std::to_string(size) +
-               ", so a count in it or the Map is wrong";
+        return {"its fields take " + std::to_string(read) + " bytes where the Map gives it " + std::to_string(size) +
+                ", so a count in it or the Map is wrong"};
     if (block->GetBlockType() == btDataPoints) {
         const auto* points = static_cast<TSorBlockDataPoints*>(block);
         int64_t held = 0;
         for (int i = 0; i < points->Sets->GetCount(); ++i) held += points->Sets->GetItem(i)->TPS;
         if (held != points->TNDP)
-            return "its sets hold " + std::to_string(held) + " points where its total TNDP says " +
-                   std::to_string(points->TNDP);
+            return {"its sets hold " + std::to_string(held) + " points where its total TNDP says " +
+                    std::to_string(points->TNDP)};
     }
     return {};
+}
+
+// The blocks that every trace file lists in its Map.
+const char* const kRequiredBlocks[] = {"GenParams", "SupParams", "FxdParams", "KeyEvents", "DataPts"};
+
+bool Lists(const TSorBlockMap& map, const char* name) {
+    for (int i = 0; i < map.Entries->GetCount(); ++i)
+        if (map.Entries->GetItem(i)->Name == name) return true;
+    return false;
 }
 
 } // namespace
@@ -292,19 +319,28 @@ void TSorData::Read(TSorFile* f) {
     if (uint64_t(Map->size) != mapRead)
         Note(TSorReadNote::rnDoubtful, mapName, start,
              "its entries take " + std::to_string(mapRead) + " bytes where its size says " + std::to_string(Map->size) +
-                 ", so some blocks may not be listed");
-    if (!ReadBlocks(f, start + uint64_t(Map->size), end)) return;
+                 ", so some blocks may not be listed",
+             "the blocks it lists were read");
+    if (!ReadBlocks(f, start, end)) return;
 
     Revision = int16_t(Map->revision);
     ResetLevels();
 }
 
-bool TSorData::ReadBlocks(TSorFile* f, uint64_t offset, uint64_t end) {
+bool TSorData::ReadBlocks(TSorFile* f, uint64_t mapStart, uint64_t end) {
+    // In a file of revision 2.00 on, every block of revision 2.00 on begins with its name, the
+    // makers' own blocks too; a 1.x file's own blocks carry none, whatever revision they list.
+    const bool fileNamesBlocks = Map->revision >= 200;
+    uint64_t offset = mapStart + uint64_t(Map->size);
+    // The fixed parameters and the points, when each was read without a doubt: where the
+    // fixed parameters lie.
+    std::optional<uint64_t> soundFixedAt;
+    bool soundPoints = false;
     for (int i = 0; i < Map->Entries->GetCount(); ++i) {
         TSorBlockMapBlockInfo* e = Map->Entries->GetItem(i);
         if (e->BlockSize <= 0) {
-            Note(TSorReadNote::rnSkipped, e->Name, offset,
-                 "the Map gives it the size " + std::to_string(e->BlockSize) + ", so it was not read");
+            Note(TSorReadNote::rnSkipped, e->Name, offset, "the Map gives it the size " + std::to_string(e->BlockSize),
+                 kNotReadDone);
             continue;
         }
         if (f->status != sfOk) return false;
@@ -325,56 +361,75 @@ bool TSorData::ReadBlocks(TSorFile* f, uint64_t offset, uint64_t end) {
 
         const TString& name = e->Name;
         const uint16_t rev = e->BlockRevision;
-        TSorBlock* block = nullptr;
-        if (name == "GenParams")
-            block = GenParams;
-        else if (name == "SupParams")
-            block = SupParams;
-        else if (name == "FxdParams")
-            block = FxdParams;
-        else if (name == "KeyEvents")
-            block = KeyEvents;
-        else if (name == "LnkParams")
-            block = LnkParams;
-        else if (name == "DataPts")
-            block = DataPts;
-        else if (name == "RFTSParams")
-            block = RFTSParams;
-        else if (name == "RFTSEvents")
-            block = RFTSEvents;
-        else if (name == "EmbData")
-            block = EmbData;
-        else if (name == "QZVEvents")
-            block = QZVEvents;
-        else if (name == "QZVParams")
-            block = QZVParams;
-        else if (name == "Cksum")
-            block = Cksum;
+        TSorBlock* block = KnownBlock(name);
         if (block) {
             // A block too new for its reader is left at its defaults by its own header check.
             const uint16_t supported = block->GetSupportedRevision();
-            if (supported / 100 < rev / 100)
+            const bool tooNew = supported / 100 < rev / 100;
+            if (tooNew)
                 Note(TSorReadNote::rnRefused, name, blockStart,
-                     "its revision " + std::to_string(rev) + " is newer than this program reads");
-            const bool named = supported / 100 < rev / 100 || BeginsWithName(f, block, rev);
+                     "its revision " + std::to_string(rev) + " is newer than this program reads", kDefaultsDone);
+            const bool named = tooNew || rev < 200 || BeginsWithName(f, block->id);
             ReadNoted(name, blockStart, [&] { block->ReadWithRevision(f, rev); });
-            // The checksum read is never used (every write makes it anew): where it lies tells
-            // nothing about the trace.
-            if (f->status == sfOk && supported / 100 >= rev / 100 && block != Cksum) {
-                const std::string doubt = ReadDoubt(f, block, named, blockStart, uint64_t(e->BlockSize));
-                if (!doubt.empty()) Note(TSorReadNote::rnDoubtful, name, blockStart, doubt);
+            bool sound = !tooNew;
+            if (f->status == sfOk && !tooNew) {
+                const TDoubt doubt = ReadDoubt(f, block, named, blockStart, uint64_t(e->BlockSize));
+                if (!doubt.Reason.empty()) {
+                    Note(TSorReadNote::rnDoubtful, name, blockStart, doubt.Reason, doubt.Done);
+                    sound = false;
+                }
             }
+            // A negative number of sets holds no points: the trace has none.
+            if (block == DataPts && DataPts->TSF < 0) {
+                DataPts->TNDP = 0;
+                DataPts->TSF = 0;
+            }
+            if (block == FxdParams) soundFixedAt = sound ? std::optional<uint64_t>(blockStart) : std::nullopt;
+            if (block == DataPts) soundPoints = sound;
         } else {
+            const bool named = !fileNamesBlocks || rev < 200 || BeginsWithName(f, name);
             auto kept = std::make_unique<TSorBlockSpecial>(e->BlockSize);
             kept->Name = name;
             ReadNoted(name, blockStart, [&] { kept->ReadWithRevision(f, rev); });
             kept->revision = rev;
             Specials->Add(kept.release());
             SpecialsCount = Specials->GetCount();
+            if (!named && f->status == sfOk)
+                Note(TSorReadNote::rnDoubtful, name, blockStart,
+                     "it does not begin with its name, so its name in the Map or the Map's offsets are wrong",
+                     kKeptInDoubtDone);
         }
         if (f->status != sfOk) Note(TSorReadNote::rnDamaged, name, blockStart, SorReadFailureText(f->status));
     }
+    if (f->status != sfOk) return true; // the caller reports the last block's failure
+
+    for (const char* required : kRequiredBlocks)
+        if (!Lists(*Map, required))
+            Note(TSorReadNote::rnMissing, required, 0, "the Map does not list it", kNotReadDone);
+    // A file ends where its last block does: bytes after it belong to a block the Map sizes wrongly.
+    if (offset < end)
+        Note(TSorReadNote::rnDoubtful, "Map", mapStart,
+             "the blocks it lists end at offset " + std::to_string(offset - mapStart) + " and the file goes on for " +
+                 std::to_string(end - offset) + " bytes more, so a size in it or in a block is wrong",
+             "those bytes were not read");
+    // The pulse-width segments count the points that the points block holds.
+    if (soundFixedAt && soundPoints && FxdParams->GetPointCount() != DataPts->TNDP)
+        Note(TSorReadNote::rnDoubtful, "FxdParams", *soundFixedAt,
+             "its pulse-width segments count " + std::to_string(FxdParams->GetPointCount()) +
+                 " points where DataPts holds " + std::to_string(DataPts->TNDP),
+             "it was read as it stands: the trace's distances may be wrong");
     return true;
+}
+
+TSorBlock* TSorData::KnownBlock(const TString& name) {
+    // Compared exactly: a name that differs in letter case is another maker's block.
+    const std::pair<const char*, TSorBlock*> blocks[] = {
+        {"GenParams", GenParams}, {"SupParams", SupParams}, {"FxdParams", FxdParams},   {"KeyEvents", KeyEvents},
+        {"LnkParams", LnkParams}, {"DataPts", DataPts},     {"RFTSParams", RFTSParams}, {"RFTSEvents", RFTSEvents},
+        {"EmbData", EmbData},     {"QZVEvents", QZVEvents}, {"QZVParams", QZVParams},   {"Cksum", Cksum}};
+    for (const auto& [known, block] : blocks)
+        if (name == known) return block;
+    return nullptr;
 }
 
 int TSorData::Write(TSorFile* f) {

@@ -80,7 +80,11 @@ public:
     // stream status afterwards: nonzero means the trace is incomplete. Every block must lie
     // after the Map and inside the data (inside the enclosing record for a nested trace); each
     // is read with the stream's read limit at its end. Damaged data may also raise the integer
-    // 0 (an impossible count) or a TSorError, which pass to the caller.
+    // 0 (an impossible count) or a TSorError, which pass to the caller. What the trace lacks or
+    // holds in doubt is told to the notes collector (TSorReadNotes): blocks skipped, refused,
+    // missing, not beginning with their names, of the wrong size or with contradicting counts,
+    // and bytes after the last block. Points of a negative number of sets are none: the trace
+    // has no points then.
     void Read(TSorFile* f);
     // Writes the whole trace with a new Map, the checksum block last. Returns 0 when every byte
     // reached the stream, else a nonzero stream status (7 for a write error); the caller closes
@@ -171,6 +175,9 @@ public:
 
 private:
     void Swap(TSorData& other) noexcept;
-    // Reads the blocks that the Map lists; false when reading stopped on a failed block.
-    bool ReadBlocks(TSorFile* f, uint64_t start, uint64_t end);
+    // Reads the blocks that the Map read at mapStart lists, up to end, and notes what the file
+    // lacks or holds in doubt; false when reading stopped on a failed block.
+    bool ReadBlocks(TSorFile* f, uint64_t mapStart, uint64_t end);
+    // The block read under a name of the Map, or null for a name of another maker's block.
+    TSorBlock* KnownBlock(const TString& name);
 };

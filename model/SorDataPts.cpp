@@ -198,17 +198,19 @@ void TSorBlockDataPoints::Read(TSorFile* f) {
     int16_t sets = 0;
     f->ReadLong(&points);
     f->ReadShort(&sets);
-    // Every set takes six bytes: a count the data cannot hold is refused before anything is
-    // allocated, and so is a negative one (it would read as a trace without points).
-    if (sets < 0) {
-        LogError('D', BlockTypeName(GetBlockType()),
-                 ("bad count: TSF=" + std::to_string(sets) + ", a negative number of sets").c_str());
-        f->status = sfReadError;
-        ThrowBadCount();
-    }
-    if (sets > 0 && !CountFits(f, sets, kSetHeaderBytes, GetBlockType(), "TSF")) ThrowBadCount();
     TSF = sets;
     Sets->Clear();
+    // A negative number of sets reads none: the block holds no set, whatever its total says (the
+    // trace reader notes it and opens the trace without points).
+    if (sets < 0) {
+        LogWarning('D', BlockTypeName(GetBlockType()),
+                   ("bad count: TSF=" + std::to_string(sets) + ", no set read").c_str());
+        TNDP = points;
+        return;
+    }
+    // Every set takes six bytes: a count the data cannot hold is refused before anything is
+    // allocated.
+    if (sets > 0 && !CountFits(f, sets, kSetHeaderBytes, GetBlockType(), "TSF")) ThrowBadCount();
     int64_t held = 0;
     for (int i = 0; i < sets; ++i) {
         auto s = std::make_unique<TSorBlockDataPoints1SF>();

@@ -60,7 +60,8 @@ public:
     int32_t GetSize() override;
     int GetBlockType() override { return btDataPoints; }
     uint16_t GetSupportedRevision() override { return kSorSupportedRevision; }
-    // Raises the integer 0 when a count (TNDP, TSF, a set's TPS) is impossible for the data.
+    // Raises the integer 0 when a count (TNDP, a set's TPS, a TSF the data cannot hold) is
+    // impossible for the data. A negative TSF reads no set: TSF and TNDP stay as read.
     void Read(TSorFile* f) override;
     void Write(TSorFile* f) override;
     void Dump(FILE* out) override;

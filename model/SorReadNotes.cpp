@@ -9,7 +9,11 @@ thread_local TSorReadNotes* gCollector = nullptr;
 } // namespace
 
 std::string TSorReadNote::Text() const {
-    return "block '" + Block + "' at offset " + std::to_string(Offset) + ": " + Reason;
+    std::string text = "block '" + Block + "'";
+    if (Kind != rnMissing) text += " at offset " + std::to_string(Offset);
+    text += ": " + Reason;
+    if (!Done.empty()) text += "; " + Done;
+    return text;
 }
 
 TSorReadNotes::TSorReadNotes() : outer(gCollector) { gCollector = this; }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "model/FileWrite.h"
@@ -36,12 +37,29 @@ int WriteTrace(TSorData& trace, int fd) {
     return out.WriteError() ? out.WriteError() : EIO;
 }
 
+// Why the file at path must not be replaced, as an errno value, or 0: a file there that the
+// process may not write (its permissions, its owner, a read-only file system), or whose
+// permissions let nobody write it (a read-only file, which a process allowed everything still
+// keeps). Writing through a temporary file and a rename would otherwise replace it unasked.
+int ReplaceRefused(const char* path) {
+    struct stat st;
+    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return 0; // the write itself tells
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return EACCES;
+    if (::access(path, W_OK) != 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) return errno;
+    return 0;
+}
+
 } // namespace
 
 bool WriteSorFile(TSorData& trace, const char* path, std::string* cause) {
     if (!path || !*path) {
         LogSaveError("", "no file name", 0);
         if (cause) *cause = "no file name";
+        return false;
+    }
+    if (int refused = ReplaceRefused(path)) {
+        LogSaveError(path, "the file may not be written", refused);
+        if (cause) *cause = refused == EROFS ? std::strerror(refused) : "no write permissions";
         return false;
     }
     // The blocks go straight from the trace into the new file: no image of the whole file is

@@ -32,6 +32,13 @@ void TRef::Assign(const TRef& source) {
     Stamp = TFileStamp();
 }
 
+TRef::TFileState TRef::FileStateOf(const std::string& path) const {
+    const TFileStamp now = FileStampOf(path);
+    if (!now.Exists) return fsAbsent;
+    if (StampFile != path) return fsUnseen;
+    return now == Stamp ? fsAsLastSeen : fsChanged;
+}
+
 // ---- TRefList --------------------------------------------------------------------------------
 
 TRefList::TRefList() = default;

@@ -44,9 +44,10 @@ public:
     TString FileName;     // full path of the trace's file; empty for an unsaved measurement
     TColor Color = 0;     // drawing colour, set by TRefList::Add
     double OffsetY = 0.0; // vertical drawing offset, 1/1000 dB, set by TRefList::UpdateRanges
-    // The blocks of the file UnreadFile that reading skipped or refused, one line each ("block
-    // 'NAME' at offset N: why"): the trace lacks them, so writing it over that file loses them.
-    // Empty when the trace was read whole. Not copied by Assign.
+    // The blocks of the file UnreadFile that reading skipped, refused, missed or read in doubt,
+    // one line each ("block 'NAME' at offset N: why; what was done"): the trace lacks them or
+    // may hold them wrongly, so writing it over that file replaces what the file holds. Empty
+    // when the trace was read whole and sound. Not copied by Assign.
     std::vector<std::string> UnreadBlocks;
     std::string UnreadFile;
     // The file StampFile as this object last read or wrote it: saving over that file when it has
@@ -54,6 +55,15 @@ public:
     // was neither read nor written. Not copied by Assign.
     std::string StampFile;
     TFileStamp Stamp;
+
+    // What the file at path is to this trace now.
+    enum TFileState : int {
+        fsAbsent = 0, // no file is there
+        fsAsLastSeen, // the file this trace last read or wrote, unchanged since
+        fsChanged,    // the file this trace last read or wrote, changed or replaced since
+        fsUnseen,     // a file this trace has not read or written last
+    };
+    TFileState FileStateOf(const std::string& path) const;
 };
 
 static_assert(offsetof(TRef, SorData) == 0, "the libraries read a TRef* as a pointer to its trace pointer");

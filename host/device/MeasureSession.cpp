@@ -200,7 +200,7 @@ bool TMeasureSession::Finish(const TMeasureRunEnd& run, bool ownWindow, const st
                 AutoSaveWanted(preferences->FileAutonumbering != 0, ref->NotSaved != 0, Flag(Link.SavedAsOnce),
                                preferences->SaveAfter1st != 0)) {
                 std::string name;
-                if (modules->Files->NextNumberedName(name, 1)) {
+                if (modules->Files->NextNumberedName(name, 1) && MayReplace(*ref, name)) {
                     ref->FileName = name.c_str();
                     Call(Link.SetTitle, FilePartOf(name));
                     if (modules->Files->Write(ref)) {
@@ -221,6 +221,19 @@ bool TMeasureSession::Finish(const TMeasureRunEnd& run, bool ownWindow, const st
     Beeper().DefaultBeep();
     if (!Beeper().Tone(kToneHz, kToneMs)) LogMessage('M', "no speaker for the end-of-measurement tone", "");
     return written;
+}
+
+bool TMeasureSession::MayReplace(const TRef& ref, const std::string& path) const {
+    const TRef::TFileState state = ref.FileStateOf(path);
+    if (state == TRef::fsAbsent || state == TRef::fsAsLastSeen) return true;
+    const char* what = state == TRef::fsChanged ? "This file has changed on disk since this window read or saved it:"
+                                                : "The next numbered name is a file that is already there:";
+    if (Flag(Link.Unattended)) {
+        LogError('M', (std::string(what) + " the numbered save does not replace it:").c_str(), path.c_str());
+        return false;
+    }
+    const std::string text = std::string(what) + "\n" + path + "\nSaving replaces what it holds now. Save anyway?";
+    return Prompter().MessageBox(text, FilePartOf(path), piWarning, pbYesNo) == prYes;
 }
 
 bool TMeasureSession::HasMeasuredData(const TSorData& t) {

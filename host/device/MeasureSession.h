@@ -134,7 +134,8 @@ public:
     // The end of a run, after the window took its run off the screen. ownWindow: the run measured
     // into the measurement window (its trace may be finished); redraw redraws the run's window.
     // Thresholds, analysis of the measured points and smoothing of a usable trace, meas.sor and
-    // damp.txt, the numbered save; then (attended) the redraw, the progress bar hidden, the next
+    // damp.txt, the numbered save (over a file that is already there only when the user agrees;
+    // the name counts as used all the same); then (attended) the redraw, the progress bar hidden, the next
     // laser of the series (whose run RunEnded starts) and the end tones. True when the run left a
     // new meas.sor.
     bool Finish(const TMeasureRunEnd& run, bool ownWindow, const std::function<void()>& redraw);
@@ -166,6 +167,10 @@ private:
     bool NextLaser(TOTDR& device, TArrayParameters& parameters, bool first);
     // Whether the trace holds measured points and averages.
     static bool HasMeasuredData(const TSorData& trace);
+    // Whether the numbered save may write the trace to path: no file is there, or the file is as
+    // the trace last read or wrote it, or the user agrees to replace it (a box: Yes/No); an
+    // unattended run replaces nothing and logs it.
+    bool MayReplace(const TRef& ref, const std::string& path) const;
     // meas.sor and damp.txt of a good run; a failed or empty run, or a file that cannot be
     // written, keeps the last good files and says so in the status bar. True when both were
     // written.

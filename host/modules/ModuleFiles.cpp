@@ -28,8 +28,9 @@ namespace {
 const char kReadErrorText[] = "Error reading file.";
 const char kWriteErrorText[] = "Error writing file.";
 const char kWriteErrorLog[] = "error writting data to file ";
-const char kUnreadBlocksText[] = "Some blocks of this file were not read:";
-const char kUnreadBlocksHint[] = "The trace opens without them; saving it over this file would lose them.";
+const char kUnreadBlocksText[] = "Some blocks of this file were not read, or are in doubt:";
+const char kUnreadBlocksHint[] =
+    "Saving the trace over this file replaces these blocks with what the trace holds of them.";
 
 // A path split into its folder (with the trailing '/'), its file name without the extension,
 // and the extension with its dot (from the last '.' of the file name; empty without one).
@@ -301,7 +302,7 @@ bool TModuleFiles::LoadDataFile(TRef* ref) {
 void TModuleFiles::ReportUnreadBlocks(const TRef& ref) {
     std::string lines;
     for (const std::string& line : ref.UnreadBlocks) {
-        LogWarning('D', "block not read:", (ref.UnreadFile + ": " + line).c_str());
+        LogWarning('D', "block not read or in doubt:", (ref.UnreadFile + ": " + line).c_str());
         lines += "\n" + line;
     }
     Prompter().MessageBox(std::string(kUnreadBlocksText) + lines + "\n" + kUnreadBlocksHint, ref.UnreadFile, piWarning,

@@ -103,14 +103,15 @@ public:
     // (a trace saved smoothed is smoothed again). A name that is no readable regular file is not
     // opened at all. False when the file could not be read; why then goes into *why (when
     // given): no such file, not a regular file, not a SOR trace, or the damaged block and its
-    // offset. A native read that skipped, refused or doubted blocks fills ref's UnreadBlocks. A
+    // offset. A native read that skipped, refused, doubted or missed blocks fills ref's
+    // UnreadBlocks, each line saying what the read did with the block. A
     // trace read gets the file's stamp as it was before the read (TRef::Stamp).
     bool Read(TRef* ref, std::string* why = nullptr);
     // Read; a trace without key events then gets them from the analysis library (command 5,
     // value -1). On failure logs "error loading data from file " with the path and the reason
     // (source 'D'), shows text 3101 and the reason with the path as caption, and gives false.
-    // A trace read without some of its blocks is opened, and the user is told which blocks and
-    // why (a warning box, and the log).
+    // A trace read without some of its blocks, or with blocks in doubt, is opened, and the user is
+    // told which blocks, why and what the read did with each (a warning box, and the log).
     bool LoadDataFile(TRef* ref);
     // Writes ref's trace to its FileName: through a format module, else natively as SOR (".sor"
     // appended to FileName when its extension is not sor), through a temporary file in the same

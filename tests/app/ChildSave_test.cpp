@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "app/base/ModalResult.h"
@@ -23,6 +26,18 @@
 #include "tests/app/SaveAnswers.h"
 
 namespace {
+
+// Waits until the clock that stamps a file's changes has passed the change time of the file
+// that was (at most a second), so that the next change of that file gives it another one.
+void WaitPastChangeTime(const struct stat& was) {
+    for (int i = 0; i < 1000; ++i) {
+        timespec now{};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        if (now.tv_sec > was.st_ctim.tv_sec || (now.tv_sec == was.st_ctim.tv_sec && now.tv_nsec > was.st_ctim.tv_nsec))
+            return;
+        ::usleep(1000);
+    }
+}
 
 class ChildSaveTest : public ::testing::Test {
 protected:
@@ -127,6 +142,33 @@ TEST_F(ChildSaveTest, SavingOverAFileWhoseBlocksWereNotReadAsksFirst) {
     EXPECT_TRUE(prompter.Texts.empty());
 }
 
+// A maker's file whose Map lists FxdParams under a name with one letter's case changed opens
+// with the block noted as kept in doubt and the fixed parameters missing; a save over it asks,
+// and No leaves the file as it was.
+TEST_F(ChildSaveTest, ASampleWithADamagedMapAsksBeforeItIsReplaced) {
+    VANTREL_REQUIRE_SAMPLES();
+    std::vector<unsigned char> bytes = ReadFileBytes(SampleTraceDir() + "/example2-exfo-maxtester730c.sor");
+    ASSERT_GT(bytes.size(), 45u);
+    ASSERT_EQ(bytes[45], 'x');
+    bytes[45] = 'X';
+    const std::string path = dir + "example2.sor";
+    ASSERT_TRUE(WriteFileBytes(path, bytes));
+    TRef* ref = Add(path);
+    ASSERT_TRUE(files.Read(ref));
+    ASSERT_EQ(ref->UnreadBlocks.size(), 2u);
+    EXPECT_EQ(ref->UnreadBlocks[0].rfind("block 'FXdParams' at offset 224: it does not begin with its name", 0), 0u);
+    EXPECT_EQ(ref->UnreadBlocks[1],
+              "block 'FxdParams': the Map does not list it; it was not read: the trace opens without it");
+
+    prompter.Answers = {prNo};
+    modified = true;
+    EXPECT_EQ(SaveWindowTraces(c, true), soCancelled);
+    ASSERT_EQ(prompter.Texts.size(), 1u);
+    EXPECT_NE(prompter.Texts[0].find(ref->UnreadBlocks[1]), std::string::npos) << prompter.Texts[0];
+    EXPECT_EQ(ReadFileBytes(path), bytes);
+    EXPECT_TRUE(modified);
+}
+
 TEST_F(ChildSaveTest, OlderRevisionQuestion) {
     struct Case {
         int answer;
@@ -208,6 +250,26 @@ TEST_F(ChildSaveTest, FailedWriteIsReportedAndKeepsTheChanges) {
     EXPECT_EQ(ref->NotSaved, 1);
 }
 
+// A read-only trace file (mode 0444 in a writable folder) is not replaced: Save fails naming
+// the permission, the file keeps its bytes and the window stays modified.
+TEST_F(ChildSaveTest, AReadOnlyFileIsNotReplaced) {
+    const std::string path = dir + "readonly.sor";
+    TSorData old;
+    sorfix::MakeTrace(old, 800, false);
+    ASSERT_TRUE(WriteSorFile(old, path.c_str()));
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    const std::vector<unsigned char> before = ReadFileBytes(path);
+    TRef* ref = Add(path);
+    ASSERT_TRUE(files.Read(ref));
+    ref->SorData->GenParams->CID = "changed here";
+    modified = true;
+    EXPECT_EQ(SaveWindowTraces(c, true), soFailed);
+    EXPECT_TRUE(modified);
+    ASSERT_EQ(prompter.Texts.size(), 1u);
+    EXPECT_EQ(prompter.Texts[0], "Error writing file.\n" + path + ": no write permissions.");
+    EXPECT_EQ(ReadFileBytes(path), before);
+}
+
 // A Save As that does not reach its file leaves the window as it was: its traces keep their
 // names (a group's members too) and trace 0 its revision, and the window its caption.
 TEST_F(ChildSaveTest, FailedSaveAsKeepsTheNames) {
@@ -248,6 +310,31 @@ TEST_F(ChildSaveTest, SavingOverAFileChangedOnDiskAsksFirst) {
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(SaveWindowTraces(c, true), soSaved);
         EXPECT_TRUE(prompter.Texts.empty());
+    }
+
+    // Changed in place to the same size, its modification time set back: a change all the same.
+    {
+        struct stat was {};
+        ASSERT_EQ(::stat(path.c_str(), &was), 0);
+        WaitPastChangeTime(was);
+        std::vector<unsigned char> bytes = ReadFileBytes(path);
+        bytes[bytes.size() / 2] ^= 0xFF;
+        const int fd = ::open(path.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), ssize_t(bytes.size()));
+        ::close(fd);
+        const timespec times[2] = {was.st_atim, was.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        struct stat is {};
+        ASSERT_EQ(::stat(path.c_str(), &is), 0);
+        ASSERT_EQ(is.st_size, was.st_size);
+        ASSERT_EQ(is.st_ino, was.st_ino);
+        prompter.Answers = {prNo};
+        EXPECT_EQ(SaveWindowTraces(c, true), soCancelled);
+        ASSERT_EQ(prompter.Texts.size(), 1u);
+        EXPECT_NE(prompter.Texts[0].find("changed on disk"), std::string::npos) << prompter.Texts[0];
+        EXPECT_EQ(ReadFileBytes(path), bytes);
+        prompter.Texts.clear();
     }
 
     // A newer measurement replaces the file.

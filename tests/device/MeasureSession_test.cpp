@@ -211,6 +211,61 @@ TEST_F(MeasureSessionTest, AGoodAveragedRunWritesItsFilesAndTheNumberedSave) {
     EXPECT_EQ(workbook->GetPointCount(), t.GetPointCount());
 }
 
+// The numbered save writes over no file that is already there unasked: the user is asked (No
+// keeps the file, and the trace stays unsaved under its name; Yes replaces it); an unattended run
+// keeps the file and logs it. The name counts as used either way: the next run takes the number
+// after it.
+TEST_F(MeasureSessionTest, TheNumberedSaveAsksBeforeReplacingAFile) {
+    // Answers Yes or No to every box, and records its text.
+    class TAnswer : public TPrompter {
+    public:
+        int MessageBox(const std::string& text, const std::string&, TPromptIcon, TPromptButtons) override {
+            Texts.push_back(text);
+            return Answer;
+        }
+        int Answer = prNo;
+        std::vector<std::string> Texts;
+    } answer;
+    SetPrompter(&answer);
+    preferences.FileAutonumbering = 1;
+    preferences.SaveAfter1st = 1;
+    savedAsOnce = true;
+    std::string chosen = dir + "fibre_07.sor";
+    modules.Files->NextNumberedName(chosen, -1);
+    for (const char* name : {"fibre_08.sor", "fibre_10.sor", "fibre_11.sor"})
+        ASSERT_TRUE(WriteFileText(dir + name, "another trace"));
+
+    Run();
+    EXPECT_EQ(ReadFileText(dir + "fibre_08.sor"), "another trace");
+    ASSERT_EQ(answer.Texts.size(), 1u);
+    EXPECT_EQ(answer.Texts[0], "The next numbered name is a file that is already there:\n" + dir +
+                                   "fibre_08.sor\nSaving replaces what it holds now. Save anyway?");
+    EXPECT_EQ(Trace(0).Progress.Mode, 0u);
+    EXPECT_EQ(traces.GetRef(0)->NotSaved, 1);
+    EXPECT_FALSE(window.Has("title fibre_08.sor"));
+    EXPECT_FALSE(window.Has("modified 0"));
+
+    // The next number is free.
+    Run();
+    EXPECT_EQ(answer.Texts.size(), 1u);
+    EXPECT_EQ(traces.GetRef(1)->NotSaved, 0);
+    EXPECT_TRUE(fs::exists(dir + "fibre_09.sor"));
+
+    answer.Answer = prYes;
+    Run();
+    EXPECT_EQ(answer.Texts.size(), 2u);
+    EXPECT_EQ(traces.GetRef(2)->NotSaved, 0);
+    EXPECT_NE(ReadFileText(dir + "fibre_10.sor"), "another trace");
+
+    unattended = true;
+    Run();
+    EXPECT_EQ(answer.Texts.size(), 2u) << "nobody answers a box in an unattended run";
+    EXPECT_EQ(ReadFileText(dir + "fibre_11.sor"), "another trace");
+    EXPECT_NE(log->Text().find("the numbered save does not replace it: " + dir + "fibre_11.sor"), std::string::npos)
+        << log->Text();
+    SetPrompter(&boxes);
+}
+
 TEST_F(MeasureSessionTest, FailedAndEmptyRunsKeepTheLastGoodFilesAndSaySo) {
     struct TCase {
         const char* name;

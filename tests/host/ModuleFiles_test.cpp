@@ -80,10 +80,11 @@ void FillTrace(TRef& ref, const char* cid, int16_t nw, int events = 0) {
     s->KeyEvents->TNKE = int16_t(events);
 }
 
-// Writes a SOR file with our own writer.
+// Writes a SOR file with our own writer: a trace of a few points, as every trace file holds.
 void WriteSor(const std::string& path, const char* cid, int16_t nw, int events = 0, int16_t revision = 200) {
     TRef ref;
     FillTrace(ref, cid, nw, events);
+    sorfix::FillPoints(*ref.SorData, 50);
     ref.SorData->Revision = revision;
     ASSERT_TRUE(WriteSorFile(*ref.SorData, path.c_str())) << path;
 }
@@ -425,14 +426,22 @@ TEST(TModuleFiles, ATraceReadWithoutSomeBlocksOpensAndSaysWhich) {
     EXPECT_EQ(ref.SorData->SpecialsCount, 0);
     const std::string offset = std::to_string(b.size() - 8 - size_t(size));
     const std::string line = "block 'Vendor' at offset " + offset +
-                             ": the Map gives it the size -1, so it was not read";
-    EXPECT_EQ(ref.UnreadBlocks, std::vector<std::string>{line});
+                             ": the Map gives it the size -1; it was not read: the trace opens without it";
+    // The checksum is sought where the skipped block stands: it is in doubt, and so are the
+    // bytes after it.
+    ASSERT_EQ(ref.UnreadBlocks.size(), 3u);
+    EXPECT_EQ(ref.UnreadBlocks[0], line);
+    EXPECT_EQ(ref.UnreadBlocks[1].rfind("block 'Cksum' at offset " + offset + ": it does not begin with its name", 0),
+              0u);
+    EXPECT_EQ(ref.UnreadBlocks[2].rfind("block 'Map' at offset 0: the blocks it lists end", 0), 0u);
     EXPECT_EQ(ref.UnreadFile, path);
     ASSERT_EQ(f.prompter.boxes.size(), 1u);
     EXPECT_EQ(f.prompter.boxes[0].icon, piWarning);
     EXPECT_EQ(f.prompter.boxes[0].caption, path);
-    EXPECT_NE(f.prompter.boxes[0].text.find(line), std::string::npos) << f.prompter.boxes[0].text;
-    EXPECT_EQ(f.log.Count("D W\t block not read: " + path + ": " + line), 1) << f.log.Text();
+    EXPECT_EQ(f.prompter.boxes[0].text.rfind("Some blocks of this file were not read, or are in doubt:\n" + line, 0),
+              0u)
+        << f.prompter.boxes[0].text;
+    EXPECT_EQ(f.log.Count("D W\t block not read or in doubt: " + path + ": " + line), 1) << f.log.Text();
 
     // Read again whole, the trace forgets what an earlier read left out.
     WriteSor(path, "whole", 1310);

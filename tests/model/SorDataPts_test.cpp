@@ -259,14 +259,10 @@ TEST(TSorBlockDataPoints, HostileCountsFailCleanly) {
         const char* what;
         Bytes bytes;
     } bad[] = {
-        {"TNDP=-1", block(-1, 1, 3, 3)},
-        {"TNDP=2147483647", block(INT32_MAX, 1, 3, 3)},
+        {"TNDP=-1", block(-1, 1, 3, 3)},           {"TNDP=2147483647", block(INT32_MAX, 1, 3, 3)},
         {"TNDP=1000004", block(1000004, 1, 3, 3)}, // beyond the sets by more than a set holds
-        {"TSF=32767", block(3, 32767, 3, 3)},
-        {"TPS=-3", block(3, 1, -3, 3)},
-        {"TPS=1000001", block(3, 1, 1000001, 3)},
-        {"TPS=4", block(3, 1, 4, 3)},   // one value short
-        {"TSF=-2", block(0, -2, 3, 3)}, // it would read as a trace without points
+        {"TSF=32767", block(3, 32767, 3, 3)},      {"TPS=-3", block(3, 1, -3, 3)},
+        {"TPS=1000001", block(3, 1, 1000001, 3)},  {"TPS=4", block(3, 1, 4, 3)}, // one value short
     };
     for (const Case& c : bad) {
         TSorBlockDataPoints d;
@@ -280,8 +276,15 @@ TEST(TSorBlockDataPoints, HostileCountsFailCleanly) {
             << c.what << "\n"
             << log.Text();
     }
-    // TNDP is not compared with the points of the sets: 7 points of which the sets hold 3.
+    // A negative number of sets reads no set: the counts stay as read, for the trace reader to
+    // note the block and open the trace without points.
     TSorBlockDataPoints d;
+    EXPECT_EQ(ReadBytesInto(d, block(3, -2, 3, 3), 200), 0);
+    EXPECT_EQ(d.TSF, -2);
+    EXPECT_EQ(d.TNDP, 3);
+    EXPECT_EQ(d.Sets->GetCount(), 0);
+    EXPECT_NE(log.Text().find("D W\t DataPts bad count: TSF=-2, no set read"), std::string::npos) << log.Text();
+    // TNDP is not compared with the points of the sets: 7 points of which the sets hold 3.
     EXPECT_EQ(ReadBytesInto(d, block(7, 1, 3, 3), 200), 0);
     EXPECT_EQ(d.TNDP, 7);
     EXPECT_EQ(d.GetValue(5), 0.0);

@@ -3,6 +3,7 @@
 // is compared with the values an independent reader found.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -199,10 +200,16 @@ TEST(SorDataSamples, DamagedCopiesAreRefusedOrNoted) {
     };
     const Case cases[] = {
         {"example5-exfo-rtu2ftbx735c-sm7r-ea-hrd.sor", {{10, {0x08, 0x00}}}, "Map", nullptr},        // NB 0
-        {"M200_Sample_005_S13.sor", {{258, {0x01, 0xFF}}, {259, {0x00, 0xFF}}}, "DataPts", nullptr}, // TSF -1
+        {"M200_Sample_005_S13.sor", {{258, {0x01, 0xFF}}, {259, {0x00, 0xFF}}}, nullptr, "DataPts"}, // TSF -1
         {"example2-exfo-maxtester730c.sor", {{250, {0x01, 0x00}}}, nullptr, "FxdParams"},            // no pulse width
-        {"example1-noyes-ofl280.sor", {{124, {166, 83}}}, nullptr, "DataPts"}, // a vendor block's size halved
+        // A maker's block's size halved: the next block, sought inside it, does not begin with its
+        // name.
+        {"example1-noyes-ofl280.sor", {{124, {166, 83}}}, nullptr, "Fod03Params"},
         {"example3-anritsu-accessmastermt9085.sor", {{418, {3, 2}}}, nullptr, "KeyEvents"}, // an event fewer
+        // "FxdParams" becomes "FXdParams" in the Map: kept as another maker's block, in doubt.
+        {"example2-exfo-maxtester730c.sor", {{45, {'x', 'X'}}}, nullptr, "FXdParams"},
+        // The segments count 23 points where the points block holds 30000.
+        {"example1-noyes-ofl280.sor", {{368, {0x30, 23}}, {369, {0x75, 0}}}, nullptr, "FxdParams"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -216,12 +223,7 @@ TEST(SorDataSamples, DamagedCopiesAreRefusedOrNoted) {
         LogCapture log("samples-damaged");
         TSorReadNotes notes;
         TSorData t;
-        int status = sfOk;
-        try {
-            status = sorfix::ReadBytes(t, b);
-        } catch (int) {
-            status = -1;
-        }
+        const int status = ReadDamaged(t, b);
         if (c.refused) {
             EXPECT_NE(status, sfOk);
             ASSERT_NE(notes.Failure(), nullptr);
@@ -234,6 +236,80 @@ TEST(SorDataSamples, DamagedCopiesAreRefusedOrNoted) {
         EXPECT_EQ(unread[0].Kind, TSorReadNote::rnDoubtful);
         EXPECT_EQ(unread[0].Block, c.doubtful) << unread[0].Text();
     }
+}
+
+// The structure of each sample damaged as a copy or a transfer damages it, each block that every
+// trace file holds in turn: a name changed in the Map (the block is kept as another maker's and
+// the trace lacks it), the points' entry merged into the block before, bytes inserted inside the
+// points. Each copy is refused or read with the damage noted, never taken as a good trace.
+TEST(SorDataSamples, DamagedStructureIsNoted) {
+    VANTREL_REQUIRE_SAMPLES();
+    const char* const required[] = {"GenParams", "SupParams", "FxdParams", "KeyEvents", "DataPts"};
+    auto contains = [](const std::vector<std::string>& lines, const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    for (const std::string& path : SampleTraceFiles()) {
+        SCOPED_TRACE(path);
+        const Bytes original = FileBytes(path);
+        TLayout layout;
+        ASSERT_TRUE(ParseLayout(original, layout));
+        LogCapture log("samples-structure");
+        auto read = [&](const Bytes& bytes, std::vector<std::string>& noted) {
+            TSorReadNotes notes;
+            TSorData t;
+            const int status = ReadDamaged(t, bytes);
+            noted = NoteLines(notes);
+            if (status != sfOk) {
+                EXPECT_NE(notes.Failure(), nullptr);
+            }
+            return status;
+        };
+        std::vector<std::string> noted;
+        for (const char* name : required) {
+            SCOPED_TRACE(name);
+            // The second letter changes case, as one flipped bit does.
+            std::vector<TLayoutBlock> entries = layout.blocks;
+            std::string changed;
+            for (TLayoutBlock& e : entries)
+                if (e.name == name) {
+                    e.name[1] = char(e.name[1] ^ 0x20);
+                    changed = e.name;
+                }
+            ASSERT_FALSE(changed.empty());
+            ASSERT_EQ(read(WithMapEntries(original, layout, entries), noted), sfOk);
+            std::vector<std::string> expected;
+            if (layout.named) expected.push_back("doubtful " + changed);
+            expected.push_back("missing " + std::string(name));
+            EXPECT_EQ(noted, expected);
+        }
+
+        ASSERT_EQ(read(WithMapEntries(original, layout, MergedIntoPrevious(layout, "DataPts")), noted), sfOk);
+        EXPECT_TRUE(contains(noted, "missing DataPts"));
+
+        for (const TLayoutBlock& e : layout.blocks) {
+            if (e.name != "DataPts") continue;
+            for (const uint64_t into : {uint64_t(40), uint64_t(e.size) / 2, uint64_t(e.size) - 2}) {
+                SCOPED_TRACE(into);
+                Bytes longer = original;
+                longer.insert(longer.begin() + long(e.offset + into), {0x11, 0x22, 0x33, 0x44});
+                // Read, the file ends after its last block; or a block moved by the bytes fails.
+                if (read(longer, noted) == sfOk) {
+                    EXPECT_TRUE(contains(noted, "doubtful Map")) << noted.size();
+                }
+            }
+        }
+    }
+
+    // The maker's five events of demo_ab are listed under a damaged name: the trace is noted as
+    // lacking its events (the analysis then finds its own), not taken as a trace without any.
+    Bytes demo = FileBytes(SampleTraceDir() + "/demo_ab.sor");
+    ASSERT_EQ(demo[75], 'e');
+    demo[75] ^= 0x6B;
+    LogCapture log("samples-demo");
+    TSorReadNotes notes;
+    TSorData t;
+    ASSERT_EQ(sorfix::ReadBytes(t, demo), sfOk);
+    EXPECT_EQ(NoteLines(notes), std::vector<std::string>{"missing KeyEvents"});
 }
 
 // The values an independent reader found in demo_ab.sor.

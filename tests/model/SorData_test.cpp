@@ -441,24 +441,34 @@ TEST(SorData, ReadNotesNameTheBlocksLeftOut) {
     EXPECT_EQ(ReadBytes(t, b), sfOk);
     EXPECT_EQ(t.SpecialsCount, 0);
     EXPECT_EQ(notes.Failure(), nullptr);
-    ASSERT_EQ(notes.Unread().size(), 2u);
+    ASSERT_EQ(notes.Unread().size(), 4u);
     EXPECT_EQ(notes.Notes[0].Kind, TSorReadNote::rnRefused);
     EXPECT_EQ(notes.Notes[0].Text(), "block 'GenParams' at offset " + std::to_string(genAt) +
-                                         ": its revision 300 is newer than this program reads");
+                                         ": its revision 300 is newer than this program reads; it was not read: "
+                                         "the trace holds defaults in its place");
     EXPECT_EQ(notes.Notes[1].Kind, TSorReadNote::rnSkipped);
     EXPECT_EQ(notes.Notes[1].Block, "Vendor");
     // A skipped block does not move the offsets: it would have stood right after the points.
     EXPECT_EQ(notes.Notes[1].Offset, vendorAt);
     EXPECT_GT(notes.Notes[1].Offset, dataAt);
-    EXPECT_EQ(notes.Notes[1].Reason, "the Map gives it the size -1, so it was not read");
+    EXPECT_EQ(notes.Notes[1].Text(), "block 'Vendor' at offset " + std::to_string(vendorAt) +
+                                         ": the Map gives it the size -1; it was not read: the trace opens without it");
+    // So the checksum is sought where the skipped block stands, and the file goes on after it.
+    EXPECT_EQ(notes.Notes[2].Kind, TSorReadNote::rnDoubtful);
+    EXPECT_EQ(notes.Notes[2].Block, "Cksum");
+    EXPECT_EQ(notes.Notes[2].Offset, vendorAt);
+    EXPECT_EQ(notes.Notes[3].Kind, TSorReadNote::rnDoubtful);
+    EXPECT_EQ(notes.Notes[3].Block, "Map");
+    EXPECT_EQ(notes.Notes[3].Done, "those bytes were not read");
     EXPECT_TRUE(outer.Notes.empty());
 }
 
-// A count damaged inside a block, or a Map that disagrees with the blocks, never passes
-// silently: the read is refused when nothing sound is left (a Map without blocks, a negative
-// set count), otherwise the block is noted as read in doubt, so that the user is told and the
-// trace does not go over its file unasked. A sound trace gets no note at all.
-TEST(SorData, DamagedCountsAreNotedOrRefused) {
+// A count damaged inside a block, a Map that disagrees with the blocks or with the file, a block
+// that does not begin with its name or that the Map does not list never passes silently: the
+// read is refused when nothing sound is left (a Map without blocks), otherwise each block is
+// noted as read in doubt or missing, so that the user is told and the trace does not go over
+// its file unasked. A sound trace gets no note at all.
+TEST(SorData, DamagedStructureIsNotedOrRefused) {
     TSorData src;
     MakeTrace(src, 300, false);
     const Bytes b = WriteBytes(src);
@@ -485,43 +495,84 @@ TEST(SorData, DamagedCountsAreNotedOrRefused) {
         std::memcpy(c.data() + offset, &v, width);
         return c;
     };
+    auto inserted = [&](size_t offset, size_t n) {
+        Bytes c = b;
+        c.insert(c.begin() + long(offset), n, 0x5A);
+        return c;
+    };
+    auto renamed = [&](const char* name, const char* as) {
+        std::vector<TLayoutBlock> entries = layout.blocks;
+        for (TLayoutBlock& e : entries)
+            if (e.name == name) e.name = as;
+        return WithMapEntries(b, layout, entries);
+    };
     const size_t kNB = 10;
-    const size_t data = at("DataPts") + 8;      // after "DataPts\0": TNDP, TSF, then the first set's TPS
-    const size_t events = at("KeyEvents") + 10; // TNKE
-    const size_t pulses = at("FxdParams") + 26; // TPW, after DTS, UD, AW, AO and AOD
+    const size_t data = at("DataPts") + 8; // after "DataPts\0": TNDP, TSF, then the first set's TPS
+    // The same trace without the vendor's blocks: the maker's block and the checksum follow the
+    // points.
+    TSorData plain;
+    plain.Assign(src);
+    plain.WriteExtraBlocks = 0;
+    Bytes insertedBeforeChecksum = WriteBytes(plain);
+    const TLayout plainLayout = ExpectLayout(insertedBeforeChecksum);
+    for (const TLayoutBlock& lb : plainLayout.blocks)
+        if (lb.name == "DataPts")
+            insertedBeforeChecksum.insert(insertedBeforeChecksum.begin() + long(lb.offset + 100), 4, 0x5A);
+    const size_t events = at("KeyEvents") + 10;   // TNKE
+    const size_t pulses = at("FxdParams") + 26;   // TPW, after DTS, UD, AW, AO and AOD
+    const size_t pointCount = pulses + 2 + 2 + 4; // NPPW of the one segment, after its PWU and DS
     ASSERT_EQ(get(pulses, 2), 1u);
+    ASSERT_EQ(get(pointCount, 4), 300u);
     ASSERT_EQ(get(events, 2), 3u);
 
     struct Case {
         const char* what;
         Bytes bytes;
-        const char* refused;  // the block the read stops on, or null
-        const char* doubtful; // the first block noted as read in doubt, or null
+        const char* refused;            // the block the read stops on, or null
+        std::vector<std::string> noted; // otherwise the notes in order
     };
     const std::vector<Case> cases = {
-        {"no damage", b, nullptr, nullptr},
-        {"Map without blocks", patched(kNB, 1, 2), "Map", nullptr},
-        {"Map without its last entry", patched(kNB, uint32_t(layout.nb - 1), 2), nullptr, "Map"},
-        {"negative set count", patched(data + 4, 0xFFFF, 2), "DataPts", nullptr},
-        {"total beyond the sets", patched(data, get(data, 4) + 1, 4), nullptr, "DataPts"},
-        {"set of half its points", patched(data + 6, get(data + 6, 4) / 2, 4), nullptr, "DataPts"},
-        {"one pulse width fewer", patched(pulses, 0, 2), nullptr, "FxdParams"},
-        {"one event fewer", patched(events, 2, 2), nullptr, "KeyEvents"},
+        {"no damage", b, nullptr, {}},
+        {"Map without blocks", patched(kNB, 1, 2), "Map", {}},
+        // The blocks after the last one listed are bytes after the end of the trace.
+        {"Map without its last entry",
+         patched(kNB, uint32_t(layout.nb - 1), 2),
+         nullptr,
+         {"doubtful Map", "doubtful Map"}},
+        {"negative set count", patched(data + 4, 0xFFFF, 2), nullptr, {"doubtful DataPts"}},
+        {"total beyond the sets", patched(data, get(data, 4) + 1, 4), nullptr, {"doubtful DataPts"}},
+        {"set of half its points", patched(data + 6, get(data + 6, 4) / 2, 4), nullptr, {"doubtful DataPts"}},
+        {"one pulse width fewer", patched(pulses, 0, 2), nullptr, {"doubtful FxdParams"}},
+        {"segments that count other points", patched(pointCount, 23, 4), nullptr, {"doubtful FxdParams"}},
+        {"one event fewer", patched(events, 2, 2), nullptr, {"doubtful KeyEvents"}},
         // The next block is sought inside the kept one: it fails on the bytes it finds there.
-        {"kept block half its size", patched(entrySize("Vendor"), get(entrySize("Vendor"), 4) / 2, 4), "QZVEvents",
-         nullptr},
+        {"kept block half its size", patched(entrySize("Vendor"), get(entrySize("Vendor"), 4) / 2, 4), "QZVEvents", {}},
+        // A name changed in the Map: the block is kept as another maker's, and the trace lacks it.
+        {"fixed parameters renamed",
+         renamed("FxdParams", "FXdParams"),
+         nullptr,
+         {"doubtful FXdParams", "missing FxdParams"}},
+        {"points renamed", renamed("DataPts", "DataPtS"), nullptr, {"doubtful DataPtS", "missing DataPts"}},
+        {"kept block renamed", renamed("Vendor", "Vendoe"), nullptr, {"doubtful Vendoe"}},
+        {"points merged into the block before",
+         WithMapEntries(b, layout, MergedIntoPrevious(layout, "DataPts")),
+         nullptr,
+         {"doubtful LnkParams", "missing DataPts"}},
+        // Bytes inside the points move every block after them: the maker's block and the
+        // checksum are kept and read in doubt, the vendor's events read from the wrong bytes fail.
+        {"bytes inserted in the points", inserted(data + 100, 4), "QZVEvents", {}},
+        {"bytes inserted in the points before the checksum",
+         insertedBeforeChecksum,
+         nullptr,
+         {"doubtful Vendor", "doubtful Cksum", "doubtful Map"}},
+        {"bytes after the last block", inserted(b.size(), 3), nullptr, {"doubtful Map"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         LogCapture log("sordata-damaged");
         TSorReadNotes notes;
         TSorData t;
-        int status = sfOk;
-        try {
-            status = ReadBytes(t, c.bytes);
-        } catch (int) {
-            status = -1;
-        }
+        const int status = ReadDamaged(t, c.bytes);
         if (c.refused) {
             EXPECT_NE(status, sfOk);
             ASSERT_NE(notes.Failure(), nullptr);
@@ -530,15 +581,83 @@ TEST(SorData, DamagedCountsAreNotedOrRefused) {
         }
         EXPECT_EQ(status, sfOk);
         EXPECT_EQ(notes.Failure(), nullptr);
-        if (!c.doubtful) {
-            EXPECT_TRUE(notes.Notes.empty()) << notes.Notes[0].Text();
-            continue;
-        }
-        const std::vector<TSorReadNote> unread = notes.Unread();
-        ASSERT_FALSE(unread.empty());
-        EXPECT_EQ(unread[0].Kind, TSorReadNote::rnDoubtful);
-        EXPECT_EQ(unread[0].Block, c.doubtful) << unread[0].Text();
+        EXPECT_EQ(NoteLines(notes), c.noted);
+        EXPECT_EQ(notes.Unread().size(), c.noted.size());
+        // Each says what the read did with its block.
+        for (const TSorReadNote& n : notes.Unread()) EXPECT_FALSE(n.Done.empty()) << n.Text();
     }
+}
+
+// Each note says what the read did with its block; a negative number of sets leaves the trace
+// without points, while the blocks around it are read.
+TEST(SorData, NotesSayWhatWasDoneWithEachBlock) {
+    TSorData src;
+    MakeTrace(src, 300, false);
+    const Bytes b = WriteBytes(src);
+    const TLayout layout = ExpectLayout(b);
+    uint64_t dataAt = 0;
+    std::vector<TLayoutBlock> entries = layout.blocks;
+    for (TLayoutBlock& e : entries) {
+        if (e.name == "DataPts") dataAt = e.offset;
+        if (e.name == "KeyEvents") e.name = "KeyEventz";
+    }
+    Bytes c = WithMapEntries(b, layout, entries);
+    const uint64_t moved = c.size() - b.size(); // the Map's length did not change
+    ASSERT_EQ(moved, 0u);
+    const int16_t negative = -1;
+    std::memcpy(c.data() + dataAt + 8 + 4, &negative, 2);
+
+    LogCapture log("sordata-done");
+    TSorReadNotes notes;
+    TSorData t;
+    ASSERT_EQ(ReadBytes(t, c), sfOk);
+    ASSERT_EQ(notes.Notes.size(), 3u);
+    EXPECT_EQ(notes.Notes[0].Text(), "block 'KeyEventz' at offset " + std::to_string(layout.blocks[3].offset) +
+                                         ": it does not begin with its name, so its name in the Map or the Map's "
+                                         "offsets are wrong; it was kept unread as the file holds it");
+    EXPECT_EQ(notes.Notes[1].Text(),
+              "block 'DataPts' at offset " + std::to_string(dataAt) +
+                  ": its set count TSF is -1; no point was read: the trace opens without points");
+    EXPECT_EQ(notes.Notes[2].Text(),
+              "block 'KeyEvents': the Map does not list it; it was not read: the trace opens without it");
+    EXPECT_EQ(t.DataPts->TNDP, 0);
+    EXPECT_EQ(t.DataPts->TSF, 0);
+    EXPECT_EQ(t.KeyEvents->TNKE, 0);
+    EXPECT_STREQ(t.GenParams->CID.c_str(), "Cable 7");
+    EXPECT_EQ(t.FxdParams->NPPW[0], 300);
+    // Written again, the trace is a trace without points that reads back.
+    TSorData back;
+    EXPECT_EQ(ReadBytes(back, WriteBytes(t)), sfOk);
+    EXPECT_EQ(back.DataPts->TNDP, 0);
+}
+
+// A file of revision 1.x names none of its blocks: the makers' blocks that list a revision of
+// 2.00 or more need not either. Damage that moves them is still seen at the end of the file.
+TEST(SorData, RevisionOneFilesNeedNoNames) {
+    TSorData src;
+    MakeTrace(src, 300, false);
+    src.Revision = 100;
+    src.WriteExtraBlocks = 0;
+    // A maker's block of revision 2.21 without its name, as 1.x files of some makers have them.
+    src.Specials->GetItem(0)->SetBytes("\x01\x02\x03\x04", 4);
+    const Bytes b = WriteBytes(src);
+    const TLayout layout = ExpectLayout(b);
+    ASSERT_FALSE(layout.named);
+    {
+        TSorReadNotes notes;
+        TSorData t;
+        ASSERT_EQ(ReadBytes(t, b), sfOk);
+        EXPECT_EQ(NoteLines(notes), std::vector<std::string>{});
+    }
+    uint64_t dataAt = 0;
+    for (const TLayoutBlock& e : layout.blocks)
+        if (e.name == "DataPts") dataAt = e.offset;
+    Bytes c = b;
+    c.insert(c.begin() + long(dataAt + 50), 4, 0x5A);
+    TSorReadNotes notes;
+    TSorData t;
+    ASSERT_EQ(ReadBytes(t, c), sfOk);
+    EXPECT_EQ(NoteLines(notes), std::vector<std::string>{"doubtful Map"});
 }
 
 // A trace is read from wherever the stream stands: its offsets count from its own start.

@@ -112,3 +112,36 @@ TEST(SorSave, FailedWriteKeepsTheOldFile) {
     EXPECT_EQ(FileBytes(path), old);
     EXPECT_EQ(FileCount(dir), 1u);
 }
+
+// A read-only trace file (no write permission for anyone, so also for a process allowed
+// everything) is not replaced through the rename: false, the cause names the permission, the
+// file keeps its bytes and its mode, also when saved through a link to it. Made writable, it is
+// written again.
+TEST(SorSave, ReadOnlyFileIsNotReplaced) {
+    std::string dir = ScratchDir("sorsave-readonly");
+    std::string path = dir + "/trace.sor";
+    LogCapture log("sorsave-readonly-log");
+    TSorData t;
+    sorfix::MakeTrace(t, 500, false);
+    ASSERT_TRUE(WriteSorFile(t, path.c_str()));
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    const Bytes old = FileBytes(path);
+    std::string link = dir + "/link.sor";
+    fs::create_symlink(path, link);
+
+    t.GenParams->CID = "changed";
+    for (const std::string& target : {path, link}) {
+        SCOPED_TRACE(target);
+        std::string cause;
+        EXPECT_FALSE(WriteSorFile(t, target.c_str(), &cause));
+        EXPECT_EQ(cause, "no write permissions");
+        EXPECT_EQ(FileBytes(path), old);
+        EXPECT_EQ(ModeOf(path), 0444u);
+        EXPECT_EQ(FileCount(dir), 2u);
+    }
+    EXPECT_NE(log.Text().find(path + ": the file may not be written"), std::string::npos) << log.Text();
+
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    EXPECT_TRUE(WriteSorFile(t, path.c_str()));
+    EXPECT_NE(FileBytes(path), old);
+}

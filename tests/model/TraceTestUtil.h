@@ -13,6 +13,7 @@
 
 #include "BlockTestUtil.h"
 #include "model/SorData.h"
+#include "model/SorReadNotes.h"
 
 // The whole dump of a trace.
 inline std::string TraceDump(TSorData& t, int headerOnly = 0) {
@@ -144,4 +145,67 @@ inline std::vector<std::string> BlockNames(const TLayout& layout) {
     std::vector<std::string> names;
     for (const TLayoutBlock& e : layout.blocks) names.push_back(e.name);
     return names;
+}
+
+// The bytes of a trace file with its Map rebuilt from entries (named and at the revision of the
+// layout read from it, its size and NB to fit) before the blocks' bytes, which stay as they are:
+// an entry dropped or merged into the one before, a name or size changed, as a damaged file has
+// them.
+inline std::vector<uint8_t> WithMapEntries(const std::vector<uint8_t>& b, const TLayout& layout,
+                                           const std::vector<TLayoutBlock>& entries) {
+    std::vector<uint8_t> map;
+    auto put = [&map](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) map.push_back(uint8_t(v >> (8 * i)));
+    };
+    auto text = [&map](const std::string& s) {
+        map.insert(map.end(), s.begin(), s.end());
+        map.push_back(0);
+    };
+    if (layout.named) text("Map");
+    size_t size = map.size() + 8;
+    for (const TLayoutBlock& e : entries) size += e.name.size() + 1 + 6;
+    put(layout.revision, 2);
+    put(uint32_t(size), 4);
+    put(uint32_t(entries.size() + 1), 2);
+    for (const TLayoutBlock& e : entries) {
+        text(e.name);
+        put(e.revision, 2);
+        put(uint32_t(e.size), 4);
+    }
+    map.insert(map.end(), b.begin() + long(layout.mapSize), b.end());
+    return map;
+}
+
+// The entries of the layout with the one named name merged into the entry before it (its bytes
+// counted as that block's), as a Map that lost an entry has them.
+inline std::vector<TLayoutBlock> MergedIntoPrevious(const TLayout& layout, const std::string& name) {
+    std::vector<TLayoutBlock> entries;
+    for (const TLayoutBlock& e : layout.blocks) {
+        if (e.name == name && !entries.empty())
+            entries.back().size += e.size;
+        else
+            entries.push_back(e);
+    }
+    return entries;
+}
+
+// The notes of a read as "kind block" lines, in the order they were met.
+inline std::vector<std::string> NoteLines(const TSorReadNotes& notes) {
+    static const char* const kinds[] = {"skipped", "refused", "damaged", "doubtful", "missing"};
+    std::vector<std::string> lines;
+    for (const TSorReadNote& n : notes.Notes) lines.push_back(std::string(kinds[n.Kind]) + " " + n.Block);
+    return lines;
+}
+
+// Reads the bytes of a damaged file into the trace: the stream status, or -1 when the read
+// raised the integer of an impossible count.
+inline int ReadDamaged(TSorData& trace, const std::vector<uint8_t>& bytes) {
+    TSorFile f(nullptr, "m");
+    f.LoadBytes(bytes.data(), bytes.size());
+    try {
+        trace.Read(&f);
+    } catch (int) {
+        return -1;
+    }
+    return f.status;
 }

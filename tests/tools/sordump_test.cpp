@@ -56,7 +56,8 @@ TEST(Sordump, DumpsWritesAndRefuses) {
 }
 
 // A damaged count is told as the program tells it: a trace read in doubt is dumped with a note
-// naming the block on standard error; a negative set count refuses the file with exit code 1.
+// naming the block and what was done with it on standard error; so is one whose points block has
+// a negative number of sets (dumped without points).
 TEST(Sordump, TellsDamagedCounts) {
     std::string dir = ScratchDir("sordump-damaged");
     TSorData t;
@@ -78,14 +79,16 @@ TEST(Sordump, TellsDamagedCounts) {
     TToolOutput r = RunTool("'" + more + "'", dir);
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "sordump: " + more + ": note: block 'DataPts' at offset " + std::to_string(block) +
-                         ": its sets hold 500 points where its total TNDP says 501\n");
+                         ": its sets hold 500 points where its total TNDP says 501; it was read as it stands: what "
+                         "the trace holds of it may be shifted, short or wrong\n");
     EXPECT_NE(r.out.find("TNDP = 501"), std::string::npos);
 
     const std::string negative = damaged(block + 12, {0xFF, 0xFF}, "negative.sor");
     r = RunTool("'" + negative + "'", dir);
-    EXPECT_EQ(r.code, 1);
-    EXPECT_TRUE(r.out.empty());
-    EXPECT_NE(r.err.find("block 'DataPts' at offset " + std::to_string(block)), std::string::npos) << r.err;
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, "sordump: " + negative + ": note: block 'DataPts' at offset " + std::to_string(block) +
+                         ": its set count TSF is -1; no point was read: the trace opens without points\n");
+    EXPECT_NE(r.out.find("TNDP = 0\nTSF  = 0\n"), std::string::npos);
 }
 
 // The analysis library of the build finds the events of the sample traces of other makers and
