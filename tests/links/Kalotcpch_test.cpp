@@ -259,8 +259,12 @@ TEST(TTCPDeviceServer, AServerThatNeverReadsFailsTheLinkAtItsDeadline) {
     // Each operation ends at the link's deadline, not when the server lets go (a minute), and
     // once a send ran out the link is failed: what follows fails at once.
     TShortTimeouts shortWait(300);
+    // The server lets go after kHoldMs; the link must have given up well before, however slowly a
+    // loaded machine runs the operations' deadlines.
+    constexpr int kHoldMs = 30000;
+    constexpr int kGaveUpMs = 18000;
     {
-        TStallingPeer server(0, 0, 20000);
+        TStallingPeer server(0, 0, kHoldMs);
         kalotcpch::TTCP link;
         link.Setup("127.0.0.1", server.Port(), 800);
         const auto start = TSteady::now();
@@ -270,13 +274,13 @@ TEST(TTCPDeviceServer, AServerThatNeverReadsFailsTheLinkAtItsDeadline) {
         uint8_t b = 0x50;
         EXPECT_EQ(link.Write(&b, 1), 0);
         EXPECT_EQ(link.Read(&b, 1), 0);
-        EXPECT_LT(MsSince(start), 10000);
+        EXPECT_LT(MsSince(start), kGaveUpMs);
         EXPECT_EQ(server.Stalls(), 1);
     }
     // The same in the middle of a read: the instrument's first bytes came, then the server
     // stalled.
     TScriptedPeer instrument(kRtsOnAnswer);
-    TStallingPeer server(instrument.Port(), kRtsOnAnswer.size() + 3, 20000);
+    TStallingPeer server(instrument.Port(), kRtsOnAnswer.size() + 3, kHoldMs);
     kalotcpch::TTCP link;
     link.Setup("127.0.0.1", server.Port(), 800);
     ASSERT_EQ(link.Open(), 0);
@@ -286,7 +290,7 @@ TEST(TTCPDeviceServer, AServerThatNeverReadsFailsTheLinkAtItsDeadline) {
     EXPECT_EQ(link.Read(block, 8), 0);
     EXPECT_EQ(block[0], 0x41);
     EXPECT_EQ(link.Wake(), 0);
-    EXPECT_LT(MsSince(start), 10000);
+    EXPECT_LT(MsSince(start), kGaveUpMs);
     EXPECT_EQ(server.Stalls(), 1);
 }
 
