@@ -182,7 +182,7 @@ public:
     // Typical attenuation of fibre (dB/km) at a nominal wavelength (nm); 0 for none (<= 0).
     static double FiberAttenuation(double wavelength);
 
-    // ---- Noise and window rules ------------------------------------------------------------
+    // ---- Noise arithmetic (AutoNoise.cpp) --------------------------------------------------
 
     // 10^(0.2 x min(x, 65.535)).
     static double DbToRatioClamped(double x);
@@ -197,6 +197,9 @@ public:
     int32_t NoiseWindow(double level, double target, int64_t lo, int64_t hi) const;
     // Expected noise (dB) of an n-point mean at h dB above the noise floor; at least 0.002.
     static double NoiseAtLevel(double h, double n);
+
+    // ---- Means and searches over windows (AutoWindows.cpp) ---------------------------------
+
     // Mean of n points from i (AverageLevel): stretched dB, or linear when linear is nonzero.
     double Average(int64_t i, int64_t n, int linear) const;
     // The n-point mean at i from the mean prev at i - 1 (adds point i + n - 1, drops i - 1).
