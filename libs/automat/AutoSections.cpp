@@ -43,7 +43,7 @@ struct TPrefixSums {
 };
 
 // The centred sums over [u, v) from the running sums below u (lo) and below v (hi).
-TSideSums CentredSums(size_t u, size_t v, const TPrefixSums& lo, const TPrefixSums& hi) {
+inline TSideSums CentredSums(size_t u, size_t v, const TPrefixSums& lo, const TPrefixSums& hi) {
     const double m = double(v - u);
     const double sx = (double(v) * double(v - 1) - double(u) * double(u - 1)) / 2;
     const double sxx = (double(v - 1) * double(v) * double(2 * v - 1) -
