@@ -20,12 +20,16 @@ void TAuto::SetPeak(int64_t i, int64_t n, TAutoSection& s) const {
 void TAuto::FitSectionLine(TAutoSection& s) const {
     const int64_t a = std::max<int64_t>(PointOf(s.StartDist), 0);
     const int64_t b = std::min<int64_t>(PointOf(s.EndDist), int64_t(PointCount) - 1);
-    if (!Rules.MedianLine || b - a < 3 || b - a >= 2 * int64_t(Window)) {
-        const double t1 = std::trunc(view.DistanceToTime(s.StartDist));
-        const double t2 = std::trunc(view.DistanceToTime(s.EndDist));
-        FitSection(view, t1, t2, &s.StartLevel, &s.EndLevel);
+    if (Rules.MedianLine && b - a >= 3 && b - a < 2 * int64_t(Window)) {
+        FitMedianLine(s, a, b);
         return;
     }
+    const double t1 = std::trunc(view.DistanceToTime(s.StartDist));
+    const double t2 = std::trunc(view.DistanceToTime(s.EndDist));
+    FitSection(view, t1, t2, &s.StartLevel, &s.EndLevel);
+}
+
+void TAuto::FitMedianLine(TAutoSection& s, int64_t a, int64_t b) const {
     // Between two close events the fibre is short: a point or two still lifted by the
     // reflection before it would tilt a least-squares line. Its line takes the median of the
     // slopes between its points and the median level about that slope, which such points do not

@@ -182,7 +182,7 @@ public:
     // Typical attenuation of fibre (dB/km) at a nominal wavelength (nm); 0 for none (<= 0).
     static double FiberAttenuation(double wavelength);
 
-    // ---- Noise and window rules ------------------------------------------------------------
+    // ---- Noise arithmetic (AutoNoise.cpp) --------------------------------------------------
 
     // 10^(0.2 x min(x, 65.535)).
     static double DbToRatioClamped(double x);
@@ -197,6 +197,9 @@ public:
     int32_t NoiseWindow(double level, double target, int64_t lo, int64_t hi) const;
     // Expected noise (dB) of an n-point mean at h dB above the noise floor; at least 0.002.
     static double NoiseAtLevel(double h, double n);
+
+    // ---- Means and searches over windows (AutoWindows.cpp) ---------------------------------
+
     // Mean of n points from i (AverageLevel): stretched dB, or linear when linear is nonzero.
     double Average(int64_t i, int64_t n, int linear) const;
     // The n-point mean at i from the mean prev at i - 1 (adds point i + n - 1, drops i - 1).
@@ -472,6 +475,212 @@ private:
     void DetachView() { view.Detach(); }
     // Appends a copy of s with its fitted line.
     void AppendSection(const TAutoSection& s);
+    // s.StartLevel, s.EndLevel := the line of the median slope between the points a to b and the
+    // median level about it (rule MedianLine).
+    void FitMedianLine(TAutoSection& s, int64_t a, int64_t b) const;
+
+    // ---- Steps of the front end and the search start (AutoDetect.cpp, AutoFrontEnd.cpp) -------
+
+    // The search start i0 moved back to where the front reflection has passed, when the trace
+    // holds an event before i0 (rule SettledRestart). pointKm: km from one point to the next.
+    int64_t SettledSearchStart(int64_t i0, double pointKm) const;
+    // A search start i0 still on the top of the front reflection moves to where the trace has
+    // fallen from it and settled (rule HeldFrontTop).
+    int64_t StartPastHeldTop(int64_t i0, double pointKm) const;
+    // Whether the trace between i0 and f, where it leaves the front top, dips and rises again to
+    // it by more than its noise: fibre up to a reflection (rule FibreBehindFront).
+    bool TopReachedAgain(int64_t i0, int64_t f, double noise) const;
+    // Whether a second reflection on the front end (its peak at point top) falls into the dark
+    // within two pulses: the fibre's end, no fibre behind it (rule FibreBehindFront).
+    bool FallsIntoDark(int64_t top, double peak) const;
+    // A second reflection on the front end, in the count points from `from` behind the launch's
+    // peak ip and the tail's low ilo (level lo): front := the front section up to it, and resume
+    // := the point where the trace has fallen from it. Nothing changes when there is none.
+    void FindFrontSection(int64_t ip, int64_t ilo, double lo, int64_t from, int64_t count, TAutoSection& front,
+                          int64_t& resume) const;
+    // The first point from r (before b - 2) after which the trace falls and stays lower over a
+    // fifth of a pulse: where the backscatter falls steadily; b - 2 when there is none.
+    int64_t FirstSteadyFall(int64_t r, int64_t b) const;
+
+    // ---- Steps of the event search (AutoSearch.cpp) --------------------------------------------
+
+    // The running values of the search, and how the trace falls past the event of a pass.
+    struct TEventSearch;
+    struct TFallPast;
+    // The search's first values from point start; false when the trace lies in the noise after
+    // its first window (then no pass runs).
+    bool StartEventSearch(TEventSearch& s, int64_t start);
+    // One pass: the next event found, placed and judged. false when the search ends there (the
+    // fibre end, the noise, or no point left to move on to).
+    bool SearchPass(TEventSearch& s);
+    // The next step that stands out of the noise at the level before s.pos (s.reached, s.step,
+    // s.threshold); false when that level lies in the noise.
+    bool FindNextStep(TEventSearch& s);
+    // The step found again with the noise and slope of the fibre just before it, while that moves
+    // it forward.
+    void RefineStep(TEventSearch& s);
+    // Where the event begins (s.pos), and the fibre's level (s.levelBefore, EndLevel) and slope
+    // before it.
+    void PlaceEventStart(TEventSearch& s);
+    // The fibre ends where its backscatter met the noise (s.reached), and the reflection that
+    // stands clear of the noise behind that point is noted (rule EndWhereNoiseMeets).
+    void EndWhereBackscatterMeetsNoise(TEventSearch& s, int64_t searchedFrom);
+    // Where the trace has fallen past the event by the end threshold (s.reached), the event's peak
+    // (s.last) and how the trace falls; false when it has fallen at the event's start.
+    bool FindFallPast(TEventSearch& s, TFallPast& fall);
+    // Two events close together: the point the next pass starts from.
+    int64_t PassCloseEvents(TEventSearch& s, const TFallPast& fall);
+    // The section ends at a strong reflection: the point behind its front end where the next one
+    // starts.
+    int64_t RestartBehindReflection(TEventSearch& s);
+    // A start behind a reflection still on a top that the receiver held longer than the pulse,
+    // above the level before the reflection, moves to where the trace has fallen back to the
+    // backscatter (rule PlausibleValues).
+    int64_t FallenFromHeldTop(int64_t start, double levelBefore, double slope) const;
+    // One event, with the trace's recovery (tail) after it or not: a short section at a dip, a
+    // reflection with its own front end, or the fall judged. next := where the next pass starts;
+    // false when the event is the fibre end (s.reached).
+    bool PassOneEvent(TEventSearch& s, const TFallPast& fall, bool tail, int64_t& next);
+    // A dip between two reflections up to lastBelow: the section ends at the event, a short
+    // section at the dip follows, and the search goes on from s.reached.
+    void SplitAtDip(TEventSearch& s, int64_t lastBelow);
+    // The backscatter resumes well before the trace has fallen by the end threshold: where it
+    // does, behind the reflection's front end.
+    int64_t ResumeBehindReflection(TEventSearch& s);
+    // The fall past the event: the fibre end (false, with s.reached the end), or an event behind
+    // which the trace goes on (next := where the next pass starts).
+    bool JudgeFall(TEventSearch& s, const TFallPast& fall, bool big, bool tail, int64_t& next);
+    // Where the trace has settled into fibre after the event, above the end level, before the
+    // point it falls past; that point when it does not (rule SettledEnd).
+    int64_t SettledBeforeFall(const TEventSearch& s) const;
+    // The fibre end without a reflection, at the start of its fall (s.reached).
+    void PlaceLossEnd(TEventSearch& s, int64_t lastBelow, bool big);
+    // The fibre end moved on over the points that still lie on the fibre's line within the noise
+    // of single points (rule EndOnLastFibrePoint).
+    void MoveEndToLastFibrePoint(TEventSearch& s) const;
+    // The fibre end at the start of its reflection's rise (s.reached).
+    void PlaceReflectiveEnd(TEventSearch& s);
+    // The last section up to the fibre end, and the figures of the end.
+    void FinishEventSearch(TEventSearch& s);
+    // An end whose level before it lies in the noise moves to the last point below the noise
+    // floor up to where the trace first comes within 3 dB of that floor.
+    void MoveEndToNoiseEdge(TEventSearch& s);
+
+    // ---- Steps of the second look (AutoSections.cpp) -------------------------------------------
+
+    // A section s (points a to b) that begins on the slow tail of a reflection starts where the
+    // tail has ended: its new first point (rule TailStart).
+    int64_t StartPastTail(TAutoSection& s, int64_t a, int64_t b) const;
+    // Whether a candidate of the second look at pos (searching from `from`, found as SearchSection
+    // says) is turned down, so that the search goes on behind it.
+    bool TurnedDown(int found, int64_t from, int64_t pos, double step, int64_t b) const;
+    // The last section s (up to point b) splits at a loss at pos closer to the end than the
+    // search's windows reach: found up to the loss, s its fall up to the end (rule StepBeforeEnd).
+    void SplitBeforeEnd(TAutoSection& found, TAutoSection& s, int64_t pos, int64_t b, double loss) const;
+    // The point where the fibre resumes behind an event at pos that ends the section found.
+    int64_t FibreStartBehind(const TAutoSection& found, int64_t pos, double step) const;
+    // Whether the fall from before a loss at p to the end at b stands out of the same difference
+    // of means taken along the fibre from a (SearchBeforeEnd, rule StepBeforeEnd).
+    bool EndFallStandsOut(int64_t a, int64_t b, int64_t p) const;
+
+    // Every section looked at once more with two lines of one slope, and split where they show a
+    // loss (rule TwoLines).
+    void LookWithTwoLines();
+
+    // ---- Steps of the second look: the search of one section (AutoSections.cpp) -------------
+
+    // The running values of the search of one section.
+    struct TSectionSearch;
+    // The search's first values; false when the mean one window past the section's start lies in
+    // the noise (then nothing is searched).
+    bool StartSectionSearch(TSectionSearch& s);
+    // One pass: the means chosen, the fibre before s.cur fitted, the next step found (s.cur,
+    // s.step). false when the search ends there.
+    bool SectionSearchPass(TSectionSearch& s);
+    // The points of the means at the level before s.cur (s.window); the point the step detector
+    // searches up to.
+    int64_t ChooseSectionWindow(TSectionSearch& s, double level);
+    // The slope and noise of the fibre before s.cur, and from them the fall the step detector
+    // allows for (s.slope) and its thresholds (s.rise, s.drop); the point it searches from.
+    int64_t FitFibreBeforeCur(TSectionSearch& s, double level, int64_t windowBefore);
+    // A section that begins on a tail falling faster than the fibre behind it: the noise and slope
+    // of the fibre where the trace is straight, and from where it first falls like that fibre
+    // (rule FasterFall).
+    void SkipFasterFallAtStart(TSectionSearch& s, int64_t& from, double& noise) const;
+    // The next step from `from` (s.cur, s.step), looked at again around it when it is one.
+    void FindSectionStep(TSectionSearch& s, int64_t from, int64_t limit);
+    void LookAgainAroundStep(TSectionSearch& s, int64_t limit);
+    // A step found on a long section against the fibre's own variation along it: -1 a rise high
+    // enough for a reflection at the reflectance threshold, 0 a step within that variation, 1 a
+    // step clear of it or a section too short to tell (rule ClearOfWander).
+    int JudgeAgainstWander(const TSectionSearch& s) const;
+    // The point where the step found begins.
+    int64_t PlaceSectionEvent(const TSectionSearch& s) const;
+    // Whether the points from cur to p that the walk to the fall skipped hold no peak: a pulse
+    // shorter than a point, and none of them above the level at cur by more than the noise of
+    // single points (rule PeakSkipOnly).
+    bool SkippedNoPeak(int64_t cur, int64_t p, double floor) const;
+    // From p back towards lo over a loss fall that drops per point by about the noise of single
+    // points (pointNoise), on means over a few points (rule RampWalk).
+    int64_t WalkBackOverRamp(int64_t p, int64_t lo, double step, double fibreSlope, double pointNoise) const;
+
+    // ---- Steps of the pruning (AutoSections.cpp) -----------------------------------------------
+
+    // Whether the event between A and B goes, its sections merged; raises MaxSlope to just above a
+    // steep A that a steeper B follows.
+    bool EventMerges(const TAutoSection& A, const TAutoSection& B, double lossThreshold, double gainThreshold);
+    // Whether the event at the end of A is a reflection at the reflectance threshold, as pruning
+    // measures it.
+    bool PrunedReflective(const TAutoSection& A, const TAutoSection& B) const;
+    // Whether a peak of the given height at the end of A stands within the noise of single points
+    // at its level (rule PeakClearOfNoise).
+    bool PeakInPointNoise(const TAutoSection& A, double height) const;
+    // Whether A's fall beyond MaxSlope stands out of the noise of its points (rule SlopeSeen).
+    bool SlopeStandsOut(const TAutoSection& A) const;
+    // Whether the step between A and B lies within twice the scatter of the trace about their
+    // lines (rule ScatterMerge).
+    bool StepInScatter(const TAutoSection& A, const TAutoSection& B, bool reflective) const;
+    // Whether a loss between A and B next to a bent line stands out on two lines of one slope
+    // over the fibre next to it (rule BentLineStep).
+    bool StepBesideBentLine(const TAutoSection& A, const TAutoSection& B) const;
+    // A last section that cannot be fibre (rising, or steeper than MaxSlope) is dropped, the fibre
+    // ending at the event before it; or, where it begins as fibre, it ends where its backscatter
+    // does (rule PlausibleValues).
+    void DropLastIfNoFibre();
+    // The last section B ends where its backscatter ends, at point fibreEnd, with the fibre end.
+    void EndBackscatterAt(TAutoSection& B, int64_t fibreEnd);
+
+    // ---- Steps of the key events (AutoKeyEvents.cpp, AutoAnalyse.cpp) --------------------------
+
+    // A time field of the key events: the time of a distance, truncated.
+    int32_t TimeOfDist(double km) const;
+    // The start event of a full rebuild, the first of the emptied list: its time.
+    int32_t AppendStartEvent(TSorBlockKeyEvents* ke);
+    // The event at the end of section s, before section next (the last one with nextIsLast).
+    void FillEventBefore(TSorBlockKeyEvents1E* ev, const TAutoSection& s, TAutoSection& next, bool nextIsLast,
+                         int32_t firstTime);
+    // A reflection placed at the last point of fibre before its rise (rule LastFibrePoint).
+    void MoveReflectionToLastFibrePoint(TSorBlockKeyEvents1E* ev, const TAutoSection& s, int32_t firstTime) const;
+    // The line after the event read flat at the settled point flat of the short section next,
+    // which keeps no slope of its own (rule FlatShortTail).
+    void ReadFlatAt(TSorBlockKeyEvents1E* ev, TAutoSection& next, int64_t flat) const;
+    // The event at the fibre end, at the end of the last section s.
+    void FillEndEvent(TSorBlockKeyEvents1E* ev, const TAutoSection& s);
+    // The time up to which the last section's line is read before the noise, where the fibre's end
+    // moved on to a reflection behind it (rule EndWhereNoiseMeets).
+    int32_t LineSeenBeforeNoise(const TAutoSection& s) const;
+    // Whether the reflection at the end of the last section s falls by the end threshold into
+    // nothing but dark points (rule DarkEnd).
+    bool EndsInDark(const TAutoSection& s) const;
+    // The recomputed end event of trace where the backscatter met the noise: non-reflective where
+    // no reflection stands at it, and no gain (rule EndWhereNoiseMeets).
+    void JudgeEndInNoise(TSorData* trace) const;
+    // A reflectance of 0 dB or more is no measured value: the event stays, saturated, without one
+    // (rule PlausibleValues).
+    void ClearImpossibleReflectances(TSorData* trace) const;
+
+    // ---- State ---------------------------------------------------------------------------------
+
     // The trace figures of the last detection are those of trace.
     bool HaveFrontFigures = false;
     std::string DetectFault;

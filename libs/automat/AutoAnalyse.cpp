@@ -167,46 +167,50 @@ bool TAuto::Analyse(TSorData* trace, TTH* given, int rebuild, int fromTrace) {
     ResyncEventLists(trace);
     RenumberEvents(trace);
     RecomputeEvents(trace, trace->KeyEvents, 0);
-    if (Rules.EndWhereNoiseMeets && EndInNoise) {
-        // The recomputed end takes the highest point behind it for the top of its reflection.
-        // Where the backscatter met the noise, a top less than 3 dB above the noise floor (as
-        // far as the noise reaches) is the noise's, or the faint trace of something further on:
-        // no reflection stands at the end, and it is non-reflective, with the value of no
-        // reflection. So is a top further behind an end that stayed where the noise met it
-        // than its pulse and a window reach, which stands less than the end threshold above
-        // the noise floor: clearer, the fibre would have ended at it. An end moved on to a
-        // reflection behind the noise keeps it: that reflection was held 3 dB above the floor
-        // over half a pulse, and the recomputed top may be the first point of its rise.
-        const int n = trace->KeyEvents->Events->GetCount();
-        TSorBlockKeyEvents1E* end = n > 1 ? trace->KeyEvents->Events->GetItem(n - 1) : nullptr;
-        const auto noReflection = [&] {
-            const double top = trace->GetLevelAtTime(end->ML[4], 0);
-            const double reach = double(2 * std::max<int64_t>(PulsePoints, 1) + Window);
-            return top < NoiseFloor + 3 ||
-                   (top < NoiseFloor + TH.THEnd &&
-                    trace->TimeToPoint(double(end->ML[4])) - trace->TimeToPoint(double(end->EPT)) > reach);
-        };
-        if (end && end->IsEndEvent() && !EndBehindNoise && noReflection()) {
-            end->ML[4] = end->EPT;
-            end->SetER(::EventReflectance(trace, double(end->EPT), 0));
-            if (end->EC.Length() > 0) end->EC = (TString("0") + (end->EC.c_str() + 1)).c_str();
-        }
-        // The fibre's line taken on through the noise to a reflection behind it lies below the
-        // trace's floor: what the end loses there is hidden in the noise, and no gain.
-        if (end && end->IsEndEvent() && EndBehindNoise && end->GetLoss() < 0) end->EL = 0;
-    }
-    if (Rules.PlausibleValues) {
-        // No reflection returns more than the light sent: a reflectance of 0 dB or more is no
-        // measured value (a peak over a base the trace does not show, or a top beyond the
-        // receiver's range). The event stays, saturated, without a value.
-        for (int i = 1; i < trace->KeyEvents->Events->GetCount(); ++i) {
-            TSorBlockKeyEvents1E* ev = trace->KeyEvents->Events->GetItem(i);
-            if (ev->GetReflectance() < 0) continue;
-            ev->ER = 0;
-            if (ev->EC.Length() > 0) ev->EC = (TString("2") + (ev->EC.c_str() + 1)).c_str();
-        }
-    }
+    if (Rules.EndWhereNoiseMeets && EndInNoise) JudgeEndInNoise(trace);
+    if (Rules.PlausibleValues) ClearImpossibleReflectances(trace);
     return true;
+}
+
+void TAuto::JudgeEndInNoise(TSorData* trace) const {
+    // The recomputed end takes the highest point behind it for the top of its reflection. Where
+    // the backscatter met the noise, a top less than 3 dB above the noise floor (as far as the
+    // noise reaches) is the noise's, or the faint trace of something further on: no reflection
+    // stands at the end, and it is non-reflective, with the value of no reflection. So is a top
+    // further behind an end that stayed where the noise met it than its pulse and a window reach,
+    // which stands less than the end threshold above the noise floor: clearer, the fibre would
+    // have ended at it. An end moved on to a reflection behind the noise keeps it: that
+    // reflection was held 3 dB above the floor over half a pulse, and the recomputed top may be
+    // the first point of its rise.
+    const int n = trace->KeyEvents->Events->GetCount();
+    TSorBlockKeyEvents1E* end = n > 1 ? trace->KeyEvents->Events->GetItem(n - 1) : nullptr;
+    const auto noReflection = [&] {
+        const double top = trace->GetLevelAtTime(end->ML[4], 0);
+        const double reach = double(2 * std::max<int64_t>(PulsePoints, 1) + Window);
+        return top < NoiseFloor + 3 ||
+               (top < NoiseFloor + TH.THEnd &&
+                trace->TimeToPoint(double(end->ML[4])) - trace->TimeToPoint(double(end->EPT)) > reach);
+    };
+    if (end && end->IsEndEvent() && !EndBehindNoise && noReflection()) {
+        end->ML[4] = end->EPT;
+        end->SetER(::EventReflectance(trace, double(end->EPT), 0));
+        if (end->EC.Length() > 0) end->EC = (TString("0") + (end->EC.c_str() + 1)).c_str();
+    }
+    // The fibre's line taken on through the noise to a reflection behind it lies below the
+    // trace's floor: what the end loses there is hidden in the noise, and no gain.
+    if (end && end->IsEndEvent() && EndBehindNoise && end->GetLoss() < 0) end->EL = 0;
+}
+
+void TAuto::ClearImpossibleReflectances(TSorData* trace) const {
+    // No reflection returns more than the light sent: a reflectance of 0 dB or more is no measured
+    // value (a peak over a base the trace does not show, or a top beyond the receiver's range).
+    // The event stays, saturated, without a value.
+    for (int i = 1; i < trace->KeyEvents->Events->GetCount(); ++i) {
+        TSorBlockKeyEvents1E* ev = trace->KeyEvents->Events->GetItem(i);
+        if (ev->GetReflectance() < 0) continue;
+        ev->ER = 0;
+        if (ev->EC.Length() > 0) ev->EC = (TString("2") + (ev->EC.c_str() + 1)).c_str();
+    }
 }
 
 bool TAuto::AnalyseWithSection(TSorData* trace, const char* section, int rebuild, int fromTrace) {

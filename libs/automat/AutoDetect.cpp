@@ -154,42 +154,50 @@ int64_t TAuto::FindSearchStart() {
         }
     }
 
+    if (Rules.SettledRestart && front.StartDist < 0 && i0 > 0 && i0 < PointCount) i0 = SettledSearchStart(i0, D);
+    if (Rules.HeldFrontTop && front.StartDist < 0 && i0 > 0 && i0 + 2 < PointCount) i0 = StartPastHeldTop(i0, D);
+    return i0;
+}
+
+int64_t TAuto::SettledSearchStart(int64_t i0, double pointKm) const {
     // That start is a generous margin past the front reflection (the launch, or the connection
     // at the end of a launch lead). When the trace holds an event before it, the search starts
     // where the front reflection has passed, so that the event is found.
     // (Not after a launch that overloaded the receiver so far that it dipped towards the noise
     // after it: the trace rising back from the dip is no event.)
-    if (front.StartDist < 0 && i0 > 0 && i0 < PointCount) {
-        int64_t peak = 0;
-        const double top = MaxInWindow(0, i0, &peak);
-        const int64_t rise = std::max<int64_t>(FindPrevBelow(peak, (top + Average(i0, Window, 0)) / 2), 0);
-        if (Rules.SettledRestart && MinInWindow(peak, i0 - peak) > NoiseFloor + TH.THEnd)
-            i0 = SettledStart(rise, i0, FiberAtt * D);
-    }
+    int64_t peak = 0;
+    const double top = MaxInWindow(0, i0, &peak);
+    const int64_t rise = std::max<int64_t>(FindPrevBelow(peak, (top + Average(i0, Window, 0)) / 2), 0);
+    if (MinInWindow(peak, i0 - peak) > NoiseFloor + TH.THEnd) return SettledStart(rise, i0, FiberAtt * pointKm);
+    return i0;
+}
+
+int64_t TAuto::StartPastHeldTop(int64_t i0, double pointKm) const {
     // A start still on the top of the front reflection (a receiver that held it longer than the
     // pulse) is no fibre: the search starts where the trace has fallen from it and settled.
-    if (Rules.HeldFrontTop && front.StartDist < 0 && i0 > 0 && i0 + 2 < PointCount) {
-        const int64_t PP = std::max<int64_t>(PulsePoints, 1);
-        const double top = MaxInWindow(0, i0);
-        const double noise = 3 * NoiseAtLevel(top - NoiseFloor, 2);
-        const int64_t limit = std::min<int64_t>(i0 + 4 * PP, int64_t(PointCount) - 1);
-        if (Average(i0, 2, 0) >= top - 0.1 - noise) {
-            const int64_t f = FindFirstBelowAverage(i0, top - std::max(0.5, 2 * noise), 1);
-            // A held top is a reflection's: flat up to the receiver's fall from it. A launch
-            // without a front reflection tops out where its backscatter has built up, and the
-            // trace leaves that level by the fibre's fall and its events' losses, spread over a
-            // pulse, which the search must see.
-            const int64_t g = std::max(i0, f - PP / 4 - 1);
-            // A top the trace leaves and reaches again is fibre up to a reflection of its own.
-            int64_t lowest = i0;
-            const double low = f > i0 ? MinInWindow(i0, f - i0 - 1, &lowest) : 0.0;
-            const bool again = Rules.FibreBehindFront && f > i0 + 1 &&
-                               MaxInWindow(lowest, f - 1 - lowest) - low > 0.2 + 2 * noise;
-            if (f < limit && Average(g, 2, 0) >= top - 0.1 - noise && !again)
-                i0 = RecoveryEnd(f, std::min<int64_t>(f + 4 * PP, int64_t(PointCount) - 1), FiberAtt * D);
-        }
-    }
+    const int64_t PP = std::max<int64_t>(PulsePoints, 1);
+    const double top = MaxInWindow(0, i0);
+    const double noise = 3 * NoiseAtLevel(top - NoiseFloor, 2);
+    const int64_t limit = std::min<int64_t>(i0 + 4 * PP, int64_t(PointCount) - 1);
+    if (!(Average(i0, 2, 0) >= top - 0.1 - noise)) return i0;
+    const int64_t f = FindFirstBelowAverage(i0, top - std::max(0.5, 2 * noise), 1);
+    // A held top is a reflection's: flat up to the receiver's fall from it. A launch without a
+    // front reflection tops out where its backscatter has built up, and the trace leaves that
+    // level by the fibre's fall and its events' losses, spread over a pulse, which the search
+    // must see.
+    const int64_t g = std::max(i0, f - PP / 4 - 1);
+    const bool again = Rules.FibreBehindFront && TopReachedAgain(i0, f, noise);
+    if (f < limit && Average(g, 2, 0) >= top - 0.1 - noise && !again)
+        return RecoveryEnd(f, std::min<int64_t>(f + 4 * PP, int64_t(PointCount) - 1), FiberAtt * pointKm);
     return i0;
+}
+
+bool TAuto::TopReachedAgain(int64_t i0, int64_t f, double noise) const {
+    // A top the trace leaves and reaches again is fibre up to a reflection of its own.
+    if (!(f > i0 + 1)) return false;
+    int64_t lowest = i0;
+    const double low = MinInWindow(i0, f - i0 - 1, &lowest);
+    return MaxInWindow(lowest, f - 1 - lowest) - low > 0.2 + 2 * noise;
 }
 
 void TAuto::SetStartFigures(int64_t i0) {

@@ -1,120 +1,159 @@
 // The rules of the event detection that go beyond its base algorithm, each one switchable so that
 // an accuracy report can show what it gains and what it costs on real and generated traces. The
-// analysis runs with the defaults; only test tools and tests switch a rule.
+// analysis runs with the defaults; only test tools and tests switch a rule. They are filed by the
+// phase of the analysis where they act, each with the functions that read it; ANALYSIS.md beside
+// this file describes the phases and what each rule gains.
 #pragma once
 
 #include <cstddef>
 
 // The rules, each RULE(name, as shipped): the fields of TEngineRules and their names are made
 // from this one list.
-#define AUTOMAT_ENGINE_RULES(RULE)                                                                   \
-    /* Second look inside a section */                                                               \
-    /* A section that begins on the slow tail of a reflection starts where the tail has ended. */    \
-    RULE(TailStart, true)                                                                            \
-    /* A step within a pulse and a window of a section start is looked for with the shortest */      \
-    /* window the noise allows. */                                                                   \
-    RULE(CloseBehind, true)                                                                          \
-    /* A rise counts only when the trace stays up for a pulse after it (a shorter one is a spike */  \
-    /* of the noise); judged on the trace's top, not on a mean over the pulse, with half of a */     \
-    /* loss that follows it inside the pulse given back (a splice with a weak reflection). */        \
-    RULE(RiseHolds, true)                                                                            \
-    /* A candidate the second look turns down ends nothing: the search goes on behind it. */         \
-    RULE(SearchBehind, true)                                                                         \
-    /* The second look skips a peak before walking back over a loss, never the flat fibre behind */  \
-    /* a loss without one. */                                                                        \
-    RULE(PeakSkipOnly, true)                                                                         \
-    /* The second look keeps a step it found while its longer windows would take it in. */           \
-    RULE(KeepFoundStep, true)                                                                        \
-    /* A step the second look finds on a long section stands clear of the fibre's own variation */   \
-    /* around it, as its means show it along the section: beyond the loss threshold by two of its */ \
-    /* deviations (the backscatter's wander is no event); a rise high enough for a reflection at */  \
-    /* the reflectance threshold is judged by that. */                                               \
-    RULE(ClearOfWander, true)                                                                        \
-    /* A loss less than a pulse or two before the fibre end, whose fall the end cuts short, is */    \
-    /* fitted as the start of that fall on the fibre's line. */                                      \
-    RULE(StepBeforeEnd, true)                                                                        \
-    /* A section that begins on a tail that falls faster than the fibre behind it takes its noise */ \
-    /* and slope where the trace is straight. */                                                     \
-    RULE(FasterFall, true)                                                                           \
-    /* A section is looked at once more with two lines of one slope, for a loss that the search's */ \
-    /* windows hold within their noise. */                                                           \
-    RULE(TwoLines, true)                                                                             \
-    /* The fibre before a step of the two-line look may be shorter than 50 m where it falls no */    \
-    /* faster than the fibre behind the step (no receiver's tail). */                                \
-    RULE(ShortFibreBefore, true)                                                                     \
-    /* After an event, the next section starts where the event has passed when the trace holds */    \
-    /* another event inside the usual margin (second look, restarts of the search, search start). */ \
-    RULE(SettledRestart, true)                                                                       \
-    /* A search start still on the top of the front reflection moves to where the trace has */       \
-    /* fallen from it. */                                                                            \
-    RULE(HeldFrontTop, true)                                                                         \
-    /* A second reflection on the front end has fibre behind it: one that falls into the dark */     \
-    /* is the fibre's end; and a front top that the trace leaves and reaches again is no held top */ \
-    /* but fibre up to a reflection. */                                                              \
-    RULE(FibreBehindFront, true)                                                                     \
-    /* Event search */                                                                               \
-    /* The slow recovery of a receiver after a strong reflection goes on to the end decision. */     \
-    RULE(RecoveryTail, true)                                                                         \
-    /* A fall past the end threshold made by close events with fibre between them is no end. */      \
-    RULE(SettledEnd, true)                                                                           \
-    /* A fibre end that loses all is placed at the last point still on the fibre's line. */          \
-    RULE(EndOnLastFibrePoint, true)                                                                  \
-    /* Backscatter that fades into the noise ends the fibre where it meets the noise (an end, */     \
-    /* 'E'): a step the search finds behind that point is the noise's, and so is a top behind */     \
-    /* it within 3 dB of the noise floor (the end is then non-reflective). A reflection that */      \
-    /* stands clear of the noise behind that point (the end threshold above the dark behind it) */   \
-    /* is the fibre's end, its line read before the noise (no gain where that line runs below */     \
-    /* the noise). */                                                                                \
-    RULE(EndWhereNoiseMeets, true)                                                                   \
-    /* A rise is searched back from the top of the window after it. */                               \
-    RULE(RiseFromTop, true)                                                                          \
-    /* A reflection is placed at the last point of fibre before its rise, not a point before it. */  \
-    RULE(LastFibrePoint, true)                                                                       \
-    /* The walk back over an event's fall takes no point of fibre that lies above the next only */   \
-    /* by the noise of single points. */                                                             \
-    RULE(PointNoiseWalk, true)                                                                       \
-    /* With a pulse whose fall drops per point by about the noise of single points, the second */    \
-    /* look walks back over a loss on means over a few points, where a quarter of the pulse shows */ \
-    /* the fall. */                                                                                  \
-    RULE(RampWalk, true)                                                                             \
-    /* A fibre that falls more slowly than the lowest slope the second look assumes, clearly */      \
-    /* beyond the noise of its fit, keeps its own slope there. */                                    \
-    RULE(SlowFibreSlope, true)                                                                       \
-    /* Pruning */                                                                                    \
-    /* A step within twice the scatter of the trace about the lines on either side is merged. */     \
-    RULE(ScatterMerge, true)                                                                         \
-    /* A rise counts as a reflection only where its peak stands clear of the noise of single */      \
-    /* points at its level: near the noise the backscatter is low, and a spike of the noise reads */ \
-    /* as a high reflectance. */                                                                     \
-    RULE(PeakClearOfNoise, true)                                                                     \
-    /* A step within that scatter next to a section whose line falls plainly faster than the */      \
-    /* fibre (bent by a loss too small to find) is judged on two lines of one slope over the */      \
-    /* fibre next to it, as the two-line look judges a step, and kept where it stands out there. */  \
-    RULE(BentLineStep, true)                                                                         \
-    /* A last section dropped as no fibre leaves the event before it as the fibre end, which */      \
-    /* loses what lies between its line and the noise at the end of the trace. */                    \
-    RULE(TailEnd, true)                                                                              \
-    /* A slope counts against MaxSlope only where the section is long enough to show it. */          \
-    RULE(SlopeSeen, true)                                                                            \
-    /* A short section between close events takes the median line of its points. */                  \
-    RULE(MedianLine, true)                                                                           \
-    /* Key events */                                                                                 \
-    /* A short section between close events that falls on a receiver's tail up to the next */        \
-    /* event is read flat at a settled point: the loss before it there, no slope of its own. */      \
-    RULE(FlatShortTail, true)                                                                        \
-    /* The line of a section that sinks towards the noise is read over its points clear of the */    \
-    /* noise (a mean of logs of noisy light lies above the fibre's line there). */                   \
-    RULE(LineClearOfNoise, true)                                                                     \
-    /* A reflection held at the top of the receiver's range is saturated, and a saturated last */    \
-    /* event is the fibre end. */                                                                    \
-    RULE(SaturatedEnd, true)                                                                         \
-    /* A reflective last event with nothing but dark points behind it is the fibre end, however */   \
-    /* little backscatter was left above the noise before it. */                                     \
-    RULE(DarkEnd, true)                                                                              \
-    /* The reflectance is stored with the backscatter coefficient fibre can have. */                 \
-    RULE(FibreBackscatter, true)                                                                     \
-    /* No impossible value is stored: a reflection taken for a gain and a fall, a reflectance of */  \
-    /* 0 dB or more, an end behind which the fibre goes on. */                                       \
+#define AUTOMAT_ENGINE_RULES(RULE)                                                               \
+    /* ---- Front end and search start (FindSearchStart, FindFrontEnd) */                        \
+    /* A search start still on the top of the front reflection moves to where the trace has */   \
+    /* fallen from it. Acts in FindSearchStart: StartPastHeldTop. */                             \
+    RULE(HeldFrontTop, true)                                                                     \
+    /* A second reflection on the front end has fibre behind it: one that falls into the dark */ \
+    /* is the fibre's end; and a front top that the trace leaves and reaches again is no held */ \
+    /* top but fibre up to a reflection. Acts in FindFrontSection: FallsIntoDark, and in */      \
+    /* StartPastHeldTop: TopReachedAgain. */                                                     \
+    RULE(FibreBehindFront, true)                                                                 \
+    /* ---- Event search (SearchEvents) */                                                       \
+    /* A rise is searched back from the top of the window after it. Acts in FindStep. */         \
+    RULE(RiseFromTop, true)                                                                      \
+    /* The slow recovery of a receiver after a strong reflection goes on to the end decision. */ \
+    /* Acts in SearchPass: IsRecoveryTail. */                                                    \
+    RULE(RecoveryTail, true)                                                                     \
+    /* A fall past the end threshold made by close events with fibre between them is no end. */  \
+    /* Acts in JudgeFall: SettledBeforeFall. */                                                  \
+    RULE(SettledEnd, true)                                                                       \
+    /* A fibre end that loses all is placed at the last point still on the fibre's line. Acts */ \
+    /* in PlaceLossEnd: MoveEndToLastFibrePoint. */                                              \
+    RULE(EndOnLastFibrePoint, true)                                                              \
+    /* ---- Second look inside every section (RecheckSections) */                                \
+    /* A section that begins on the slow tail of a reflection starts where the tail has */       \
+    /* ended. Acts in RecheckSection: StartPastTail. */                                          \
+    RULE(TailStart, true)                                                                        \
+    /* A step within a pulse and a window of a section start is looked for with the shortest */  \
+    /* window the noise allows. Acts in RecheckSection: SearchCloseBehind. */                    \
+    RULE(CloseBehind, true)                                                                      \
+    /* A rise counts only when the trace stays up for a pulse after it (a shorter one is a */    \
+    /* spike of the noise); judged on the trace's top, not on a mean over the pulse, with */     \
+    /* half of a loss that follows it inside the pulse given back (a splice with a weak */       \
+    /* reflection). Acts in RecheckSection: TurnedDown, RiseHolds. */                            \
+    RULE(RiseHolds, true)                                                                        \
+    /* A candidate the second look turns down ends nothing: the search goes on behind it. */     \
+    /* Acts in RecheckSection: TurnedDown. */                                                    \
+    RULE(SearchBehind, true)                                                                     \
+    /* The second look keeps a step it found while its longer windows would take it in. Acts */  \
+    /* in SearchSection: ChooseSectionWindow. */                                                 \
+    RULE(KeepFoundStep, true)                                                                    \
+    /* A section that begins on a tail that falls faster than the fibre behind it takes its */   \
+    /* noise and slope where the trace is straight. Acts in SearchSection: FitFibreBeforeCur, */ \
+    /* SkipFasterFallAtStart. */                                                                 \
+    RULE(FasterFall, true)                                                                       \
+    /* A fibre that falls more slowly than the lowest slope the second look assumes, clearly */  \
+    /* beyond the noise of its fit, keeps its own slope there. Acts in SearchSection: */         \
+    /* FitFibreBeforeCur. */                                                                     \
+    RULE(SlowFibreSlope, true)                                                                   \
+    /* A step the second look finds on a long section stands clear of the fibre's own */         \
+    /* variation around it, as its means show it along the section: beyond the loss threshold */ \
+    /* by two of its deviations (the backscatter's wander is no event); a rise high enough */    \
+    /* for a reflection at the reflectance threshold is judged by that. Acts in */               \
+    /* SearchSection: JudgeAgainstWander. */                                                     \
+    RULE(ClearOfWander, true)                                                                    \
+    /* The second look skips a peak before walking back over a loss, never the flat fibre */     \
+    /* behind a loss without one. Acts in SearchSection: PlaceSectionEvent, SkippedNoPeak. */    \
+    RULE(PeakSkipOnly, true)                                                                     \
+    /* The walk back over an event's fall takes no point of fibre that lies above the next */    \
+    /* only by the noise of single points. Acts in SearchSection: PlaceSectionEvent */           \
+    /* (WalkBackSteep). */                                                                       \
+    RULE(PointNoiseWalk, true)                                                                   \
+    /* With a pulse whose fall drops per point by about the noise of single points, the */       \
+    /* second look walks back over a loss on means over a few points, where a quarter of the */  \
+    /* pulse shows the fall. Acts in SearchSection: PlaceSectionEvent, WalkBackOverRamp. */      \
+    RULE(RampWalk, true)                                                                         \
+    /* A loss less than a pulse or two before the fibre end, whose fall the end cuts short, */   \
+    /* is fitted as the start of that fall on the fibre's line. Acts in RecheckSection: */       \
+    /* SearchBeforeEnd, SplitBeforeEnd. */                                                       \
+    RULE(StepBeforeEnd, true)                                                                    \
+    /* A section is looked at once more with two lines of one slope, for a loss that the */      \
+    /* search's windows hold within their noise. Acts in RecheckSections: LookWithTwoLines, */   \
+    /* SplitByTwoLines. */                                                                       \
+    RULE(TwoLines, true)                                                                         \
+    /* The fibre before a step of the two-line look may be shorter than 50 m where it falls */   \
+    /* no faster than the fibre behind the step (no receiver's tail). Acts in */                 \
+    /* SplitByTwoLines: ShortFibreFallsAsFibre. */                                               \
+    RULE(ShortFibreBefore, true)                                                                 \
+    /* ---- Pruning (PruneEvents) */                                                             \
+    /* A step within twice the scatter of the trace about the lines on either side is merged. */ \
+    /* Acts in EventMerges: StepInScatter. */                                                    \
+    RULE(ScatterMerge, true)                                                                     \
+    /* A step within that scatter next to a section whose line falls plainly faster than the */  \
+    /* fibre (bent by a loss too small to find) is judged on two lines of one slope over the */  \
+    /* fibre next to it, as the two-line look judges a step, and kept where it stands out */     \
+    /* there. Acts in StepInScatter: StepBesideBentLine. */                                      \
+    RULE(BentLineStep, true)                                                                     \
+    /* A rise counts as a reflection only where its peak stands clear of the noise of single */  \
+    /* points at its level: near the noise the backscatter is low, and a spike of the noise */   \
+    /* reads as a high reflectance. Acts in EventMerges: PrunedReflective, PeakInPointNoise. */  \
+    RULE(PeakClearOfNoise, true)                                                                 \
+    /* A slope counts against MaxSlope only where the section is long enough to show it. Acts */ \
+    /* in EventMerges: SlopeStandsOut. */                                                        \
+    RULE(SlopeSeen, true)                                                                        \
+    /* A last section dropped as no fibre leaves the event before it as the fibre end, which */  \
+    /* loses what lies between its line and the noise at the end of the trace. Acts in */        \
+    /* DropLastIfNoFibre. */                                                                     \
+    RULE(TailEnd, true)                                                                          \
+    /* ---- Key events (BuildKeyEvents) */                                                       \
+    /* A reflection is placed at the last point of fibre before its rise, not a point before */  \
+    /* it. Acts in FillEventBefore: MoveReflectionToLastFibrePoint. */                           \
+    RULE(LastFibrePoint, true)                                                                   \
+    /* A short section between close events that falls on a receiver's tail up to the next */    \
+    /* event is read flat at a settled point: the loss before it there, no slope of its own. */  \
+    /* Acts in FillEventBefore: SettledPointOnTail, ReadFlatAt. */                               \
+    RULE(FlatShortTail, true)                                                                    \
+    /* The line of a section that sinks towards the noise is read over its points clear of */    \
+    /* the noise (a mean of logs of noisy light lies above the fibre's line there). Acts in */   \
+    /* FillEventBefore: ClearOfNoiseEnd. */                                                      \
+    RULE(LineClearOfNoise, true)                                                                 \
+    /* A reflection held at the top of the receiver's range is saturated, and a saturated */     \
+    /* last event is the fibre end. Acts in SetEventReflectance (PeakHeldAtTop) and */           \
+    /* FillEndEvent. */                                                                          \
+    RULE(SaturatedEnd, true)                                                                     \
+    /* A reflective last event with nothing but dark points behind it is the fibre end, */       \
+    /* however little backscatter was left above the noise before it. Acts in FillEndEvent: */   \
+    /* EndsInDark. */                                                                            \
+    RULE(DarkEnd, true)                                                                          \
+    /* The reflectance is stored with the backscatter coefficient fibre can have. Acts in */     \
+    /* SetEventReflectance. */                                                                   \
+    RULE(FibreBackscatter, true)                                                                 \
+    /* ---- Across the phases */                                                                 \
+    /* A short section between close events takes the median line of its points. Acts in */      \
+    /* FitSectionLine, wherever a section's line is fitted: FitMedianLine. */                    \
+    RULE(MedianLine, true)                                                                       \
+    /* After an event, the next section starts where the event has passed when the trace */      \
+    /* holds another event inside the usual margin. Acts at the search start */                  \
+    /* (FindSearchStart: SettledSearchStart), in the event search (RestartBehindReflection, */   \
+    /* ResumeBehindReflection: ResolvedStart) and in the second look (FibreStartBehind: */       \
+    /* ResolvedStart). */                                                                        \
+    RULE(SettledRestart, true)                                                                   \
+    /* Backscatter that fades into the noise ends the fibre where it meets the noise (an end, */ \
+    /* 'E'): a step the search finds behind that point is the noise's, and so is a top behind */ \
+    /* it within 3 dB of the noise floor (the end is then non-reflective). A reflection that */  \
+    /* stands clear of the noise behind that point (the end threshold above the dark behind */   \
+    /* it) is the fibre's end, its line read before the noise (no gain where that line runs */   \
+    /* below the noise). Acts in the event search (SearchPass: EndWhereBackscatterMeetsNoise; */ \
+    /* MoveEndToReflection after pruning), in the key events (FillEventBefore, FillEndEvent: */  \
+    /* LineSeenBeforeNoise) and on the recomputed end (Analyse: JudgeEndInNoise). */             \
+    RULE(EndWhereNoiseMeets, true)                                                               \
+    /* No impossible value is stored: a reflection taken for a gain and a fall, fibre behind */  \
+    /* a reflection above the fibre before it, a reflectance of 0 dB or more, an end behind */   \
+    /* which the fibre goes on. Acts in the event search (RestartBehindReflection: */            \
+    /* FallenFromHeldTop; JudgeFall: BackscatterBehind), in pruning (PruneEvents: */             \
+    /* MergeRiseAndFall, DropLastIfNoFibre: BackscatterEnd) and on the recomputed events */      \
+    /* (Analyse: ClearImpossibleReflectances). */                                                \
     RULE(PlausibleValues, true)
 
 namespace automat {

@@ -120,52 +120,55 @@ int64_t TAuto::FindFrontEnd(int64_t a, int64_t b, double x, TAutoSection& front)
     if (Level(r + 1) < Level(r)) ++r;
     r = std::max(r, a + WW);
 
-    // A second reflection on the front end: a peak after the tail that falls again within the
-    // range, high enough for the reflectance threshold.
-    ihi = std::max(ihi, ilo);
-    double lo2 = 0, pk2 = 0;
-    int64_t il2 = ihi, ih2 = ihi;
-    view.GetMinMax(lo2, pk2, ihi, ihi + (ilo - j) + n, il2, ih2);
+    // A second reflection on the front end: the trace resumes where it has fallen from it.
     front.StartDist = -1;
-    // A peak that falls into the dark has no fibre behind it: it is the fibre's end, seen from a
-    // launch that held the receiver at the top of its scale for most of the fibre.
-    bool dark = false;
-    if (Rules.FibreBehindFront && il2 - ih2 >= PP) {
-        const int64_t fall = FindFirstBelowAverage(ih2, pk2 - 3, 1);
-        dark = fall <= ih2 + 2 * PP && fall + 2 * PP <= PointCount && Average(fall + PP, PP, 1) <= NoiseFloor;
-    }
-    if (il2 - ih2 >= PP && !dark) {
-        const double h = ReflectanceToPeakHeight(view, 0, TH.THRef);
-        double d = pk2 - lo;
-        int64_t q = FindPrevBelow(ih2, lo + 0.05 * d + TH.THLoss) - 1;
-        int64_t m = 0;
-        if (q > ilo) {
-            m = ih2 - q;
-            lo = Level(q);
-            d = pk2 - lo;
-        } else {
-            q = ilo;
-            m = ih2 - ilo;
-        }
-        const int64_t m3 = m / 3;
-        // m3 > 0 means m >= 3: the last test never divides by zero.
-        if (d > 0.5 * h && d > TH.THLoss &&
-            (pk2 >= -0.1 || m3 == 0 || Level(q + m3) > double(m3) * d / double(m) + lo)) {
-            front.PeakLevel = pk2;
-            front.PeakDist = Dist(ih2);
-            r = il2;
-            double l1 = 0, l2 = 0;
-            view.GetMinMax(l1, l2, ip, ilo, ilo, ip);
-            const int64_t s = FindFirstBelowAverage(ip, Level(ilo) + TH.THLoss, 1);
-            ilo = std::min(ilo, s);
-            front.StartDist = Dist(ilo);
-            front.EndDist = Dist(q);
-            front.StartLevel = front.EndLevel = lo;
-            front.Loss = 0;
-        }
-    }
+    ihi = std::max(ihi, ilo);
+    FindFrontSection(ip, ilo, lo, ihi, (ilo - j) + n, front, r);
+    return FirstSteadyFall(r, b);
+}
 
+void TAuto::FindFrontSection(int64_t ip, int64_t ilo, double lo, int64_t from, int64_t count, TAutoSection& front,
+                             int64_t& resume) const {
+    // A peak after the tail that falls again within the range, high enough for the reflectance
+    // threshold.
+    const int64_t PP = std::max<int32_t>(PulsePoints, 1);
+    double lo2 = 0, pk2 = 0;
+    int64_t il2 = from, ih2 = from;
+    view.GetMinMax(lo2, pk2, from, from + count, il2, ih2);
+    const bool dark = Rules.FibreBehindFront && il2 - ih2 >= PP && FallsIntoDark(ih2, pk2);
+    if (il2 - ih2 < PP || dark) return;
+    const double h = ReflectanceToPeakHeight(view, 0, TH.THRef);
+    double d = pk2 - lo;
+    int64_t q = FindPrevBelow(ih2, lo + 0.05 * d + TH.THLoss) - 1;
+    int64_t m = 0;
+    if (q > ilo) {
+        m = ih2 - q;
+        lo = Level(q);
+        d = pk2 - lo;
+    } else {
+        q = ilo;
+        m = ih2 - ilo;
+    }
+    const int64_t m3 = m / 3;
+    // m3 > 0 means m >= 3: the last test never divides by zero.
+    if (!(d > 0.5 * h && d > TH.THLoss && (pk2 >= -0.1 || m3 == 0 || Level(q + m3) > double(m3) * d / double(m) + lo)))
+        return;
+    front.PeakLevel = pk2;
+    front.PeakDist = Dist(ih2);
+    resume = il2;
+    double l1 = 0, l2 = 0;
+    view.GetMinMax(l1, l2, ip, ilo, ilo, ip);
+    const int64_t s = FindFirstBelowAverage(ip, Level(ilo) + TH.THLoss, 1);
+    ilo = std::min(ilo, s);
+    front.StartDist = Dist(ilo);
+    front.EndDist = Dist(q);
+    front.StartLevel = front.EndLevel = lo;
+    front.Loss = 0;
+}
+
+int64_t TAuto::FirstSteadyFall(int64_t r, int64_t b) const {
     // The first point from r after which the trace falls and stays lower over g points.
+    const int64_t PP = std::max<int32_t>(PulsePoints, 1);
     const int64_t g = PP / 5 + 1;
     for (; r <= b - 3; ++r) {
         if (!(Level(r + 1) < Level(r))) continue;
@@ -175,6 +178,14 @@ int64_t TAuto::FindFrontEnd(int64_t a, int64_t b, double x, TAutoSection& front)
         if (Level(e2) < Level(r) && view.SumLevels(e2, g) < view.SumLevels(r, g)) return r;
     }
     return b - 2;
+}
+
+bool TAuto::FallsIntoDark(int64_t top, double peak) const {
+    // A peak that falls into the dark has no fibre behind it: it is the fibre's end, seen from a
+    // launch that held the receiver at the top of its scale for most of the fibre.
+    const int64_t PP = std::max<int32_t>(PulsePoints, 1);
+    const int64_t fall = FindFirstBelowAverage(top, peak - 3, 1);
+    return fall <= top + 2 * PP && fall + 2 * PP <= PointCount && Average(fall + PP, PP, 1) <= NoiseFloor;
 }
 
 int64_t TAuto::FindFiberSlope(int64_t i, int64_t w, int64_t limit, double hi, double lo) const {

@@ -21,6 +21,15 @@ namespace {
 
 int32_t TimeField(double t) { return SaturateCast<int32_t>(std::trunc(t)); }
 
+void AppendKeyEvent(TSorBlockKeyEvents* ke, TSorBlockKeyEvents1E* ev) {
+    ke->Events->Add(ev);
+    ke->TNKE = int16_t(ke->Events->GetCount());
+}
+
+bool EventListFull(const TSorBlockKeyEvents* ke) {
+    return ke->Events->GetCount() >= std::numeric_limits<int16_t>::max();
+}
+
 } // namespace
 
 void TAuto::SetEventReflectance(TSorBlockKeyEvents1E* ev, double peak, double base, TSorData* trace,
@@ -89,13 +98,6 @@ void TAuto::BuildKeyEvents(int rebuild) {
     const int n = Items.GetCount();
     if (n == 0 || !Trace || View().Trace() != Trace) return;
     TSorBlockKeyEvents* ke = Trace->KeyEvents;
-    int counter = std::max<int>(ke->TNKE, 0);
-    auto timeOf = [this](double km) { return TimeField(View().DistanceToTime(km)); };
-    auto append = [ke](TSorBlockKeyEvents1E* ev) {
-        ke->Events->Add(ev);
-        ke->TNKE = int16_t(ke->Events->GetCount());
-    };
-    auto full = [ke] { return ke->Events->GetCount() >= std::numeric_limits<int16_t>::max(); };
 
     // With a full rebuild the start event comes first. With a launch lead (a user offset) it lies
     // at trace time 0, where the fibre under test begins: an event found within a pulse before
@@ -104,120 +106,43 @@ void TAuto::BuildKeyEvents(int rebuild) {
     // order behind the start.
     int32_t firstTime = std::numeric_limits<int32_t>::min();
     double leadLimit = -std::numeric_limits<double>::infinity();
+    int counter = 0;
     if (rebuild) {
-        ke->Events->Clear();
-        ke->TNKE = 0;
-        const TAutoSection& first = *Items.GetItem(0);
-        auto* ev = new TSorBlockKeyEvents1E;
-        ev->EN = 1;
-        ev->EPT = std::max(TimeField(View().StartTime()), 0);
-        firstTime = ev->EPT;
+        firstTime = AppendStartEvent(ke);
         leadLimit = double(firstTime) - View().PulseTimeAt(double(firstTime));
-        const double pulseKm = PulseLengthKm(View().FxdPulseWidthAtTime(0), Trace->FxdParams->GetGroupIndex());
-        SetEventReflectance(ev, FrontPeak, StartLevel - first.Slope() * pulseKm);
-        ev->EC += "F9999";
-        ev->LMT = "LS";
-        ev->ML[0] = 0;
-        ev->ML[1] = 0;
-        ev->ML[2] = timeOf(first.StartDist);
-        ev->ML[3] = timeOf(first.EndDist);
-        ev->ML[4] = TimeField(FrontPeakTime);
-        ev->CMT = Comment;
-        append(ev);
         counter = 1;
     } else {
         // Appended events go after every event the list holds.
         counter = ke->Events->GetCount();
     }
 
-    for (int i = 0; i < n && !full(); ++i) {
+    for (int i = 0; i < n && !EventListFull(ke); ++i) {
         const TAutoSection& s = *Items.GetItem(i);
         const bool last = i == n - 1;
-        if (!last && double(timeOf(s.EndDist)) < leadLimit) continue;
+        if (!last && double(TimeOfDist(s.EndDist)) < leadLimit) continue;
         auto* ev = new TSorBlockKeyEvents1E;
         ev->EN = SaturateCast<int16_t>(counter + 1);
         ++counter;
-        ev->ML[0] = timeOf(s.StartDist);
-        ev->ML[1] = timeOf(s.EndDist);
+        ev->ML[0] = TimeOfDist(s.StartDist);
+        ev->ML[1] = TimeOfDist(s.EndDist);
         ev->EPT = std::max(ev->ML[1], firstTime);
         ev->SetACI(s.Slope());
         ev->SetEL(s.Loss);
-        ev->ML[4] = timeOf(s.PeakDist);
-        if (!last) {
-            TAutoSection& next = *Items.GetItem(i + 1);
-            const int64_t flat = Rules.FlatShortTail ? SettledPointOnTail(s, next) : -1;
-            SetEventReflectance(ev, s.PeakLevel, s.EndLevel, nullptr, PeakPoint(s.PeakDist));
-            if (Rules.LastFibrePoint && ev->EC.c_str()[0] != '0') {
-                // A reflection lies at the last point of fibre before its rise: a point that has
-                // not risen from the one before it beyond the noise of points is still fibre.
-                const int64_t p = PointOf(s.EndDist);
-                const double x = 3 * NoiseAtLevel(Level(p) - NoiseFloor, 1) + 0.002;
-                if (p + 2 < PointCount && std::fabs(Level(p + 1) - Level(p)) <= x &&
-                    Level(p + 2) - Level(p + 1) > 3 * x)
-                    ev->EPT = std::max(TimeField(Time(p + 1)), firstTime);
-            }
-            ev->EC += "F9999";
-            ev->ML[2] = timeOf(next.StartDist);
-            ev->ML[3] = timeOf(next.EndDist);
-            // The last section alone runs on towards the noise: the line behind the event
-            // before it is read over its fibre clear of the noise.
-            if (Rules.LineClearOfNoise && i + 1 == n - 1)
-                ev->ML[3] = std::min(ev->ML[3], TimeField(Time(ClearOfNoiseEnd(next))));
-            // Behind the noise up to the reflection at the fibre's end the last section shows no
-            // line: it is read over its fibre before the noise.
-            if (Rules.EndWhereNoiseMeets && i + 1 == n - 1 && EndBehindNoise)
-                ev->ML[3] = std::min(ev->ML[3], timeOf(EndLineDist));
-            if (flat >= 0) {
-                // The line after the event is read flat at one settled point (its fall along
-                // the short stretch is less than its points show), and the section gives the
-                // next event no slope of its own: it starts at its end.
-                ev->ML[2] = ev->ML[3] = TimeField(Time(flat));
-                next.StartDist = next.EndDist;
-            }
-            // Behind a loss whose fall the fibre end cuts short, the trace nowhere reaches the
-            // fibre's line after it: its lowest point, the last before the end, stands for it.
-            if (next.FallOnly) ev->ML[2] = ev->ML[3];
-        } else {
-            // Nothing but the fall of the event before lies between it and the end: no fibre to
-            // take the attenuation before the end from.
-            if (s.FallOnly) ev->ML[0] = ev->ML[1];
-            // A fibre that faded into the noise before the reflection at its end: its line is
-            // read over its fibre clear of the noise.
-            if (Rules.EndWhereNoiseMeets && EndBehindNoise) {
-                TAutoSection seen = s;
-                seen.EndDist = EndLineDist;
-                ev->ML[1] = std::min(ev->ML[1], TimeField(Time(ClearOfNoiseEnd(seen))));
-            }
-            SetEventReflectance(ev, EndPeak, EndLevel, nullptr, PeakPoint(s.PeakDist));
-            // Out of range only when the trace does not show the end: a loss short of the end
-            // threshold, and no reflection that took the receiver to the top of its range (an
-            // open end or connector, whose recovery may last to the trace's end).
-            const bool saturated = Rules.SaturatedEnd && ev->EC.c_str()[0] == '2';
-            // A reflection that falls by the end threshold into nothing but dark points (from a
-            // pulse past it to the trace's end) ends the fibre, though the backscatter before it,
-            // still above the noise, was too close to it to lose the end threshold.
-            const int64_t behind = PointOf(s.EndDist) + 2 * std::max<int64_t>(PulsePoints, 1);
-            const bool dark = Rules.DarkEnd && ev->EC.c_str()[0] == '1' && EndLevel > NoiseFloor &&
-                              EndPeak - NoiseFloor >= TH.THEnd && behind + Window < PointCount &&
-                              Average(behind, int64_t(PointCount) - behind, 1) <= NoiseFloor;
-            // Backscatter that has faded into the noise ends where it meets it: nothing behind
-            // that point is seen, so the end is placed there and loses all that was left.
-            const bool faded = Rules.EndWhereNoiseMeets && EndInNoise;
-            ev->EC += s.Loss < TH.THEnd && !saturated && !dark && !faded ? "O9999" : "E9999";
-            const double pulse = View().PulseTimeAt(double(ev->EPT));
-            ev->ML[2] = TimeField(double(ev->EPT) + pulse);
-            ev->ML[3] = TimeField(double(ev->ML[2]) + pulse);
-        }
+        ev->ML[4] = TimeOfDist(s.PeakDist);
+        if (!last)
+            FillEventBefore(ev, s, *Items.GetItem(i + 1), i + 1 == n - 1, firstTime);
+        else
+            FillEndEvent(ev, s);
         ev->LMT = "LS";
         ev->CMT = Comment;
-        append(ev);
+        AppendKeyEvent(ke, ev);
     }
 
     ke->SetEEL(TotalLoss);
     // The end-to-end loss is that of the fibre under test: from its start event, which a launch
     // lead places after the first point.
     ke->ELMP1 = std::max(TimeField(View().PointToTime(0)), firstTime);
-    ke->ELMP2 = timeOf(FiberEnd);
+    ke->ELMP2 = TimeOfDist(FiberEnd);
     UpdateOrl(Trace);
 
     TSorBlockFixedParameters* f = Trace->FxdParams;
@@ -225,6 +150,104 @@ void TAuto::BuildKeyEvents(int rebuild) {
     f->SetReflectanceThreshold(TH.THRef);
     f->SetEndThreshold(TH.THEnd);
     Trace->QZVParams->SetAttenuationThreshold(TH.dBkm);
+}
+
+int32_t TAuto::TimeOfDist(double km) const { return TimeField(View().DistanceToTime(km)); }
+
+int32_t TAuto::AppendStartEvent(TSorBlockKeyEvents* ke) {
+    ke->Events->Clear();
+    ke->TNKE = 0;
+    const TAutoSection& first = *Items.GetItem(0);
+    auto* ev = new TSorBlockKeyEvents1E;
+    ev->EN = 1;
+    ev->EPT = std::max(TimeField(View().StartTime()), 0);
+    const double pulseKm = PulseLengthKm(View().FxdPulseWidthAtTime(0), Trace->FxdParams->GetGroupIndex());
+    SetEventReflectance(ev, FrontPeak, StartLevel - first.Slope() * pulseKm);
+    ev->EC += "F9999";
+    ev->LMT = "LS";
+    ev->ML[0] = 0;
+    ev->ML[1] = 0;
+    ev->ML[2] = TimeOfDist(first.StartDist);
+    ev->ML[3] = TimeOfDist(first.EndDist);
+    ev->ML[4] = TimeField(FrontPeakTime);
+    ev->CMT = Comment;
+    AppendKeyEvent(ke, ev);
+    return ev->EPT;
+}
+
+void TAuto::FillEventBefore(TSorBlockKeyEvents1E* ev, const TAutoSection& s, TAutoSection& next, bool nextIsLast,
+                            int32_t firstTime) {
+    const int64_t flat = Rules.FlatShortTail ? SettledPointOnTail(s, next) : -1;
+    SetEventReflectance(ev, s.PeakLevel, s.EndLevel, nullptr, PeakPoint(s.PeakDist));
+    if (Rules.LastFibrePoint && ev->EC.c_str()[0] != '0') MoveReflectionToLastFibrePoint(ev, s, firstTime);
+    ev->EC += "F9999";
+    ev->ML[2] = TimeOfDist(next.StartDist);
+    ev->ML[3] = TimeOfDist(next.EndDist);
+    // The last section alone runs on towards the noise: the line behind the event before it is
+    // read over its fibre clear of the noise.
+    if (Rules.LineClearOfNoise && nextIsLast) ev->ML[3] = std::min(ev->ML[3], TimeField(Time(ClearOfNoiseEnd(next))));
+    // Behind the noise up to the reflection at the fibre's end the last section shows no line: it
+    // is read over its fibre before the noise.
+    if (Rules.EndWhereNoiseMeets && nextIsLast && EndBehindNoise)
+        ev->ML[3] = std::min(ev->ML[3], TimeOfDist(EndLineDist));
+    if (flat >= 0) ReadFlatAt(ev, next, flat);
+    // Behind a loss whose fall the fibre end cuts short, the trace nowhere reaches the fibre's
+    // line after it: its lowest point, the last before the end, stands for it.
+    if (next.FallOnly) ev->ML[2] = ev->ML[3];
+}
+
+void TAuto::MoveReflectionToLastFibrePoint(TSorBlockKeyEvents1E* ev, const TAutoSection& s, int32_t firstTime) const {
+    // A reflection lies at the last point of fibre before its rise: a point that has not risen
+    // from the one before it beyond the noise of points is still fibre.
+    const int64_t p = PointOf(s.EndDist);
+    const double x = 3 * NoiseAtLevel(Level(p) - NoiseFloor, 1) + 0.002;
+    if (p + 2 < PointCount && std::fabs(Level(p + 1) - Level(p)) <= x && Level(p + 2) - Level(p + 1) > 3 * x)
+        ev->EPT = std::max(TimeField(Time(p + 1)), firstTime);
+}
+
+void TAuto::ReadFlatAt(TSorBlockKeyEvents1E* ev, TAutoSection& next, int64_t flat) const {
+    // The line after the event is read flat at one settled point (its fall along the short
+    // stretch is less than its points show), and the section gives the next event no slope of
+    // its own: it starts at its end.
+    ev->ML[2] = ev->ML[3] = TimeField(Time(flat));
+    next.StartDist = next.EndDist;
+}
+
+void TAuto::FillEndEvent(TSorBlockKeyEvents1E* ev, const TAutoSection& s) {
+    // Nothing but the fall of the event before lies between it and the end: no fibre to take the
+    // attenuation before the end from.
+    if (s.FallOnly) ev->ML[0] = ev->ML[1];
+    // A fibre that faded into the noise before the reflection at its end: its line is read over
+    // its fibre clear of the noise.
+    if (Rules.EndWhereNoiseMeets && EndBehindNoise) ev->ML[1] = std::min(ev->ML[1], LineSeenBeforeNoise(s));
+    SetEventReflectance(ev, EndPeak, EndLevel, nullptr, PeakPoint(s.PeakDist));
+    // Out of range only when the trace does not show the end: a loss short of the end threshold,
+    // and no reflection that took the receiver to the top of its range (an open end or
+    // connector, whose recovery may last to the trace's end).
+    const bool saturated = Rules.SaturatedEnd && ev->EC.c_str()[0] == '2';
+    const bool dark = Rules.DarkEnd && ev->EC.c_str()[0] == '1' && EndsInDark(s);
+    // Backscatter that has faded into the noise ends where it meets it: nothing behind that point
+    // is seen, so the end is placed there and loses all that was left.
+    const bool faded = Rules.EndWhereNoiseMeets && EndInNoise;
+    ev->EC += s.Loss < TH.THEnd && !saturated && !dark && !faded ? "O9999" : "E9999";
+    const double pulse = View().PulseTimeAt(double(ev->EPT));
+    ev->ML[2] = TimeField(double(ev->EPT) + pulse);
+    ev->ML[3] = TimeField(double(ev->ML[2]) + pulse);
+}
+
+int32_t TAuto::LineSeenBeforeNoise(const TAutoSection& s) const {
+    TAutoSection seen = s;
+    seen.EndDist = EndLineDist;
+    return TimeField(Time(ClearOfNoiseEnd(seen)));
+}
+
+bool TAuto::EndsInDark(const TAutoSection& s) const {
+    // A reflection that falls by the end threshold into nothing but dark points (from a pulse past
+    // it to the trace's end) ends the fibre, though the backscatter before it, still above the
+    // noise, was too close to it to lose the end threshold.
+    const int64_t behind = PointOf(s.EndDist) + 2 * std::max<int64_t>(PulsePoints, 1);
+    return EndLevel > NoiseFloor && EndPeak - NoiseFloor >= TH.THEnd && behind + Window < PointCount &&
+           Average(behind, int64_t(PointCount) - behind, 1) <= NoiseFloor;
 }
 
 } // namespace automat

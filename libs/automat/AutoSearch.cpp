@@ -309,275 +309,412 @@ void TAuto::MoveEndToReflection() {
     EndPeak = last.PeakLevel;
 }
 
+// The running values of the event search: set at its start, then moved on by every pass, each
+// of which handles one event.
+struct TAuto::TEventSearch {
+    explicit TEventSearch(TAutoSection& section) : last(section) {}
+    // The section the search follows, from the event before it; the last one (up to the fibre end)
+    // when the search ends.
+    TAutoSection& last;
+    int64_t start = 0;    // point where the search started
+    double floor = 0;     // dB: a mean below it lies in the noise (NoiseFloor + NoiseMargin)
+    double pointTime = 0; // time units from one point to the next where the trace first reaches the end level
+    double pointKm = 0;   // km from one point to the next there
+    // Point: where the pass searches from; once its event is placed, where the event begins.
+    int64_t pos = 0;
+    int64_t window = 0;     // points of the means, as many as the noise at the level asks for
+    double levelBefore = 0; // dB: the fibre's level just before the event
+    double slope = 0;       // dB per point: the fall of the fibre before the event
+    // Points over which the steepest fall of fibre loses the end threshold (first MaxSlope and
+    // an eighth of the start slope, then ten times the fibre's slope).
+    int64_t endFallPoints = 0;
+    // Point: the step the pass found, then where the trace has fallen past its event by the end
+    // threshold; the fibre end when the search ends.
+    int64_t reached = 0;
+    double step = 0;      // dB: the size of the step found, positive for a drop, negative for a rise
+    double threshold = 0; // dB: how far a step must stand out of the noise at the level
+};
+
+// How the trace falls past the event of a pass, to where it lies the end threshold below the
+// level before the event (TEventSearch::reached).
+struct TAuto::TFallPast {
+    int64_t meanPoints = 0; // points of the means behind the event
+    double levelAfter = 0;  // dB: the lower of the mean behind that point and the linear one before it
+    int64_t firstBelow = 0; // the first point a pulse past the event below the level before it
+    int64_t lastBelow = 0;  // the last point up to where the trace has fallen that lies below it
+    bool nearFront = false; // the event's peak lies within 3 dB of the front reflection's
+};
+
 void TAuto::SearchEvents(TAutoSection& last, int64_t start) {
-    const double floor = NoiseFloor + TH.NoiseMargin;
-    const int64_t PP = PulsePoints;
+    TEventSearch s(last);
+    bool searching = StartEventSearch(s, start);
+    while (searching) searching = SearchPass(s);
+    FinishEventSearch(s);
+}
 
-    // Set-up: the spacing where the trace first falls to the end level, the largest fall per
-    // point a fibre may show, the typical fall of fibre per point.
+bool TAuto::StartEventSearch(TEventSearch& s, int64_t start) {
+    s.start = start;
+    s.floor = NoiseFloor + TH.NoiseMargin;
+    // The spacing where the trace first falls to the end level, the largest fall per point a
+    // fibre may show, the typical fall of fibre per point.
     EndLevel = NoiseFloor + TH.THEnd;
-    const int64_t e0 = FindFirstBelowAverage(start, NoiseFloor + TH.THEnd, 1);
-    const int64_t ed = std::clamp<int64_t>(e0, 1, std::max<int64_t>(int64_t(PointCount) - 1, 1));
-    const double dt = Time(ed) - Time(ed - 1);
-    const double dd = Dist(ed) - Dist(ed - 1);
-    const double lim = std::min(dt * StartSlope / 8, MaxSlope * dd);
-    const double att = FiberAtt * dd;
-    int64_t nEnd = lim > 0 ? TruncIndex(TH.THEnd / lim) : 0;
+    const int64_t firstAtEndLevel = FindFirstBelowAverage(start, NoiseFloor + TH.THEnd, 1);
+    const int64_t spacingAt = std::clamp<int64_t>(firstAtEndLevel, 1, std::max<int64_t>(int64_t(PointCount) - 1, 1));
+    s.pointTime = Time(spacingAt) - Time(spacingAt - 1);
+    s.pointKm = Dist(spacingAt) - Dist(spacingAt - 1);
+    const double steepestFibre = std::min(s.pointTime * StartSlope / 8, MaxSlope * s.pointKm);
+    const double typicalFibre = FiberAtt * s.pointKm;
+    s.endFallPoints = steepestFibre > 0 ? TruncIndex(TH.THEnd / steepestFibre) : 0;
 
-    int64_t w = Window;
-    double A = Average(start, Window, 0);
-    int64_t pos = start;
-    const double B = Average(start + Window, Window, 0);
-    double slope = (A - B) / double(Window);
-    if (slope < 0.8 * att || slope > 1.5 * att) slope = att;
-    last.StartDist = Dist(start);
+    // The fibre's level and slope at the start, from the means of the first two windows; a slope
+    // far from that of typical fibre is taken as typical.
+    s.window = Window;
+    s.levelBefore = Average(start, Window, 0);
+    s.pos = start;
+    const double nextLevel = Average(start + Window, Window, 0);
+    s.slope = (s.levelBefore - nextLevel) / double(Window);
+    if (s.slope < 0.8 * typicalFibre || s.slope > 1.5 * typicalFibre) s.slope = typicalFibre;
+    s.last.StartDist = Dist(start);
 
     EndInNoise = false;
     EndReflection = -1;
     EndBehindNoise = false;
-    int64_t e = e0;
-    double step = 0;
-    if (B > floor) {
-        for (;;) {
-            double C = Average(pos - w, w, 0);
-            if (C < floor) break;
-            w = NoiseWindow(C - 0.5 * TH.THEnd, 0.5 * TH.THEnd, Window, TH.MaxPoints);
-            double thr = NoiseAtLevel(C - NoiseFloor, double(w)) + TH.Event;
+    s.reached = firstAtEndLevel;
+    s.step = 0;
+    // A trace already at the noise after the start has one section, up to where it reached the
+    // end level.
+    return nextLevel > s.floor;
+}
 
-            // The next step that stands out of the noise.
-            e = FindStep(TH.THEnd, thr, pos, PointCount, w, PP, WideWindow, slope, step);
-            if (e - start < 3 * w) e = FindStep(TH.THEnd, thr, pos, PointCount, w / 3 + 1, PP, WideWindow, slope, step);
+bool TAuto::SearchPass(TEventSearch& s) {
+    if (!FindNextStep(s)) return false;
+    RefineStep(s);
+    const int64_t searchedFrom = s.pos;
+    PlaceEventStart(s);
+    if (s.levelBefore - TH.Event < s.floor) {
+        // The level before the step is already within the noise margin: the step is the noise's.
+        if (Rules.EndWhereNoiseMeets) EndWhereBackscatterMeetsNoise(s, searchedFrom);
+        return false;
+    }
+    TFallPast fall;
+    if (!FindFallPast(s, fall)) return false;
 
-            // Refinement with the noise and slope of the fibre just before the step.
-            const int64_t k = std::max(e - 2 * w, pos);
-            for (int pass = 0; pass < kMaxRefinePasses; ++pass) {
-                C = Average(e - w, w, 1);
-                if (C < floor) break;
-                const double nz = NoiseAtLevel(C - floor - double(PP) * slope, 4);
-                double noise = 0, fitted = 0;
-                FitNoise(k, e, noise, fitted);
-                if (pos + w < k) {
-                    double noise2 = 0, fitted2 = 0;
-                    FitNoise(k - w, e, noise2, fitted2);
-                    if (fitted2 < fitted || noise2 < noise) {
-                        noise = noise2;
-                        fitted = fitted2;
-                    }
-                }
-                slope = fitted;
-                thr = noise + nz;
-                int64_t next = FindLevelStep(View(), k, PointCount, w, thr, TH.THEnd, floor, slope, &step);
-                if (step > 0) next = FindLevelStep(View(), k, PointCount, w, thr, thr, floor, slope, &step);
-                const bool forward = next > e;
-                e = next;
-                if (!forward) break;
+    // The trace stays between the level before the event and the end threshold below it for long
+    // after the event: a second event close behind it, or the receiver recovering from a strong
+    // reflection at the fibre end. Only a reflection that stands far above the backscatter (nearly
+    // as high as the front one, or 15 dB above it, as the end decision counts it) leaves a tail
+    // that holds the trace up that long; such a tail goes on to the end decision.
+    const bool longStay = double(fall.lastBelow - fall.firstBelow) >
+                          2.0 * double(s.window) * (double(fall.nearFront) + 1) + double(PulsePoints);
+    const bool strong = fall.nearFront || s.last.PeakLevel - s.levelBefore > 15.0;
+    const bool tail = Rules.RecoveryTail && longStay && strong &&
+                      IsRecoveryTail(fall.firstBelow, fall.lastBelow, s.slope);
+    int64_t next = s.pos;
+    if (longStay && !tail)
+        next = PassCloseEvents(s, fall);
+    else if (!PassOneEvent(s, fall, tail, next))
+        return false; // the fibre end
+    // Every pass moves on; a position that does not is the end of what can be searched.
+    if (next <= searchedFrom || next >= PointCount) {
+        s.reached = std::min<int64_t>(std::max(next, s.pos), int64_t(PointCount) - 1);
+        return false;
+    }
+    s.pos = next;
+    return true;
+}
+
+bool TAuto::FindNextStep(TEventSearch& s) {
+    const double level = Average(s.pos - s.window, s.window, 0);
+    if (level < s.floor) return false;
+    s.window = NoiseWindow(level - 0.5 * TH.THEnd, 0.5 * TH.THEnd, Window, TH.MaxPoints);
+    s.threshold = NoiseAtLevel(level - NoiseFloor, double(s.window)) + TH.Event;
+    // The next step that stands out of the noise; close to the start, with shorter means.
+    const int64_t PP = PulsePoints;
+    s.reached = FindStep(TH.THEnd, s.threshold, s.pos, PointCount, s.window, PP, WideWindow, s.slope, s.step);
+    if (s.reached - s.start < 3 * s.window)
+        s.reached = FindStep(TH.THEnd, s.threshold, s.pos, PointCount, s.window / 3 + 1, PP, WideWindow, s.slope,
+                             s.step);
+    return true;
+}
+
+void TAuto::RefineStep(TEventSearch& s) {
+    // The step again, with the noise and slope of the fibre just before it, for as long as that
+    // moves it forward.
+    const int64_t fitFrom = std::max(s.reached - 2 * s.window, s.pos);
+    for (int pass = 0; pass < kMaxRefinePasses; ++pass) {
+        const double level = Average(s.reached - s.window, s.window, 1);
+        if (level < s.floor) break;
+        const double meanNoise = NoiseAtLevel(level - s.floor - double(PulsePoints) * s.slope, 4);
+        double noise = 0, fitted = 0;
+        FitNoise(fitFrom, s.reached, noise, fitted);
+        if (s.pos + s.window < fitFrom) {
+            double longerNoise = 0, longerFitted = 0;
+            FitNoise(fitFrom - s.window, s.reached, longerNoise, longerFitted);
+            if (longerFitted < fitted || longerNoise < noise) {
+                noise = longerNoise;
+                fitted = longerFitted;
             }
+        }
+        s.slope = fitted;
+        s.threshold = noise + meanNoise;
+        int64_t next = FindLevelStep(View(), fitFrom, PointCount, s.window, s.threshold, TH.THEnd, s.floor, s.slope,
+                                     &s.step);
+        if (s.step > 0)
+            next = FindLevelStep(View(), fitFrom, PointCount, s.window, s.threshold, s.threshold, s.floor, s.slope,
+                                 &s.step);
+        const bool forward = next > s.reached;
+        s.reached = next;
+        if (!forward) break;
+    }
+}
 
-            // Where the event begins, the level before it and the fibre's slope.
-            const double pe = Dist(e);
-            const int64_t prevPos = pos;
-            pos = WalkBackToRiseStart(View(), e, pos, thr);
-            slope = std::max(slope, 0.2 * dd);
-            const double A2 = Average(pos - w, w, 1) - double(w / 2) * slope;
-            EndLevel = A2;
-            const double span = pe - double(start + Window / 2) * dd;
-            if (span > 0) slope = std::min(slope, ((A - A2) / span) * dd);
-            slope = std::max(slope, 0.2 * dd);
-            nEnd = TruncIndex(TH.THEnd / (10 * slope));
-            A = A2;
+void TAuto::PlaceEventStart(TEventSearch& s) {
+    // Where the event begins, the level before it and the fibre's slope.
+    const double stepKm = Dist(s.reached);
+    s.pos = WalkBackToRiseStart(View(), s.reached, s.pos, s.threshold);
+    s.slope = std::max(s.slope, 0.2 * s.pointKm);
+    const double level = Average(s.pos - s.window, s.window, 1) - double(s.window / 2) * s.slope;
+    EndLevel = level;
+    const double span = stepKm - double(s.start + Window / 2) * s.pointKm;
+    if (span > 0) s.slope = std::min(s.slope, ((s.levelBefore - level) / span) * s.pointKm);
+    s.slope = std::max(s.slope, 0.2 * s.pointKm);
+    s.endFallPoints = TruncIndex(TH.THEnd / (10 * s.slope));
+    s.levelBefore = level;
+}
 
-            // Where the backscatter has fallen by the end threshold.
-            if (A - TH.Event < floor) {
-                // The level before the step is already within the noise margin: the step is
-                // the noise's, and the fibre ends where its backscatter meets the noise.
-                if (Rules.EndWhereNoiseMeets) {
-                    const int64_t meets = FindFirstBelowAverage(prevPos, floor, w);
-                    if (meets < e) {
-                        e = std::max(meets, prevPos);
-                        EndInNoise = true;
-                    }
-                    // A reflection that stands clear of the noise further on is the fibre's
-                    // end: the fibre goes on up to it, too faint to see.
-                    if (EndInNoise) {
-                        EndReflection = ClearReflectionBehind(e);
-                        EndMetDist = Dist(e);
-                    }
-                }
-                break;
-            }
-            const int64_t w2 = NoiseWindow(A - TH.THEnd, 0.5 * TH.THEnd, w, TH.MaxPoints);
-            e = FindFirstBelowAverage(e, A - TH.THEnd, w2, floor);
-            if (e == pos) break;
+void TAuto::EndWhereBackscatterMeetsNoise(TEventSearch& s, int64_t searchedFrom) {
+    // The fibre ends where its backscatter meets the noise.
+    const int64_t meets = FindFirstBelowAverage(searchedFrom, s.floor, s.window);
+    if (meets < s.reached) {
+        s.reached = std::max(meets, searchedFrom);
+        EndInNoise = true;
+    }
+    // A reflection that stands clear of the noise further on is the fibre's end: the fibre goes
+    // on up to it, too faint to see.
+    if (EndInNoise) {
+        EndReflection = ClearReflectionBehind(s.reached);
+        EndMetDist = Dist(s.reached);
+    }
+}
 
-            C = std::min(Average(e, w2, 0), Average(e - w, w, 1));
-            const int64_t j1 = FindPrevBelow(e, A);
-            const int64_t j2 = FindFirstBelowAverage(pos + PP, A, 1);
-            SetPeak(pos, j2 - pos + w2 / 2, last);
-            bool big = FrontPeak - 3 <= last.PeakLevel;
+bool TAuto::FindFallPast(TEventSearch& s, TFallPast& fall) {
+    // Where the backscatter has fallen by the end threshold.
+    fall.meanPoints = NoiseWindow(s.levelBefore - TH.THEnd, 0.5 * TH.THEnd, s.window, TH.MaxPoints);
+    s.reached = FindFirstBelowAverage(s.reached, s.levelBefore - TH.THEnd, fall.meanPoints, s.floor);
+    if (s.reached == s.pos) return false;
+    fall.levelAfter = std::min(Average(s.reached, fall.meanPoints, 0), Average(s.reached - s.window, s.window, 1));
+    fall.lastBelow = FindPrevBelow(s.reached, s.levelBefore);
+    fall.firstBelow = FindFirstBelowAverage(s.pos + int64_t(PulsePoints), s.levelBefore, 1);
+    SetPeak(s.pos, fall.firstBelow - s.pos + fall.meanPoints / 2, s.last);
+    fall.nearFront = FrontPeak - 3 <= s.last.PeakLevel;
+    return true;
+}
 
-            int64_t next = pos;
-            // The trace stays between A and A - THEnd for long after the event: a second event
-            // close behind it, or the receiver recovering from a strong reflection at the fibre
-            // end. Only a reflection that stands far above the backscatter (nearly as high as the
-            // front one, or 15 dB above it, as the end decision below counts it) leaves a tail
-            // that holds the trace up that long; such a tail goes on to the end decision.
-            const bool longStay = double(j1 - j2) > 2.0 * double(w) * (double(big) + 1) + double(PP);
-            const bool strong = big || last.PeakLevel - A > 15.0;
-            const bool tail = Rules.RecoveryTail && longStay && strong && IsRecoveryTail(j2, j1, slope);
-            if (longStay && !tail) {
-                // Two events close together.
-                if (-step <= 3 * thr) {
-                    next = j2;
-                } else {
-                    last.EndDist = Dist(pos);
-                    AppendSection(last);
-                    TAutoSection front;
-                    int64_t e2 = FindFrontEnd(pos, PointCount, StartSlope * dt, front);
-                    if (front.StartDist >= 0)
-                        AppendSection(front);
-                    else
-                        e2 = ResolvedStart(pos, e2, slope);
-                    if (Rules.PlausibleValues && front.StartDist < 0 && step < 0) {
-                        // Fibre behind a reflection does not stand above the fibre before it: a
-                        // start still on a top the receiver held longer than the pulse moves to
-                        // where the trace has fallen back to the backscatter.
-                        const double noise = 3 * NoiseAtLevel(A - NoiseFloor, 2);
-                        if (Average(e2, 2, 0) > A + 0.5 + noise && MinInWindow(e2, 2 * PP) < A - noise)
-                            e2 = RecoveryEnd(e2, std::min<int64_t>(e2 + 4 * PP, int64_t(PointCount) - 1), slope);
-                    }
-                    last.StartDist = Dist(e2);
-                    next = e2;
-                }
-            } else {
-                const double ref = std::max(C, floor);
-                big = big || last.PeakLevel - ref > 15.0;
-                const int64_t nA = TruncIndex((last.PeakLevel - ref) * 2 / 3 * SlopeSpan / dt + 1);
-                int64_t m = big ? nEnd + PP : 3 * nA;
-                const int64_t nB = TruncIndex((last.PeakLevel - A) * 2 / 3 * SlopeSpan / dt + 1);
-                m += nB;
-                if (!big && !tail) {
-                    const int64_t d = FindDip(pos, j1, Window, 0.5f);
-                    if (d != 0) {
-                        // The trace dips between two reflections: a short section at the dip.
-                        last.EndDist = Dist(pos);
-                        AppendSection(last);
-                        TAutoSection dip;
-                        dip.StartDist = Dist(d - 1);
-                        dip.EndDist = Dist(d);
-                        dip.Loss = 0;
-                        SetPeak(d, Window, dip);
-                        AppendSection(dip);
-                        last.StartDist = Dist(e);
-                        pos = e;
-                    }
-                }
-                const int64_t half = last.PeakLevel - A > 2 * thr || m >= PP ? PP / 2 : PP / 10;
-                if (!tail && m + PP + half + nB < e - pos) {
-                    // The backscatter resumes well before e: a reflection with its own front end.
-                    TAutoSection unused;
-                    e = FindFrontEnd(pos, PointCount, StartSlope * dt, unused);
-                    e = ResolvedStart(pos, e, slope);
-                    if (-step > 3 * thr) {
-                        last.EndDist = Dist(pos);
-                        last.StartLevel = Level(start);
-                        AppendSection(last);
-                        last.StartDist = Dist(e);
-                    }
-                    next = e;
-                } else {
-                    C = std::min(Average(e, w2, 1), Average(e + w2, w2, 1));
-                    // The fall to e ends the fibre at this event only when the trace does not
-                    // settle into fibre between them. Back to fibre above the end level once the
-                    // event has passed, it goes on to further events that together fall further.
-                    int64_t settled = e;
-                    if (Rules.SettledEnd && !tail && (A - C >= TH.THEnd || C < floor || big)) {
-                        const int64_t r = RecoveryEnd(pos, e, slope);
-                        const double after = Average(r, PP, 1);
-                        if (r + PP < e && after > A - TH.THEnd && after > floor + TH.THEnd) settled = r;
-                    }
-                    // A fibre end is where the backscatter ends: a fall behind which the trace
-                    // goes on as fibre clear of the noise is an event (a reflection whose top the
-                    // receiver held longer than the pulse, a connector taken for the end); what
-                    // it loses is judged with the sections on either side.
-                    bool goesOn = settled < e;
-                    if (!goesOn && Rules.PlausibleValues && !tail) {
-                        const int64_t r = BackscatterBehind(pos, e, slope);
-                        if (r > pos) {
-                            settled = r;
-                            goesOn = true;
-                        }
-                    }
-                    if (goesOn) {
-                        last.EndDist = Dist(pos);
-                        last.StartLevel = Level(start);
-                        AppendSection(last);
-                        last.StartDist = Dist(settled);
-                        next = settled;
-                    } else if (A - C >= TH.THEnd || C < floor || big) {
-                        // The fibre end.
-                        if (step >= 0) {
-                            e = WalkBackSteep(j1, pos - PP, slope);
-                            if (NoiseFloor < A && !big) {
-                                const int64_t f = FindFirstBelow(j1, View().MinLevel());
-                                int64_t sp = j1;
-                                FindSteepestSlope(View(), j1, f, 1, &sp);
-                                const int64_t np = TruncIndex(
-                                    std::ceil(View().PulseTimeAt(0) / View().SampleTime(0) + 0.99));
-                                e = std::min(e, sp - np);
-                            }
-                            if (step > 0) e = pos;
-                            // The end lies at the last point of fibre: points that still lie on
-                            // the fibre's line within the noise of single points belong to it.
-                            if (Rules.EndOnLastFibrePoint) {
-                                const double tol = std::min(thr, 3 * NoiseAtLevel(A - NoiseFloor, 1) + 0.005);
-                                while (e + 1 < int64_t(PointCount) &&
-                                       std::fabs(Level(e + 1) - (A - double(e + 1 - pos) * slope)) <= tol)
-                                    ++e;
-                            }
-                        } else {
-                            e = last.PeakLevel - A <= thr ? pos : FindFirstBelow(pos, (A + last.PeakLevel) / 2);
-                            e = WalkBackToRiseStart(View(), e, pos - 2, thr);
-                            if (Level(e + 1) <= A - double(pos - e - 1) * slope) ++e;
-                        }
-                        break;
-                    }
-                    next = e;
-                }
-            }
-            // Every pass moves on; a position that does not is the end of what can be searched.
-            if (next <= prevPos || next >= PointCount) {
-                e = std::min<int64_t>(std::max(next, pos), int64_t(PointCount) - 1);
-                break;
-            }
-            pos = next;
+int64_t TAuto::PassCloseEvents(TEventSearch& s, const TFallPast& fall) {
+    // Two events close together: behind a drop or a low rise the search goes on from where the
+    // trace first lies below the level before the event; a strong reflection ends the section.
+    if (-s.step <= 3 * s.threshold) return fall.firstBelow;
+    return RestartBehindReflection(s);
+}
+
+int64_t TAuto::RestartBehindReflection(TEventSearch& s) {
+    // The section ends at the reflection; the next starts behind its front end, or with the front
+    // section when a second reflection sits on that front end.
+    s.last.EndDist = Dist(s.pos);
+    AppendSection(s.last);
+    TAutoSection front;
+    int64_t restart = FindFrontEnd(s.pos, PointCount, StartSlope * s.pointTime, front);
+    if (front.StartDist >= 0)
+        AppendSection(front);
+    else
+        restart = ResolvedStart(s.pos, restart, s.slope);
+    if (Rules.PlausibleValues && front.StartDist < 0 && s.step < 0)
+        restart = FallenFromHeldTop(restart, s.levelBefore, s.slope);
+    s.last.StartDist = Dist(restart);
+    return restart;
+}
+
+int64_t TAuto::FallenFromHeldTop(int64_t start, double levelBefore, double slope) const {
+    // Fibre behind a reflection does not stand above the fibre before it: a start still on a top
+    // the receiver held longer than the pulse moves to where the trace has fallen back to the
+    // backscatter.
+    const int64_t PP = PulsePoints;
+    const double noise = 3 * NoiseAtLevel(levelBefore - NoiseFloor, 2);
+    if (Average(start, 2, 0) > levelBefore + 0.5 + noise && MinInWindow(start, 2 * PP) < levelBefore - noise)
+        return RecoveryEnd(start, std::min<int64_t>(start + 4 * PP, int64_t(PointCount) - 1), slope);
+    return start;
+}
+
+bool TAuto::PassOneEvent(TEventSearch& s, const TFallPast& fall, bool tail, int64_t& next) {
+    const int64_t PP = PulsePoints;
+    // A peak 15 dB above the level behind the event counts as a strong reflection too. The points
+    // the receiver takes to fall from the peak to the levels after and before the event, at the
+    // start slope, tell how long the event lasts.
+    const double ref = std::max(fall.levelAfter, s.floor);
+    const bool big = fall.nearFront || s.last.PeakLevel - ref > 15.0;
+    const int64_t fallToAfter = TruncIndex((s.last.PeakLevel - ref) * 2 / 3 * SlopeSpan / s.pointTime + 1);
+    const int64_t fallToBefore = TruncIndex((s.last.PeakLevel - s.levelBefore) * 2 / 3 * SlopeSpan / s.pointTime + 1);
+    const int64_t lasting = (big ? s.endFallPoints + PP : 3 * fallToAfter) + fallToBefore;
+    if (!big && !tail) SplitAtDip(s, fall.lastBelow);
+    const int64_t margin = s.last.PeakLevel - s.levelBefore > 2 * s.threshold || lasting >= PP ? PP / 2 : PP / 10;
+    if (!tail && lasting + PP + margin + fallToBefore < s.reached - s.pos) {
+        // The backscatter resumes well before the trace has fallen by the end threshold.
+        next = ResumeBehindReflection(s);
+        return true;
+    }
+    return JudgeFall(s, fall, big, tail, next);
+}
+
+void TAuto::SplitAtDip(TEventSearch& s, int64_t lastBelow) {
+    const int64_t dip = FindDip(s.pos, lastBelow, Window, 0.5f);
+    if (dip == 0) return;
+    // The trace dips between two reflections: a short section at the dip, and the search goes on
+    // from where the trace has fallen.
+    s.last.EndDist = Dist(s.pos);
+    AppendSection(s.last);
+    TAutoSection atDip;
+    atDip.StartDist = Dist(dip - 1);
+    atDip.EndDist = Dist(dip);
+    atDip.Loss = 0;
+    SetPeak(dip, Window, atDip);
+    AppendSection(atDip);
+    s.last.StartDist = Dist(s.reached);
+    s.pos = s.reached;
+}
+
+int64_t TAuto::ResumeBehindReflection(TEventSearch& s) {
+    // A reflection with its own front end; one that rises more than three thresholds ends the
+    // section.
+    TAutoSection unused;
+    s.reached = FindFrontEnd(s.pos, PointCount, StartSlope * s.pointTime, unused);
+    s.reached = ResolvedStart(s.pos, s.reached, s.slope);
+    if (-s.step > 3 * s.threshold) {
+        s.last.EndDist = Dist(s.pos);
+        s.last.StartLevel = Level(s.start);
+        AppendSection(s.last);
+        s.last.StartDist = Dist(s.reached);
+    }
+    return s.reached;
+}
+
+bool TAuto::JudgeFall(TEventSearch& s, const TFallPast& fall, bool big, bool tail, int64_t& next) {
+    const double after = std::min(Average(s.reached, fall.meanPoints, 1),
+                                  Average(s.reached + fall.meanPoints, fall.meanPoints, 1));
+    const bool endFall = s.levelBefore - after >= TH.THEnd || after < s.floor || big;
+    // The fall ends the fibre at this event only when the trace does not settle into fibre
+    // before it. Back to fibre above the end level once the event has passed, it goes on to
+    // further events that together fall further.
+    int64_t settled = s.reached;
+    if (Rules.SettledEnd && !tail && endFall) settled = SettledBeforeFall(s);
+    // A fibre end is where the backscatter ends: a fall behind which the trace goes on as fibre
+    // clear of the noise is an event (a reflection whose top the receiver held longer than the
+    // pulse, a connector taken for the end); what it loses is judged with the sections on
+    // either side.
+    bool goesOn = settled < s.reached;
+    if (!goesOn && Rules.PlausibleValues && !tail) {
+        const int64_t behind = BackscatterBehind(s.pos, s.reached, s.slope);
+        if (behind > s.pos) {
+            settled = behind;
+            goesOn = true;
         }
     }
+    if (goesOn) {
+        // A new section starts where the trace has settled; the search goes on from where it had
+        // fallen.
+        s.last.EndDist = Dist(s.pos);
+        s.last.StartLevel = Level(s.start);
+        AppendSection(s.last);
+        s.last.StartDist = Dist(settled);
+    } else if (endFall) {
+        if (s.step >= 0)
+            PlaceLossEnd(s, fall.lastBelow, big);
+        else
+            PlaceReflectiveEnd(s);
+        return false;
+    }
+    next = s.reached;
+    return true;
+}
 
+int64_t TAuto::SettledBeforeFall(const TEventSearch& s) const {
+    // Where the event has passed, when the trace holds there for a pulse above the end level and
+    // less than the end threshold below the level before the event.
+    const int64_t settled = RecoveryEnd(s.pos, s.reached, s.slope);
+    const int64_t PP = PulsePoints;
+    const double after = Average(settled, PP, 1);
+    if (settled + PP < s.reached && after > s.levelBefore - TH.THEnd && after > s.floor + TH.THEnd) return settled;
+    return s.reached;
+}
+
+void TAuto::PlaceLossEnd(TEventSearch& s, int64_t lastBelow, bool big) {
+    // The fibre end without a reflection: at the start of the steep fall, no later than a pulse
+    // before the steepest drop towards the bottom of the scale; a drop the search measured
+    // places it where the event begins.
+    const int64_t PP = PulsePoints;
+    s.reached = WalkBackSteep(lastBelow, s.pos - PP, s.slope);
+    if (NoiseFloor < s.levelBefore && !big) {
+        const int64_t bottom = FindFirstBelow(lastBelow, View().MinLevel());
+        int64_t steepest = lastBelow;
+        FindSteepestSlope(View(), lastBelow, bottom, 1, &steepest);
+        const int64_t pulse = TruncIndex(std::ceil(View().PulseTimeAt(0) / View().SampleTime(0) + 0.99));
+        s.reached = std::min(s.reached, steepest - pulse);
+    }
+    if (s.step > 0) s.reached = s.pos;
+    if (Rules.EndOnLastFibrePoint) MoveEndToLastFibrePoint(s);
+}
+
+void TAuto::MoveEndToLastFibrePoint(TEventSearch& s) const {
+    // The end lies at the last point of fibre: points that still lie on the fibre's line within
+    // the noise of single points belong to it.
+    const double tol = std::min(s.threshold, 3 * NoiseAtLevel(s.levelBefore - NoiseFloor, 1) + 0.005);
+    while (s.reached + 1 < int64_t(PointCount) &&
+           std::fabs(Level(s.reached + 1) - (s.levelBefore - double(s.reached + 1 - s.pos) * s.slope)) <= tol)
+        ++s.reached;
+}
+
+void TAuto::PlaceReflectiveEnd(TEventSearch& s) {
+    // The fibre end reflects: where its rise begins, halfway up to its peak and walked back to
+    // the start of the rise, at the last point on the fibre's line.
+    const TAutoSection& last = s.last;
+    s.reached = last.PeakLevel - s.levelBefore <= s.threshold
+                    ? s.pos
+                    : FindFirstBelow(s.pos, (s.levelBefore + last.PeakLevel) / 2);
+    s.reached = WalkBackToRiseStart(View(), s.reached, s.pos - 2, s.threshold);
+    if (Level(s.reached + 1) <= s.levelBefore - double(s.pos - s.reached - 1) * s.slope) ++s.reached;
+}
+
+void TAuto::FinishEventSearch(TEventSearch& s) {
     // The last section, from its start to the fibre end.
-    last.StartLevel = Level(start);
-    last.EndDist = Dist(e);
+    TAutoSection& last = s.last;
+    const int64_t end = s.reached;
+    last.StartLevel = Level(s.start);
+    last.EndDist = Dist(end);
     FitSectionLine(last);
     EndSlope = last.Slope();
-    last.Loss = last.EndLevel - Average(int64_t(PointCount) - w, w, 1);
+    last.Loss = last.EndLevel - Average(int64_t(PointCount) - s.window, s.window, 1);
     LowerMaxSlope(EndSlope);
-    SearchStart = Dist(start);
-    FiberEnd = Dist(e);
-    SetPeak(e, WideWindow, last);
+    SearchStart = Dist(s.start);
+    FiberEnd = Dist(end);
+    SetPeak(end, WideWindow, last);
     EndPeak = last.PeakLevel;
+    MoveEndToNoiseEdge(s);
+}
 
-    // When the level before e is already in the noise, the end moves to the last point below
-    // the noise floor before the first point that lies less than 3 dB above it.
-    const double before = Average(e - w, w, 1);
+void TAuto::MoveEndToNoiseEdge(TEventSearch& s) {
+    // When the level before the end is already in the noise, the end moves to the last point
+    // below the noise floor before the first point that lies less than 3 dB above it.
+    const int64_t end = s.reached;
+    const double before = Average(end - s.window, s.window, 1);
     if (before - NoiseFloor <= TH.NoiseMargin) {
-        int64_t f = FindFirstBelow(e, NoiseFloor + 3);
+        int64_t f = FindFirstBelow(end, NoiseFloor + 3);
         if (f < PointCount) {
             f = FindPrevBelow(f, NoiseFloor);
             FiberEnd = Dist(f);
             EndPeak = MaxInWindow(f, Window);
             EndLevel = before;
-            if (f - e < w) {
-                last.EndDist = FiberEnd;
-                last.PeakLevel = EndPeak;
+            if (f - end < s.window) {
+                s.last.EndDist = FiberEnd;
+                s.last.PeakLevel = EndPeak;
             }
         }
     }

@@ -31,6 +31,121 @@ TTwoLines OneSlopeLines(const TSideSums& P1, const TSideSums& P2) {
     return {P1.my - P2.my + beta * (P2.mx - P1.mx), P1.syy + P2.syy - beta * (P1.sxy + P2.sxy)};
 }
 
+// Running sums of y, x y and y y over the points [0, v) of a stretch (x the point in it, y its
+// level about the level at its start).
+struct TPrefixSums {
+    double y = 0, xy = 0, yy = 0;
+    void Add(size_t x, double v) {
+        y += v;
+        xy += double(x) * v;
+        yy += v * v;
+    }
+};
+
+// The centred sums over [u, v) from the running sums below u (lo) and below v (hi).
+inline TSideSums CentredSums(size_t u, size_t v, const TPrefixSums& lo, const TPrefixSums& hi) {
+    const double m = double(v - u);
+    const double sx = (double(v) * double(v - 1) - double(u) * double(u - 1)) / 2;
+    const double sxx = (double(v - 1) * double(v) * double(2 * v - 1) -
+                        (u > 0 ? double(u - 1) * double(u) * double(2 * u - 1) : 0.0)) /
+                       6;
+    const double sy = hi.y - lo.y;
+    return TSideSums{sx / m, sy / m, sxx - sx * sx / m, (hi.xy - lo.xy) - sx * sy / m, (hi.yy - lo.yy) - sy * sy / m};
+}
+
+// Whether the fibre before a step of the two-line look at point best of the stretch of n points
+// from a (the fibre behind it a gap further on; all, the stretch's sums), shorter than a side of
+// that look, falls no faster than the fibre behind the step, beyond what its line can tell: the
+// receiver's tail after the reflection before falls faster (rule ShortFibreBefore).
+bool ShortFibreFallsAsFibre(const TAutoTrace& t, int64_t a, size_t n, size_t best, size_t gap, const TPrefixSums& all) {
+    const double base = t.Level(a);
+    auto y = [&](size_t x) { return t.Level(a + int64_t(x)) - base; };
+    TPrefixSums below, behind;
+    for (size_t x = 0; x < best + gap; ++x) {
+        if (x < best) below.Add(x, y(x));
+        behind.Add(x, y(x));
+    }
+    const TPrefixSums none;
+    const TSideSums L = CentredSums(0, best, none, below), R = CentredSums(best + gap, n, behind, all);
+    const double sl = L.sxy / L.sxx, sr = R.sxy / R.sxx; // level per point, falling below 0
+    const double spread = std::sqrt(std::max(L.syy - sl * L.sxy, 0.0) / double(best - 2) / L.sxx);
+    return !(sr - sl > spread);
+}
+
+// The best fit of the points lo0 .. b with a line and, below it from a start p in [first,
+// b - ramp] on, a fall that grows evenly over one pulse (P points) to a loss: its start (-1 when
+// none fits), the sum of squares about it, the loss and the loss's deviation.
+struct TRampFit {
+    int64_t p = -1;
+    long double rss = 0, loss = 0, se = 0;
+};
+TRampFit FitRampBeforeEnd(const TAutoTrace& t, int64_t lo0, int64_t first, int64_t b, double P, int64_t ramp) {
+    // Running sums over the points from lo0 to b of u, u u, y, u y and y y, u := k - b and
+    // y := L(k) - L(b): every sum the fit needs over any run of points. The sums of u and u u
+    // are whole numbers, exact in double.
+    const auto count = size_t(b - lo0 + 1);
+    std::vector<double> su(count + 1), suu(count + 1), sy(count + 1), suy(count + 1), syy(count + 1);
+    const double base = t.Level(b);
+    for (size_t j = 0; j < count; ++j) {
+        const double u = double(lo0 + int64_t(j) - b), y = t.Level(lo0 + int64_t(j)) - base;
+        su[j + 1] = su[j] + u;
+        suu[j + 1] = suu[j] + u * u;
+        sy[j + 1] = sy[j] + y;
+        suy[j + 1] = suy[j] + u * y;
+        syy[j + 1] = syy[j] + y * y;
+    }
+    struct TRun {
+        long double n = 0, u = 0, uu = 0, y = 0, uy = 0, yy = 0;
+    };
+    auto run = [&](int64_t i, int64_t j) { // the points i to j
+        TRun r;
+        if (j < i) return r;
+        const auto x = size_t(i - lo0), z = size_t(j - lo0 + 1);
+        r.n = (long double)(j - i + 1);
+        r.u = (long double)su[z] - su[x];
+        r.uu = (long double)suu[z] - suu[x];
+        r.y = (long double)sy[z] - sy[x];
+        r.uy = (long double)suy[z] - suy[x];
+        r.yy = (long double)syy[z] - syy[x];
+        return r;
+    };
+    auto det3 = [](const long double M[3][3]) {
+        return M[0][0] * (M[1][1] * M[2][2] - M[1][2] * M[2][1]) - M[0][1] * (M[1][0] * M[2][2] - M[1][2] * M[2][0]) +
+               M[0][2] * (M[1][0] * M[2][1] - M[1][1] * M[2][0]);
+    };
+    TRampFit best;
+    // Every start is fitted over the same points, so that their scatters compare.
+    const TRun all = run(lo0, b);
+    for (int64_t p = first; p <= b - ramp; ++p) {
+        // level = c + beta u - loss r, r rising from 0 at p evenly to 1 a pulse later.
+        const int64_t q = std::min(b, p + int64_t(std::floor(P)));
+        const TRun fall = run(p + 1, q), after = run(q + 1, b);
+        const long double up = (long double)(p - b), iP = 1.0L / (long double)P;
+        // The sums with r: over the fall r = (u - up) / P, after it r = 1.
+        const long double sr = (fall.u - up * fall.n) * iP + after.n;
+        const long double sur = (fall.uu - up * fall.u) * iP + after.u;
+        const long double srr = (fall.uu - 2 * up * fall.u + up * up * fall.n) * iP * iP + after.n;
+        const long double sry = (fall.uy - up * fall.y) * iP + after.y;
+        const long double S[3][3] = {{all.n, all.u, -sr}, {all.u, all.uu, -sur}, {-sr, -sur, srr}};
+        const long double T[3] = {all.y, all.uy, -sry};
+        const long double d = det3(S);
+        if (!(std::fabs(d) > 0)) continue;
+        long double coef[3];
+        for (int c = 0; c < 3; ++c) {
+            long double M[3][3];
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) M[i][j] = j == c ? T[i] : S[i][j];
+            coef[c] = det3(M) / d;
+        }
+        const long double rss = std::max(all.yy - coef[0] * T[0] - coef[1] * T[1] - coef[2] * T[2], 0.0L);
+        // The loss's deviation: the scatter about the fit times the inverse's diagonal.
+        const long double inv = (S[0][0] * S[1][1] - S[0][1] * S[1][0]) / d;
+        const long double se = std::sqrt(std::max(rss / (all.n - 3) * inv, 0.0L));
+        if (best.p < 0 || rss < best.rss) best = {p, rss, coef[2], se};
+    }
+    return best;
+}
+
 } // namespace
 
 void TAuto::RecheckSections() {
@@ -46,14 +161,17 @@ void TAuto::RecheckSections() {
         if (!item->FallOnly) FitSectionLine(*item);
         ++i;
     }
+    if (Rules.TwoLines) LookWithTwoLines();
+}
+
+void TAuto::LookWithTwoLines() {
     // A step lower than the search's windows see, between two stretches of fibre long enough to
     // show it: a last look at every section with two lines of one slope.
-    if (Rules.TwoLines)
-        for (int j = 0; j < Items.GetCount(); ++j) {
-            TAutoSection* item = Items.GetItem(j);
-            TAutoSection found = *item;
-            if (SplitByTwoLines(found, *item)) Items.Insert(new TAutoSection(found), j);
-        }
+    for (int j = 0; j < Items.GetCount(); ++j) {
+        TAutoSection* item = Items.GetItem(j);
+        TAutoSection found = *item;
+        if (SplitByTwoLines(found, *item)) Items.Insert(new TAutoSection(found), j);
+    }
 }
 
 int64_t TAuto::FibreSidePoints(bool with50m) const {
@@ -77,36 +195,18 @@ bool TAuto::SplitByTwoLines(TAutoSection& found, TAutoSection& s) const {
     // running for the end of the first side and the start of the second, and over the section.
     const auto n = size_t(b - a);
     const double base = Level(a);
-    struct TSums {
-        double y = 0, xy = 0, yy = 0;
-        void Add(size_t x, double v) {
-            y += v;
-            xy += double(x) * v;
-            yy += v * v;
-        }
-    };
     auto y = [&](size_t x) { return Level(a + int64_t(x)) - base; };
-    TSums all, left, right;
+    TPrefixSums all, left, right;
     for (size_t x = 0; x < n; ++x) all.Add(x, y(x));
-    // The centred sums over [u, v) from the sums below u (lo) and below v (hi).
-    auto part = [](size_t u, size_t v, const TSums& lo, const TSums& hi) {
-        const double m = double(v - u);
-        const double sx = (double(v) * double(v - 1) - double(u) * double(u - 1)) / 2;
-        const double sxx = (double(v - 1) * double(v) * double(2 * v - 1) -
-                            (u > 0 ? double(u - 1) * double(u) * double(2 * u - 1) : 0.0)) /
-                           6;
-        const double sy = hi.y - lo.y;
-        return TSideSums{sx / m, sy / m, sxx - sx * sx / m, (hi.xy - lo.xy) - sx * sy / m,
-                         (hi.yy - lo.yy) - sy * sy / m};
-    };
     double bestRss = -1, bestStep = 0;
     size_t best = 0;
-    const TSums none;
+    const TPrefixSums none;
     size_t l = 0, r = 0; // left holds [0, l), right [0, r)
     for (size_t p = size_t(lside); p + size_t(gap + side) <= n; ++p) {
         for (; l < p; ++l) left.Add(l, y(l));
         for (; r < p + size_t(gap); ++r) right.Add(r, y(r));
-        const TTwoLines lines = OneSlopeLines(part(0, p, none, left), part(p + size_t(gap), n, right, all));
+        const TTwoLines lines = OneSlopeLines(CentredSums(0, p, none, left),
+                                              CentredSums(p + size_t(gap), n, right, all));
         if (lines.step <= 0) continue;
         if (bestRss < 0 || lines.rss < bestRss) {
             bestRss = lines.rss;
@@ -118,20 +218,8 @@ bool TAuto::SplitByTwoLines(TAutoSection& found, TAutoSection& s) const {
     // closer to the section's end than a side, the tail of the one before): none here.
     if (bestRss < 0 || best == size_t(lside) || best + size_t(gap + side) == n) return false;
     if (!TwoLineStepStandsOut(bestStep, bestRss, int64_t(n) - gap, a + int64_t(best), side, gap)) return false;
-    // Fibre before the step shorter than a side is fibre only where it falls no faster than the
-    // fibre behind the step, beyond what its line can tell: the receiver's tail after the
-    // reflection before falls faster.
-    if (best < size_t(side)) {
-        TSums below, behind;
-        for (size_t x = 0; x < best + size_t(gap); ++x) {
-            if (x < best) below.Add(x, y(x));
-            behind.Add(x, y(x));
-        }
-        const TSideSums L = part(0, best, none, below), R = part(best + size_t(gap), n, behind, all);
-        const double sl = L.sxy / L.sxx, sr = R.sxy / R.sxx; // level per point, falling below 0
-        const double spread = std::sqrt(std::max(L.syy - sl * L.sxy, 0.0) / double(best - 2) / L.sxx);
-        if (sr - sl > spread) return false;
-    }
+    if (Rules.ShortFibreBefore && best < size_t(side) && !ShortFibreFallsAsFibre(View(), a, n, best, size_t(gap), all))
+        return false;
     const int64_t pos = a + int64_t(best) - 1;
     found = EventSection(s, pos, bestStep, true);
     s.StartDist = Dist(pos + 1 + gap);
@@ -191,83 +279,92 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s) {
     int64_t a = PointOf(s.StartDist);
     const int64_t b = PointOf(s.EndDist);
     if (b - a < TH.MinPin) return '_';
-    // A section that begins on the tail of the reflection before it (a receiver that recovers
-    // slowly) is fibre only where the tail has ended: a step found on the tail is none. A tail
-    // falls for longer than a pulse and a half; a fall that ends sooner is a step close behind
-    // the start.
-    const double fibreAt = FiberAtt * (Dist(a + 1) - Dist(a));
-    int64_t settled = a;
-    while (Rules.TailStart && settled < b - TH.MinPin && !Settled(settled, fibreAt)) ++settled;
-    if (settled > a && settled < b - TH.MinPin && 2 * (settled - a) > 3 * int64_t(PulsePoints)) {
-        s.StartDist = Dist(settled);
-        a = settled;
-    }
+    if (Rules.TailStart) a = StartPastTail(s, a, b);
     int64_t pos = a;
     double step = 0;
     int k = Rules.CloseBehind ? SearchCloseBehind(a, b, pos, step) : 0;
     if (k == 0) k = SearchSection(a, b, pos, step);
-    // A reflection or a gain lifts the trace for at least the pulse; a rise that does not is a
-    // spike of the noise. A candidate turned down (such a spike, or a step that measured below
-    // the drop threshold at its second look) ends nothing: the search goes on behind it.
+    // A candidate turned down ends nothing: the search goes on behind it.
     for (int64_t from = a; pos > from && pos < b;) {
-        bool turnedDown = false;
-        if (k == 0)
-            turnedDown = Rules.SearchBehind && step != 0 && pos + Window <= b;
-        else if (step < 0 && Rules.RiseHolds)
-            turnedDown = !RiseHolds(from, pos, -step);
-        if (!turnedDown) break;
+        if (!TurnedDown(k, from, pos, step, b)) break;
         from = pos + 1;
         k = SearchSection(from, b, pos, step);
     }
     // An event must lie inside the section, or the section would not get shorter.
     if (k == 0 || pos <= a || pos >= b) {
-        // In the last section, a loss closer to the fibre end than the search's windows reach:
-        // the rest of the section is its fall, which the end cuts short, and its line the
-        // fibre's before the loss, lowered by it.
         double loss = 0;
         const bool last = &s == Items.GetItem(Items.GetCount() - 1);
         if (Rules.StepBeforeEnd && last && SearchBeforeEnd(a, b, pos, loss)) {
-            found = EventSection(s, pos, loss, false);
-            SetPeak(pos, b - 1 - pos, found); // the end's rise is none of its peak
-            const double slope = std::max(found.Slope(), 0.0);
-            s.StartDist = Dist(pos + 1);
-            s.StartLevel = found.EndLevel - loss - slope * (s.StartDist - found.EndDist);
-            s.EndLevel = s.StartLevel - slope * s.Length();
-            s.FallOnly = true;
+            SplitBeforeEnd(found, s, pos, b, loss);
             return 'R';
         }
         FitSectionLine(s);
         return '_';
     }
     const char code = step >= 0 ? 'R' : 'N';
-
     found = EventSection(s, pos, step, false);
+    s.StartDist = Dist(FibreStartBehind(found, pos, step));
+    if (s.StartDist > s.EndDist) s.StartDist = Dist(pos + PulsePoints);
+    if (s.StartDist > s.EndDist) s.StartDist = Dist(pos + 1);
+    return code;
+}
 
+int64_t TAuto::StartPastTail(TAutoSection& s, int64_t a, int64_t b) const {
+    // A section that begins on the tail of the reflection before it (a receiver that recovers
+    // slowly) is fibre only where the tail has ended: a step found on the tail is none. A tail
+    // falls for longer than a pulse and a half; a fall that ends sooner is a step close behind
+    // the start.
+    const double fibreAt = FiberAtt * (Dist(a + 1) - Dist(a));
+    int64_t settled = a;
+    while (settled < b - TH.MinPin && !Settled(settled, fibreAt)) ++settled;
+    if (settled > a && settled < b - TH.MinPin && 2 * (settled - a) > 3 * int64_t(PulsePoints)) {
+        s.StartDist = Dist(settled);
+        return settled;
+    }
+    return a;
+}
+
+bool TAuto::TurnedDown(int found, int64_t from, int64_t pos, double step, int64_t b) const {
+    // A step that measured below the drop threshold at its second look (rule SearchBehind), or a
+    // rise that does not lift the trace for the pulse, a spike of the noise (rule RiseHolds).
+    if (found == 0) return Rules.SearchBehind && step != 0 && pos + Window <= b;
+    return step < 0 && Rules.RiseHolds && !RiseHolds(from, pos, -step);
+}
+
+void TAuto::SplitBeforeEnd(TAutoSection& found, TAutoSection& s, int64_t pos, int64_t b, double loss) const {
+    // The rest of the last section is the loss's fall, which the end cuts short; its line is the
+    // fibre's before the loss, lowered by it.
+    found = EventSection(s, pos, loss, false);
+    SetPeak(pos, b - 1 - pos, found); // the end's rise is none of its peak
+    const double slope = std::max(found.Slope(), 0.0);
+    s.StartDist = Dist(pos + 1);
+    s.StartLevel = found.EndLevel - loss - slope * (s.StartDist - found.EndDist);
+    s.EndLevel = s.StartLevel - slope * s.Length();
+    s.FallOnly = true;
+}
+
+int64_t TAuto::FibreStartBehind(const TAutoSection& found, int64_t pos, double step) const {
     // Where the fibre resumes after the event: past the pulse (a whole window after a high or
     // saturated peak), past the fall that the loss and the peak take, then where the trace
     // falls like the fibre before it.
     int64_t j = pos + (found.PeakLevel - (found.EndLevel - found.Loss) >= 1.5 ? Window : PulsePoints);
     if (found.PeakLevel >= TH.RefSat) j += Window;
-    const double g = (Time(j + 1) - Time(j)) * StartSlope;
-    int64_t m = 0;
-    if (g > 0) {
-        j += TruncIndex(2 * step / g + 0.5);
+    const double perPoint = (Time(j + 1) - Time(j)) * StartSlope;
+    int64_t peakFall = 0;
+    if (perPoint > 0) {
+        j += TruncIndex(2 * step / perPoint + 0.5);
         const double v = Average(j, Window, 0);
-        m = TruncIndex(2 * (found.PeakLevel - v) / g + 0.5);
-        j += m;
+        peakFall = TruncIndex(2 * (found.PeakLevel - v) / perPoint + 0.5);
+        j += peakFall;
     }
     j = std::max(j, pos + 1);
     const double fs = found.Slope();
-    j = FindFiberSlope(j, Window / 2 + 1, j + 2 * int64_t(Window) + m, 1.2 * fs, 0.5 * fs);
+    j = FindFiberSlope(j, Window / 2 + 1, j + 2 * int64_t(Window) + peakFall, 1.2 * fs, 0.5 * fs);
     // That margin is generous; when the trace holds another event inside it, the section starts
     // where the event's loss has settled and its reflection has passed, so that the next look
     // finds that event.
     const double fibre = std::max(fs, FiberAtt) * (Dist(pos + 1) - Dist(pos));
-    j = ResolvedStart(pos, j, fibre);
-    s.StartDist = Dist(j);
-    if (s.StartDist > s.EndDist) s.StartDist = Dist(pos + PulsePoints);
-    if (s.StartDist > s.EndDist) s.StartDist = Dist(pos + 1);
-    return code;
+    return ResolvedStart(pos, j, fibre);
 }
 
 bool TAuto::RiseHolds(int64_t from, int64_t pos, double rise) const {
@@ -374,86 +471,29 @@ int TAuto::SearchBeforeEnd(int64_t a, int64_t b, int64_t& pos, double& loss) con
     const int64_t lo0 = std::max(a, first - fibre);
     if (MinInWindow(first, b - first) - NoiseFloor < TH.NoiseMargin + TH.THEnd) return 0;
 
-    // Running sums over the points from lo0 to b of u, u u, y, u y and y y, u := k - b and
-    // y := L(k) - L(b): every sum the fit needs over any run of points. The sums of u and u u
-    // are whole numbers, exact in double.
-    const auto count = size_t(b - lo0 + 1);
-    std::vector<double> su(count + 1), suu(count + 1), sy(count + 1), suy(count + 1), syy(count + 1);
-    const double base = Level(b);
-    for (size_t j = 0; j < count; ++j) {
-        const double u = double(lo0 + int64_t(j) - b), y = Level(lo0 + int64_t(j)) - base;
-        su[j + 1] = su[j] + u;
-        suu[j + 1] = suu[j] + u * u;
-        sy[j + 1] = sy[j] + y;
-        suy[j + 1] = suy[j] + u * y;
-        syy[j + 1] = syy[j] + y * y;
-    }
-    struct TRun {
-        long double n = 0, u = 0, uu = 0, y = 0, uy = 0, yy = 0;
-    };
-    auto run = [&](int64_t i, int64_t j) { // the points i to j
-        TRun r;
-        if (j < i) return r;
-        const auto x = size_t(i - lo0), z = size_t(j - lo0 + 1);
-        r.n = (long double)(j - i + 1);
-        r.u = (long double)su[z] - su[x];
-        r.uu = (long double)suu[z] - suu[x];
-        r.y = (long double)sy[z] - sy[x];
-        r.uy = (long double)suy[z] - suy[x];
-        r.yy = (long double)syy[z] - syy[x];
-        return r;
-    };
-    auto det3 = [](const long double M[3][3]) {
-        return M[0][0] * (M[1][1] * M[2][2] - M[1][2] * M[2][1]) - M[0][1] * (M[1][0] * M[2][2] - M[1][2] * M[2][0]) +
-               M[0][2] * (M[1][0] * M[2][1] - M[1][1] * M[2][0]);
-    };
-    struct TFit {
-        int64_t p = -1;
-        long double rss = 0, loss = 0, se = 0;
-    } best;
-    // Every start is fitted over the same points, so that their scatters compare.
-    const TRun all = run(lo0, b);
-    for (int64_t p = first; p <= b - ramp; ++p) {
-        // level = c + beta u - loss r, r rising from 0 at p evenly to 1 a pulse later.
-        const int64_t q = std::min(b, p + int64_t(std::floor(P)));
-        const TRun fall = run(p + 1, q), after = run(q + 1, b);
-        const long double up = (long double)(p - b), iP = 1.0L / (long double)P;
-        // The sums with r: over the fall r = (u - up) / P, after it r = 1.
-        const long double sr = (fall.u - up * fall.n) * iP + after.n;
-        const long double sur = (fall.uu - up * fall.u) * iP + after.u;
-        const long double srr = (fall.uu - 2 * up * fall.u + up * up * fall.n) * iP * iP + after.n;
-        const long double sry = (fall.uy - up * fall.y) * iP + after.y;
-        const long double S[3][3] = {{all.n, all.u, -sr}, {all.u, all.uu, -sur}, {-sr, -sur, srr}};
-        const long double T[3] = {all.y, all.uy, -sry};
-        const long double d = det3(S);
-        if (!(std::fabs(d) > 0)) continue;
-        long double coef[3];
-        for (int c = 0; c < 3; ++c) {
-            long double M[3][3];
-            for (int i = 0; i < 3; ++i)
-                for (int j = 0; j < 3; ++j) M[i][j] = j == c ? T[i] : S[i][j];
-            coef[c] = det3(M) / d;
-        }
-        const long double rss = std::max(all.yy - coef[0] * T[0] - coef[1] * T[1] - coef[2] * T[2], 0.0L);
-        // The loss's deviation: the scatter about the fit times the inverse's diagonal.
-        const long double inv = (S[0][0] * S[1][1] - S[0][1] * S[1][0]) / d;
-        const long double se = std::sqrt(std::max(rss / (all.n - 3) * inv, 0.0L));
-        if (best.p < 0 || rss < best.rss) best = {p, rss, coef[2], se};
-    }
+    const TRampFit best = FitRampBeforeEnd(View(), lo0, first, b, P, ramp);
     // A fall past the end threshold is the end's own.
     if (best.p < 0 || !(best.loss >= TH.THLoss) || !(best.loss < TH.THEnd) || !(best.loss >= 6 * best.se)) return 0;
+    if (!EndFallStandsOut(a, b, best.p)) return 0;
+    pos = best.p;
+    loss = double(best.loss);
+    return 1;
+}
+
+bool TAuto::EndFallStandsOut(int64_t a, int64_t b, int64_t p) const {
     // Scatter about a fit counts each point as if alone; the points of a receiver that smooths
     // them wander together, and the fibre's own level wanders too. The fall the trace shows at
-    // the end, from a mean over m points before the start to a mean over the last m points,
-    // stands out of the same difference taken all along the fibre before it by three and a half
-    // of its deviations (the best of many starts was taken).
-    const int64_t m = std::max<int64_t>(2, std::min<int64_t>((b - best.p) / 2, PP));
-    const int64_t gap = b - m + 1 - best.p;
-    const int64_t from = std::max(a, best.p - 12 * (2 * m + gap));
-    std::vector<double> sum(size_t(best.p - from + 1));
+    // the end, from a mean over m points before the start p to a mean over the last m points up
+    // to b, stands out of the same difference taken all along the fibre before it (from a) by
+    // three and a half of its deviations (the best of many starts was taken).
+    const int64_t PP = std::max<int64_t>(PulsePoints, 1);
+    const int64_t m = std::max<int64_t>(2, std::min<int64_t>((b - p) / 2, PP));
+    const int64_t gap = b - m + 1 - p;
+    const int64_t from = std::max(a, p - 12 * (2 * m + gap));
+    std::vector<double> sum(size_t(p - from + 1));
     for (size_t j = 1; j < sum.size(); ++j) sum[j] = sum[j - 1] + Level(from + int64_t(j) - 1);
     double n = 0, s1 = 0, s2 = 0;
-    for (int64_t k = from; k + 2 * m + gap <= best.p; ++k) {
+    for (int64_t k = from; k + 2 * m + gap <= p; ++k) {
         const auto i = size_t(k - from);
         const double d = (sum[i + size_t(m)] - sum[i] - sum[i + size_t(2 * m + gap)] + sum[i + size_t(m + gap)]) /
                          double(m);
@@ -461,173 +501,251 @@ int TAuto::SearchBeforeEnd(int64_t a, int64_t b, int64_t& pos, double& loss) con
         s1 += d;
         s2 += d * d;
     }
-    if (n < double(m)) return 0;
+    if (n < double(m)) return false;
     const double centre = s1 / n, spread = std::sqrt(std::max(s2 / n - centre * centre, 0.0));
     double last = 0;
     for (int64_t k = b - m + 1; k <= b; ++k) last += Level(k);
     const double shown = (sum.back() - sum[sum.size() - 1 - size_t(m)] - last) / double(m) - centre;
-    if (!(shown >= 3.5 * spread)) return 0;
-    pos = best.p;
-    loss = double(best.loss);
+    return shown >= 3.5 * spread;
+}
+
+// The running values of the search of one section (SearchSection): set at its start, then moved
+// on by every pass, each of which searches on from the step the pass before found.
+struct TAuto::TSectionSearch {
+    TSectionSearch(int64_t from, int64_t to, double& stepFound) : a(from), b(to), step(stepFound) {}
+    const int64_t a;    // the section's first point
+    const int64_t b;    // its last point, where the event that ends it lies
+    double& step;       // dB: the step found, positive for a drop, negative for a rise
+    double floor = 0;   // dB: a mean below it lies in the noise (NoiseFloor + NoiseMargin)
+    double pointKm = 0; // km from one point to the next at the section's end
+    // The mean one window past the section's start, and its points.
+    double startLevel = 0;   // dB
+    int64_t startWindow = 0; // points
+    // Passes that look only within two windows of the start, with the shortest window the noise
+    // allows, until they find nothing there.
+    bool nearStart = true;
+    int64_t cur = 0;        // point the pass searches from; then the step it found
+    int64_t window = 0;     // points of the means
+    double slope = 0;       // dB per point: the fibre's fall the step detector allows for
+    double fitSlope = 0;    // dB per point: the slope of the line fitted to the fibre before cur
+    double rise = 0;        // dB: a rise beyond it is a step
+    double drop = 0;        // dB: a drop beyond it is a step
+    bool dropFound = false; // the pass before found a drop beyond the drop threshold
+};
+
+int TAuto::SearchSection(int64_t a, int64_t b, int64_t& pos, double& step) {
+    TSectionSearch s(a, b, step);
+    if (!StartSectionSearch(s)) return 0;
+    bool searching = true;
+    while (searching) searching = SectionSearchPass(s);
+    pos = s.cur;
+    if (b - s.cur < Window) return 0;
+    if (Rules.ClearOfWander) {
+        const int verdict = JudgeAgainstWander(s);
+        if (verdict <= 0) return verdict;
+    }
+    if (step < 0.5 * s.drop) return step <= -s.rise ? -1 : 0;
+    pos = PlaceSectionEvent(s);
     return 1;
 }
 
-int TAuto::SearchSection(int64_t a, int64_t b, int64_t& pos, double& step) {
-    const double dt = Time(b) - Time(b - 1);
-    const double dd = Dist(b) - Dist(b - 1);
-    double slope = dt * StartSlope / 8;
-    const double floor = NoiseFloor + TH.NoiseMargin;
-    bool first = true;
-    int64_t cur = a;
+bool TAuto::StartSectionSearch(TSectionSearch& s) {
+    const double pointTime = Time(s.b) - Time(s.b - 1);
+    s.pointKm = Dist(s.b) - Dist(s.b - 1);
+    s.slope = pointTime * StartSlope / 8;
+    s.floor = NoiseFloor + TH.NoiseMargin;
+    s.cur = s.a;
+    // The mean one window past the start, over as many points as the noise at the start asks for.
+    const int64_t firstWindow = std::min<int64_t>(TH.MaxPoints, Window);
+    s.window = NoiseWindow(Average(s.a, firstWindow, 0), 0.05, Window / 2 + 4, TH.MaxPoints);
+    s.startWindow = s.window;
+    s.startLevel = Average(s.a + Window, s.window, 0);
+    s.step = 0;
+    return !(s.startLevel < s.floor);
+}
 
-    int64_t w = std::min<int64_t>(TH.MaxPoints, Window);
-    w = NoiseWindow(Average(a, w, 0), 0.05, Window / 2 + 4, TH.MaxPoints);
-    const int64_t wN = w;
-    const double vN = Average(a + Window, w, 0);
-    step = 0;
-    if (vN < floor) return 0;
+bool TAuto::SectionSearchPass(TSectionSearch& s) {
+    const int64_t passFrom = s.cur;
+    const int64_t windowBefore = s.cur - s.window;
+    const double level = windowBefore < s.a ? s.startLevel : Average(windowBefore, s.window, 0);
+    const int64_t limit = ChooseSectionWindow(s, level);
+    const int64_t from = FitFibreBeforeCur(s, level, windowBefore);
+    FindSectionStep(s, from, limit);
+    if (s.cur >= limit && s.nearStart) {
+        // Nothing near the start: the search goes on with the usual windows.
+        s.nearStart = false;
+        s.cur = passFrom + 1;
+    }
+    s.dropFound = s.cur < limit && s.step > s.drop;
+    return passFrom < s.cur && !s.nearStart;
+}
 
-    double rise = 0, drop = 0, fs = 0;
-    int64_t k = cur;
-    bool dropFound = false;
-    do {
-        const int64_t j = cur - w;
-        const double C = j < a ? vN : Average(j, w, 0);
-        w = NoiseWindow(C, 0.05, Window / 2 + 4, TH.MaxPoints);
-        if (slope > 0 && double(w) * slope < 0.004) w = TruncIndex(0.004 / slope);
-        const int64_t w2 = NoiseWindow(C, 0.05, TH.MinPin, TH.MaxPoints);
-        if (w <= w2) first = false;
-        int64_t lim = b;
-        if (first) {
-            lim = 2 * w + a;
-            w = w2;
-        }
+int64_t TAuto::ChooseSectionWindow(TSectionSearch& s, double level) {
+    // As many points as the noise at the level asks for, enough for the fibre's fall to show; near
+    // the start the fewest the noise allows, over two windows from the start.
+    s.window = NoiseWindow(level, 0.05, Window / 2 + 4, TH.MaxPoints);
+    if (s.slope > 0 && double(s.window) * s.slope < 0.004) s.window = TruncIndex(0.004 / s.slope);
+    const int64_t fewest = NoiseWindow(level, 0.05, TH.MinPin, TH.MaxPoints);
+    if (s.window <= fewest) s.nearStart = false;
+    int64_t limit = s.b;
+    if (s.nearStart) {
+        limit = 2 * s.window + s.a;
+        s.window = fewest;
+    }
+    if (Rules.KeepFoundStep && s.dropFound && s.cur > s.a)
+        s.window = std::min<int64_t>(s.window, std::max<int64_t>((s.cur - s.a) / 2, 2));
+    return limit;
+}
 
-        if (Rules.KeepFoundStep && dropFound && cur > a) w = std::min<int64_t>(w, std::max<int64_t>((cur - a) / 2, 2));
-        const double nz = NoiseAtLevel(C - floor, 4);
-        k = cur;
-        int64_t m = w < Window ? cur - w - Window : cur - 2 * w;
-        m = std::max(m, a);
+int64_t TAuto::FitFibreBeforeCur(TSectionSearch& s, double level, int64_t windowBefore) {
+    const double meanNoise = NoiseAtLevel(level - s.floor, 4);
+    int64_t from = s.window < Window ? s.cur - s.window - Window : s.cur - 2 * s.window;
+    from = std::max(from, s.a);
 
-        double noise = 0;
-        BestFitNoise(m, 2 * w, a, noise, fs);
-        if (first) {
-            double noise2 = 0, fs2 = 0;
-            BestFitNoise(m - w, 2 * w, a - w, noise2, fs2);
-            if (noise2 < noise) {
-                noise = noise2;
-                fs = fs2;
-            }
-        } else if (Rules.FasterFall && !dropFound && m == a && m + 4 * w <= b) {
-            // The scatter about a straight line is noise only where the trace is straight. A
-            // section that begins on the tail of the event before it (a launch or a receiver
-            // still recovering) falls faster and curves there; that curve would count as noise
-            // over the whole section and could pass for a step at its start. When the next two
-            // windows fall more slowly and scatter less, their noise and slope are the fibre's,
-            // and the search begins where the trace first falls like that fibre.
-            double noise2 = 0, fs2 = 0;
-            FitNoise(m + 2 * w, m + 4 * w, noise2, fs2);
-            if (noise2 > 0 && noise2 < noise && fs2 < fs) {
-                m = SkipFasterFall(m, m + 2 * w, w, std::max(fs2, 0.0), noise2);
-                noise = noise2;
-                fs = fs2;
-            }
+    // The noise and slope of the fibre before cur.
+    double noise = 0;
+    BestFitNoise(from, 2 * s.window, s.a, noise, s.fitSlope);
+    if (s.nearStart) {
+        double earlierNoise = 0, earlierSlope = 0;
+        BestFitNoise(from - s.window, 2 * s.window, s.a - s.window, earlierNoise, earlierSlope);
+        if (earlierNoise < noise) {
+            noise = earlierNoise;
+            s.fitSlope = earlierSlope;
         }
-        slope = fs;
-        if (2 * w < m - a) {
-            // The mean fall between the window at the start and the window before cur.
-            const double centres = (double(j) + double(w) / 2) - (double(a + Window) + double(wN) / 2);
-            if (centres != 0) slope = (vN - C) / centres;
-        }
-        // Fibre is taken to fall by 0.16 dB/km at least, against a slope the noise hides. A fibre
-        // that falls more slowly, by more than the fit's noise over its windows, keeps the slope
-        // the fit measures: the lowest slope would tilt the trace into rises of its own.
-        double lowest = 0.16 * dd;
-        if (Rules.SlowFibreSlope && fs > 0 && fs < lowest && (lowest - fs) * double(2 * w) > noise) lowest = fs;
-        slope = std::max(slope, lowest);
+    } else if (Rules.FasterFall) {
+        SkipFasterFallAtStart(s, from, noise);
+    }
+    s.slope = s.fitSlope;
+    if (2 * s.window < from - s.a) {
+        // The mean fall between the window at the start and the window before cur.
+        const double centres = (double(windowBefore) + double(s.window) / 2) -
+                               (double(s.a + Window) + double(s.startWindow) / 2);
+        if (centres != 0) s.slope = (s.startLevel - level) / centres;
+    }
+    // Fibre is taken to fall by 0.16 dB/km at least, against a slope the noise hides. A fibre
+    // that falls more slowly, by more than the fit's noise over its windows, keeps the slope
+    // the fit measures: the lowest slope would tilt the trace into rises of its own.
+    double lowest = 0.16 * s.pointKm;
+    if (Rules.SlowFibreSlope && s.fitSlope > 0 && s.fitSlope < lowest &&
+        (lowest - s.fitSlope) * double(2 * s.window) > noise)
+        lowest = s.fitSlope;
+    s.slope = std::max(s.slope, lowest);
 
-        rise = drop = noise + nz;
-        if (b - m < 2 * int64_t(PulsePoints) || first) {
-            rise *= 2;
-            drop *= 2;
-        }
-        cur = FindLevelStep(View(), m, lim, w, rise, drop, floor, slope, &step);
-        if ((rise < -step && -step < 2 * rise) || step > drop) {
-            // A second look around the step with the end threshold as the drop.
-            const int64_t g = std::max<int64_t>(int64_t(Window) + TH.MinPin, w);
-            const double t = step < 0 ? 2 * rise : rise;
-            double step2 = 0;
-            const int64_t c2 = FindLevelStep(View(), cur - w - 4, cur + g, w, t, TH.THEnd, floor, slope, &step2);
-            if ((step > 0 && -step2 > step) || (step < 0 && -step2 > t)) {
-                step = step2;
-                cur = c2;
-            } else if (step > 0 && cur - w - 4 >= a) {
-                cur = FindLevelStep(View(), cur - w - 4, lim, w, rise, 0.5 * drop, floor, slope, &step);
-            }
-        }
-        if (cur >= lim && first) {
-            first = false;
-            cur = k + 1;
-        }
-        dropFound = cur < lim && step > drop;
-    } while (k < cur && !first);
+    // The thresholds of the step detector: the noise of the fit and of the means; twice that near
+    // the start and within two pulses of the section's end.
+    s.rise = s.drop = noise + meanNoise;
+    if (s.b - from < 2 * int64_t(PulsePoints) || s.nearStart) {
+        s.rise *= 2;
+        s.drop *= 2;
+    }
+    return from;
+}
 
-    pos = cur;
-    if (b - cur < Window) return 0;
+void TAuto::SkipFasterFallAtStart(TSectionSearch& s, int64_t& from, double& noise) const {
+    if (s.dropFound || from != s.a || from + 4 * s.window > s.b) return;
+    // The scatter about a straight line is noise only where the trace is straight. A section that
+    // begins on the tail of the event before it (a launch or a receiver still recovering) falls
+    // faster and curves there; that curve would count as noise over the whole section and could
+    // pass for a step at its start. When the next two windows fall more slowly and scatter less,
+    // their noise and slope are the fibre's, and the search begins where the trace first falls
+    // like that fibre.
+    double laterNoise = 0, laterSlope = 0;
+    FitNoise(from + 2 * s.window, from + 4 * s.window, laterNoise, laterSlope);
+    if (laterNoise > 0 && laterNoise < noise && laterSlope < s.fitSlope) {
+        from = SkipFasterFall(from, from + 2 * s.window, s.window, std::max(laterSlope, 0.0), laterNoise);
+        noise = laterNoise;
+        s.fitSlope = laterSlope;
+    }
+}
+
+void TAuto::FindSectionStep(TSectionSearch& s, int64_t from, int64_t limit) {
+    s.cur = FindLevelStep(View(), from, limit, s.window, s.rise, s.drop, s.floor, s.slope, &s.step);
+    if ((s.rise < -s.step && -s.step < 2 * s.rise) || s.step > s.drop) LookAgainAroundStep(s, limit);
+}
+
+void TAuto::LookAgainAroundStep(TSectionSearch& s, int64_t limit) {
+    // A second look around the step with the end threshold as the drop: a rise there beyond the
+    // step (or beyond twice the rise threshold, for a rise) is taken instead. Otherwise a drop is
+    // looked for again from a little before it, with half the drop threshold.
+    const int64_t reach = std::max<int64_t>(int64_t(Window) + TH.MinPin, s.window);
+    const double riseThreshold = s.step < 0 ? 2 * s.rise : s.rise;
+    double aroundStep = 0;
+    const int64_t around = FindLevelStep(View(), s.cur - s.window - 4, s.cur + reach, s.window, riseThreshold, TH.THEnd,
+                                         s.floor, s.slope, &aroundStep);
+    if ((s.step > 0 && -aroundStep > s.step) || (s.step < 0 && -aroundStep > riseThreshold)) {
+        s.step = aroundStep;
+        s.cur = around;
+    } else if (s.step > 0 && s.cur - s.window - 4 >= s.a) {
+        s.cur = FindLevelStep(View(), s.cur - s.window - 4, limit, s.window, s.rise, 0.5 * s.drop, s.floor, s.slope,
+                              &s.step);
+    }
+}
+
+int TAuto::JudgeAgainstWander(const TSectionSearch& s) const {
     // A step must stand clear of the fibre's own variation as the same means show it along the
     // section: beyond the loss threshold by two of its deviations. Where the section is fibre
     // long enough to show that variation (as much as the two-line look needs on either side of
     // a step), a step within it is turned down, and the caller looks on behind it.
     const int64_t P = std::max<int64_t>(PulsePoints, 1);
     const int64_t side = FibreSidePoints();
-    if (Rules.ClearOfWander && (step >= 0.5 * drop || step <= -rise) && b - a >= 2 * side + P) {
-        // A rise whose top would make a reflection of the reflectance threshold is judged by
-        // its reflectance, not by its step. (The highest point over the window after it, above
-        // the mean before it, errs towards a reflection.)
-        if (step < 0) {
-            int64_t top = cur;
-            const double h = MaxInWindow(cur, Window + 2, &top) - Average(cur - w, w, 0);
-            if (EventReflectance(View(), Time(top), h) >= TH.THRef) return -1;
-        }
-        const double band = TH.THLoss + 2 * FibreVariation(cur, w, P, 12 * std::max(w, P), a, b);
-        // And a rise that a loss beyond the band follows within two pulses is a weak reflection
-        // that the loss ends: judged by that loss.
-        const bool lossBehind = step < 0 &&
-                                Average(cur - w, w, 0) - Average(cur + 2 * P, w, 0) - slope * double(2 * P + w) >= band;
-        if (std::fabs(step) < band && !lossBehind) return 0;
+    if (!((s.step >= 0.5 * s.drop || s.step <= -s.rise) && s.b - s.a >= 2 * side + P)) return 1;
+    // A rise whose top would make a reflection of the reflectance threshold is judged by its
+    // reflectance, not by its step. (The highest point over the window after it, above the mean
+    // before it, errs towards a reflection.)
+    if (s.step < 0) {
+        int64_t top = s.cur;
+        const double h = MaxInWindow(s.cur, Window + 2, &top) - Average(s.cur - s.window, s.window, 0);
+        if (EventReflectance(View(), Time(top), h) >= TH.THRef) return -1;
     }
-    if (step < 0.5 * drop) return step <= -rise ? -1 : 0;
+    const double band = TH.THLoss + 2 * FibreVariation(s.cur, s.window, P, 12 * std::max(s.window, P), s.a, s.b);
+    // And a rise that a loss beyond the band follows within two pulses is a weak reflection that
+    // the loss ends: judged by that loss.
+    bool lossBehind = false;
+    if (s.step < 0) {
+        const double fall = Average(s.cur - s.window, s.window, 0) - Average(s.cur + 2 * P, s.window, 0) -
+                            s.slope * double(2 * P + s.window);
+        lossBehind = fall >= band;
+    }
+    if (std::fabs(s.step) < band && !lossBehind) return 0;
+    return 1;
+}
 
-    // The event: past the peak to where the trace falls, back over the fall, back to where a
-    // rise begins.
-    const int64_t lo = cur - w;
-    // Points before the fall that lie above the next by no more than the noise of single
-    // points are fibre: the walk over the fall would take them in and place the event early.
-    int64_t p = SkipToFall(cur, cur + w);
+int64_t TAuto::PlaceSectionEvent(const TSectionSearch& s) const {
+    // The event: past the peak to where the trace falls, back over the fall, back to where a rise
+    // begins.
+    const int64_t lo = s.cur - s.window;
+    // Points before the fall that lie above the next by no more than the noise of single points
+    // are fibre: the walk over the fall would take them in and place the event early.
+    int64_t p = SkipToFall(s.cur, s.cur + s.window);
+    if (Rules.PeakSkipOnly && SkippedNoPeak(s.cur, p, s.floor)) p = s.cur;
+    const double pointNoise = 2 * NoiseAtLevel(Level(p) - s.floor, 1);
+    p = WalkBackSteep(p, lo, s.fitSlope, Rules.PointNoiseWalk ? pointNoise : 0.0);
+    if (Rules.RampWalk) p = WalkBackOverRamp(p, lo, s.step, s.fitSlope, pointNoise);
+    return WalkBackToRiseStart(View(), p, lo - 1, pointNoise);
+}
+
+bool TAuto::SkippedNoPeak(int64_t cur, int64_t p, double floor) const {
     // Only a peak is skipped: behind a loss without one (a pulse shorter than a point), points
     // that wander within the noise of single points are the fibre after it.
-    if (Rules.PeakSkipOnly && View().PulseTimeAt(Time(cur)) < Time(cur + 1) - Time(cur) && p > cur &&
-        MaxInWindow(cur, p - cur + 1) <= Level(cur) + 2 * NoiseAtLevel(Level(cur) - floor, 1))
-        p = cur;
-    const double pointNoise = 2 * NoiseAtLevel(Level(p) - floor, 1);
-    p = WalkBackSteep(p, lo, fs, Rules.PointNoiseWalk ? pointNoise : 0.0);
+    return View().PulseTimeAt(Time(cur)) < Time(cur + 1) - Time(cur) && p > cur &&
+           MaxInWindow(cur, p - cur + 1) <= Level(cur) + 2 * NoiseAtLevel(Level(cur) - floor, 1);
+}
+
+int64_t TAuto::WalkBackOverRamp(int64_t p, int64_t lo, double step, double fibreSlope, double pointNoise) const {
     // A long pulse spreads the fall over so many points that each drops by little more than the
-    // noise of single points, and that walk stops on it: means over a few points still show the
-    // fall. The means span as many points as the fall takes to drop by four times that noise,
-    // within a quarter of the pulse. A fall slower than that is no edge such means find: on a
-    // short pulse or on the backscatter's own wander (a few hundredths of a dB over the pulse),
-    // means cut short to a quarter of the pulse moved the event by a few points along whatever
-    // the trace did there.
+    // noise of single points, and the walk over a steep fall stops on it: means over a few points
+    // still show the fall. The means span as many points as the fall takes to drop by four times
+    // that noise, within a quarter of the pulse. A fall slower than that is no edge such means
+    // find: on a short pulse or on the backscatter's own wander (a few hundredths of a dB over the
+    // pulse), means cut short to a quarter of the pulse moved the event by a few points along
+    // whatever the trace did there.
     const int64_t PP = std::max<int64_t>(PulsePoints, 1);
     const double perPoint = step / double(PP);
-    if (Rules.RampWalk && perPoint > 0 && perPoint < 2 * pointNoise) {
-        const int64_t q = TruncIndex(std::ceil(4 * pointNoise / perPoint));
-        if (q >= 2 && q <= PP / 4)
-            while (p - q > lo && Average(p - q, q, 0) - Average(p, q, 0) > (0.6 * perPoint + fs) * double(q)) --p;
-    }
-    p = WalkBackToRiseStart(View(), p, lo - 1, pointNoise);
-    pos = p;
-    return 1;
+    if (!(perPoint > 0 && perPoint < 2 * pointNoise)) return p;
+    const int64_t q = TruncIndex(std::ceil(4 * pointNoise / perPoint));
+    if (q >= 2 && q <= PP / 4)
+        while (p - q > lo && Average(p - q, q, 0) - Average(p, q, 0) > (0.6 * perPoint + fibreSlope) * double(q)) --p;
+    return p;
 }
 
 int64_t TAuto::SkipFasterFall(int64_t i, int64_t lim, int64_t w, double slope, double noise) const {
@@ -812,41 +930,9 @@ void TAuto::PruneEvents(double lossThreshold, double gainThreshold) {
             EndLevel = A.EndLevel;
             return;
         }
-        double h = A.PeakLevel - A.EndLevel;
-        if (A.Loss < 0) h += A.Loss;
-        double r = EventReflectance(View(), View().DistanceToTime(A.PeakDist), h);
-        if (r >= TH.THRef && std::fabs(A.Loss) < 0.4 && A.PeakLevel - A.EndLevel < 0.4)
-            r = SmallReflectance(View(), PointOf(A.EndDist), A.EndLevel, PointOf(B.StartDist), B.StartLevel, A.Loss);
-        // Near the noise the backscatter is low, so a spike of the noise reads as a high
-        // reflectance: a rise is a reflection only where its peak stands above the noise of
-        // single points at its level (a weak reflection 10 dB above the noise stands at twice it,
-        // a spike 3 dB above it at less than half).
-        const bool reflective = r >= TH.THRef &&
-                                !(Rules.PeakClearOfNoise && h <= NoiseAtLevel(A.EndLevel - NoiseFloor, 1));
-
-        const double sA = A.Slope(), sB = B.Slope();
-        // A slope above MaxSlope tells an event zone from fibre only where the section is long
-        // enough for the excess fall to stand out of the noise of its points.
-        const int64_t pointsA = PointOf(A.EndDist) - PointOf(A.StartDist) + 1;
-        const bool slopeSeen = !Rules.SlopeSeen ||
-                               (sA - MaxSlope) * A.Length() >
-                                   3 * NoiseAtLevel(A.EndLevel - NoiseFloor, double(std::max<int64_t>(pointsA, 1)));
-        if (slopeSeen && sA > MaxSlope && sA < sB) MaxSlope = 1.001 * sA;
-        // A step no larger than twice the scatter of the trace about the lines on either side
-        // of it (both lines may lie off by it) is noise, whatever the thresholds.
-        // A step that two lines of one slope found was judged against the noise of the points about
-        // those lines, over 50 m of fibre and more on either side.
-        // A line bent by a loss too small to find reads a loss against it short (the line lies
-        // below the points at the end of A, above them at the start of B): such a loss is judged
-        // on lines of one slope over the fibre next to it instead.
-        const bool inNoise = Rules.ScatterMerge && !A.Lines && std::fabs(A.Loss) <= 2 * ScatterAround(A, B) &&
-                             !reflective &&
-                             !(Rules.BentLineStep && A.Loss > 0 && (LineBent(A) || LineBent(B)) &&
-                               StepOnTwoLines(A, B));
-        const bool merge = inNoise || (-gainThreshold < A.Loss && A.Loss < lossThreshold && !reflective) ||
-                           (sA < 0.1 && A.Loss < (sB - sA) * A.Length() + lossThreshold) ||
-                           (slopeSeen && sA > MaxSlope && !reflective);
-        if (merge) {
+        const double sA = A.Slope();
+        if (EventMerges(A, B, lossThreshold, gainThreshold)) {
+            // The event goes: B takes A's start (unless A was steeper than fibre) and its line.
             if (sA < MaxSlope) {
                 B.FallOnly = false;
                 B.StartDist = A.StartDist;
@@ -865,34 +951,92 @@ void TAuto::PruneEvents(double lossThreshold, double gainThreshold) {
         MergeRiseAndFall();
         n = Items.GetCount();
     }
-    if (n >= 2) {
-        TAutoSection& A = *Items.GetItem(n - 2);
-        TAutoSection& B = *Items.GetItem(n - 1);
-        const int64_t fibreEnd = Rules.PlausibleValues && (B.Slope() < 0 || B.Slope() > MaxSlope) ? BackscatterEnd(B)
-                                                                                                  : -1;
-        if (fibreEnd >= 0) {
-            // The last section begins as fibre and takes in the fall at its end: the fibre ends
-            // where its backscatter ends, not at the event before it.
-            B.EndDist = Dist(fibreEnd);
-            FitSectionLine(B);
-            B.Loss = B.EndLevel - TraceEndLevel();
-            EndSlope = B.Slope();
-            FiberEnd = B.EndDist;
-            EndLevel = B.EndLevel;
-            SetPeak(fibreEnd, std::max<int64_t>(PulsePoints, 1), B);
-            EndPeak = B.PeakLevel;
-            ComputeLosses();
-        } else if (B.Slope() < 0 || B.Slope() > MaxSlope) {
-            FiberEnd = A.EndDist;
-            EndPeak = A.PeakLevel;
-            EndLevel = A.EndLevel;
-            // What followed was no fibre (a receiver recovering from the end's reflection): the
-            // fibre ends at A, and its end loses what lies between its line and the noise at the
-            // end of the trace, as an end the search finds does.
-            if (Rules.TailEnd) A.Loss = std::max(A.Loss, A.EndLevel - TraceEndLevel());
-            Items.Delete(n - 1);
-        }
+    if (n >= 2) DropLastIfNoFibre();
+}
+
+bool TAuto::EventMerges(const TAutoSection& A, const TAutoSection& B, double lossThreshold, double gainThreshold) {
+    const bool reflective = PrunedReflective(A, B);
+    const double sA = A.Slope(), sB = B.Slope();
+    const bool slopeSeen = !Rules.SlopeSeen || SlopeStandsOut(A);
+    if (slopeSeen && sA > MaxSlope && sA < sB) MaxSlope = 1.001 * sA;
+    // A step no larger than twice the scatter of the trace about the lines on either side of it
+    // (both lines may lie off by it) is noise, whatever the thresholds.
+    const bool inNoise = Rules.ScatterMerge && StepInScatter(A, B, reflective);
+    return inNoise || (-gainThreshold < A.Loss && A.Loss < lossThreshold && !reflective) ||
+           (sA < 0.1 && A.Loss < (sB - sA) * A.Length() + lossThreshold) || (slopeSeen && sA > MaxSlope && !reflective);
+}
+
+bool TAuto::PrunedReflective(const TAutoSection& A, const TAutoSection& B) const {
+    double h = A.PeakLevel - A.EndLevel;
+    if (A.Loss < 0) h += A.Loss;
+    double r = EventReflectance(View(), View().DistanceToTime(A.PeakDist), h);
+    if (r >= TH.THRef && std::fabs(A.Loss) < 0.4 && A.PeakLevel - A.EndLevel < 0.4)
+        r = SmallReflectance(View(), PointOf(A.EndDist), A.EndLevel, PointOf(B.StartDist), B.StartLevel, A.Loss);
+    return r >= TH.THRef && !(Rules.PeakClearOfNoise && PeakInPointNoise(A, h));
+}
+
+bool TAuto::PeakInPointNoise(const TAutoSection& A, double height) const {
+    // Near the noise the backscatter is low, so a spike of the noise reads as a high reflectance:
+    // a rise is a reflection only where its peak stands above the noise of single points at its
+    // level (a weak reflection 10 dB above the noise stands at twice it, a spike 3 dB above it at
+    // less than half).
+    return height <= NoiseAtLevel(A.EndLevel - NoiseFloor, 1);
+}
+
+bool TAuto::SlopeStandsOut(const TAutoSection& A) const {
+    // A slope above MaxSlope tells an event zone from fibre only where the section is long enough
+    // for the excess fall to stand out of the noise of its points.
+    const int64_t points = PointOf(A.EndDist) - PointOf(A.StartDist) + 1;
+    return (A.Slope() - MaxSlope) * A.Length() >
+           3 * NoiseAtLevel(A.EndLevel - NoiseFloor, double(std::max<int64_t>(points, 1)));
+}
+
+bool TAuto::StepInScatter(const TAutoSection& A, const TAutoSection& B, bool reflective) const {
+    // A step that two lines of one slope found was judged against the noise of the points about
+    // those lines, over 50 m of fibre and more on either side.
+    if (A.Lines || !(std::fabs(A.Loss) <= 2 * ScatterAround(A, B)) || reflective) return false;
+    return !(Rules.BentLineStep && StepBesideBentLine(A, B));
+}
+
+bool TAuto::StepBesideBentLine(const TAutoSection& A, const TAutoSection& B) const {
+    // A line bent by a loss too small to find reads a loss against it short (the line lies below
+    // the points at the end of A, above them at the start of B): such a loss is judged on lines of
+    // one slope over the fibre next to it instead.
+    return A.Loss > 0 && (LineBent(A) || LineBent(B)) && StepOnTwoLines(A, B);
+}
+
+void TAuto::DropLastIfNoFibre() {
+    const int n = Items.GetCount();
+    TAutoSection& A = *Items.GetItem(n - 2);
+    TAutoSection& B = *Items.GetItem(n - 1);
+    if (!(B.Slope() < 0 || B.Slope() > MaxSlope)) return;
+    const int64_t fibreEnd = Rules.PlausibleValues ? BackscatterEnd(B) : -1;
+    if (fibreEnd >= 0) {
+        EndBackscatterAt(B, fibreEnd);
+        return;
     }
+    FiberEnd = A.EndDist;
+    EndPeak = A.PeakLevel;
+    EndLevel = A.EndLevel;
+    // What followed was no fibre (a receiver recovering from the end's reflection): the fibre
+    // ends at A, and its end loses what lies between its line and the noise at the end of the
+    // trace, as an end the search finds does.
+    if (Rules.TailEnd) A.Loss = std::max(A.Loss, A.EndLevel - TraceEndLevel());
+    Items.Delete(n - 1);
+}
+
+void TAuto::EndBackscatterAt(TAutoSection& B, int64_t fibreEnd) {
+    // The last section begins as fibre and takes in the fall at its end: the fibre ends where its
+    // backscatter ends, not at the event before it.
+    B.EndDist = Dist(fibreEnd);
+    FitSectionLine(B);
+    B.Loss = B.EndLevel - TraceEndLevel();
+    EndSlope = B.Slope();
+    FiberEnd = B.EndDist;
+    EndLevel = B.EndLevel;
+    SetPeak(fibreEnd, std::max<int64_t>(PulsePoints, 1), B);
+    EndPeak = B.PeakLevel;
+    ComputeLosses();
 }
 
 } // namespace automat

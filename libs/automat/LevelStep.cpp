@@ -188,80 +188,395 @@ struct TBoundsMemory {
 };
 thread_local TBoundsMemory boundsMemory;
 
+constexpr long double kInfinity = std::numeric_limits<long double>::infinity();
+
+// The size of a loss step at point i over a pulse of P points, against the fibre line (slope dB
+// per point): the mean over n points from half a window before i (L0, dB) less the mean over n
+// points a pulse after the window (g, dB). A larger step a window further on takes the window
+// twice as long (n).
+struct TStepSize {
+    double L0 = 0;
+    double g = 0;
+    int64_t n = 0;
+};
+TStepSize MeasureStep(const TAutoTrace& t, int64_t i, int64_t P, int64_t n, double slope) {
+    const int64_t c0 = i - n / 2;
+    const int64_t c1 = i + n + P;
+    TStepSize size;
+    size.L0 = AverageLevel(t, c0, n, 0);
+    size.g = size.L0 - AverageLevel(t, c1, n, 0) - double(c1 - c0) * slope;
+    size.n = n;
+    const double g2 = size.L0 - AverageLevel(t, c1 + n, n, 0) - double(c1 + n - c0) * slope;
+    if (g2 > size.g) {
+        size.g = g2;
+        size.n = 2 * n;
+    }
+    return size;
+}
+
+// The levels the fits read: those of the window [from, to), taken once; points past them (when
+// the window grows) are read from the trace.
+class TFitLevels {
+public:
+    TFitLevels(const TAutoTrace& t, int64_t from, int64_t to)
+        : t(t), from(from), to(to), levels(size_t(std::max<int64_t>(to - from, 0))) {
+        for (int64_t x = from; x < to; ++x) levels[size_t(x - from)] = t.Level(x);
+    }
+    double operator()(int64_t x) const { return x >= from && x < to ? levels[size_t(x - from)] : t.Level(x); }
+    // The count levels from x as an array when they all lie in the window, else null.
+    const double* Run(int64_t x, int64_t count) const {
+        return x >= from && x + count <= to ? levels.data() + (x - from) : nullptr;
+    }
+
+private:
+    const TAutoTrace& t;
+    int64_t from, to;
+    std::vector<double> levels;
+};
+
+// The terms of a bound of a fit's error as they are gathered: those certainly summed, those that
+// may be, and how far the rounding of the sums and of the model can have taken them.
+struct TErrorTerms {
+    long double drift = 0; // the model's own rounding over the window
+    long double sure = 0, unsure = 0, slack = 0;
+    int64_t terms = 1;
+    double modelEnd = 0; // the model's level at the end of the fall
+    long double WithSlack(long double sum) const {
+        const long double n2 = (long double)(terms + 8);
+        return slack + n2 * 4.5e-16L * sum + 2 * drift * std::sqrt(n2 * sum) + n2 * drift * drift;
+    }
+};
+
+// The fit of a loss step found near point i at every start m inside the window: the fibre line
+// before the step (summed by the caller and carried in), the fall of the power over one pulse of P
+// points, the fibre line after it; its error point by point, and bounds of that error worked out
+// without the sum point by point.
+class TStepFit {
+public:
+    TStepFit(const TAutoTrace& t, int64_t i, int64_t P, int64_t n, double slope, const TStepSize& size)
+        : i(i), P(P), slope(slope), L0(size.L0), per(size.g / double(P) + slope), r(std::pow(10.0, -0.2 * size.g)),
+          rP(double(P) * r), shaped(size.g > 1), lean(size.g >= 3), templates(P, r), leanOf(LeanOf(P, shaped && lean)),
+          levels(t, std::max<int64_t>(i, 0),
+                 std::min<int64_t>(std::max<int64_t>(i + n + P + 1, std::max<int64_t>(i, 0)), t.Count())),
+          bounded(std::isfinite(L0) && std::isfinite(slope) && slope != 0 && std::isfinite(per) &&
+                  std::isfinite(size.g)),
+          shapeOf(boundsMemory.shapeOf), deepest(boundsMemory.deepest), shapeFinite(TakeShape()),
+          fall(i, per, L0, size_t(2 * n + P + 2), levels, boundsMemory.fall1, boundsMemory.fall2),
+          after(i, slope, L0, size_t(2 * n + P + 2), levels, boundsMemory.after1, boundsMemory.after2) {}
+
+    double Level(int64_t x) const { return levels(x); }
+    double StartLevel() const { return L0; }
+    // Whether bounds can tell a start's error (they need finite figures and a slope).
+    bool Bounded() const { return bounded && shapeFinite; }
+    // The error of the fit with the step at start m (window points) on top of the error of the
+    // line before it (lineErr, summed up to the level lineModel). Against a best so far
+    // (againstBest), a sum that passes it is given up: it can no longer win.
+    double Error(int64_t m, int64_t window, double lineModel, double lineErr, bool againstBest, double best) const;
+    // Bounds [lo, hi] of the error of start m summed in full; lo alone, above limit, as soon as
+    // it passes limit (the start then loses whatever the rest adds).
+    void Bounds(int64_t m, int64_t window, double lineModel, double lineErr, long double limit, long double& lo,
+                long double& hi);
+
+private:
+    static std::vector<double> LeanOf(int64_t P, bool leans) {
+        std::vector<double> leanOf;
+        if (leans) {
+            leanOf.resize(size_t(P));
+            for (int64_t q = 0; q < P; ++q) leanOf[size_t(q)] = 0.3 * double(q) / double(P);
+        }
+        return leanOf;
+    }
+    // The shaped fall below the pulse's start at every pulse point, and how far below it the fall
+    // has reached by each point (never less than before it); whether the shape is finite.
+    bool TakeShape();
+    double ShapeAt(int64_t q) const { return rP < 1 ? templates.T1(q) : templates.T2(q); }
+    // The terms of the shaped fall; true (lo set) when they pass limit on their own.
+    bool ShapedFallTerms(int64_t m, double lineModel, double lineErr, long double limit, double tolerance,
+                         TErrorTerms& e, long double& lo) const;
+    void StraightFallTerms(int64_t m, double lineModel, double tolerance, TErrorTerms& e);
+    void LineAfterTerms(int64_t m, int64_t window, double tolerance, TErrorTerms& e);
+
+    const int64_t i, P;
+    const double slope;
+    const double L0;
+    const double per; // dB per point of the straight fall of a small step (with the fibre's)
+    const double r;   // the power ratio after the loss
+    const double rP;
+    // Steps of more than 1 dB take the power templates; of 3 dB and more, a further lean.
+    const bool shaped, lean;
+    const TStepTemplates templates;
+    const std::vector<double> leanOf; // the lean of every pulse point (steps of 3 dB and more)
+    const TFitLevels levels;
+    const bool bounded;
+    std::vector<double>& shapeOf;
+    std::vector<double>& deepest;
+    const bool shapeFinite;
+    TLineSums<TFitLevels> fall, after;
+};
+
+bool TStepFit::TakeShape() {
+    shapeOf.clear();
+    if (bounded && shaped) {
+        shapeOf.resize(size_t(P));
+        for (int64_t q = 0; q < P; ++q) shapeOf[size_t(q)] = ShapeAt(q) - (lean ? leanOf[size_t(q)] : 0.0);
+    }
+    deepest.resize(shapeOf.size());
+    for (size_t q = 0; q < shapeOf.size(); ++q)
+        deepest[q] = std::max(-shapeOf[q], q > 0 ? deepest[q - 1] : -shapeOf[q]);
+    return !shaped || (bounded && std::isfinite(shapeOf[size_t(P - 1)]));
+}
+
+double TStepFit::Error(int64_t m, int64_t window, double lineModel, double lineErr, bool againstBest,
+                       double best) const {
+    int64_t x = i + m;
+    double model = lineModel;
+    double err = lineErr;
+    const double m0 = model;
+    // The fall over one pulse: a straight fall for small steps, the power templates for steps of
+    // more than 1 dB (with a further lean for steps of 3 dB and more).
+    for (int64_t q = 0; q < P; ++q) {
+        if (shaped) {
+            model = m0 + ShapeAt(q);
+            if (lean) model -= leanOf[size_t(q)];
+        } else {
+            model -= per;
+        }
+        if (m0 - model < 10) {
+            const double d = levels(x) - model;
+            err += d * d;
+        }
+        ++x;
+        if (againstBest && err >= best) break;
+    }
+    // The fibre line after the step.
+    if (L0 - model < 10 && (!againstBest || err <= best)) {
+        for (int64_t s = 0; s < window - m; ++s) {
+            if (L0 - model < 10) {
+                const double d = levels(x) - model;
+                err += d * d;
+                ++x;
+                // A sum of squares only grows: past the best it can no longer win.
+                if (againstBest && err > best) break;
+            }
+            model -= slope;
+        }
+    }
+    return err;
+}
+
+void TStepFit::Bounds(int64_t m, int64_t window, double lineModel, double lineErr, long double limit, long double& lo,
+                      long double& hi) {
+    // How far the model's own rounding (a running subtraction over at most every point of the
+    // window) can take it from the exact line: the tolerance of every decision here.
+    const long double span = (long double)(2 * window + P + 4);
+    const long double reach = std::fabs((long double)L0) + std::fabs((long double)lineModel) +
+                              (std::fabs((long double)per) + std::fabs((long double)slope)) * span + 40 +
+                              std::max(fall.Top(), after.Top());
+    TErrorTerms e;
+    e.drift = 4.5e-16L * span * reach;
+    const double tolerance = double(4 * e.drift) + 1e-9;
+    if (shaped) {
+        if (ShapedFallTerms(m, lineModel, lineErr, limit, tolerance, e, lo)) {
+            hi = kInfinity;
+            return;
+        }
+    } else {
+        StraightFallTerms(m, lineModel, tolerance, e);
+    }
+    LineAfterTerms(m, window, tolerance, e);
+    const long double low = (long double)lineErr + std::max<long double>(e.sure, 0);
+    const long double high = low + e.unsure;
+    lo = low - e.WithSlack(high);
+    hi = high + e.WithSlack(high);
+}
+
+bool TStepFit::ShapedFallTerms(int64_t m, double lineModel, double lineErr, long double limit, double tolerance,
+                               TErrorTerms& e, long double& lo) const {
+    // The terms certainly counted: the first run of the fall that stays within 10 dB of the start
+    // of the pulse; after it, those that may be counted.
+    const auto sureEnd = int64_t(
+        std::partition_point(deepest.begin(), deepest.end(), [&](double v) { return v < 10 - tolerance; }) -
+        deepest.begin());
+    const int64_t x0 = i + m;
+    const double* y = levels.Run(x0, P);
+    const bool inside = y != nullptr;
+    const double* shape = shapeOf.data();
+    double a0 = 0, a1 = 0, a2 = 0, a3 = 0;
+    int64_t q = 0;
+    while (q < sureEnd) {
+        const int64_t blockEnd = std::min<int64_t>(q + 64, sureEnd);
+        if (inside) {
+            for (; q + 4 <= blockEnd; q += 4) {
+                const double d0 = y[q] - (lineModel + shape[q]);
+                const double d1 = y[q + 1] - (lineModel + shape[q + 1]);
+                const double d2 = y[q + 2] - (lineModel + shape[q + 2]);
+                const double d3 = y[q + 3] - (lineModel + shape[q + 3]);
+                a0 += d0 * d0;
+                a1 += d1 * d1;
+                a2 += d2 * d2;
+                a3 += d3 * d3;
+            }
+        }
+        for (; q < blockEnd; ++q) {
+            const double d = levels(x0 + q) - (lineModel + shape[q]);
+            a0 += d * d;
+        }
+        e.terms = q + 1;
+        const long double partial = (long double)lineErr + a0 + a1 + a2 + a3;
+        if (partial - e.WithSlack(partial) > limit) {
+            lo = partial - e.WithSlack(partial);
+            return true;
+        }
+    }
+    for (q = sureEnd; q < P; ++q) {
+        if (-shape[q] > 10 + tolerance) continue;
+        const double d = levels(x0 + q) - (lineModel + shape[q]);
+        e.unsure += (long double)d * d;
+    }
+    e.terms = P;
+    e.sure = (long double)a0 + a1 + a2 + a3;
+    e.modelEnd = lineModel + shapeOf[size_t(P - 1)];
+    return false;
+}
+
+void TStepFit::StraightFallTerms(int64_t m, double lineModel, double tolerance, TErrorTerms& e) {
+    // The fall counts while it lies less than 10 dB below the start of the pulse.
+    int64_t in = P, out = P;
+    if (per > 0) {
+        in = std::clamp<int64_t>(TruncIndex(std::ceil((10 - tolerance) / per)) - 1, 0, P);
+        out = std::clamp<int64_t>(TruncIndex(std::floor((10 + tolerance) / per)), in, P);
+    }
+    long double rounding = 0;
+    const long double c = (long double)lineModel + (long double)per * (long double)(m - 1);
+    e.sure = fall.Squares(i + m, in, c, &rounding);
+    e.slack += rounding;
+    for (int64_t q = in; q < out; ++q) {
+        const long double d = (long double)levels(i + m + q) - ((long double)lineModel - per * (long double)(q + 1));
+        e.unsure += d * d;
+    }
+    e.terms = P;
+    e.modelEnd = lineModel - per * double(P);
+}
+
+void TStepFit::LineAfterTerms(int64_t m, int64_t window, double tolerance, TErrorTerms& e) {
+    // The line after the step: whether the sum takes it up at all, then its terms while it lies
+    // less than 10 dB below the start of the fit.
+    const double below = L0 - e.modelEnd;
+    if (!(below <= 10 + tolerance)) return;
+    int64_t in = window - m, out = window - m;
+    if (slope > 0) {
+        in = std::clamp<int64_t>(TruncIndex(std::ceil((10 - tolerance - below) / slope)), 0, window - m);
+        out = std::clamp<int64_t>(TruncIndex(std::floor((10 + tolerance - below) / slope)) + 1, in, window - m);
+    }
+    long double rounding = 0, part = 0;
+    const long double c = (long double)e.modelEnd + (long double)slope * (long double)(m + P);
+    part = after.Squares(i + m + P, in, c, &rounding);
+    e.slack += rounding;
+    long double rest = 0;
+    for (int64_t s = in; s < out; ++s) {
+        const long double d = (long double)levels(i + m + P + s) - ((long double)e.modelEnd - slope * (long double)s);
+        rest += d * d;
+    }
+    e.terms += out;
+    if (below < 10 - tolerance) {
+        e.sure += part;
+        e.unsure += rest;
+    } else {
+        e.unsure += part + rest;
+    }
+}
+
+// The error of the fibre line before the step grows with the start m: it is carried on from one
+// start to the next (the same sums in the same order as summing it anew for every start). The line
+// starts half a point higher for an even window; the window may grow by one point, and then the
+// line is summed anew from its start.
+struct TLineBefore {
+    int64_t parity = -1; // of the window the line was started for: (n + 1) mod 2
+    int64_t end = 0;     // the points summed
+    double err = 0;      // their sum of squares
+    double model = 0;    // the line's level at the next point
+    void Follow(const TStepFit& fit, int64_t n, double slope, int64_t m, int64_t i) {
+        if ((n + 1) % 2 != parity) {
+            parity = (n + 1) % 2;
+            end = 0;
+            err = 0;
+            model = fit.StartLevel() + double(parity) * slope;
+        }
+        for (; end < m; ++end) {
+            const double d = fit.Level(i + end) - model;
+            err += d * d;
+            model -= slope;
+        }
+    }
+};
+
+// The best start so far and its error: known exactly, or only within bounds until a decision
+// needs it (then summed, with what it was summed with then).
+struct TBestStart {
+    int64_t m = 0;
+    double err = 0;
+    bool known = true;
+    long double lo = 0, hi = 0;
+    double lineModel = 0, lineErr = 0;
+    int64_t window = 0;
+
+    void Exactly(double error) {
+        err = error;
+        lo = hi = error;
+        known = true;
+    }
+    void Know(const TStepFit& fit) {
+        if (known) return;
+        err = fit.Error(m, window, lineModel, lineErr, false, 0);
+        lo = hi = err;
+        known = true;
+    }
+    // Whether no start from here on can win: each adds to the error lineErr of the line before it.
+    bool Unbeatable(double lineErrFrom, const TStepFit& fit) {
+        if ((long double)lineErrFrom > hi) return true;
+        if ((long double)lineErrFrom > lo) {
+            Know(fit);
+            if (lineErrFrom > err) return true;
+        }
+        return false;
+    }
+};
+
+// Whether start m (window n) beats the best so far, told from bounds of its error where they
+// decide, else from its sum (which the best then becomes).
+bool StartWins(TStepFit& fit, TBestStart& best, int64_t m, int64_t n, const TLineBefore& line) {
+    long double lo = 0, hi = kInfinity;
+    const bool bounded = fit.Bounded();
+    if (bounded) fit.Bounds(m, n, line.model, line.err, best.hi, lo, hi);
+    if (bounded && lo > best.hi) return false;
+    if (bounded && hi < best.lo) {
+        best.known = false;
+        best.lo = lo;
+        best.hi = hi;
+        best.lineModel = line.model;
+        best.lineErr = line.err;
+        best.window = n;
+        return true;
+    }
+    best.Know(fit);
+    const double err = fit.Error(m, n, line.model, line.err, true, best.err);
+    if (err <= best.err) {
+        best.err = err;
+        best.lo = best.hi = err;
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int64_t LocateStep(const TAutoTrace& t, int64_t i, int64_t P, int64_t n, double slope) {
     n = std::max<int64_t>(n, 1);
     P = std::max<int64_t>(P, 1);
-    const int64_t c0 = i - n / 2;
-    const int64_t c1 = i + n + P;
-    const double L0 = AverageLevel(t, c0, n, 0);
-    double g = L0 - AverageLevel(t, c1, n, 0) - double(c1 - c0) * slope;
-    const double g2 = L0 - AverageLevel(t, c1 + n, n, 0) - double(c1 + n - c0) * slope;
-    if (g2 > g) {
-        g = g2;
-        n = 2 * n;
-    }
-    const double per = g / double(P) + slope;
-    const double r = std::pow(10.0, -0.2 * g);
-    const double rP = double(P) * r;
+    const TStepSize size = MeasureStep(t, i, P, n, slope);
+    n = size.n;
     const int64_t stride = n < 300 ? 1 : n / 300;
-    const TStepTemplates templates(P, r);
-    // Steps of 3 dB and more lean further over the pulse: the lean of every pulse point.
-    const bool shaped = g > 1;
-    const bool lean = g >= 3;
-    std::vector<double> leanOf;
-    if (shaped && lean) {
-        leanOf.resize(size_t(P));
-        for (int64_t q = 0; q < P; ++q) leanOf[size_t(q)] = 0.3 * double(q) / double(P);
-    }
-    // The levels the fits read, taken once (points past them, when the window grows, are read
-    // from the trace).
-    const int64_t wFrom = std::max<int64_t>(i, 0);
-    const int64_t wTo = std::min<int64_t>(std::max<int64_t>(i + n + P + 1, wFrom), t.Count());
-    std::vector<double> levels(size_t(std::max<int64_t>(wTo - wFrom, 0)));
-    for (int64_t x = wFrom; x < wTo; ++x) levels[size_t(x - wFrom)] = t.Level(x);
-    auto L = [&](int64_t x) { return x >= wFrom && x < wTo ? levels[size_t(x - wFrom)] : t.Level(x); };
-
-    // The error of the fit with the step at start m (window n): the line before the step
-    // (lineErr, summed up to lineModel, carried in), the fall over one pulse, the line after it.
-    // Against a best so far (m > 0), a sum that passes it is given up: it can no longer win.
-    auto fitError = [&](int64_t m, int64_t window, double lineModel, double lineErr, bool againstBest, double best) {
-        int64_t x = i + m;
-        double model = lineModel;
-        double err = lineErr;
-        const double m0 = model;
-        // The fall over one pulse: a straight fall for small steps, the power templates for
-        // steps of more than 1 dB (with a further lean for steps of 3 dB and more).
-        for (int64_t q = 0; q < P; ++q) {
-            if (shaped) {
-                model = m0 + (rP < 1 ? templates.T1(q) : templates.T2(q));
-                if (lean) model -= leanOf[size_t(q)];
-            } else {
-                model -= per;
-            }
-            if (m0 - model < 10) {
-                const double d = L(x) - model;
-                err += d * d;
-            }
-            ++x;
-            if (againstBest && err >= best) break;
-        }
-        // The fibre line after the step.
-        if (L0 - model < 10 && (!againstBest || err <= best)) {
-            for (int64_t s = 0; s < window - m; ++s) {
-                if (L0 - model < 10) {
-                    const double d = L(x) - model;
-                    err += d * d;
-                    ++x;
-                    // A sum of squares only grows: past the best it can no longer win.
-                    if (againstBest && err > best) break;
-                }
-                model -= slope;
-            }
-        }
-        return err;
-    };
+    TStepFit fit(t, i, P, n, slope, size);
 
     // Most starts lose by far, and most of those that win do so by far: whether a start wins is
     // told from bounds of its error, worked out without the sum point by point (the part before
@@ -274,220 +589,26 @@ int64_t LocateStep(const TAutoTrace& t, int64_t i, int64_t P, int64_t n, double 
     // with what is left of the line after the step; such a start can still tie with the best.
     // That takes a part of its sum equal to the best to the last bit, as the fits of a flat
     // trace with no slope are, all of them 0: a slope of 0 is always summed point by point.)
-    const bool bounded = std::isfinite(L0) && std::isfinite(slope) && slope != 0 && std::isfinite(per) &&
-                         std::isfinite(g);
-    std::vector<double>& shapeOf = boundsMemory.shapeOf; // the shaped fall below the pulse's start
-    shapeOf.clear();
-    if (bounded && shaped) {
-        shapeOf.resize(size_t(P));
-        for (int64_t q = 0; q < P; ++q)
-            shapeOf[size_t(q)] = (rP < 1 ? templates.T1(q) : templates.T2(q)) - (lean ? leanOf[size_t(q)] : 0.0);
-    }
-    // How far below the start of the pulse the shaped fall has reached by each point (never less
-    // than before it).
-    std::vector<double>& deepest = boundsMemory.deepest;
-    deepest.resize(shapeOf.size());
-    for (size_t q = 0; q < shapeOf.size(); ++q)
-        deepest[q] = std::max(-shapeOf[q], q > 0 ? deepest[q - 1] : -shapeOf[q]);
-    const bool shapeFinite = !shaped || (bounded && std::isfinite(shapeOf[size_t(P - 1)]));
-    const size_t expected = size_t(2 * n + P + 2);
-    TLineSums<decltype(L)> fall(i, per, L0, expected, L, boundsMemory.fall1, boundsMemory.fall2);
-    TLineSums<decltype(L)> after(i, slope, L0, expected, L, boundsMemory.after1, boundsMemory.after2);
-    constexpr long double kInfinity = std::numeric_limits<long double>::infinity();
-
-    // Bounds [lo, hi] of the error of start m summed in full (window n); lo alone, above
-    // limit, as soon as it passes limit (the start then loses whatever the rest adds).
-    auto errorBounds = [&](int64_t m, int64_t window, double lineModel, double lineErr, long double limit,
-                           long double& lo, long double& hi) {
-        // How far the model's own rounding (a running subtraction over at most every point of
-        // the window) can take it from the exact line: the tolerance of every decision here.
-        const long double span = (long double)(2 * window + P + 4);
-        const long double reach = std::fabs((long double)L0) + std::fabs((long double)lineModel) +
-                                  (std::fabs((long double)per) + std::fabs((long double)slope)) * span + 40 +
-                                  std::max(fall.Top(), after.Top());
-        const long double drift = 4.5e-16L * span * reach;
-        const double tolerance = double(4 * drift) + 1e-9;
-        long double sure = 0, unsure = 0, slack = 0;
-        int64_t terms = 1;
-        auto withSlack = [&](long double sum) {
-            const long double n2 = (long double)(terms + 8);
-            return slack + n2 * 4.5e-16L * sum + 2 * drift * std::sqrt(n2 * sum) + n2 * drift * drift;
-        };
-        double modelEnd = 0;
-        if (shaped) {
-            // The terms certainly counted: the first run of the fall that stays within 10 dB of
-            // the start of the pulse; after it, those that may be counted.
-            const auto sureEnd = int64_t(
-                std::partition_point(deepest.begin(), deepest.end(), [&](double v) { return v < 10 - tolerance; }) -
-                deepest.begin());
-            const int64_t x0 = i + m;
-            const bool inside = x0 >= wFrom && x0 + P <= wTo;
-            const double* y = inside ? levels.data() + (x0 - wFrom) : nullptr;
-            const double* shape = shapeOf.data();
-            double a0 = 0, a1 = 0, a2 = 0, a3 = 0;
-            int64_t q = 0;
-            while (q < sureEnd) {
-                const int64_t blockEnd = std::min<int64_t>(q + 64, sureEnd);
-                if (inside) {
-                    for (; q + 4 <= blockEnd; q += 4) {
-                        const double d0 = y[q] - (lineModel + shape[q]);
-                        const double d1 = y[q + 1] - (lineModel + shape[q + 1]);
-                        const double d2 = y[q + 2] - (lineModel + shape[q + 2]);
-                        const double d3 = y[q + 3] - (lineModel + shape[q + 3]);
-                        a0 += d0 * d0;
-                        a1 += d1 * d1;
-                        a2 += d2 * d2;
-                        a3 += d3 * d3;
-                    }
-                }
-                for (; q < blockEnd; ++q) {
-                    const double d = L(x0 + q) - (lineModel + shape[q]);
-                    a0 += d * d;
-                }
-                terms = q + 1;
-                const long double partial = (long double)lineErr + a0 + a1 + a2 + a3;
-                if (partial - withSlack(partial) > limit) {
-                    lo = partial - withSlack(partial);
-                    hi = kInfinity;
-                    return;
-                }
-            }
-            for (q = sureEnd; q < P; ++q) {
-                if (-shape[q] > 10 + tolerance) continue;
-                const double d = L(x0 + q) - (lineModel + shape[q]);
-                unsure += (long double)d * d;
-            }
-            terms = P;
-            sure = (long double)a0 + a1 + a2 + a3;
-            modelEnd = lineModel + shapeOf[size_t(P - 1)];
-        } else {
-            // The fall counts while it lies less than 10 dB below the start of the pulse.
-            int64_t in = P, out = P;
-            if (per > 0) {
-                in = std::clamp<int64_t>(TruncIndex(std::ceil((10 - tolerance) / per)) - 1, 0, P);
-                out = std::clamp<int64_t>(TruncIndex(std::floor((10 + tolerance) / per)), in, P);
-            }
-            long double rounding = 0;
-            const long double c = (long double)lineModel + (long double)per * (long double)(m - 1);
-            sure = fall.Squares(i + m, in, c, &rounding);
-            slack += rounding;
-            for (int64_t q = in; q < out; ++q) {
-                const long double d = (long double)L(i + m + q) - ((long double)lineModel - per * (long double)(q + 1));
-                unsure += d * d;
-            }
-            terms = P;
-            modelEnd = lineModel - per * double(P);
-        }
-        // The line after the step: whether the sum takes it up at all, then its terms while it
-        // lies less than 10 dB below the start of the fit.
-        const double below = L0 - modelEnd;
-        if (below <= 10 + tolerance) {
-            int64_t in = window - m, out = window - m;
-            if (slope > 0) {
-                in = std::clamp<int64_t>(TruncIndex(std::ceil((10 - tolerance - below) / slope)), 0, window - m);
-                out = std::clamp<int64_t>(TruncIndex(std::floor((10 + tolerance - below) / slope)) + 1, in, window - m);
-            }
-            long double rounding = 0, part = 0;
-            const long double c = (long double)modelEnd + (long double)slope * (long double)(m + P);
-            part = after.Squares(i + m + P, in, c, &rounding);
-            slack += rounding;
-            long double rest = 0;
-            for (int64_t s = in; s < out; ++s) {
-                const long double d = (long double)L(i + m + P + s) - ((long double)modelEnd - slope * (long double)s);
-                rest += d * d;
-            }
-            terms += out;
-            if (below < 10 - tolerance) {
-                sure += part;
-                unsure += rest;
-            } else {
-                unsure += part + rest;
-            }
-        }
-        const long double low = (long double)lineErr + std::max<long double>(sure, 0);
-        const long double high = low + unsure;
-        lo = low - withSlack(high);
-        hi = high + withSlack(high);
-    };
-
-    // The best start so far, and its error: known exactly, or only within bounds until a
-    // decision needs it (then summed as above, with what it was summed with then).
-    int64_t bestM = 0;
-    double best = 0;
-    bool bestKnown = true;
-    long double bestLo = 0, bestHi = 0;
-    double bestLineModel = 0, bestLineErr = 0;
-    int64_t bestWindow = 0;
-    auto knowBest = [&]() {
-        if (bestKnown) return;
-        best = fitError(bestM, bestWindow, bestLineModel, bestLineErr, false, 0);
-        bestLo = bestHi = best;
-        bestKnown = true;
-    };
-
-    // The error of the fibre line before the step grows with the start m: it is carried on from
-    // one start to the next (the same sums in the same order as summing it anew for every start).
-    // The line starts half a point higher for an even window; the window may grow by one point
-    // below, and then the line is summed anew from its start.
-    int64_t lineParity = (n + 1) % 2;
-    int64_t lineEnd = 0;
-    double lineErr = 0;
-    double lineModel = L0 + double(lineParity) * slope;
+    TBestStart best;
+    TLineBefore line;
     for (int64_t m = 0; m < n; m += stride) {
-        if ((n + 1) % 2 != lineParity) {
-            lineParity = (n + 1) % 2;
-            lineEnd = 0;
-            lineErr = 0;
-            lineModel = L0 + double(lineParity) * slope;
-        }
-        // The fibre line before the step.
-        for (; lineEnd < m; ++lineEnd) {
-            const double d = L(i + lineEnd) - lineModel;
-            lineErr += d * d;
-            lineModel -= slope;
-        }
+        line.Follow(fit, n, slope, m, i);
         bool wins = false;
         if (m == 0) {
-            best = fitError(0, n, lineModel, lineErr, false, 0);
-            bestLo = bestHi = best;
+            best.Exactly(fit.Error(0, n, line.model, line.err, false, 0));
             wins = true;
         } else {
-            // Every later start adds to this error: none of them can beat the best any more.
-            if ((long double)lineErr > bestHi) break;
-            if ((long double)lineErr > bestLo) {
-                knowBest();
-                if (lineErr > best) break;
-            }
-            long double lo = 0, hi = kInfinity;
-            if (bounded && shapeFinite) errorBounds(m, n, lineModel, lineErr, bestHi, lo, hi);
-            if (bounded && shapeFinite && lo > bestHi) {
-                wins = false;
-            } else if (bounded && shapeFinite && hi < bestLo) {
-                wins = true;
-                bestKnown = false;
-                bestLo = lo;
-                bestHi = hi;
-                bestLineModel = lineModel;
-                bestLineErr = lineErr;
-                bestWindow = n;
-            } else {
-                knowBest();
-                const double err = fitError(m, n, lineModel, lineErr, true, best);
-                if (err <= best) {
-                    wins = true;
-                    best = err;
-                    bestLo = bestHi = err;
-                }
-            }
+            if (best.Unbeatable(line.err, fit)) break;
+            wins = StartWins(fit, best, m, n, line);
         }
         if (wins) {
-            bestM = m;
+            best.m = m;
             // The best start lies at the end of the window: look one point further, as long as
             // the trace goes on.
-            if (bestM == n - 1 && i + n < t.Count()) n = n + 1;
+            if (best.m == n - 1 && i + n < t.Count()) n = n + 1;
         }
     }
-    return i + bestM;
+    return i + best.m;
 }
 
 } // namespace automat

@@ -1,6 +1,5 @@
-// The noise and window rules of the event detection: how long a mean must be for a level change
-// to stand out of the noise at its height above the noise floor, and the means, slopes and
-// searches over windows that every step of the detection uses.
+// The means, slopes and searches over windows of points that every step of the event detection
+// uses.
 #include "libs/automat/Auto.h"
 
 #include <algorithm>
@@ -10,33 +9,6 @@
 #include "libs/automat/TraceMath.h"
 
 namespace automat {
-
-double TAuto::DbToRatioClamped(double x) { return std::pow(10.0, 0.2 * std::min(x, 65.535)); }
-
-double TAuto::NoiseLevelAt(double h, double n) {
-    if (!(h > 0)) h = 0.001;
-    if (!(n >= 1)) n = 1;
-    return -5 * std::log10(DbToRatioClamped(h) - 1) - 2.5 * std::log10(n) + 2;
-}
-
-int32_t TAuto::PointsForNoise(double x, double h) {
-    double n = std::pow(10.0, 0.4 * (NoiseLevelAt(h, 1) - x));
-    if (!(n <= 32767)) n = 32767; // also a level so far below the floor that the power overflows
-    return int32_t(n + 0.999);
-}
-
-int32_t TAuto::NoiseWindow(double level, double target, int64_t lo, int64_t hi) const {
-    int64_t n = PointsForNoise(level - NoiseFloor, target);
-    if (n > 20) n = 20 + (n - 20) / 2;
-    n = std::max(n, lo);
-    n = std::min(n, hi);
-    return int32_t(std::clamp<int64_t>(n, INT32_MIN, INT32_MAX));
-}
-
-double TAuto::NoiseAtLevel(double h, double n) {
-    if (!(n >= 1)) n = 1;
-    return std::max(5 * std::log10(DbToRatioClamped(2 - h) / std::sqrt(n) + 1) + 0.002, 0.002);
-}
 
 double TAuto::Average(int64_t i, int64_t n, int linear) const { return AverageLevel(view, i, n, linear); }
 

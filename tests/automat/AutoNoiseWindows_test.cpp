@@ -1,4 +1,5 @@
-// The analysis object at construction, its sections, and the noise and window rules.
+// The analysis object at construction, its sections, its noise arithmetic and its means and searches
+// over windows.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -54,7 +55,7 @@ TEST(AutoObject, SectionSlopeLengthAndLine) {
     EXPECT_EQ(copy.EndLevel, -12);
 }
 
-TEST(AutoRules, ClosedForms) {
+TEST(AutoNoise, ClosedForms) {
     EXPECT_NEAR(TAuto::NoiseAtLevel(2, 1), 1.50715, 1e-5);
     // Far above the floor the noise of a mean falls with its length, never below 0.002.
     EXPECT_LT(TAuto::NoiseAtLevel(20, 100), TAuto::NoiseAtLevel(20, 1));
@@ -79,7 +80,7 @@ TEST(AutoRules, ClosedForms) {
     EXPECT_EQ(TAuto::PointsForNoise(100, 0.05), 0); // NoiseWindow raises it to its lower bound
 }
 
-TEST(AutoRules, NoiseWindow) {
+TEST(AutoNoise, NoiseWindow) {
     TAuto a;
     a.NoiseFloor = -30;
     const double h = 0.1;
@@ -92,7 +93,7 @@ TEST(AutoRules, NoiseWindow) {
     EXPECT_EQ(a.NoiseWindow(at(10), h, 50, 40), 40); // the upper bound wins
 }
 
-TEST(AutoRules, WindowMeansSlopesAndSearches) {
+TEST(AutoWindows, MeansSlopesAndSearches) {
     // Ten time units per point, levels falling by 0.1 dB per point from -10, a bump at 30 .. 32.
     std::vector<double> levels;
     for (int i = 0; i < 100; ++i) levels.push_back(-10 - 0.1 * i);
