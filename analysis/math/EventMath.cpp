@@ -490,6 +490,19 @@ int32_t MarkerPoint(const TSorData* s, double t) {
     return SaturateCast<int32_t>(std::ceil(s->TimeToPoint(t) - 1e-9));
 }
 
+int32_t PeakTimeBetweenMarkers(const TSorData* s, int32_t t1, int32_t t2) {
+    if (!s) return 0;
+    // The points the markers stand for: from the event's own to the last before the section
+    // after it. Truncated marker times taken as points would start a point early and stop a point
+    // short, and miss a top one point wide right before the section after it.
+    const int32_t from = MarkerPoint(s, t1);
+    const int32_t to = std::max(MarkerPoint(s, t2), from + 1);
+    double min = 0, max = 0;
+    int32_t minIndex = 0, maxIndex = 0;
+    s->DataPts->GetMinMax(min, max, from, to, minIndex, maxIndex);
+    return Trunc(s->PointToTime(maxIndex));
+}
+
 bool PeakHeldAtTop(const TSorData* s, int32_t peak) {
     if (!s) return false;
     const int64_t count = HeldPointCount(s);
@@ -513,11 +526,7 @@ bool PeakHeldAtTop(const TSorData* s, int32_t peak) {
 void ComputeEventReflectance(TSorData* s, TSorBlockKeyEvents1E* e) {
     if (!s || !e) return;
     e->ER = 0;
-    if (e->ML[4] == 0) {
-        int32_t at = 0;
-        s->FindMaxLevel(e->ML[1], e->ML[2], &at);
-        e->ML[4] = at;
-    }
+    if (e->ML[4] == 0) e->ML[4] = PeakTimeBetweenMarkers(s, e->ML[1], e->ML[2]);
     const int32_t peak = MarkerPoint(s, e->ML[4]);
     const double p = s->GetLevel(peak);
     // The base of the peak is the backscatter before the event: the line of its lead-in
@@ -675,9 +684,7 @@ int RecomputeEvent(TSorData* s, TSorBlockKeyEvents1E* e, int refine) {
         return 0;
     }
     if (e->EC.c_str()[0] != '0') {
-        int32_t at = 0;
-        s->FindMaxLevel(e->ML[1], e->ML[2], &at);
-        e->ML[4] = at;
+        e->ML[4] = PeakTimeBetweenMarkers(s, e->ML[1], e->ML[2]);
         if (refine == 1 && s->GetLevelAtTime(e->ML[1], 1) < s->GetLevelAtTime(e->ML[4], 1)) RefineEventPosition(s, e);
     }
     ComputeEventReflectance(s, e);

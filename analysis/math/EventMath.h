@@ -97,6 +97,11 @@ void SetGroupIndex(TSorData* trace, double n);
 // a point spacing at fine spacings; the point before it (on a reflection's rising edge) is not
 // the one the marker marks.
 int32_t MarkerPoint(const TSorData* trace, double t);
+// The time of the highest point among those two marker times stand for (ML[1] to ML[2], where a
+// reflection's peak is searched): from the point of t1 up to the one before the point of t2, at
+// least the first; the first of equal tops. The time is truncated as a marker holds it, so that
+// MarkerPoint gives the point back.
+int32_t PeakTimeBetweenMarkers(const TSorData* trace, int32_t t1, int32_t t2);
 // Whether the reflection whose highest point is peak holds that level (the same stored level,
 // within 0.0015 dB) for longer than its pulse and a point: a reflection of one pulse rises to
 // its top at the end of the pulse and falls from it, so a level held longer is the top of the
