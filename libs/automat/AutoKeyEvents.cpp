@@ -126,8 +126,11 @@ void TAuto::BuildKeyEvents(int rebuild) {
         append(ev);
         counter = 1;
     } else {
-        // Appended events go after every event the list holds.
+        // Appended events go after every event the list holds. They lie at the trace's start or
+        // behind it, as those of a full rebuild do: a negative acquisition offset puts points
+        // before the start, which the trace does not show.
         counter = ke->Events->GetCount();
+        firstTime = TimeField(View().StartTime());
     }
 
     for (int i = 0; i < n && !full(); ++i) {
