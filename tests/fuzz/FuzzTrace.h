@@ -1,5 +1,6 @@
 // What the SOR fuzzers and their seed generators share: a trace read from bytes the way the
-// program reads a file, and a trace written into a file of a seed corpus.
+// program reads a file, a trace written into a file of a seed corpus, and the seed generators'
+// one argument.
 #pragma once
 
 #include <cstddef>
@@ -35,6 +36,14 @@ inline bool SaveTrace(TSorData& t, const std::string& path) {
     if (!f) return false;
     bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
     return std::fclose(f) == 0 && ok;
+}
+
+// The folder a seed generator writes into, its one argument; null (after a usage line) when it
+// is given none or more.
+inline const char* SeedFolder(int argc, char** argv, const char* program) {
+    if (argc == 2) return argv[1];
+    std::fprintf(stderr, "usage: %s FOLDER\n", program);
+    return nullptr;
 }
 
 } // namespace fuzztrace

@@ -54,11 +54,9 @@ void Analyse(TSorData& t) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: automat_fuzzer_seeds FOLDER\n");
-        return 2;
-    }
-    const std::string dir = argv[1];
+    const char* folder = fuzztrace::SeedFolder(argc, argv, "automat_fuzzer_seeds");
+    if (!folder) return 2;
+    const std::string dir = folder;
     bool ok = true;
     auto build = [&ok](const char* description, TSorData& t) {
         std::string error;

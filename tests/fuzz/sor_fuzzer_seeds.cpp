@@ -10,11 +10,9 @@
 using fuzztrace::SaveTrace;
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: sor_fuzzer_seeds FOLDER\n");
-        return 2;
-    }
-    const std::string dir = argv[1];
+    const char* folder = fuzztrace::SeedFolder(argc, argv, "sor_fuzzer_seeds");
+    if (!folder) return 2;
+    const std::string dir = folder;
     bool ok = true;
     for (int16_t rev : {int16_t(200), int16_t(110), int16_t(100)}) {
         const std::string r = std::to_string(rev);
