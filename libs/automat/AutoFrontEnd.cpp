@@ -53,6 +53,8 @@ private:
 int64_t TAuto::FindFrontEnd(int64_t a, int64_t b, double x, TAutoSection& front) {
     const int64_t WW = WideWindow;
     const int64_t PP = std::max<int32_t>(PulsePoints, 1);
+    // No front section until one is found, also when the front end reaches past b.
+    front.StartDist = -1;
 
     // The launch peak: in the wide window from a, or, when the window holds nothing clearly
     // above the bottom of the scale, in the two windows after its highest point.
@@ -126,7 +128,6 @@ int64_t TAuto::FindFrontEnd(int64_t a, int64_t b, double x, TAutoSection& front)
     double lo2 = 0, pk2 = 0;
     int64_t il2 = ihi, ih2 = ihi;
     view.GetMinMax(lo2, pk2, ihi, ihi + (ilo - j) + n, il2, ih2);
-    front.StartDist = -1;
     // A peak that falls into the dark has no fibre behind it: it is the fibre's end, seen from a
     // launch that held the receiver at the top of its scale for most of the fibre.
     bool dark = false;
