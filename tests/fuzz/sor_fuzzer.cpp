@@ -3,24 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <exception>
 
+#include "fuzz/FuzzTrace.h"
 #include "model/SorData.h"
 
 namespace {
 
-bool ReadTrace(TSorData& t, const uint8_t* data, size_t size) {
-    TSorFile f(nullptr, "m");
-    f.LoadBytes(data, size);
-    try {
-        t.Read(&f);
-    } catch (int) {
-        return false; // an impossible count
-    } catch (const std::exception&) {
-        return false; // damaged data
-    }
-    return f.status == sfOk;
-}
+using fuzztrace::ReadTrace;
 
 void WalkAxes(TSorData& t) {
     double start = t.GetStartTime(), end = t.GetEndTime();
