@@ -887,3 +887,24 @@ TEST_F(ChildCommandsTest, EditedSampleTracesSurviveTheirFiles) {
         Flush();
     }
 }
+
+// A maker's 1.x trace whose own blocks list revisions of 2.00 on and do not begin with their
+// names (demo_ab), saved through the window at each revision the save dialog offers, opens again
+// without a warning.
+TEST_F(ChildCommandsTest, ASampleSavedAtEachRevisionOpensAgainWithoutAWarning) {
+    VANTREL_REQUIRE_SAMPLES();
+    auto* ref = new TRef((SampleTraceDir() + "/demo_ab.sor").c_str());
+    ASSERT_TRUE(files().LoadDataFile(ref));
+    TfrmChild* c = NewWindow(ref);
+    for (const int filter : {1, 2, 3}) {
+        SCOPED_TRACE(filter);
+        dialogs.Answer = filter;
+        dialogs.Typed = dir + "demo_" + std::to_string(filter) + ".sor";
+        c->DoAction(ctFileSaveAs);
+        TRef again(dialogs.Typed.c_str());
+        ASSERT_TRUE(files().LoadDataFile(&again));
+        EXPECT_EQ(again.SorData->Revision, filter == 1 ? 200 : filter == 2 ? 110 : 100);
+        EXPECT_TRUE(again.UnreadBlocks.empty()) << again.UnreadBlocks[0];
+    }
+    EXPECT_TRUE(prompter.Texts.empty()) << prompter.Texts[0];
+}
