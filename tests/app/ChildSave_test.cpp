@@ -74,6 +74,14 @@ protected:
         c.List = &window;
         return ref;
     }
+    // A file that another window or an earlier day wrote: a trace of the fixtures of that many
+    // points. Its bytes.
+    static std::vector<unsigned char> WriteOtherTrace(const std::string& path, int32_t points) {
+        TSorData other;
+        sorfix::MakeTrace(other, points, false);
+        EXPECT_TRUE(WriteSorFile(other, path.c_str()));
+        return ReadFileBytes(path);
+    }
     // A new trace (never saved) alone in a window.
     TRef* NewTrace(TRefList& window, const std::string& path) {
         TRef* ref = AddTo(window, path);
@@ -211,10 +219,7 @@ TEST_F(ChildSaveTest, OlderRevisionQuestion) {
 TEST_F(ChildSaveTest, ComparisonCopiesAreNeverWrittenOverTheirSources) {
     // A comparison copy pasted from another window's file, changed here since.
     const std::string source = dir + "other.sor";
-    TSorData other;
-    sorfix::MakeTrace(other, 1500, false);
-    ASSERT_TRUE(WriteSorFile(other, source.c_str()));
-    const std::vector<unsigned char> sourceBytes = ReadFileBytes(source);
+    const std::vector<unsigned char> sourceBytes = WriteOtherTrace(source, 1500);
 
     for (int own : {1, 2}) {
         TRefList window;
@@ -391,10 +396,7 @@ TEST_F(ChildSaveTest, SavingOverAFileChangedOnDiskAsksFirst) {
 // or wrote it, is not asked about. No changes nothing.
 TEST_F(ChildSaveTest, SaveAsAsksAboutTheFileItWouldReplace) {
     const std::string there = dir + "there.sor";
-    TSorData other;
-    sorfix::MakeTrace(other, 700, false);
-    ASSERT_TRUE(WriteSorFile(other, there.c_str()));
-    const std::vector<unsigned char> bytes = ReadFileBytes(there);
+    const std::vector<unsigned char> bytes = WriteOtherTrace(there, 700);
     struct Case {
         const char* what;
         std::string typed;
@@ -448,12 +450,8 @@ TEST_F(ChildSaveTest, SaveAsAsksAboutTheFileItWouldReplace) {
 TEST_F(ChildSaveTest, AGroupAsksBeforeAnyOfItsFilesIsWritten) {
     const std::string noted = dir + "g_1310.sor";
     const std::string there = dir + "g_1550.sor";
-    TSorData other;
-    sorfix::MakeTrace(other, 700, false);
-    ASSERT_TRUE(WriteSorFile(other, noted.c_str()));
-    ASSERT_TRUE(WriteSorFile(other, there.c_str()));
-    const std::vector<unsigned char> notedBytes = ReadFileBytes(noted);
-    const std::vector<unsigned char> thereBytes = ReadFileBytes(there);
+    const std::vector<unsigned char> notedBytes = WriteOtherTrace(noted, 700);
+    const std::vector<unsigned char> thereBytes = WriteOtherTrace(there, 700);
     // The first trace was read from g_1310.sor with a block in doubt.
     TRef* read = Add(dir + "g_1310.sor", 200, 1310);
     ASSERT_TRUE(files.Read(read));
