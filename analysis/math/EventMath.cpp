@@ -496,21 +496,43 @@ void UpdateOrl(TSorData* s) {
     ke->RLMP2 = ke->ELMP2;
 }
 
+namespace {
+
+// The time from which the end-to-end loss reads the level of the fibre after the start event,
+// over four points that span w: twice as far past the event as where that fibre begins, within
+// the stretch of fibre behind it. The stretch runs from the event's marker ML[2] to its ML[3];
+// for an event that stores no marker places, from where the receiver has recovered from the
+// event's reflection (as the return loss takes it) to a pulse before the next event. With a
+// launch lead the first point lies before the event and trace time 0 is not its time: the
+// places are spans from the event.
+double FibreLevelTime(TSorData* s, double w) {
+    const TSorBlockKeyEvents1E* e0 = EventAt(s, 0);
+    const double start = e0->EPT;
+    double begins = e0->ML[2], ends = e0->ML[3];
+    if (NoMarkers(e0)) {
+        begins = FibreAfterStartTime(s);
+        ends = EventAt(s, 1)->EPT - PulseTimeAt(s->FxdParams, FileTime(s, start));
+    }
+    const double d = start + 2 * (begins - start);
+    if (ends >= d + w) return d;
+    // A stretch of fibre shorter than that is read at its end; one that a next event within the
+    // reflection leaves none of, no earlier than the event.
+    return NoMarkers(e0) ? std::max(start, ends - w) : ends - w;
+}
+
+} // namespace
+
 void ComputeEndToEndLoss(TSorData* s) {
     if (!s) return;
     int count = EventCount(s);
     if (count < 2) return;
     TSorBlockKeyEvents* ke = s->KeyEvents;
-    const TSorBlockKeyEvents1E* e0 = EventAt(s, 0);
     const TSorBlockKeyEvents1E* e1 = EventAt(s, 1);
     const TSorBlockKeyEvents1E* eN = EventAt(s, count - 1);
-    // w: the time three points span; d: twice as far past the fibre start (the start event) as
-    // the end of its dead zone. With a launch lead the first point lies before the fibre start
-    // and trace time 0 is not its time: both are spans, not times of points.
-    double t0 = s->PointToTime(0);
-    double w = s->PointToTime(3) - t0;
-    double d = e0->EPT + 2 * (e0->ML[2] - double(e0->EPT));
-    if (e0->ML[3] < d + w) d = e0->ML[3] - w;
+    // w: the time three points span. The level of the fibre where it is read is taken back to
+    // the end-to-end loss's first marker along the fibre's attenuation.
+    double w = s->PointToTime(3) - s->PointToTime(0);
+    double d = FibreLevelTime(s, w);
     double start = AverageLevel(s, Trunc(s->TimeToPoint(d)), 4, 0) +
                    s->TimeToDistance(w / 2 + d - ke->ELMP1) * e1->GetAttenuation();
     double end = AverageLevel(s, Trunc(s->TimeToPoint(eN->EPT) - 3), 4, 0) -

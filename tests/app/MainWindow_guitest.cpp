@@ -30,6 +30,7 @@
 #include <sys/stat.h>
 
 #include "analysis/batch/Refbatch.h"
+#include "analysis/events/sd_EvMov.h"
 #include "analysis/events/sd_EvTbl.h"
 #include "analysis/math/EventMath.h"
 #include "app/base/ModalResult.h"
@@ -233,6 +234,22 @@ protected:
         main->Modules->Files->Init(main->FileDialogs.get());
         ASSERT_EQ(FileRevision(dir + name), 100);
         main->OpenFile(dir + name);
+    }
+    // Moves the active window's end event with the event table's Move, confirming the dialog as
+    // it opens; the end-to-end loss the table shows then.
+    std::string EndToEndLossAfterMovingTheEnd() {
+        main->ActionExecute(Action("actModeTable"));
+        TfrmEventsTable* table = main->EventsTableForm;
+        const TSorData* s = main->ActiveChild() ? main->ActiveChild()->CurrentSorData() : nullptr;
+        if (!table || !s || s->KeyEvents->TNKE < 2) return std::string();
+        const int end = s->KeyEvents->TNKE - 1;
+        if (!s->KeyEvents->GetEvent(end)->IsEndEvent()) return std::string();
+        table->grdEventsSOR->setCurrentCell(end, 0);
+        QTimer::singleShot(0, [] {
+            if (auto* dialog = dynamic_cast<TfrmEventMove*>(QApplication::activeModalWidget())) dialog->btnOk->click();
+        });
+        table->EventMove();
+        return table->lblEELvalue->text().toStdString();
     }
     std::string Shown(const char* label) const { return FrameControl<QLabel>(*main, label)->text().toStdString(); }
     TAction* Action(const char* name) const { return main->ActionTable().Find(name); }
@@ -1127,6 +1144,21 @@ TEST_F(MainWindowTest, TheReturnLossOfATraceWithoutMarkerPlacesTakesTheFibreBehi
                 ComputeOrl(&faded, faded.DistanceToTime(markers.XValueMin * 0.0001),
                            faded.DistanceToTime(markers.XValueMax * 0.0001)),
                 0.25);
+    EXPECT_TRUE(answers.Boxes.empty());
+}
+
+// The end-to-end loss after the end event is moved in the event table reads the same before a
+// save as revision 1.00 (with the analysis' marker places) and after it (without any): it once
+// read the fibre's start before the trace's first point.
+TEST_F(MainWindowTest, TheEndToEndLossOfAMovedEndIsTheSameWithoutMarkerPlaces) {
+    TAnswers answers;
+    OpenTheSlowRecoveryTrace();
+    const std::string before = EndToEndLossAfterMovingTheEnd();
+    ASSERT_FALSE(before.empty());
+    EXPECT_NEAR(std::atof(before.c_str()), 2.8, 0.05) << "0.35 dB/km over 8 km";
+    SaveAsRevision100AndOpen("launch 100.sor");
+    const std::string after = EndToEndLossAfterMovingTheEnd();
+    EXPECT_NEAR(std::atof(after.c_str()), std::atof(before.c_str()), 0.05) << after;
     EXPECT_TRUE(answers.Boxes.empty());
 }
 
