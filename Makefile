@@ -103,9 +103,11 @@ test-threads: deps
 	  ctest --output-on-failure -j $(JOBS) -L threads
 
 # Each libFuzzer target of tests/fuzz, from its seed corpus (the SOR reader for FUZZ_SECONDS,
-# the smaller readers, of texts and of what instruments send, for a third of it): the generated
+# the analysis of what it reads for twice that, as it runs a quarter as many inputs a second, the
+# smaller readers, of texts and of what instruments send, for a third of it): the generated
 # seeds in $(FUZZ_BUILD)/seeds/<name> and the committed ones in tests/fuzz/seeds/<name>; the
-# SOR reader also starts from the sample traces beside the repository when they are there.
+# SOR reader and the analysis also start from the sample traces beside the repository when they
+# are there.
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(CMAKE_OPTS) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DVANTREL_GUI=OFF -DVANTREL_FUZZ=ON \
@@ -117,8 +119,14 @@ fuzz: deps
 	  seeds=; for d in $(FUZZ_BUILD)/seeds/$$name tests/fuzz/seeds/$$name; do \
 	    if [ -d "$$d" ]; then seeds="$$seeds $$d"; fi; \
 	  done; \
-	  if [ $$name = sor_fuzzer ] && [ -d ../shared/data/sor ]; then seeds="$$seeds ../shared/data/sor"; fi; \
-	  secs=$(FUZZ_SECONDS); [ $$name = sor_fuzzer ] || secs=$$(( (secs + 2) / 3 )); \
+	  case $$name in sor_fuzzer|automat_fuzzer) \
+	    if [ -d ../shared/data/sor ]; then seeds="$$seeds ../shared/data/sor"; fi;; \
+	  esac; \
+	  case $$name in \
+	    sor_fuzzer) secs=$(FUZZ_SECONDS);; \
+	    automat_fuzzer) secs=$$(( $(FUZZ_SECONDS) * 2 ));; \
+	    *) secs=$$(( ($(FUZZ_SECONDS) + 2) / 3 ));; \
+	  esac; \
 	  echo "== $$name ($$secs s)"; \
 	  $$f -max_total_time=$$secs -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
 	    $(FUZZ_BUILD)/corpus/$$name $$seeds; \

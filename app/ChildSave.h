@@ -36,23 +36,27 @@ enum TSaveOutcome : int {
 // Cancel, the window's caption as caption): Cancel writes nothing, Yes makes it 200. A trace
 // that goes over the file it was read from without some of that file's blocks, or with blocks
 // in doubt (TRef::UnreadBlocks), is written only when the user agrees (Yes/No, the blocks
-// listed); No writes nothing. So is a trace whose file has changed on disk since the trace read
-// or wrote it (TRef::FileStateOf; another window or a measurement wrote it): Yes/No, the files
-// listed; an unattended run's prompter answers No, so nothing is overwritten. Then with
-// at most one own trace trace 0 is written; with more, every own trace (never the pasted
-// comparison copies, which belong to other files). Traces written are no longer NotSaved; only
-// when all of them reached their files is the window no longer Modified.
+// listed); No writes nothing. Then one question (Yes/No) names every file the save would
+// replace that is not as its trace last read or wrote it: changed on disk since (another window
+// or a measurement wrote it), or a file the trace has not read or written last (a name a
+// measurement series gave it by wavelength); No writes none of the window's traces. An
+// unattended run's prompter answers No, so nothing is overwritten. Then with at most one own
+// trace trace 0 is written; with more, every own trace (never the pasted comparison copies,
+// which belong to other files). Traces written are no longer NotSaved; only when all of them
+// reached their files is the window no longer Modified.
 TSaveOutcome SaveWindowTraces(TChildSaveContext& c, bool ask);
 
 // SaveAs: the name starts from trace 0's file name (without a linked group's "_" suffix when
 // the window has several own traces); a new trace under FileAutonumbering after a first named
 // save gets the next numbered name after the save dialog's last one. The structured save-as is
 // used when SaveAsEx is on (for new traces only under SaveAsExNewOnly). Cancelled: the save
-// dialog's name goes back and nothing changes. Otherwise filter lines 1..3 (and the structured
+// dialog's name goes back and nothing changes. Otherwise the files the name gives (trace 0's,
+// or each group member's "<base>_<wavelength>.sor") are asked about as Save asks, before any
+// is written; No changes nothing, as Cancel. Then filter lines 1..3 (and the structured
 // dialog) set trace 0's revision 200, 110, 100 (SaveFilterRevision); trace 0 takes the name;
-// several own traces are written as a linked group; then Save without the revision question.
-// Only when every trace reached its file does the window take the file name part of the new
-// name; otherwise the traces keep their names and trace 0 its revision.
+// several own traces are written as a linked group; then they are saved without further
+// questions. Only when every trace reached its file does the window take the file name part of
+// the new name; otherwise the traces keep their names and trace 0 its revision.
 TSaveOutcome SaveWindowTracesAs(TChildSaveContext& c);
 
 // The close question of a window, as FormCloseQuery asks it. Not allowed to close (a

@@ -390,6 +390,7 @@ bool TSorData::ReadBlocks(TSorFile* f, uint64_t mapStart, uint64_t end) {
             const bool named = !fileNamesBlocks || rev < 200 || BeginsWithName(f, name);
             auto kept = std::make_unique<TSorBlockSpecial>(e->BlockSize);
             kept->Name = name;
+            kept->FromRevision1File = !fileNamesBlocks;
             ReadNoted(name, blockStart, [&] { kept->ReadWithRevision(f, rev); });
             kept->revision = rev;
             Specials->Add(kept.release());
@@ -487,9 +488,11 @@ int TSorData::Write(TSorFile* f) {
     }
     for (int i = 0; i < beforeKept; ++i)
         Map->AddEntry(entries[i].name, entries[i].block->revision, entries[i].block->GetSize());
+    // A kept block keeps its name, its revision and its bytes; a 1.x file's block that goes into
+    // a 2.x file at a revision of 2.00 on begins with its name there (TSorBlockSpecial::AddsName).
     for (int i = 0; i < keptCount; ++i) {
         TSorBlockSpecial* s = Specials->GetItem(i);
-        Map->AddEntry(s->Name.c_str(), s->revision, s->GetSize());
+        Map->AddEntry(s->Name.c_str(), s->revision, s->GetSizeIn(rev));
     }
     for (int i = beforeKept; i < n; ++i)
         Map->AddEntry(entries[i].name, entries[i].block->revision, entries[i].block->GetSize());
@@ -505,7 +508,7 @@ int TSorData::Write(TSorFile* f) {
 
     Map->Write(f);
     for (int i = 0; i < beforeKept; ++i) entries[i].block->Write(f);
-    for (int i = 0; i < keptCount; ++i) Specials->GetItem(i)->Write(f);
+    for (int i = 0; i < keptCount; ++i) Specials->GetItem(i)->WriteIn(f, rev);
     for (int i = beforeKept; i < n; ++i) entries[i].block->Write(f);
     Cksum->Write(f);
 

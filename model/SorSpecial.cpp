@@ -15,6 +15,7 @@ void TSorBlockSpecial::Assign(const TSorBlockSpecial& other) {
     Length = other.Length;
     Name = other.Name;
     Bytes = other.Bytes;
+    FromRevision1File = other.FromRevision1File;
 }
 
 void TSorBlockSpecial::SetBytes(const void* data, int32_t n) {
@@ -63,4 +64,29 @@ void TSorBlockSpecial::Write(TSorFile* f) {
 void TSorBlockSpecial::Dump(FILE* out) {
     DumpBanner(out, "Special");
     std::fprintf(out, "Size = %d\n", int(Length));
+}
+
+bool TSorBlockSpecial::BeginsWithName() const {
+    const size_t named = size_t(Name.Length()) + 1; // with its terminating zero
+    const size_t held = std::min<size_t>(size_t(std::max<int32_t>(Length, 0)), Bytes.size());
+    return held >= named && std::memcmp(Bytes.data(), Name.c_str(), named) == 0;
+}
+
+bool TSorBlockSpecial::AddsName(uint16_t fileRevision) const {
+    if (!FromRevision1File || fileRevision < 200 || revision < 200 || Length <= 0) return false;
+    // A name that a string of the file cannot hold whole, or that makes the size overflow the
+    // Map entry's 32 bits, is not added.
+    if (Name.Length() >= TSorFile::kMaxStringUnits || int64_t(Length) + Name.Length() + 1 > INT32_MAX) return false;
+    return !BeginsWithName();
+}
+
+int32_t TSorBlockSpecial::GetSizeIn(uint16_t fileRevision) const {
+    const int32_t size = Length > 0 ? Length : 0;
+    return AddsName(fileRevision) ? size + Name.Length() + 1 : size;
+}
+
+void TSorBlockSpecial::WriteIn(TSorFile* f, uint16_t fileRevision) {
+    if (!f) return;
+    if (AddsName(fileRevision)) f->WriteString(Name);
+    Write(f);
 }

@@ -26,10 +26,15 @@ int32_t Trunc(double v) { return SaturateCast<int32_t>(v); }
 constexpr double kHeldTopMargin = 0.5;
 
 // The receiver has recovered from the start's reflection where the trace falls by less than
-// this (dB) over the next pulse, or over this many points where a pulse spans fewer: its tail
-// falls faster than that for several pulses, fibre by far less.
+// kRecoveredFall (dB) more than the fibre over the next pulse and a point, or over
+// kRecoveryPoints points or kRecoveryKm of fibre where those are longer: the tail of a strong
+// reflection falls faster than the fibre for tens of metres, whatever the pulse. Where the next
+// event leaves no room for kRecoveryKm, the pulse alone is judged.
 constexpr double kRecoveredFall = 0.1;
 constexpr int64_t kRecoveryPoints = 8;
+constexpr double kRecoveryKm = 0.05;
+// Levels within this (dB) of each other are the same stored level.
+constexpr double kSameLevel = 0.0015;
 
 int EventCount(const TSorData* s) { return s->KeyEvents->Events->GetCount(); }
 TSorBlockKeyEvents1E* EventAt(const TSorData* s, int i) { return s->KeyEvents->Events->GetItem(i); }
@@ -332,38 +337,102 @@ double IntegratedBackscatterLevel(TSorData* s, double ta, double tb) {
     return echo > 0 ? RatioToDb(echo) : s->GetLevel(-1);
 }
 
+namespace {
+
+// The lowest and the highest level of a window of points that slides along a trace: two queues
+// of points whose levels rise (for the lowest) and fall (for the highest) from their fronts.
+class TWindowExtremes {
+public:
+    // A window whose points begin at first.
+    TWindowExtremes(const TSorData* trace, int64_t first) : s(trace), next(first) {}
+    // The window becomes the points from .. to (inclusive); both ends only move forward.
+    void Slide(int64_t from, int64_t to) {
+        for (; next <= to; ++next) {
+            const double level = Level(next);
+            while (!lowest.empty() && Level(lowest.back()) >= level) lowest.pop_back();
+            while (!highest.empty() && Level(highest.back()) <= level) highest.pop_back();
+            lowest.push_back(next);
+            highest.push_back(next);
+        }
+        while (!lowest.empty() && lowest.front() < from) lowest.pop_front();
+        while (!highest.empty() && highest.front() < from) highest.pop_front();
+    }
+    bool Empty() const { return lowest.empty(); }
+    double Lowest() const { return Level(lowest.front()); }
+    double Highest() const { return Level(highest.front()); }
+
+private:
+    double Level(int64_t k) const { return s->GetLevel(int32_t(k)); }
+    const TSorData* s;
+    std::deque<int64_t> lowest, highest;
+    int64_t next; // the first point not yet taken in
+};
+
+// The first point at which the reflection of the start event e0 may have begun to fall, up to
+// last: behind the highest level within two pulses of the event and every point that keeps
+// that level (a receiver held at the top of its range, a top as long as the pulse), and not
+// before the end of the event's pulse.
+int64_t ReflectionFallStart(TSorData* s, const TSorBlockKeyEvents1E* e0, double pulse, int64_t last) {
+    int32_t top = e0->EPT;
+    s->FindMaxLevel(e0->EPT, Trunc(e0->EPT + 2 * pulse), &top);
+    int64_t k = std::clamp<int64_t>(Trunc(s->TimeToPoint(top) + 0.5), 0, last);
+    const double topLevel = s->GetLevel(int32_t(k));
+    while (k < last && std::fabs(s->GetLevel(int32_t(k + 1)) - topLevel) <= kSameLevel) ++k;
+    return std::clamp<int64_t>(std::max<int64_t>(k, MarkerPoint(s, e0->EPT + pulse)), 0, last);
+}
+
+// How many points after point k the recovery is judged over: a pulse and a point or
+// kRecoveryPoints, whichever is longer, and with fibreWide at least kRecoveryKm.
+int64_t RecoveryWindowPoints(const TSorData* s, int64_t k, double pulse, bool fibreWide) {
+    const double pointsPerUnit = s->FxdParams->SpanToPoints(int32_t(k), 1.0);
+    double points = std::max(double(kRecoveryPoints), std::ceil(pulse * pointsPerUnit) + 1);
+    if (fibreWide) points = std::max(points, std::ceil(s->DistanceToTime(kRecoveryKm) * pointsPerUnit));
+    const double count = double(HeldPointCount(s));
+    return std::isfinite(points) ? int64_t(std::min(points, count)) : int64_t(count);
+}
+
+// The first point from first on, before last, whose window of the given points after it (up to
+// last; with whole set, only points whose window fits before last) lies neither more than
+// kRecoveredFall and the fibre's fall below it (by the attenuation, dB/km) nor more than
+// kRecoveredFall above it (the undershoot of a receiver that was held at its top rises again);
+// -1 when there is none.
+int64_t FirstRecoveredPoint(const TSorData* s, int64_t first, int64_t last, int64_t ahead, double attenuation,
+                            bool whole) {
+    TWindowExtremes window(s, first + 1);
+    for (int64_t k = first; k < (whole ? last - ahead + 1 : last); ++k) {
+        const int64_t end = std::min(k + ahead, last);
+        window.Slide(k + 1, end);
+        const double level = s->GetLevel(int32_t(k));
+        const double fibreFall = attenuation *
+                                 DistanceBetween(s, s->PointToTime(int32_t(k)), s->PointToTime(int32_t(end)));
+        if (window.Empty() ||
+            (level - window.Lowest() < kRecoveredFall + fibreFall && window.Highest() - level < kRecoveredFall))
+            return k;
+    }
+    return -1;
+}
+
+} // namespace
+
 double FibreAfterStartTime(TSorData* s) {
     if (!s || EventCount(s) == 0) return 0;
     const TSorBlockKeyEvents1E* e0 = EventAt(s, 0);
     if (!NoMarkers(e0)) return e0->ML[2];
     const int64_t count = HeldPointCount(s);
     if (count == 0) return e0->EPT;
-    // The reflection's top: the highest level within two pulses of the event.
-    const double pulse = PulseTimeAt(s->FxdParams, FileTime(s, e0->EPT));
-    int32_t top = e0->EPT;
-    s->FindMaxLevel(e0->EPT, Trunc(e0->EPT + 2 * pulse), &top);
-    const int64_t first = std::clamp<int64_t>(Trunc(s->TimeToPoint(top) + 0.5), 0, count - 1);
+    // The search ends at the next event: its loss is none of the start's.
     int64_t last = count - 1;
-    if (EventCount(s) > 1) last = std::clamp<int64_t>(Trunc(s->TimeToPoint(EventAt(s, 1)->EPT)), first, last);
-    // From the first point that lies no more than kRecoveredFall above every level over the
-    // next pulse (at least kRecoveryPoints points): the lowest level of the window ahead is kept
-    // as the window slides (a queue of rising levels).
-    const int64_t ahead = std::max<int64_t>(kRecoveryPoints,
-                                            Trunc(s->FxdParams->SpanToPoints(int32_t(first), pulse) + 0.5));
-    std::deque<int64_t> lowest; // points of the window, their levels rising
-    int64_t filled = first;     // the window holds the points up to here (exclusive)
-    for (int64_t k = first; k < last; ++k) {
-        const int64_t end = std::min(k + ahead, count - 1);
-        for (; filled <= end; ++filled) {
-            while (!lowest.empty() && s->GetLevel(int32_t(lowest.back())) >= s->GetLevel(int32_t(filled)))
-                lowest.pop_back();
-            lowest.push_back(filled);
-        }
-        while (!lowest.empty() && lowest.front() <= k) lowest.pop_front();
-        if (lowest.empty() || s->GetLevel(int32_t(k)) - s->GetLevel(int32_t(lowest.front())) < kRecoveredFall)
-            return PointTimeField(s, k);
-    }
-    return PointTimeField(s, last);
+    if (EventCount(s) > 1) last = std::clamp<int64_t>(Trunc(s->TimeToPoint(EventAt(s, 1)->EPT)), 0, last);
+    const double pulse = PulseTimeAt(s->FxdParams, FileTime(s, e0->EPT));
+    const int64_t first = ReflectionFallStart(s, e0, pulse, last);
+    // The fibre itself falls by its attenuation after the event (event 1's).
+    const double attenuation = EventCount(s) > 1 ? std::max(0.0, EventAt(s, 1)->GetAttenuation()) : 0.0;
+    // Judged over kRecoveryKm of fibre; where the next event leaves no room for that, over the
+    // pulse.
+    int64_t k = FirstRecoveredPoint(s, first, last, RecoveryWindowPoints(s, first, pulse, true), attenuation, true);
+    if (k < 0)
+        k = FirstRecoveredPoint(s, first, last, RecoveryWindowPoints(s, first, pulse, false), attenuation, false);
+    return PointTimeField(s, k < 0 ? last : k);
 }
 
 double ComputeOrl(TSorData* s, double ta, double tb) {
@@ -427,21 +496,43 @@ void UpdateOrl(TSorData* s) {
     ke->RLMP2 = ke->ELMP2;
 }
 
+namespace {
+
+// The time from which the end-to-end loss reads the level of the fibre after the start event,
+// over four points that span w: twice as far past the event as where that fibre begins, within
+// the stretch of fibre behind it. The stretch runs from the event's marker ML[2] to its ML[3];
+// for an event that stores no marker places, from where the receiver has recovered from the
+// event's reflection (as the return loss takes it) to a pulse before the next event. With a
+// launch lead the first point lies before the event and trace time 0 is not its time: the
+// places are spans from the event.
+double FibreLevelTime(TSorData* s, double w) {
+    const TSorBlockKeyEvents1E* e0 = EventAt(s, 0);
+    const double start = e0->EPT;
+    double begins = e0->ML[2], ends = e0->ML[3];
+    if (NoMarkers(e0)) {
+        begins = FibreAfterStartTime(s);
+        ends = EventAt(s, 1)->EPT - PulseTimeAt(s->FxdParams, FileTime(s, start));
+    }
+    const double d = start + 2 * (begins - start);
+    if (ends >= d + w) return d;
+    // A stretch of fibre shorter than that is read at its end; one that a next event within the
+    // reflection leaves none of, no earlier than the event.
+    return NoMarkers(e0) ? std::max(start, ends - w) : ends - w;
+}
+
+} // namespace
+
 void ComputeEndToEndLoss(TSorData* s) {
     if (!s) return;
     int count = EventCount(s);
     if (count < 2) return;
     TSorBlockKeyEvents* ke = s->KeyEvents;
-    const TSorBlockKeyEvents1E* e0 = EventAt(s, 0);
     const TSorBlockKeyEvents1E* e1 = EventAt(s, 1);
     const TSorBlockKeyEvents1E* eN = EventAt(s, count - 1);
-    // w: the time three points span; d: twice as far past the fibre start (the start event) as
-    // the end of its dead zone. With a launch lead the first point lies before the fibre start
-    // and trace time 0 is not its time: both are spans, not times of points.
-    double t0 = s->PointToTime(0);
-    double w = s->PointToTime(3) - t0;
-    double d = e0->EPT + 2 * (e0->ML[2] - double(e0->EPT));
-    if (e0->ML[3] < d + w) d = e0->ML[3] - w;
+    // w: the time three points span. The level of the fibre where it is read is taken back to
+    // the end-to-end loss's first marker along the fibre's attenuation.
+    double w = s->PointToTime(3) - s->PointToTime(0);
+    double d = FibreLevelTime(s, w);
     double start = AverageLevel(s, Trunc(s->TimeToPoint(d)), 4, 0) +
                    s->TimeToDistance(w / 2 + d - ke->ELMP1) * e1->GetAttenuation();
     double end = AverageLevel(s, Trunc(s->TimeToPoint(eN->EPT) - 3), 4, 0) -

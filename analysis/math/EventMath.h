@@ -68,12 +68,15 @@ double PulseTimeAt(const TSorBlockFixedParameters* fxd, double t);
 // points (0 dB = 1) summed over time, not held to the top of the scale; the level outside the
 // data when nothing is integrated.
 double IntegratedBackscatterLevel(TSorData* trace, double ta, double tb);
-// Where the fibre after the start event (key event 0) begins, as the return loss takes its
-// backscatter: the event's marker ML[2]; for an event that stores no marker places (files of
-// revision 1.0 and many of other makers keep none) the first point past its reflection's top
-// (the highest level within two pulses of it) from which the trace falls by less than 0.1 dB
-// over the next pulse (at least 8 points), where the receiver has recovered from the
-// reflection; the next event (or the last point) when none does before it. 0 without events.
+// Where the fibre after the start event (key event 0) begins, as the return loss and the
+// end-to-end loss take its backscatter: the event's marker ML[2]; for an event that stores no
+// marker places (files of revision 1.0 and many of other makers keep none) where the receiver
+// has recovered from the event's reflection: the first point past the end of the event's pulse
+// and past its reflection's top (the highest level within two pulses of it, with every point
+// after it that keeps that level) from which the trace, over the next pulse and a point (at
+// least 8 points, and at least 50 m where that fits before the next event), falls by less than
+// 0.1 dB more than the fibre (by event 1's attenuation) and rises by less than 0.1 dB; the next
+// event (or the last point) when none does before it. 0 without events.
 double FibreAfterStartTime(TSorData* trace);
 // Optical return loss (dB) between two times: the launched power (from the backscatter at the
 // fibre start, the backscatter coefficient and the pulse width) over the power that returns (the
@@ -82,7 +85,11 @@ double FibreAfterStartTime(TSorData* trace);
 double ComputeOrl(TSorData* trace, double ta, double tb);
 // ORL := ComputeOrl(ELMP1, ELMP2); RLMP1, RLMP2 := ELMP1, ELMP2.
 void UpdateOrl(TSorData* trace);
-// Sets EEL; nothing for a trace with fewer than two key events.
+// Sets EEL: the fibre's level behind the start event, read twice as far past the event as its
+// fibre begins (FibreAfterStartTime; within that stretch of fibre: to the event's ML[3], or
+// without marker places to a pulse before the next event) and taken back to ELMP1 along event
+// 1's attenuation, less the level before the last event. Nothing for a trace with fewer than
+// two key events.
 void ComputeEndToEndLoss(TSorData* trace);
 
 // A new backscatter coefficient (dB): every non-zero reflectance (by the change of the

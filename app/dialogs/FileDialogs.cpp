@@ -75,6 +75,10 @@ QFileDialog* TFileDialogs::SaveDialog() {
     saveDialog->setObjectName("SaveDialog");
     saveDialog->setOption(QFileDialog::DontUseNativeDialog, true);
     saveDialog->setOption(QFileDialog::HideNameFilterDetails, true);
+    // The save asks about every file it would replace once the name is known (the name takes the
+    // filter's extension, and several traces go to files named after their wavelengths), so the
+    // dialog does not ask about the name typed.
+    saveDialog->setOption(QFileDialog::DontConfirmOverwrite, true);
     saveDialog->setAcceptMode(QFileDialog::AcceptSave);
     saveDialog->setFileMode(QFileDialog::AnyFile);
     new TCompleterGuard(saveDialog.get());

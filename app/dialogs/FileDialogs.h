@@ -37,7 +37,8 @@ public:
     // structured with a visible row in the structured dialog: that dialog; OK gives 1 and its
     // composed name. Otherwise the save dialog opened on name: the chosen file with the chosen
     // filter's extension in place of its own, and the filter's 1-based index (1, 2, 3: SOR
-    // revisions 2.00, 1.10, 1.00). 0 when cancelled (name unchanged).
+    // revisions 2.00, 1.10, 1.00). 0 when cancelled (name unchanged). Neither dialog asks about
+    // a file that is there: the save asks about every file it would replace.
     int ExecuteSaveDialog(std::string& name, bool structured) override;
     // Both filters from the format table and the language in force.
     void BuildFilters() override;

@@ -364,6 +364,21 @@ bool TModuleFiles::WriteRefList(TRefList* list, bool ownOnly) {
     }
 }
 
+std::string TModuleFiles::WritePath(const std::string& name) const {
+    const std::string ext = LowerExt(name);
+    if (ext == "sor") return name;
+    for (int i = 3; i < Count; ++i)
+        if (Entries[size_t(i)].WriteCmd != -1 && Entries[size_t(i)].Ext == ext) return name;
+    return name + ".sor";
+}
+
+std::vector<std::string> TModuleFiles::LinkedGroupPaths(const TRefList& list, const std::string& name,
+                                                        bool ownOnly) const {
+    std::vector<std::string> paths = WavelengthNames(Members(list, ownOnly), WithoutExt(name));
+    for (std::string& path : paths) path = WritePath(path);
+    return paths;
+}
+
 bool TModuleFiles::WriteLinkedGroup(TRefList* list, const std::string& name, bool ownOnly) {
     if (!list) return false;
     std::string last;

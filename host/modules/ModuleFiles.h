@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/abi/ModuleApi.h"
 #include "platform/DynamicLibrary.h"
@@ -43,7 +44,9 @@ public:
     virtual int ExecuteOpenDialog(std::string& name);
     // The structured save-as dialog (structured, with at least one visible row: 1 on OK) or
     // the save dialog (the chosen name with the chosen filter's extension, and the 1-based
-    // filter index: 1, 2, 3 are SOR revisions 2.00, 1.10, 1.00); 0 when cancelled.
+    // filter index: 1, 2, 3 are SOR revisions 2.00, 1.10, 1.00); 0 when cancelled. The dialogs
+    // do not ask about a file that is there: the trace window's save asks about every file it
+    // would replace.
     virtual int ExecuteSaveDialog(std::string& name, bool structured);
     // Rebuilds the filters of both dialogs from the format table (TModuleFiles::GetEntry).
     virtual void BuildFilters();
@@ -120,6 +123,12 @@ public:
     // gives false; the file that was there stays as it was. A trace written gets the stamp of
     // the file it wrote (TRef::Stamp).
     bool Write(TRef* ref);
+    // The file Write writes a trace named name to: name itself when a format module is listed
+    // for its extension or the extension is sor, else name + ".sor".
+    std::string WritePath(const std::string& name) const;
+    // The files WriteLinkedGroup(list, name, ownOnly) writes, one for each member of the group in
+    // the list's order.
+    std::vector<std::string> LinkedGroupPaths(const TRefList& list, const std::string& name, bool ownOnly) const;
     // Writes every trace of the list (only those that are not pasted copies when ownOnly);
     // each one written gets NotSaved := 0. False when any of them was not written.
     bool WriteRefList(TRefList* list, bool ownOnly);

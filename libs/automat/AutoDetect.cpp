@@ -55,6 +55,13 @@ bool TAuto::DetectEvents(int rebuild) {
     if (TH.THEnd < 1.0) TH.THEnd = 1.0;
     Items.Clear();
     if (!SetUpDetection()) return false;
+    // The fibre under test begins at trace time 0, where a launch lead ends, or at the trace's
+    // start when that lies later, and every event is placed there or behind it: a trace whose
+    // last point lies before it shows none of the fibre.
+    if (std::max(view.StartTime(), 0.0) > Time(PointCount - 1)) {
+        DetectFault = "the trace ends before its fibre begins";
+        return false;
+    }
 
     const int64_t i0 = FindSearchStart();
     if (i0 < 0 || i0 >= PointCount) {

@@ -53,6 +53,8 @@ private:
 int64_t TAuto::FindFrontEnd(int64_t a, int64_t b, double x, TAutoSection& front) {
     const int64_t WW = WideWindow;
     const int64_t PP = std::max<int32_t>(PulsePoints, 1);
+    // No front section until one is found, also when the front end reaches past b.
+    front.StartDist = -1;
 
     // The launch peak: in the wide window from a, or, when the window holds nothing clearly
     // above the bottom of the scale, in the two windows after its highest point.
@@ -121,7 +123,6 @@ int64_t TAuto::FindFrontEnd(int64_t a, int64_t b, double x, TAutoSection& front)
     r = std::max(r, a + WW);
 
     // A second reflection on the front end: the trace resumes where it has fallen from it.
-    front.StartDist = -1;
     ihi = std::max(ihi, ilo);
     FindFrontSection(ip, ilo, lo, ihi, (ilo - j) + n, front, r);
     return FirstSteadyFall(r, b);

@@ -112,8 +112,11 @@ void TAuto::BuildKeyEvents(int rebuild) {
         leadLimit = double(firstTime) - View().PulseTimeAt(double(firstTime));
         counter = 1;
     } else {
-        // Appended events go after every event the list holds.
+        // Appended events go after every event the list holds. They lie at the trace's start or
+        // behind it, as those of a full rebuild do: a negative acquisition offset puts points
+        // before the start, which the trace does not show.
         counter = ke->Events->GetCount();
+        firstTime = TimeField(View().StartTime());
     }
 
     for (int i = 0; i < n && !EventListFull(ke); ++i) {

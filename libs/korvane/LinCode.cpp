@@ -336,6 +336,9 @@ constexpr size_t kFirstStretch = 16;
 constexpr double kLightSigmas = 6;
 // The standard error of the median of normal samples, in standard errors of their mean.
 constexpr double kMedianError = 1.2533;
+// The standard error of the mean of the middle half of normal samples, in standard errors of their
+// mean.
+constexpr double kMidMeanError = 1.0915;
 
 double Mean(const std::vector<double>& v, size_t from, size_t to) {
     double s = 0;
@@ -354,18 +357,65 @@ double Median(const std::vector<double>& v, size_t from, size_t to) {
     return Median(std::vector<double>(v.begin() + std::ptrdiff_t(from), v.begin() + std::ptrdiff_t(to)));
 }
 
-// The standard deviation of the noise of v: from the differences of samples a few apart
-// (correlated neighbours still count), taken about their median (a slope does not count) by
-// their median deviation (steps and reflection peaks do not count).
-double RobustNoise(const std::vector<double>& v) {
+// The differences of samples of v a few apart (correlated neighbours still count), each as its
+// distance from their median (a slope does not count); none for too few samples.
+std::vector<double> LagDeviations(const std::vector<double>& v) {
     const size_t lag = std::clamp<size_t>(v.size() / 8, 1, 8);
-    if (v.size() <= lag + 1) return 0;
+    if (v.size() <= lag + 1) return {};
     std::vector<double> d;
     d.reserve(v.size() - lag);
     for (size_t i = 0; i + lag < v.size(); ++i) d.push_back(v[i + lag] - v[i]);
     const double centre = Median(d);
     for (double& x : d) x = std::fabs(x - centre);
-    return 1.4826 * Median(d) / std::sqrt(2.0);
+    return d;
+}
+
+// The standard deviation of the noise of v from its lag deviations by their median (steps and
+// reflection peaks do not count).
+double RobustNoise(const std::vector<double>& v) {
+    const std::vector<double> d = LagDeviations(v);
+    return d.empty() ? 0.0 : 1.4826 * Median(d) / std::sqrt(2.0);
+}
+
+// The most the standard deviation of the noise of v can be by the spread of its lag deviations.
+// Their median deviation, which light in up to half of them does not move, scatters by a fifth
+// of the noise over a few dozen samples and sits on whole codes where the samples do: now and then
+// it reads the noise of a dark stretch at half its size, or, where the samples sit in two groups
+// a step apart (the phases of an interleaved read), the noise of one group. From it, the root mean
+// square of the deviations within six times the spread, taken again with the spread it gives
+// (three times: the steps between two groups come in, light far beyond the noise stays out),
+// reads the noise within 0.86 / sqrt(m) of it for m deviations of normal noise; the bound lies
+// three of those standard errors above.
+double NoiseBound(const std::vector<double>& v) {
+    const std::vector<double> d = LagDeviations(v);
+    if (d.empty()) return 0;
+    double spread = 1.4826 * Median(d);
+    if (!(spread > 0)) // most deviations 0: from the least one that is not
+        for (double x : d)
+            if (x > 0 && (!(spread > 0) || x < spread)) spread = x;
+    for (int pass = 0; pass < 3; ++pass) {
+        double sum = 0;
+        size_t kept = 0;
+        for (double x : d)
+            if (x <= 6 * spread) {
+                sum += x * x;
+                ++kept;
+            }
+        if (kept == 0) break;
+        spread = std::sqrt(sum / double(kept));
+    }
+    return spread / std::sqrt(2.0) * (1 + 3 * 0.9 / std::sqrt(double(d.size())));
+}
+
+// The mean of the middle half of v[from, to), its samples sorted. As a median, a few peaks do
+// not move it; where the samples sit on a few codes, or in two groups a step apart, it moves
+// with their shares by a part of the step, where a median jumps by the whole step.
+double MidMean(const std::vector<double>& v, size_t from, size_t to) {
+    std::vector<double> x(v.begin() + std::ptrdiff_t(from), v.begin() + std::ptrdiff_t(to));
+    if (x.empty()) return 0;
+    std::sort(x.begin(), x.end());
+    const size_t quarter = x.size() / 4;
+    return Mean(x, quarter, x.size() - quarter);
 }
 
 // The least-squares fall per sample of v[from, to) (positive when the samples fall) and its
@@ -397,20 +447,189 @@ double SteepestFall(const std::vector<double>& v, size_t from, size_t to, double
     return std::max(t.Fall, 0.0) + kLightSigmas * t.Error;
 }
 
-} // namespace
+// The standard error of level(v, from, to) by the scatter of the levels of its eighths; 0 for
+// fewer than 64 samples. Samples that sit in two groups a step apart, their shares varying, and
+// samples that neighbours share (the phases of an interleaved read) scatter more than their noise
+// tells.
+double ScatterError(const std::vector<double>& v, size_t from, size_t to,
+                    double (*level)(const std::vector<double>&, size_t, size_t)) {
+    constexpr size_t kParts = 8;
+    const size_t size = (to - from) / kParts;
+    if (size < 8) return 0;
+    std::vector<double> levels;
+    for (size_t k = 0; k < kParts; ++k) levels.push_back(level(v, from + k * size, from + (k + 1) * size));
+    const double mean = Mean(levels, 0, kParts);
+    double squares = 0;
+    for (double x : levels) squares += (x - mean) * (x - mean);
+    return std::sqrt(squares / double(kParts - 1) / double(kParts));
+}
 
-TWindowVerdict TLinCode::NoiseWindowLight() const {
+// How the tests of a window measure its samples: the noise of a stretch, and the level of a half
+// of one that a few peaks do not move, with that level's standard error in standard errors of a
+// mean.
+struct TWindowStatistics {
+    double (*Noise)(const std::vector<double>&);
+    double (*Level)(const std::vector<double>&, size_t, size_t);
+    double LevelError;
+    // The standard error of a level, or of a mean, also from the scatter of the levels of the
+    // eighths of its samples (ScatterError).
+    bool Scatter;
+};
+
+// The statistics that tell light ending inside the window from the darkness after it most
+// finely: the noise by its median deviation, the levels by medians.
+constexpr TWindowStatistics kFineStatistics{RobustNoise, Median, kMedianError, false};
+// The statistics that scatter least from one read of a dark window to the next: the noise at the
+// most its spread lets it be, the levels by the means of the middle halves, their errors at least
+// what their scatter shows.
+constexpr TWindowStatistics kSteadyStatistics{NoiseBound, MidMean, kMidMeanError, true};
+
+// The tests that tell the light in a window's samples v (at positions pos, the window ending
+// before hi) from their noise sigma, by the statistics given; the samples' codes on steps of
+// code.
+class TWindowJudge {
+public:
+    TWindowJudge(const std::vector<double>& v, const std::vector<int>& pos, int64_t hi, double code, double sigma,
+                 const TWindowStatistics& statistics)
+        : v(v), pos(pos), hi(hi), code(code), sigma(sigma), statistics(statistics) {}
+
+    // What the window holds.
+    TWindowVerdict Verdict() const;
+
+private:
+    bool Flat(size_t from, size_t to, bool byMeans) const;
+    bool HoldsLight(size_t from, size_t to, double noise) const;
+    bool Recovering(size_t from, size_t to, double noise) const;
+    bool Dark(size_t from, size_t to) const;
+    TWindowVerdict DarkFrom(size_t from) const;
+
+    const std::vector<double>& v;
+    const std::vector<int>& pos;
+    const int64_t hi;
+    const double code, sigma;
+    const TWindowStatistics& statistics;
+};
+
+// Whether v[from, to) is flat: its halves agree within the noise (and within one code), by
+// their means (byMeans) or by the levels that peaks do not move (peaks move the means only).
+bool TWindowJudge::Flat(size_t from, size_t to, bool byMeans) const {
+    const size_t h = (to - from) / 2;
+    double (*level)(const std::vector<double>&, size_t, size_t) = byMeans ? Mean : statistics.Level;
+    double error = (byMeans ? 1.0 : statistics.LevelError) * sigma * std::sqrt(2.0 / double(h));
+    if (statistics.Scatter)
+        error = std::max(error, std::hypot(ScatterError(v, from, from + h, level), ScatterError(v, to - h, to, level)));
+    return std::fabs(level(v, from, from + h) - level(v, to - h, to)) <= std::max(kLightSigmas * error, code);
+}
+
+// Whether a sample of v[from, to) strays from the stretch's median by more than six standard
+// deviations of the stretch's own noise (and a code): light, however few samples hold it. A
+// reflection's peak of a few samples hardly moves the means of a long stretch's halves (less
+// than a code of a quantised read), but its squares count in the noise measured over it.
+bool TWindowJudge::HoldsLight(size_t from, size_t to, double noise) const {
+    const double middle = Median(v, from, to);
+    const double stray = std::max(kLightSigmas * noise, code);
+    for (size_t i = from; i < to; ++i)
+        if (std::fabs(v[i] - middle) > stray) return true;
+    return false;
+}
+
+// Whether v[from, to) begins while the receiver still recovers from light before it: the mean
+// of its first samples (16, at most a quarter of it) differs from that of the rest by more
+// than six standard errors (and a code). The recovery below a peak is too short for the
+// halves or the trend of a long stretch to show.
+bool TWindowJudge::Recovering(size_t from, size_t to, double noise) const {
+    const size_t b = std::min(kFirstStretch, (to - from) / 4);
+    if (b < 1) return false;
+    const double error = noise * std::sqrt(1.0 / double(b) + 1.0 / double(to - from - b));
+    return std::fabs(Mean(v, from, from + b) - Mean(v, from + b, to)) > std::max(kLightSigmas * error, code);
+}
+
+// A stretch without light: flat by its means and its levels, without a trend, and, by its
+// own noise (the window's holds the light that falls into the dark), without a sample that
+// strays from the dark and not in the receiver's recovery.
+bool TWindowJudge::Dark(size_t from, size_t to) const {
+    const TTrend t = TrendOf(v, from, to, sigma);
+    if (!Flat(from, to, true) || !Flat(from, to, false) ||
+        std::fabs(t.Fall) > std::max(kLightSigmas * t.Error, code / double(to - from)))
+        return false;
+    double own = std::min(
+        statistics.Noise(std::vector<double>(v.begin() + std::ptrdiff_t(from), v.begin() + std::ptrdiff_t(to))), sigma);
+    if (!(own > 0)) own = 0.5 * code;
+    return !HoldsLight(from, to, own) && !Recovering(from, to, own);
+}
+
+TWindowVerdict TWindowJudge::DarkFrom(size_t from) const {
     TWindowVerdict verdict;
-    if (NoiseLength <= 0 || int64_t(EndPos()) < int64_t(NoiseStart) + NoiseLength || FirstPos() > NoiseStart)
+    verdict.Light = wlDarkTail;
+    verdict.DarkStart = pos[from];
+    verdict.DarkLength = ToInt(hi - pos[from]);
+    return verdict;
+}
+
+TWindowVerdict TWindowJudge::Verdict() const {
+    const size_t n = v.size();
+    TWindowVerdict verdict;
+    // Light falls across the window when the levels of its halves differ, or when the samples,
+    // their peaks cut down to a little above the median, fall along the window.
+    std::vector<double> cut(v);
+    const double ceiling = Median(v, 0, n) + 4 * sigma;
+    for (double& x : cut) x = std::min(x, ceiling);
+    const TTrend trend = TrendOf(cut, 0, n, sigma);
+    if (Flat(0, n, false) && !(trend.Fall > std::max(kLightSigmas * trend.Error, code / double(n)))) {
+        // No light falls across the window. Peaks in the dark (a ghost, a reflection past the
+        // fibre's end) raise the means only, or, a few samples, not even those: the zero then
+        // comes from the longest dark stretch at the window's end, past them and past the
+        // receiver's recovery from them. A peak with too little darkness after it leaves no zero.
+        const bool peaks = HoldsLight(0, n, sigma);
+        if (Flat(0, n, true) && !peaks) {
+            verdict.Light = wlDark;
+            return verdict;
+        }
+        for (size_t len = n / 2; len >= kFirstStretch; len = len * 3 / 4)
+            if (Dark(n - len, n)) return DarkFrom(n - len);
+        verdict.Light = peaks ? wlThrough : wlDark;
         return verdict;
+    }
+    // Light in the window. Its end is dark when a flat stretch at the end lies below the window's
+    // first samples by more than light that goes on could fall between them. Light falls no
+    // faster further out than before: the fall the stretch itself allows, and the fall of the
+    // first half of the light before it, each with six standard errors, bound that of light that
+    // goes on. The longest such stretch is the dark end; a window without one is lit to its end.
+    // The first samples' level over 4, 8 and 16 samples (at most a quarter of the window): light
+    // that lasts only a few samples at the window's start (an end right there) shows over the
+    // shortest.
+    const size_t firstMost = std::min(kFirstStretch, n / 4);
+    for (size_t len = n - firstMost; len >= kMinDarkStretch; len = std::min(len - 1, len * 7 / 8)) {
+        const size_t from = n - len;
+        if (!Dark(from, n)) continue;
+        const double darkLevel = Mean(v, from, n);
+        for (size_t b = 4; b <= firstMost; b *= 2) {
+            double steepest = SteepestFall(v, from, n, sigma);
+            if (from / 2 >= b) steepest = std::min(steepest, SteepestFall(v, 0, from / 2, sigma));
+            const double distance = double(from) + double(len) / 2 - double(b) / 2;
+            const double drop = Median(v, 0, b) - darkLevel;
+            const double error = std::hypot(kMedianError * sigma / std::sqrt(double(b)),
+                                            sigma / std::sqrt(double(len)));
+            if (drop > kLightSigmas * error + steepest * distance) return DarkFrom(from);
+        }
+    }
+    verdict.Light = wlThrough;
+    return verdict;
+}
+
+// What the noise window of t holds, by the fine statistics or by the steady ones.
+TWindowVerdict WindowVerdict(const TLinCode& t, bool steady) {
+    if (t.NoiseLength <= 0 || int64_t(t.EndPos()) < int64_t(t.NoiseStart) + t.NoiseLength ||
+        t.FirstPos() > t.NoiseStart)
+        return {};
     // The samples of the runs inside the window, in order of position.
-    const int64_t lo = NoiseStart, hi = int64_t(NoiseStart) + NoiseLength;
+    const int64_t lo = t.NoiseStart, hi = int64_t(t.NoiseStart) + t.NoiseLength;
     std::vector<double> v;
     std::vector<int> pos;
     auto gather = [&](bool keep) {
         size_t count = 0;
         int64_t last = INT64_MIN;
-        for (const TDimCode* run : {&Front, &Main, &Back}) {
+        for (const TDimCode* run : {&t.Front, &t.Main, &t.Back}) {
             if (run->Empty() || run->Step < 1) continue;
             for (int j = 0; j < run->Count; ++j) {
                 const int64_t p = int64_t(run->First) + int64_t(j) * run->Step;
@@ -430,7 +649,7 @@ TWindowVerdict TLinCode::NoiseWindowLight() const {
     pos.reserve(count);
     gather(true);
     const size_t n = v.size();
-    if (n < kMinWindowSamples) return verdict;
+    if (n < kMinWindowSamples) return {};
     // The step of the samples' codes: a sum read with an upward shift takes only multiples of a
     // power of two. Quiet samples then sit on two or three codes, and the median of a stretch
     // moves by a whole step where the mean hardly moves: differences within one step are no
@@ -444,102 +663,17 @@ TWindowVerdict TLinCode::NoiseWindowLight() const {
     const size_t last = std::max(n / 4, kMinWindowSamples);
     double sigma = std::min(RobustNoise(v), RobustNoise(std::vector<double>(v.end() - std::ptrdiff_t(last), v.end())));
     if (!(sigma > 0)) sigma = 0.5 * code; // a noiseless window: half a code
-    // Whether v[from, to) is flat: its halves agree within the noise (and within one code), by
-    // their means (byMeans) or by their medians (peaks move the means only).
-    auto flat = [&](size_t from, size_t to, bool byMeans) {
-        const size_t h = (to - from) / 2;
-        const double a = byMeans ? Mean(v, from, from + h) : Median(v, from, from + h);
-        const double b = byMeans ? Mean(v, to - h, to) : Median(v, to - h, to);
-        const double error = (byMeans ? 1.0 : kMedianError) * sigma * std::sqrt(2.0 / double(h));
-        return std::fabs(a - b) <= std::max(kLightSigmas * error, code);
-    };
-    // Whether a sample of v[from, to) strays from the stretch's median by more than six standard
-    // deviations of the stretch's own noise (and a code): light, however few samples hold it. A
-    // reflection's peak of a few samples hardly moves the means of a long stretch's halves (less
-    // than a code of a quantised read), but its squares count in the noise measured over it.
-    auto holdsLight = [&](size_t from, size_t to, double noise) {
-        const double middle = Median(v, from, to);
-        const double stray = std::max(kLightSigmas * noise, code);
-        for (size_t i = from; i < to; ++i)
-            if (std::fabs(v[i] - middle) > stray) return true;
-        return false;
-    };
-    // Whether v[from, to) begins while the receiver still recovers from light before it: the mean
-    // of its first samples (16, at most a quarter of it) differs from that of the rest by more
-    // than six standard errors (and a code). The recovery below a peak is too short for the
-    // halves or the trend of a long stretch to show.
-    auto recovering = [&](size_t from, size_t to, double noise) {
-        const size_t b = std::min(kFirstStretch, (to - from) / 4);
-        if (b < 1) return false;
-        const double error = noise * std::sqrt(1.0 / double(b) + 1.0 / double(to - from - b));
-        return std::fabs(Mean(v, from, from + b) - Mean(v, from + b, to)) > std::max(kLightSigmas * error, code);
-    };
-    // A stretch without light: flat by its means and its medians, without a trend, and, by its
-    // own noise (the window's holds the light that falls into the dark), without a sample that
-    // strays from the dark and not in the receiver's recovery.
-    auto dark = [&](size_t from, size_t to) {
-        const TTrend t = TrendOf(v, from, to, sigma);
-        if (!flat(from, to, true) || !flat(from, to, false) ||
-            std::fabs(t.Fall) > std::max(kLightSigmas * t.Error, code / double(to - from)))
-            return false;
-        double own = std::min(
-            RobustNoise(std::vector<double>(v.begin() + std::ptrdiff_t(from), v.begin() + std::ptrdiff_t(to))), sigma);
-        if (!(own > 0)) own = 0.5 * code;
-        return !holdsLight(from, to, own) && !recovering(from, to, own);
-    };
-    auto darkFrom = [&](size_t from) {
-        verdict.Light = wlDarkTail;
-        verdict.DarkStart = pos[from];
-        verdict.DarkLength = ToInt(hi - pos[from]);
-        return verdict;
-    };
-    // Light falls across the window when the medians of its halves differ, or when the samples,
-    // their peaks cut down to a little above the median, fall along the window.
-    std::vector<double> cut(v);
-    const double ceiling = Median(v, 0, n) + 4 * sigma;
-    for (double& x : cut) x = std::min(x, ceiling);
-    const TTrend trend = TrendOf(cut, 0, n, sigma);
-    if (flat(0, n, false) && !(trend.Fall > std::max(kLightSigmas * trend.Error, code / double(n)))) {
-        // No light falls across the window. Peaks in the dark (a ghost, a reflection past the
-        // fibre's end) raise the means only, or, a few samples, not even those: the zero then
-        // comes from the longest dark stretch at the window's end, past them and past the
-        // receiver's recovery from them. A peak with too little darkness after it leaves no zero.
-        const bool peaks = holdsLight(0, n, sigma);
-        if (flat(0, n, true) && !peaks) {
-            verdict.Light = wlDark;
-            return verdict;
-        }
-        for (size_t len = n / 2; len >= kFirstStretch; len = len * 3 / 4)
-            if (dark(n - len, n)) return darkFrom(n - len);
-        verdict.Light = peaks ? wlThrough : wlDark;
-        return verdict;
-    }
-    // Light in the window. Its end is dark when a flat stretch at the end lies below the window's
-    // first samples by more than light that goes on could fall between them. Light falls no
-    // faster further out than before: the fall the stretch itself allows, and the fall of the
-    // first half of the light before it, each with six standard errors, bound that of light that
-    // goes on. The longest such stretch is the dark end; a window without one is lit to its end.
-    // The first samples' level over 4, 8 and 16 samples (at most a quarter of the window): light
-    // that lasts only a few samples at the window's start (an end right there) shows over the
-    // shortest.
-    const size_t firstMost = std::min(kFirstStretch, n / 4);
-    for (size_t len = n - firstMost; len >= kMinDarkStretch; len = std::min(len - 1, len * 7 / 8)) {
-        const size_t from = n - len;
-        if (!dark(from, n)) continue;
-        const double darkLevel = Mean(v, from, n);
-        for (size_t b = 4; b <= firstMost; b *= 2) {
-            double steepest = SteepestFall(v, from, n, sigma);
-            if (from / 2 >= b) steepest = std::min(steepest, SteepestFall(v, 0, from / 2, sigma));
-            const double distance = double(from) + double(len) / 2 - double(b) / 2;
-            const double drop = Median(v, 0, b) - darkLevel;
-            const double error = std::hypot(kMedianError * sigma / std::sqrt(double(b)),
-                                            sigma / std::sqrt(double(len)));
-            if (drop > kLightSigmas * error + steepest * distance) return darkFrom(from);
-        }
-    }
-    verdict.Light = wlThrough;
-    return verdict;
+    if (!steady) return TWindowJudge(v, pos, hi, code, sigma, kFineStatistics).Verdict();
+    // The steady noise leaves out the window's last quarter (a few dozen samples of a short
+    // window); it is not taken below the fine one.
+    return TWindowJudge(v, pos, hi, code, std::max(sigma, NoiseBound(v)), kSteadyStatistics).Verdict();
 }
+
+} // namespace
+
+TWindowVerdict TLinCode::NoiseWindowLight() const { return WindowVerdict(*this, false); }
+
+TWindowVerdict TLinCode::SteadyNoiseWindowLight() const { return WindowVerdict(*this, true); }
 
 double TLinCode::DynamicRange() {
     double s = Main.Step == 1 ? NoiseSigma() : 0.0;

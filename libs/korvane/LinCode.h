@@ -145,6 +145,13 @@ public:
     // stretch is the dark end. Otherwise the light goes on to the window's end. The samples are
     // those of the runs, at whatever step they have; a window of fewer than 32 tells nothing.
     TWindowVerdict NoiseWindowLight() const;
+    // The same tests by statistics that scatter less from one read of a dark window to the next:
+    // the noise of all the window's samples at the most their spread lets it be (the root mean
+    // square of the differences near their median spread, raised by three of its standard errors;
+    // never below the noise above), the levels of halves by the means of their middle halves in
+    // place of medians, and the errors of levels and means at least what the scatter of their
+    // eighths shows. They tell light that ends inside the window less finely.
+    TWindowVerdict SteadyNoiseWindowLight() const;
     // (Ceiling - Zero) / the noise sigma (Noise, or 0.5, when it cannot be measured).
     double DynamicRange();
     // Adds a further acquisition of the same set-up (other may carry more bits per

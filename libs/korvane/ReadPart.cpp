@@ -106,7 +106,7 @@ int TRelmoBase::ReadPart(TLinCode* part) {
     // (the fibre reaches into it and leaves too little darkness there, or goes on past the
     // range) gives no zero at all. A refresh of an averaged run is not held to that: the run
     // gathers on, and the read that ends it decides (the refresh is not shown).
-    const TWindowVerdict light = pass == 0 ? NoiseWindowVerdict(*part) : TWindowVerdict();
+    const TWindowVerdict light = pass == 0 ? NoiseWindowVerdict(*part, Run.WindowRefuses) : TWindowVerdict();
     if (light.Light == wlThrough && !Run.WindowRefuses) {
         Run.WindowLit = true;
     } else if (light.Light == wlThrough) {
@@ -148,21 +148,35 @@ int TRelmoBase::ReadPart(TLinCode* part) {
     return Error == 0 ? 1 : 0;
 }
 
-TWindowVerdict TRelmoBase::NoiseWindowVerdict(const TLinCode& part) {
-    const TWindowVerdict verdict = part.NoiseWindowLight();
+TWindowVerdict TRelmoBase::NoiseWindowVerdict(const TLinCode& part, bool refuses) {
+    TWindowVerdict verdict = part.NoiseWindowLight();
+    if (verdict.Light != wlThrough) return verdict;
     bool sparse = false;
     for (const TDimCode* run : {&part.Front, &part.Main, &part.Back})
         if (!run->Empty() && run->Step != 1) sparse = true;
-    if (verdict.Light != wlThrough || !sparse || part.NoiseLength <= 0) return verdict;
     TLinCode window;
-    window.NoiseStart = part.NoiseStart;
-    window.NoiseLength = part.NoiseLength;
-    window.Main.First = part.NoiseStart;
-    window.Main.Count = part.NoiseLength;
-    if (!window.Main.Alloc() ||
-        !ReadTrace(window.Main.First, 1, window.Main.Count, window.Main.Data.get(), nullptr, nullptr))
-        return TWindowVerdict();
-    return window.NoiseWindowLight();
+    const TLinCode* judged = &part;
+    if (sparse && part.NoiseLength > 0) {
+        window.NoiseStart = part.NoiseStart;
+        window.NoiseLength = part.NoiseLength;
+        window.Main.First = part.NoiseStart;
+        window.Main.Count = part.NoiseLength;
+        if (!window.Main.Alloc() ||
+            !ReadTrace(window.Main.First, 1, window.Main.Count, window.Main.Data.get(), nullptr, nullptr))
+            return TWindowVerdict();
+        verdict = window.NoiseWindowLight();
+        judged = &window;
+    }
+    // Light to the window's end refuses the run: the fibre goes on past the range. But the noise
+    // of a short window's last quarter, and the medians of samples that sit on a few codes or in
+    // two groups a step apart (the phases of an interleaved read), scatter so far from one read of
+    // a dark window to the next that now and then a dark window seems lit: a fast run, which
+    // judges every refresh on its own, sooner or later refused a fibre that ends well inside its
+    // range, and an interleaved read refused one now and then. The refusal stands only where the
+    // steady statistics see the window lit to its end too; otherwise their verdict holds. A read
+    // that does not refuse (a refresh of an averaged run) keeps the fine verdict.
+    if (verdict.Light == wlThrough && refuses) verdict = judged->SteadyNoiseWindowLight();
+    return verdict;
 }
 
 int TRelmoBase::ReadSegments(TLinCode* part) {

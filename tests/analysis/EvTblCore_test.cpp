@@ -2,15 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "analysis/EventLinkTrace.h"
+#include "analysis/math/EventEdit.h"
 #include "analysis/math/Thresholds.h"
 #include "app/base/Ref.h"
 #include "app/base/StringResource.h"
+#include "app/sd_ChildCore.h"
 #include "model/LenUnit.h"
 #include "platform/GccFalseWarnings.h"
+#include "support/SorFixtures.h"
 #include "support/TestData.h"
 #include "view/PanelFixture.h"
 
@@ -539,4 +545,94 @@ TEST(TEventTableCore, MovedEventStaysBetweenItsNeighbours) {
     // Only on the key events page and with a window.
     t.table.Page = etpSections;
     EXPECT_FALSE(t.table.GetMoveLimits(&limits));
+}
+
+namespace {
+
+// The end-to-end loss of a trace after its end event is moved as the user moves it: Markers
+// places the window's markers on the event (on its marker places, or for an event without any
+// on the fibre clear of the events beside it) and the end's last two at the trace's end, and
+// the move dialog closes with OK without a change.
+double LossAfterMovingTheEnd(const TSorData& trace) {
+    auto copy = std::make_unique<TSorData>();
+    copy->Assign(trace);
+    TBoundTable t(std::move(copy));
+    TSorData& s = *t.s();
+    t.window.panel.Ready(TimeToPosition(s, s.GetEndTime()) + 1);
+    int end = 0;
+    while (!s.KeyEvents->GetEvent(end)->IsEndEvent()) ++end;
+    t.table.SelectCell(end);
+    t.table.EventMarkers();
+    const std::array<double, 5> places = EventMarkerTimes(s, end);
+    const int32_t positions[5] = {TimeToPosition(s, places[0]), TimeToPosition(s, places[1]),
+                                  TimeToPosition(s, places[2]), t.window.panel.Pos(3), t.window.panel.Pos(4)};
+    t.table.ApplyMove(positions);
+    return s.KeyEvents->GetEndToEndLoss();
+}
+
+// The end-to-end loss after the events of a template are copied in (the end event is
+// recomputed): the template's events behind the trace's own start event.
+double LossAfterCopyingEvents(const TSorData& trace, const TSorData& templateTrace) {
+    TSorData s, from;
+    s.Assign(trace);
+    from.Assign(templateTrace);
+    CopyEventsFrom(&s, &from);
+    return s.KeyEvents->GetEndToEndLoss();
+}
+
+// The trace without any marker places, as a file of revision 1.0 holds it.
+void ClearMarkerPlaces(TSorData& s) {
+    for (int i = 0; i < s.KeyEvents->Events->GetCount(); ++i)
+        for (int32_t& m : s.KeyEvents->GetEvent(i)->ML) m = 0;
+}
+
+} // namespace
+
+// Other makers' traces whose events carry marker places, and the same traces with their marker
+// places cleared (as saved as revision 1.0): the end-to-end loss after the end event is moved,
+// or after a template's events are copied in, reads the same with and without them. It once
+// read the level for the fibre's start before the start event, where no trace may be at all
+// (-18.160 dB for the Anritsu trace). The table shows the stored value of a trace as it opens.
+// Left out: the trace of the remote unit, whose end event lies 15 m from the start with three
+// reflections its maker lists no event for between them, where no place tells the fibre.
+TEST(TEventTableCore, TheLossOfAMovedEndIsTheSameWithoutMarkerPlaces) {
+    VANTREL_REQUIRE_SAMPLES();
+    const char* const files[] = {"example2-exfo-maxtester730c.sor", "example3-anritsu-accessmastermt9085.sor",
+                                 "example4-exfo-ftb4ftbx730c-mfdgainer-1310nm.sor",
+                                 "example4-exfo-ftb4ftbx730c-mfdgainer-1550nm.sor"};
+    for (const char* file : files) {
+        SCOPED_TRACE(file);
+        TSorData marked;
+        ASSERT_TRUE(sorfix::ReadTraceFile(SampleTraceDir() + "/" + file, marked));
+        ASSERT_NE(marked.KeyEvents->GetEvent(0)->ML[2], 0);
+        TSorData cleared;
+        cleared.Assign(marked);
+        ClearMarkerPlaces(cleared);
+
+        auto opened = std::make_unique<TSorData>();
+        opened->Assign(cleared);
+        TBoundTable shown(std::move(opened));
+        EXPECT_EQ(shown.table.EELText, Lvl(marked.KeyEvents->GetEndToEndLoss()));
+
+        EXPECT_NEAR(LossAfterMovingTheEnd(cleared), LossAfterMovingTheEnd(marked), 0.05);
+        EXPECT_NEAR(LossAfterCopyingEvents(cleared, marked), LossAfterCopyingEvents(marked, marked), 0.05);
+    }
+}
+
+// Traces of other makers that store no marker places: the loss after a move of the end event is
+// the loss their own events give (their attenuations over their sections and the losses between,
+// as the table's cumulative loss at the end event shows it). The 50 km trace once read 4.744 dB
+// for its 17.870 dB.
+TEST(TEventTableCore, TheLossOfAMovedEndWithoutMarkerPlacesIsTheLossOfTheEvents) {
+    VANTREL_REQUIRE_SAMPLES();
+    for (const char* file : {"demo_ab.sor", "M200_Sample_005_S13.sor"}) {
+        SCOPED_TRACE(file);
+        auto trace = std::make_unique<TSorData>();
+        ASSERT_TRUE(sorfix::ReadTraceFile(SampleTraceDir() + "/" + file, *trace));
+        const double moved = LossAfterMovingTheEnd(*trace);
+        TBoundTable t(std::move(trace));
+        const int end = t.s()->KeyEvents->TNKE - 1;
+        ASSERT_TRUE(t.s()->KeyEvents->GetEvent(end)->IsEndEvent());
+        EXPECT_NEAR(moved, std::atof(t.table.KeyEventsGrid.Cell(6, end).c_str()), 0.05);
+    }
 }

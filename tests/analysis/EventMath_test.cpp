@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <string>
 
 #include "analysis/math/Estimators.h"
 #include "analysis/math/PointClock.h"
@@ -357,6 +359,106 @@ TEST(Orl, AStartEventWithoutMarkerPlacesTakesTheFibreBehindItsReflection) {
     start->ML[2] = int32_t(40 * pulse);
     EXPECT_EQ(FibreAfterStartTime(&s), 40 * pulse) << "a stored place stands";
     EXPECT_NEAR(without, ComputeOrl(&s, 0, end), 0.5);
+}
+
+namespace {
+
+// A generated link whose key events stand where its description puts them (the start at trace
+// time 0, which a launch lead places at the lead's end; every event's attenuation the fibre's;
+// reflections without a loss left unlisted) and store no marker places, as in a file of
+// revision 1.0.
+struct TLinkWithoutMarkers {
+    explicit TLinkWithoutMarkers(const std::string& text) {
+        std::string error;
+        EXPECT_TRUE(ParseSynthDescription(text, d, &error)) << error;
+        EXPECT_TRUE(BuildSynthTrace(d, s, &error)) << error;
+        start = AddKeyEvent(&s, 0, "1F9999");
+        for (const TSynthEvent& e : d.Events)
+            if (e.Km > d.UserOffsetKm && e.Loss != 0) AddKeyEvent(&s, Time(e.Km), "0F9999")->SetACI(d.Attenuation);
+        end = AddKeyEvent(&s, Time(d.EndKm), "1E9999");
+        end->SetACI(d.Attenuation);
+        pulse = PulseTimeAt(s.FxdParams, s.PointToTime(0) - s.TraceTimeOffset());
+        TSynthDescription alone = d;
+        alone.RecoveryRate = alone.Saturation = 0;
+        alone.FrontReflectance = TSynthDescription::kNone;
+        alone.BuildUp = false;
+        for (TSynthEvent& e : alone.Events)
+            if (e.Loss != 0) e.Reflectance = TSynthDescription::kNone;
+        fibre = std::make_unique<TSynthPower>(alone);
+        // The end's fit before it, as the event table places it on an event without markers.
+        end->ML[0] = int32_t(s.KeyEvents->GetEvent(s.KeyEvents->TNKE - 2)->EPT + 2 * pulse);
+        end->ML[1] = int32_t(end->EPT - pulse);
+    }
+    int32_t Time(double km) const { return int32_t(s.DistanceToTime(km - d.UserOffsetKm)); }
+    // The level of the fibre alone (without the launch's reflection, its tail or a held top)
+    // at a trace time.
+    double FibreLevel(double t) const { return 5 * std::log10(fibre->At(s.TimeToDistance(t) + d.UserOffsetKm)); }
+    // The first time, a pulse after the start at least, from which the trace's level and those
+    // of the next four points are the fibre's: the launch has faded.
+    int32_t FadedTime() const {
+        for (int32_t k = int32_t(std::ceil(s.TimeToPoint(pulse)));; ++k) {
+            bool faded = true;
+            for (int32_t j = k; j <= k + 4; ++j)
+                faded = faded && std::fabs(s.GetLevel(j) - FibreLevel(s.PointToTime(j))) < 0.005;
+            if (faded) return int32_t(std::ceil(s.PointToTime(k)));
+        }
+    }
+
+    TSynthDescription d;
+    TSorData s;
+    std::unique_ptr<TSynthPower> fibre;
+    TSorBlockKeyEvents1E *start = nullptr, *end = nullptr;
+    double pulse = 0;
+};
+
+} // namespace
+
+// Where the fibre behind a start event that stores no marker places begins, for launches of
+// every kind: past the reflection's pulse, where the trace has become the fibre's backscatter
+// (within the 0.1 dB the recovery allows) and not far on. From there the return loss and the
+// end-to-end loss read what they read with a start event whose marker stands where the launch
+// has faded. The fibre start was once taken on a top that keeps its level (as long as the pulse,
+// or held by the receiver), and nowhere before the next event at pulses over which the fibre
+// itself falls 0.1 dB; the end-to-end loss read the level before the start.
+TEST(FibreAfterStart, BehindLaunchesOfEveryKind) {
+    const struct {
+        const char* what;
+        const char* link;
+        double withinPulses; // how far past the start the fibre may begin
+    } launches[] = {
+        {"a top of ten points", "pulse=100 spacing=1 length=26 front=-45 att=0.2 event=6,0.3 end=20,-20", 3},
+        {"a top held for two pulses, with the receiver's undershoot",
+         "pulse=100 spacing=1 length=26 front=-35 saturation=2 att=0.2 event=6,0.3 end=20,-20", 5},
+        {"a pulse of 3 us", "pulse=3000 spacing=5 length=104 front=-45 att=0.2 event=24,0.3 end=80,-20", 3},
+        {"a pulse of 10 us", "pulse=10000 spacing=8 length=130 front=-45 att=0.2 event=30,0.3 end=100,-20", 3},
+        {"the receiver's slow tail",
+         "pulse=10 spacing=0.5 length=5.2 front=-40 att=0.2 event=1.2,0.3 end=4,-20 recovery=100,15", 100},
+        {"no reflection, the backscatter building up",
+         "pulse=30 spacing=0.5 length=10.4 front=none buildup=1 att=0.2 event=2.4,0.3 end=8,-20", 6},
+        {"a launch lead", "pulse=100 spacing=1 length=26 front=-45 att=0.2 event=1,0.3,-45 event=6,0.3 end=20,-20 uo=1",
+         3},
+        {"an end 16 m on, behind a reflection of no event",
+         "pulse=10 spacing=0.25 length=0.05 front=-45 att=0.35 event=0.0075,0,-72 end=0.016,-20", 8},
+    };
+    for (const auto& launch : launches) {
+        SCOPED_TRACE(launch.what);
+        TLinkWithoutMarkers link(launch.link);
+        TSorData& s = link.s;
+        const double begins = FibreAfterStartTime(&s);
+        EXPECT_GE(begins, link.pulse);
+        EXPECT_LE(begins, launch.withinPulses * link.pulse);
+        EXPECT_NEAR(s.GetLevelAtTime(begins, 0), link.FibreLevel(begins), 0.12);
+
+        const double endTime = s.GetEndTime();
+        const double orl = ComputeOrl(&s, 0, endTime);
+        RecomputeEndEvent(&s, link.end);
+        const double loss = s.KeyEvents->GetEndToEndLoss();
+        link.start->ML[2] = link.FadedTime();
+        link.start->ML[3] = s.KeyEvents->GetEvent(1)->EPT;
+        EXPECT_NEAR(orl, ComputeOrl(&s, 0, endTime), 0.4);
+        RecomputeEndEvent(&s, link.end);
+        EXPECT_NEAR(loss, s.KeyEvents->GetEndToEndLoss(), 0.03);
+    }
 }
 
 // The echo is summed in plain power (0 dB = 1), not on the vendor's scale: that scale tops out at

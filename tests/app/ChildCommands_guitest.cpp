@@ -694,6 +694,92 @@ TEST_F(ChildCommandsTest, StructuredSaveAsComposesTheName) {
     files().Init(&dialogs);
 }
 
+// A window with several own traces writes one file per wavelength, "<base>_<wavelength>.sor":
+// files of those names that the window did not read or save are replaced only when the user
+// agrees, in one question that names them; No writes none of the window's traces. So it goes
+// for Save As (the dialog names only the base) and for Save after a measurement series named the
+// traces by wavelength.
+TEST_F(ChildCommandsTest, SavingSeveralTracesAsksBeforeReplacingFilesNamedByWavelength) {
+    // Files of an earlier day, which this window never read.
+    auto earlier = [this](const std::string& name) {
+        TSorData other;
+        sorfix::MakeTrace(other, 700, false);
+        EXPECT_TRUE(WriteSorFile(other, (dir + name).c_str()));
+        return ReadFileBytes(dir + name);
+    };
+    auto twoTraces = [this](const std::string& name) {
+        TRef* a = Trace(dir + name);
+        a->SorData->GenParams->NW = 1310;
+        TRef* b = Trace(dir + name);
+        b->SorData->GenParams->NW = 1550;
+        TfrmChild* c = NewWindow(a);
+        c->AddRef(b);
+        c->Modified = true;
+        return c;
+    };
+    // The points of the trace in a file: 700 from the earlier day, 3000 from the window.
+    auto points = [this](const std::string& name) {
+        TSorData t;
+        TSorFile f((dir + name).c_str(), "rb");
+        t.Read(&f);
+        return f.status == sfOk ? int(t.DataPts->TNDP) : -1;
+    };
+    const std::vector<unsigned char> span1310 = earlier("span_1310.sor");
+    const std::vector<unsigned char> span1550 = earlier("span_1550.sor");
+
+    // Save As "span": both files are named; No keeps them and the window as it was.
+    TfrmChild* c = twoTraces("meas01.sor");
+    const QString title = c->windowTitle();
+    dialogs.Answer = 1;
+    dialogs.Typed = dir + "span.sor";
+    prompter.Answers = {prNo};
+    c->DoAction(ctFileSaveAs);
+    ASSERT_EQ(prompter.Texts.size(), 1u);
+    EXPECT_EQ(prompter.Texts[0], "These files are already there:\n" + dir + "span_1310.sor\n" + dir +
+                                     "span_1550.sor\nSaving replaces what they hold now. Save anyway?");
+    EXPECT_EQ(prompter.Buttons[0], pbYesNo);
+    EXPECT_EQ(ReadFileBytes(dir + "span_1310.sor"), span1310);
+    EXPECT_EQ(ReadFileBytes(dir + "span_1550.sor"), span1550);
+    EXPECT_TRUE(c->Modified);
+    EXPECT_EQ(c->windowTitle(), title);
+    EXPECT_EQ(std::string(c->RefList->GetRef(1)->FileName.c_str()), dir + "meas01.sor");
+    EXPECT_EQ(main->SavedAsOnce, 0);
+    // Yes writes both; saved again, the window asks nothing about its own files.
+    prompter.Texts.clear();
+    prompter.Answers = {prYes};
+    c->DoAction(ctFileSaveAs);
+    EXPECT_EQ(prompter.Texts.size(), 1u);
+    EXPECT_EQ(points("span_1310.sor"), 3000);
+    EXPECT_EQ(points("span_1550.sor"), 3000);
+    EXPECT_FALSE(c->Modified);
+    prompter.Texts.clear();
+    c->Modified = true;
+    c->DoAction(ctFileSave);
+    c->DoAction(ctFileSaveAs);
+    EXPECT_TRUE(prompter.Texts.empty()) << prompter.Texts[0];
+    EXPECT_FALSE(c->Modified);
+
+    // A series named the traces of another window "run_05_1310.sor" and "run_05_1550.sor"; only
+    // the second is there. Save asks about it; No writes neither.
+    const std::vector<unsigned char> run1550 = earlier("run_05_1550.sor");
+    TfrmChild* series = twoTraces("run_05.sor");
+    ASSERT_TRUE(files().AppendWavelengthToNames(series->RefList.get()));
+    prompter.Texts.clear();
+    prompter.Answers = {prNo};
+    series->DoAction(ctFileSave);
+    ASSERT_EQ(prompter.Texts.size(), 1u);
+    EXPECT_EQ(prompter.Texts[0], "This file is already there:\n" + dir +
+                                     "run_05_1550.sor\nSaving replaces what it holds now. Save anyway?");
+    EXPECT_FALSE(Exists(dir + "run_05_1310.sor"));
+    EXPECT_EQ(ReadFileBytes(dir + "run_05_1550.sor"), run1550);
+    EXPECT_TRUE(series->Modified);
+    prompter.Answers = {prYes};
+    series->DoAction(ctFileSave);
+    EXPECT_EQ(points("run_05_1310.sor"), 3000);
+    EXPECT_EQ(points("run_05_1550.sor"), 3000);
+    EXPECT_FALSE(series->Modified);
+}
+
 TEST_F(ChildCommandsTest, CloseQuestionPaths) {
     // Cancel keeps the window; the question names it.
     TfrmChild* c = NewWindow(Trace(dir + "cancel.sor"));
@@ -886,4 +972,25 @@ TEST_F(ChildCommandsTest, EditedSampleTracesSurviveTheirFiles) {
         c->close();
         Flush();
     }
+}
+
+// A maker's 1.x trace whose own blocks list revisions of 2.00 on and do not begin with their
+// names (demo_ab), saved through the window at each revision the save dialog offers, opens again
+// without a warning.
+TEST_F(ChildCommandsTest, ASampleSavedAtEachRevisionOpensAgainWithoutAWarning) {
+    VANTREL_REQUIRE_SAMPLES();
+    auto* ref = new TRef((SampleTraceDir() + "/demo_ab.sor").c_str());
+    ASSERT_TRUE(files().LoadDataFile(ref));
+    TfrmChild* c = NewWindow(ref);
+    for (const int filter : {1, 2, 3}) {
+        SCOPED_TRACE(filter);
+        dialogs.Answer = filter;
+        dialogs.Typed = dir + "demo_" + std::to_string(filter) + ".sor";
+        c->DoAction(ctFileSaveAs);
+        TRef again(dialogs.Typed.c_str());
+        ASSERT_TRUE(files().LoadDataFile(&again));
+        EXPECT_EQ(again.SorData->Revision, filter == 1 ? 200 : filter == 2 ? 110 : 100);
+        EXPECT_TRUE(again.UnreadBlocks.empty()) << again.UnreadBlocks[0];
+    }
+    EXPECT_TRUE(prompter.Texts.empty()) << prompter.Texts[0];
 }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <ctime>
 #include <fcntl.h>
@@ -18,7 +19,9 @@
 #include "app/base/Ref.h"
 #include "app/base/RefPreferences.h"
 #include "app/ChildSave.h"
+#include "host/LogCapture.h"
 #include "host/modules/ModuleFiles.h"
+#include "model/FileStamp.h"
 #include "model/SorData.h"
 #include "model/SorSave.h"
 #include "support/SorFixtures.h"
@@ -71,6 +74,14 @@ protected:
         c.List = &window;
         return ref;
     }
+    // A file that another window or an earlier day wrote: a trace of the fixtures of that many
+    // points. Its bytes.
+    static std::vector<unsigned char> WriteOtherTrace(const std::string& path, int32_t points) {
+        TSorData other;
+        sorfix::MakeTrace(other, points, false);
+        EXPECT_TRUE(WriteSorFile(other, path.c_str()));
+        return ReadFileBytes(path);
+    }
     // A new trace (never saved) alone in a window.
     TRef* NewTrace(TRefList& window, const std::string& path) {
         TRef* ref = AddTo(window, path);
@@ -101,8 +112,11 @@ TEST_F(ChildSaveTest, SavingOverAFileWhoseBlocksWereNotReadAsksFirst) {
     auto make = [&](TRefList& window) {
         ASSERT_TRUE(WriteFileBytes(path, original));
         TRef* ref = AddTo(window, path);
+        // As a read leaves it: the blocks it noted, and the file as it read it.
         ref->UnreadBlocks = {line};
         ref->UnreadFile = path;
+        ref->StampFile = path;
+        ref->Stamp = FileStampOf(path);
     };
 
     TRefList refused;
@@ -205,10 +219,7 @@ TEST_F(ChildSaveTest, OlderRevisionQuestion) {
 TEST_F(ChildSaveTest, ComparisonCopiesAreNeverWrittenOverTheirSources) {
     // A comparison copy pasted from another window's file, changed here since.
     const std::string source = dir + "other.sor";
-    TSorData other;
-    sorfix::MakeTrace(other, 1500, false);
-    ASSERT_TRUE(WriteSorFile(other, source.c_str()));
-    const std::vector<unsigned char> sourceBytes = ReadFileBytes(source);
+    const std::vector<unsigned char> sourceBytes = WriteOtherTrace(source, 1500);
 
     for (int own : {1, 2}) {
         TRefList window;
@@ -378,6 +389,106 @@ TEST_F(ChildSaveTest, SavingOverAFileChangedOnDiskAsksFirst) {
     EXPECT_EQ(SaveWindowTraces(c, true), soSaved);
     EXPECT_TRUE(prompter.Texts.empty());
     EXPECT_TRUE(Exists(path));
+}
+
+// Save As asks about the file it would replace once the name is whole: a name the file services
+// give ".sor" to, a name the structured save-as composes. The window's own file, as it last read
+// or wrote it, is not asked about. No changes nothing.
+TEST_F(ChildSaveTest, SaveAsAsksAboutTheFileItWouldReplace) {
+    const std::string there = dir + "there.sor";
+    const std::vector<unsigned char> bytes = WriteOtherTrace(there, 700);
+    struct Case {
+        const char* what;
+        std::string typed;
+        bool structured;
+    };
+    const Case cases[] = {{"the file services add .sor", dir + "there", false},
+                          {"the structured save-as composes it", there, true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        TRefList window;
+        TRef* ref = NewTrace(window, dir + "new.sor");
+        prefs.SaveAsEx = k.structured;
+        dialogs.Answer = 1;
+        dialogs.Typed = k.typed;
+        prompter.Texts.clear();
+        prompter.Answers = {prNo};
+        modified = true;
+        captions.clear();
+        EXPECT_EQ(SaveWindowTracesAs(c), soCancelled);
+        EXPECT_EQ(dialogs.Structured.back(), k.structured);
+        ASSERT_EQ(prompter.Texts.size(), 1u);
+        EXPECT_EQ(prompter.Texts[0],
+                  "This file is already there:\n" + there + "\nSaving replaces what it holds now. Save anyway?");
+        EXPECT_EQ(ReadFileBytes(there), bytes);
+        EXPECT_EQ(std::string(ref->FileName.c_str()), dir + "new.sor");
+        EXPECT_TRUE(captions.empty());
+        EXPECT_TRUE(modified);
+        EXPECT_EQ(savedAsOnce, 0);
+    }
+    prefs.SaveAsEx = 0;
+
+    // Yes replaces it; the window's own file is then saved again without a question.
+    TRefList window;
+    TRef* ref = NewTrace(window, dir + "new.sor");
+    dialogs.Typed = there;
+    prompter.Texts.clear();
+    prompter.Answers = {prYes};
+    EXPECT_EQ(SaveWindowTracesAs(c), soSaved);
+    EXPECT_EQ(prompter.Texts.size(), 1u);
+    EXPECT_EQ(std::string(ref->FileName.c_str()), there);
+    EXPECT_NE(ReadFileBytes(there), bytes);
+    prompter.Texts.clear();
+    EXPECT_EQ(SaveWindowTracesAs(c), soSaved);
+    EXPECT_EQ(SaveWindowTraces(c, true), soSaved);
+    EXPECT_TRUE(prompter.Texts.empty());
+}
+
+// A window with several own traces asks before any of its group's files is written: about a
+// file a trace was read from without some of its blocks, and about files that are there. An
+// unattended run answers nobody: the files stay, and its log names them.
+TEST_F(ChildSaveTest, AGroupAsksBeforeAnyOfItsFilesIsWritten) {
+    const std::string noted = dir + "g_1310.sor";
+    const std::string there = dir + "g_1550.sor";
+    const std::vector<unsigned char> notedBytes = WriteOtherTrace(noted, 700);
+    const std::vector<unsigned char> thereBytes = WriteOtherTrace(there, 700);
+    // The first trace was read from g_1310.sor with a block in doubt.
+    TRef* read = Add(dir + "g_1310.sor", 200, 1310);
+    ASSERT_TRUE(files.Read(read));
+    read->SorData->GenParams->NW = 1310;
+    read->UnreadBlocks = {"block 'Maker' at offset 900: it does not begin with its name"};
+    read->UnreadFile = noted;
+    Add(dir + "new.sor", 200, 1550);
+    dialogs.Answer = 1;
+    dialogs.Typed = dir + "g.sor";
+
+    // No to the blocks, then to the files: nothing is written either time.
+    for (const int answers : {1, 2}) {
+        prompter.Texts.clear();
+        prompter.Answers = answers == 1 ? std::deque<int>{prNo} : std::deque<int>{prYes, prNo};
+        EXPECT_EQ(SaveWindowTracesAs(c), soCancelled);
+        ASSERT_EQ(prompter.Texts.size(), size_t(answers));
+        EXPECT_EQ(prompter.Texts[0].rfind("Some blocks of this trace's file were not read", 0), 0u);
+        if (answers == 2) {
+            EXPECT_EQ(prompter.Texts[1],
+                      "This file is already there:\n" + there + "\nSaving replaces what it holds now. Save anyway?");
+        }
+        EXPECT_EQ(ReadFileBytes(noted), notedBytes);
+        EXPECT_EQ(ReadFileBytes(there), thereBytes);
+        EXPECT_TRUE(modified);
+    }
+
+    {
+        TLogCapture log("childsave-unattended");
+        TUnattendedPrompter unattended;
+        SetPrompter(&unattended);
+        read->UnreadBlocks.clear();
+        EXPECT_EQ(SaveWindowTracesAs(c), soCancelled);
+        SetPrompter(&prompter);
+        EXPECT_EQ(ReadFileBytes(noted), notedBytes);
+        EXPECT_EQ(ReadFileBytes(there), thereBytes);
+        EXPECT_NE(log.Text().find("This file is already there:\n" + there), std::string::npos) << log.Text();
+    }
 }
 
 TEST_F(ChildSaveTest, SaveAsRevisionsByFilter) {

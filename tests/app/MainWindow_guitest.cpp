@@ -30,7 +30,9 @@
 #include <sys/stat.h>
 
 #include "analysis/batch/Refbatch.h"
+#include "analysis/events/sd_EvMov.h"
 #include "analysis/events/sd_EvTbl.h"
+#include "analysis/math/EventMath.h"
 #include "app/base/ModalResult.h"
 #include "app/base/Prompter.h"
 #include "app/base/StringResource.h"
@@ -204,6 +206,12 @@ protected:
         EXPECT_TRUE(WriteSorFile(t, path.c_str()));
         return path;
     }
+    // A main window shown with the trace of SlowRecoveryTrace open (analysed as it opens).
+    void OpenTheSlowRecoveryTrace() {
+        Make();
+        ShowAndActivate();
+        main->OpenFile(SlowRecoveryTrace("launch.sor"));
+    }
     // The active window's markers 1 and 3 at the start and the end of its trace, in the ORL
     // mode: the return loss of the whole link.
     TfrmChild* ReturnLossOfTheWholeLink() {
@@ -214,6 +222,34 @@ protected:
         markers.SetMarkerPosition(1, markers.XValueMin);
         main->ActionExecute(Action("actModeORL"));
         return c;
+    }
+    // Saves the active window's trace as revision 1.00 (which keeps no marker places) under the
+    // name in the test's folder and opens that file.
+    void SaveAsRevision100AndOpen(const std::string& name) {
+        TAnsweringDialogs dialogs;
+        dialogs.Answer = 3; // revision 1.00
+        dialogs.Typed = dir + name;
+        main->Modules->Files->Init(&dialogs);
+        main->ActionExecute(Action("actFileSaveAs"));
+        main->Modules->Files->Init(main->FileDialogs.get());
+        ASSERT_EQ(FileRevision(dir + name), 100);
+        main->OpenFile(dir + name);
+    }
+    // Moves the active window's end event with the event table's Move, confirming the dialog as
+    // it opens; the end-to-end loss the table shows then.
+    std::string EndToEndLossAfterMovingTheEnd() {
+        main->ActionExecute(Action("actModeTable"));
+        TfrmEventsTable* table = main->EventsTableForm;
+        const TSorData* s = main->ActiveChild() ? main->ActiveChild()->CurrentSorData() : nullptr;
+        if (!table || !s || s->KeyEvents->TNKE < 2) return std::string();
+        const int end = s->KeyEvents->TNKE - 1;
+        if (!s->KeyEvents->GetEvent(end)->IsEndEvent()) return std::string();
+        table->grdEventsSOR->setCurrentCell(end, 0);
+        QTimer::singleShot(0, [] {
+            if (auto* dialog = dynamic_cast<TfrmEventMove*>(QApplication::activeModalWidget())) dialog->btnOk->click();
+        });
+        table->EventMove();
+        return table->lblEELvalue->text().toStdString();
     }
     std::string Shown(const char* label) const { return FrameControl<QLabel>(*main, label)->text().toStdString(); }
     TAction* Action(const char* name) const { return main->ActionTable().Find(name); }
@@ -1085,26 +1121,44 @@ TEST_F(MainWindowTest, TheReturnLossReadOutFollowsAnAnalysisAndReadsAsTheTable) 
 }
 
 // A trace saved as revision 1.00 keeps no marker places: opened again, the same markers read the
-// return loss from the fibre behind the launch connector's reflection, as before the save, not
-// from the top of the reflection at the trace's start.
+// return loss from the fibre behind the launch connector's reflection, not from the top of the
+// reflection at the trace's start. Before the save the analysis placed the fibre's start on the
+// receiver's tail (0.8 dB high); after it the return loss is that of a start placed where the
+// tail has faded (40 pulses on).
 TEST_F(MainWindowTest, TheReturnLossOfATraceWithoutMarkerPlacesTakesTheFibreBehindTheLaunch) {
     TAnswers answers;
-    Make();
-    ShowAndActivate();
-    main->OpenFile(SlowRecoveryTrace("launch.sor")); // analysed as it opens
+    OpenTheSlowRecoveryTrace();
     ASSERT_NE(ReturnLossOfTheWholeLink(), nullptr);
     const double saved = std::atof(Shown("lblORL_cValue").c_str());
     ASSERT_GT(saved, 20);
-    TAnsweringDialogs dialogs;
-    dialogs.Answer = 3; // revision 1.00
-    dialogs.Typed = dir + "launch 100.sor";
-    main->Modules->Files->Init(&dialogs);
-    main->ActionExecute(Action("actFileSaveAs"));
-    main->Modules->Files->Init(main->FileDialogs.get());
-    ASSERT_EQ(FileRevision(dir + "launch 100.sor"), 100);
-    main->OpenFile(dir + "launch 100.sor");
-    ASSERT_NE(ReturnLossOfTheWholeLink(), nullptr);
-    EXPECT_NEAR(std::atof(Shown("lblORL_cValue").c_str()), saved, 0.5) << Shown("lblORL_cValue");
+    SaveAsRevision100AndOpen("launch 100.sor");
+    TfrmChild* c = ReturnLossOfTheWholeLink();
+    ASSERT_NE(c, nullptr);
+    const double shown = std::atof(Shown("lblORL_cValue").c_str());
+    EXPECT_NEAR(shown, saved, 1.0) << Shown("lblORL_cValue");
+    TSorData faded;
+    faded.Assign(*c->CurrentSorData());
+    const TMarkersBox& markers = *c->RefBox->MarkersBox;
+    faded.KeyEvents->GetEvent(0)->ML[2] = int32_t(40 * PulseTimeAt(faded.FxdParams, 0));
+    EXPECT_NEAR(shown,
+                ComputeOrl(&faded, faded.DistanceToTime(markers.XValueMin * 0.0001),
+                           faded.DistanceToTime(markers.XValueMax * 0.0001)),
+                0.25);
+    EXPECT_TRUE(answers.Boxes.empty());
+}
+
+// The end-to-end loss after the end event is moved in the event table reads the same before a
+// save as revision 1.00 (with the analysis' marker places) and after it (without any): it once
+// read the fibre's start before the trace's first point.
+TEST_F(MainWindowTest, TheEndToEndLossOfAMovedEndIsTheSameWithoutMarkerPlaces) {
+    TAnswers answers;
+    OpenTheSlowRecoveryTrace();
+    const std::string before = EndToEndLossAfterMovingTheEnd();
+    ASSERT_FALSE(before.empty());
+    EXPECT_NEAR(std::atof(before.c_str()), 2.8, 0.05) << "0.35 dB/km over 8 km";
+    SaveAsRevision100AndOpen("launch 100.sor");
+    const std::string after = EndToEndLossAfterMovingTheEnd();
+    EXPECT_NEAR(std::atof(after.c_str()), std::atof(before.c_str()), 0.05) << after;
     EXPECT_TRUE(answers.Boxes.empty());
 }
 

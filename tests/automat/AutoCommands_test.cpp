@@ -306,6 +306,18 @@ TEST(AutoCommands, CompleteEventsOfATraceWithoutEvents) {
     EXPECT_STREQ(trace->SupParams->SR.c_str(), "1.0 VA=070920");
 }
 
+TEST(AutoCommands, CompletionPlacesNoEventBeforeTheTracesStart) {
+    // A negative acquisition offset puts the fibre's end before the file's time 0, where the
+    // trace starts (points before it are not shown): the end the completion appends lies at the
+    // start, as the events of a full analysis do, not before it.
+    auto trace = GenerateTrace(kLink);
+    trace->FxdParams->AO = -440000; // the end at 8 km at -1 km, the last point at 1 km
+    ASSERT_EQ(RunCommand(trace.get(), acAnalyseIfNoEnd, -1), 1);
+    const std::vector<TEventView> ev = Events(*trace);
+    ASSERT_FALSE(ev.empty());
+    for (const TEventView& e : ev) EXPECT_GE(e.EPT, trace->GetStartTime()) << e.EN;
+}
+
 TEST(AutoCommands, CompleteEventsOfATraceWithAnEnd) {
     auto trace = GenerateTrace(kLink);
     ASSERT_EQ(RunCommand(trace.get(), acAnalyse), 1);

@@ -192,6 +192,22 @@ TEST(AutoDetect, SecondReflectionOnTheFrontEnd) {
     EXPECT_NEAR(b.Items.GetItem(0)->EndDist, b.FiberEnd, 1e-12);
 }
 
+TEST(AutoDetect, AFrontEndThatReachesPastTheTracesEndGivesNoFrontSection) {
+    // The front end of a reflection close to the trace's end would reach past its last point:
+    // the search goes on from that point, and no front section comes back (StartDist -1),
+    // whatever the section held before. A section left at 0 km was taken for one, and the
+    // analysis placed the fibre's end at 0 km, behind the events before it.
+    auto trace = GenerateTrace("length=4 end=3,-20");
+    TAuto a;
+    a.Trace = trace.get();
+    ASSERT_TRUE(a.SetUpDetection());
+    TAutoSection front;
+    ASSERT_EQ(front.StartDist, 0);
+    EXPECT_EQ(a.FindFrontEnd(a.PointCount - 3, a.PointCount, a.StartSlope * a.View().SampleTime(0), front),
+              a.PointCount - 1);
+    EXPECT_LT(front.StartDist, 0);
+}
+
 TEST(AutoDetect, MultiSegmentTrace) {
     auto trace = GenerateTrace("pulse=100 spacing=0.5 points=20000 segment=1000,2,20000 end=40 noise=-35");
     TAuto a;

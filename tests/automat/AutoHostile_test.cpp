@@ -277,3 +277,38 @@ TEST(AutoHostile, DamagedEventListsThroughTheCommands) {
         }
     }
 }
+
+TEST(AutoHostile, ATraceThatEndsBeforeItsFibreBeginsGetsNoEvents) {
+    // The fibre under test begins at trace time 0, where a launch lead ends, or at the trace's
+    // start when that lies later. A trace whose points all lie before that shows none of the
+    // fibre: the analysis finds nothing, and places no event past the trace's end.
+    struct Case {
+        const char* what;
+        const char* description;
+        std::function<void(TSorData&)> damage;
+    } cases[] = {
+        {"a launch lead longer than the trace", "length=10 event=3,0.4 end=8",
+         [](TSorData& t) { t.GenParams->UO = 600000; }},
+        {"an acquisition offset that puts every point before time 0", "length=10 event=3,0.4 end=8",
+         [](TSorData& t) { t.FxdParams->AO = -1000000000; }},
+        {"a start offset past the last point", "length=0.5 end=0.4", [](TSorData& t) { t.QZVParams->dOwt0 = 32767; }},
+    };
+    for (const Case& c : cases) {
+        auto trace = GenerateTrace(c.description);
+        c.damage(*trace);
+        TAuto a;
+        a.Trace = trace.get();
+        EXPECT_FALSE(a.DetectEvents(1)) << c.what;
+        EXPECT_EQ(a.DetectionFault(), "the trace ends before its fibre begins") << c.what;
+        for (int command : {acAnalyse, acAnalyseIfNoEnd}) {
+            TSorData copy;
+            copy.Assign(*trace);
+            TAutoData data;
+            data.Trace = &copy;
+            int arg = 0;
+            TAuto b;
+            EXPECT_EQ(b.ServiceCall(unsigned(command), &arg, &data), 1) << c.what;
+            EXPECT_EQ(copy.KeyEvents->Events->GetCount(), 0) << c.what << ", command " << command;
+        }
+    }
+}

@@ -1,26 +1,16 @@
-// Reads arbitrary bytes as a SOR trace from memory. A trace that reads whole is written back,
-// must read back whole at the size GetSize gave, and is dumped and walked through its axes.
+// Reads arbitrary bytes as a SOR trace from memory. A trace that reads whole is written back
+// (a 1.x trace also as 2.00), must read back whole at the size GetSize gave, and is dumped and
+// walked through its axes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <exception>
 
+#include "fuzz/FuzzTrace.h"
 #include "model/SorData.h"
 
 namespace {
 
-bool ReadTrace(TSorData& t, const uint8_t* data, size_t size) {
-    TSorFile f(nullptr, "m");
-    f.LoadBytes(data, size);
-    try {
-        t.Read(&f);
-    } catch (int) {
-        return false; // an impossible count
-    } catch (const std::exception&) {
-        return false; // damaged data
-    }
-    return f.status == sfOk;
-}
+using fuzztrace::ReadTrace;
 
 void WalkAxes(TSorData& t) {
     double start = t.GetStartTime(), end = t.GetEndTime();
@@ -36,6 +26,15 @@ void WalkAxes(TSorData& t) {
            t.GetNormalizedLevel(0) + t.GetEndDistance();
 }
 
+// A trace written at its revision has the size GetSize gave and reads back whole.
+void WriteAndReadBack(TSorData& t) {
+    TSorFile out(nullptr, "m");
+    if (t.Write(&out) != sfOk) return; // more blocks than a Map can count
+    if (int64_t(out.size) != t.GetSize()) __builtin_trap();
+    TSorData back;
+    if (!ReadTrace(back, out.buffer, out.size)) __builtin_trap(); // a written trace must read back
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -45,10 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WalkAxes(t);
     if (devnull) t.Dump(devnull, 0);
 
-    TSorFile out(nullptr, "m");
-    if (t.Write(&out) != sfOk) return 0; // more blocks than a Map can count
-    if (int64_t(out.size) != t.GetSize()) __builtin_trap();
-    TSorData back;
-    if (!ReadTrace(back, out.buffer, out.size)) __builtin_trap(); // a written trace must read back
+    WriteAndReadBack(t);
+    // A 1.x trace also as 2.00, as a save converts it: its kept blocks may take their names.
+    if (t.Revision < 200) {
+        t.Revision = 200;
+        WriteAndReadBack(t);
+    }
     return 0;
 }

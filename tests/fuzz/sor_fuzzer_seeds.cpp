@@ -3,42 +3,31 @@
 #include <cstdio>
 #include <string>
 
+#include "fuzz/FuzzTrace.h"
 #include "model/SorData.h"
 #include "support/SorFixtures.h"
 
-namespace {
-
-bool Save(TSorData& t, const std::string& path) {
-    sorfix::Bytes b = sorfix::WriteBytes(t);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
-    return std::fclose(f) == 0 && ok;
-}
-
-} // namespace
+using fuzztrace::SaveTrace;
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: sor_fuzzer_seeds FOLDER\n");
-        return 2;
-    }
-    const std::string dir = argv[1];
+    const char* folder = fuzztrace::SeedFolder(argc, argv, "sor_fuzzer_seeds");
+    if (!folder) return 2;
+    const std::string dir = folder;
     bool ok = true;
     for (int16_t rev : {int16_t(200), int16_t(110), int16_t(100)}) {
         const std::string r = std::to_string(rev);
         TSorData empty;
         empty.Revision = rev;
-        ok = Save(empty, dir + "/default-" + r + ".sor") && ok;
+        ok = SaveTrace(empty, dir + "/default-" + r + ".sor") && ok;
         TSorData full;
         sorfix::MakeTrace(full, 64);
         full.Revision = rev;
-        ok = Save(full, dir + "/full-" + r + ".sor") && ok;
+        ok = SaveTrace(full, dir + "/full-" + r + ".sor") && ok;
         TSorData plain;
         sorfix::MakeTrace(plain, 300, false);
         plain.Revision = rev;
         plain.WriteExtraBlocks = 0;
-        ok = Save(plain, dir + "/standard-" + r + ".sor") && ok;
+        ok = SaveTrace(plain, dir + "/standard-" + r + ".sor") && ok;
     }
     // Two segments and a raw copy of the points.
     TSorData segments;
@@ -49,7 +38,7 @@ int main(int argc, char** argv) {
     segments.FxdParams->NPPW = {20, 20};
     segments.RawDataPts = new TSorBlockDataPoints;
     segments.RawDataPts->Assign(*segments.DataPts);
-    ok = Save(segments, dir + "/segments.sor") && ok;
+    ok = SaveTrace(segments, dir + "/segments.sor") && ok;
     // A trace nested two deep.
     TSorData inner, outer;
     sorfix::MakeTrace(inner, 16);
@@ -57,7 +46,7 @@ int main(int argc, char** argv) {
     TEmbData1E* rec = outer.EmbData->Add(new TEmbData1E);
     rec->SetTrace(inner);
     rec->Description = "SOR";
-    ok = Save(outer, dir + "/nested.sor") && ok;
+    ok = SaveTrace(outer, dir + "/nested.sor") && ok;
     if (!ok) std::fprintf(stderr, "sor_fuzzer_seeds: cannot write into %s\n", dir.c_str());
     return ok ? 0 : 1;
 }

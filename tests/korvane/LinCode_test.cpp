@@ -622,6 +622,10 @@ TEST(LinCode, TheNoiseWindowTellsDarknessFromLight) {
             const TLinCode t = Window(r.c, seed);
             const TWindowVerdict v = t.NoiseWindowLight();
             EXPECT_EQ(v.Light, r.light);
+            // Light to the end (which refuses a run) is seen by the steady statistics too.
+            if (r.light == wlThrough) {
+                EXPECT_EQ(t.SteadyNoiseWindowLight().Light, wlThrough) << "steady";
+            }
             if (v.Light == wlDarkTail && r.light == wlDarkTail) {
                 // The dark end lies past the end, reaches the window's end, and its mean is the
                 // dark level within six standard errors.
@@ -671,4 +675,79 @@ TEST(LinCode, TheDarkEndBeginsPastTheReceiversSlowRecovery) {
         EXPECT_LT(recovery / v.DarkLength, 50 / std::sqrt(double(v.DarkLength)))
             << "the dark end begins at " << v.DarkStart;
     }
+}
+
+namespace {
+
+// A noise window of the samples v (positions 0, 1, ...).
+TLinCode WindowOf(const std::vector<uint32_t>& v) {
+    TLinCode t;
+    FillRun(t.Main, 0, 1, v);
+    t.NoiseStart = 0;
+    t.NoiseLength = int(v.size());
+    return t;
+}
+
+} // namespace
+
+// Dark windows are never lit to their end by the steady statistics: windows of a few dozen samples
+// (the last tenth of 2 to 10 km), whose noise the fine statistics measure over 32 of them and now
+// and then at half its size (with normal noise of 3 or 30 codes, or read on steps of 8 codes), and
+// long windows whose samples sit in two groups 8 codes apart, each shared by two neighbours (the
+// memory banks' phases of an interleaved read), whose medians jump from one group to the other as
+// their shares shift. A fast run judges every refresh's window: by the fine statistics some 1 in
+// 400 such dark windows of a few dozen samples, and nearly half of those in two groups, are lit
+// to their end, and the run was refused.
+TEST(LinCode, TheSteadyStatisticsFindNoLightToTheEndOfADarkWindow) {
+    struct {
+        const char* name;
+        int samples;
+        double noise;
+        double step = 1;  // the samples' code step
+        double upper = 0; // the share of pairs of samples in the upper group, 8 codes up
+    } rows[] = {
+        {"33 samples, noise 3", 33, 3},
+        {"69 samples, noise 3", 69, 3},
+        {"143 samples, noise 3", 143, 3},
+        {"37 samples, noise 30", 37, 30},
+        {"45 samples, noise 30 on steps of 8", 45, 30, 8},
+        {"400 samples in two groups, half in each", 400, 1.2, 1, 0.5},
+        {"2361 samples in two groups, half in each", 2361, 1.2, 1, 0.5},
+        {"2361 samples in two groups, a tenth in the upper", 2361, 1.2, 1, 0.1},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const int seeds = r.samples > 200 ? 100 : 1500;
+        int lit = 0;
+        for (int seed = 1; seed <= seeds; ++seed) {
+            std::mt19937_64 rng(uint64_t(seed) * 7919 + uint64_t(r.samples));
+            std::normal_distribution<double> noise(0, r.noise);
+            std::bernoulli_distribution upper(r.upper);
+            std::vector<uint32_t> v;
+            bool up = false;
+            for (int i = 0; i < r.samples; ++i) {
+                if (i % 2 == 0) up = upper(rng);
+                const double x = 3341520 + (up ? 8 : 0) + noise(rng);
+                v.push_back(uint32_t(r.upper > 0 ? std::lround(x) : std::floor(x / r.step) * r.step));
+            }
+            if (WindowOf(v).SteadyNoiseWindowLight().Light == wlThrough) ++lit;
+        }
+        EXPECT_EQ(lit, 0) << "of " << seeds << " dark windows";
+    }
+}
+
+// A short window (2 km of 5 m points, 37 samples) lit to its end: the fibre's backscatter, the
+// end's reflection at the top of the scale, and the receiver still falling from it at the window's
+// end, all but noiseless, as the simulated reflectometer gave them. A third of its differences are
+// light; the steady noise comes from the rest and sees the light to the end. (A noise taken from
+// all but the widest tenth of the differences read it some million codes and the window dark.)
+TEST(LinCode, TheSteadyStatisticsSeeAnEndsReflectionFallingToTheEndOfAShortWindow) {
+    const std::vector<uint32_t> v = {2707301, 2707239, 2707177,  2707112,  2707051,  2706987, 2706923, 2706860,
+                                     2706798, 2706733, 2706669,  2706608,  2706544,  2706481, 2706417, 2706357,
+                                     2706294, 2706230, 2706170,  2706105,  2706043,  2705980, 2705918, 2705857,
+                                     2705793, 3741593, 13064329, 13064329, 13064329, 9648941, 4831922, 3633261,
+                                     3090353, 2836383, 2717495,  2661843,  2635794};
+    const TLinCode t = WindowOf(v);
+    EXPECT_EQ(t.NoiseWindowLight().Light, wlThrough);
+    EXPECT_EQ(t.SteadyNoiseWindowLight().Light, wlThrough);
 }

@@ -5,7 +5,8 @@
 // from an instrument that shifts its zero and noise sums whole; and the fibres that test the
 // events: reflections and ends that reach the top of the scale, a fibre end in the last tenth of
 // the range, pulses of three points or fewer, close pairs, gainers, splices at the loss
-// threshold and splices with a weak reflection at long pulses.
+// threshold and splices with a weak reflection at long pulses; noisy fibres ending inside the
+// range or going on past it, fast and averaged, at every range and resolution.
 //
 // Each trace is read back from its file and held against the fibre by its data points: section
 // slopes within 0.01 dB/km, events within a point with their losses within 0.05 dB and the
@@ -852,4 +853,78 @@ TEST_F(MeasureTable, TheNoiseFloorBehindAHiddenEndIsTheDarks) {
         }
         EXPECT_NEAR(floors[0], floors[1], 0.5) << "1 us against 3 us at resolution " << cycle;
     }
+}
+
+// The longest entry of the model's pulse table that the set-up dialog offers at each range.
+const int kLongestPulse[] = {2, 3, 4, 4, 5, 5, 6, 6, 6};
+// The model's pulses (ns), in the order of its pulse table.
+const double kPulsesNs[] = {20, 50, 100, 300, 1000, 3000, 10000};
+
+// A noisy fibre for range entry r and pulse entry p: 0.2 dB/km, a splice at a quarter of the
+// range, its level -8 dB with the pulse, its end at `endShare` of the range (none: it goes on past
+// the range); the noise of a sweep 10.5 dB under the level at the start of the range's last tenth,
+// so that a fast run's refresh of some thousand sweeps has its noise floor 18 dB under it.
+TSynthDescription NoisyFibre(int r, int p, double endShare) {
+    const double km = kRanges[r], level = -8;
+    const double sweepNoise = level - 0.2 * 0.9 * km - 18 + 2.5 * std::log10(1000.0);
+    char keys[160];
+    int n = std::snprintf(keys, sizeof keys, "att=0.2 level=%.2f noise=%.2f event=%g,0.3",
+                          level - 5 * std::log10(kPulsesNs[p] / 100), sweepNoise, 0.25 * km);
+    if (endShare > 0) std::snprintf(keys + n, sizeof keys - size_t(n), " end=%g", endShare * km);
+    return FibreOfKeys(keys);
+}
+
+// Fast runs of noisy fibres that end well inside the range (at 65 % of it) are measured for a
+// minute of refreshes (60), at every range and every resolution the dialog offers there (the
+// pulses offered in turn), and at every refresh time; so are averaged runs of the same fibres. A
+// fast run judges every refresh on its own: a window that holds only a few dozen samples (at 10 km
+// of 10 m points, its noise measured over 32 of them) or whose samples sit in two groups a step
+// apart (the interleaved reads of 40 km at 1.3 m points and of 120 km at 5 m points) now and then
+// seemed lit to its end, and the run was refused with code 33 at its 12th or 58th refresh, the
+// averaged run at 120 km at its last read. The same fibres going on past the range are still
+// refused, fast and averaged, at every range up to 120 km and a resolution of each (beyond, their
+// light in the range's last tenth lies within a few codes of the dark).
+TEST_F(MeasureTable, NoisyFibresEndingInsideTheRangeAreMeasuredAndThoseGoingOnAreRefused) {
+    ASSERT_TRUE(k.loaded) << k.Library.LastError();
+    struct TRun {
+        int Range, Cycle, Pulse, Refresh = -1;
+        bool Fast, GoesOn;
+    };
+    std::vector<TRun> runs;
+    int turn = 0;
+    for (int r = 0; r < int(std::size(kRanges)); ++r)
+        for (int c = 0; c <= 5; ++c) {
+            const int p = turn++ % (kLongestPulse[r] + 1);
+            for (bool fast : {true, false}) runs.push_back({r, c, p, -1, fast, false});
+        }
+    for (int f = 0; f < 4; ++f) runs.push_back({2, 3, 2, f, true, false});
+    for (const auto& [r, c] : {std::pair{0, 2}, {1, 2}, {2, 3}, {3, 4}, {4, 0}, {5, 2}, {6, 4}})
+        for (bool fast : {true, false}) runs.push_back({r, c, 2, -1, fast, true});
+    int measured = 0;
+    for (const TRun& x : runs) {
+        char name[120];
+        std::snprintf(name, sizeof name, "%s, %s run at range %d, resolution %d, pulse %d, refresh %d",
+                      x.GoesOn ? "going on" : "ending at 65 %", x.Fast ? "fast" : "averaged", x.Range, x.Cycle, x.Pulse,
+                      x.Refresh);
+        SCOPED_TRACE(name);
+        TRelmoBench bench(2, kSimIdentityText, kSimModuleText, true);
+        bench.measure->Setup = SimReflectometerSetup(2, true, NoisyFibre(x.Range, x.Pulse, x.GoesOn ? 0 : 0.65));
+        TModelChoice choice;
+        choice.Range = x.Range;
+        choice.Cycle = x.Cycle;
+        choice.Pulse = x.Pulse;
+        choice.Refresh = x.Refresh;
+        const TModelRun run = RunModel(k, &bench.link, bench.info, choice, x.Fast, ScratchDir("measure_table"), 60);
+        if (!run.Why.empty() && !x.GoesOn && x.Refresh < 0) continue; // a resolution not offered at the range
+        ASSERT_EQ(run.Why, "");
+        if (x.GoesOn) {
+            EXPECT_EQ(run.Result, 33);
+            continue;
+        }
+        ++measured;
+        EXPECT_EQ(run.Result, 0);
+        EXPECT_GT(run.Results, x.Fast ? 60 : 0);
+        EXPECT_GT(run.Trace->GetPointCount(), 100);
+    }
+    EXPECT_EQ(measured, 2 * 37 + 4) << "the range and resolution pairs the dialog offers, and the refresh times";
 }

@@ -187,6 +187,60 @@ TEST(SorDataSamples, ReadAndWriteBack) {
     }
 }
 
+// Every sample saved as each revision the save dialog offers reads back with nothing to note,
+// and keeps its makers' blocks under their names and revisions, byte for byte, apart from the
+// name that a block of revision 2.00 on begins with in a file of revision 2.00 on: a 1.x file's
+// block without one (demo_ab's HPEvent and HPSpecialInfo) gets it, and loses it again when the
+// trace goes back to its 1.x revision.
+TEST(SorDataSamples, SavedAtEachRevisionReadsBackClean) {
+    VANTREL_REQUIRE_SAMPLES();
+    for (const std::string& path : SampleTraceFiles()) {
+        SCOPED_TRACE(path);
+        const Bytes original = FileBytes(path);
+        TLayout layout;
+        ASSERT_TRUE(ParseLayout(original, layout));
+        TSorData t;
+        ASSERT_EQ(sorfix::ReadBytes(t, original), sfOk);
+        const int16_t own = t.Revision;
+        for (const int16_t revision : {int16_t(200), int16_t(110), int16_t(100), own}) {
+            SCOPED_TRACE(revision);
+            t.Revision = revision;
+            const Bytes written = sorfix::WriteBytes(t);
+            const TLayout saved = ExpectLayout(written);
+            TSorData back;
+            {
+                TSorReadNotes notes;
+                ASSERT_EQ(sorfix::ReadBytes(back, written), sfOk);
+                for (const TSorReadNote& n : notes.Notes) ADD_FAILURE() << n.Text();
+            }
+            EXPECT_EQ(back.Revision, revision);
+            ASSERT_EQ(back.SpecialsCount, t.SpecialsCount);
+            int kept = 0;
+            for (const TLayoutBlock& e : layout.blocks) {
+                if (IsKnownBlockName(e.name)) continue;
+                SCOPED_TRACE(e.name);
+                Bytes expected(original.begin() + long(e.offset), original.begin() + long(e.offset) + e.size);
+                const Bytes named(e.name.c_str(), e.name.c_str() + e.name.size() + 1);
+                const bool beginsWithName = expected.size() >= named.size() &&
+                                            std::equal(named.begin(), named.end(), expected.begin());
+                if (revision >= 200 && e.revision >= 200 && !beginsWithName)
+                    expected.insert(expected.begin(), named.begin(), named.end());
+                const TSorBlockSpecial* s = back.Specials->GetItem(kept++);
+                EXPECT_EQ(std::string(s->Name.c_str()), e.name);
+                EXPECT_EQ(s->revision, e.revision);
+                EXPECT_EQ(s->Bytes, expected);
+                for (const TLayoutBlock& w : saved.blocks) {
+                    if (w.name == e.name) {
+                        EXPECT_EQ(w.revision, e.revision);
+                    }
+                }
+            }
+            // Read back, it writes the same file again.
+            EXPECT_EQ(sorfix::WriteBytes(back), written);
+        }
+    }
+}
+
 // Copies of the samples with one count damaged, as a hostile file would have it: each is
 // refused, or read with the damaged block noted, never taken silently as an empty, shifted or
 // shortened trace.

@@ -660,6 +660,67 @@ TEST(SorData, RevisionOneFilesNeedNoNames) {
     EXPECT_EQ(NoteLines(notes), std::vector<std::string>{"doubtful Map"});
 }
 
+// A 1.x file's maker block of revision 2.21 without its name, saved at revision 2.00, begins
+// with its name there, so that the saved file reads back without a note and the Map's size
+// counts the name; saved at a 1.x revision again it is what the 1.x file held. A block that
+// lacks its name in a 2.x file is damaged: it is written back as it was, and noted again.
+TEST(SorData, KeptBlocksOfARevisionOneFileBeginWithTheirNamesAtRevisionTwo) {
+    const Bytes body = {1, 2, 3, 4};
+    const Bytes named = {'V', 'e', 'n', 'd', 'o', 'r', 0, 1, 2, 3, 4};
+    auto keptIn = [](const Bytes& file) {
+        const TLayout layout = ExpectLayout(file);
+        for (const TLayoutBlock& e : layout.blocks)
+            if (e.name == "Vendor") {
+                EXPECT_EQ(e.revision, 231);
+                return Bytes(file.begin() + long(e.offset), file.begin() + long(e.offset + uint64_t(e.size)));
+            }
+        ADD_FAILURE() << "no Vendor block";
+        return Bytes();
+    };
+    auto notesOf = [](TSorData& t, const Bytes& file) {
+        TSorReadNotes notes;
+        EXPECT_EQ(ReadBytes(t, file), sfOk);
+        return NoteLines(notes);
+    };
+
+    TSorData src;
+    MakeTrace(src, 300, false);
+    src.Revision = 100;
+    src.Specials->GetItem(0)->SetBytes(body.data(), int32_t(body.size()));
+    TSorData t;
+    ASSERT_EQ(notesOf(t, WriteBytes(src)), Names{});
+    for (const int16_t revision : {int16_t(200), int16_t(110), int16_t(100)}) {
+        SCOPED_TRACE(revision);
+        t.Revision = revision;
+        const Bytes file = WriteBytes(t);
+        EXPECT_EQ(t.GetSize(), int64_t(file.size()));
+        EXPECT_EQ(keptIn(file), revision >= 200 ? named : body);
+        TSorData back;
+        EXPECT_EQ(notesOf(back, file), Names{});
+        // A copy writes what the trace writes.
+        TSorData copy;
+        copy.Assign(t);
+        EXPECT_EQ(WriteBytes(copy), file);
+    }
+    // Read from the 2.x file, the block holds the name it has there, at every revision.
+    t.Revision = 200;
+    TSorData fromTwo;
+    ASSERT_EQ(ReadBytes(fromTwo, WriteBytes(t)), sfOk);
+    fromTwo.Revision = 110;
+    EXPECT_EQ(keptIn(WriteBytes(fromTwo)), named);
+
+    TSorData damaged;
+    MakeTrace(damaged, 300, false);
+    damaged.Specials->GetItem(0)->SetBytes(body.data(), int32_t(body.size()));
+    Bytes file = WriteBytes(damaged);
+    for (int save = 0; save < 2; ++save) {
+        TSorData read;
+        EXPECT_EQ(notesOf(read, file), Names{"doubtful Vendor"});
+        file = WriteBytes(read);
+        EXPECT_EQ(keptIn(file), body);
+    }
+}
+
 // A trace is read from wherever the stream stands: its offsets count from its own start.
 TEST(SorData, ReadsFromTheStreamPosition) {
     TSorData src;
