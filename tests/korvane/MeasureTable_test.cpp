@@ -649,6 +649,27 @@ std::vector<TRow> TopBetweenPointsRows() {
     return rows;
 }
 
+// Fibre ends without a reflection where the pulse spans a point or less: 20, 50 and 100 ns at
+// 10 m points, 50, 100 and 300 ns at 20 m points, averaged and fast. The points only fall at the
+// end, and it is stored non-reflective (the light of the points around its last point of fibre
+// was taken for a reflection of -60 to -52 dB).
+std::vector<TRow> PlainEndRows() {
+    struct {
+        int range, cycle, pulse;
+    } choices[] = {{2, 3, 0}, {2, 3, 1}, {2, 3, 2}, {3, 4, 1}, {3, 4, 2}, {3, 4, 3}};
+    std::vector<TRow> rows;
+    for (const auto& c : choices)
+        for (bool fast : {false, true}) {
+            TRow row = At(Row("end without a reflection at 6.3 km, pulse " + std::to_string(c.pulse) +
+                                  " at resolution " + std::to_string(c.cycle) + (fast ? ", fast" : ""),
+                              FibreOfKeys("level=-11 att=0.3 end=6.3")),
+                          c.range, c.cycle, c.pulse);
+            row.Fast = fast;
+            rows.push_back(row);
+        }
+    return rows;
+}
+
 // A fibre ending in the noise window with little noise: the zero and the noise floor from the dark
 // samples behind its end, at every short pulse and both lasers.
 std::vector<TRow> DarkEndRows() {
@@ -751,6 +772,7 @@ TEST_F(MeasureTable, WeakReflectionSplicesAtLongPulses) { Measure(LongPulseSplic
 TEST_F(MeasureTable, SplicesAtTheLossThreshold) { Measure(ThresholdRows()); }
 TEST_F(MeasureTable, TopsThePointsDoNotShow) { Measure(HiddenTopRows()); }
 TEST_F(MeasureTable, TopsBetweenThePoints) { Measure(TopBetweenPointsRows()); }
+TEST_F(MeasureTable, EndsWithoutAReflectionAtPulsesOfAPointOrLess) { Measure(PlainEndRows()); }
 TEST_F(MeasureTable, NoiseFloorBehindAnEndInTheWindow) { Measure(DarkEndRows()); }
 TEST_F(MeasureTable, FarEdgesOfTheRun) { Measure(FarEdgeRows()); }
 
