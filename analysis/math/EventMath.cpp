@@ -209,6 +209,11 @@ double EffectiveBackscatter(const TSorData* s) {
     return EffectiveBackscatter(s->FxdParams->GetBackscatter(), s->GenParams->NW);
 }
 
+double ReflectanceThresholdShift(const TSorData* s) {
+    if (!s || s->FxdParams->BC == 0) return 0;
+    return EffectiveBackscatter(s) - s->FxdParams->GetBackscatter();
+}
+
 double ReflectanceCorrectionRatio(double P, double s, double T) {
     double d = 1 - std::pow(10.0, -0.2 * P * s);
     // Without a pulse there is nothing to correct; without a sample time the ratio tends to D.
@@ -706,10 +711,8 @@ void ComputeEventReflectance(TSorData* s, TSorBlockKeyEvents1E* e) {
         r = ReflectanceFromHeight(between - base, s->GetPulseWidthAtTime(e->ML[4]), EffectiveBackscatter(s));
     else
         r = EffectiveBackscatter(s);
-    // A threshold the trace stores belongs to the reflectances of its own coefficient; it moves
-    // with them when they are computed with the typical one instead.
-    const double threshold = ReflectanceThreshold(s->FxdParams) + EffectiveBackscatter(s) -
-                             s->FxdParams->GetBackscatter();
+    // The threshold in the scale of the value as it is stored.
+    const double threshold = ReflectanceThreshold(s->FxdParams) + ReflectanceThresholdShift(s);
     char c;
     if (p >= -0.2 || PeakHeldAtTop(s, peak) || (reflects && TopBetweenPoints(s, peak, -0.2)))
         c = '2';

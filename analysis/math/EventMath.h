@@ -48,6 +48,11 @@ double TypicalBackscatter(double wavelength);
 double EffectiveBackscatter(const TSorData* trace);
 // The same for a coefficient bc of a trace at a nominal wavelength.
 double EffectiveBackscatter(double bc, double wavelength);
+// How far a reflectance threshold the trace stores moves when reflectances are computed with
+// EffectiveBackscatter: the threshold belongs to the reflectances of the trace's own coefficient
+// (a maker's file stores both in that scale), so it moves with them by the difference of the two
+// coefficients. A trace that stores no coefficient (0) has no scale of its own: 0.
+double ReflectanceThresholdShift(const TSorData* trace);
 
 // Power ratio of the reflectance correction for pulse width P (ns), slope s and sample time T (ns).
 double ReflectanceCorrectionRatio(double P, double s, double T);

@@ -827,3 +827,28 @@ TEST(AutoAccuracy, AFallWithoutAPeakIsNoReflection) {
             }
         }
 }
+
+// A trace whose stored backscatter coefficient no fibre has (0 dB, as files that keep none store
+// it) gets its reflectances with the coefficient fibre has, and each event's class agrees with
+// the value it shows against the reflectance threshold it shows: the splice non-reflective,
+// below the threshold; the front reflection and the connector reflective, above it with their
+// own values. The class was judged against the threshold moved by the difference of the two
+// coefficients, so that every event, the splice too, was coded reflective.
+TEST(AutoAccuracy, ReflectancesAndClassesAgreeWhenTheStoredBackscatterIsNone) {
+    auto trace = GenerateTrace("pulse=100 spacing=2.54 length=20 level=-10 noise=-50 bc=-81.7 event=5,0.3 "
+                               "event=10,0.5,-50 end=15 lt=0.1 rt=-65 et=5 seed=5");
+    trace->FxdParams->SetBC(0);
+    const std::vector<TFoundEvent> found = Analyse(*trace);
+    ASSERT_EQ(found.size(), 4u) << EventLines(found);
+    const double threshold = trace->FxdParams->GetReflectanceThreshold();
+    for (const TFoundEvent& e : found) {
+        SCOPED_TRACE(e.Km);
+        EXPECT_EQ(e.Code[0] != '0', e.Reflectance > threshold) << EventLines(found);
+    }
+    EXPECT_EQ(found[0].Code[0], '1') << EventLines(found);
+    EXPECT_NEAR(found[0].Reflectance, -45, 1) << EventLines(found);
+    EXPECT_EQ(found[1].Code[0], '0') << EventLines(found);
+    EXPECT_EQ(found[2].Code[0], '1') << EventLines(found);
+    EXPECT_NEAR(found[2].Reflectance, -50, 1) << EventLines(found);
+    EXPECT_EQ(found[3].Code.substr(0, 2), "0E") << EventLines(found);
+}
