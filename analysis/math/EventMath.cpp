@@ -720,6 +720,11 @@ void ComputeEventReflectance(TSorData* s, TSorBlockKeyEvents1E* e) {
         c = '1';
     else
         c = '0';
+    // A top that may have been cut at the top of the scale gives a bound: the reflectance is at
+    // least what the height the points show gives. The correction for what the sampling misses
+    // is an estimate, which would lift the bound above the reflection itself.
+    if (c == '2' && reflects && std::isnan(between))
+        r = ReflectanceFromHeight(p - base, s->GetPulseWidthAtTime(e->ML[4]), EffectiveBackscatter(s));
     SetCodeChar(e->EC, 0, c);
     e->SetER(r);
 }

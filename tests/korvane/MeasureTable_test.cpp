@@ -607,9 +607,21 @@ std::vector<TRow> ThresholdRows() {
     return {row};
 }
 
+// A connector of -45 dB whose top comes within 0.2 dB of the top of the scale at 100 ns and 5 m
+// points, in a fast run: stored as a bound, which lies not above the fibre's reflectance (the
+// correction for what the sampling misses lifted it 0.8 dB above).
+TRow TopWithinTheScaleMarginFast() {
+    TRow row = At(Row("connector of -45 dB within 0.2 dB of the top, 100 ns at 5 m points, fast",
+                      FibreOfKeys("att=0.2 level=-13 event=3,0.5,-45 end=7,-14")),
+                  2, 2, 2);
+    row.Fast = true;
+    return row;
+}
+
 // Tops the stored points cannot show as they were: reflections at the top of the scale with
 // pulses of 50 ns at 5 m points, whose filtered samples no longer hold the top, and a pulse of
-// half a point (100 ns at 20 m), whose top lies between the points. Each is stored as a bound.
+// half a point (100 ns at 20 m), whose top lies between the points; and a top within the scale's
+// margin. Each is stored as a bound.
 std::vector<TRow> HiddenTopRows() {
     return {
         At(Row("connectors of -20 .. -14 dB, 50 ns at 5 m points",
@@ -618,6 +630,7 @@ std::vector<TRow> HiddenTopRows() {
         At(Row("end of -14 dB, 100 ns at 20 m points",
                FibreOfKeys("att=0.35 event=1.8,0.3 event=3.6,0.5,-45 end=6,-14")),
            2, 4, 2),
+        TopWithinTheScaleMarginFast(),
     };
 }
 
