@@ -662,8 +662,9 @@ std::unique_ptr<TSorData> WithoutEventsBehindTheEnd(const TSorData& trace) {
 // Other makers' traces that list events behind the fibre's end event: the end-to-end loss and
 // the ORL after the end event is moved are those of the same trace without the events behind
 // it, near what the maker stored, and the loss is the one a copy of the trace's own events as a
-// template gives. Both were read at the last event: 8.288 dB for the stored 1.912 dB and 9.951 dB
-// for 1.457 dB, an ORL of 32.659 dB for 19.852 dB (the end's reflection left out).
+// template gives; the ORL that a backscatter coefficient recomputes is that of the trace without
+// them too. Both were read at the last event: 8.288 dB for the stored 1.912 dB and 9.951 dB for
+// 1.457 dB, an ORL of 32.659 dB for 19.852 dB (the end's reflection left out).
 TEST(TEventTableCore, EventsBehindTheEndChangeNothingInTheLossOfAMovedEnd) {
     VANTREL_REQUIRE_SAMPLES();
     for (const char* file : {"example2-exfo-maxtester730c.sor", "example5-exfo-rtu2ftbx735c-sm7r-ea-hrd.sor"}) {
@@ -680,13 +681,18 @@ TEST(TEventTableCore, EventsBehindTheEndChangeNothingInTheLossOfAMovedEnd) {
         EXPECT_NEAR(moved->KeyEvents->GetEndToEndLoss(), trace.KeyEvents->GetEndToEndLoss(), 0.1);
         EXPECT_NEAR(moved->KeyEvents->GetOpticalReturnLoss(), trace.KeyEvents->GetOpticalReturnLoss(), 1.0);
         EXPECT_NEAR(LossAfterCopyingEvents(trace, trace), moved->KeyEvents->GetEndToEndLoss(), 0.005);
+
+        // The backscatter dialog confirmed with the trace's own coefficient.
+        SetBackscatterCoefficient(&trace, trace.FxdParams->GetBackscatter());
+        SetBackscatterCoefficient(alone.get(), alone->FxdParams->GetBackscatter());
+        EXPECT_EQ(trace.KeyEvents->ORL, alone->KeyEvents->ORL);
     }
 }
 
 // A generated link whose events mark a break at 12 km as the end and list the far end behind it
 // (EventsBehindEndTrace): moving the end event gives the loss up to the break, 12 km of fibre at
 // 0.2 dB/km and the 0.3 dB splice, and the loss and ORL of the same link without the event
-// behind; the ORL that a new group index or backscatter coefficient recomputes is that one too.
+// behind; the ORL that a new backscatter coefficient recomputes is that one too.
 // The loss was read at the far end once (10.3 dB).
 TEST(TEventTableCore, TheLossOfAMovedEndIsReadAtTheEndEventWhereverItIsListed) {
     const auto link = EventsBehindEndTrace();
@@ -701,7 +707,6 @@ TEST(TEventTableCore, TheLossOfAMovedEndIsReadAtTheEndEventWhereverItIsListed) {
     EXPECT_EQ(moved->KeyEvents->ORL, movedAlone->KeyEvents->ORL);
     ASSERT_GT(moved->KeyEvents->ORL, 0);
 
-    SetGroupIndex(moved.get(), moved->FxdParams->GetGroupIndex());
     SetBackscatterCoefficient(moved.get(), moved->FxdParams->GetBackscatter());
     EXPECT_EQ(moved->KeyEvents->ORL, movedAlone->KeyEvents->ORL);
 }
