@@ -692,8 +692,9 @@ TEST(TEventTableCore, EventsBehindTheEndChangeNothingInTheLossOfAMovedEnd) {
 // A generated link whose events mark a break at 12 km as the end and list the far end behind it
 // (EventsBehindEndTrace): moving the end event gives the loss up to the break, 12 km of fibre at
 // 0.2 dB/km and the 0.3 dB splice, and the loss and ORL of the same link without the event
-// behind; the ORL that a new backscatter coefficient recomputes is that one too.
-// The loss was read at the far end once (10.3 dB).
+// behind; the ORL that a new backscatter coefficient recomputes, and the markers' read-out up
+// to the trace's end, are that one too. The loss was read at the far end once (10.3 dB), the
+// read-out counted the far end's reflection.
 TEST(TEventTableCore, TheLossOfAMovedEndIsReadAtTheEndEventWhereverItIsListed) {
     const auto link = EventsBehindEndTrace();
     ASSERT_TRUE(link);
@@ -709,4 +710,7 @@ TEST(TEventTableCore, TheLossOfAMovedEndIsReadAtTheEndEventWhereverItIsListed) {
 
     SetBackscatterCoefficient(moved.get(), moved->FxdParams->GetBackscatter());
     EXPECT_EQ(moved->KeyEvents->ORL, movedAlone->KeyEvents->ORL);
+    // The markers' read-out with the last marker at the trace's end reads what the table shows.
+    EXPECT_NEAR(ComputeOrl(moved.get(), moved->KeyEvents->ELMP1, moved->GetEndTime()),
+                moved->KeyEvents->GetOpticalReturnLoss(), 0.001);
 }
