@@ -849,6 +849,33 @@ TEST(RecomputeEvent, FindsAOnePointTopRightBeforeTheSectionAfterIt) {
     }
 }
 
+// The end event's top is searched from its own point on, though the line before it is read well
+// before it (where the fibre was still clear of the noise): the fibre there lies higher than the
+// end's reflection. An end whose points only fall is non-reflective with the value of no
+// reflection.
+TEST(RecomputeEvent, AnEndTakesItsTopBehindItsOwnPoint) {
+    for (const double spacing : {10.0, 40.0}) {
+        for (const bool reflective : {true, false}) {
+            TTraceBuilder b;
+            b.Segment(1000, spacing, 10).Fibre(600, -10, 0.01).Flat(400, -30);
+            if (reflective) b.Peak(600, 2, -12);
+            auto s = b.Build();
+            s->FxdParams->SetReflectanceThreshold(-65);
+            const auto at = [&](int32_t point) { return int32_t(s->PointToTime(point)); };
+            auto* e = AddKeyEvent(s.get(), at(599), "1E9999", {at(0), at(100), 0, 0, 0});
+            RecomputeEvent(s.get(), e, 0);
+            SCOPED_TRACE(testing::Message() << spacing << (reflective ? " reflective" : " plain"));
+            if (reflective) {
+                EXPECT_EQ(MarkerPoint(s.get(), e->ML[4]), 600);
+                EXPECT_EQ(e->EC.c_str()[0], '1');
+            } else {
+                EXPECT_EQ(e->EC.c_str()[0], '0');
+                EXPECT_NEAR(e->GetReflectance(), EffectiveBackscatter(s.get()), 0.001);
+            }
+        }
+    }
+}
+
 TEST(SectionLoss, TwoPointAndLeastSquares) {
     auto s = Fibre1000();
     auto* a = AddSection(s.get(), 1000, 3000, "2P");
