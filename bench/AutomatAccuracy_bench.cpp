@@ -599,6 +599,17 @@ struct TFamilyRequest {
 
 // One fibre measured at a setting of the model, as a trace of the measured pairs is, and judged
 // against its own events.
+// The analysed trace written to `save` when it is given: 0, or 2 when it cannot be written.
+int SaveAnalysedTrace(TSorData& trace, const std::string& save) {
+    if (save.empty()) return 0;
+    if (!WriteSorFile(trace, save.c_str())) {
+        std::fprintf(stderr, "cannot write %s\n", save.c_str());
+        return 2;
+    }
+    std::printf("wrote %s\n", save.c_str());
+    return 0;
+}
+
 int MeasureOneFibre(const TFamilyRequest& r) {
     TFamilyTrace t;
     t.Family = "measured";
@@ -631,7 +642,7 @@ int MeasureOneFibre(const TFamilyRequest& r) {
     }
     const TFamily* shipped = FindAccuracyFamily("measured-pairs");
     std::printf("%s", FamilyTraceText(JudgeFamilyOutcome(*shipped, t, *trace)).c_str());
-    return 0;
+    return SaveAnalysedTrace(*trace, r.Save);
 }
 
 // The families of a request, or a message on stderr for a name no family has.
@@ -668,13 +679,7 @@ int ShowFamilyCase(const TFamily& f, int index, TKorvane& korvane, const std::st
         return 2;
     }
     std::printf("%s", FamilyTraceText(JudgeFamilyOutcome(f, t, *trace)).c_str());
-    if (save.empty()) return 0;
-    if (!WriteSorFile(*trace, save.c_str())) {
-        std::fprintf(stderr, "cannot write %s\n", save.c_str());
-        return 2;
-    }
-    std::printf("wrote %s\n", save.c_str());
-    return 0;
+    return SaveAnalysedTrace(*trace, save);
 }
 
 // The families' report, one trace of a family, or the families' figures written to a file.

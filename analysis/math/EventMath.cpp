@@ -25,6 +25,10 @@ int32_t Trunc(double v) { return SaturateCast<int32_t>(v); }
 // receiver's range (dB): the clipped top of a reflection scatters by less.
 constexpr double kHeldTopMargin = 0.5;
 
+// A top must stand this much (dB) above the fibre beside it, besides the scatter of its points,
+// to be a reflection: stored levels step by 0.001 dB.
+constexpr double kTopAboveFibre = 0.002;
+
 // The receiver has recovered from the start's reflection where the trace falls by less than
 // kRecoveredFall (dB) more than the fibre over the next pulse and a point, or over
 // kRecoveryPoints points or kRecoveryKm of fibre where those are longer: the tail of a strong
@@ -212,6 +216,11 @@ double EffectiveBackscatter(double bc, double wavelength) {
 double EffectiveBackscatter(const TSorData* s) {
     if (!s) return 0;
     return EffectiveBackscatter(s->FxdParams->GetBackscatter(), s->GenParams->NW);
+}
+
+double ReflectanceThresholdShift(const TSorData* s) {
+    if (!s || s->FxdParams->BC == 0) return 0;
+    return EffectiveBackscatter(s) - s->FxdParams->GetBackscatter();
 }
 
 double ReflectanceCorrectionRatio(double P, double s, double T) {
@@ -590,6 +599,19 @@ int32_t MarkerPoint(const TSorData* s, double t) {
     return SaturateCast<int32_t>(std::ceil(s->TimeToPoint(t) - 1e-9));
 }
 
+int32_t PeakTimeBetweenMarkers(const TSorData* s, int32_t t1, int32_t t2) {
+    if (!s) return 0;
+    // The points the markers stand for: from the event's own to the last before the section
+    // after it. Truncated marker times taken as points would start a point early and stop a point
+    // short, and miss a top one point wide right before the section after it.
+    const int32_t from = MarkerPoint(s, t1);
+    const int32_t to = std::max(MarkerPoint(s, t2), from + 1);
+    double min = 0, max = 0;
+    int32_t minIndex = 0, maxIndex = 0;
+    s->DataPts->GetMinMax(min, max, from, to, minIndex, maxIndex);
+    return Trunc(s->PointToTime(maxIndex));
+}
+
 bool PeakHeldAtTop(const TSorData* s, int32_t peak) {
     if (!s) return false;
     const int64_t count = HeldPointCount(s);
@@ -610,55 +632,108 @@ bool PeakHeldAtTop(const TSorData* s, int32_t peak) {
     return level >= top - kHeldTopMargin;
 }
 
+namespace {
+
+// The fibre on one side of an event as its points next to the event show it: the line of the
+// section, the median distance of those points from it (a line that a tail bends or a short
+// stretch tilts lies off the fibre there), and how much single points scatter, from the spread
+// of their second differences (which hold six times a point's variance, and no step or slope).
+// The points next to the event: the last of the section before it, or the first of the section
+// after it.
+struct TFibreBeside {
+    double Slope = 0, Intercept = 0; // the section's line: level = Slope x time + Intercept
+    double Offset = 0;               // the median of the points' distances from it
+    double Scatter = 0;              // of single points; 0 where too few points tell it
+};
+
+constexpr int32_t kPointsBeside = 64;
+
+double MedianOf(std::vector<double>& values) {
+    std::nth_element(values.begin(), values.begin() + std::ptrdiff_t(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
+TFibreBeside FibreBeside(TSorData* s, double ta, double tb, bool before) {
+    TFibreBeside f;
+    LeastSquaresLine(s, ta, tb, &f.Slope, &f.Intercept);
+    const int32_t first = std::max(ReachedPoint(s, MarkerPoint(s, ta)), 0);
+    const int32_t last = int32_t(std::min<int64_t>(ReachedPoint(s, Trunc(s->TimeToPoint(tb))), HeldPointCount(s) - 1));
+    const int32_t a = before ? std::max(first, last - kPointsBeside + 1) : first;
+    const int32_t b = before ? last : std::min(last, first + kPointsBeside - 1);
+    if (b - a < 4) return f;
+    std::vector<double> values;
+    for (int32_t k = a; k <= b; ++k) values.push_back(s->GetLevel(k) - (f.Slope * s->PointToTime(k) + f.Intercept));
+    f.Offset = MedianOf(values);
+    values.clear();
+    for (int32_t k = a; k + 2 <= b; ++k) values.push_back(s->GetLevel(k) - 2 * s->GetLevel(k + 1) + s->GetLevel(k + 2));
+    const double centre = MedianOf(values);
+    for (double& v : values) v = std::fabs(v - centre);
+    f.Scatter = 1.4826 * MedianOf(values) / std::sqrt(6.0);
+    return f;
+}
+
+// Whether the top at point peak stands above that fibre, at its own point, by more than single
+// points scatter (three times their deviation, and the steps of the stored levels). A top that
+// does not is no reflection: a fall, or a gain's rise, lifts no point above the fibre.
+bool StandsAbove(const TSorData* s, int32_t peak, const TFibreBeside& f) {
+    const double fibre = f.Slope * s->PointToTime(peak) + f.Intercept + f.Offset;
+    return s->GetLevel(peak) - fibre > 3 * f.Scatter + kTopAboveFibre;
+}
+
+} // namespace
+
 void ComputeEventReflectance(TSorData* s, TSorBlockKeyEvents1E* e) {
     if (!s || !e) return;
     e->ER = 0;
-    if (e->ML[4] == 0) {
-        int32_t at = 0;
-        s->FindMaxLevel(e->ML[1], e->ML[2], &at);
-        e->ML[4] = at;
-    }
+    if (e->ML[4] == 0) e->ML[4] = PeakTimeBetweenMarkers(s, e->ML[1], e->ML[2]);
     const int32_t peak = MarkerPoint(s, e->ML[4]);
     const double p = s->GetLevel(peak);
     // The base of the peak is the backscatter before the event: the line of its lead-in
     // section where the event begins. The level at ML[1] alone lies on the rising edge when the
     // event's time comes within a point of the rise, as it does at fine spacings.
     double base = s->GetLevelAtTime(e->ML[1], 1);
+    bool reflects = true;
     if (e->ML[0] < e->ML[1]) {
-        double slope = 0, c0 = 0;
-        LeastSquaresLine(s, e->ML[0], e->ML[1], &slope, &c0);
-        base = slope * double(e->EPT) + c0;
+        const TFibreBeside before = FibreBeside(s, e->ML[0], e->ML[1], true);
+        base = before.Slope * double(e->EPT) + before.Intercept;
+        reflects = StandsAbove(s, peak, before);
     }
     // A gain (an event that loses less than nothing) lifts the backscatter: only what stands
     // above the backscatter after it reflects.
     if (e->EL < 0 && !e->IsEndEvent() && e->ML[2] < e->ML[3]) {
-        double slope = 0, c0 = 0;
-        LeastSquaresLine(s, e->ML[2], e->ML[3], &slope, &c0);
-        base = std::max(base, slope * double(e->EPT) + c0);
+        const TFibreBeside after = FibreBeside(s, e->ML[2], e->ML[3], false);
+        base = std::max(base, after.Slope * double(e->EPT) + after.Intercept);
+        reflects = reflects && StandsAbove(s, peak, after);
     }
     // A pulse shorter than two points leaves the reflection's top between them: its highest
     // point holds only its share of the top, the light of all points around it holds the whole.
     // That height misses nothing of the reflection's power, so no correction for what the
     // sampling misses applies to it.
-    const double between = TopLevelBetweenPoints(s, peak);
+    // A top that stands above no fibre has no height: the value of no reflection.
+    const double between = reflects ? TopLevelBetweenPoints(s, peak) : std::nan("");
     double r = 0;
-    if (std::isnan(between))
+    if (!reflects)
+        r = EffectiveBackscatter(s);
+    else if (std::isnan(between))
         r = EventReflectance(s, e->ML[4], p - base);
     else if (between - base > 0)
         r = ReflectanceFromHeight(between - base, s->GetPulseWidthAtTime(e->ML[4]), EffectiveBackscatter(s));
     else
         r = EffectiveBackscatter(s);
-    // A threshold the trace stores belongs to the reflectances of its own coefficient; it moves
-    // with them when they are computed with the typical one instead.
-    const double threshold = ReflectanceThreshold(s->FxdParams) + EffectiveBackscatter(s) -
-                             s->FxdParams->GetBackscatter();
+    // The threshold in the scale of the value as it is stored.
+    const double threshold = ReflectanceThreshold(s->FxdParams) + ReflectanceThresholdShift(s);
     char c;
-    if (p >= -0.2 || PeakHeldAtTop(s, peak) || TopBetweenPoints(s, peak, -0.2))
+    if (p >= -0.2 || PeakHeldAtTop(s, peak) || (reflects && TopBetweenPoints(s, peak, -0.2)))
         c = '2';
     else if (r > threshold || e->EC.SubString(0, 2) == "1A")
         c = '1';
     else
         c = '0';
+    // A top that may have been cut at the top of the scale gives a bound: the reflectance is at
+    // least what the height the points show gives. The correction for what the sampling misses
+    // is an estimate, which would lift the bound above the reflection itself.
+    if (c == '2' && reflects && std::isnan(between))
+        r = ReflectanceFromHeight(p - base, s->GetPulseWidthAtTime(e->ML[4]), EffectiveBackscatter(s));
     SetCodeChar(e->EC, 0, c);
     e->SetER(r);
 }
@@ -759,8 +834,10 @@ void ComputeEventLoss(TSorData* s, TSorBlockKeyEvents1E* e) {
 
 void RecomputeEndEvent(TSorData* s, TSorBlockKeyEvents1E* e) {
     if (!s || !e) return;
-    e->ML[4] = 0;
     e->ML[3] = e->ML[2] = Trunc(s->GetEndTime());
+    // The end's top lies behind its own point: the section before it may be read well before
+    // that, where its fibre was still clear of the noise.
+    e->ML[4] = PeakTimeBetweenMarkers(s, std::max(e->ML[1], e->EPT), e->ML[2]);
     ComputeEventReflectance(s, e);
     ComputeEventLoss(s, e);
     s->KeyEvents->ELMP2 = e->EPT;
@@ -775,9 +852,7 @@ int RecomputeEvent(TSorData* s, TSorBlockKeyEvents1E* e, int refine) {
         return 0;
     }
     if (e->EC.c_str()[0] != '0') {
-        int32_t at = 0;
-        s->FindMaxLevel(e->ML[1], e->ML[2], &at);
-        e->ML[4] = at;
+        e->ML[4] = PeakTimeBetweenMarkers(s, e->ML[1], e->ML[2]);
         if (refine == 1 && s->GetLevelAtTime(e->ML[1], 1) < s->GetLevelAtTime(e->ML[4], 1)) RefineEventPosition(s, e);
     }
     ComputeEventReflectance(s, e);

@@ -48,6 +48,11 @@ double TypicalBackscatter(double wavelength);
 double EffectiveBackscatter(const TSorData* trace);
 // The same for a coefficient bc of a trace at a nominal wavelength.
 double EffectiveBackscatter(double bc, double wavelength);
+// How far a reflectance threshold the trace stores moves when reflectances are computed with
+// EffectiveBackscatter: the threshold belongs to the reflectances of the trace's own coefficient
+// (a maker's file stores both in that scale), so it moves with them by the difference of the two
+// coefficients. A trace that stores no coefficient (0) has no scale of its own: 0.
+double ReflectanceThresholdShift(const TSorData* trace);
 
 // Power ratio of the reflectance correction for pulse width P (ns), slope s and sample time T (ns).
 double ReflectanceCorrectionRatio(double P, double s, double T);
@@ -106,6 +111,11 @@ void SetGroupIndex(TSorData* trace, double n);
 // a point spacing at fine spacings; the point before it (on a reflection's rising edge) is not
 // the one the marker marks.
 int32_t MarkerPoint(const TSorData* trace, double t);
+// The time of the highest point among those two marker times stand for (ML[1] to ML[2], where a
+// reflection's peak is searched): from the point of t1 up to the one before the point of t2, at
+// least the first; the first of equal tops. The time is truncated as a marker holds it, so that
+// MarkerPoint gives the point back.
+int32_t PeakTimeBetweenMarkers(const TSorData* trace, int32_t t1, int32_t t2);
 // Whether the reflection whose highest point is peak holds that level (the same stored level,
 // within 0.0015 dB) for longer than its pulse and a point: a reflection of one pulse rises to
 // its top at the end of the pulse and falls from it, so a level held longer is the top of the

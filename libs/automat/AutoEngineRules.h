@@ -126,9 +126,6 @@
     /* however little backscatter was left above the noise before it. Acts in FillEndEvent: */   \
     /* EndsInDark. */                                                                            \
     RULE(DarkEnd, true)                                                                          \
-    /* The reflectance is stored with the backscatter coefficient fibre can have. Acts in */     \
-    /* SetEventReflectance. */                                                                   \
-    RULE(FibreBackscatter, true)                                                                 \
     /* ---- Across the phases */                                                                 \
     /* A short section between close events takes the median line of its points. Acts in */      \
     /* FitSectionLine, wherever a section's line is fitted: FitMedianLine. */                    \

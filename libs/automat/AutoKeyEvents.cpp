@@ -37,20 +37,22 @@ void TAuto::SetEventReflectance(TSorBlockKeyEvents1E* ev, double peak, double ba
     if (!trace) trace = Trace;
     if (!ev || !trace) return;
     const double t = double(ev->EPT);
+    // The value is stored as the program computes it, with the coefficient fibre can have (a
+    // trace may store one no fibre has), and the class follows it against the threshold in the
+    // same scale, as every recomputed event's does.
+    const double toFibreScale = EffectiveBackscatter(trace) - trace->FxdParams->GetBackscatter();
     double r = 0;
     if (View().Trace() == trace) {
-        r = EventReflectance(View(), t, peak - base);
+        r = EventReflectance(View(), t, peak - base) + toFibreScale;
     } else {
         TAutoTrace other(trace);
         // A trace the analysis cannot read still gets the program's own estimate.
-        r = other.IsAttached() ? EventReflectance(other, t, peak - base) : ::EventReflectance(trace, t, peak - base);
+        r = other.IsAttached() ? EventReflectance(other, t, peak - base) + toFibreScale
+                               : ::EventReflectance(trace, t, peak - base);
     }
-    // The class follows the thresholds in the scale of the trace's own coefficient; the value is
-    // stored as the program computes it, with the coefficient fibre can have.
-    const TSorBlockFixedParameters* f = trace->FxdParams;
-    ev->SetER(r + (f && Rules.FibreBackscatter ? EffectiveBackscatter(trace) - f->GetBackscatter() : 0.0));
+    ev->SetER(r);
     const bool held = Rules.SaturatedEnd && peakPoint >= 0 && PeakHeldAtTop(trace, SaturateCast<int32_t>(peakPoint));
-    if (r < TH.THRef)
+    if (r < TH.THRef + ReflectanceThresholdShift(trace))
         ev->EC = "0";
     else if (peak >= TH.RefSat || held)
         ev->EC = "2";

@@ -830,6 +830,52 @@ TEST(RecomputeEvent, RefineMovesTheEventToTheRiseStart) {
     EXPECT_EQ(f->ML[2], 530);
 }
 
+// The peak of an event is searched over the points its markers stand for, from the event's own
+// to the last before the section after it: a top one point wide right before that section is the
+// peak, at every spacing, whole or not (a truncated marker time lies before its point).
+TEST(RecomputeEvent, FindsAOnePointTopRightBeforeTheSectionAfterIt) {
+    for (const double spacing : {1.0, 40.0, 40.7, 1.2345, 97.3}) {
+        auto s = TTraceBuilder().Segment(1000, spacing, 10).Flat(1000, -20).Peak(500, 1, -4).Build();
+        const auto at = [&](int32_t point) { return int32_t(s->PointToTime(point)); };
+        auto* e = AddKeyEvent(s.get(), at(499), "1F9999", {at(100), at(499), at(501), at(900), 0});
+        RecomputeEvent(s.get(), e, 0);
+        EXPECT_EQ(MarkerPoint(s.get(), e->ML[4]), 500) << spacing;
+        EXPECT_EQ(e->EC.c_str()[0], '1') << spacing;
+        // An event without a peak time gets it from the same points.
+        auto* f = AddKeyEvent(s.get(), at(499), "0F9999", {at(100), at(499), at(501), at(900), 0});
+        ComputeEventReflectance(s.get(), f);
+        EXPECT_EQ(MarkerPoint(s.get(), f->ML[4]), 500) << spacing;
+        EXPECT_EQ(f->ER, e->ER) << spacing;
+    }
+}
+
+// The end event's top is searched from its own point on, though the line before it is read well
+// before it (where the fibre was still clear of the noise): the fibre there lies higher than the
+// end's reflection. An end whose points only fall is non-reflective with the value of no
+// reflection.
+TEST(RecomputeEvent, AnEndTakesItsTopBehindItsOwnPoint) {
+    for (const double spacing : {10.0, 40.0}) {
+        for (const bool reflective : {true, false}) {
+            TTraceBuilder b;
+            b.Segment(1000, spacing, 10).Fibre(600, -10, 0.01).Flat(400, -30);
+            if (reflective) b.Peak(600, 2, -12);
+            auto s = b.Build();
+            s->FxdParams->SetReflectanceThreshold(-65);
+            const auto at = [&](int32_t point) { return int32_t(s->PointToTime(point)); };
+            auto* e = AddKeyEvent(s.get(), at(599), "1E9999", {at(0), at(100), 0, 0, 0});
+            RecomputeEvent(s.get(), e, 0);
+            SCOPED_TRACE(testing::Message() << spacing << (reflective ? " reflective" : " plain"));
+            if (reflective) {
+                EXPECT_EQ(MarkerPoint(s.get(), e->ML[4]), 600);
+                EXPECT_EQ(e->EC.c_str()[0], '1');
+            } else {
+                EXPECT_EQ(e->EC.c_str()[0], '0');
+                EXPECT_NEAR(e->GetReflectance(), EffectiveBackscatter(s.get()), 0.001);
+            }
+        }
+    }
+}
+
 TEST(SectionLoss, TwoPointAndLeastSquares) {
     auto s = Fibre1000();
     auto* a = AddSection(s.get(), 1000, 3000, "2P");

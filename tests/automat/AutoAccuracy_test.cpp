@@ -790,3 +790,65 @@ TEST(AutoAccuracy, AnEndWhereTheNoiseMeetsTakesTheReflectionClearOfTheDarkBehind
             EXPECT_NEAR(found[2].Reflectance, backscatter, 0.001) << EventLines(found);
     }
 }
+
+// A fibre end without a reflection where the pulse spans a point or less (a fifth of a point to
+// less than two, with and without a receiver tail): its points only fall, and the light of the
+// points around the last one of fibre made a reflection of -65 to -56 dB of that fall, coded
+// '1E'. No point stands above the fibre before the end: the end is non-reflective. The same
+// settings with a reflective end of -55 and -50 dB keep it reflective.
+TEST(AutoAccuracy, AFallWithoutAPeakIsNoReflection) {
+    struct TCase {
+        const char* Setting;
+        const char* EndKm;
+    };
+    const TCase cases[] = {
+        {"pulse=198 spacing=19.03 points=814 att=0.307 level=-9.65 noise=-32.97 integrate=1 seed=13006", "11.672829"},
+        {"pulse=41 spacing=19.348 points=805 att=0.267 level=-8.38 noise=-29.97 rise=1 edge=1042 dbnoise=0.002,0.02 "
+         "peakwidth=1.37 integrate=1 seed=13009",
+         "11.69648"},
+        {"pulse=45 spacing=4.582 points=783 att=0.322 level=-14.09 noise=-41.91 integrate=1 seed=13038", "2.668425"},
+        {"pulse=34 spacing=2.208 points=822 att=0.308 level=-14.67 noise=-39.01 integrate=1 seed=13050", "1.37132"},
+        {"pulse=20 spacing=8.672 points=758 att=0.218 level=-10.7 noise=-40.81 integrate=1 seed=13067", "4.832083"},
+        {"pulse=153 spacing=8.578 points=803 att=0.352 level=-12.73 noise=-43.95 integrate=1 seed=13073", "5.170706"},
+        {"pulse=11 spacing=3.631 points=755 att=0.341 level=-11.79 noise=-32.72 integrate=1 seed=13091", "2.013346"},
+    };
+    for (const TCase& c : cases)
+        for (const char* reflection : {"", ",-55", ",-50"}) {
+            const std::string text = std::string(c.Setting) + " end=" + c.EndKm + reflection + " lt=0.1 rt=-65 et=5";
+            SCOPED_TRACE(text);
+            auto trace = GenerateTrace(text);
+            const std::vector<TFoundEvent> found = Analyse(*trace);
+            ASSERT_EQ(found.size(), 2u) << EventLines(found);
+            const double spacingKm = trace->PointToDistance(1) - trace->PointToDistance(0);
+            EXPECT_NEAR(found[1].Km, std::atof(c.EndKm), 3 * spacingKm) << EventLines(found);
+            EXPECT_EQ(found[1].Code.substr(0, 2), *reflection ? "1E" : "0E") << EventLines(found);
+            if (!*reflection) {
+                EXPECT_LT(found[1].Reflectance, -65) << EventLines(found);
+            }
+        }
+}
+
+// A trace whose stored backscatter coefficient no fibre has (0 dB, as files that keep none store
+// it) gets its reflectances with the coefficient fibre has, and each event's class agrees with
+// the value it shows against the reflectance threshold it shows: the splice non-reflective,
+// below the threshold; the front reflection and the connector reflective, above it with their
+// own values. The class was judged against the threshold moved by the difference of the two
+// coefficients, so that every event, the splice too, was coded reflective.
+TEST(AutoAccuracy, ReflectancesAndClassesAgreeWhenTheStoredBackscatterIsNone) {
+    auto trace = GenerateTrace("pulse=100 spacing=2.54 length=20 level=-10 noise=-50 bc=-81.7 event=5,0.3 "
+                               "event=10,0.5,-50 end=15 lt=0.1 rt=-65 et=5 seed=5");
+    trace->FxdParams->SetBC(0);
+    const std::vector<TFoundEvent> found = Analyse(*trace);
+    ASSERT_EQ(found.size(), 4u) << EventLines(found);
+    const double threshold = trace->FxdParams->GetReflectanceThreshold();
+    for (const TFoundEvent& e : found) {
+        SCOPED_TRACE(e.Km);
+        EXPECT_EQ(e.Code[0] != '0', e.Reflectance > threshold) << EventLines(found);
+    }
+    EXPECT_EQ(found[0].Code[0], '1') << EventLines(found);
+    EXPECT_NEAR(found[0].Reflectance, -45, 1) << EventLines(found);
+    EXPECT_EQ(found[1].Code[0], '0') << EventLines(found);
+    EXPECT_EQ(found[2].Code[0], '1') << EventLines(found);
+    EXPECT_NEAR(found[2].Reflectance, -50, 1) << EventLines(found);
+    EXPECT_EQ(found[3].Code.substr(0, 2), "0E") << EventLines(found);
+}

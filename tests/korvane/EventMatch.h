@@ -20,13 +20,14 @@
 #include "synth/SynthTrace.h"
 
 struct TEventTolerance {
-    double Points = 2;        // places within this many points ...
-    double Metres = 2;        // ... and metres more (the receiver's delay) ...
-    double PulseShare = 0.02; // ... and this share of the pulse's length
-    double LossDb = 0.1;      // losses
-    double ReflectanceDb = 2; // reflectances (and bounds, from above)
-    double ThresholdDb = 2;   // reflections this close to the threshold may be coded either way
-    double FrontPulses = 2;   // the launch: events within this many pulses are not looked at
+    double Points = 2;         // places within this many points ...
+    double Metres = 2;         // ... and metres more (the receiver's delay) ...
+    double PulseShare = 0.02;  // ... and this share of the pulse's length
+    double LossDb = 0.1;       // losses
+    double ReflectanceDb = 2;  // reflectances
+    double BoundAboveDb = 0.1; // a bound (a top at the top of the scale) above the reflectance
+    double ThresholdDb = 2;    // reflections this close to the threshold may be coded either way
+    double FrontPulses = 2;    // the launch: events within this many pulses are not looked at
 };
 
 // The largest deviations of stored events from the fibre.
@@ -119,7 +120,7 @@ inline std::string EventFailures(const TSorData& trace, const std::vector<TStore
             const double d = s.Reflectance - w.Reflectance;
             if (s.Saturated()) {
                 dev.BoundDb = std::max(dev.BoundDb, -d);
-                if (d > tol.ReflectanceDb)
+                if (d > tol.BoundAboveDb)
                     fail("the reflection at %.4f km (saturated) stores %.2f dB, above the fibre's %.2f dB", w.Km,
                          s.Reflectance, w.Reflectance);
             } else {

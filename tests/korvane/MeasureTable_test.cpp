@@ -607,9 +607,21 @@ std::vector<TRow> ThresholdRows() {
     return {row};
 }
 
+// A connector of -45 dB whose top comes within 0.2 dB of the top of the scale at 100 ns and 5 m
+// points, in a fast run: stored as a bound, which lies not above the fibre's reflectance (the
+// correction for what the sampling misses lifted it 0.8 dB above).
+TRow TopWithinTheScaleMarginFast() {
+    TRow row = At(Row("connector of -45 dB within 0.2 dB of the top, 100 ns at 5 m points, fast",
+                      FibreOfKeys("att=0.2 level=-13 event=3,0.5,-45 end=7,-14")),
+                  2, 2, 2);
+    row.Fast = true;
+    return row;
+}
+
 // Tops the stored points cannot show as they were: reflections at the top of the scale with
 // pulses of 50 ns at 5 m points, whose filtered samples no longer hold the top, and a pulse of
-// half a point (100 ns at 20 m), whose top lies between the points. Each is stored as a bound.
+// half a point (100 ns at 20 m), whose top lies between the points; and a top within the scale's
+// margin. Each is stored as a bound.
 std::vector<TRow> HiddenTopRows() {
     return {
         At(Row("connectors of -20 .. -14 dB, 50 ns at 5 m points",
@@ -618,6 +630,7 @@ std::vector<TRow> HiddenTopRows() {
         At(Row("end of -14 dB, 100 ns at 20 m points",
                FibreOfKeys("att=0.35 event=1.8,0.3 event=3.6,0.5,-45 end=6,-14")),
            2, 4, 2),
+        TopWithinTheScaleMarginFast(),
     };
 }
 
@@ -646,6 +659,27 @@ std::vector<TRow> TopBetweenPointsRows() {
         row.Tolerance.ThresholdDb = 1.5;
         rows.push_back(row);
     }
+    return rows;
+}
+
+// Fibre ends without a reflection where the pulse spans a point or less: 20, 50 and 100 ns at
+// 10 m points, 50, 100 and 300 ns at 20 m points, averaged and fast. The points only fall at the
+// end, and it is stored non-reflective (the light of the points around its last point of fibre
+// was taken for a reflection of -60 to -52 dB).
+std::vector<TRow> PlainEndRows() {
+    struct {
+        int range, cycle, pulse;
+    } choices[] = {{2, 3, 0}, {2, 3, 1}, {2, 3, 2}, {3, 4, 1}, {3, 4, 2}, {3, 4, 3}};
+    std::vector<TRow> rows;
+    for (const auto& c : choices)
+        for (bool fast : {false, true}) {
+            TRow row = At(Row("end without a reflection at 6.3 km, pulse " + std::to_string(c.pulse) +
+                                  " at resolution " + std::to_string(c.cycle) + (fast ? ", fast" : ""),
+                              FibreOfKeys("level=-11 att=0.3 end=6.3")),
+                          c.range, c.cycle, c.pulse);
+            row.Fast = fast;
+            rows.push_back(row);
+        }
     return rows;
 }
 
@@ -751,6 +785,7 @@ TEST_F(MeasureTable, WeakReflectionSplicesAtLongPulses) { Measure(LongPulseSplic
 TEST_F(MeasureTable, SplicesAtTheLossThreshold) { Measure(ThresholdRows()); }
 TEST_F(MeasureTable, TopsThePointsDoNotShow) { Measure(HiddenTopRows()); }
 TEST_F(MeasureTable, TopsBetweenThePoints) { Measure(TopBetweenPointsRows()); }
+TEST_F(MeasureTable, EndsWithoutAReflectionAtPulsesOfAPointOrLess) { Measure(PlainEndRows()); }
 TEST_F(MeasureTable, NoiseFloorBehindAnEndInTheWindow) { Measure(DarkEndRows()); }
 TEST_F(MeasureTable, FarEdgesOfTheRun) { Measure(FarEdgeRows()); }
 
