@@ -102,10 +102,6 @@
     /* A slope counts against MaxSlope only where the section is long enough to show it. Acts */ \
     /* in EventMerges: SlopeStandsOut. */                                                        \
     RULE(SlopeSeen, true)                                                                        \
-    /* A last section dropped as no fibre leaves the event before it as the fibre end, which */  \
-    /* loses what lies between its line and the noise at the end of the trace. Acts in */        \
-    /* DropLastIfNoFibre. */                                                                     \
-    RULE(TailEnd, true)                                                                          \
     /* ---- Key events (BuildKeyEvents) */                                                       \
     /* A reflection is placed at the last point of fibre before its rise, not a point before */  \
     /* it. Acts in FillEventBefore: MoveReflectionToLastFibrePoint. */                           \

@@ -1007,7 +1007,7 @@ bool TAuto::StepBesideBentLine(const TAutoSection& A, const TAutoSection& B) con
 
 void TAuto::DropLastIfNoFibre() {
     const int n = Items.GetCount();
-    TAutoSection& A = *Items.GetItem(n - 2);
+    const TAutoSection& A = *Items.GetItem(n - 2);
     TAutoSection& B = *Items.GetItem(n - 1);
     if (!(B.Slope() < 0 || B.Slope() > MaxSlope)) return;
     const int64_t fibreEnd = Rules.PlausibleValues ? BackscatterEnd(B) : -1;
@@ -1019,9 +1019,7 @@ void TAuto::DropLastIfNoFibre() {
     EndPeak = A.PeakLevel;
     EndLevel = A.EndLevel;
     // What followed was no fibre (a receiver recovering from the end's reflection): the fibre
-    // ends at A, and its end loses what lies between its line and the noise at the end of the
-    // trace, as an end the search finds does.
-    if (Rules.TailEnd) A.Loss = std::max(A.Loss, A.EndLevel - TraceEndLevel());
+    // ends at A.
     Items.Delete(n - 1);
 }
 
