@@ -619,13 +619,16 @@ bool TAuto::JudgeFall(TEventSearch& s, const TFallPast& fall, bool big, bool tai
         }
     }
     if (goesOn) {
-        // A new section starts where the trace has settled; the search goes on from where it had
-        // fallen.
+        // A new section starts where the trace has settled, and the search goes on from there
+        // (an event between that point and where the trace had fallen is the search's, too).
         s.last.EndDist = Dist(s.pos);
         s.last.StartLevel = Level(s.start);
         AppendSection(s.last);
         s.last.StartDist = Dist(settled);
-    } else if (endFall) {
+        next = std::min(settled, s.reached);
+        return true;
+    }
+    if (endFall) {
         if (s.step >= 0)
             PlaceLossEnd(s, fall.lastBelow, big);
         else

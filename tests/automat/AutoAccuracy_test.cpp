@@ -200,6 +200,20 @@ TEST(AutoAccuracy, EventsCloseBehindAReflection) {
     }
 }
 
+// Where the trace settles into fibre behind an event before it has fallen by the end threshold,
+// the next section starts there, and so does the search: it went on from where the trace had
+// fallen, past a gain behind a splice or connector, which was then lost, merged or taken for
+// the fibre end (1.4 km early behind a splice at 796 ns).
+TEST(AutoAccuracy, TheSearchGoesOnFromWhereTheTraceSettledBehindAnEvent) {
+    ExpectAllFoundEach(
+        {"pulse=796 spacing=0.522 points=8437 att=0.224 level=-10.31 noise=-40.23 event=1.743493,0.664 "
+         "event=2.129423,-0.317 end=3.523119,-48.02 seed=11002",
+         "pulse=350 spacing=0.789 points=2590 att=0.314 level=-11.96 noise=-38.54 event=0.725869,0.578,-50.06 "
+         "event=1.014742,-0.496 end=1.634257,-47.8 seed=11164",
+         "pulse=11 spacing=1.015 points=1008 att=0.245 level=-15.14 noise=-43.22 event=0.418979,0.779,-59.91 "
+         "event=0.440491,-0.49 end=0.817811 integrate=1 seed=11197"});
+}
+
 // A splice less than a pulse before the fibre end: the end's rise (or fall) cuts the splice's
 // fall short, so the search's windows never had room behind it, and the look for the strongest
 // step in the last section took the end's rise for that step. The splice was missed, up to
