@@ -698,15 +698,18 @@ int TAuto::JudgeAgainstWander(const TSectionSearch& s) const {
         if (EventReflectance(View(), Time(top), h) >= TH.THRef) return -1;
     }
     const double band = TH.THLoss + 2 * FibreVariation(s.cur, s.window, P, 12 * std::max(s.window, P), s.a, s.b);
-    // And a rise that a loss beyond the band follows within two pulses is a weak reflection that
-    // the loss ends: judged by that loss.
-    bool lossBehind = false;
+    // And a rise is judged by where the trace stands two pulses behind it: a loss beyond the band
+    // there ends a weak reflection; a trace that stands higher than before the rise by the band
+    // has gained (fibre never rises, so no allowance for its fall), even where the means over a
+    // window shorter than the pulse saw only part of the rise.
+    bool changeBehind = false;
     if (s.step < 0) {
-        const double fall = Average(s.cur - s.window, s.window, 0) - Average(s.cur + 2 * P, s.window, 0) -
-                            s.slope * double(2 * P + s.window);
-        lossBehind = fall >= band;
+        const double before = Average(s.cur - s.window, s.window, 0);
+        const double behind = Average(s.cur + 2 * P, s.window, 0);
+        const double fall = before - behind - s.slope * double(2 * P + s.window);
+        changeBehind = fall >= band || behind - before >= band;
     }
-    if (std::fabs(s.step) < band && !lossBehind) return 0;
+    if (std::fabs(s.step) < band && !changeBehind) return 0;
     return 1;
 }
 

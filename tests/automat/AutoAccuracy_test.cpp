@@ -214,6 +214,20 @@ TEST(AutoAccuracy, TheSearchGoesOnFromWhereTheTraceSettledBehindAnEvent) {
          "event=0.440491,-0.49 end=0.817811 integrate=1 seed=11197"});
 }
 
+// A gain a few pulses behind a splice or connector, at pulses of 300 ns and 1 us: the second
+// look's means, shorter than the pulse, saw only part of its rise and turned it down as the
+// fibre's wander; the section behind the first event then bent over the gain, and its loss came
+// out short or the event was merged away. Both events are found, each with its own loss.
+TEST(AutoAccuracy, AGainBehindAnEventIsItsOwnEvent) {
+    const char* common = " length=8 level=-10 noise=-38 end=6,-45 dbnoise=0.002,0.02 seed=1";
+    for (const char* pair :
+         {"pulse=300 spacing=1 event=3,0.399 event=3.117,-0.222", "pulse=300 spacing=2 event=3,0.4 event=3.303,-0.22",
+          "pulse=300 spacing=1 event=3,0.369 event=3.084,-0.322",
+          "pulse=300 spacing=0.5 event=3,0.5,-50 event=3.303,-0.22",
+          "pulse=1000 spacing=2 event=3,0.375 event=3.303,-0.223"})
+        ExpectAllFoundEach({(std::string(pair) + common).c_str()});
+}
+
 // A splice less than a pulse before the fibre end: the end's rise (or fall) cuts the splice's
 // fall short, so the search's windows never had room behind it, and the look for the strongest
 // step in the last section took the end's rise for that step. The splice was missed, up to
