@@ -427,13 +427,16 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) c
     }
     if (at < 0) return 0;
     // A step leaves fibre before it (within the noise of its means) and after it; the slow tail
-    // of a receiver recovering from the reflection before keeps falling on both sides.
-    const double tol = 2 * noise;
+    // of a receiver recovering from the reflection before keeps falling on both sides. The
+    // step's own edges, sampled and smoothed by the receiver, leave a residue of a few hundredths
+    // of the step in the means beside it: no tail (on a quiet trace it outweighs the noise).
+    const double edgeResidue = 0.02 * best;
+    const double tol = std::max(2 * noise, edgeResidue);
     // And a reflection lifts the trace before the fall at the end of its pulse, which would pass
     // for a loss.
     const double before = Average(a, n, 0) - Average(at - n, n, 0) - slope * double(at - n - a);
     const double after = Average(at + PP, n, 0) - Average(at + PP + n, n, 0) - slope * double(n);
-    if (std::fabs(before) > noise || after > tol) return 0;
+    if (std::fabs(before) > std::max(noise, edgeResidue) || after > tol) return 0;
     // A loss lowers the trace across the whole pulse, as the pulse slides over it; a fall of most
     // of the step within a few points is where the top of the reflection before, held by the
     // receiver, ends.

@@ -228,6 +228,19 @@ TEST(AutoAccuracy, AGainBehindAnEventIsItsOwnEvent) {
         ExpectAllFoundEach({(std::string(pair) + common).c_str()});
 }
 
+// A splice or connector two to three pulses behind a connector at long pulses and coarse
+// points, with a few points of fibre between them: the look close behind the connector found
+// the step, but turned it down for the residue its own edges leave in the means beside it
+// (taken for a receiver's tail), and the connector took the second event's loss.
+TEST(AutoAccuracy, AStepCloseBehindAConnectorIsNoTailForItsOwnEdges) {
+    ExpectAllFoundEach({"pulse=1503 spacing=19.14 points=891 att=0.294 level=-10.84 noise=-34.71 "
+                        "event=7.082677,0.425,-45.23 event=7.431027,0.68 end=13.210368 seed=11031",
+                        "pulse=1500 spacing=2 length=16 level=-10 noise=-36 event=7,0.425,-45 event=7.3986,0.68 "
+                        "end=13,-45 dbnoise=0.002,0.02 rise=1 peakwidth=1.2 seed=3",
+                        "pulse=300 spacing=2 length=16 level=-10 noise=-36 event=7,0.3,-55 event=7.0675,0.3 "
+                        "end=13,-45 dbnoise=0.002,0.02 rise=1 peakwidth=1.2 seed=3"});
+}
+
 // A splice less than a pulse before the fibre end: the end's rise (or fall) cuts the splice's
 // fall short, so the search's windows never had room behind it, and the look for the strongest
 // step in the last section took the end's rise for that step. The splice was missed, up to
