@@ -39,6 +39,15 @@ constexpr double kSameLevel = 0.0015;
 int EventCount(const TSorData* s) { return s->KeyEvents->Events->GetCount(); }
 TSorBlockKeyEvents1E* EventAt(const TSorData* s, int i) { return s->KeyEvents->Events->GetItem(i); }
 
+// The event where the fibre ends: the last event behind event 0 whose code marks an end (other
+// makers list events behind the fibre's end too); the last event of a list without one.
+const TSorBlockKeyEvents1E* EndEvent(const TSorData* s) {
+    const int count = EventCount(s);
+    for (int i = count - 1; i > 0; --i)
+        if (EventAt(s, i)->IsEndEvent()) return EventAt(s, i);
+    return EventAt(s, count - 1);
+}
+
 // BWU1 of the first measurement-mode record of the vendor parameters (0 without records).
 int BWU1(const TSorData* s) { return s->QZVParams->MM.empty() ? 0 : s->QZVParams->MM[0].BWU1; }
 
@@ -443,7 +452,7 @@ double ComputeOrl(TSorData* s, double ta, double tb) {
     int count = EventCount(s);
     if (count == 0) return 0;
     const TSorBlockKeyEvents1E* e0 = EventAt(s, 0);
-    const TSorBlockKeyEvents1E* eN = EventAt(s, count - 1);
+    const TSorBlockKeyEvents1E* endEvent = EndEvent(s);
     // S: the power that returns, L: the backscatter level at the start of the fibre, both in
     // plain power and one-way dB (the trace's vendor scale would hold S to the top of the scale
     // and is missing altogether in other makers' files).
@@ -461,10 +470,10 @@ double ComputeOrl(TSorData* s, double ta, double tb) {
     }
     if (count > 1) {
         double end = tb;
-        if (eN->EPT > tb) {
+        if (endEvent->EPT > tb) {
             pb = 0;
         } else {
-            tb = eN->EPT;
+            tb = endEvent->EPT;
             end = tb + pb;
             // The receiver spreads the end reflection beyond one pulse: when the trace still lies
             // above the level at the end event after that pulse, its echo lasts until it falls
@@ -528,15 +537,15 @@ void ComputeEndToEndLoss(TSorData* s) {
     if (count < 2) return;
     TSorBlockKeyEvents* ke = s->KeyEvents;
     const TSorBlockKeyEvents1E* e1 = EventAt(s, 1);
-    const TSorBlockKeyEvents1E* eN = EventAt(s, count - 1);
+    const TSorBlockKeyEvents1E* endEvent = EndEvent(s);
     // w: the time three points span. The level of the fibre where it is read is taken back to
     // the end-to-end loss's first marker along the fibre's attenuation.
     double w = s->PointToTime(3) - s->PointToTime(0);
     double d = FibreLevelTime(s, w);
     double start = AverageLevel(s, Trunc(s->TimeToPoint(d)), 4, 0) +
                    s->TimeToDistance(w / 2 + d - ke->ELMP1) * e1->GetAttenuation();
-    double end = AverageLevel(s, Trunc(s->TimeToPoint(eN->EPT) - 3), 4, 0) -
-                 s->TimeToDistance(w / 2) * eN->GetAttenuation();
+    double end = AverageLevel(s, Trunc(s->TimeToPoint(endEvent->EPT) - 3), 4, 0) -
+                 s->TimeToDistance(w / 2) * endEvent->GetAttenuation();
     ke->SetEEL(start - end);
 }
 

@@ -80,16 +80,18 @@ double IntegratedBackscatterLevel(TSorData* trace, double ta, double tb);
 double FibreAfterStartTime(TSorData* trace);
 // Optical return loss (dB) between two times: the launched power (from the backscatter at the
 // fibre start, the backscatter coefficient and the pulse width) over the power that returns (the
-// front reflection and the echo up to the end event); 0 (no value) for a trace without key
-// events or without any echo.
+// front reflection and the echo up to the end event, the last event whose code marks an end,
+// wherever it stands in the list; the last event of a list without one); 0 (no value) for a
+// trace without key events or without any echo.
 double ComputeOrl(TSorData* trace, double ta, double tb);
 // ORL := ComputeOrl(ELMP1, ELMP2); RLMP1, RLMP2 := ELMP1, ELMP2.
 void UpdateOrl(TSorData* trace);
 // Sets EEL: the fibre's level behind the start event, read twice as far past the event as its
 // fibre begins (FibreAfterStartTime; within that stretch of fibre: to the event's ML[3], or
 // without marker places to a pulse before the next event) and taken back to ELMP1 along event
-// 1's attenuation, less the level before the last event. Nothing for a trace with fewer than
-// two key events.
+// 1's attenuation, less the level before the end event (as for the ORL: events that other
+// makers list behind it change nothing) taken on to it along its attenuation. Nothing for a
+// trace with fewer than two key events.
 void ComputeEndToEndLoss(TSorData* trace);
 
 // A new backscatter coefficient (dB): every non-zero reflectance (by the change of the

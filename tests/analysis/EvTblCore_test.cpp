@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "analysis/EventLinkTrace.h"
+#include "analysis/EventsBehindEndTrace.h"
 #include "analysis/math/EventEdit.h"
+#include "analysis/math/EventMath.h"
 #include "analysis/math/Thresholds.h"
 #include "app/base/Ref.h"
 #include "app/base/StringResource.h"
@@ -549,11 +551,11 @@ TEST(TEventTableCore, MovedEventStaysBetweenItsNeighbours) {
 
 namespace {
 
-// The end-to-end loss of a trace after its end event is moved as the user moves it: Markers
-// places the window's markers on the event (on its marker places, or for an event without any
-// on the fibre clear of the events beside it) and the end's last two at the trace's end, and
-// the move dialog closes with OK without a change.
-double LossAfterMovingTheEnd(const TSorData& trace) {
+// A trace after its end event is moved as the user moves it: Markers places the window's
+// markers on the event (on its marker places, or for an event without any on the fibre clear
+// of the events beside it) and the end's last two at the trace's end, and the move dialog
+// closes with OK without a change.
+std::unique_ptr<TSorData> TraceAfterMovingTheEnd(const TSorData& trace) {
     auto copy = std::make_unique<TSorData>();
     copy->Assign(trace);
     TBoundTable t(std::move(copy));
@@ -567,7 +569,14 @@ double LossAfterMovingTheEnd(const TSorData& trace) {
     const int32_t positions[5] = {TimeToPosition(s, places[0]), TimeToPosition(s, places[1]),
                                   TimeToPosition(s, places[2]), t.window.panel.Pos(3), t.window.panel.Pos(4)};
     t.table.ApplyMove(positions);
-    return s.KeyEvents->GetEndToEndLoss();
+    auto moved = std::make_unique<TSorData>();
+    moved->Assign(s);
+    return moved;
+}
+
+// The end-to-end loss of a trace after its end event is moved as the user moves it.
+double LossAfterMovingTheEnd(const TSorData& trace) {
+    return TraceAfterMovingTheEnd(trace)->KeyEvents->GetEndToEndLoss();
 }
 
 // The end-to-end loss after the events of a template are copied in (the end event is
@@ -635,4 +644,73 @@ TEST(TEventTableCore, TheLossOfAMovedEndWithoutMarkerPlacesIsTheLossOfTheEvents)
         ASSERT_TRUE(t.s()->KeyEvents->GetEvent(end)->IsEndEvent());
         EXPECT_NEAR(moved, std::atof(t.table.KeyEventsGrid.Cell(6, end).c_str()), 0.05);
     }
+}
+
+namespace {
+
+// The trace with the events listed behind its end event deleted, as the user deletes them.
+std::unique_ptr<TSorData> WithoutEventsBehindTheEnd(const TSorData& trace) {
+    auto s = std::make_unique<TSorData>();
+    s->Assign(trace);
+    while (s->KeyEvents->TNKE > 1 && !s->KeyEvents->GetEvent(s->KeyEvents->TNKE - 1)->IsEndEvent())
+        DeleteEvent(s.get(), s->KeyEvents->TNKE - 1, 1);
+    return s;
+}
+
+} // namespace
+
+// Other makers' traces that list events behind the fibre's end event: the end-to-end loss and
+// the ORL after the end event is moved are those of the same trace without the events behind
+// it, near what the maker stored, and the loss is the one a copy of the trace's own events as a
+// template gives; the ORL that a backscatter coefficient recomputes is that of the trace without
+// them too. Both were read at the last event: 8.288 dB for the stored 1.912 dB and 9.951 dB for
+// 1.457 dB, an ORL of 32.659 dB for 19.852 dB (the end's reflection left out).
+TEST(TEventTableCore, EventsBehindTheEndChangeNothingInTheLossOfAMovedEnd) {
+    VANTREL_REQUIRE_SAMPLES();
+    for (const char* file : {"example2-exfo-maxtester730c.sor", "example5-exfo-rtu2ftbx735c-sm7r-ea-hrd.sor"}) {
+        SCOPED_TRACE(file);
+        TSorData trace;
+        ASSERT_TRUE(sorfix::ReadTraceFile(SampleTraceDir() + "/" + file, trace));
+        const auto alone = WithoutEventsBehindTheEnd(trace);
+        ASSERT_LT(alone->KeyEvents->TNKE, trace.KeyEvents->TNKE);
+
+        const auto moved = TraceAfterMovingTheEnd(trace);
+        const auto movedAlone = TraceAfterMovingTheEnd(*alone);
+        EXPECT_EQ(moved->KeyEvents->EEL, movedAlone->KeyEvents->EEL);
+        EXPECT_EQ(moved->KeyEvents->ORL, movedAlone->KeyEvents->ORL);
+        EXPECT_NEAR(moved->KeyEvents->GetEndToEndLoss(), trace.KeyEvents->GetEndToEndLoss(), 0.1);
+        EXPECT_NEAR(moved->KeyEvents->GetOpticalReturnLoss(), trace.KeyEvents->GetOpticalReturnLoss(), 1.0);
+        EXPECT_NEAR(LossAfterCopyingEvents(trace, trace), moved->KeyEvents->GetEndToEndLoss(), 0.005);
+
+        // The backscatter dialog confirmed with the trace's own coefficient.
+        SetBackscatterCoefficient(&trace, trace.FxdParams->GetBackscatter());
+        SetBackscatterCoefficient(alone.get(), alone->FxdParams->GetBackscatter());
+        EXPECT_EQ(trace.KeyEvents->ORL, alone->KeyEvents->ORL);
+    }
+}
+
+// A generated link whose events mark a break at 12 km as the end and list the far end behind it
+// (EventsBehindEndTrace): moving the end event gives the loss up to the break, 12 km of fibre at
+// 0.2 dB/km and the 0.3 dB splice, and the loss and ORL of the same link without the event
+// behind; the ORL that a new backscatter coefficient recomputes, and the markers' read-out up
+// to the trace's end, are that one too. The loss was read at the far end once (10.3 dB), the
+// read-out counted the far end's reflection.
+TEST(TEventTableCore, TheLossOfAMovedEndIsReadAtTheEndEventWhereverItIsListed) {
+    const auto link = EventsBehindEndTrace();
+    ASSERT_TRUE(link);
+    const auto alone = WithoutEventsBehindTheEnd(*link);
+    ASSERT_EQ(alone->KeyEvents->TNKE, 3);
+
+    const auto moved = TraceAfterMovingTheEnd(*link);
+    const auto movedAlone = TraceAfterMovingTheEnd(*alone);
+    EXPECT_NEAR(moved->KeyEvents->GetEndToEndLoss(), 0.2 * 12 + 0.3, 0.05);
+    EXPECT_EQ(moved->KeyEvents->EEL, movedAlone->KeyEvents->EEL);
+    EXPECT_EQ(moved->KeyEvents->ORL, movedAlone->KeyEvents->ORL);
+    ASSERT_GT(moved->KeyEvents->ORL, 0);
+
+    SetBackscatterCoefficient(moved.get(), moved->FxdParams->GetBackscatter());
+    EXPECT_EQ(moved->KeyEvents->ORL, movedAlone->KeyEvents->ORL);
+    // The markers' read-out with the last marker at the trace's end reads what the table shows.
+    EXPECT_NEAR(ComputeOrl(moved.get(), moved->KeyEvents->ELMP1, moved->GetEndTime()),
+                moved->KeyEvents->GetOpticalReturnLoss(), 0.001);
 }

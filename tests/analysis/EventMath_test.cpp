@@ -743,6 +743,38 @@ TEST(EndToEndLoss, FibreLossBetweenTheEnds) {
     EXPECT_NEAR(s->KeyEvents->GetEndToEndLoss(), 0.9, 0.0015);
 }
 
+// The loss is read down to the end event wherever it is listed (other makers list events behind
+// it), and down to the last event of a list without one; the return loss counts the echo up to
+// the same event. It was read at the last event whatever its code.
+TEST(EndToEndLoss, ReadAtTheEndEventOrTheLastEventWithoutOne) {
+    const struct {
+        const char* at5000;
+        const char* at9000;
+        double loss; // 0.001 dB per point
+    } lists[] = {
+        {"0F9999", "0E9999", 0.9},
+        {"0E9999", "0F9999", 0.5},
+        {"0F9999", "0F9999", 0.9},
+    };
+    for (const auto& list : lists) {
+        SCOPED_TRACE(std::string(list.at5000) + " " + list.at9000);
+        auto s = Fibre1000();
+        AddKeyEvent(s.get(), 0, "0F9999", {0, 0, 200, 500, 0});
+        AddKeyEvent(s.get(), 5000, list.at5000)->SetACI(kFibreAttenuation);
+        AddKeyEvent(s.get(), 9000, list.at9000)->SetACI(kFibreAttenuation);
+        const int32_t end = list.loss < 0.9 ? 5000 : 9000;
+        ComputeEndToEndLoss(s.get());
+        EXPECT_NEAR(s->KeyEvents->GetEndToEndLoss(), list.loss, 0.0015);
+        const double orl = ComputeOrl(s.get(), 0, end);
+        // Nothing listed behind the end event counts.
+        while (s->KeyEvents->Events->GetItem(s->KeyEvents->TNKE - 1)->EPT > end) {
+            s->KeyEvents->Events->Delete(s->KeyEvents->TNKE - 1);
+            --s->KeyEvents->TNKE;
+        }
+        EXPECT_EQ(ComputeOrl(s.get(), 0, end), orl);
+    }
+}
+
 // With a launch lead the trace times count from its end: the same fibre and events give the
 // same end-to-end loss (it once took its start level from within the lead).
 TEST(EndToEndLoss, SameWithALaunchLead) {

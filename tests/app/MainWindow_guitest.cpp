@@ -29,6 +29,7 @@
 #include <set>
 #include <sys/stat.h>
 
+#include "analysis/EventsBehindEndTrace.h"
 #include "analysis/batch/Refbatch.h"
 #include "analysis/events/sd_EvMov.h"
 #include "analysis/events/sd_EvTbl.h"
@@ -242,8 +243,10 @@ protected:
         TfrmEventsTable* table = main->EventsTableForm;
         const TSorData* s = main->ActiveChild() ? main->ActiveChild()->CurrentSorData() : nullptr;
         if (!table || !s || s->KeyEvents->TNKE < 2) return std::string();
-        const int end = s->KeyEvents->TNKE - 1;
-        if (!s->KeyEvents->GetEvent(end)->IsEndEvent()) return std::string();
+        // The end event, wherever it is listed (other makers list events behind it).
+        int end = s->KeyEvents->TNKE - 1;
+        while (end > 0 && !s->KeyEvents->GetEvent(end)->IsEndEvent()) --end;
+        if (end == 0) return std::string();
         table->grdEventsSOR->setCurrentCell(end, 0);
         QTimer::singleShot(0, [] {
             if (auto* dialog = dynamic_cast<TfrmEventMove*>(QApplication::activeModalWidget())) dialog->btnOk->click();
@@ -1159,6 +1162,24 @@ TEST_F(MainWindowTest, TheEndToEndLossOfAMovedEndIsTheSameWithoutMarkerPlaces) {
     SaveAsRevision100AndOpen("launch 100.sor");
     const std::string after = EndToEndLossAfterMovingTheEnd();
     EXPECT_NEAR(std::atof(after.c_str()), std::atof(before.c_str()), 0.05) << after;
+    EXPECT_TRUE(answers.Boxes.empty());
+}
+
+// A link whose events mark a break at 12 km as its end and list the far end at 20 km behind it
+// (EventsBehindEndTrace): moving the end event in the event table shows the loss up to the
+// break, 12 km at 0.2 dB/km and a 0.3 dB splice; it was read at the far end once (10.3 dB).
+TEST_F(MainWindowTest, TheEndToEndLossOfAMovedEndIsReadAtTheEndEventWhereverItIsListed) {
+    TAnswers answers;
+    const auto link = EventsBehindEndTrace();
+    ASSERT_TRUE(link);
+    const std::string path = dir + "break.sor";
+    ASSERT_TRUE(WriteSorFile(*link, path.c_str()));
+    Make();
+    ShowAndActivate();
+    main->OpenFile(path);
+    const std::string shown = EndToEndLossAfterMovingTheEnd();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_NEAR(std::atof(shown.c_str()), 2.7, 0.05) << shown;
     EXPECT_TRUE(answers.Boxes.empty());
 }
 
