@@ -60,8 +60,8 @@
     /* A step the second look finds on a long section stands clear of the fibre's own */         \
     /* variation around it, as its means show it along the section: beyond the loss threshold */ \
     /* by two of its deviations (the backscatter's wander is no event); a rise high enough */    \
-    /* for a reflection at the reflectance threshold is judged by that. Acts in */               \
-    /* SearchSection: JudgeAgainstWander. */                                                     \
+    /* for a reflection at the reflectance threshold is judged by that, any other rise by the */ \
+    /* loss or gain two pulses behind it. Acts in SearchSection: JudgeAgainstWander. */          \
     RULE(ClearOfWander, true)                                                                    \
     /* The second look skips a peak before walking back over a loss, never the flat fibre */     \
     /* behind a loss without one. Acts in SearchSection: PlaceSectionEvent, SkippedNoPeak. */    \
@@ -102,10 +102,6 @@
     /* A slope counts against MaxSlope only where the section is long enough to show it. Acts */ \
     /* in EventMerges: SlopeStandsOut. */                                                        \
     RULE(SlopeSeen, true)                                                                        \
-    /* A last section dropped as no fibre leaves the event before it as the fibre end, which */  \
-    /* loses what lies between its line and the noise at the end of the trace. Acts in */        \
-    /* DropLastIfNoFibre. */                                                                     \
-    RULE(TailEnd, true)                                                                          \
     /* ---- Key events (BuildKeyEvents) */                                                       \
     /* A reflection is placed at the last point of fibre before its rise, not a point before */  \
     /* it. Acts in FillEventBefore: MoveReflectionToLastFibrePoint. */                           \

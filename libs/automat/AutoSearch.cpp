@@ -619,13 +619,16 @@ bool TAuto::JudgeFall(TEventSearch& s, const TFallPast& fall, bool big, bool tai
         }
     }
     if (goesOn) {
-        // A new section starts where the trace has settled; the search goes on from where it had
-        // fallen.
+        // A new section starts where the trace has settled, and the search goes on from there
+        // (an event between that point and where the trace had fallen is the search's, too).
         s.last.EndDist = Dist(s.pos);
         s.last.StartLevel = Level(s.start);
         AppendSection(s.last);
         s.last.StartDist = Dist(settled);
-    } else if (endFall) {
+        next = std::min(settled, s.reached);
+        return true;
+    }
+    if (endFall) {
         if (s.step >= 0)
             PlaceLossEnd(s, fall.lastBelow, big);
         else
@@ -647,19 +650,21 @@ int64_t TAuto::SettledBeforeFall(const TEventSearch& s) const {
 }
 
 void TAuto::PlaceLossEnd(TEventSearch& s, int64_t lastBelow, bool big) {
-    // The fibre end without a reflection: at the start of the steep fall, no later than a pulse
-    // before the steepest drop towards the bottom of the scale; a drop the search measured
-    // places it where the event begins.
-    const int64_t PP = PulsePoints;
-    s.reached = WalkBackSteep(lastBelow, s.pos - PP, s.slope);
-    if (NoiseFloor < s.levelBefore && !big) {
-        const int64_t bottom = FindFirstBelow(lastBelow, View().MinLevel());
-        int64_t steepest = lastBelow;
-        FindSteepestSlope(View(), lastBelow, bottom, 1, &steepest);
-        const int64_t pulse = TruncIndex(std::ceil(View().PulseTimeAt(0) / View().SampleTime(0) + 0.99));
-        s.reached = std::min(s.reached, steepest - pulse);
+    // The fibre end without a reflection: a drop the search measured places it where the event
+    // begins; without one, at the start of the steep fall, no later than a pulse before the
+    // steepest drop towards the bottom of the scale.
+    if (s.step > 0) {
+        s.reached = s.pos;
+    } else {
+        s.reached = WalkBackSteep(lastBelow, s.pos - int64_t(PulsePoints), s.slope);
+        if (NoiseFloor < s.levelBefore && !big) {
+            const int64_t bottom = FindFirstBelow(lastBelow, View().MinLevel());
+            int64_t steepest = lastBelow;
+            FindSteepestSlope(View(), lastBelow, bottom, 1, &steepest);
+            const int64_t pulse = TruncIndex(std::ceil(View().PulseTimeAt(0) / View().SampleTime(0) + 0.99));
+            s.reached = std::min(s.reached, steepest - pulse);
+        }
     }
-    if (s.step > 0) s.reached = s.pos;
     if (Rules.EndOnLastFibrePoint) MoveEndToLastFibrePoint(s);
 }
 

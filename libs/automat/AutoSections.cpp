@@ -427,13 +427,16 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) c
     }
     if (at < 0) return 0;
     // A step leaves fibre before it (within the noise of its means) and after it; the slow tail
-    // of a receiver recovering from the reflection before keeps falling on both sides.
-    const double tol = 2 * noise;
+    // of a receiver recovering from the reflection before keeps falling on both sides. The
+    // step's own edges, sampled and smoothed by the receiver, leave a residue of a few hundredths
+    // of the step in the means beside it: no tail (on a quiet trace it outweighs the noise).
+    const double edgeResidue = 0.02 * best;
+    const double tol = std::max(2 * noise, edgeResidue);
     // And a reflection lifts the trace before the fall at the end of its pulse, which would pass
     // for a loss.
     const double before = Average(a, n, 0) - Average(at - n, n, 0) - slope * double(at - n - a);
     const double after = Average(at + PP, n, 0) - Average(at + PP + n, n, 0) - slope * double(n);
-    if (std::fabs(before) > noise || after > tol) return 0;
+    if (std::fabs(before) > std::max(noise, edgeResidue) || after > tol) return 0;
     // A loss lowers the trace across the whole pulse, as the pulse slides over it; a fall of most
     // of the step within a few points is where the top of the reflection before, held by the
     // receiver, ends.
@@ -698,15 +701,18 @@ int TAuto::JudgeAgainstWander(const TSectionSearch& s) const {
         if (EventReflectance(View(), Time(top), h) >= TH.THRef) return -1;
     }
     const double band = TH.THLoss + 2 * FibreVariation(s.cur, s.window, P, 12 * std::max(s.window, P), s.a, s.b);
-    // And a rise that a loss beyond the band follows within two pulses is a weak reflection that
-    // the loss ends: judged by that loss.
-    bool lossBehind = false;
+    // And a rise is judged by where the trace stands two pulses behind it: a loss beyond the band
+    // there ends a weak reflection; a trace that stands higher than before the rise by the band
+    // has gained (fibre never rises, so no allowance for its fall), even where the means over a
+    // window shorter than the pulse saw only part of the rise.
+    bool changeBehind = false;
     if (s.step < 0) {
-        const double fall = Average(s.cur - s.window, s.window, 0) - Average(s.cur + 2 * P, s.window, 0) -
-                            s.slope * double(2 * P + s.window);
-        lossBehind = fall >= band;
+        const double before = Average(s.cur - s.window, s.window, 0);
+        const double behind = Average(s.cur + 2 * P, s.window, 0);
+        const double fall = before - behind - s.slope * double(2 * P + s.window);
+        changeBehind = fall >= band || behind - before >= band;
     }
-    if (std::fabs(s.step) < band && !lossBehind) return 0;
+    if (std::fabs(s.step) < band && !changeBehind) return 0;
     return 1;
 }
 
@@ -1007,7 +1013,7 @@ bool TAuto::StepBesideBentLine(const TAutoSection& A, const TAutoSection& B) con
 
 void TAuto::DropLastIfNoFibre() {
     const int n = Items.GetCount();
-    TAutoSection& A = *Items.GetItem(n - 2);
+    const TAutoSection& A = *Items.GetItem(n - 2);
     TAutoSection& B = *Items.GetItem(n - 1);
     if (!(B.Slope() < 0 || B.Slope() > MaxSlope)) return;
     const int64_t fibreEnd = Rules.PlausibleValues ? BackscatterEnd(B) : -1;
@@ -1019,9 +1025,7 @@ void TAuto::DropLastIfNoFibre() {
     EndPeak = A.PeakLevel;
     EndLevel = A.EndLevel;
     // What followed was no fibre (a receiver recovering from the end's reflection): the fibre
-    // ends at A, and its end loses what lies between its line and the noise at the end of the
-    // trace, as an end the search finds does.
-    if (Rules.TailEnd) A.Loss = std::max(A.Loss, A.EndLevel - TraceEndLevel());
+    // ends at A.
     Items.Delete(n - 1);
 }
 

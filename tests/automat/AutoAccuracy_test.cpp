@@ -200,6 +200,47 @@ TEST(AutoAccuracy, EventsCloseBehindAReflection) {
     }
 }
 
+// Where the trace settles into fibre behind an event before it has fallen by the end threshold,
+// the next section starts there, and so does the search: it went on from where the trace had
+// fallen, past a gain behind a splice or connector, which was then lost, merged or taken for
+// the fibre end (1.4 km early behind a splice at 796 ns).
+TEST(AutoAccuracy, TheSearchGoesOnFromWhereTheTraceSettledBehindAnEvent) {
+    ExpectAllFoundEach(
+        {"pulse=796 spacing=0.522 points=8437 att=0.224 level=-10.31 noise=-40.23 event=1.743493,0.664 "
+         "event=2.129423,-0.317 end=3.523119,-48.02 seed=11002",
+         "pulse=350 spacing=0.789 points=2590 att=0.314 level=-11.96 noise=-38.54 event=0.725869,0.578,-50.06 "
+         "event=1.014742,-0.496 end=1.634257,-47.8 seed=11164",
+         "pulse=11 spacing=1.015 points=1008 att=0.245 level=-15.14 noise=-43.22 event=0.418979,0.779,-59.91 "
+         "event=0.440491,-0.49 end=0.817811 integrate=1 seed=11197"});
+}
+
+// A gain a few pulses behind a splice or connector, at pulses of 300 ns and 1 us: the second
+// look's means, shorter than the pulse, saw only part of its rise and turned it down as the
+// fibre's wander; the section behind the first event then bent over the gain, and its loss came
+// out short or the event was merged away. Both events are found, each with its own loss.
+TEST(AutoAccuracy, AGainBehindAnEventIsItsOwnEvent) {
+    const char* common = " length=8 level=-10 noise=-38 end=6,-45 dbnoise=0.002,0.02 seed=1";
+    for (const char* pair :
+         {"pulse=300 spacing=1 event=3,0.399 event=3.117,-0.222", "pulse=300 spacing=2 event=3,0.4 event=3.303,-0.22",
+          "pulse=300 spacing=1 event=3,0.369 event=3.084,-0.322",
+          "pulse=300 spacing=0.5 event=3,0.5,-50 event=3.303,-0.22",
+          "pulse=1000 spacing=2 event=3,0.375 event=3.303,-0.223"})
+        ExpectAllFoundEach({(std::string(pair) + common).c_str()});
+}
+
+// A splice or connector two to three pulses behind a connector at long pulses and coarse
+// points, with a few points of fibre between them: the look close behind the connector found
+// the step, but turned it down for the residue its own edges leave in the means beside it
+// (taken for a receiver's tail), and the connector took the second event's loss.
+TEST(AutoAccuracy, AStepCloseBehindAConnectorIsNoTailForItsOwnEdges) {
+    ExpectAllFoundEach({"pulse=1503 spacing=19.14 points=891 att=0.294 level=-10.84 noise=-34.71 "
+                        "event=7.082677,0.425,-45.23 event=7.431027,0.68 end=13.210368 seed=11031",
+                        "pulse=1500 spacing=2 length=16 level=-10 noise=-36 event=7,0.425,-45 event=7.3986,0.68 "
+                        "end=13,-45 dbnoise=0.002,0.02 rise=1 peakwidth=1.2 seed=3",
+                        "pulse=300 spacing=2 length=16 level=-10 noise=-36 event=7,0.3,-55 event=7.0675,0.3 "
+                        "end=13,-45 dbnoise=0.002,0.02 rise=1 peakwidth=1.2 seed=3"});
+}
+
 // A splice less than a pulse before the fibre end: the end's rise (or fall) cuts the splice's
 // fall short, so the search's windows never had room behind it, and the look for the strongest
 // step in the last section took the end's rise for that step. The splice was missed, up to
