@@ -14,6 +14,11 @@
     /* A search start still on the top of the front reflection moves to where the trace has */   \
     /* fallen from it. Acts in FindSearchStart: StartPastHeldTop. */                             \
     RULE(HeldFrontTop, true)                                                                     \
+    /* A front top outlasting the tail's low is held by the receiver, and the search starts */   \
+    /* where the trace leaves it, only where it ends in a fall of 0.5 dB within a pulse no */    \
+    /* more than ten pulses after the peak; a launch without a front reflection leaves its */    \
+    /* top by the fibre's slow fall. Acts in FindFrontEnd: HeldTopFalls. */                      \
+    RULE(HeldTopFalls, true)                                                                     \
     /* A second reflection on the front end has fibre behind it: one that falls into the dark */ \
     /* is the fibre's end; and a front top that the trace leaves and reaches again is no held */ \
     /* top but fibre up to a reflection. Acts in FindFrontSection: FallsIntoDark, and in */      \

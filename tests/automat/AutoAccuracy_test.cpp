@@ -514,6 +514,24 @@ TEST(AutoAccuracy, ALaunchWithoutFrontReflectionKeepsTheEventsBehindIt) {
     EXPECT_NEAR(found[2].Km, 20, 0.05) << EventLines(found);
 }
 
+// A launch without a front reflection tops out where its backscatter has built up and leaves
+// that level only by the fibre's fall: no reflection held by the receiver. Taken for one, the
+// search started where the trace had fallen 0.1 dB from the top, hundreds of metres in, past the
+// gain or splice there; the fibre end was then stored 13-17 m late and coded 'O'.
+TEST(AutoAccuracy, ALaunchWithoutFrontReflectionHoldsNoTop) {
+    ExpectAllFoundEach({
+        "pulse=103 spacing=0.482 points=1749 att=0.268 level=-11.29 noise=-28.04 front=none buildup=1 "
+        "event=0.184562,-0.169 end=0.674247,-52.69 seed=15025",
+        "pulse=135 spacing=1.315 points=864 att=0.299 level=-12.86 noise=-34.31 front=none buildup=1 "
+        "event=0.200219,-0.199 end=0.871848,-55.76 rise=1 edge=1906 dbnoise=0.002,0.02 peakwidth=1.3 integrate=1 "
+        "seed=15046",
+        "pulse=65 spacing=1.338 points=837 att=0.317 level=-13.13 noise=-28.48 front=none buildup=1 "
+        "event=0.165119,-0.259 end=0.85108,-55.97 seed=15158",
+        "pulse=14 spacing=0.78 points=1060 att=0.276 level=-9.75 noise=-30.9 front=none buildup=1 "
+        "event=0.016766,0.219 end=0.661063 rise=1 edge=754 dbnoise=0.002,0.02 peakwidth=1.21 integrate=1 seed=15132",
+    });
+}
+
 // Fibre whose own backscatter wanders by 0.015 dB from one 100 m to the next holds no event: at
 // a loss threshold of 0.02 dB, steps just over it that stand within that variation are none,
 // also where the look close behind a section's start measures them over a pulse (it found
