@@ -43,6 +43,9 @@
     /* A step within a pulse and a window of a section start is looked for with the shortest */  \
     /* window the noise allows. Acts in RecheckSection: SearchCloseBehind. */                    \
     RULE(CloseBehind, true)                                                                      \
+    /* A step whose ramp begins a few points behind the launch, inside its pulse, is fitted */   \
+    /* over that ramp and the fibre behind it. Acts in RecheckSection: SearchBehindLaunch. */    \
+    RULE(RampBehindLaunch, true)                                                                 \
     /* A rise counts only when the trace stays up for a pulse after it (a shorter one is a */    \
     /* spike of the noise); judged on the trace's top, not on a mean over the pulse, with */     \
     /* half of a loss that follows it inside the pulse given back (a splice with a weak */       \

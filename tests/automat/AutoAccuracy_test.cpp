@@ -532,6 +532,38 @@ TEST(AutoAccuracy, ALaunchWithoutFrontReflectionHoldsNoTop) {
     });
 }
 
+// A gain or a splice whose ramp begins a few points behind the front reflection's fall, inside
+// the launch's pulse: the search's windows need a pulse and a window of fibre before a step and
+// found none. At 500 ns the pulse is 51 m of fibre, and a -0.11 or -0.13 dB gain 76.5 m in rises
+// over the 51 m after that, 10-25 m behind the fall: a line with a ramp of one pulse fitted over
+// the first points shows it at fine point spacings (the generated cases' judge counts
+// the front end's dead zone as reaching past it, so the gain is checked here on its own).
+TEST(AutoAccuracy, AnEventInsideTheLaunchPulseIsFoundOnItsRamp) {
+    for (const char* spacing : {"0.51", "1.02"})
+        for (const char* gain : {"-0.11", "-0.13"}) {
+            const std::string description =
+                std::string("pulse=500 length=30 level=-10 noise=-40 front=-45 event=0.0765,") + gain +
+                " end=20,-45 rise=1 peakwidth=1.2 dbnoise=0.002,0.02 seed=7 lt=0.05 rt=-65 et=5 spacing=" + spacing;
+            SCOPED_TRACE(description);
+            TSorData trace;
+            ASSERT_TRUE(BuildSynthTrace(Describe(description), trace));
+            const std::vector<TFoundEvent> found = Analyse(trace);
+            // The fibre's start, the gain, the end.
+            ASSERT_EQ(found.size(), 3u) << EventLines(found);
+            EXPECT_NEAR(found[1].Km, 0.0765, 0.005) << EventLines(found);
+            EXPECT_NEAR(found[1].Loss, std::stod(gain), 0.05) << EventLines(found);
+            EXPECT_NEAR(found[2].Km, 20, 0.01) << EventLines(found);
+        }
+    ExpectAllFoundEach({
+        "pulse=228 spacing=0.463 points=2201 att=0.235 level=-10.16 noise=-39.81 front=-47.52 event=0.097858,-0.194 "
+        "end=0.785907,-55.36 seed=15034",
+        "pulse=391 spacing=0.88 points=1664 att=0.306 level=-13.97 noise=-39.18 front=-52.59 event=0.082887,0.684 "
+        "end=1.065117 seed=15070",
+        "pulse=751 spacing=1.121 points=2642 att=0.295 level=-11.16 noise=-39.31 front=-42.37 event=0.191879,0.58 "
+        "end=2.194646 rise=1 edge=1808 dbnoise=0.002,0.02 peakwidth=1.32 integrate=1 seed=15166",
+    });
+}
+
 // Fibre whose own backscatter wanders by 0.015 dB from one 100 m to the next holds no event: at
 // a loss threshold of 0.02 dB, steps just over it that stand within that variation are none,
 // also where the look close behind a section's start measures them over a pulse (it found
