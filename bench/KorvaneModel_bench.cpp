@@ -121,7 +121,7 @@ void BM_MeasurementOfEachKind(benchmark::State& state) {
         fibre.Events = {{0.5, 0.3, TSynthEvent::kNone, TSynthEvent::kNone}};
         fibre.EndKm = 1.4;
     }
-    bench.measure->Setup = SimReflectometerSetup(2, true, fibre);
+    bench.measure->UseSetup(SimReflectometerSetup(2, true, fibre));
     TInstrumentSide link(bench.link);
     TModelDevice device(k, &link, bench.info, ScratchDir("korvane_model_bench"));
     TParametersMF set;

@@ -26,7 +26,7 @@ inline std::unique_ptr<TSorData> MeasureFamilyTrace(TKorvane& k, const TFamilyTr
     TSynthDescription fibre;
     if (!ParseSynthDescription(t.Description, fibre, why)) return nullptr;
     TRelmoBench bench(2, kSimIdentityText, kSimModuleText, true);
-    bench.measure->Setup = SimReflectometerSetup(2, true, fibre);
+    bench.measure->UseSetup(SimReflectometerSetup(2, true, fibre));
     TModelChoice choice;
     choice.Range = t.Setting.Range;
     choice.Cycle = t.Setting.Cycle;

@@ -185,7 +185,7 @@ void MeasureRow(TKorvane& k, TProgramEnd& program, const TRow& row, TPointDeviat
     ++points->Rows;
     SCOPED_TRACE(row.Name);
     TRelmoBench bench(2, kSimIdentityText, kSimModuleText, true);
-    bench.measure->Setup = SimReflectometerSetup(2, true, row.Fibre);
+    bench.measure->UseSetup(SimReflectometerSetup(2, true, row.Fibre));
     bench.measure->Setup.Fibres = row.Fibres;
     bench.measure->Setup.ShiftWholeSums = row.ShiftWholeSums;
     const std::string dir = ScratchDir("measure_table");
@@ -762,7 +762,7 @@ TEST_F(MeasureTable, FastRunsOfAFaintEndAreMeasuredAsTheAveragedOnes) {
     for (int cycle : {4, 5}) {
         SCOPED_TRACE(cycle);
         TRelmoBench bench(2, kSimIdentityText, kSimModuleText, true);
-        bench.measure->Setup = SimReflectometerSetup(2, true, FibreOfKeys("att=0.17 event=136.8,0.5 end=228,-14"));
+        bench.measure->UseSetup(SimReflectometerSetup(2, true, FibreOfKeys("att=0.17 event=136.8,0.5 end=228,-14")));
         TModelChoice choice;
         choice.Range = 8;
         choice.Cycle = cycle;
@@ -787,7 +787,7 @@ TEST_F(MeasureTable, AnEndHiddenUnderTheNoise) {
     for (int cycle : {4, 5}) {
         SCOPED_TRACE(cycle);
         TRelmoBench bench(2, kSimIdentityText, kSimModuleText, true);
-        bench.measure->Setup = SimReflectometerSetup(2, true, FibreOfKeys("att=0.2 event=136.8,0.5 end=228,-14"));
+        bench.measure->UseSetup(SimReflectometerSetup(2, true, FibreOfKeys("att=0.2 event=136.8,0.5 end=228,-14")));
         const std::string dir = ScratchDir("measure_table");
         TModelChoice choice;
         choice.Range = 8;
@@ -832,7 +832,7 @@ TEST_F(MeasureTable, TheNoiseFloorBehindAHiddenEndIsTheDarks) {
         for (int pulse : {4, 5}) {
             SCOPED_TRACE("resolution " + std::to_string(cycle) + ", pulse " + std::to_string(pulse));
             TRelmoBench bench(2, kSimIdentityText, kSimModuleText, true);
-            bench.measure->Setup = SimReflectometerSetup(2, true, fibre);
+            bench.measure->UseSetup(SimReflectometerSetup(2, true, fibre));
             const std::string dir = ScratchDir("measure_table");
             TModelChoice choice;
             choice.Range = 8;
@@ -908,7 +908,7 @@ TEST_F(MeasureTable, NoisyFibresEndingInsideTheRangeAreMeasuredAndThoseGoingOnAr
                       x.Refresh);
         SCOPED_TRACE(name);
         TRelmoBench bench(2, kSimIdentityText, kSimModuleText, true);
-        bench.measure->Setup = SimReflectometerSetup(2, true, NoisyFibre(x.Range, x.Pulse, x.GoesOn ? 0 : 0.65));
+        bench.measure->UseSetup(SimReflectometerSetup(2, true, NoisyFibre(x.Range, x.Pulse, x.GoesOn ? 0 : 0.65)));
         TModelChoice choice;
         choice.Range = x.Range;
         choice.Cycle = x.Cycle;

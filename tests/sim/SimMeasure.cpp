@@ -151,6 +151,11 @@ TSimMeasure::TSimMeasure(TSimInstrument& instrument, TSimDsp& dsp, const TSimMea
                                      }});
 }
 
+void TSimMeasure::UseSetup(const TSimMeasureSetup& setup) {
+    Setup = setup;
+    noiseState = setup.Seed | 1;
+}
+
 int TSimMeasure::RawPoints() const {
     const int count = std::clamp<int>(ParamWord(1), 1, 5);
     int n = 0;

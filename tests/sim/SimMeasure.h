@@ -134,6 +134,10 @@ public:
     double PulseNs() const;
     // ns per time step.
     double TimeStep() const;
+    // Measures another fibre from now on: the setup, and the noise of the sweeps drawn afresh
+    // from its seed (assigning Setup alone keeps drawing from the seed the simulator was built
+    // with).
+    void UseSetup(const TSimMeasureSetup& setup);
 
     TSimMeasureSetup Setup;
     TSimMeasureFaults Faults;
