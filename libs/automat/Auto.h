@@ -497,9 +497,10 @@ private:
     // Whether a second reflection on the front end (its peak at point top) falls into the dark
     // within two pulses: the fibre's end, no fibre behind it (rule FibreBehindFront).
     bool FallsIntoDark(int64_t top, double peak) const;
-    // Whether the front top (peak level pk at point ip, left by 0.1 dB at point top) is held by
-    // the receiver: it ends in a fall of 0.5 dB within a pulse, no more than ten pulses after
-    // the peak (rule HeldTopFalls).
+    // Whether the top of a front end (the launch's, or a reflection's the search goes on behind;
+    // peak level pk at point ip, left by 0.1 dB at point top) is held by the receiver: it ends
+    // in a fall of 0.5 dB within a pulse, no more than ten pulses after the peak (rule
+    // HeldTopFalls).
     bool HeldTopFalls(int64_t ip, int64_t top, double pk) const;
     // A second reflection on the front end, in the count points from `from` behind the launch's
     // peak ip and the tail's low ilo (level lo): front := the front section up to it, and resume

@@ -17,7 +17,8 @@
     /* A front top outlasting the tail's low is held by the receiver, and the search starts */   \
     /* where the trace leaves it, only where it ends in a fall of 0.5 dB within a pulse no */    \
     /* more than ten pulses after the peak; a launch without a front reflection leaves its */    \
-    /* top by the fibre's slow fall. Acts in FindFrontEnd: HeldTopFalls. */                      \
+    /* top by the fibre's slow fall. Acts in FindFrontEnd (at the launch, and behind a */        \
+    /* reflection the event search goes on behind): HeldTopFalls. */                             \
     RULE(HeldTopFalls, true)                                                                     \
     /* A second reflection on the front end has fibre behind it: one that falls into the dark */ \
     /* is the fibre's end; and a front top that the trace leaves and reaches again is no held */ \
