@@ -12,7 +12,8 @@
 #define AUTOMAT_ENGINE_RULES(RULE)                                                               \
     /* ---- Front end and search start (FindSearchStart, FindFrontEnd) */                        \
     /* A search start still on the top of the front reflection moves to where the trace has */   \
-    /* fallen from it. Acts in FindSearchStart: StartPastHeldTop. */                             \
+    /* fallen from it; a top that falls along with the backscatter under it, no faster than */   \
+    /* twice the fibre, is still the top. Acts in FindSearchStart: StartPastHeldTop. */          \
     RULE(HeldFrontTop, true)                                                                     \
     /* A front top outlasting the tail's low is held by the receiver, and the search starts */   \
     /* where the trace leaves it, only where it ends in a fall of 0.5 dB within a pulse no */    \

@@ -38,6 +38,13 @@ TSynthDescription Describe(const std::string& text) {
     return d;
 }
 
+// The key events of the generated trace a description makes, analysed as after a measurement.
+std::vector<TFoundEvent> AnalyseDescribed(const std::string& description) {
+    TSorData trace;
+    EXPECT_TRUE(BuildSynthTrace(Describe(description), trace)) << description;
+    return Analyse(trace);
+}
+
 // Every event of the description found within one pulse length with its loss within 0.05 dB
 // and of its class (non-reflective, reflective, saturated), nothing else found, and the fibre end
 // found and coded as an end ('E').
@@ -532,6 +539,20 @@ TEST(AutoAccuracy, ALaunchWithoutFrontReflectionHoldsNoTop) {
     });
 }
 
+// A front reflection at 7-8 us that does not fill the receiver's scale: its top lasts a third
+// longer than the pulse and falls along with the backscatter under it, faster than a flat held
+// top, so the search started on it and took its fall a kilometre in for a loss of about 1 dB.
+TEST(AutoAccuracy, ALongFrontTopFallingWithTheFibreIsNoEvent) {
+    ExpectAllFoundEach({
+        "pulse=8140 spacing=12.214 points=3385 att=0.259 level=-11.07 noise=-37.24 event=17.126218,0.721 "
+        "event=19.13869,0.469,-49.22 end=33.024341,-43.71 rise=1 edge=1590 dbnoise=0.002,0.02 peakwidth=1.33 "
+        "integrate=1 seed=11102",
+        "pulse=7430 spacing=6.081 points=6402 att=0.336 level=-10.84 noise=-41.35 event=14.915941,0.359 "
+        "event=16.630931,-0.381 end=31.142811,-48.23 rise=1 edge=1537 dbnoise=0.002,0.02 peakwidth=1.21 "
+        "integrate=1 seed=11159",
+    });
+}
+
 // A gain or a splice whose ramp begins a few points behind the front reflection's fall, inside
 // the launch's pulse: the search's windows need a pulse and a window of fibre before a step and
 // found none. At 500 ns the pulse is 51 m of fibre, and a -0.11 or -0.13 dB gain 76.5 m in rises
@@ -545,11 +566,10 @@ TEST(AutoAccuracy, AnEventInsideTheLaunchPulseIsFoundOnItsRamp) {
                 std::string("pulse=500 length=30 level=-10 noise=-40 front=-45 event=0.0765,") + gain +
                 " end=20,-45 rise=1 peakwidth=1.2 dbnoise=0.002,0.02 seed=7 lt=0.05 rt=-65 et=5 spacing=" + spacing;
             SCOPED_TRACE(description);
-            TSorData trace;
-            ASSERT_TRUE(BuildSynthTrace(Describe(description), trace));
-            const std::vector<TFoundEvent> found = Analyse(trace);
+            const std::vector<TFoundEvent> found = AnalyseDescribed(description);
             // The fibre's start, the gain, the end.
-            ASSERT_EQ(found.size(), 3u) << EventLines(found);
+            EXPECT_EQ(found.size(), 3u) << EventLines(found);
+            if (found.size() != 3u) continue;
             EXPECT_NEAR(found[1].Km, 0.0765, 0.005) << EventLines(found);
             EXPECT_NEAR(found[1].Loss, std::stod(gain), 0.05) << EventLines(found);
             EXPECT_NEAR(found[2].Km, 20, 0.01) << EventLines(found);
