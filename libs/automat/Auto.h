@@ -355,6 +355,10 @@ public:
     // search's windows reach, whose fall the end cuts short: 1 with its start (pos) and its loss
     // fitted to that fall, else 0.
     int SearchBeforeEnd(int64_t a, int64_t b, int64_t& pos, double& loss) const;
+    // A step whose ramp begins a few points behind the start a of the section behind the launch,
+    // inside the launch's pulse, fitted over that ramp and the fibre behind it: true with its
+    // start (pos) and size (step) where it stands out of the points' noise.
+    bool SearchBehindLaunch(int64_t a, int64_t b, int64_t& pos, double& step) const;
     void BestFitNoise(int64_t a, int64_t n, int64_t lo, double& noise, double& slope) const;
     // From i (before lim): the first point from which the trace over w points falls by no more
     // than 1.2 times slope (dB per point) plus noise: where a tail has flattened into fibre.
@@ -493,6 +497,11 @@ private:
     // Whether a second reflection on the front end (its peak at point top) falls into the dark
     // within two pulses: the fibre's end, no fibre behind it (rule FibreBehindFront).
     bool FallsIntoDark(int64_t top, double peak) const;
+    // Whether the top of a front end (the launch's, or a reflection's the search goes on behind;
+    // peak level pk at point ip, left by 0.1 dB at point top) is held by the receiver: it ends
+    // in a fall of 0.5 dB within a pulse, no more than ten pulses after the peak (rule
+    // HeldTopFalls).
+    bool HeldTopFalls(int64_t ip, int64_t top, double pk) const;
     // A second reflection on the front end, in the count points from `from` behind the launch's
     // peak ip and the tail's low ilo (level lo): front := the front section up to it, and resume
     // := the point where the trace has fallen from it. Nothing changes when there is none.

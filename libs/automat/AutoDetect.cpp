@@ -182,19 +182,27 @@ int64_t TAuto::SettledSearchStart(int64_t i0, double pointKm) const {
 int64_t TAuto::StartPastHeldTop(int64_t i0, double pointKm) const {
     // A start still on the top of the front reflection (a receiver that held it longer than the
     // pulse) is no fibre: the search starts where the trace has fallen from it and settled.
+    // The top of a reflection that does not fill the receiver's scale (within 0.5 dB of its top
+    // level) rides on the backscatter under it, and falls along with it: no faster than twice
+    // the fibre from its peak on.
     const int64_t PP = std::max<int64_t>(PulsePoints, 1);
-    const double top = MaxInWindow(0, i0);
+    int64_t peak = 0;
+    const double top = MaxInWindow(0, i0, &peak);
+    const bool fillsScale = top > -0.5;
+    const double fibre = fillsScale ? 0.0 : 2 * FiberAtt * pointKm;
+    auto topAt = [&](int64_t k) { return top - fibre * double(k - peak); };
     const double noise = 3 * NoiseAtLevel(top - NoiseFloor, 2);
     const int64_t limit = std::min<int64_t>(i0 + 4 * PP, int64_t(PointCount) - 1);
-    if (!(Average(i0, 2, 0) >= top - 0.1 - noise)) return i0;
-    const int64_t f = FindFirstBelowAverage(i0, top - std::max(0.5, 2 * noise), 1);
+    if (!(Average(i0, 2, 0) >= topAt(i0) - 0.1 - noise)) return i0;
+    int64_t f = i0;
+    while (f < limit && !(Level(f) < topAt(f) - std::max(0.5, 2 * noise))) ++f;
     // A held top is a reflection's: flat up to the receiver's fall from it. A launch without a
     // front reflection tops out where its backscatter has built up, and the trace leaves that
     // level by the fibre's fall and its events' losses, spread over a pulse, which the search
     // must see.
     const int64_t g = std::max(i0, f - PP / 4 - 1);
     const bool again = Rules.FibreBehindFront && TopReachedAgain(i0, f, noise);
-    if (f < limit && Average(g, 2, 0) >= top - 0.1 - noise && !again)
+    if (f < limit && Average(g, 2, 0) >= topAt(g) - 0.1 - noise && !again)
         return RecoveryEnd(f, std::min<int64_t>(f + 4 * PP, int64_t(PointCount) - 1), FiberAtt * pointKm);
     return i0;
 }

@@ -12,8 +12,15 @@
 #define AUTOMAT_ENGINE_RULES(RULE)                                                               \
     /* ---- Front end and search start (FindSearchStart, FindFrontEnd) */                        \
     /* A search start still on the top of the front reflection moves to where the trace has */   \
-    /* fallen from it. Acts in FindSearchStart: StartPastHeldTop. */                             \
+    /* fallen from it; a top that falls along with the backscatter under it, no faster than */   \
+    /* twice the fibre, is still the top. Acts in FindSearchStart: StartPastHeldTop. */          \
     RULE(HeldFrontTop, true)                                                                     \
+    /* A front top outlasting the tail's low is held by the receiver, and the search starts */   \
+    /* where the trace leaves it, only where it ends in a fall of 0.5 dB within a pulse no */    \
+    /* more than ten pulses after the peak; a launch without a front reflection leaves its */    \
+    /* top by the fibre's slow fall. Acts in FindFrontEnd (at the launch, and behind a */        \
+    /* reflection the event search goes on behind): HeldTopFalls. */                             \
+    RULE(HeldTopFalls, true)                                                                     \
     /* A second reflection on the front end has fibre behind it: one that falls into the dark */ \
     /* is the fibre's end; and a front top that the trace leaves and reaches again is no held */ \
     /* top but fibre up to a reflection. Acts in FindFrontSection: FallsIntoDark, and in */      \
@@ -38,6 +45,9 @@
     /* A step within a pulse and a window of a section start is looked for with the shortest */  \
     /* window the noise allows. Acts in RecheckSection: SearchCloseBehind. */                    \
     RULE(CloseBehind, true)                                                                      \
+    /* A step whose ramp begins a few points behind the launch, inside its pulse, is fitted */   \
+    /* over that ramp and the fibre behind it. Acts in RecheckSection: SearchBehindLaunch. */    \
+    RULE(RampBehindLaunch, true)                                                                 \
     /* A rise counts only when the trace stays up for a pulse after it (a shorter one is a */    \
     /* spike of the noise); judged on the trace's top, not on a mean over the pulse, with */     \
     /* half of a loss that follows it inside the pulse given back (a splice with a weak */       \

@@ -112,8 +112,10 @@ int64_t TAuto::FindFrontEnd(int64_t a, int64_t b, double x, TAutoSection& front)
     const int64_t top = FindFirstBelowAverage(ip, pk - 0.1, 1);
     if (e >= b) return b - 1;
 
+    // A top that outlasts the tail's low is held by the receiver: the search starts where the
+    // trace leaves it.
     int64_t r = 0;
-    if (top > ilo)
+    if (top > ilo && (!Rules.HeldTopFalls || HeldTopFalls(ip, top, pk)))
         r = top;
     else if (ilo == e - 1)
         r = e;
@@ -126,6 +128,15 @@ int64_t TAuto::FindFrontEnd(int64_t a, int64_t b, double x, TAutoSection& front)
     ihi = std::max(ihi, ilo);
     FindFrontSection(ip, ilo, lo, ihi, (ilo - j) + n, front, r);
     return FirstSteadyFall(r, b);
+}
+
+bool TAuto::HeldTopFalls(int64_t ip, int64_t top, double pk) const {
+    // A reflection held at the top of the receiver's scale ends in the receiver's fall from it.
+    // A launch without a front reflection tops out where its backscatter has built up and
+    // leaves that level only by the fibre's slow fall and its events' losses: a start where it
+    // has fallen 0.1 dB would lie past the events close to the launch.
+    const int64_t PP = std::max<int32_t>(PulsePoints, 1);
+    return top <= ip + 10 * PP && FindFirstBelowAverage(top, pk - 0.5, 1) <= top + PP;
 }
 
 void TAuto::FindFrontSection(int64_t ip, int64_t ilo, double lo, int64_t from, int64_t count, TAutoSection& front,

@@ -72,14 +72,15 @@ bool ShortFibreFallsAsFibre(const TAutoTrace& t, int64_t a, size_t n, size_t bes
     return !(sr - sl > spread);
 }
 
-// The best fit of the points lo0 .. b with a line and, below it from a start p in [first,
-// b - ramp] on, a fall that grows evenly over one pulse (P points) to a loss: its start (-1 when
-// none fits), the sum of squares about it, the loss and the loss's deviation.
+// The best fit of the points lo0 .. b with a line and, below it from a start p in [first, last]
+// on (last: b - ramp unless given), a fall that grows evenly over one pulse (P points) to a loss:
+// its start (-1 when none fits), the sum of squares about it, the loss and the loss's deviation.
 struct TRampFit {
     int64_t p = -1;
     long double rss = 0, loss = 0, se = 0;
 };
-TRampFit FitRampBeforeEnd(const TAutoTrace& t, int64_t lo0, int64_t first, int64_t b, double P, int64_t ramp) {
+TRampFit FitRampBeforeEnd(const TAutoTrace& t, int64_t lo0, int64_t first, int64_t b, double P, int64_t ramp,
+                          int64_t last = -1) {
     // Running sums over the points from lo0 to b of u, u u, y, u y and y y, u := k - b and
     // y := L(k) - L(b): every sum the fit needs over any run of points. The sums of u and u u
     // are whole numbers, exact in double.
@@ -116,7 +117,8 @@ TRampFit FitRampBeforeEnd(const TAutoTrace& t, int64_t lo0, int64_t first, int64
     TRampFit best;
     // Every start is fitted over the same points, so that their scatters compare.
     const TRun all = run(lo0, b);
-    for (int64_t p = first; p <= b - ramp; ++p) {
+    if (last < 0) last = b - ramp;
+    for (int64_t p = first; p <= last; ++p) {
         // level = c + beta u - loss r, r rising from 0 at p evenly to 1 a pulse later.
         const int64_t q = std::min(b, p + int64_t(std::floor(P)));
         const TRun fall = run(p + 1, q), after = run(q + 1, b);
@@ -282,10 +284,13 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s) {
     if (Rules.TailStart) a = StartPastTail(s, a, b);
     int64_t pos = a;
     double step = 0;
-    int k = Rules.CloseBehind ? SearchCloseBehind(a, b, pos, step) : 0;
+    // A step the fit behind the launch finds stands out of the points' noise already.
+    const bool behindLaunch = Rules.RampBehindLaunch && &s == Items.GetItem(0) && SearchBehindLaunch(a, b, pos, step);
+    int k = behindLaunch ? 1 : 0;
+    if (k == 0 && Rules.CloseBehind) k = SearchCloseBehind(a, b, pos, step);
     if (k == 0) k = SearchSection(a, b, pos, step);
     // A candidate turned down ends nothing: the search goes on behind it.
-    for (int64_t from = a; pos > from && pos < b;) {
+    for (int64_t from = a; !behindLaunch && pos > from && pos < b;) {
         if (!TurnedDown(k, from, pos, step, b)) break;
         from = pos + 1;
         k = SearchSection(from, b, pos, step);
@@ -452,6 +457,42 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) c
     pos = at;
     step = best;
     return 1;
+}
+
+bool TAuto::SearchBehindLaunch(int64_t a, int64_t b, int64_t& pos, double& step) const {
+    // An event a few points behind the search start lies inside the launch's pulse: its ramp
+    // begins before the search's windows have fibre in front of it. The trace from a over the
+    // ramp and the least fibre behind it is fitted with a line and, from point p on, a change
+    // that grows evenly over one pulse to the step; the p that fits best is the event when the
+    // points scatter about the fit by no more than their noise and the step stands out of it
+    // and of the fibre's own variation.
+    const int64_t PP = std::max<int64_t>(PulsePoints, 1);
+    const int64_t before = 2; // the least points of fibre before the ramp
+    const int64_t reach = FibreSidePoints(), behind = FibreSidePoints(false);
+    const double spacing = Time(a + 1) - Time(a);
+    const double P = spacing > 0 ? View().PulseTimeAt(Time(a)) / spacing : 0.0; // the pulse in points
+    if (!(P > 0)) return false;
+    const int64_t ramp = int64_t(std::floor(P)) + 1;
+    // The fit starts where the front reflection's fall has ended: no point falls to the next by
+    // more than the noise of single points.
+    const double pointNoise = NoiseAtLevel(Average(a, PP, 0) - NoiseFloor, 1);
+    const double fibrePerPoint = FiberAtt * (Dist(a + 1) - Dist(a));
+    const int64_t fallFrom = a;
+    while (a < fallFrom + PP && a + 1 < b && Level(a) - Level(a + 1) > 3 * pointNoise + fibrePerPoint) ++a;
+    const int64_t end = std::min(b - 1, a + before + reach + ramp + behind);
+    const int64_t last = std::min(a + before + reach, end - ramp - behind);
+    if (last <= a + before) return false;
+    if (MinInWindow(a, end - a) - NoiseFloor < TH.NoiseMargin + TH.THEnd) return false;
+    const TRampFit best = FitRampBeforeEnd(View(), a, a + before, end, P, 1, last);
+    if (best.p <= a + before || best.p >= last) return false;
+    const double fitted = double(best.loss);
+    if (!(std::fabs(fitted) >= TH.THLoss) || !(std::fabs(fitted) >= 6 * double(best.se))) return false;
+    const double rms = std::sqrt(double(best.rss) / double(std::max<int64_t>(end - a - 2, 1)));
+    if (rms > 2 * pointNoise + 0.005) return false;
+    if (std::fabs(fitted) < TH.THLoss + 2 * FibreVariation(best.p, PP, PP, 12 * PP, a, b)) return false;
+    pos = best.p;
+    step = fitted;
+    return true;
 }
 
 int TAuto::SearchBeforeEnd(int64_t a, int64_t b, int64_t& pos, double& loss) const {

@@ -38,6 +38,13 @@ TSynthDescription Describe(const std::string& text) {
     return d;
 }
 
+// The key events of the generated trace a description makes, analysed as after a measurement.
+std::vector<TFoundEvent> AnalyseDescribed(const std::string& description) {
+    TSorData trace;
+    EXPECT_TRUE(BuildSynthTrace(Describe(description), trace)) << description;
+    return Analyse(trace);
+}
+
 // Every event of the description found within one pulse length with its loss within 0.05 dB
 // and of its class (non-reflective, reflective, saturated), nothing else found, and the fibre end
 // found and coded as an end ('E').
@@ -553,6 +560,69 @@ TEST(AutoAccuracy, ALaunchWithoutFrontReflectionKeepsTheEventsBehindIt) {
     EXPECT_NEAR(found[1].Km, 1.01, 0.01) << EventLines(found);
     EXPECT_NEAR(found[1].Loss, 0.366, 0.02) << EventLines(found);
     EXPECT_NEAR(found[2].Km, 20, 0.05) << EventLines(found);
+}
+
+// A launch without a front reflection tops out where its backscatter has built up and leaves
+// that level only by the fibre's fall: no reflection held by the receiver. Taken for one, the
+// search started where the trace had fallen 0.1 dB from the top, hundreds of metres in, past the
+// gain or splice there; the fibre end was then stored 13-17 m late and coded 'O'.
+TEST(AutoAccuracy, ALaunchWithoutFrontReflectionHoldsNoTop) {
+    ExpectAllFoundEach({
+        "pulse=103 spacing=0.482 points=1749 att=0.268 level=-11.29 noise=-28.04 front=none buildup=1 "
+        "event=0.184562,-0.169 end=0.674247,-52.69 seed=15025",
+        "pulse=135 spacing=1.315 points=864 att=0.299 level=-12.86 noise=-34.31 front=none buildup=1 "
+        "event=0.200219,-0.199 end=0.871848,-55.76 rise=1 edge=1906 dbnoise=0.002,0.02 peakwidth=1.3 integrate=1 "
+        "seed=15046",
+        "pulse=65 spacing=1.338 points=837 att=0.317 level=-13.13 noise=-28.48 front=none buildup=1 "
+        "event=0.165119,-0.259 end=0.85108,-55.97 seed=15158",
+        "pulse=14 spacing=0.78 points=1060 att=0.276 level=-9.75 noise=-30.9 front=none buildup=1 "
+        "event=0.016766,0.219 end=0.661063 rise=1 edge=754 dbnoise=0.002,0.02 peakwidth=1.21 integrate=1 seed=15132",
+    });
+}
+
+// A front reflection at 7-8 us that does not fill the receiver's scale: its top lasts a third
+// longer than the pulse and falls along with the backscatter under it, faster than a flat held
+// top, so the search started on it and took its fall a kilometre in for a loss of about 1 dB.
+TEST(AutoAccuracy, ALongFrontTopFallingWithTheFibreIsNoEvent) {
+    ExpectAllFoundEach({
+        "pulse=8140 spacing=12.214 points=3385 att=0.259 level=-11.07 noise=-37.24 event=17.126218,0.721 "
+        "event=19.13869,0.469,-49.22 end=33.024341,-43.71 rise=1 edge=1590 dbnoise=0.002,0.02 peakwidth=1.33 "
+        "integrate=1 seed=11102",
+        "pulse=7430 spacing=6.081 points=6402 att=0.336 level=-10.84 noise=-41.35 event=14.915941,0.359 "
+        "event=16.630931,-0.381 end=31.142811,-48.23 rise=1 edge=1537 dbnoise=0.002,0.02 peakwidth=1.21 "
+        "integrate=1 seed=11159",
+    });
+}
+
+// A gain or a splice whose ramp begins a few points behind the front reflection's fall, inside
+// the launch's pulse: the search's windows need a pulse and a window of fibre before a step and
+// found none. At 500 ns the pulse is 51 m of fibre, and a -0.11 or -0.13 dB gain 76.5 m in rises
+// over the 51 m after that, 10-25 m behind the fall: a line with a ramp of one pulse fitted over
+// the first points shows it at fine point spacings (the generated cases' judge counts
+// the front end's dead zone as reaching past it, so the gain is checked here on its own).
+TEST(AutoAccuracy, AnEventInsideTheLaunchPulseIsFoundOnItsRamp) {
+    for (const char* spacing : {"0.51", "1.02"})
+        for (const char* gain : {"-0.11", "-0.13"}) {
+            const std::string description =
+                std::string("pulse=500 length=30 level=-10 noise=-40 front=-45 event=0.0765,") + gain +
+                " end=20,-45 rise=1 peakwidth=1.2 dbnoise=0.002,0.02 seed=7 lt=0.05 rt=-65 et=5 spacing=" + spacing;
+            SCOPED_TRACE(description);
+            const std::vector<TFoundEvent> found = AnalyseDescribed(description);
+            // The fibre's start, the gain, the end.
+            EXPECT_EQ(found.size(), 3u) << EventLines(found);
+            if (found.size() != 3u) continue;
+            EXPECT_NEAR(found[1].Km, 0.0765, 0.005) << EventLines(found);
+            EXPECT_NEAR(found[1].Loss, std::stod(gain), 0.05) << EventLines(found);
+            EXPECT_NEAR(found[2].Km, 20, 0.01) << EventLines(found);
+        }
+    ExpectAllFoundEach({
+        "pulse=228 spacing=0.463 points=2201 att=0.235 level=-10.16 noise=-39.81 front=-47.52 event=0.097858,-0.194 "
+        "end=0.785907,-55.36 seed=15034",
+        "pulse=391 spacing=0.88 points=1664 att=0.306 level=-13.97 noise=-39.18 front=-52.59 event=0.082887,0.684 "
+        "end=1.065117 seed=15070",
+        "pulse=751 spacing=1.121 points=2642 att=0.295 level=-11.16 noise=-39.31 front=-42.37 event=0.191879,0.58 "
+        "end=2.194646 rise=1 edge=1808 dbnoise=0.002,0.02 peakwidth=1.32 integrate=1 seed=15166",
+    });
 }
 
 // Fibre whose own backscatter wanders by 0.015 dB from one 100 m to the next holds no event: at
