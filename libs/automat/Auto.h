@@ -337,9 +337,10 @@ public:
     int64_t FibreSidePoints(bool with50m = true) const;
     // The spread of the differences of means over m points a gap apart along the fibre around
     // point at (the step there left out), over the reach given (12 m points either side unless
-    // given) and within points from to to: the fibre's own variation at the scale of the step.
+    // given) and within points from to to: the fibre's own variation at the scale of the step;
+    // with usualFall, also their median, what the fibre usually falls over that distance.
     double FibreVariation(int64_t at, int64_t m, int64_t gap, int64_t reach = 0, int64_t from = 0,
-                          int64_t to = INT64_MAX) const;
+                          int64_t to = INT64_MAX, double* usualFall = nullptr) const;
     // The strongest step between points a and b: 1 found and placed (pos, step), -1 a rise at
     // cur, 0 none.
     int SearchSection(int64_t a, int64_t b, int64_t& pos, double& step);

@@ -70,8 +70,9 @@
     /* A step the second look finds on a long section stands clear of the fibre's own */         \
     /* variation around it, as its means show it along the section: beyond the loss threshold */ \
     /* by two of its deviations (the backscatter's wander is no event); a rise high enough */    \
-    /* for a reflection at the reflectance threshold is judged by that, any other rise by the */ \
-    /* loss or gain two pulses behind it. Acts in SearchSection: JudgeAgainstWander. */          \
+    /* for a reflection at the reflectance threshold is judged by that; any step also counts */  \
+    /* where the trace two pulses behind it stands clear of what the fibre usually does over */  \
+    /* that distance along the section. Acts in SearchSection: JudgeAgainstWander. */            \
     RULE(ClearOfWander, true)                                                                    \
     /* The second look skips a peak before walking back over a loss, never the flat fibre */     \
     /* behind a loss without one. Acts in SearchSection: PlaceSectionEvent, SkippedNoPeak. */    \

@@ -238,7 +238,8 @@ bool TAuto::TwoLineStepStandsOut(double step, double rss, int64_t points, int64_
     return !(step < TH.THLoss + 2 * FibreVariation(at, side, gap));
 }
 
-double TAuto::FibreVariation(int64_t at, int64_t m, int64_t gap, int64_t reach, int64_t from, int64_t to) const {
+double TAuto::FibreVariation(int64_t at, int64_t m, int64_t gap, int64_t reach, int64_t from, int64_t to,
+                             double* usualFall) const {
     // The fibre's own level wanders along it by a few hundredths of a dB, slowly: single points
     // about a section's lines show little of it, and long sides do not average it out. Means
     // over m points a gap apart differ by it (and by their noise) all along the fibre around
@@ -263,6 +264,10 @@ double TAuto::FibreVariation(int64_t at, int64_t m, int64_t gap, int64_t reach, 
         after += Level(p + gap + m) - Level(p + gap);
     }
     if (d.size() < size_t(m)) return 0;
+    if (usualFall) {
+        std::nth_element(d.begin(), d.begin() + std::ptrdiff_t(d.size() / 2), d.end());
+        *usualFall = d[d.size() / 2];
+    }
     return MedianSpread(d);
 }
 
@@ -742,17 +747,19 @@ int TAuto::JudgeAgainstWander(const TSectionSearch& s) const {
         if (EventReflectance(View(), Time(top), h) >= TH.THRef) return -1;
     }
     const double band = TH.THLoss + 2 * FibreVariation(s.cur, s.window, P, 12 * std::max(s.window, P), s.a, s.b);
-    // And a rise is judged by where the trace stands two pulses behind it: a loss beyond the band
-    // there ends a weak reflection; a trace that stands higher than before the rise by the band
-    // has gained (fibre never rises, so no allowance for its fall), even where the means over a
-    // window shorter than the pulse saw only part of the rise.
-    bool changeBehind = false;
-    if (s.step < 0) {
-        const double before = Average(s.cur - s.window, s.window, 0);
-        const double behind = Average(s.cur + 2 * P, s.window, 0);
-        const double fall = before - behind - s.slope * double(2 * P + s.window);
-        changeBehind = fall >= band || behind - before >= band;
-    }
+    // And any step is judged by where the trace stands two pulses behind it, against what the
+    // fibre usually does over that distance along the section (the median change of the same
+    // means, the same gap apart): a loss or gain clear of the fibre's variation at both scales
+    // is an event even where the means over a window shorter than the pulse saw only part of
+    // it (a long pulse spreads a step over hundreds of points), and a loss behind a rise ends a
+    // weak reflection. The fibre's usual fall is read from the section, not from the slope the
+    // step detector allows for: near a launch or a receiver's tail that slope is the tail's.
+    const double before = Average(s.cur - s.window, s.window, 0);
+    const double behind = Average(s.cur + 2 * P, s.window, 0);
+    double usualFall = s.slope * double(2 * P + s.window);
+    const double bandAcross = TH.THLoss + 2 * FibreVariation(s.cur, s.window, 2 * P, 12 * std::max(s.window, 2 * P),
+                                                             s.a, s.b, &usualFall);
+    const bool changeBehind = std::fabs(before - behind - usualFall) >= std::max(band, bandAcross);
     if (std::fabs(s.step) < band && !changeBehind) return 0;
     return 1;
 }

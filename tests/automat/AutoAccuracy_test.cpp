@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -634,12 +635,42 @@ TEST(AutoAccuracy, AnEventInsideTheLaunchPulseIsFoundOnItsRamp) {
 // (0.005 dB at 5.87 km, 0.036 dB at 6.12 km) were left standing when the rest merged (seed 197).
 // The second look's own windows found such steps all along the fibre, and some outlasted the
 // pruning (seed 151: eight of 0.022 to 0.036 dB between 16.8 and 26.3 km).
+// Judged across two pulses, the wander near the fibre's start (where little fibre lies before a
+// step to measure the variation on) is still no event (pulse 500 ns seed 120, 1 us seed 103).
 TEST(AutoAccuracy, AFibreWhoseBackscatterWandersHasNoEvent) {
-    for (const char* seed : {"140", "150", "151", "152", "158", "162", "163", "183", "197", "210"})
-        ExpectAllFound(std::string("pulse=500 spacing=2.55 length=70 level=-10 noise=-50 front=-45 end=60,-40 "
-                                   "wander=0.015,0.1 lt=0.02 rt=-65 et=5 rise=1 peakwidth=1.2 dbnoise=0.002,0.02 "
-                                   "seed=") +
+    const std::pair<const char*, const char*> pulseSeeds[] = {
+        {"500", "140"}, {"500", "150"}, {"500", "151"}, {"500", "152"}, {"500", "158"}, {"500", "162"},
+        {"500", "163"}, {"500", "183"}, {"500", "197"}, {"500", "210"}, {"500", "120"}, {"1000", "103"}};
+    for (const auto& [pulse, seed] : pulseSeeds)
+        ExpectAllFound(std::string("pulse=") + pulse +
+                       " spacing=2.55 length=70 level=-10 noise=-50 front=-45 end=60,-40 "
+                       "wander=0.015,0.1 lt=0.02 rt=-65 et=5 rise=1 peakwidth=1.2 dbnoise=0.002,0.02 seed=" +
                        seed);
+}
+
+// Pulses of 2.7 to 8.8 us spread a step over hundreds of points, and the second look's means,
+// a fraction of the pulse long, saw a splice 0.5 dB or a gain of -0.18 dB 0.8 to 2.5 km behind
+// a first event as a step of a few hundredths, within the fibre's variation: it was turned down
+// and the second event's loss added to the first. Judged by where the trace stands two pulses
+// behind it, against what the fibre does over that distance, each is an event of its own.
+TEST(AutoAccuracy, ASecondEventBehindALongPulseIsJudgedAcrossThePulse) {
+    ExpectAllFoundEach({
+        "pulse=8050 spacing=4.609 points=8531 att=0.342 level=-10.47 noise=-37.42 event=14.63116,0.399,-41.58 "
+        "event=17.077236,-0.182 end=31.099222,-28.78 rise=1 edge=3054 dbnoise=0.002,0.02 peakwidth=1.31 integrate=1 "
+        "seed=11071",
+        "pulse=8371 spacing=12.181 points=3363 att=0.23 level=-9.47 noise=-31.99 event=15.979148,0.33 "
+        "event=17.690161,0.529 end=32.409539 seed=11098",
+        "pulse=8371 spacing=10.16 att=0.23 level=-9.47 noise=-31.99 event=15.979148,0.33 event=17.690161,0.529 "
+        "end=32.409539 seed=2",
+        "pulse=2700 spacing=2.988 points=4728 att=0.309 level=-12.74 noise=-32.61 event=4.863246,0.731,-33.32 "
+        "event=5.688148,0.729 end=11.300945 rise=1 edge=2322 dbnoise=0.002,0.02 peakwidth=1.06 recovery=112.7,4.64 "
+        "integrate=1 seed=11115",
+        "pulse=8789 spacing=7.571 points=5772 att=0.21 level=-6.59 noise=-34.72 event=16.838406,0.794 "
+        "event=19.290164,-0.177 end=34.723373,-31.85 rise=1 edge=2179 dbnoise=0.002,0.02 peakwidth=1.39 integrate=1 "
+        "seed=11178",
+        "pulse=8789 spacing=2.54 att=0.21 level=-6.59 noise=-34.72 event=16.838406,0.794 event=19.290164,-0.177 "
+        "end=34.723373,-31.85 rise=1 dbnoise=0.002,0.02 peakwidth=1.39 integrate=1 seed=4",
+    });
 }
 
 // A pulse of 10 us on a short fibre: the launch holds the receiver at the top of its scale for
