@@ -598,8 +598,8 @@ TEST(AutoAccuracy, ALongFrontTopFallingWithTheFibreIsNoEvent) {
 // the launch's pulse: the search's windows need a pulse and a window of fibre before a step and
 // found none. At 500 ns the pulse is 51 m of fibre, and a -0.11 or -0.13 dB gain 76.5 m in rises
 // over the 51 m after that, 10-25 m behind the fall: a line with a ramp of one pulse fitted over
-// the first points shows it at fine point spacings (the generated cases' judge counts
-// the front end's dead zone as reaching past it, so the gain is checked here on its own).
+// the first points shows it at fine point spacings (the generated cases' judge lets an event
+// inside what is left of the front reflection be found or not, so the gain is checked here).
 TEST(AutoAccuracy, AnEventInsideTheLaunchPulseIsFoundOnItsRamp) {
     for (const char* spacing : {"0.51", "1.02"})
         for (const char* gain : {"-0.11", "-0.13"}) {
