@@ -449,6 +449,8 @@ public:
     double NoiseFloor = 0;
     double FrontPeak = 0;
     double FrontPeakTime = 0;
+    // The search start where the front reflection's fall ended (rule FrontFallEnd); -1: none.
+    int64_t FallEndStart = -1;
     double EndPeak = 0;
     double DeadZone05 = 0;
     double DeadZone01 = 0;
@@ -488,7 +490,10 @@ private:
 
     // The search start i0 moved back to where the front reflection has passed, when the trace
     // holds an event before i0 (rule SettledRestart). pointKm: km from one point to the next.
-    int64_t SettledSearchStart(int64_t i0, double pointKm) const;
+    int64_t SettledSearchStart(int64_t i0, double pointKm);
+    // The search start moved back to where the front reflection's fall has ended and the trace
+    // holds still, when the trace holds an event before i0 (rule FrontFallEnd); i0 if not.
+    int64_t StartAtFrontFallEnd(int64_t peak, int64_t i0, double pointKm) const;
     // A search start i0 still on the top of the front reflection moves to where the trace has
     // fallen from it and settled (rule HeldFrontTop).
     int64_t StartPastHeldTop(int64_t i0, double pointKm) const;

@@ -138,6 +138,7 @@ bool TAuto::SetUpDetection() {
 int64_t TAuto::FindSearchStart() {
     const double S = view.SampleTime(0);
     TAutoSection front;
+    FallEndStart = -1;
     int64_t i0 = FindFrontEnd(0, PointCount, StartSlope * S, front);
     if (front.StartDist >= 0) Items.Add(new TAutoSection(front));
 
@@ -166,7 +167,7 @@ int64_t TAuto::FindSearchStart() {
     return i0;
 }
 
-int64_t TAuto::SettledSearchStart(int64_t i0, double pointKm) const {
+int64_t TAuto::SettledSearchStart(int64_t i0, double pointKm) {
     // That start is a generous margin past the front reflection (the launch, or the connection
     // at the end of a launch lead). When the trace holds an event before it, the search starts
     // where the front reflection has passed, so that the event is found.
@@ -175,8 +176,35 @@ int64_t TAuto::SettledSearchStart(int64_t i0, double pointKm) const {
     int64_t peak = 0;
     const double top = MaxInWindow(0, i0, &peak);
     const int64_t rise = std::max<int64_t>(FindPrevBelow(peak, (top + Average(i0, Window, 0)) / 2), 0);
-    if (MinInWindow(peak, i0 - peak) > NoiseFloor + TH.THEnd) return SettledStart(rise, i0, FiberAtt * pointKm);
-    return i0;
+    if (!(MinInWindow(peak, i0 - peak) > NoiseFloor + TH.THEnd)) return i0;
+    const int64_t settled = SettledStart(rise, i0, FiberAtt * pointKm);
+    if (settled < i0 || !Rules.FrontFallEnd) return settled;
+    const int64_t fallEnd = StartAtFrontFallEnd(peak, i0, pointKm);
+    if (fallEnd < i0) FallEndStart = fallEnd;
+    return fallEnd;
+}
+
+int64_t TAuto::StartAtFrontFallEnd(int64_t peak, int64_t i0, double pointKm) const {
+    // An event less than two settling means behind the front reflection's fall lies where the
+    // trace has not yet been seen to settle. Where the fall has ended (no point falls to the next
+    // by more than the noise of single points and the fibre) and the trace holds still over the
+    // next points, the front reflection has passed: the search starts there when the stretch up
+    // to the start holds an event.
+    const int64_t PP = std::max<int64_t>(PulsePoints, 1);
+    const double fibrePerPoint = FiberAtt * pointKm;
+    const double pointNoise = NoiseAtLevel(Average(i0, PP, 0) - NoiseFloor, 1);
+    // Where single points scatter by a sixth of the loss threshold or more, they show no end of
+    // the fall.
+    if (!(3 * pointNoise < 0.5 * TH.THLoss)) return i0;
+    const double half = (Level(peak) + Average(i0, PP, 0)) / 2;
+    int64_t end = peak;
+    while (end + 1 < i0 && Level(end) >= half) ++end;
+    while (end + 1 < i0 && Level(end) - Level(end + 1) > 3 * pointNoise + fibrePerPoint) ++end;
+    const int64_t still = 2;
+    if (end + still >= i0) return i0;
+    for (int64_t k = end; k < end + still; ++k)
+        if (std::fabs(Level(k) - Level(k + 1) - fibrePerPoint) > 3 * pointNoise) return i0;
+    return HoldsEvent(end, i0 + PP, fibrePerPoint) ? end : i0;
 }
 
 int64_t TAuto::StartPastHeldTop(int64_t i0, double pointKm) const {

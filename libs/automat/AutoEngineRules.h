@@ -26,6 +26,13 @@
     /* top but fibre up to a reflection. Acts in FindFrontSection: FallsIntoDark, and in */      \
     /* StartPastHeldTop: TopReachedAgain. */                                                     \
     RULE(FibreBehindFront, true)                                                                 \
+    /* An event closer behind the front reflection's fall than the trace needs to be seen */     \
+    /* to settle: where single points scatter by less than a sixth of the loss threshold, */     \
+    /* the fall has ended and the trace holds still over two points, and the stretch up to */    \
+    /* the search start holds an event, the search starts there, and that first section */       \
+    /* starts on no tail. Acts in FindSearchStart: SettledSearchStart, StartAtFrontFallEnd; */   \
+    /* RecheckSection (no StartPastTail there). */                                               \
+    RULE(FrontFallEnd, true)                                                                     \
     /* ---- Event search (SearchEvents) */                                                       \
     /* A rise is searched back from the top of the window after it. Acts in FindStep. */         \
     RULE(RiseFromTop, true)                                                                      \

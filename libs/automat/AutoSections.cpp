@@ -286,11 +286,14 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s) {
     int64_t a = PointOf(s.StartDist);
     const int64_t b = PointOf(s.EndDist);
     if (b - a < TH.MinPin) return '_';
-    if (Rules.TailStart) a = StartPastTail(s, a, b);
+    // A first section that starts where the trace held still behind the front reflection's fall
+    // starts on no tail of it.
+    const bool first = &s == Items.GetItem(0);
+    if (Rules.TailStart && !(first && a == FallEndStart)) a = StartPastTail(s, a, b);
     int64_t pos = a;
     double step = 0;
     // A step the fit behind the launch finds stands out of the points' noise already.
-    const bool behindLaunch = Rules.RampBehindLaunch && &s == Items.GetItem(0) && SearchBehindLaunch(a, b, pos, step);
+    const bool behindLaunch = Rules.RampBehindLaunch && first && SearchBehindLaunch(a, b, pos, step);
     int k = behindLaunch ? 1 : 0;
     if (k == 0 && Rules.CloseBehind) k = SearchCloseBehind(a, b, pos, step);
     if (k == 0) k = SearchSection(a, b, pos, step);

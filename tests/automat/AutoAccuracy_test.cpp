@@ -599,8 +599,8 @@ TEST(AutoAccuracy, ALongFrontTopFallingWithTheFibreIsNoEvent) {
 // the launch's pulse: the search's windows need a pulse and a window of fibre before a step and
 // found none. At 500 ns the pulse is 51 m of fibre, and a -0.11 or -0.13 dB gain 76.5 m in rises
 // over the 51 m after that, 10-25 m behind the fall: a line with a ramp of one pulse fitted over
-// the first points shows it at fine point spacings (the generated cases' judge counts
-// the front end's dead zone as reaching past it, so the gain is checked here on its own).
+// the first points shows it at fine point spacings (the generated cases' judge lets an event
+// inside what is left of the front reflection be found or not, so the gain is checked here).
 TEST(AutoAccuracy, AnEventInsideTheLaunchPulseIsFoundOnItsRamp) {
     for (const char* spacing : {"0.51", "1.02"})
         for (const char* gain : {"-0.11", "-0.13"}) {
@@ -624,6 +624,50 @@ TEST(AutoAccuracy, AnEventInsideTheLaunchPulseIsFoundOnItsRamp) {
         "pulse=751 spacing=1.121 points=2642 att=0.295 level=-11.16 noise=-39.31 front=-42.37 event=0.191879,0.58 "
         "end=2.194646 rise=1 edge=1808 dbnoise=0.002,0.02 peakwidth=1.32 integrate=1 seed=15166",
     });
+}
+
+// A gain or a splice a few points behind the front reflection's fall, closer than the trace needs
+// to be seen to settle (two means of three points or more): the start was placed where the trace
+// had settled behind the event, and a first section starting on the event's fall was taken for
+// a tail. Each trace holds the fibre's start, the event within a pulse and three points with its
+// loss within 0.05 dB, and the end; at 17-19 m points the event lies 5-7 points in.
+TEST(AutoAccuracy, AnEventJustBehindTheFrontFallIsFound) {
+    struct TCase {
+        const char* Description;
+        double Km, Loss;
+    };
+    const TCase cases[] = {
+        {"pulse=300 spacing=17.116 points=802 att=0.258 level=-10.17 noise=-34.63 front=-42.53 "
+         "event=0.113924,-0.309 end=10.301683,-52.98 integrate=1 seed=15005",
+         0.113924, -0.309},
+        {"pulse=121 spacing=15.931 points=806 att=0.325 level=-11.06 noise=-34 front=-54.35 event=0.227525,-0.212 "
+         "end=9.650321 rise=1 edge=3899 dbnoise=0.002,0.02 peakwidth=1.26 recovery=74.9,1.38 integrate=1 seed=15012",
+         0.227525, -0.212},
+        {"pulse=428 spacing=19.213 points=676 att=0.354 level=-10.34 noise=-27.48 front=-40.2 event=0.131155,0.354 "
+         "end=9.139631 rise=1 edge=4542 dbnoise=0.002,0.02 peakwidth=1.39 integrate=1 seed=15085",
+         0.131155, 0.354},
+        {"pulse=70 spacing=2.133 points=707 att=0.258 level=-12.24 noise=-28.64 front=-38.39 event=0.020904,-0.476 "
+         "end=1.080813 seed=15109",
+         0.020904, -0.476},
+        {"pulse=19 spacing=7.627 points=704 att=0.3 level=-12.26 noise=-36.94 front=-44.48 event=0.057653,0.689 "
+         "end=3.83811,-54.17 rise=1 edge=980 dbnoise=0.002,0.02 peakwidth=1.38 integrate=1 seed=15163",
+         0.057653, 0.689},
+        {"pulse=41 spacing=3.667 points=650 att=0.197 level=-10.7 noise=-28.86 front=-52.09 event=0.039931,0.649 "
+         "end=1.646886 rise=1 edge=1184 dbnoise=0.002,0.02 peakwidth=1.49 integrate=1 seed=15172",
+         0.039931, 0.649},
+    };
+    for (const TCase& c : cases) {
+        const std::string description = std::string(c.Description) + " lt=0.1 rt=-65 et=5";
+        SCOPED_TRACE(description);
+        const TSynthDescription d = Describe(description);
+        const std::vector<TFoundEvent> found = AnalyseDescribed(description);
+        EXPECT_EQ(found.size(), 3u) << EventLines(found);
+        if (found.size() != 3u) continue;
+        const double tolerance = SynthPulseKm(d, c.Km) + 3 * d.EffectiveSegments().front().SpacingM * 0.001;
+        EXPECT_NEAR(found[1].Km, c.Km, tolerance) << EventLines(found);
+        EXPECT_NEAR(found[1].Loss, c.Loss, 0.05) << EventLines(found);
+        EXPECT_TRUE(found[2].IsEnd()) << EventLines(found);
+    }
 }
 
 // Fibre whose own backscatter wanders by 0.015 dB from one 100 m to the next holds no event: at

@@ -102,8 +102,16 @@ TKnownEvents DescribedEvents(const TSynthDescription& d, double reflectanceThres
     if (d.Saturation > 0) {
         const double sat = d.Saturation * pulse0;
         blindUntil = sat + pulse0 + std::max(0.0, -SynthLevelAt(d, sat + 1.5 * pulse0)) / std::max(d.EdgeRate, 1e-9);
-    } else if (!std::isnan(d.FrontReflectance)) {
-        blindUntil = EventDeadZoneKm(d, 0, SynthReflectionPeak(d, 0) - d.Level0);
+    }
+    // Behind a front reflection, as behind any other, the fibre shows past its pulse and the
+    // fall to the backscatter; an event there, inside what is left of the reflection, may be
+    // told apart or not.
+    double frontSeenFrom = std::numeric_limits<double>::infinity();
+    if (!(d.Saturation > 0) && !std::isnan(d.FrontReflectance)) {
+        const double height = SynthReflectionPeak(d, 0) - d.Level0;
+        blindUntil = EventDeadZoneKm(d, 0, height);
+        frontSeenFrom = pulse0 * (height > 0 ? d.PeakWidth : 1.0) +
+                        (d.EdgeRate > 0 ? std::max(height, 0.0) / d.EdgeRate : 0.0);
     }
 
     std::vector<TSynthEvent> events = d.Events;
@@ -125,7 +133,8 @@ TKnownEvents DescribedEvents(const TSynthDescription& d, double reflectanceThres
         k.Saturated = sat == 1;
         k.MaySaturate = sat == 2;
         if (k.Reflective) k.Reflectance = e.Reflectance;
-        if (e.Km < blindUntil && e.Km >= seenFrom && leader) {
+        const bool behindFront = !leader && !(lead > 0); // no event yet, and the front is the fibre's start
+        if (e.Km < blindUntil && ((e.Km >= seenFrom && leader) || (e.Km >= frontSeenFrom && behindFront))) {
             // Past the fall of the one before to the backscatter, on what is left of it: told
             // apart or not, an optional event (when not, its loss is part of the other's).
             k.Optional = true;
