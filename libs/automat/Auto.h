@@ -491,6 +491,10 @@ private:
     // The search start i0 moved back to where the front reflection has passed, when the trace
     // holds an event before i0 (rule SettledRestart). pointKm: km from one point to the next.
     int64_t SettledSearchStart(int64_t i0, double pointKm);
+    // The top of the front (its highest point before the search start at peak): where a launch
+    // without a front reflection has built up its backscatter, when a gain behind it raised the
+    // trace above that (rule FrontFallEnd); peak if not.
+    int64_t BuildUpTop(int64_t peak, double pointKm) const;
     // The search start moved back to where the front reflection's fall has ended and the trace
     // holds still, when the trace holds an event before i0 (rule FrontFallEnd); i0 if not.
     int64_t StartAtFrontFallEnd(int64_t peak, int64_t i0, double pointKm) const;

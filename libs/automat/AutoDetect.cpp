@@ -179,9 +179,24 @@ int64_t TAuto::SettledSearchStart(int64_t i0, double pointKm) {
     if (!(MinInWindow(peak, i0 - peak) > NoiseFloor + TH.THEnd)) return i0;
     const int64_t settled = SettledStart(rise, i0, FiberAtt * pointKm);
     if (settled < i0 || !Rules.FrontFallEnd) return settled;
-    const int64_t fallEnd = StartAtFrontFallEnd(peak, i0, pointKm);
+    const int64_t fallEnd = StartAtFrontFallEnd(BuildUpTop(peak, pointKm), i0, pointKm);
     if (fallEnd < i0) FallEndStart = fallEnd;
     return fallEnd;
+}
+
+int64_t TAuto::BuildUpTop(int64_t peak, double pointKm) const {
+    // A launch without a front reflection rises over about a pulse to its backscatter and falls
+    // from there with the fibre; a gain behind it raises the trace again, above that top. The
+    // front's top is the first point from the rising edge that the trace does not rise above
+    // within the next pulse, where the trace holds its level from there up to the highest point
+    // (a front reflection falls from its top; its peak stays the top).
+    const int64_t PP = std::max<int64_t>(PulsePoints, 1);
+    const double noise = 3 * NoiseAtLevel(Level(peak) - NoiseFloor, 1);
+    int64_t top = std::clamp<int64_t>(PointOf(FrontEdge), 0, peak);
+    while (top < peak && MaxInWindow(top + 1, PP) > Level(top) + noise) ++top;
+    if (top == peak) return peak;
+    const double fibre = FiberAtt * pointKm * double(peak - top);
+    return MinInWindow(top, peak - top) >= Level(top) - fibre - noise ? top : peak;
 }
 
 int64_t TAuto::StartAtFrontFallEnd(int64_t peak, int64_t i0, double pointKm) const {

@@ -30,8 +30,10 @@
     /* to settle: where single points scatter by less than a sixth of the loss threshold, */     \
     /* the fall has ended and the trace holds still over two points, and the stretch up to */    \
     /* the search start holds an event, the search starts there, and that first section */       \
-    /* starts on no tail. Acts in FindSearchStart: SettledSearchStart, StartAtFrontFallEnd; */   \
-    /* RecheckSection (no StartPastTail there). */                                               \
+    /* starts on no tail. The fall is measured from the front's top: for a launch without a */   \
+    /* front reflection, where its backscatter built up, also when a gain behind it lifts the */ \
+    /* trace higher. Acts in FindSearchStart: SettledSearchStart, StartAtFrontFallEnd, */        \
+    /* BuildUpTop; RecheckSection (no StartPastTail there). */                                   \
     RULE(FrontFallEnd, true)                                                                     \
     /* ---- Event search (SearchEvents) */                                                       \
     /* A rise is searched back from the top of the window after it. Acts in FindStep. */         \

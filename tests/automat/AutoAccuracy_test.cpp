@@ -581,6 +581,26 @@ TEST(AutoAccuracy, ALaunchWithoutFrontReflectionHoldsNoTop) {
     });
 }
 
+// A launch without a front reflection and a gain behind its build-up, closer than the trace needs
+// to settle: the gain raises the trace above the top where the backscatter built up, and the
+// front's fall was measured from that higher point behind the gain, so the search started past
+// it and the gain was lost. Pulses of 11-859 ns, with and without a receiver tail.
+TEST(AutoAccuracy, AGainBehindALaunchWithoutFrontReflectionIsFound) {
+    ExpectAllFoundEach({
+        "pulse=11 spacing=1.8 points=647 att=0.269 level=-13.76 noise=-38.96 front=none buildup=1 "
+        "event=0.011558,-0.416 end=0.803436 rise=1 edge=1562 dbnoise=0.002,0.02 peakwidth=1.27 integrate=1 seed=15078",
+        "pulse=54 spacing=1.139 points=635 att=0.24 level=-11.56 noise=-32.56 front=none buildup=1 "
+        "event=0.016839,-0.326 end=0.494652,-57.84 seed=15011",
+        "pulse=143 spacing=1.93 points=644 att=0.22 level=-11.6 noise=-30.42 front=none buildup=1 "
+        "event=0.058787,-0.208 end=0.855805 rise=1 edge=1268 dbnoise=0.002,0.02 peakwidth=1.3 integrate=1 seed=15182",
+        "pulse=437 spacing=10.24 points=812 att=0.187 level=-14.36 noise=-34.85 front=none buildup=1 "
+        "event=0.212589,-0.159 end=6.257682 rise=1 edge=1859 dbnoise=0.002,0.02 peakwidth=1.44 integrate=1 seed=15059",
+        "pulse=859 spacing=3.453 points=907 att=0.215 level=-15.5 noise=-43.42 front=none buildup=1 "
+        "event=0.180694,-0.336 end=2.253398,-47.06 rise=1 edge=732 dbnoise=0.002,0.02 peakwidth=1.31 integrate=1 "
+        "seed=15197",
+    });
+}
+
 // A front reflection at 7-8 us that does not fill the receiver's scale: its top lasts a third
 // longer than the pulse and falls along with the backscatter under it, faster than a flat held
 // top, so the search started on it and took its fall a kilometre in for a loss of about 1 dB.
