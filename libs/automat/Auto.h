@@ -278,12 +278,13 @@ public:
     // The first point after an event that begins at pos from which the trace is fibre again
     // (before limit): one pulse after pos for its loss, past the end of its top, then where the
     // trace no longer falls from the reflection faster than twice the fibre before it (slope dB
-    // per point) nor rises back from a dip, within the noise.
-    int64_t RecoveryEnd(int64_t pos, int64_t limit, double slope) const;
-    // Whether the trace from point i falls over two short means no faster than twice the fibre
-    // (slope dB per point) and does not rise, within the noise of the means: fibre, not the
-    // tail of a reflection or a dip.
-    bool Settled(int64_t i, double slope) const;
+    // per point) nor rises back from a dip, within the noise (of means of meanPoints points; 0:
+    // the usual settle means).
+    int64_t RecoveryEnd(int64_t pos, int64_t limit, double slope, int64_t meanPoints = 0) const;
+    // Whether the trace from point i falls over two short means (of meanPoints points; 0: the
+    // usual) no faster than twice the fibre (slope dB per point) and does not rise, within the
+    // noise of the means: fibre, not the tail of a reflection or a dip.
+    bool Settled(int64_t i, double slope, int64_t meanPoints = 0) const;
     // Whether the trace between the points a and b holds an event: it falls by more than the
     // fibre (slope dB per point) and half the loss threshold, or rises above it, beyond the
     // noise of its means.
@@ -292,6 +293,9 @@ public:
     // or where the event has passed (RecoveryEnd) when the trace holds another event before
     // start.
     int64_t SettledStart(int64_t pos, int64_t start, double slope) const;
+    // SettledStart for a pulse of a few points, where the fibre between an event and the next
+    // may be too short for the settle means: the trace settled from one point to the next.
+    int64_t SettledStartBetweenPoints(int64_t pos, int64_t start, double slope) const;
     // Where the section after an event at pos starts, given the usual start: where the event has
     // passed (SettledStart, when SettledRestart is on), and when the trace holds another event
     // within a window behind that (which the look at the section would see without fibre before

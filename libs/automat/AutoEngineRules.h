@@ -150,7 +150,8 @@
     /* holds another event inside the usual margin. Acts at the search start */                  \
     /* (FindSearchStart: SettledSearchStart), in the event search (RestartBehindReflection, */   \
     /* ResumeBehindReflection: ResolvedStart) and in the second look (FibreStartBehind: */       \
-    /* ResolvedStart). */                                                                        \
+    /* ResolvedStart); at pulses of a few points with single-point settle means */               \
+    /* (SettledStartBetweenPoints). */                                                           \
     RULE(SettledRestart, true)                                                                   \
     /* Backscatter that fades into the noise ends the fibre where it meets the noise (an end, */ \
     /* 'E'): a step the search finds behind that point is the noise's, and so is a top behind */ \

@@ -141,7 +141,7 @@ int64_t TAuto::WalkBackSteep(int64_t i, int64_t lo, double x, double noise) cons
     return i;
 }
 
-int64_t TAuto::RecoveryEnd(int64_t pos, int64_t limit, double slope) const {
+int64_t TAuto::RecoveryEnd(int64_t pos, int64_t limit, double slope, int64_t meanPoints) const {
     // A loss moves over one pulse; a reflection rises to its top within the pulse (and holds it
     // while the receiver is overloaded), then the receiver falls back to the backscatter. Where
     // it has, the trace over a short stretch falls no faster than fibre within the noise of
@@ -152,15 +152,15 @@ int64_t TAuto::RecoveryEnd(int64_t pos, int64_t limit, double slope) const {
     const double peak = MaxInWindow(pos, PP, &top);
     int64_t held = top;
     while (held + 1 < limit && Level(held + 1) >= peak - 0.01) ++held;
-    const int64_t q = SettleMeanPoints(PulsePoints);
+    const int64_t q = meanPoints > 0 ? meanPoints : SettleMeanPoints(PulsePoints);
     const int64_t from = std::max(pos + PP, held + 1);
     for (int64_t i = from; i + 2 * q < limit; ++i)
-        if (Settled(i, slope)) return i;
+        if (Settled(i, slope, q)) return i;
     return limit; // not seen to settle before limit
 }
 
-bool TAuto::Settled(int64_t i, double slope) const {
-    const int64_t q = SettleMeanPoints(PulsePoints);
+bool TAuto::Settled(int64_t i, double slope, int64_t meanPoints) const {
+    const int64_t q = meanPoints > 0 ? meanPoints : SettleMeanPoints(PulsePoints);
     const double a1 = Average(i, q, 0), a2 = Average(i + q, q, 0);
     const double fibre = 2 * std::max(slope, 0.0) * double(q);
     const double noise = 2 * NoiseAtLevel(a2 - NoiseFloor, double(q));
@@ -185,8 +185,21 @@ int64_t TAuto::SettledStart(int64_t pos, int64_t start, double slope) const {
     return r < start && HoldsEvent(r, start + PulsePoints, slope) ? r : start;
 }
 
+int64_t TAuto::SettledStartBetweenPoints(int64_t pos, int64_t start, double slope) const {
+    // A pulse no longer than the two settle means leaves as few as two or three points of fibre
+    // between its reflection and an event close behind it, too few for those means: there the
+    // trace has settled where one point follows the next like fibre.
+    if (PulsePoints > 2 * SettleMeanPoints(PulsePoints)) return start;
+    const int64_t r = RecoveryEnd(pos, start, slope, 1);
+    return r < start && HoldsEvent(r, start + PulsePoints, slope) ? r : start;
+}
+
 int64_t TAuto::ResolvedStart(int64_t pos, int64_t start, double slope) const {
-    if (Rules.SettledRestart) start = SettledStart(pos, start, slope);
+    if (Rules.SettledRestart) {
+        const int64_t usual = start;
+        start = SettledStart(pos, start, slope);
+        if (start == usual) start = SettledStartBetweenPoints(pos, start, slope);
+    }
     // The look at the next section finds a step against the fibre before it: an event just
     // behind start would have none. The fibre after the event at pos begins where the receiver
     // has come back to the backscatter: settled, and no higher than the fibre at start continued

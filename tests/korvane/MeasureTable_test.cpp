@@ -545,6 +545,45 @@ std::vector<TRow> ClosePairRows() {
     return rows;
 }
 
+// An event 30 to 110 m behind a weak connector at pulses of 20 to 100 ns, where two to four
+// points of fibre lie between the connector's reflection and the event: the section behind the
+// connector started only where means of three points had settled, past the event, which then went
+// into the connector's loss.
+std::vector<TRow> EventFewPointsBehindAConnectorRows() {
+    struct {
+        const char* Name;
+        const char* Fibre;
+        int Range, Cycle, Pulse;
+        bool Fast;
+    } cases[] = {
+        {"connector 113 m behind a connector, 20 m points",
+         "att=0.274 level=-11.6 noise=-33.18 event=5.194946,0.783,-54.45 event=5.307678,0.586,-49.21 "
+         "end=12.905294,-16.6 seed=12089",
+         3, 4, 1, false},
+        {"connector 55 m behind a connector, 10 m points",
+         "att=0.315 level=-10.72 noise=-27.19 event=2.723455,0.454,-54.36 event=2.778593,0.481,-54.68 end=5.97632 "
+         "peakwidth=1.06 seed=12124",
+         2, 3, 0, false},
+        {"gain 31 m behind a connector, 5 m points",
+         "att=0.329 level=-9.83 noise=-27.52 event=1.485737,0.326,-53.97 event=1.516707,-0.374 end=3.079441 "
+         "seed=12136",
+         1, 2, 0, false},
+        {"gain 40 m behind a connector, 5 m points, fast",
+         "att=0.268 level=-10.33 noise=-19.69 event=1.546969,0.326,-54.07 event=1.587238,-0.453 "
+         "end=3.037182,-22.7 seed=12161",
+         1, 2, 2, true},
+    };
+    std::vector<TRow> rows;
+    for (const auto& c : cases) {
+        TRow row = At(Row(c.Name, FibreOfKeys(c.Fibre)), c.Range, c.Cycle, c.Pulse);
+        row.Fast = c.Fast;
+        // Too little fibre lies between the two for the points to show either's loss on its own.
+        for (const TSynthEvent& e : row.Fibre.Events) row.Unfitted.push_back(e.Km);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 // Gainers: splices that show a gain of 0.3 and 0.5 dB (a fibre of higher backscatter after
 // them), stored with their negative losses and without a reflection; one of 0.2 dB, at the loss
 // threshold, may be stored or not. A clean gain of 0.5 dB at 1 us, and gains of 0.3 dB 150 and
@@ -780,6 +819,7 @@ TEST_F(MeasureTable, FibreEndInTheLastTenthOfTheRange) { Measure(EndInTheWindowR
 TEST_F(MeasureTable, PulsesOfThreePointsOrFewer) { Measure(ShortPulseRows()); }
 TEST_F(MeasureTable, WeakReflections) { Measure(WeakReflectionRows()); }
 TEST_F(MeasureTable, ClosePairs) { Measure(ClosePairRows()); }
+TEST_F(MeasureTable, AnEventAFewPointsBehindAConnector) { Measure(EventFewPointsBehindAConnectorRows()); }
 TEST_F(MeasureTable, Gainers) { Measure(GainerRows()); }
 TEST_F(MeasureTable, WeakReflectionSplicesAtLongPulses) { Measure(LongPulseSpliceRows()); }
 TEST_F(MeasureTable, SplicesAtTheLossThreshold) { Measure(ThresholdRows()); }
