@@ -281,6 +281,10 @@ public:
     // per point) nor rises back from a dip, within the noise (of means of meanPoints points; 0:
     // the usual settle means).
     int64_t RecoveryEnd(int64_t pos, int64_t limit, double slope, int64_t meanPoints = 0) const;
+    // Where a fall that begins at from has ended (no later than limit): the first point that falls
+    // to the next by no more than three times the noise of single points (pointNoise) and the
+    // fibre (fibrePerPoint, dB).
+    int64_t FallEnd(int64_t from, int64_t limit, double pointNoise, double fibrePerPoint) const;
     // Whether the trace from point i falls over two short means (of meanPoints points; 0: the
     // usual) no faster than twice the fibre (slope dB per point) and does not rise, within the
     // noise of the means: fibre, not the tail of a reflection or a dip.
@@ -291,8 +295,8 @@ public:
     bool HoldsEvent(int64_t a, int64_t b, double slope) const;
     // Where the fibre after an event at pos starts: at start (a generous margin past the event),
     // or where the event has passed (RecoveryEnd) when the trace holds another event before
-    // start.
-    int64_t SettledStart(int64_t pos, int64_t start, double slope) const;
+    // start (settled on means of meanPoints points; 0: the usual settle means).
+    int64_t SettledStart(int64_t pos, int64_t start, double slope, int64_t meanPoints = 0) const;
     // SettledStart for a pulse of a few points, where the fibre between an event and the next
     // may be too short for the settle means: the trace settled from one point to the next.
     int64_t SettledStartBetweenPoints(int64_t pos, int64_t start, double slope) const;

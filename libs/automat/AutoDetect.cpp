@@ -214,7 +214,7 @@ int64_t TAuto::StartAtFrontFallEnd(int64_t peak, int64_t i0, double pointKm) con
     const double half = (Level(peak) + Average(i0, PP, 0)) / 2;
     int64_t end = peak;
     while (end + 1 < i0 && Level(end) >= half) ++end;
-    while (end + 1 < i0 && Level(end) - Level(end + 1) > 3 * pointNoise + fibrePerPoint) ++end;
+    end = FallEnd(end, i0 - 1, pointNoise, fibrePerPoint);
     const int64_t still = 2;
     if (end + still >= i0) return i0;
     for (int64_t k = end; k < end + still; ++k)

@@ -141,6 +141,12 @@ int64_t TAuto::WalkBackSteep(int64_t i, int64_t lo, double x, double noise) cons
     return i;
 }
 
+int64_t TAuto::FallEnd(int64_t from, int64_t limit, double pointNoise, double fibrePerPoint) const {
+    int64_t end = from;
+    while (end < limit && Level(end) - Level(end + 1) > 3 * pointNoise + fibrePerPoint) ++end;
+    return end;
+}
+
 int64_t TAuto::RecoveryEnd(int64_t pos, int64_t limit, double slope, int64_t meanPoints) const {
     // A loss moves over one pulse; a reflection rises to its top within the pulse (and holds it
     // while the receiver is overloaded), then the receiver falls back to the backscatter. Where
@@ -180,8 +186,8 @@ bool TAuto::HoldsEvent(int64_t a, int64_t b, double slope) const {
     return peak - first > 2 * noise + NoiseAtLevel(peak - NoiseFloor, 1);
 }
 
-int64_t TAuto::SettledStart(int64_t pos, int64_t start, double slope) const {
-    const int64_t r = RecoveryEnd(pos, start, slope);
+int64_t TAuto::SettledStart(int64_t pos, int64_t start, double slope, int64_t meanPoints) const {
+    const int64_t r = RecoveryEnd(pos, start, slope, meanPoints);
     return r < start && HoldsEvent(r, start + PulsePoints, slope) ? r : start;
 }
 
@@ -190,8 +196,7 @@ int64_t TAuto::SettledStartBetweenPoints(int64_t pos, int64_t start, double slop
     // between its reflection and an event close behind it, too few for those means: there the
     // trace has settled where one point follows the next like fibre.
     if (PulsePoints > 2 * SettleMeanPoints(PulsePoints)) return start;
-    const int64_t r = RecoveryEnd(pos, start, slope, 1);
-    return r < start && HoldsEvent(r, start + PulsePoints, slope) ? r : start;
+    return SettledStart(pos, start, slope, 1);
 }
 
 int64_t TAuto::ResolvedStart(int64_t pos, int64_t start, double slope) const {

@@ -485,8 +485,7 @@ bool TAuto::SearchBehindLaunch(int64_t a, int64_t b, int64_t& pos, double& step)
     // more than the noise of single points.
     const double pointNoise = NoiseAtLevel(Average(a, PP, 0) - NoiseFloor, 1);
     const double fibrePerPoint = FiberAtt * (Dist(a + 1) - Dist(a));
-    const int64_t fallFrom = a;
-    while (a < fallFrom + PP && a + 1 < b && Level(a) - Level(a + 1) > 3 * pointNoise + fibrePerPoint) ++a;
+    a = FallEnd(a, std::min(a + PP, b - 1), pointNoise, fibrePerPoint);
     const int64_t end = std::min(b - 1, a + before + reach + ramp + behind);
     const int64_t last = std::min(a + before + reach, end - ramp - behind);
     if (last <= a + before) return false;
@@ -750,21 +749,20 @@ int TAuto::JudgeAgainstWander(const TSectionSearch& s) const {
         if (EventReflectance(View(), Time(top), h) >= TH.THRef) return -1;
     }
     const double band = TH.THLoss + 2 * FibreVariation(s.cur, s.window, P, 12 * std::max(s.window, P), s.a, s.b);
-    // And any step is judged by where the trace stands two pulses behind it, against what the
-    // fibre usually does over that distance along the section (the median change of the same
-    // means, the same gap apart): a loss or gain clear of the fibre's variation at both scales
-    // is an event even where the means over a window shorter than the pulse saw only part of
-    // it (a long pulse spreads a step over hundreds of points), and a loss behind a rise ends a
-    // weak reflection. The fibre's usual fall is read from the section, not from the slope the
+    if (std::fabs(s.step) >= band) return 1;
+    // A step within the band is judged again by where the trace stands two pulses behind it,
+    // against what the fibre usually does over that distance along the section (the median
+    // change of the same means, the same gap apart): a loss or gain clear of the fibre's
+    // variation at both scales is an event even where the means over a window shorter than the
+    // pulse saw only part of it (a long pulse spreads a step over hundreds of points), and a loss
+    // behind a rise ends a weak reflection. The fibre's usual fall is read from the section, not from the slope the
     // step detector allows for: near a launch or a receiver's tail that slope is the tail's.
     const double before = Average(s.cur - s.window, s.window, 0);
     const double behind = Average(s.cur + 2 * P, s.window, 0);
     double usualFall = s.slope * double(2 * P + s.window);
     const double bandAcross = TH.THLoss + 2 * FibreVariation(s.cur, s.window, 2 * P, 12 * std::max(s.window, 2 * P),
                                                              s.a, s.b, &usualFall);
-    const bool changeBehind = std::fabs(before - behind - usualFall) >= std::max(band, bandAcross);
-    if (std::fabs(s.step) < band && !changeBehind) return 0;
-    return 1;
+    return std::fabs(before - behind - usualFall) >= std::max(band, bandAcross) ? 1 : 0;
 }
 
 int64_t TAuto::PlaceSectionEvent(const TSectionSearch& s) const {
