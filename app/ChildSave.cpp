@@ -96,15 +96,18 @@ bool MayReplace(const std::vector<TSaveTarget>& targets, const std::string& capt
 }
 
 // Writes the window's traces to their files, without questions: trace 0 alone, or every own
-// trace. Traces written are no longer NotSaved; only when all of them reached their files is
-// the window no longer Modified.
-TSaveOutcome WriteTraces(TChildSaveContext& c, const std::vector<TSaveTarget>& targets) {
+// trace (with groupName, as the linked group of that name). Traces written are no longer
+// NotSaved; only when all of them reached their files is the window no longer Modified.
+TSaveOutcome WriteTraces(TChildSaveContext& c, const std::vector<TSaveTarget>& targets,
+                         const std::string* groupName = nullptr) {
     TRefList& list = *c.List;
     bool written;
     if (list.GetOwnCount() <= 1) {
         TRef* first = list.GetRef(0);
         written = c.Files->Write(first);
         if (written) first->NotSaved = 0;
+    } else if (groupName) {
+        written = c.Files->WriteLinkedGroup(&list, *groupName, true);
     } else {
         // The own traces only: a comparison copy stands for another window's file.
         written = c.Files->WriteRefList(&list, true);
@@ -177,9 +180,9 @@ TSaveOutcome SaveWindowTracesAs(TChildSaveContext& c) {
     if (c.SavedAsOnce) *c.SavedAsOnce = 1;
     first->FileName = name.c_str();
     c.Caption = FilePartOf(name);
-    if (group) files.WriteLinkedGroup(&list, name, true);
-    // Save without the revision question; the files were asked about above.
-    const TSaveOutcome outcome = WriteTraces(c, targets);
+    // Saved without the revision question, several own traces as a linked group; the files were
+    // asked about above.
+    const TSaveOutcome outcome = WriteTraces(c, targets, group ? &name : nullptr);
     if (outcome == soSaved) {
         if (c.SetCaption) c.SetCaption(c.Caption);
     } else {

@@ -54,8 +54,7 @@ TSaveOutcome SaveWindowTraces(TChildSaveContext& c, bool ask);
 // or each group member's "<base>_<wavelength>.sor") are asked about as Save asks, before any
 // is written; No changes nothing, as Cancel. Then filter lines 1..3 (and the structured
 // dialog) set trace 0's revision 200, 110, 100 (SaveFilterRevision); trace 0 takes the name;
-// several own traces are written as a linked group; then they are saved without further
-// questions. Only when every trace reached its file does the window take the file name part of
+// it is saved without further questions, several own traces once, as a linked group. Only when every trace reached its file does the window take the file name part of
 // the new name; otherwise the traces keep their names and trace 0 its revision.
 TSaveOutcome SaveWindowTracesAs(TChildSaveContext& c);
 

@@ -620,7 +620,7 @@ bool PeakHeldAtTop(const TSorData* s, int32_t peak) {
     int64_t run = peak;
     // The same stored level: a receiver held at its top gives one value, a rounded or noisy
     // top of a reflection does not.
-    while (run < count && s->GetLevel(int32_t(run)) >= level - 0.0015) ++run;
+    while (run < count && s->GetLevel(int32_t(run)) >= level - kSameLevel) ++run;
     if (run >= count) return false; // nothing after it: no fall to tell a held level by
     const double pulse = PulseTimeAt(s->FxdParams, FileTime(s, s->PointToTime(peak)));
     const double spacing = s->PointToTime(peak + 1) - s->PointToTime(peak);

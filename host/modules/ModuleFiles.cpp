@@ -195,23 +195,28 @@ const TModuleFileExtInfo* TModuleFiles::GetEntry(int i) const {
     return &Entries[size_t(i)];
 }
 
-TFormatServiceProc TModuleFiles::FindModule(const std::string& ext, bool write, int* index, int* command) {
+int TModuleFiles::EntryFor(const std::string& ext, bool write) const {
     for (int i = 3; i < Count; ++i) {
-        TModuleFileExtInfo& e = Entries[size_t(i)];
-        int32_t cmd = write ? e.WriteCmd : e.ReadCmd;
-        if (cmd == -1 || e.Ext != ext) continue;
-        // The first entry that fits is the only one tried.
-        if (!e.Module.IsLoaded()) {
-            if (!modules || !modules->Dll || !modules->Dll->LoadModule(e.Module, e.DllName, true)) return nullptr;
-        }
-        TFormatServiceProc service = BindExport<TFormatServiceProc>(e.Module, kExportServiceFunction);
-        if (service) {
-            *index = i;
-            *command = cmd;
-        }
-        return service;
+        const TModuleFileExtInfo& e = Entries[size_t(i)];
+        if ((write ? e.WriteCmd : e.ReadCmd) != -1 && e.Ext == ext) return i;
     }
-    return nullptr;
+    return -1;
+}
+
+TFormatServiceProc TModuleFiles::FindModule(const std::string& ext, bool write, int* index, int* command) {
+    // The first entry that fits is the only one tried.
+    const int i = EntryFor(ext, write);
+    if (i < 0) return nullptr;
+    TModuleFileExtInfo& e = Entries[size_t(i)];
+    if (!e.Module.IsLoaded()) {
+        if (!modules || !modules->Dll || !modules->Dll->LoadModule(e.Module, e.DllName, true)) return nullptr;
+    }
+    TFormatServiceProc service = BindExport<TFormatServiceProc>(e.Module, kExportServiceFunction);
+    if (service) {
+        *index = i;
+        *command = write ? e.WriteCmd : e.ReadCmd;
+    }
+    return service;
 }
 
 bool TModuleFiles::Read(TRef* ref, std::string* why) {
@@ -366,10 +371,7 @@ bool TModuleFiles::WriteRefList(TRefList* list, bool ownOnly) {
 
 std::string TModuleFiles::WritePath(const std::string& name) const {
     const std::string ext = LowerExt(name);
-    if (ext == "sor") return name;
-    for (int i = 3; i < Count; ++i)
-        if (Entries[size_t(i)].WriteCmd != -1 && Entries[size_t(i)].Ext == ext) return name;
-    return name + ".sor";
+    return ext == "sor" || EntryFor(ext, true) >= 0 ? name : name + ".sor";
 }
 
 std::vector<std::string> TModuleFiles::LinkedGroupPaths(const TRefList& list, const std::string& name,

@@ -159,6 +159,8 @@ public:
     TSmoothAgainProc SmoothAgain;
 
 private:
+    // The index of the first entry for ext with a command for the operation; -1 when none.
+    int EntryFor(const std::string& ext, bool write) const;
     // The bound _ServiceFunction of the first entry for ext with a command for the operation,
     // with its index and command; null when no entry fits or the first that fits cannot be
     // loaded or has no _ServiceFunction.

@@ -106,7 +106,7 @@ int TRelmoBase::ReadPart(TLinCode* part) {
     // (the fibre reaches into it and leaves too little darkness there, or goes on past the
     // range) gives no zero at all. A refresh of an averaged run is not held to that: the run
     // gathers on, and the read that ends it decides (the refresh is not shown).
-    const TWindowVerdict light = pass == 0 ? NoiseWindowVerdict(*part, Run.WindowRefuses) : TWindowVerdict();
+    const TWindowVerdict light = pass == 0 ? NoiseWindowVerdict(*part) : TWindowVerdict();
     if (light.Light == wlThrough && !Run.WindowRefuses) {
         Run.WindowLit = true;
     } else if (light.Light == wlThrough) {
@@ -148,7 +148,7 @@ int TRelmoBase::ReadPart(TLinCode* part) {
     return Error == 0 ? 1 : 0;
 }
 
-TWindowVerdict TRelmoBase::NoiseWindowVerdict(const TLinCode& part, bool refuses) {
+TWindowVerdict TRelmoBase::NoiseWindowVerdict(const TLinCode& part) {
     TWindowVerdict verdict = part.NoiseWindowLight();
     if (verdict.Light != wlThrough) return verdict;
     bool sparse = false;
@@ -175,7 +175,7 @@ TWindowVerdict TRelmoBase::NoiseWindowVerdict(const TLinCode& part, bool refuses
     // range, and an interleaved read refused one now and then. The refusal stands only where the
     // steady statistics see the window lit to its end too; otherwise their verdict holds. A read
     // that does not refuse (a refresh of an averaged run) keeps the fine verdict.
-    if (verdict.Light == wlThrough && refuses) verdict = judged->SteadyNoiseWindowLight();
+    if (verdict.Light == wlThrough && Run.WindowRefuses) verdict = judged->SteadyNoiseWindowLight();
     return verdict;
 }
 

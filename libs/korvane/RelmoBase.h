@@ -258,9 +258,9 @@ public:
     // sparsely and finds lit to its end is read again at every position and judged on that:
     // after a fibre end close to the range's end, a sparse view may hold too few samples of the
     // dark end to show it. Unknown when that read fails (Error tells why). A window still lit to
-    // its end at a read that refuses such a window (refuses) is judged again by the steady
-    // statistics (TLinCode::SteadyNoiseWindowLight), whose verdict holds.
-    TWindowVerdict NoiseWindowVerdict(const TLinCode& part, bool refuses);
+    // its end in a run that refuses such a window (Run.WindowRefuses) is judged again by the
+    // steady statistics (TLinCode::SteadyNoiseWindowLight), whose verdict holds.
+    TWindowVerdict NoiseWindowVerdict(const TLinCode& part);
     virtual void FilterHw(TLinCode* part);
     virtual void FilterStart(TLinCode* part);
 

@@ -296,7 +296,8 @@ TEST_F(ChildSaveTest, FailedSaveAsKeepsTheNames) {
         prompter.Texts.clear();
         modified = true;
         EXPECT_EQ(SaveWindowTracesAs(c), soFailed);
-        EXPECT_FALSE(prompter.Texts.empty()); // the write error
+        // The write error, once for each file (a group's files are written once).
+        EXPECT_EQ(prompter.Texts.size(), size_t(traces));
         EXPECT_EQ(std::string(first->FileName.c_str()), dir + "kept.sor");
         if (second) {
             EXPECT_EQ(std::string(second->FileName.c_str()), dir + "kept_1550.sor");

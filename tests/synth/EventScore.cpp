@@ -74,6 +74,17 @@ double EventDeadZoneKm(const TSynthDescription& d, double km, double height) {
     return zone;
 }
 
+namespace {
+
+// How far behind an event at km whose reflection stands height (dB) above the fibre the fibre
+// shows again: past its pulse (and a top that lasts longer) and the fall to the backscatter.
+double SeenPastKm(const TSynthDescription& d, double km, double height) {
+    return SynthPulseKm(d, km) * (height > 0 ? d.PeakWidth : 1.0) +
+           (d.EdgeRate > 0 ? std::max(height, 0.0) / d.EdgeRate : 0.0);
+}
+
+} // namespace
+
 TKnownEvents DescribedEvents(const TSynthDescription& d, double reflectanceThreshold) {
     TKnownEvents known;
     known.PulseKm = PulseKmOf(d.EffectiveSegments().front().PulseNs, d.GroupIndex);
@@ -110,8 +121,7 @@ TKnownEvents DescribedEvents(const TSynthDescription& d, double reflectanceThres
     if (!(d.Saturation > 0) && !std::isnan(d.FrontReflectance)) {
         const double height = SynthReflectionPeak(d, 0) - d.Level0;
         blindUntil = EventDeadZoneKm(d, 0, height);
-        frontSeenFrom = pulse0 * (height > 0 ? d.PeakWidth : 1.0) +
-                        (d.EdgeRate > 0 ? std::max(height, 0.0) / d.EdgeRate : 0.0);
+        frontSeenFrom = SeenPastKm(d, 0, height);
     }
 
     std::vector<TSynthEvent> events = d.Events;
@@ -158,8 +168,7 @@ TKnownEvents DescribedEvents(const TSynthDescription& d, double reflectanceThres
             continue;
         }
         blindUntil = zoneEnd;
-        seenFrom = e.Km + SynthPulseKm(d, e.Km) * (height > 0 ? d.PeakWidth : 1.0) +
-                   (d.EdgeRate > 0 ? std::max(height, 0.0) / d.EdgeRate : 0.0);
+        seenFrom = e.Km + SeenPastKm(d, e.Km, height);
         // The connection at the end of a launch lead is where the fibre starts: the start event
         // may carry it (as makers store it), or an event of its own at the start.
         if (lead > 0 && std::fabs(k.Km) < SynthPulseKm(d, e.Km)) k.Optional = true;
