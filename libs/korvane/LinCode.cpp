@@ -385,8 +385,9 @@ double RobustNoise(const std::vector<double>& v) {
 // square of the deviations within six times the spread, taken again with the spread it gives
 // (three times: the steps between two groups come in, light far beyond the noise stays out),
 // reads the noise within 0.86 / sqrt(m) of it for m deviations of normal noise; the bound lies
-// three of those standard errors above.
+// three of those standard errors above, taken as 0.9 / sqrt(m) (rounded up).
 double NoiseBound(const std::vector<double>& v) {
+    constexpr double kRelativeError = 0.9; // of the root mean square, times sqrt(m)
     const std::vector<double> d = LagDeviations(v);
     if (d.empty()) return 0;
     double spread = 1.4826 * Median(d);
@@ -404,7 +405,7 @@ double NoiseBound(const std::vector<double>& v) {
         if (kept == 0) break;
         spread = std::sqrt(sum / double(kept));
     }
-    return spread / std::sqrt(2.0) * (1 + 3 * 0.9 / std::sqrt(double(d.size())));
+    return spread / std::sqrt(2.0) * (1 + 3 * kRelativeError / std::sqrt(double(d.size())));
 }
 
 // The mean of the middle half of v[from, to), its samples sorted. As a median, a few peaks do
