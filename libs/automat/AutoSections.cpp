@@ -845,7 +845,10 @@ double TAuto::ScatterAround(const TAutoSection& A, const TAutoSection& B) const 
     double sum = 0;
     int64_t count = 0;
     auto add = [&](const TAutoSection& s, int64_t from, int64_t to) {
-        from = std::max(from, PointOf(s.StartDist));
+        // Only points on the section: where it starts between two points, the one before its
+        // start still belongs to the event before it.
+        const int64_t firstOnSection = TruncIndex(std::ceil(View().DistanceToPoint(s.StartDist) - 1e-9));
+        from = std::max(from, firstOnSection);
         for (int64_t k = from; k + w <= to + 1; k += w) {
             const double d = Average(k, w, 0) - s.LineAt(Dist(k + w / 2));
             sum += d * d;

@@ -651,6 +651,9 @@ TEST(AutoAccuracy, AnEventInsideTheLaunchPulseIsFoundOnItsRamp) {
 // had settled behind the event, and a first section starting on the event's fall was taken for
 // a tail. Each trace holds the fibre's start, the event within a pulse and three points with its
 // loss within 0.05 dB, and the end; at 17-19 m points the event lies 5-7 points in.
+// At 4.5 m points and pulses of 12-100 ns the first section starts between two points, and the
+// scatter that an event of 0.2-0.3 dB at its end must stand out of was read from the point before
+// that start, still on the front's fall: the event came out within it and was merged.
 TEST(AutoAccuracy, AnEventJustBehindTheFrontFallIsFound) {
     struct TCase {
         const char* Description;
@@ -675,6 +678,18 @@ TEST(AutoAccuracy, AnEventJustBehindTheFrontFallIsFound) {
         {"pulse=41 spacing=3.667 points=650 att=0.197 level=-10.7 noise=-28.86 front=-52.09 event=0.039931,0.649 "
          "end=1.646886 rise=1 edge=1184 dbnoise=0.002,0.02 peakwidth=1.49 integrate=1 seed=15172",
          0.039931, 0.649},
+        {"pulse=12 spacing=4.467 points=643 att=0.181 level=-9.18 noise=-35.41 front=-39.43 event=0.038529,-0.195 "
+         "end=1.975182 integrate=1 seed=15143",
+         0.038529, -0.195},
+        {"pulse=12 spacing=4.467 points=643 att=0.181 level=-9.18 noise=-35.41 front=-50 event=0.038529,0.3 "
+         "end=1.975182 integrate=1 seed=2",
+         0.038529, 0.3},
+        {"pulse=40 spacing=4.467 points=643 att=0.181 level=-9.18 noise=-35.41 front=-50 event=0.038529,-0.195 "
+         "end=1.975182 integrate=1 seed=3",
+         0.038529, -0.195},
+        {"pulse=100 spacing=4.467 points=643 att=0.181 level=-9.18 noise=-35.41 front=-39.43 event=0.038529,-0.195 "
+         "end=1.975182 integrate=1 seed=1",
+         0.038529, -0.195},
     };
     for (const TCase& c : cases) {
         const std::string description = std::string(c.Description) + " lt=0.1 rt=-65 et=5";
