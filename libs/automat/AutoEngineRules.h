@@ -36,7 +36,8 @@
     /* BuildUpTop; RecheckSection (no StartPastTail there). */                                   \
     RULE(FrontFallEnd, true)                                                                     \
     /* ---- Event search (SearchEvents) */                                                       \
-    /* A rise is searched back from the top of the window after it. Acts in FindStep. */         \
+    /* A rise is searched back from the top of the window after it, where that window stands */  \
+    /* above the level before. Acts in FindStep. */                                              \
     RULE(RiseFromTop, true)                                                                      \
     /* The slow recovery of a receiver after a strong reflection goes on to the end decision. */ \
     /* Acts in SearchPass: IsRecoveryTail. */                                                    \

@@ -76,10 +76,13 @@ int64_t TAuto::FindStep(double dropLimit, double stepThreshold, int64_t start, i
             }
             if (-drop > stepThreshold) {
                 // A rise: where it starts, searched back from the top of the "after" window
-                // (its end may already lie past the fall of a short reflection).
+                // (its end may already lie past the fall of a short reflection). Only a window
+                // that stands above the level before holds such a top: one that rises only
+                // against the fibre's slope lies on the fall of a long weak reflection, and
+                // the crossing before its first point is the rise, not where the fall ends.
                 const double mid = (before + after) / 2;
                 int64_t top = i + 2 * n + g - 1;
-                if (Rules.RiseFromTop) MaxInWindow(j, n - 1, &top);
+                if (Rules.RiseFromTop && after > before) MaxInWindow(j, n - 1, &top);
                 int64_t k = FindPrevBelow(top, mid);
                 k = WalkBackToRiseStart(View(), k, start, NoiseAtLevel(after - NoiseFloor, 1));
                 step = drop;

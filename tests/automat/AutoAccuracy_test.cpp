@@ -542,6 +542,20 @@ TEST(AutoAccuracy, AWeakReflectionFollowedByItsLossIsFound) {
                    "end=118,-14 seed=124 lt=0.02 rt=-65 et=5 rise=1 peakwidth=1.2 dbnoise=0.002,0.02");
 }
 
+// A weak connector (a reflection below the backscatter of a 7.7 us pulse) two kilometres
+// behind a connector: the window after it lies on the reflection's slow fall and rises above
+// the window before it only against the fibre's slope. Its rise was taken from the crossing
+// before that window's first point, the section behind it started on the fall, and the fall
+// became a false loss a pulse behind, leaving the connector a gain.
+TEST(AutoAccuracy, AWeakReflectionAtALongPulseHasNoLossBehindIt) {
+    const std::string common = "pulse=7671 spacing=19.448 points=2149 att=0.304 level=-7.93 noise=-35.73 "
+                               "event=18.338693,0.703,-32.96 end=33.426003,-49.44 rise=1 edge=4400 "
+                               "dbnoise=0.002,0.02 peakwidth=1.27 integrate=1 ";
+    for (const char* weak : {"event=20.789864,0.354,-47.78 seed=11120", "event=20.789864,0.2,-50 seed=1",
+                             "event=21.5,0.354,-47.78 seed=2", "event=21.5,0.2,-50 seed=11120"})
+        ExpectAllFoundEach({(common + weak).c_str()});
+}
+
 // A launch without a front reflection: its backscatter builds up by 7 dB over the first pulse
 // and then falls as fibre. Its top is no reflection's held by the receiver, and the search must
 // not start behind the reflection a kilometre on. That weak reflection's loss falls within its
