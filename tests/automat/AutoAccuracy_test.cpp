@@ -46,17 +46,36 @@ std::vector<TFoundEvent> AnalyseDescribed(const std::string& description) {
     return Analyse(trace);
 }
 
+// The key events found on the generated trace a description makes, scored against the events
+// it was made with.
+struct TScoredTrace {
+    std::vector<TFoundEvent> Found;
+    TKnownEvents Known;
+    TEventScore Score;
+};
+TScoredTrace AnalyseAndScore(const std::string& description) {
+    const TSynthDescription d = Describe(description);
+    TSorData trace;
+    TScoredTrace scored;
+    if (!BuildSynthTrace(d, trace)) {
+        ADD_FAILURE() << "the trace was not made: " << description;
+        return scored;
+    }
+    scored.Found = Analyse(trace);
+    scored.Known = DescribedEvents(d, trace.FxdParams->GetReflectanceThreshold());
+    scored.Score = ScoreEvents(scored.Known, scored.Found, trace.FxdParams->GetLossThreshold());
+    return scored;
+}
+
 // Every event of the description found within one pulse length with its loss within 0.05 dB
 // and of its class (non-reflective, reflective, saturated), nothing else found, and the fibre end
 // found and coded as an end ('E').
 void ExpectAllFound(const std::string& description) {
     SCOPED_TRACE(description);
-    const TSynthDescription d = Describe(description);
-    TSorData trace;
-    ASSERT_TRUE(BuildSynthTrace(d, trace));
-    const std::vector<TFoundEvent> found = Analyse(trace);
-    const TKnownEvents known = DescribedEvents(d, trace.FxdParams->GetReflectanceThreshold());
-    const TEventScore score = ScoreEvents(known, found, trace.FxdParams->GetLossThreshold());
+    const TScoredTrace scored = AnalyseAndScore(description);
+    const std::vector<TFoundEvent>& found = scored.Found;
+    const TKnownEvents& known = scored.Known;
+    const TEventScore& score = scored.Score;
     EXPECT_EQ(score.Missed, 0) << score.Missing << EventLines(found);
     EXPECT_EQ(score.False, 0) << score.Missing << EventLines(found);
     EXPECT_EQ(score.Miscoded, 0) << score.Missing << EventLines(found);
@@ -305,12 +324,9 @@ TEST(AutoAccuracy, AnEndReflectionsFallIsNoLossBeforeTheEnd) {
             "dbnoise=0.002,0.02 peakwidth=1.34 integrate=1 seed=" +
             seed;
         SCOPED_TRACE(description);
-        const TSynthDescription d = Describe(description);
-        TSorData trace;
-        ASSERT_TRUE(BuildSynthTrace(d, trace));
-        const std::vector<TFoundEvent> found = Analyse(trace);
-        const TKnownEvents known = DescribedEvents(d, trace.FxdParams->GetReflectanceThreshold());
-        const TEventScore score = ScoreEvents(known, found, trace.FxdParams->GetLossThreshold());
+        const TScoredTrace scored = AnalyseAndScore(description);
+        const std::vector<TFoundEvent>& found = scored.Found;
+        const TEventScore& score = scored.Score;
         EXPECT_EQ(score.Missed, 0) << score.Missing << EventLines(found);
         EXPECT_EQ(score.False, 0) << EventLines(found);
         EXPECT_TRUE(score.EndFound) << EventLines(found);
