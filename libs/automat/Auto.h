@@ -609,6 +609,9 @@ private:
     // Whether the fall from before a loss at p to the end at b stands out of the same difference
     // of means taken along the fibre from a (SearchBeforeEnd, rule StepBeforeEnd).
     bool EndFallStandsOut(int64_t a, int64_t b, int64_t p) const;
+    // Whether the fall found before the end at p (the fibre from a) begins on a rise above the
+    // fibre: the end's reflection, no loss (SearchBeforeEnd, rule StepBeforeEnd).
+    bool FallFromAPeak(int64_t a, int64_t p) const;
 
     // Every section looked at once more with two lines of one slope, and split where they show a
     // loss (rule TwoLines).

@@ -96,8 +96,9 @@
     /* pulse shows the fall. Acts in SearchSection: PlaceSectionEvent, WalkBackOverRamp. */      \
     RULE(RampWalk, true)                                                                         \
     /* A loss less than a pulse or two before the fibre end, whose fall the end cuts short, */   \
-    /* is fitted as the start of that fall on the fibre's line. Acts in RecheckSection: */       \
-    /* SearchBeforeEnd, SplitBeforeEnd. */                                                       \
+    /* is fitted as the start of that fall on the fibre's line; a fall that begins on a rise */  \
+    /* above the fibre is the end reflection's own. Acts in RecheckSection: SearchBeforeEnd */   \
+    /* (FallFromAPeak), SplitBeforeEnd. */                                                       \
     RULE(StepBeforeEnd, true)                                                                    \
     /* A section is looked at once more with two lines of one slope, for a loss that the */      \
     /* search's windows hold within their noise. Acts in RecheckSections: LookWithTwoLines, */   \

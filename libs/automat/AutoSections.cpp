@@ -526,9 +526,33 @@ int TAuto::SearchBeforeEnd(int64_t a, int64_t b, int64_t& pos, double& loss) con
     // A fall past the end threshold is the end's own.
     if (best.p < 0 || !(best.loss >= TH.THLoss) || !(best.loss < TH.THEnd) || !(best.loss >= 6 * best.se)) return 0;
     if (!EndFallStandsOut(a, b, best.p)) return 0;
+    if (FallFromAPeak(lo0, best.p)) return 0;
     pos = best.p;
     loss = double(best.loss);
     return 1;
+}
+
+bool TAuto::FallFromAPeak(int64_t a, int64_t p) const {
+    // A loss lowers the trace from the fibre's level; the end's reflection first lifts it, and
+    // its fall, cut short by where the end is placed, fits a ramp as well. The fall is the end's
+    // own when a point just before its start p, or p itself, stands above the mean of the fibre
+    // before it by more than four deviations of single points, read from the differences of
+    // neighbouring points on that fibre (the fibre's own fall cancels out of them).
+    const int64_t m = std::max<int64_t>(8, PulsePoints / 2);
+    const int64_t top = p - 2;
+    if (top - m - 1 < a) return false;
+    double sum = 0, diffs = 0, diffs2 = 0;
+    for (int64_t k = top - m; k < top; ++k) {
+        const double d = Level(k) - Level(k - 1);
+        sum += Level(k);
+        diffs += d;
+        diffs2 += d * d;
+    }
+    const double n = double(m), fibre = sum / n, meanDiff = diffs / n;
+    const double pointNoise = std::sqrt(std::max(diffs2 / n - meanDiff * meanDiff, 0.0) / 2);
+    double highest = Level(top);
+    for (int64_t k = top; k <= p; ++k) highest = std::max(highest, Level(k));
+    return highest - fibre > 4 * pointNoise;
 }
 
 bool TAuto::EndFallStandsOut(int64_t a, int64_t b, int64_t p) const {

@@ -46,17 +46,36 @@ std::vector<TFoundEvent> AnalyseDescribed(const std::string& description) {
     return Analyse(trace);
 }
 
+// The key events found on the generated trace a description makes, scored against the events
+// it was made with.
+struct TScoredTrace {
+    std::vector<TFoundEvent> Found;
+    TKnownEvents Known;
+    TEventScore Score;
+};
+TScoredTrace AnalyseAndScore(const std::string& description) {
+    const TSynthDescription d = Describe(description);
+    TSorData trace;
+    TScoredTrace scored;
+    if (!BuildSynthTrace(d, trace)) {
+        ADD_FAILURE() << "the trace was not made: " << description;
+        return scored;
+    }
+    scored.Found = Analyse(trace);
+    scored.Known = DescribedEvents(d, trace.FxdParams->GetReflectanceThreshold());
+    scored.Score = ScoreEvents(scored.Known, scored.Found, trace.FxdParams->GetLossThreshold());
+    return scored;
+}
+
 // Every event of the description found within one pulse length with its loss within 0.05 dB
 // and of its class (non-reflective, reflective, saturated), nothing else found, and the fibre end
 // found and coded as an end ('E').
 void ExpectAllFound(const std::string& description) {
     SCOPED_TRACE(description);
-    const TSynthDescription d = Describe(description);
-    TSorData trace;
-    ASSERT_TRUE(BuildSynthTrace(d, trace));
-    const std::vector<TFoundEvent> found = Analyse(trace);
-    const TKnownEvents known = DescribedEvents(d, trace.FxdParams->GetReflectanceThreshold());
-    const TEventScore score = ScoreEvents(known, found, trace.FxdParams->GetLossThreshold());
+    const TScoredTrace scored = AnalyseAndScore(description);
+    const std::vector<TFoundEvent>& found = scored.Found;
+    const TKnownEvents& known = scored.Known;
+    const TEventScore& score = scored.Score;
     EXPECT_EQ(score.Missed, 0) << score.Missing << EventLines(found);
     EXPECT_EQ(score.False, 0) << score.Missing << EventLines(found);
     EXPECT_EQ(score.Miscoded, 0) << score.Missing << EventLines(found);
@@ -286,6 +305,33 @@ TEST(AutoAccuracy, ASpliceLessThanAPulseBeforeTheFibreEnd) {
         EXPECT_EQ(found[2].Code.substr(0, 2), "0F") << EventLines(found);
         EXPECT_NEAR(found[3].Km, 60.7, 2 * c.Spacing) << EventLines(found);
         EXPECT_EQ(found[3].Code, c.EndCode) << EventLines(found);
+    }
+}
+
+// A weak end reflection at a long pulse lifts the trace by a few tenths of a dB at the end and
+// falls from there over the pulse; with the end placed part way down that fall, the search for
+// a loss closer to the end than a pulse took the fall for a splice's ramp and stored a 0.3 dB
+// reflective event just behind the true end. A fall that begins on a rise above the fibre is
+// the end's own.
+TEST(AutoAccuracy, AnEndReflectionsFallIsNoLossBeforeTheEnd) {
+    const std::pair<const char*, const char*> pulseSeeds[] = {
+        {"4673", "11070"}, {"4673", "11071"}, {"4673", "11073"}, {"3500", "11071"}};
+    for (const auto& [pulse, seed] : pulseSeeds) {
+        const std::string description =
+            std::string("pulse=") + pulse +
+            " spacing=18.113 points=1274 att=0.195 level=-11.92 noise=-30.35 lt=0.1 rt=-65 et=5 "
+            "event=9.662641,0.594 event=10.720034,-0.39 end=18.30424,-53.08 rise=1 edge=4893 "
+            "dbnoise=0.002,0.02 peakwidth=1.34 integrate=1 seed=" +
+            seed;
+        SCOPED_TRACE(description);
+        const TScoredTrace scored = AnalyseAndScore(description);
+        const std::vector<TFoundEvent>& found = scored.Found;
+        const TEventScore& score = scored.Score;
+        EXPECT_EQ(score.Missed, 0) << score.Missing << EventLines(found);
+        EXPECT_EQ(score.False, 0) << EventLines(found);
+        EXPECT_TRUE(score.EndFound) << EventLines(found);
+        // The fibre's start, the splice, the gain, the end.
+        EXPECT_EQ(found.size(), 4u) << EventLines(found);
     }
 }
 
