@@ -311,6 +311,12 @@ public:
     // slope from: its point that the line after the event is to be read at (the last but one,
     // clear of the rise of the event that ends it); -1 for any other section.
     int64_t SettledPointOnTail(const TAutoSection& before, const TAutoSection& next) const;
+    // The first point of the section next, behind a reflection, from which its points up to
+    // the point end (where its line is read to) lie on the fibre: where a mean over a few of
+    // them comes within their noise of the fibre's line through its far quarter, at the slope
+    // of the fibre before the reflection (the receiver's tail lies above that line). The
+    // section's own start when it starts on fibre or never comes onto that line.
+    int64_t FibreStartPastTail(const TAutoSection& before, const TAutoSection& next, int64_t end) const;
     // The last point of a section whose far part sinks towards the noise up to which its points
     // stand clear of it: where a mean over a window first comes within the margin of the noise
     // floor. The section's own end when it stays clear, or when too little of it does to fit.

@@ -81,6 +81,38 @@ int64_t TAuto::SettledPointOnTail(const TAutoSection& before, const TAutoSection
     return b - 1;
 }
 
+int64_t TAuto::FibreStartPastTail(const TAutoSection& before, const TAutoSection& next, int64_t end) const {
+    const int64_t a = std::max<int64_t>(PointOf(next.StartDist), 0);
+    const int64_t b = std::min<int64_t>(end, int64_t(PointCount) - 1);
+    // The fibre's line is anchored on the far quarter of the section, which the tail has left
+    // when anything has; means over an eighth of it walk from its start towards that anchor.
+    const int64_t anchor = (b - a) / 4, w = std::max<int64_t>((b - a) / 8, 2);
+    if (anchor < 4) return a;
+    const double slopeKm = before.Slope() > 0 ? before.Slope() : FiberAtt;
+    const double perPoint = slopeKm * (Dist(b) - Dist(a)) / double(b - a);
+    const double far = Average(b - anchor, anchor, 0);
+    const double farCentre = double(b - anchor) + 0.5 * double(anchor - 1);
+    const double farNoise = NoiseAtLevel(far - NoiseFloor, double(anchor));
+    int64_t k = a;
+    while (k + w <= b - anchor) {
+        const double mean = Average(k, w, 0);
+        const double line = far + perPoint * (farCentre - (double(k) + 0.5 * double(w - 1)));
+        const double noise = std::hypot(NoiseAtLevel(mean - NoiseFloor, double(w)), farNoise);
+        if (mean - line <= 2 * noise) break;
+        k += std::max<int64_t>(w / 2, 1);
+    }
+    if (k + w > b - anchor) return a;
+    // A tail falls from the section's start on, fastest there; fibre up to a step that the
+    // search did not take holds its level there: no tail, and the line is read over it all. The
+    // halves of the stretch passed over, without its last mean (where such a step lies), show
+    // which.
+    const int64_t q = (k - a - w) / 2;
+    if (q < 1) return a;
+    const double first = Average(a, q, 0), second = Average(a + q, q, 0);
+    const double fall = first - second - perPoint * double(q);
+    return fall > 2 * std::sqrt(2.0) * NoiseAtLevel(second - NoiseFloor, double(q)) ? k : a;
+}
+
 int64_t TAuto::ClearOfNoiseEnd(const TAutoSection& s) const {
     const int64_t a = std::max<int64_t>(PointOf(s.StartDist), 0);
     const int64_t b = std::min<int64_t>(PointOf(s.EndDist), int64_t(PointCount) - 1);
@@ -195,6 +227,11 @@ void TAuto::FillEventBefore(TSorBlockKeyEvents1E* ev, const TAutoSection& s, TAu
     // is read over its fibre before the noise.
     if (Rules.EndWhereNoiseMeets && nextIsLast && EndBehindNoise)
         ev->ML[3] = std::min(ev->ML[3], TimeOfDist(EndLineDist));
+    // The receiver's fall behind a reflection is no part of the line after it: that line stands
+    // on the section's fibre only.
+    if (Rules.LineOnFibre && ev->EC.c_str()[0] != '0')
+        ev->ML[2] = std::max(
+            ev->ML[2], TimeField(Time(FibreStartPastTail(s, next, TruncIndex(View().TimeToPoint(double(ev->ML[3])))))));
     if (flat >= 0) ReadFlatAt(ev, next, flat);
     // Behind a loss whose fall the fibre end cuts short, the trace nowhere reaches the fibre's
     // line after it: its lowest point, the last before the end, stands for it.

@@ -255,6 +255,39 @@ TEST(AutoAccuracy, AGainBehindAnEventIsItsOwnEvent) {
         ExpectAllFoundEach({(std::string(pair) + common).c_str()});
 }
 
+// A connector whose reflection the receiver recovers from slowly, with the next event a little
+// beyond the tail's fall to 0.01 dB: the line behind the connector was read from a pulse or two
+// past its reflection, on the tail's last hundredths of a dB, tilted by them and extrapolated a
+// hundred metres or more back to the connector, whose loss came out 0.08 to 0.12 dB short. The
+// line stands on the fibre behind the tail.
+TEST(AutoAccuracy, AConnectorsLossIsReadOnTheFibreBehindTheReceiversTail) {
+    for (const char* description :
+         {"pulse=11 spacing=1.414 points=1438 att=0.359 level=-13.13 noise=-35.02 event=0.72045,0.268,-59.8 "
+          "event=0.908345,0.484,-55.28 end=1.625829 rise=1 edge=764 dbnoise=0.002,0.02 peakwidth=1.08 "
+          "recovery=87.3,1.97 integrate=1 seed=11026",
+          "pulse=307 spacing=0.582 points=3778 att=0.21 level=-14.14 noise=-32.04 event=0.841207,0.632,-50.67 "
+          "event=1.147727,-0.291 end=1.758654,-59 rise=1 edge=803 dbnoise=0.002,0.02 peakwidth=1.18 "
+          "recovery=62.9,1.94 integrate=1 seed=11143",
+          "pulse=1667 spacing=3.689 points=2596 att=0.29 level=-10.7 noise=-36.06 event=3.796671,0.204,-48.79 "
+          "event=4.40379,0.262 end=7.658511,-44.44 rise=1 edge=2765 dbnoise=0.002,0.02 peakwidth=1.26 "
+          "recovery=48,0.83 integrate=1 seed=11188"}) {
+        SCOPED_TRACE(description);
+        const TScoredTrace scored = AnalyseAndScore(std::string(description) + " lt=0.1 rt=-65 et=5");
+        EXPECT_EQ(scored.Score.Missed, 0) << scored.Score.Missing << EventLines(scored.Found);
+        EXPECT_EQ(scored.Score.False, 0) << scored.Score.Missing << EventLines(scored.Found);
+        for (double e : scored.Score.LossErrors) EXPECT_LE(std::fabs(e), 0.05) << EventLines(scored.Found);
+    }
+    // Fibre up to a splice that the search does not take holds its level behind a reflection:
+    // no tail, and the reflection keeps its own loss, not the splice's.
+    const std::vector<TFoundEvent> found = AnalyseDescribed(
+        "pulse=10 spacing=0.25 length=4 level=-12 noise=-40 event=0.64,3 event=0.74,0.05,-50 event=0.84,0.1 "
+        "event=0.94,0.2,-60 end=3.2,-14 seed=6 lt=0.1 rt=-65 et=5");
+    const auto connector = std::find_if(found.begin(), found.end(),
+                                        [](const TFoundEvent& e) { return std::fabs(e.Km - 0.74) < 0.002; });
+    ASSERT_NE(connector, found.end()) << EventLines(found);
+    EXPECT_NEAR(connector->Loss, 0.05, 0.05) << EventLines(found);
+}
+
 // A splice or connector two to three pulses behind a connector at long pulses and coarse
 // points, with a few points of fibre between them: the look close behind the connector found
 // the step, but turned it down for the residue its own edges leave in the means beside it
