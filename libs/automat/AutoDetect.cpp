@@ -211,15 +211,33 @@ int64_t TAuto::StartAtFrontFallEnd(int64_t peak, int64_t i0, double pointKm) con
     // Where single points scatter by a sixth of the loss threshold or more, they show no end of
     // the fall.
     if (!(3 * pointNoise < 0.5 * TH.THLoss)) return i0;
-    const double half = (Level(peak) + Average(i0, PP, 0)) / 2;
-    int64_t end = peak;
-    while (end + 1 < i0 && Level(end) >= half) ++end;
-    end = FallEnd(end, i0 - 1, pointNoise, fibrePerPoint);
     const int64_t still = 2;
-    if (end + still >= i0) return i0;
-    for (int64_t k = end; k < end + still; ++k)
-        if (std::fabs(Level(k) - Level(k + 1) - fibrePerPoint) > 3 * pointNoise) return i0;
+    auto holdsStill = [&](int64_t from) {
+        if (from + still >= i0) return false;
+        for (int64_t k = from; k < from + still; ++k)
+            if (std::fabs(Level(k) - Level(k + 1) - fibrePerPoint) > 3 * pointNoise) return false;
+        return true;
+    };
+    // A top the backscatter built up to that the trace holds from on has no fall behind it: a
+    // fall that follows is an event's.
+    int64_t end = peak;
+    if (!(TopBuiltUp(peak, pointKm) && holdsStill(peak))) {
+        const double half = (Level(peak) + Average(i0, PP, 0)) / 2;
+        while (end + 1 < i0 && Level(end) >= half) ++end;
+        end = FallEnd(end, i0 - 1, pointNoise, fibrePerPoint);
+    }
+    if (!holdsStill(end)) return i0;
     return HoldsEvent(end, i0 + PP, fibrePerPoint) ? end : i0;
+}
+
+bool TAuto::TopBuiltUp(int64_t top, double pointKm) const {
+    // The backscatter of a launch builds up over the pulse: its top lies at least half a pulse
+    // (less a point for the sampling) behind the rising edge, where a front reflection's top
+    // comes at once; and a top that fills the receiver's scale (within 0.5 dB of it) is held.
+    const double S = view.SampleTime(0);
+    const double pulse = S > 0 ? view.PulseTimeAt(0) / S : 0.0; // in points
+    const double edge = (FrontEdge - Dist(0)) / pointKm;
+    return double(top) - edge >= 0.5 * pulse - 1 && !(Level(top) > -0.5);
 }
 
 int64_t TAuto::StartPastHeldTop(int64_t i0, double pointKm) const {

@@ -32,8 +32,10 @@
     /* the search start holds an event, the search starts there, and that first section */       \
     /* starts on no tail. The fall is measured from the front's top: for a launch without a */   \
     /* front reflection, where its backscatter built up, also when a gain behind it lifts the */ \
-    /* trace higher. Acts in FindSearchStart: SettledSearchStart, StartAtFrontFallEnd, */        \
-    /* BuildUpTop; RecheckSection (no StartPastTail there). */                                   \
+    /* trace higher; a top the backscatter built up to (half a pulse or more behind the */       \
+    /* rising edge, below the top of the scale) that the trace holds from on has no fall. */     \
+    /* Acts in FindSearchStart: SettledSearchStart, StartAtFrontFallEnd, BuildUpTop, */          \
+    /* TopBuiltUp; RecheckSection (no StartPastTail there). */                                   \
     RULE(FrontFallEnd, true)                                                                     \
     /* ---- Event search (SearchEvents) */                                                       \
     /* A rise is searched back from the top of the window after it, where that window stands */  \

@@ -661,6 +661,22 @@ TEST(AutoAccuracy, AGainBehindALaunchWithoutFrontReflectionIsFound) {
     });
 }
 
+// A launch without a front reflection whose trace holds the top its backscatter built up to,
+// then falls by a splice closer than the trace needs to be seen to settle: the front's fall was
+// walked from that top down through the splice's own ramp, the search started behind it, and the
+// splice was lost. Pulses of 17 and 747 ns, with and without a receiver tail.
+TEST(AutoAccuracy, ASpliceBehindTheBuiltUpTopOfALaunchIsFound) {
+    ExpectAllFoundEach({
+        "pulse=747 spacing=2.616 points=1329 att=0.341 level=-15.74 noise=-39.23 lt=0.1 rt=-65 et=5 front=none "
+        "buildup=1 event=0.153803,0.444 end=2.713951,-57.94 seed=15027",
+        "pulse=747 spacing=2.616 points=1329 att=0.341 level=-15.74 noise=-39.23 lt=0.1 rt=-65 et=5 front=none "
+        "buildup=1 event=0.123042,0.444 end=2.713951,-57.94 seed=15229",
+        "pulse=17 spacing=0.476 points=1716 att=0.277 level=-15.82 noise=-36.43 lt=0.1 rt=-65 et=5 front=none "
+        "buildup=1 event=0.011161,0.346 end=0.653101 rise=1 edge=4204 dbnoise=0.002,0.02 peakwidth=1.17 integrate=1 "
+        "seed=15121",
+    });
+}
+
 // A front reflection at 7-8 us that does not fill the receiver's scale: its top lasts a third
 // longer than the pulse and falls along with the backscatter under it, faster than a flat held
 // top, so the search started on it and took its fall a kilometre in for a loss of about 1 dB.
