@@ -603,6 +603,10 @@ private:
     // A section s (points a to b) that begins on the slow tail of a reflection starts where the
     // tail has ended: its new first point (rule TailStart).
     int64_t StartPastTail(TAutoSection& s, int64_t a, int64_t b) const;
+    // Whether the stretch from a to where it has settled holds still over its first points and
+    // falls faster after them: a step close behind a, no tail (rule TailStart). fibreAt: the
+    // fibre's fall per point.
+    bool StillBeforeFall(int64_t a, int64_t settled, double fibreAt) const;
     // Whether a candidate of the second look at pos (searching from `from`, found as SearchSection
     // says) is turned down, so that the search goes on behind it.
     bool TurnedDown(int found, int64_t from, int64_t pos, double step, int64_t b) const;

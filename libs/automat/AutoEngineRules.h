@@ -52,7 +52,8 @@
     RULE(EndOnLastFibrePoint, true)                                                              \
     /* ---- Second look inside every section (RecheckSections) */                                \
     /* A section that begins on the slow tail of a reflection starts where the tail has */       \
-    /* ended. Acts in RecheckSection: StartPastTail. */                                          \
+    /* ended; a stretch whose first points hold still and that falls faster after them holds */  \
+    /* a step, no tail. Acts in RecheckSection: StartPastTail, StillBeforeFall. */               \
     RULE(TailStart, true)                                                                        \
     /* A step within a pulse and a window of a section start is looked for with the shortest */  \
     /* window the noise allows. Acts in RecheckSection: SearchCloseBehind. */                    \

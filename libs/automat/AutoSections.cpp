@@ -330,11 +330,26 @@ int64_t TAuto::StartPastTail(TAutoSection& s, int64_t a, int64_t b) const {
     const double fibreAt = FiberAtt * (Dist(a + 1) - Dist(a));
     int64_t settled = a;
     while (settled < b - TH.MinPin && !Settled(settled, fibreAt)) ++settled;
-    if (settled > a && settled < b - TH.MinPin && 2 * (settled - a) > 3 * int64_t(PulsePoints)) {
+    if (settled > a && settled < b - TH.MinPin && 2 * (settled - a) > 3 * int64_t(PulsePoints) &&
+        !StillBeforeFall(a, settled, fibreAt)) {
         s.StartDist = Dist(settled);
         return settled;
     }
     return a;
+}
+
+bool TAuto::StillBeforeFall(int64_t a, int64_t settled, double fibreAt) const {
+    // A receiver's tail falls fastest where it begins and slows as the receiver recovers. A
+    // stretch whose first points hold still (each falls to the next like fibre, within three
+    // times the noise of single points) and that falls faster after them, up to where it has
+    // settled, holds a step close behind its start.
+    const int64_t still = 2;
+    if (!(settled > a + still)) return false;
+    const double pointNoise = NoiseAtLevel(Average(a, std::max<int64_t>(PulsePoints, 1), 0) - NoiseFloor, 1);
+    const double stillFall = 3 * pointNoise + fibreAt;
+    for (int64_t k = a; k < a + still; ++k)
+        if (std::fabs(Level(k) - Level(k + 1) - fibreAt) > 3 * pointNoise) return false;
+    return (Level(a + still) - Level(settled)) / double(settled - a - still) > stillFall;
 }
 
 bool TAuto::TurnedDown(int found, int64_t from, int64_t pos, double step, int64_t b) const {

@@ -677,6 +677,23 @@ TEST(AutoAccuracy, ASpliceBehindTheBuiltUpTopOfALaunchIsFound) {
     });
 }
 
+// A splice a few points behind the search start, behind a front reflection, at pulses of less
+// than a point on integrating points: the trace holds still over the first points of the first
+// section and then falls by the splice. The second look took that fall for a receiver's tail,
+// which falls fastest where it begins, started the section where it had settled, and the splice
+// was lost. With and without a receiver's tail and its slow recovery.
+TEST(AutoAccuracy, AStepAfterStillPointsAtASectionStartIsNoTail) {
+    ExpectAllFoundEach({
+        "pulse=42 spacing=4.792 points=767 att=0.307 level=-15.84 noise=-44.85 lt=0.1 rt=-65 et=5 front=-47.57 "
+        "event=0.083338,0.682 end=2.714575,-56.59 integrate=1 seed=15030",
+        "pulse=42 spacing=4.792 points=767 att=0.307 level=-15.84 noise=-44.85 lt=0.1 rt=-65 et=5 front=-47.57 "
+        "event=0.083338,0.682 end=2.714575,-56.59 integrate=1 seed=15232",
+        "pulse=27 spacing=6.966 points=791 att=0.269 level=-11.14 noise=-29.09 lt=0.1 rt=-65 et=5 front=-49.86 "
+        "event=0.104637,0.19 end=4.116733 rise=1 edge=3085 dbnoise=0.002,0.02 peakwidth=1.05 recovery=429.5,4.58 "
+        "integrate=1 seed=15114",
+    });
+}
+
 // A front reflection at 7-8 us that does not fill the receiver's scale: its top lasts a third
 // longer than the pulse and falls along with the backscatter under it, faster than a flat held
 // top, so the search started on it and took its fall a kilometre in for a loss of about 1 dB.
