@@ -59,7 +59,9 @@
     /* window the noise allows. Acts in RecheckSection: SearchCloseBehind. */                    \
     RULE(CloseBehind, true)                                                                      \
     /* A step whose ramp begins a few points behind the launch, inside its pulse, is fitted */   \
-    /* over that ramp and the fibre behind it. Acts in RecheckSection: SearchBehindLaunch. */    \
+    /* over that ramp and the fibre behind it: a ramp of a pulse, or of a pulse and a point */   \
+    /* (points that hold the mean light of their sample), begun on a point or halfway to the */  \
+    /* next. Acts in RecheckSection: SearchBehindLaunch. */                                      \
     RULE(RampBehindLaunch, true)                                                                 \
     /* A rise counts only when the trace stays up for a pulse after it (a shorter one is a */    \
     /* spike of the noise); judged on the trace's top, not on a mean over the pulse, with */     \

@@ -747,6 +747,11 @@ TEST(AutoAccuracy, AnEventInsideTheLaunchPulseIsFoundOnItsRamp) {
 // At 4.5 m points and pulses of 12-100 ns the first section starts between two points, and the
 // scatter that an event of 0.2-0.3 dB at its end must stand out of was read from the point before
 // that start, still on the front's fall: the event came out within it and was merged.
+// On points that hold the mean light of their sample the event's fall spreads over a pulse and a
+// point and begins between two points: a ramp of one pulse begun on a point scattered about the
+// points by more than their noise, and a -0.49 dB gain behind a launch without a front reflection
+// (37 ns, 9.9 m points) was lost, a 0.79 dB splice (651 ns, 14.5 m points) found 24 m late with
+// a loss 0.06 dB low.
 TEST(AutoAccuracy, AnEventJustBehindTheFrontFallIsFound) {
     struct TCase {
         const char* Description;
@@ -783,6 +788,15 @@ TEST(AutoAccuracy, AnEventJustBehindTheFrontFallIsFound) {
         {"pulse=100 spacing=4.467 points=643 att=0.181 level=-9.18 noise=-35.41 front=-39.43 event=0.038529,-0.195 "
          "end=1.975182 integrate=1 seed=1",
          0.038529, -0.195},
+        {"pulse=37 spacing=9.851 points=736 att=0.275 level=-11.32 noise=-40.78 front=none buildup=1 "
+         "event=0.07469,-0.487 end=5.277948,-56.56 integrate=1 seed=15191",
+         0.07469, -0.487},
+        {"pulse=37 spacing=9.851 points=736 att=0.275 level=-11.32 noise=-40.78 front=none buildup=1 "
+         "event=0.126973,-0.487 end=5.277948,-56.56 integrate=1 seed=15494",
+         0.126973, -0.487},
+        {"pulse=651 spacing=14.515 points=664 att=0.326 level=-15.65 noise=-43.82 front=-50.88 event=0.135868,0.786 "
+         "end=6.727485 seed=15174",
+         0.135868, 0.786},
     };
     for (const TCase& c : cases) {
         const std::string description = std::string(c.Description) + " lt=0.1 rt=-65 et=5";
