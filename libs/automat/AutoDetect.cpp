@@ -188,12 +188,15 @@ int64_t TAuto::BuildUpTop(int64_t peak, double pointKm) const {
     // A launch without a front reflection rises over about a pulse to its backscatter and falls
     // from there with the fibre; a gain behind it raises the trace again, above that top. The
     // front's top is the first point from the rising edge that the trace does not rise above
-    // within the next pulse, where the trace holds its level from there up to the highest point
-    // (a front reflection falls from its top; its peak stays the top).
+    // within the next half pulse, where the trace holds its level from there up to the highest
+    // point (a front reflection falls from its top; its peak stays the top). The build-up rises
+    // over that half pulse by far more than the noise up to its last points, and a gain a pulse
+    // behind the top has not yet begun to rise inside it.
     const int64_t PP = std::max<int64_t>(PulsePoints, 1);
     const double noise = 3 * NoiseAtLevel(Level(peak) - NoiseFloor, 1);
     int64_t top = std::clamp<int64_t>(PointOf(FrontEdge), 0, peak);
-    while (top < peak && MaxInWindow(top + 1, PP) > Level(top) + noise) ++top;
+    const int64_t ahead = std::max<int64_t>(PP / 2, 1);
+    while (top < peak && MaxInWindow(top + 1, ahead) > Level(top) + noise) ++top;
     if (top == peak) return peak;
     const double fibre = FiberAtt * pointKm * double(peak - top);
     return MinInWindow(top, peak - top) >= Level(top) - fibre - noise ? top : peak;

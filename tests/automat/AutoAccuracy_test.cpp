@@ -644,7 +644,9 @@ TEST(AutoAccuracy, ALaunchWithoutFrontReflectionHoldsNoTop) {
 // A launch without a front reflection and a gain behind its build-up, closer than the trace needs
 // to settle: the gain raises the trace above the top where the backscatter built up, and the
 // front's fall was measured from that higher point behind the gain, so the search started past
-// it and the gain was lost. Pulses of 11-859 ns, with and without a receiver tail.
+// it and the gain was lost. Pulses of 11-859 ns, with and without a receiver tail. A gain a pulse
+// behind the top (131 and 578 ns) rose inside the pulse after it, and the top was looked for up
+// on that rise.
 TEST(AutoAccuracy, AGainBehindALaunchWithoutFrontReflectionIsFound) {
     ExpectAllFoundEach({
         "pulse=11 spacing=1.8 points=647 att=0.269 level=-13.76 noise=-38.96 front=none buildup=1 "
@@ -658,6 +660,12 @@ TEST(AutoAccuracy, AGainBehindALaunchWithoutFrontReflectionIsFound) {
         "pulse=859 spacing=3.453 points=907 att=0.215 level=-15.5 noise=-43.42 front=none buildup=1 "
         "event=0.180694,-0.336 end=2.253398,-47.06 rise=1 edge=732 dbnoise=0.002,0.02 peakwidth=1.31 integrate=1 "
         "seed=15197",
+        "pulse=578 spacing=4.497 points=843 att=0.267 level=-15.19 noise=-31.87 front=none buildup=1 "
+        "event=0.123822,-0.235 end=2.890174,-53.98 seed=15111",
+        "pulse=578 spacing=4.497 points=843 att=0.267 level=-15.19 noise=-31.87 front=none buildup=1 "
+        "event=0.0990576,-0.235 end=2.890174,-53.98 seed=15414",
+        "pulse=131 spacing=2.174 points=783 att=0.205 level=-9.13 noise=-28.46 front=none buildup=1 "
+        "event=0.027107,-0.179 end=1.265527,-47.56 seed=15112",
     });
 }
 
