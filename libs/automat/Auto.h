@@ -510,8 +510,13 @@ private:
     // trace above that (rule FrontFallEnd); peak if not.
     int64_t BuildUpTop(int64_t peak, double pointKm) const;
     // The search start moved back to where the front reflection's fall has ended and the trace
-    // holds still, when the trace holds an event before i0 (rule FrontFallEnd); i0 if not.
+    // holds still, when the trace holds an event before i0 (rule FrontFallEnd); i0 if not. A
+    // top its backscatter built up to that the trace holds from on has no fall: the search
+    // starts at it.
     int64_t StartAtFrontFallEnd(int64_t peak, int64_t i0, double pointKm) const;
+    // Whether the front's top at top is where a launch's backscatter built up over the pulse,
+    // not a front reflection's (rule FrontFallEnd).
+    bool TopBuiltUp(int64_t top, double pointKm) const;
     // A search start i0 still on the top of the front reflection moves to where the trace has
     // fallen from it and settled (rule HeldFrontTop).
     int64_t StartPastHeldTop(int64_t i0, double pointKm) const;
@@ -604,6 +609,10 @@ private:
     // A section s (points a to b) that begins on the slow tail of a reflection starts where the
     // tail has ended: its new first point (rule TailStart).
     int64_t StartPastTail(TAutoSection& s, int64_t a, int64_t b) const;
+    // Whether the stretch from a to where it has settled holds still over its first points and
+    // falls faster after them: a step close behind a, no tail (rule TailStart). fibreAt: the
+    // fibre's fall per point.
+    bool StillBeforeFall(int64_t a, int64_t settled, double fibreAt) const;
     // Whether a candidate of the second look at pos (searching from `from`, found as SearchSection
     // says) is turned down, so that the search goes on behind it.
     bool TurnedDown(int found, int64_t from, int64_t pos, double step, int64_t b) const;

@@ -188,12 +188,15 @@ int64_t TAuto::BuildUpTop(int64_t peak, double pointKm) const {
     // A launch without a front reflection rises over about a pulse to its backscatter and falls
     // from there with the fibre; a gain behind it raises the trace again, above that top. The
     // front's top is the first point from the rising edge that the trace does not rise above
-    // within the next pulse, where the trace holds its level from there up to the highest point
-    // (a front reflection falls from its top; its peak stays the top).
+    // within the next half pulse, where the trace holds its level from there up to the highest
+    // point (a front reflection falls from its top; its peak stays the top). The build-up rises
+    // over that half pulse by far more than the noise up to its last points, and a gain a pulse
+    // behind the top has not yet begun to rise inside it.
     const int64_t PP = std::max<int64_t>(PulsePoints, 1);
     const double noise = 3 * NoiseAtLevel(Level(peak) - NoiseFloor, 1);
     int64_t top = std::clamp<int64_t>(PointOf(FrontEdge), 0, peak);
-    while (top < peak && MaxInWindow(top + 1, PP) > Level(top) + noise) ++top;
+    const int64_t ahead = std::max<int64_t>(PP / 2, 1);
+    while (top < peak && MaxInWindow(top + 1, ahead) > Level(top) + noise) ++top;
     if (top == peak) return peak;
     const double fibre = FiberAtt * pointKm * double(peak - top);
     return MinInWindow(top, peak - top) >= Level(top) - fibre - noise ? top : peak;
@@ -211,15 +214,33 @@ int64_t TAuto::StartAtFrontFallEnd(int64_t peak, int64_t i0, double pointKm) con
     // Where single points scatter by a sixth of the loss threshold or more, they show no end of
     // the fall.
     if (!(3 * pointNoise < 0.5 * TH.THLoss)) return i0;
-    const double half = (Level(peak) + Average(i0, PP, 0)) / 2;
-    int64_t end = peak;
-    while (end + 1 < i0 && Level(end) >= half) ++end;
-    end = FallEnd(end, i0 - 1, pointNoise, fibrePerPoint);
     const int64_t still = 2;
-    if (end + still >= i0) return i0;
-    for (int64_t k = end; k < end + still; ++k)
-        if (std::fabs(Level(k) - Level(k + 1) - fibrePerPoint) > 3 * pointNoise) return i0;
+    auto holdsStill = [&](int64_t from) {
+        if (from + still >= i0) return false;
+        for (int64_t k = from; k < from + still; ++k)
+            if (std::fabs(Level(k) - Level(k + 1) - fibrePerPoint) > 3 * pointNoise) return false;
+        return true;
+    };
+    // A top the backscatter built up to that the trace holds from on has no fall behind it: a
+    // fall that follows is an event's.
+    int64_t end = peak;
+    if (!(TopBuiltUp(peak, pointKm) && holdsStill(peak))) {
+        const double half = (Level(peak) + Average(i0, PP, 0)) / 2;
+        while (end + 1 < i0 && Level(end) >= half) ++end;
+        end = FallEnd(end, i0 - 1, pointNoise, fibrePerPoint);
+    }
+    if (!holdsStill(end)) return i0;
     return HoldsEvent(end, i0 + PP, fibrePerPoint) ? end : i0;
+}
+
+bool TAuto::TopBuiltUp(int64_t top, double pointKm) const {
+    // The backscatter of a launch builds up over the pulse: its top lies at least half a pulse
+    // (less a point for the sampling) behind the rising edge, where a front reflection's top
+    // comes at once; and a top that fills the receiver's scale (within 0.5 dB of it) is held.
+    const double S = view.SampleTime(0);
+    const double pulse = S > 0 ? view.PulseTimeAt(0) / S : 0.0; // in points
+    const double edge = (FrontEdge - Dist(0)) / pointKm;
+    return double(top) - edge >= 0.5 * pulse - 1 && !(Level(top) > -0.5);
 }
 
 int64_t TAuto::StartPastHeldTop(int64_t i0, double pointKm) const {

@@ -32,8 +32,10 @@
     /* the search start holds an event, the search starts there, and that first section */       \
     /* starts on no tail. The fall is measured from the front's top: for a launch without a */   \
     /* front reflection, where its backscatter built up, also when a gain behind it lifts the */ \
-    /* trace higher. Acts in FindSearchStart: SettledSearchStart, StartAtFrontFallEnd, */        \
-    /* BuildUpTop; RecheckSection (no StartPastTail there). */                                   \
+    /* trace higher; a top the backscatter built up to (half a pulse or more behind the */       \
+    /* rising edge, below the top of the scale) that the trace holds from on has no fall. */     \
+    /* Acts in FindSearchStart: SettledSearchStart, StartAtFrontFallEnd, BuildUpTop, */          \
+    /* TopBuiltUp; RecheckSection (no StartPastTail there). */                                   \
     RULE(FrontFallEnd, true)                                                                     \
     /* ---- Event search (SearchEvents) */                                                       \
     /* A rise is searched back from the top of the window after it, where that window stands */  \
@@ -50,13 +52,16 @@
     RULE(EndOnLastFibrePoint, true)                                                              \
     /* ---- Second look inside every section (RecheckSections) */                                \
     /* A section that begins on the slow tail of a reflection starts where the tail has */       \
-    /* ended. Acts in RecheckSection: StartPastTail. */                                          \
+    /* ended; a stretch whose first points hold still and that falls faster after them holds */  \
+    /* a step, no tail. Acts in RecheckSection: StartPastTail, StillBeforeFall. */               \
     RULE(TailStart, true)                                                                        \
     /* A step within a pulse and a window of a section start is looked for with the shortest */  \
     /* window the noise allows. Acts in RecheckSection: SearchCloseBehind. */                    \
     RULE(CloseBehind, true)                                                                      \
     /* A step whose ramp begins a few points behind the launch, inside its pulse, is fitted */   \
-    /* over that ramp and the fibre behind it. Acts in RecheckSection: SearchBehindLaunch. */    \
+    /* over that ramp and the fibre behind it: a ramp of a pulse, or of a pulse and a point */   \
+    /* (points that hold the mean light of their sample), begun on a point or halfway to the */  \
+    /* next. Acts in RecheckSection: SearchBehindLaunch. */                                      \
     RULE(RampBehindLaunch, true)                                                                 \
     /* A rise counts only when the trace stays up for a pulse after it (a shorter one is a */    \
     /* spike of the noise); judged on the trace's top, not on a mean over the pulse, with */     \

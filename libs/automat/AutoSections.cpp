@@ -75,12 +75,13 @@ bool ShortFibreFallsAsFibre(const TAutoTrace& t, int64_t a, size_t n, size_t bes
 // The best fit of the points lo0 .. b with a line and, below it from a start p in [first, last]
 // on (last: b - ramp unless given), a fall that grows evenly over one pulse (P points) to a loss:
 // its start (-1 when none fits), the sum of squares about it, the loss and the loss's deviation.
+// offset: where between p and the next point the fall begins (0 to 1, a fraction of a point).
 struct TRampFit {
     int64_t p = -1;
     long double rss = 0, loss = 0, se = 0;
 };
 TRampFit FitRampBeforeEnd(const TAutoTrace& t, int64_t lo0, int64_t first, int64_t b, double P, int64_t ramp,
-                          int64_t last = -1) {
+                          int64_t last = -1, double offset = 0) {
     // Running sums over the points from lo0 to b of u, u u, y, u y and y y, u := k - b and
     // y := L(k) - L(b): every sum the fit needs over any run of points. The sums of u and u u
     // are whole numbers, exact in double.
@@ -119,10 +120,10 @@ TRampFit FitRampBeforeEnd(const TAutoTrace& t, int64_t lo0, int64_t first, int64
     const TRun all = run(lo0, b);
     if (last < 0) last = b - ramp;
     for (int64_t p = first; p <= last; ++p) {
-        // level = c + beta u - loss r, r rising from 0 at p evenly to 1 a pulse later.
-        const int64_t q = std::min(b, p + int64_t(std::floor(P)));
+        // level = c + beta u - loss r, r rising from 0 at p + offset evenly to 1 a pulse later.
+        const int64_t q = std::min(b, p + int64_t(std::floor(P + offset)));
         const TRun fall = run(p + 1, q), after = run(q + 1, b);
-        const long double up = (long double)(p - b), iP = 1.0L / (long double)P;
+        const long double up = (long double)(p - b) + offset, iP = 1.0L / (long double)P;
         // The sums with r: over the fall r = (u - up) / P, after it r = 1.
         const long double sr = (fall.u - up * fall.n) * iP + after.n;
         const long double sur = (fall.uu - up * fall.u) * iP + after.u;
@@ -330,11 +331,26 @@ int64_t TAuto::StartPastTail(TAutoSection& s, int64_t a, int64_t b) const {
     const double fibreAt = FiberAtt * (Dist(a + 1) - Dist(a));
     int64_t settled = a;
     while (settled < b - TH.MinPin && !Settled(settled, fibreAt)) ++settled;
-    if (settled > a && settled < b - TH.MinPin && 2 * (settled - a) > 3 * int64_t(PulsePoints)) {
+    if (settled > a && settled < b - TH.MinPin && 2 * (settled - a) > 3 * int64_t(PulsePoints) &&
+        !StillBeforeFall(a, settled, fibreAt)) {
         s.StartDist = Dist(settled);
         return settled;
     }
     return a;
+}
+
+bool TAuto::StillBeforeFall(int64_t a, int64_t settled, double fibreAt) const {
+    // A receiver's tail falls fastest where it begins and slows as the receiver recovers. A
+    // stretch whose first points hold still (each falls to the next like fibre, within three
+    // times the noise of single points) and that falls faster after them, up to where it has
+    // settled, holds a step close behind its start.
+    const int64_t still = 2;
+    if (!(settled > a + still)) return false;
+    const double pointNoise = NoiseAtLevel(Average(a, std::max<int64_t>(PulsePoints, 1), 0) - NoiseFloor, 1);
+    const double stillFall = 3 * pointNoise + fibreAt;
+    for (int64_t k = a; k < a + still; ++k)
+        if (std::fabs(Level(k) - Level(k + 1) - fibreAt) > 3 * pointNoise) return false;
+    return (Level(a + still) - Level(settled)) / double(settled - a - still) > stillFall;
 }
 
 bool TAuto::TurnedDown(int found, int64_t from, int64_t pos, double step, int64_t b) const {
@@ -490,14 +506,27 @@ bool TAuto::SearchBehindLaunch(int64_t a, int64_t b, int64_t& pos, double& step)
     const int64_t last = std::min(a + before + reach, end - ramp - behind);
     if (last <= a + before) return false;
     if (MinInWindow(a, end - a) - NoiseFloor < TH.NoiseMargin + TH.THEnd) return false;
-    const TRampFit best = FitRampBeforeEnd(View(), a, a + before, end, P, 1, last);
+    // Where points hold the mean light of their sample, the fall spreads over a pulse and a point,
+    // beginning half a point before the event, and a pulse shorter than a point begins anywhere
+    // inside one: the ramp of a pulse or of a pulse and a point, begun on a point or halfway to
+    // the next, that fits best. The event lies on the last point before it.
+    TRampFit best;
+    int64_t eventPoint = -1;
+    for (const double rampPoints : {P, P + 1})
+        for (const double offset : {0.0, 0.5}) {
+            const TRampFit fit = FitRampBeforeEnd(View(), a, a + before, end, rampPoints, 1, last, offset);
+            if (fit.p < 0 || (best.p >= 0 && !(fit.rss < best.rss))) continue;
+            best = fit;
+            const double spread = rampPoints > P ? 0.5 : 0.0;
+            eventPoint = fit.p + int64_t(std::floor(offset + spread));
+        }
     if (best.p <= a + before || best.p >= last) return false;
     const double fitted = double(best.loss);
     if (!(std::fabs(fitted) >= TH.THLoss) || !(std::fabs(fitted) >= 6 * double(best.se))) return false;
     const double rms = std::sqrt(double(best.rss) / double(std::max<int64_t>(end - a - 2, 1)));
     if (rms > 2 * pointNoise + 0.005) return false;
     if (std::fabs(fitted) < TH.THLoss + 2 * FibreVariation(best.p, PP, PP, 12 * PP, a, b)) return false;
-    pos = best.p;
+    pos = eventPoint;
     step = fitted;
     return true;
 }

@@ -677,7 +677,9 @@ TEST(AutoAccuracy, ALaunchWithoutFrontReflectionHoldsNoTop) {
 // A launch without a front reflection and a gain behind its build-up, closer than the trace needs
 // to settle: the gain raises the trace above the top where the backscatter built up, and the
 // front's fall was measured from that higher point behind the gain, so the search started past
-// it and the gain was lost. Pulses of 11-859 ns, with and without a receiver tail.
+// it and the gain was lost. Pulses of 11-859 ns, with and without a receiver tail. A gain a pulse
+// behind the top (131 and 578 ns) rose inside the pulse after it, and the top was looked for up
+// on that rise.
 TEST(AutoAccuracy, AGainBehindALaunchWithoutFrontReflectionIsFound) {
     ExpectAllFoundEach({
         "pulse=11 spacing=1.8 points=647 att=0.269 level=-13.76 noise=-38.96 front=none buildup=1 "
@@ -691,6 +693,45 @@ TEST(AutoAccuracy, AGainBehindALaunchWithoutFrontReflectionIsFound) {
         "pulse=859 spacing=3.453 points=907 att=0.215 level=-15.5 noise=-43.42 front=none buildup=1 "
         "event=0.180694,-0.336 end=2.253398,-47.06 rise=1 edge=732 dbnoise=0.002,0.02 peakwidth=1.31 integrate=1 "
         "seed=15197",
+        "pulse=578 spacing=4.497 points=843 att=0.267 level=-15.19 noise=-31.87 front=none buildup=1 "
+        "event=0.123822,-0.235 end=2.890174,-53.98 seed=15111",
+        "pulse=578 spacing=4.497 points=843 att=0.267 level=-15.19 noise=-31.87 front=none buildup=1 "
+        "event=0.0990576,-0.235 end=2.890174,-53.98 seed=15414",
+        "pulse=131 spacing=2.174 points=783 att=0.205 level=-9.13 noise=-28.46 front=none buildup=1 "
+        "event=0.027107,-0.179 end=1.265527,-47.56 seed=15112",
+    });
+}
+
+// A launch without a front reflection whose trace holds the top its backscatter built up to,
+// then falls by a splice closer than the trace needs to be seen to settle: the front's fall was
+// walked from that top down through the splice's own ramp, the search started behind it, and the
+// splice was lost. Pulses of 17 and 747 ns, with and without a receiver tail.
+TEST(AutoAccuracy, ASpliceBehindTheBuiltUpTopOfALaunchIsFound) {
+    ExpectAllFoundEach({
+        "pulse=747 spacing=2.616 points=1329 att=0.341 level=-15.74 noise=-39.23 lt=0.1 rt=-65 et=5 front=none "
+        "buildup=1 event=0.153803,0.444 end=2.713951,-57.94 seed=15027",
+        "pulse=747 spacing=2.616 points=1329 att=0.341 level=-15.74 noise=-39.23 lt=0.1 rt=-65 et=5 front=none "
+        "buildup=1 event=0.123042,0.444 end=2.713951,-57.94 seed=15229",
+        "pulse=17 spacing=0.476 points=1716 att=0.277 level=-15.82 noise=-36.43 lt=0.1 rt=-65 et=5 front=none "
+        "buildup=1 event=0.011161,0.346 end=0.653101 rise=1 edge=4204 dbnoise=0.002,0.02 peakwidth=1.17 integrate=1 "
+        "seed=15121",
+    });
+}
+
+// A splice a few points behind the search start, behind a front reflection, at pulses of less
+// than a point on integrating points: the trace holds still over the first points of the first
+// section and then falls by the splice. The second look took that fall for a receiver's tail,
+// which falls fastest where it begins, started the section where it had settled, and the splice
+// was lost. With and without a receiver's tail and its slow recovery.
+TEST(AutoAccuracy, AStepAfterStillPointsAtASectionStartIsNoTail) {
+    ExpectAllFoundEach({
+        "pulse=42 spacing=4.792 points=767 att=0.307 level=-15.84 noise=-44.85 lt=0.1 rt=-65 et=5 front=-47.57 "
+        "event=0.083338,0.682 end=2.714575,-56.59 integrate=1 seed=15030",
+        "pulse=42 spacing=4.792 points=767 att=0.307 level=-15.84 noise=-44.85 lt=0.1 rt=-65 et=5 front=-47.57 "
+        "event=0.083338,0.682 end=2.714575,-56.59 integrate=1 seed=15232",
+        "pulse=27 spacing=6.966 points=791 att=0.269 level=-11.14 noise=-29.09 lt=0.1 rt=-65 et=5 front=-49.86 "
+        "event=0.104637,0.19 end=4.116733 rise=1 edge=3085 dbnoise=0.002,0.02 peakwidth=1.05 recovery=429.5,4.58 "
+        "integrate=1 seed=15114",
     });
 }
 
@@ -747,6 +788,11 @@ TEST(AutoAccuracy, AnEventInsideTheLaunchPulseIsFoundOnItsRamp) {
 // At 4.5 m points and pulses of 12-100 ns the first section starts between two points, and the
 // scatter that an event of 0.2-0.3 dB at its end must stand out of was read from the point before
 // that start, still on the front's fall: the event came out within it and was merged.
+// On points that hold the mean light of their sample the event's fall spreads over a pulse and a
+// point and begins between two points: a ramp of one pulse begun on a point scattered about the
+// points by more than their noise, and a -0.49 dB gain behind a launch without a front reflection
+// (37 ns, 9.9 m points) was lost, a 0.79 dB splice (651 ns, 14.5 m points) found 24 m late with
+// a loss 0.06 dB low.
 TEST(AutoAccuracy, AnEventJustBehindTheFrontFallIsFound) {
     struct TCase {
         const char* Description;
@@ -783,6 +829,15 @@ TEST(AutoAccuracy, AnEventJustBehindTheFrontFallIsFound) {
         {"pulse=100 spacing=4.467 points=643 att=0.181 level=-9.18 noise=-35.41 front=-39.43 event=0.038529,-0.195 "
          "end=1.975182 integrate=1 seed=1",
          0.038529, -0.195},
+        {"pulse=37 spacing=9.851 points=736 att=0.275 level=-11.32 noise=-40.78 front=none buildup=1 "
+         "event=0.07469,-0.487 end=5.277948,-56.56 integrate=1 seed=15191",
+         0.07469, -0.487},
+        {"pulse=37 spacing=9.851 points=736 att=0.275 level=-11.32 noise=-40.78 front=none buildup=1 "
+         "event=0.126973,-0.487 end=5.277948,-56.56 integrate=1 seed=15494",
+         0.126973, -0.487},
+        {"pulse=651 spacing=14.515 points=664 att=0.326 level=-15.65 noise=-43.82 front=-50.88 event=0.135868,0.786 "
+         "end=6.727485 seed=15174",
+         0.135868, 0.786},
     };
     for (const TCase& c : cases) {
         const std::string description = std::string(c.Description) + " lt=0.1 rt=-65 et=5";
