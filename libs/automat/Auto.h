@@ -598,6 +598,7 @@ private:
     // A section s (points a to b) that begins on the slow tail of a reflection starts where the
     // tail has ended: its new first point (rule TailStart).
     int64_t StartPastTail(TAutoSection& s, int64_t a, int64_t b) const;
+    bool FibreBeforeRamp(int64_t a, int64_t settled, double fibrePerPoint) const;
     // Whether a candidate of the second look at pos (searching from `from`, found as SearchSection
     // says) is turned down, so that the search goes on behind it.
     bool TurnedDown(int found, int64_t from, int64_t pos, double step, int64_t b) const;

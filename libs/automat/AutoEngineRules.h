@@ -50,10 +50,12 @@
     RULE(EndOnLastFibrePoint, true)                                                              \
     /* ---- Second look inside every section (RecheckSections) */                                \
     /* A section that begins on the slow tail of a reflection starts where the tail has */       \
-    /* ended. Acts in RecheckSection: StartPastTail. */                                          \
+    /* ended; a fall that begins behind points of fibre is a step, no tail. Acts in */           \
+    /* RecheckSection: StartPastTail, FibreBeforeRamp. */                                        \
     RULE(TailStart, true)                                                                        \
     /* A step within a pulse and a window of a section start is looked for with the shortest */  \
-    /* window the noise allows. Acts in RecheckSection: SearchCloseBehind. */                    \
+    /* window the noise allows, before it down to the fibre the start leaves (one point on a */  \
+    /* quiet trace). Acts in RecheckSection: SearchCloseBehind. */                               \
     RULE(CloseBehind, true)                                                                      \
     /* A step whose ramp begins a few points behind the launch, inside its pulse, is fitted */   \
     /* over that ramp and the fibre behind it. Acts in RecheckSection: SearchBehindLaunch. */    \

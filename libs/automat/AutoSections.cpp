@@ -330,11 +330,23 @@ int64_t TAuto::StartPastTail(TAutoSection& s, int64_t a, int64_t b) const {
     const double fibreAt = FiberAtt * (Dist(a + 1) - Dist(a));
     int64_t settled = a;
     while (settled < b - TH.MinPin && !Settled(settled, fibreAt)) ++settled;
-    if (settled > a && settled < b - TH.MinPin && 2 * (settled - a) > 3 * int64_t(PulsePoints)) {
+    if (settled > a && settled < b - TH.MinPin && 2 * (settled - a) > 3 * int64_t(PulsePoints) &&
+        !FibreBeforeRamp(a, settled, fibreAt)) {
         s.StartDist = Dist(settled);
         return settled;
     }
     return a;
+}
+
+bool TAuto::FibreBeforeRamp(int64_t a, int64_t settled, double fibrePerPoint) const {
+    // A tail falls from the start on; a step lowers the trace over one pulse up to where it has
+    // settled, and the points before that ramp lie on the fibre: two points and more that fall
+    // from the start no faster than twice the fibre (as a settled trace does), within the noise
+    // of single points.
+    const int64_t rampStart = settled - std::max<int64_t>(PulsePoints, 1) - 1;
+    if (rampStart - a < 1) return false;
+    const double pointNoise = NoiseAtLevel(Level(a) - NoiseFloor, 1);
+    return Level(a) - Level(rampStart) <= 2 * fibrePerPoint * double(rampStart - a) + 2 * pointNoise;
 }
 
 bool TAuto::TurnedDown(int found, int64_t from, int64_t pos, double step, int64_t b) const {
@@ -424,15 +436,26 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) c
     const double noise = NoiseAtLevel(level - NoiseFloor, double(n));
     // The last points of the fall of a reflection just before the start are none of the fibre.
     const double pointNoise = NoiseAtLevel(level - NoiseFloor, 1);
-    for (int64_t k = 0; k < n && Level(a) - Average(a + 1, n, 0) > 2 * pointNoise; ++k) ++a;
+    // A point is on that fall where the trace falls into it and on to the next faster than a
+    // settled trace (twice the fibre); a step just ahead begins on fibre that held still.
+    const double slope = FiberAtt * (Dist(a + 1) - Dist(a)); // dB per point
+    auto falling = [&](int64_t k) { return Level(k) - Level(k + 1) > 2 * slope + 2 * pointNoise; };
+    for (int64_t k = 0;
+         k < n && a > 0 && Level(a) - Average(a + 1, n, 0) > 2 * pointNoise && falling(a - 1) && falling(a); ++k)
+        ++a;
     const int64_t last = a + n + PP + Window;
     if (last + PP + n + Window >= b) return 0;
-    const double slope = FiberAtt * (Dist(a + 1) - Dist(a)); // dB per point
     const double thr = std::max(0.5 * TH.THLoss, 4 * noise);
+    // Closer than n points behind the start, the mean before the step takes the fibre there, down
+    // to as few points as hold their noise below the same mark.
+    int64_t nBefore = 1;
+    while (nBefore < n && 4 * NoiseAtLevel(level - NoiseFloor, double(nBefore)) > 0.5 * TH.THLoss) ++nBefore;
+    auto before = [&](int64_t k) { return std::min(n, k - a); };
     double best = 0;
     int64_t at = -1;
-    for (int64_t k = a + n; k <= last; ++k) {
-        const double d = Average(k - n, n, 0) - Average(k + PP, n, 0) - slope * double(PP + n);
+    for (int64_t k = a + nBefore; k <= last; ++k) {
+        const int64_t m = before(k);
+        const double d = Average(k - m, m, 0) - Average(k + PP, n, 0) - slope * (double(PP) + double(m + n) / 2);
         if (d > thr && d > best) {
             best = d;
             at = k;
@@ -447,9 +470,10 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) c
     const double tol = std::max(2 * noise, edgeResidue);
     // And a reflection lifts the trace before the fall at the end of its pulse, which would pass
     // for a loss.
-    const double before = Average(a, n, 0) - Average(at - n, n, 0) - slope * double(at - n - a);
+    const int64_t m = before(at);
+    const double fallBefore = Average(a, m, 0) - Average(at - m, m, 0) - slope * double(at - m - a);
     const double after = Average(at + PP, n, 0) - Average(at + PP + n, n, 0) - slope * double(n);
-    if (std::fabs(before) > std::max(noise, edgeResidue) || after > tol) return 0;
+    if (std::fabs(fallBefore) > std::max(noise, edgeResidue) || after > tol) return 0;
     // A loss lowers the trace across the whole pulse, as the pulse slides over it; a fall of most
     // of the step within a few points is where the top of the reflection before, held by the
     // receiver, ends.
@@ -462,6 +486,11 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) c
     // The step stands clear of the fibre's own variation as the same means show it on the
     // section (the event before left out).
     if (best < TH.THLoss + 2 * FibreVariation(at, n, PP, 12 * std::max(n, PP), a, b)) return 0;
+    // At a pulse of a point or two the means find the step a point late, on its fall: a point
+    // already lowered clearly below the fibre before it is the fall's, and the step begins at
+    // the point of fibre before it.
+    const double fibreBefore = Average(at - m, m, 0) - slope * double(m + 1) / 2;
+    if (at - 1 > a && fibreBefore - Level(at) > std::max(0.25 * best, 3 * pointNoise)) --at;
     pos = at;
     step = best;
     return 1;

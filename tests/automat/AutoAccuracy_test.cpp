@@ -268,6 +268,51 @@ TEST(AutoAccuracy, AStepCloseBehindAConnectorIsNoTailForItsOwnEdges) {
                         "end=13,-45 dbnoise=0.002,0.02 rise=1 peakwidth=1.2 seed=3"});
 }
 
+// A splice a few points behind a weak connector or a splice, at pulses of a point or less: the
+// section behind the first event began on two to four points of fibre, and the fall of the
+// splice at their end was taken for the tail of the event before (the section then started
+// behind it), or the look close behind the start skipped that fibre as the end of the first
+// event's fall and needed three points of it before the step. The first event took both losses.
+TEST(AutoAccuracy, ASpliceAFewPointsBehindTheEventBeforeIsItsOwnEvent) {
+    // Each event found once, within the pulse and a point of its place (the first event's fall
+    // may take the point of its own; the points here lie 18 m apart at most), with its own loss;
+    // nothing else but the start and the end.
+    const double pointKm = 0.018;
+    auto expectBoth = [&](const char* events) {
+        const std::string description = std::string(events) + " lt=0.1 rt=-65 et=5";
+        SCOPED_TRACE(description);
+        const TScoredTrace scored = AnalyseAndScore(description);
+        std::vector<TFoundEvent> inner;
+        for (const TFoundEvent& e : scored.Found)
+            if (e.Km > pointKm && !e.IsEnd()) inner.push_back(e);
+        ASSERT_EQ(inner.size(), scored.Known.Events.size()) << EventLines(scored.Found);
+        for (size_t i = 0; i < inner.size(); ++i) {
+            EXPECT_NEAR(inner[i].Km, scored.Known.Events[i].Km, scored.Known.PulseKm + pointKm)
+                << EventLines(scored.Found);
+            EXPECT_NEAR(inner[i].Loss, scored.Known.Events[i].Loss, 0.05) << EventLines(scored.Found);
+        }
+    };
+    for (const char* events : {
+             // Four points of fibre behind a weak connector, and three.
+             "pulse=28 spacing=12.802 points=760 att=0.222 level=-14.44 noise=-39.81 event=3.814817,0.305,-55.23 "
+             "event=3.87311,0.768 end=7.165664 integrate=1 seed=11063",
+             "pulse=28 spacing=12.802 points=760 att=0.222 level=-14.44 noise=-39.81 event=3.814817,0.305,-55.23 "
+             "event=3.860308,0.768 end=7.165664 integrate=1 seed=11063",
+             // Three points, the first still a little above the fibre after the connector's fall.
+             "pulse=51 spacing=12.117 points=790 att=0.303 level=-12.39 noise=-40.09 event=3.233972,0.3,-59.85 "
+             "event=3.280401,0.702 end=7.138305,-58.9 integrate=1 seed=11180",
+             // Two points of fibre between two splices.
+             "pulse=42 spacing=17.652 points=818 att=0.284 level=-13.18 noise=-35.68 event=4.603175,0.27 "
+             "event=4.660646,0.613 end=10.906547 integrate=1 seed=11016",
+             "pulse=42 spacing=17.652 points=818 att=0.284 level=-13.18 noise=-40.68 event=4.603175,0.27 "
+             "event=4.660646,0.613 end=10.906547 integrate=1 seed=209",
+             // A pulse of two points behind a connector.
+             "pulse=117 spacing=5.176 points=801 att=0.193 level=-14.32 noise=-42.93 event=1.445517,0.19,-53.98 "
+             "event=1.474627,0.584 end=3.105734,-55.21 seed=11041",
+         })
+        expectBoth(events);
+}
+
 // A splice less than a pulse before the fibre end: the end's rise (or fall) cuts the splice's
 // fall short, so the search's windows never had room behind it, and the look for the strongest
 // step in the last section took the end's rise for that step. The splice was missed, up to
