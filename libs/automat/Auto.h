@@ -360,6 +360,7 @@ public:
     // windows of the search have room for it, seen with the shortest window the noise at its
     // level allows: 1 with its start (pos) and size (step), else 0.
     int SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) const;
+    bool SearchCloseBefore(int64_t a, int64_t b, int64_t& pos, double& step) const;
     // A loss step in the last section (a to the fibre end at b) closer to the end than the
     // search's windows reach, whose fall the end cuts short: 1 with its start (pos) and its loss
     // fitted to that fall, else 0.

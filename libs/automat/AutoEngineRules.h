@@ -57,6 +57,10 @@
     /* window the noise allows, before it down to the fibre the start leaves (one point on a */  \
     /* quiet trace). Acts in RecheckSection: SearchCloseBehind. */                               \
     RULE(CloseBehind, true)                                                                      \
+    /* A step a few points before the event that ends a section, or before a loss the second */  \
+    /* look found, where the windows behind the step take in that event, is looked for with */   \
+    /* means up to the event, and comes first. Acts in RecheckSection: SearchCloseBefore. */     \
+    RULE(CloseBefore, true)                                                                      \
     /* A step whose ramp begins a few points behind the launch, inside its pulse, is fitted */   \
     /* over that ramp and the fibre behind it. Acts in RecheckSection: SearchBehindLaunch. */    \
     RULE(RampBehindLaunch, true)                                                                 \

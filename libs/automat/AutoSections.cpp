@@ -311,12 +311,26 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s) {
             SplitBeforeEnd(found, s, pos, b, loss);
             return 'R';
         }
-        FitSectionLine(s);
-        return '_';
+        if (!(Rules.CloseBefore && !last && SearchCloseBefore(a, b, pos, step))) {
+            FitSectionLine(s);
+            return '_';
+        }
+    }
+    // The windows that found a loss may hold a step a few points before it: that step comes
+    // first, and the loss is found again close behind it.
+    int64_t next = b;
+    if (Rules.CloseBefore && k > 0 && step > 0 && pos > a && pos < b) {
+        int64_t before = pos;
+        double beforeStep = 0;
+        if (SearchCloseBefore(a, pos, before, beforeStep)) {
+            next = pos;
+            pos = before;
+            step = beforeStep;
+        }
     }
     const char code = step >= 0 ? 'R' : 'N';
     found = EventSection(s, pos, step, false);
-    s.StartDist = Dist(FibreStartBehind(found, pos, step));
+    s.StartDist = Dist(std::min(FibreStartBehind(found, pos, step), next));
     if (s.StartDist > s.EndDist) s.StartDist = Dist(pos + PulsePoints);
     if (s.StartDist > s.EndDist) s.StartDist = Dist(pos + 1);
     return code;
@@ -494,6 +508,59 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) c
     pos = at;
     step = best;
     return 1;
+}
+
+bool TAuto::SearchCloseBefore(int64_t a, int64_t b, int64_t& pos, double& step) const {
+    // The event that ends the section lifts or lowers the trace from b on; a step a few points
+    // before it leaves too little fibre behind it for the search's windows, which take in that
+    // event as well. Means over n points before a point and over the fibre one pulse after it,
+    // up to b (down to as few points as hold their noise below the mark), differ by the loss
+    // where the step begins.
+    const int64_t PP = std::max<int64_t>(PulsePoints, 1);
+    const double level = Average(b - PP, PP, 0);
+    if (level - TH.THEnd < NoiseFloor + TH.NoiseMargin) return false;
+    int64_t n = 3;
+    const int64_t nMax = Window / 2 + 4;
+    while (n < nMax && 4 * NoiseAtLevel(level - NoiseFloor, double(n)) > 0.5 * TH.THLoss) ++n;
+    int64_t nAfter = 2;
+    while (nAfter < n && 4 * NoiseAtLevel(level - NoiseFloor, double(nAfter)) > 0.5 * TH.THLoss) ++nAfter;
+    const double noise = NoiseAtLevel(level - NoiseFloor, double(n));
+    const double pointNoise = NoiseAtLevel(level - NoiseFloor, 1);
+    const double slope = FiberAtt * (Dist(b) - Dist(b - 1)); // dB per point
+    const double thr = std::max(0.5 * TH.THLoss, 4 * noise);
+    // Only where the section search cannot look: its windows behind the step reach b.
+    const int64_t lo = std::max(a + 2 * n, b - 2 * PP - 2 * int64_t(Window) - n);
+    const int64_t hi = b + 1 - PP - nAfter;
+    auto after = [&](int64_t k) { return std::min(n, b + 1 - k - PP); };
+    double best = 0;
+    int64_t at = -1;
+    for (int64_t k = lo; k <= hi; ++k) {
+        const int64_t m = after(k);
+        const double d = Average(k - n, n, 0) - Average(k + PP, m, 0) - slope * (double(PP) + double(m + n) / 2);
+        if (d > thr && d > best) {
+            best = d;
+            at = k;
+        }
+    }
+    if (at < 0) return false;
+    // Fibre on both sides: before the step as far back as its mean again, and behind it up to b
+    // falling no faster than a settled trace (the ramp of the event at b is none of it).
+    const double fallBefore = Average(at - 2 * n, n, 0) - Average(at - n, n, 0) - slope * double(n);
+    if (std::fabs(fallBefore) > std::max(noise, 0.02 * best)) return false;
+    const int64_t q = std::max<int64_t>(1, std::min<int64_t>(n, (b + 1 - at - PP) / 2));
+    const double fallAfter = Average(at + PP, q, 0) - Average(b + 1 - q, q, 0);
+    if (fallAfter > 2 * slope * double(b + 1 - q - at - PP) + 3 * NoiseAtLevel(level - NoiseFloor, double(q)))
+        return false;
+    // The step stands clear of what the fibre itself does over the same means along the section
+    // (its wander, and its fall measured there rather than assumed).
+    double usualFall = slope * double(PP + n);
+    const double wander = FibreVariation(at, n, PP, 12 * std::max(n, PP), a, b, &usualFall);
+    if (best + slope * double(PP + n) - usualFall < TH.THLoss + 2 * wander) return false;
+    const double fibreBefore = Average(at - n, n, 0) - slope * double(n + 1) / 2;
+    if (fibreBefore - Level(at) > std::max(0.25 * best, 3 * pointNoise)) --at;
+    pos = at;
+    step = best;
+    return true;
 }
 
 bool TAuto::SearchBehindLaunch(int64_t a, int64_t b, int64_t& pos, double& step) const {

@@ -268,30 +268,33 @@ TEST(AutoAccuracy, AStepCloseBehindAConnectorIsNoTailForItsOwnEdges) {
                         "end=13,-45 dbnoise=0.002,0.02 rise=1 peakwidth=1.2 seed=3"});
 }
 
+namespace {
+
+// Each event of a pair close together found once, within the pulse and a point of its place (the
+// first event's fall may take the point of its own), with its own loss; nothing else found but
+// the start and the end.
+void ExpectEachEventOnItsOwn(const char* events, double pointKm) {
+    const std::string description = std::string(events) + " lt=0.1 rt=-65 et=5";
+    SCOPED_TRACE(description);
+    const TScoredTrace scored = AnalyseAndScore(description);
+    std::vector<TFoundEvent> inner;
+    for (const TFoundEvent& e : scored.Found)
+        if (e.Km > pointKm && !e.IsEnd()) inner.push_back(e);
+    ASSERT_EQ(inner.size(), scored.Known.Events.size()) << EventLines(scored.Found);
+    for (size_t i = 0; i < inner.size(); ++i) {
+        EXPECT_NEAR(inner[i].Km, scored.Known.Events[i].Km, scored.Known.PulseKm + pointKm) << EventLines(scored.Found);
+        EXPECT_NEAR(inner[i].Loss, scored.Known.Events[i].Loss, 0.05) << EventLines(scored.Found);
+    }
+}
+
+} // namespace
+
 // A splice a few points behind a weak connector or a splice, at pulses of a point or less: the
 // section behind the first event began on two to four points of fibre, and the fall of the
 // splice at their end was taken for the tail of the event before (the section then started
 // behind it), or the look close behind the start skipped that fibre as the end of the first
 // event's fall and needed three points of it before the step. The first event took both losses.
 TEST(AutoAccuracy, ASpliceAFewPointsBehindTheEventBeforeIsItsOwnEvent) {
-    // Each event found once, within the pulse and a point of its place (the first event's fall
-    // may take the point of its own; the points here lie 18 m apart at most), with its own loss;
-    // nothing else but the start and the end.
-    const double pointKm = 0.018;
-    auto expectBoth = [&](const char* events) {
-        const std::string description = std::string(events) + " lt=0.1 rt=-65 et=5";
-        SCOPED_TRACE(description);
-        const TScoredTrace scored = AnalyseAndScore(description);
-        std::vector<TFoundEvent> inner;
-        for (const TFoundEvent& e : scored.Found)
-            if (e.Km > pointKm && !e.IsEnd()) inner.push_back(e);
-        ASSERT_EQ(inner.size(), scored.Known.Events.size()) << EventLines(scored.Found);
-        for (size_t i = 0; i < inner.size(); ++i) {
-            EXPECT_NEAR(inner[i].Km, scored.Known.Events[i].Km, scored.Known.PulseKm + pointKm)
-                << EventLines(scored.Found);
-            EXPECT_NEAR(inner[i].Loss, scored.Known.Events[i].Loss, 0.05) << EventLines(scored.Found);
-        }
-    };
     for (const char* events : {
              // Four points of fibre behind a weak connector, and three.
              "pulse=28 spacing=12.802 points=760 att=0.222 level=-14.44 noise=-39.81 event=3.814817,0.305,-55.23 "
@@ -310,7 +313,32 @@ TEST(AutoAccuracy, ASpliceAFewPointsBehindTheEventBeforeIsItsOwnEvent) {
              "pulse=117 spacing=5.176 points=801 att=0.193 level=-14.32 noise=-42.93 event=1.445517,0.19,-53.98 "
              "event=1.474627,0.584 end=3.105734,-55.21 seed=11041",
          })
-        expectBoth(events);
+        ExpectEachEventOnItsOwn(events, 0.018);
+}
+
+// A splice a few points before the next event, with fibre between: the windows the second look
+// needs behind a step took in the next event's rise, so no step was found before it and the
+// splice's loss went to that event; or, where they found the next event's loss, the walk back
+// over its fall stopped on the fibre between and the one event took both losses.
+TEST(AutoAccuracy, ASpliceAFewPointsBeforeTheNextEventIsItsOwnEvent) {
+    for (const char* events : {
+             // Seven points before a weak connector, pulse under a point.
+             "pulse=54 spacing=7.487 points=756 att=0.315 level=-9.06 noise=-31.08 event=1.988869,0.424 "
+             "event=2.045083,0.169,-57.26 end=4.162572,-58.64 integrate=1 seed=11179",
+             // A pulse of five and six points, a receiver that smooths the points.
+             "pulse=48 spacing=0.775 points=1230 att=0.307 level=-8.9 noise=-26.3 event=0.38001,0.247 "
+             "event=0.390185,0.51,-51.15 end=0.762509,-54.23 rise=1 edge=4640 dbnoise=0.002,0.02 peakwidth=1.45 "
+             "integrate=1 seed=11132",
+             "pulse=12 spacing=0.282 points=3227 att=0.238 level=-10.39 noise=-38.81 event=0.326559,0.723 "
+             "event=0.332661,0.337,-57.36 end=0.727797 rise=1 edge=4575 dbnoise=0.002,0.02 peakwidth=1.01 "
+             "integrate=1 seed=11139",
+             // Two splices, three and four points of fibre between them: the second one's loss found.
+             "pulse=42 spacing=17.652 points=818 att=0.284 level=-13.18 noise=-35.68 event=4.603175,0.27 "
+             "event=4.669472,0.613 end=10.906547 integrate=1 seed=11016",
+             "pulse=42 spacing=17.652 points=818 att=0.284 level=-13.18 noise=-35.68 event=4.603175,0.27 "
+             "event=4.695950,0.613 end=10.906547 integrate=1 seed=11016",
+         })
+        ExpectEachEventOnItsOwn(events, 0.018);
 }
 
 // A splice less than a pulse before the fibre end: the end's rise (or fall) cuts the splice's
