@@ -57,6 +57,9 @@
     /* window the noise allows, before it down to the fibre the start leaves (one point on a */  \
     /* quiet trace). Acts in RecheckSection: SearchCloseBehind. */                               \
     RULE(CloseBehind, true)                                                                      \
+    /* That look takes a gain as well, behind a full mean of fibre that holds. Acts in */        \
+    /* RecheckSection: SearchCloseBehind. */                                                     \
+    RULE(CloseGain, true)                                                                        \
     /* A step a few points before the event that ends a section, or before a loss the second */  \
     /* look found, where the windows behind the step take in that event, is looked for with */   \
     /* means up to the event, and comes first. Acts in RecheckSection: SearchCloseBefore. */     \
@@ -64,7 +67,8 @@
     /* A step whose ramp begins a few points behind the launch, inside its pulse, is fitted */   \
     /* over that ramp and the fibre behind it. Acts in RecheckSection: SearchBehindLaunch. */    \
     RULE(RampBehindLaunch, true)                                                                 \
-    /* A rise counts only when the trace stays up for a pulse after it (a shorter one is a */    \
+    /* A rise counts only when the trace stays up for a pulse after it, or from its first */     \
+    /* point on (a shorter one is a */                                                           \
     /* spike of the noise); judged on the trace's top, not on a mean over the pulse, with */     \
     /* half of a loss that follows it inside the pulse given back (a splice with a weak */       \
     /* reflection). Acts in RecheckSection: TurnedDown, RiseHolds. */                            \

@@ -418,10 +418,12 @@ bool TAuto::RiseHolds(int64_t from, int64_t pos, double rise) const {
     const double before = Average(end - w, w, 0);
     const double centre = double(end) - double(w) / 2;
     // The pulse after the rise, or the pulse before its placed start (the top of a late one; a
-    // reflection whose loss follows it inside the pulse), above that fibre's line.
+    // reflection whose loss follows it inside the pulse), above that fibre's line; at a pulse of
+    // a point or two, the pulse from the rise's first point (its start is the last point of
+    // fibre, half of such a short mean).
     auto above = [&](int64_t k) { return Average(k, PP, 0) + fibre * (double(k) + double(PP) / 2 - centre) - before; };
     double lifted = -1e300;
-    for (const int64_t k : {pos - PP, pos})
+    for (const int64_t k : {pos - PP, pos, pos + 1})
         if (k >= end) lifted = std::max(lifted, above(k));
     if (lifted == -1e300) lifted = above(pos);
     // A loss that follows a weak reflection inside its pulse lowers the mean over the pulse by
@@ -465,33 +467,38 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) c
     int64_t nBefore = 1;
     while (nBefore < n && 4 * NoiseAtLevel(level - NoiseFloor, double(nBefore)) > 0.5 * TH.THLoss) ++nBefore;
     auto before = [&](int64_t k) { return std::min(n, k - a); };
+    // A gain raises the trace as a loss lowers it (a reflection's rise is over within the pulse,
+    // before the mean after it); it is taken only behind a full mean of fibre, where the trace is
+    // seen to hold before it (a receiver coming back from below the backscatter rises too).
     double best = 0;
     int64_t at = -1;
     for (int64_t k = a + nBefore; k <= last; ++k) {
         const int64_t m = before(k);
         const double d = Average(k - m, m, 0) - Average(k + PP, n, 0) - slope * (double(PP) + double(m + n) / 2);
-        if (d > thr && d > best) {
+        if (d < 0 && !(Rules.CloseGain && m == n && PP <= n)) continue;
+        if (std::fabs(d) > thr && std::fabs(d) > std::fabs(best)) {
             best = d;
             at = k;
         }
     }
     if (at < 0) return 0;
+    const bool gain = best < 0;
     // A step leaves fibre before it (within the noise of its means) and after it; the slow tail
     // of a receiver recovering from the reflection before keeps falling on both sides. The
     // step's own edges, sampled and smoothed by the receiver, leave a residue of a few hundredths
     // of the step in the means beside it: no tail (on a quiet trace it outweighs the noise).
-    const double edgeResidue = 0.02 * best;
+    const double edgeResidue = 0.02 * std::fabs(best);
     const double tol = std::max(2 * noise, edgeResidue);
     // And a reflection lifts the trace before the fall at the end of its pulse, which would pass
     // for a loss.
     const int64_t m = before(at);
     const double fallBefore = Average(a, m, 0) - Average(at - m, m, 0) - slope * double(at - m - a);
     const double after = Average(at + PP, n, 0) - Average(at + PP + n, n, 0) - slope * double(n);
-    if (std::fabs(fallBefore) > std::max(noise, edgeResidue) || after > tol) return 0;
+    if (std::fabs(fallBefore) > std::max(noise, edgeResidue) || (gain ? std::fabs(after) : after) > tol) return 0;
     // A loss lowers the trace across the whole pulse, as the pulse slides over it; a fall of most
     // of the step within a few points is where the top of the reflection before, held by the
     // receiver, ends.
-    if (PP > 4 * n) {
+    if (!gain && PP > 4 * n) {
         double fastest = 0;
         for (int64_t k = at; k <= at + PP; ++k)
             fastest = std::max(fastest, Average(k - n, n, 0) - Average(k, n, 0) - slope * double(n));
@@ -499,12 +506,13 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) c
     }
     // The step stands clear of the fibre's own variation as the same means show it on the
     // section (the event before left out).
-    if (best < TH.THLoss + 2 * FibreVariation(at, n, PP, 12 * std::max(n, PP), a, b)) return 0;
-    // At a pulse of a point or two the means find the step a point late, on its fall: a point
-    // already lowered clearly below the fibre before it is the fall's, and the step begins at
+    if (std::fabs(best) < TH.THLoss + 2 * FibreVariation(at, n, PP, 12 * std::max(n, PP), a, b)) return 0;
+    // At a pulse of a point or two the means find the step a point late, on its fall (or rise): a
+    // point already moved clearly off the fibre before it is the step's, and the step begins at
     // the point of fibre before it.
     const double fibreBefore = Average(at - m, m, 0) - slope * double(m + 1) / 2;
-    if (at - 1 > a && fibreBefore - Level(at) > std::max(0.25 * best, 3 * pointNoise)) --at;
+    const double moved = gain ? Level(at) - fibreBefore : fibreBefore - Level(at);
+    if (at - 1 > a && moved > std::max(0.25 * std::fabs(best), 3 * pointNoise)) --at;
     pos = at;
     step = best;
     return 1;

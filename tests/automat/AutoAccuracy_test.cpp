@@ -341,6 +341,19 @@ TEST(AutoAccuracy, ASpliceAFewPointsBeforeTheNextEventIsItsOwnEvent) {
         ExpectEachEventOnItsOwn(events, 0.018);
 }
 
+// A gain a few points behind a connector at a pulse under a point: the look close behind the
+// connector took only losses, and the rise it would have been was turned down as a spike, its
+// pulse mean taken from the last point of fibre on. The connector stored the loss less the gain.
+TEST(AutoAccuracy, AGainAFewPointsBehindAConnectorIsItsOwnEvent) {
+    for (const char* events : {
+             "pulse=29 spacing=3.078 points=897 att=0.309 level=-14.08 noise=-35.45 event=1.127671,0.66,-54.42 "
+             "event=1.14335,-0.469 end=2.145046 integrate=1 seed=11088",
+             "pulse=29 spacing=3.078 points=897 att=0.309 level=-14.08 noise=-35.45 event=1.127671,0.66,-54.42 "
+             "event=1.149506,-0.469 end=2.145046 integrate=1 seed=513",
+         })
+        ExpectEachEventOnItsOwn(events, 0.004);
+}
+
 // A splice less than a pulse before the fibre end: the end's rise (or fall) cuts the splice's
 // fall short, so the search's windows never had room behind it, and the look for the strongest
 // step in the last section took the end's rise for that step. The splice was missed, up to
