@@ -57,8 +57,10 @@
     /* window the noise allows, before it down to the fibre the start leaves (one point on a */  \
     /* quiet trace). Acts in RecheckSection: SearchCloseBehind. */                               \
     RULE(CloseBehind, true)                                                                      \
-    /* That look takes a gain as well, behind a full mean of fibre that holds. Acts in */        \
-    /* RecheckSection: SearchCloseBehind. */                                                     \
+    /* That look takes a gain as well, at a pulse no longer than its means, behind a full */     \
+    /* mean of fibre that holds; and a rise found further on at such a pulse is looked at */     \
+    /* for a loss a few points before it first (the fibre before that loss lies above both). */  \
+    /* Acts in RecheckSection: SearchCloseBehind, SearchCloseBefore. */                          \
     RULE(CloseGain, true)                                                                        \
     /* A step a few points before the event that ends a section, or before a loss the second */  \
     /* look found, where the windows behind the step take in that event, is looked for with */   \

@@ -297,9 +297,23 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s) {
     int k = behindLaunch ? 1 : 0;
     if (k == 0 && Rules.CloseBehind) k = SearchCloseBehind(a, b, pos, step);
     if (k == 0) k = SearchSection(a, b, pos, step);
-    // A candidate turned down ends nothing: the search goes on behind it.
+    // A candidate turned down ends nothing: the search goes on behind it. A rise turned down at
+    // a short pulse may be a gain that a loss a few points before it hides (the fibre before that
+    // loss, which the rise is held against, lies above both): that loss comes first, and the gain
+    // is looked for close behind it.
+    int64_t next = b;
     for (int64_t from = a; !behindLaunch && pos > from && pos < b;) {
         if (!TurnedDown(k, from, pos, step, b)) break;
+        int64_t before = pos;
+        double beforeStep = 0;
+        if (Rules.CloseGain && Rules.CloseBefore && k < 0 && PulsePoints <= 3 &&
+            SearchCloseBefore(from, pos, before, beforeStep)) {
+            next = pos;
+            pos = before;
+            step = beforeStep;
+            k = 1;
+            break;
+        }
         from = pos + 1;
         k = SearchSection(from, b, pos, step);
     }
@@ -318,8 +332,8 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s) {
     }
     // The windows that found a loss may hold a step a few points before it: that step comes
     // first, and the loss is found again close behind it.
-    int64_t next = b;
-    if (Rules.CloseBefore && k > 0 && step > 0 && pos > a && pos < b) {
+    const bool gainBehind = Rules.CloseGain && k < 0 && PulsePoints <= 3;
+    if (Rules.CloseBefore && next == b && ((k > 0 && step > 0) || gainBehind) && pos > a && pos < b) {
         int64_t before = pos;
         double beforeStep = 0;
         if (SearchCloseBefore(a, pos, before, beforeStep)) {

@@ -354,6 +354,24 @@ TEST(AutoAccuracy, AGainAFewPointsBehindAConnectorIsItsOwnEvent) {
         ExpectEachEventOnItsOwn(events, 0.004);
 }
 
+// A gain four or five points behind a splice at a pulse under a point: held against the fibre
+// before the splice, the rise was turned down as a spike (or kept, and merged with nothing
+// before it), the search went on behind it, and both events were lost where the gain nearly
+// made up for the loss.
+TEST(AutoAccuracy, AGainAFewPointsBehindASpliceIsFoundWithIt) {
+    for (const char* events : {
+             "pulse=20 spacing=7.986 points=739 att=0.271 level=-14.69 noise=-43.13 event=2.122617,0.285 "
+             "event=2.154217,-0.373 end=4.300422 rise=1 edge=842 dbnoise=0.002,0.02 peakwidth=1.17 integrate=1 "
+             "seed=11106",
+             "pulse=20 spacing=7.986 points=739 att=0.271 level=-14.69 noise=-43.13 event=2.122617,0.285 "
+             "event=2.162203,-0.373 end=4.300422 rise=1 edge=842 dbnoise=0.002,0.02 peakwidth=1.17 integrate=1 "
+             "seed=11106",
+             "pulse=101 spacing=5.648 points=764 att=0.215 level=-13.81 noise=-37.7 event=1.585753,0.215 "
+             "event=1.61223,-0.4 end=3.182959,-51.37 integrate=1 seed=11151",
+         })
+        ExpectEachEventOnItsOwn(events, 0.008);
+}
+
 // A splice less than a pulse before the fibre end: the end's rise (or fall) cuts the splice's
 // fall short, so the search's windows never had room behind it, and the look for the strongest
 // step in the last section took the end's rise for that step. The splice was missed, up to
