@@ -330,8 +330,8 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s) {
             return '_';
         }
     }
-    // The windows that found a loss may hold a step a few points before it: that step comes
-    // first, and the loss is found again close behind it.
+    // The windows that found a loss (or, at a short pulse, a rise) may hold a step a few points
+    // before it: that step comes first, and the event is found again close behind it.
     const bool gainBehind = Rules.CloseGain && k < 0 && PulsePoints <= 3;
     if (Rules.CloseBefore && next == b && ((k > 0 && step > 0) || gainBehind) && pos > a && pos < b) {
         int64_t before = pos;
