@@ -366,6 +366,7 @@ public:
     // windows of the search have room for it, seen with the shortest window the noise at its
     // level allows: 1 with its start (pos) and size (step), else 0.
     int SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) const;
+    bool SearchCloseBefore(int64_t a, int64_t b, int64_t& pos, double& step) const;
     // A loss step in the last section (a to the fibre end at b) closer to the end than the
     // search's windows reach, whose fall the end cuts short: 1 with its start (pos) and its loss
     // fitted to that fall, else 0.
@@ -609,10 +610,9 @@ private:
     // A section s (points a to b) that begins on the slow tail of a reflection starts where the
     // tail has ended: its new first point (rule TailStart).
     int64_t StartPastTail(TAutoSection& s, int64_t a, int64_t b) const;
-    // Whether the stretch from a to where it has settled holds still over its first points and
-    // falls faster after them: a step close behind a, no tail (rule TailStart). fibreAt: the
-    // fibre's fall per point.
-    bool StillBeforeFall(int64_t a, int64_t settled, double fibreAt) const;
+    // Whether the stretch from a to where it has settled lies on fibre for two points and more
+    // before a ramp of one pulse: a step close behind a, no tail (rule TailStart).
+    bool FibreBeforeRamp(int64_t a, int64_t settled, double fibrePerPoint) const;
     // Whether a candidate of the second look at pos (searching from `from`, found as SearchSection
     // says) is turned down, so that the search goes on behind it.
     bool TurnedDown(int found, int64_t from, int64_t pos, double step, int64_t b) const;

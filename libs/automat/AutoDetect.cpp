@@ -236,11 +236,16 @@ int64_t TAuto::StartAtFrontFallEnd(int64_t peak, int64_t i0, double pointKm) con
 bool TAuto::TopBuiltUp(int64_t top, double pointKm) const {
     // The backscatter of a launch builds up over the pulse: its top lies at least half a pulse
     // (less a point for the sampling) behind the rising edge, where a front reflection's top
-    // comes at once; and a top that fills the receiver's scale (within 0.5 dB of it) is held.
+    // comes at once; a top that fills the receiver's scale (within 0.5 dB of it) is held; and a
+    // top the trace falls from by the end threshold or more within the next pulse is a
+    // reflection's, however short the pulse (backscatter falls behind its top by the fibre and
+    // the events close behind the launch only).
     const double S = view.SampleTime(0);
     const double pulse = S > 0 ? view.PulseTimeAt(0) / S : 0.0; // in points
     const double edge = (FrontEdge - Dist(0)) / pointKm;
-    return double(top) - edge >= 0.5 * pulse - 1 && !(Level(top) > -0.5);
+    const int64_t next = std::max<int64_t>(PulsePoints, 1) + 1;
+    const bool fallsAsReflection = Level(top) - MinInWindow(top, next) >= TH.THEnd;
+    return double(top) - edge >= 0.5 * pulse - 1 && !(Level(top) > -0.5) && !fallsAsReflection;
 }
 
 int64_t TAuto::StartPastHeldTop(int64_t i0, double pointKm) const {

@@ -52,18 +52,29 @@
     RULE(EndOnLastFibrePoint, true)                                                              \
     /* ---- Second look inside every section (RecheckSections) */                                \
     /* A section that begins on the slow tail of a reflection starts where the tail has */       \
-    /* ended; a stretch whose first points hold still and that falls faster after them holds */  \
-    /* a step, no tail. Acts in RecheckSection: StartPastTail, StillBeforeFall. */               \
+    /* ended; a fall that begins behind points of fibre is a step, no tail. Acts in */           \
+    /* RecheckSection: StartPastTail, FibreBeforeRamp. */                                        \
     RULE(TailStart, true)                                                                        \
     /* A step within a pulse and a window of a section start is looked for with the shortest */  \
-    /* window the noise allows. Acts in RecheckSection: SearchCloseBehind. */                    \
+    /* window the noise allows, before it down to the fibre the start leaves (one point on a */  \
+    /* quiet trace). Acts in RecheckSection: SearchCloseBehind. */                               \
     RULE(CloseBehind, true)                                                                      \
+    /* That look takes a gain as well, at a pulse no longer than its means, behind a full */     \
+    /* mean of fibre that holds; and a rise found further on at such a pulse is looked at */     \
+    /* for a loss a few points before it first (the fibre before that loss lies above both). */  \
+    /* Acts in RecheckSection: SearchCloseBehind, SearchCloseBefore. */                          \
+    RULE(CloseGain, true)                                                                        \
+    /* A step a few points before the event that ends a section, or before a loss the second */  \
+    /* look found, where the windows behind the step take in that event, is looked for with */   \
+    /* means up to the event, and comes first. Acts in RecheckSection: SearchCloseBefore. */     \
+    RULE(CloseBefore, true)                                                                      \
     /* A step whose ramp begins a few points behind the launch, inside its pulse, is fitted */   \
     /* over that ramp and the fibre behind it: a ramp of a pulse, or of a pulse and a point */   \
     /* (points that hold the mean light of their sample), begun on a point or halfway to the */  \
     /* next. Acts in RecheckSection: SearchBehindLaunch. */                                      \
     RULE(RampBehindLaunch, true)                                                                 \
-    /* A rise counts only when the trace stays up for a pulse after it (a shorter one is a */    \
+    /* A rise counts only when the trace stays up for a pulse after it, or from its first */     \
+    /* point on (a shorter one is a */                                                           \
     /* spike of the noise); judged on the trace's top, not on a mean over the pulse, with */     \
     /* half of a loss that follows it inside the pulse given back (a splice with a weak */       \
     /* reflection). Acts in RecheckSection: TurnedDown, RiseHolds. */                            \

@@ -298,9 +298,23 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s) {
     int k = behindLaunch ? 1 : 0;
     if (k == 0 && Rules.CloseBehind) k = SearchCloseBehind(a, b, pos, step);
     if (k == 0) k = SearchSection(a, b, pos, step);
-    // A candidate turned down ends nothing: the search goes on behind it.
+    // A candidate turned down ends nothing: the search goes on behind it. A rise turned down at
+    // a short pulse may be a gain that a loss a few points before it hides (the fibre before that
+    // loss, which the rise is held against, lies above both): that loss comes first, and the gain
+    // is looked for close behind it.
+    int64_t next = b;
     for (int64_t from = a; !behindLaunch && pos > from && pos < b;) {
         if (!TurnedDown(k, from, pos, step, b)) break;
+        int64_t before = pos;
+        double beforeStep = 0;
+        if (Rules.CloseGain && Rules.CloseBefore && k < 0 && PulsePoints <= 3 &&
+            SearchCloseBefore(from, pos, before, beforeStep)) {
+            next = pos;
+            pos = before;
+            step = beforeStep;
+            k = 1;
+            break;
+        }
         from = pos + 1;
         k = SearchSection(from, b, pos, step);
     }
@@ -312,12 +326,26 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s) {
             SplitBeforeEnd(found, s, pos, b, loss);
             return 'R';
         }
-        FitSectionLine(s);
-        return '_';
+        if (!(Rules.CloseBefore && !last && SearchCloseBefore(a, b, pos, step))) {
+            FitSectionLine(s);
+            return '_';
+        }
+    }
+    // The windows that found a loss (or, at a short pulse, a rise) may hold a step a few points
+    // before it: that step comes first, and the event is found again close behind it.
+    const bool gainBehind = Rules.CloseGain && k < 0 && PulsePoints <= 3;
+    if (Rules.CloseBefore && next == b && ((k > 0 && step > 0) || gainBehind) && pos > a && pos < b) {
+        int64_t before = pos;
+        double beforeStep = 0;
+        if (SearchCloseBefore(a, pos, before, beforeStep)) {
+            next = pos;
+            pos = before;
+            step = beforeStep;
+        }
     }
     const char code = step >= 0 ? 'R' : 'N';
     found = EventSection(s, pos, step, false);
-    s.StartDist = Dist(FibreStartBehind(found, pos, step));
+    s.StartDist = Dist(std::min(FibreStartBehind(found, pos, step), next));
     if (s.StartDist > s.EndDist) s.StartDist = Dist(pos + PulsePoints);
     if (s.StartDist > s.EndDist) s.StartDist = Dist(pos + 1);
     return code;
@@ -332,25 +360,22 @@ int64_t TAuto::StartPastTail(TAutoSection& s, int64_t a, int64_t b) const {
     int64_t settled = a;
     while (settled < b - TH.MinPin && !Settled(settled, fibreAt)) ++settled;
     if (settled > a && settled < b - TH.MinPin && 2 * (settled - a) > 3 * int64_t(PulsePoints) &&
-        !StillBeforeFall(a, settled, fibreAt)) {
+        !FibreBeforeRamp(a, settled, fibreAt)) {
         s.StartDist = Dist(settled);
         return settled;
     }
     return a;
 }
 
-bool TAuto::StillBeforeFall(int64_t a, int64_t settled, double fibreAt) const {
-    // A receiver's tail falls fastest where it begins and slows as the receiver recovers. A
-    // stretch whose first points hold still (each falls to the next like fibre, within three
-    // times the noise of single points) and that falls faster after them, up to where it has
-    // settled, holds a step close behind its start.
-    const int64_t still = 2;
-    if (!(settled > a + still)) return false;
-    const double pointNoise = NoiseAtLevel(Average(a, std::max<int64_t>(PulsePoints, 1), 0) - NoiseFloor, 1);
-    const double stillFall = 3 * pointNoise + fibreAt;
-    for (int64_t k = a; k < a + still; ++k)
-        if (std::fabs(Level(k) - Level(k + 1) - fibreAt) > 3 * pointNoise) return false;
-    return (Level(a + still) - Level(settled)) / double(settled - a - still) > stillFall;
+bool TAuto::FibreBeforeRamp(int64_t a, int64_t settled, double fibrePerPoint) const {
+    // A tail falls from the start on; a step lowers the trace over one pulse up to where it has
+    // settled, and the points before that ramp lie on the fibre: two points and more that fall
+    // from the start no faster than twice the fibre (as a settled trace does), within the noise
+    // of single points.
+    const int64_t rampStart = settled - std::max<int64_t>(PulsePoints, 1) - 1;
+    if (rampStart - a < 1) return false;
+    const double pointNoise = NoiseAtLevel(Level(a) - NoiseFloor, 1);
+    return Level(a) - Level(rampStart) <= 2 * fibrePerPoint * double(rampStart - a) + 2 * pointNoise;
 }
 
 bool TAuto::TurnedDown(int found, int64_t from, int64_t pos, double step, int64_t b) const {
@@ -408,10 +433,12 @@ bool TAuto::RiseHolds(int64_t from, int64_t pos, double rise) const {
     const double before = Average(end - w, w, 0);
     const double centre = double(end) - double(w) / 2;
     // The pulse after the rise, or the pulse before its placed start (the top of a late one; a
-    // reflection whose loss follows it inside the pulse), above that fibre's line.
+    // reflection whose loss follows it inside the pulse), above that fibre's line; at a pulse of
+    // a point or two, the pulse from the rise's first point (its start is the last point of
+    // fibre, half of such a short mean).
     auto above = [&](int64_t k) { return Average(k, PP, 0) + fibre * (double(k) + double(PP) / 2 - centre) - before; };
     double lifted = -1e300;
-    for (const int64_t k : {pos - PP, pos})
+    for (const int64_t k : {pos - PP, pos, pos + 1})
         if (k >= end) lifted = std::max(lifted, above(k));
     if (lifted == -1e300) lifted = above(pos);
     // A loss that follows a weak reflection inside its pulse lowers the mean over the pulse by
@@ -440,36 +467,53 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) c
     const double noise = NoiseAtLevel(level - NoiseFloor, double(n));
     // The last points of the fall of a reflection just before the start are none of the fibre.
     const double pointNoise = NoiseAtLevel(level - NoiseFloor, 1);
-    for (int64_t k = 0; k < n && Level(a) - Average(a + 1, n, 0) > 2 * pointNoise; ++k) ++a;
+    // A point is on that fall where the trace falls into it and on to the next faster than a
+    // settled trace (twice the fibre); a step just ahead begins on fibre that held still.
+    const double slope = FiberAtt * (Dist(a + 1) - Dist(a)); // dB per point
+    auto falling = [&](int64_t k) { return Level(k) - Level(k + 1) > 2 * slope + 2 * pointNoise; };
+    for (int64_t k = 0;
+         k < n && a > 0 && Level(a) - Average(a + 1, n, 0) > 2 * pointNoise && falling(a - 1) && falling(a); ++k)
+        ++a;
     const int64_t last = a + n + PP + Window;
     if (last + PP + n + Window >= b) return 0;
-    const double slope = FiberAtt * (Dist(a + 1) - Dist(a)); // dB per point
     const double thr = std::max(0.5 * TH.THLoss, 4 * noise);
+    // Closer than n points behind the start, the mean before the step takes the fibre there, down
+    // to as few points as hold their noise below the same mark.
+    int64_t nBefore = 1;
+    while (nBefore < n && 4 * NoiseAtLevel(level - NoiseFloor, double(nBefore)) > 0.5 * TH.THLoss) ++nBefore;
+    auto before = [&](int64_t k) { return std::min(n, k - a); };
+    // A gain raises the trace as a loss lowers it (a reflection's rise is over within the pulse,
+    // before the mean after it); it is taken only behind a full mean of fibre, where the trace is
+    // seen to hold before it (a receiver coming back from below the backscatter rises too).
     double best = 0;
     int64_t at = -1;
-    for (int64_t k = a + n; k <= last; ++k) {
-        const double d = Average(k - n, n, 0) - Average(k + PP, n, 0) - slope * double(PP + n);
-        if (d > thr && d > best) {
+    for (int64_t k = a + nBefore; k <= last; ++k) {
+        const int64_t m = before(k);
+        const double d = Average(k - m, m, 0) - Average(k + PP, n, 0) - slope * (double(PP) + double(m + n) / 2);
+        if (d < 0 && !(Rules.CloseGain && m == n && PP <= n)) continue;
+        if (std::fabs(d) > thr && std::fabs(d) > std::fabs(best)) {
             best = d;
             at = k;
         }
     }
     if (at < 0) return 0;
+    const bool gain = best < 0;
     // A step leaves fibre before it (within the noise of its means) and after it; the slow tail
     // of a receiver recovering from the reflection before keeps falling on both sides. The
     // step's own edges, sampled and smoothed by the receiver, leave a residue of a few hundredths
     // of the step in the means beside it: no tail (on a quiet trace it outweighs the noise).
-    const double edgeResidue = 0.02 * best;
+    const double edgeResidue = 0.02 * std::fabs(best);
     const double tol = std::max(2 * noise, edgeResidue);
     // And a reflection lifts the trace before the fall at the end of its pulse, which would pass
     // for a loss.
-    const double before = Average(a, n, 0) - Average(at - n, n, 0) - slope * double(at - n - a);
+    const int64_t m = before(at);
+    const double fallBefore = Average(a, m, 0) - Average(at - m, m, 0) - slope * double(at - m - a);
     const double after = Average(at + PP, n, 0) - Average(at + PP + n, n, 0) - slope * double(n);
-    if (std::fabs(before) > std::max(noise, edgeResidue) || after > tol) return 0;
+    if (std::fabs(fallBefore) > std::max(noise, edgeResidue) || (gain ? std::fabs(after) : after) > tol) return 0;
     // A loss lowers the trace across the whole pulse, as the pulse slides over it; a fall of most
     // of the step within a few points is where the top of the reflection before, held by the
     // receiver, ends.
-    if (PP > 4 * n) {
+    if (!gain && PP > 4 * n) {
         double fastest = 0;
         for (int64_t k = at; k <= at + PP; ++k)
             fastest = std::max(fastest, Average(k - n, n, 0) - Average(k, n, 0) - slope * double(n));
@@ -477,10 +521,69 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) c
     }
     // The step stands clear of the fibre's own variation as the same means show it on the
     // section (the event before left out).
-    if (best < TH.THLoss + 2 * FibreVariation(at, n, PP, 12 * std::max(n, PP), a, b)) return 0;
+    if (std::fabs(best) < TH.THLoss + 2 * FibreVariation(at, n, PP, 12 * std::max(n, PP), a, b)) return 0;
+    // At a pulse of a point or two the means find the step a point late, on its fall (or rise): a
+    // point already moved clearly off the fibre before it is the step's, and the step begins at
+    // the point of fibre before it.
+    const double fibreBefore = Average(at - m, m, 0) - slope * double(m + 1) / 2;
+    const double moved = gain ? Level(at) - fibreBefore : fibreBefore - Level(at);
+    if (at - 1 > a && moved > std::max(0.25 * std::fabs(best), 3 * pointNoise)) --at;
     pos = at;
     step = best;
     return 1;
+}
+
+bool TAuto::SearchCloseBefore(int64_t a, int64_t b, int64_t& pos, double& step) const {
+    // The event that ends the section lifts or lowers the trace from b on; a step a few points
+    // before it leaves too little fibre behind it for the search's windows, which take in that
+    // event as well. Means over n points before a point and over the fibre one pulse after it,
+    // up to b (down to as few points as hold their noise below the mark), differ by the loss
+    // where the step begins.
+    const int64_t PP = std::max<int64_t>(PulsePoints, 1);
+    const double level = Average(b - PP, PP, 0);
+    if (level - TH.THEnd < NoiseFloor + TH.NoiseMargin) return false;
+    int64_t n = 3;
+    const int64_t nMax = Window / 2 + 4;
+    while (n < nMax && 4 * NoiseAtLevel(level - NoiseFloor, double(n)) > 0.5 * TH.THLoss) ++n;
+    int64_t nAfter = 2;
+    while (nAfter < n && 4 * NoiseAtLevel(level - NoiseFloor, double(nAfter)) > 0.5 * TH.THLoss) ++nAfter;
+    const double noise = NoiseAtLevel(level - NoiseFloor, double(n));
+    const double pointNoise = NoiseAtLevel(level - NoiseFloor, 1);
+    const double slope = FiberAtt * (Dist(b) - Dist(b - 1)); // dB per point
+    const double thr = std::max(0.5 * TH.THLoss, 4 * noise);
+    // Only where the section search cannot look: its windows behind the step reach b.
+    const int64_t lo = std::max(a + 2 * n, b - 2 * PP - 2 * int64_t(Window) - n);
+    const int64_t hi = b + 1 - PP - nAfter;
+    auto after = [&](int64_t k) { return std::min(n, b + 1 - k - PP); };
+    double best = 0;
+    int64_t at = -1;
+    for (int64_t k = lo; k <= hi; ++k) {
+        const int64_t m = after(k);
+        const double d = Average(k - n, n, 0) - Average(k + PP, m, 0) - slope * (double(PP) + double(m + n) / 2);
+        if (d > thr && d > best) {
+            best = d;
+            at = k;
+        }
+    }
+    if (at < 0) return false;
+    // Fibre on both sides: before the step as far back as its mean again, and behind it up to b
+    // falling no faster than a settled trace (the ramp of the event at b is none of it).
+    const double fallBefore = Average(at - 2 * n, n, 0) - Average(at - n, n, 0) - slope * double(n);
+    if (std::fabs(fallBefore) > std::max(noise, 0.02 * best)) return false;
+    const int64_t q = std::max<int64_t>(1, std::min<int64_t>(n, (b + 1 - at - PP) / 2));
+    const double fallAfter = Average(at + PP, q, 0) - Average(b + 1 - q, q, 0);
+    if (fallAfter > 2 * slope * double(b + 1 - q - at - PP) + 3 * NoiseAtLevel(level - NoiseFloor, double(q)))
+        return false;
+    // The step stands clear of what the fibre itself does over the same means along the section
+    // (its wander, and its fall measured there rather than assumed).
+    double usualFall = slope * double(PP + n);
+    const double wander = FibreVariation(at, n, PP, 12 * std::max(n, PP), a, b, &usualFall);
+    if (best + slope * double(PP + n) - usualFall < TH.THLoss + 2 * wander) return false;
+    const double fibreBefore = Average(at - n, n, 0) - slope * double(n + 1) / 2;
+    if (fibreBefore - Level(at) > std::max(0.25 * best, 3 * pointNoise)) --at;
+    pos = at;
+    step = best;
+    return true;
 }
 
 bool TAuto::SearchBehindLaunch(int64_t a, int64_t b, int64_t& pos, double& step) const {

@@ -301,6 +301,110 @@ TEST(AutoAccuracy, AStepCloseBehindAConnectorIsNoTailForItsOwnEdges) {
                         "end=13,-45 dbnoise=0.002,0.02 rise=1 peakwidth=1.2 seed=3"});
 }
 
+namespace {
+
+// Each event of a pair close together found once, within the pulse and a point of its place (the
+// first event's fall may take the point of its own), with its own loss; nothing else found but
+// the start and the end.
+void ExpectEachEventOnItsOwn(const char* events, double pointKm) {
+    const std::string description = std::string(events) + " lt=0.1 rt=-65 et=5";
+    SCOPED_TRACE(description);
+    const TScoredTrace scored = AnalyseAndScore(description);
+    std::vector<TFoundEvent> inner;
+    for (const TFoundEvent& e : scored.Found)
+        if (e.Km > pointKm && !e.IsEnd()) inner.push_back(e);
+    ASSERT_EQ(inner.size(), scored.Known.Events.size()) << EventLines(scored.Found);
+    for (size_t i = 0; i < inner.size(); ++i) {
+        EXPECT_NEAR(inner[i].Km, scored.Known.Events[i].Km, scored.Known.PulseKm + pointKm) << EventLines(scored.Found);
+        EXPECT_NEAR(inner[i].Loss, scored.Known.Events[i].Loss, 0.05) << EventLines(scored.Found);
+    }
+}
+
+} // namespace
+
+// A splice a few points behind a weak connector or a splice, at pulses of a point or less: the
+// section behind the first event began on two to four points of fibre, and the fall of the
+// splice at their end was taken for the tail of the event before (the section then started
+// behind it), or the look close behind the start skipped that fibre as the end of the first
+// event's fall and needed three points of it before the step. The first event took both losses.
+TEST(AutoAccuracy, ASpliceAFewPointsBehindTheEventBeforeIsItsOwnEvent) {
+    for (const char* events : {
+             // Four points of fibre behind a weak connector, and three.
+             "pulse=28 spacing=12.802 points=760 att=0.222 level=-14.44 noise=-39.81 event=3.814817,0.305,-55.23 "
+             "event=3.87311,0.768 end=7.165664 integrate=1 seed=11063",
+             "pulse=28 spacing=12.802 points=760 att=0.222 level=-14.44 noise=-39.81 event=3.814817,0.305,-55.23 "
+             "event=3.860308,0.768 end=7.165664 integrate=1 seed=11063",
+             // Three points, the first still a little above the fibre after the connector's fall.
+             "pulse=51 spacing=12.117 points=790 att=0.303 level=-12.39 noise=-40.09 event=3.233972,0.3,-59.85 "
+             "event=3.280401,0.702 end=7.138305,-58.9 integrate=1 seed=11180",
+             // Two points of fibre between two splices.
+             "pulse=42 spacing=17.652 points=818 att=0.284 level=-13.18 noise=-35.68 event=4.603175,0.27 "
+             "event=4.660646,0.613 end=10.906547 integrate=1 seed=11016",
+             "pulse=42 spacing=17.652 points=818 att=0.284 level=-13.18 noise=-40.68 event=4.603175,0.27 "
+             "event=4.660646,0.613 end=10.906547 integrate=1 seed=209",
+             // A pulse of two points behind a connector.
+             "pulse=117 spacing=5.176 points=801 att=0.193 level=-14.32 noise=-42.93 event=1.445517,0.19,-53.98 "
+             "event=1.474627,0.584 end=3.105734,-55.21 seed=11041",
+         })
+        ExpectEachEventOnItsOwn(events, 0.018);
+}
+
+// A splice a few points before the next event, with fibre between: the windows the second look
+// needs behind a step took in the next event's rise, so no step was found before it and the
+// splice's loss went to that event; or, where they found the next event's loss, the walk back
+// over its fall stopped on the fibre between and the one event took both losses.
+TEST(AutoAccuracy, ASpliceAFewPointsBeforeTheNextEventIsItsOwnEvent) {
+    for (const char* events : {
+             // Seven points before a weak connector, pulse under a point.
+             "pulse=54 spacing=7.487 points=756 att=0.315 level=-9.06 noise=-31.08 event=1.988869,0.424 "
+             "event=2.045083,0.169,-57.26 end=4.162572,-58.64 integrate=1 seed=11179",
+             // A pulse of five and six points, a receiver that smooths the points.
+             "pulse=48 spacing=0.775 points=1230 att=0.307 level=-8.9 noise=-26.3 event=0.38001,0.247 "
+             "event=0.390185,0.51,-51.15 end=0.762509,-54.23 rise=1 edge=4640 dbnoise=0.002,0.02 peakwidth=1.45 "
+             "integrate=1 seed=11132",
+             "pulse=12 spacing=0.282 points=3227 att=0.238 level=-10.39 noise=-38.81 event=0.326559,0.723 "
+             "event=0.332661,0.337,-57.36 end=0.727797 rise=1 edge=4575 dbnoise=0.002,0.02 peakwidth=1.01 "
+             "integrate=1 seed=11139",
+             // Two splices, three and four points of fibre between them: the second one's loss found.
+             "pulse=42 spacing=17.652 points=818 att=0.284 level=-13.18 noise=-35.68 event=4.603175,0.27 "
+             "event=4.669472,0.613 end=10.906547 integrate=1 seed=11016",
+             "pulse=42 spacing=17.652 points=818 att=0.284 level=-13.18 noise=-35.68 event=4.603175,0.27 "
+             "event=4.695950,0.613 end=10.906547 integrate=1 seed=11016",
+         })
+        ExpectEachEventOnItsOwn(events, 0.018);
+}
+
+// A gain a few points behind a connector at a pulse under a point: the look close behind the
+// connector took only losses, and the rise it would have been was turned down as a spike, its
+// pulse mean taken from the last point of fibre on. The connector stored the loss less the gain.
+TEST(AutoAccuracy, AGainAFewPointsBehindAConnectorIsItsOwnEvent) {
+    for (const char* events : {
+             "pulse=29 spacing=3.078 points=897 att=0.309 level=-14.08 noise=-35.45 event=1.127671,0.66,-54.42 "
+             "event=1.14335,-0.469 end=2.145046 integrate=1 seed=11088",
+             "pulse=29 spacing=3.078 points=897 att=0.309 level=-14.08 noise=-35.45 event=1.127671,0.66,-54.42 "
+             "event=1.149506,-0.469 end=2.145046 integrate=1 seed=513",
+         })
+        ExpectEachEventOnItsOwn(events, 0.004);
+}
+
+// A gain four or five points behind a splice at a pulse under a point: held against the fibre
+// before the splice, the rise was turned down as a spike (or kept, and merged with nothing
+// before it), the search went on behind it, and both events were lost where the gain nearly
+// made up for the loss.
+TEST(AutoAccuracy, AGainAFewPointsBehindASpliceIsFoundWithIt) {
+    for (const char* events : {
+             "pulse=20 spacing=7.986 points=739 att=0.271 level=-14.69 noise=-43.13 event=2.122617,0.285 "
+             "event=2.154217,-0.373 end=4.300422 rise=1 edge=842 dbnoise=0.002,0.02 peakwidth=1.17 integrate=1 "
+             "seed=11106",
+             "pulse=20 spacing=7.986 points=739 att=0.271 level=-14.69 noise=-43.13 event=2.122617,0.285 "
+             "event=2.162203,-0.373 end=4.300422 rise=1 edge=842 dbnoise=0.002,0.02 peakwidth=1.17 integrate=1 "
+             "seed=11106",
+             "pulse=101 spacing=5.648 points=764 att=0.215 level=-13.81 noise=-37.7 event=1.585753,0.215 "
+             "event=1.61223,-0.4 end=3.182959,-51.37 integrate=1 seed=11151",
+         })
+        ExpectEachEventOnItsOwn(events, 0.008);
+}
+
 // A splice less than a pulse before the fibre end: the end's rise (or fall) cuts the splice's
 // fall short, so the search's windows never had room behind it, and the look for the strongest
 // step in the last section took the end's rise for that step. The splice was missed, up to
@@ -715,6 +819,19 @@ TEST(AutoAccuracy, ASpliceBehindTheBuiltUpTopOfALaunchIsFound) {
         "pulse=17 spacing=0.476 points=1716 att=0.277 level=-15.82 noise=-36.43 lt=0.1 rt=-65 et=5 front=none "
         "buildup=1 event=0.011161,0.346 end=0.653101 rise=1 edge=4204 dbnoise=0.002,0.02 peakwidth=1.17 integrate=1 "
         "seed=15121",
+    });
+}
+
+// A front reflection at a pulse of about two points: its top holds for two points, like the top
+// a launch's backscatter builds up to, but the trace falls from it by far more than any event
+// behind the launch. Taken for a built-up top, the search started on it and the second look cut
+// the fibre at its fall: the end was stored at the launch.
+TEST(AutoAccuracy, AShortFrontReflectionsTopIsNoBuiltUpTop) {
+    ExpectAllFoundEach({
+        "pulse=16 spacing=0.778 points=1156 att=0.255 level=-14.32 noise=-40.63 lt=0.1 rt=-65 et=5 end=0.718986 "
+        "seed=13151",
+        "pulse=230 spacing=10.987 points=694 att=0.252 level=-11 noise=-36.4 lt=0.1 rt=-65 et=5 end=5.424463 "
+        "seed=13163",
     });
 }
 
