@@ -305,6 +305,12 @@ public:
     // within a window behind that (which the look at the section would see without fibre before
     // it), where the trace has come back to the backscatter after the event.
     int64_t ResolvedStart(int64_t pos, int64_t start, double slope) const;
+    // ResolvedStart before the look past a held top: the usual start or where the event passed.
+    int64_t StartNearEvent(int64_t pos, int64_t start, double slope) const;
+    // A start on a reflection's top that the receiver held past the pulse moves to where the
+    // trace has settled behind the receiver's fall from it (rule HeldTopBehind); any other start
+    // stays (slope: the fibre's fall, dB per point).
+    int64_t StartPastHeldTopFall(int64_t start, double slope) const;
     // A short section between close events (next, behind the section before) whose points
     // still fall on the receiver's tail from the reflection before it, beyond the scatter of the
     // fibre's points before that event, with too few settled points behind the tail to read a

@@ -175,6 +175,11 @@
     /* ResolvedStart); at pulses of a few points with single-point settle means */               \
     /* (SettledStartBetweenPoints). */                                                           \
     RULE(SettledRestart, true)                                                                   \
+    /* A section that would start on a reflection's top which the receiver held past the */      \
+    /* pulse starts where the trace has settled behind the receiver's fall from it: a fall of */ \
+    /* most of its drop within an eighth of the pulse, with no rise before it, is no loss. */    \
+    /* Acts in ResolvedStart (the event search and the second look): StartPastHeldTopFall. */    \
+    RULE(HeldTopBehind, true)                                                                    \
     /* Backscatter that fades into the noise ends the fibre where it meets the noise (an end, */ \
     /* 'E'): a step the search finds behind that point is the noise's, and so is a top behind */ \
     /* it within 3 dB of the noise floor (the end is then non-reflective). A reflection that */  \

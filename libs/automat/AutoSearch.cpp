@@ -203,6 +203,62 @@ int64_t TAuto::SettledStartBetweenPoints(int64_t pos, int64_t start, double slop
 }
 
 int64_t TAuto::ResolvedStart(int64_t pos, int64_t start, double slope) const {
+    const int64_t resolved = StartNearEvent(pos, start, slope);
+    return Rules.HeldTopBehind ? StartPastHeldTopFall(resolved, slope) : resolved;
+}
+
+int64_t TAuto::StartPastHeldTopFall(int64_t start, double slope) const {
+    // A reflection's top that the receiver held longer than the pulse ends in the receiver's
+    // fall: most of the drop within an eighth of the pulse, where a loss lowers the trace
+    // evenly across the whole pulse as the pulse slides over it. A start before that fall lies
+    // on the top, which is no fibre, and the fall is no event of its own (a fall without a
+    // peak): the section starts where the trace has settled behind it.
+    const int64_t PP = PulsePoints;
+    const int64_t n = PP / 8;
+    if (n < 2) return start;
+    const int64_t last = std::min<int64_t>(start + PP, int64_t(PointCount) - 1 - PP - n);
+    slope = std::max(slope, 0.0);
+    double fastest = 0;
+    int64_t at = -1;
+    for (int64_t k = start + n; k <= last; ++k) {
+        const double d = Average(k - n, n, 0) - Average(k, n, 0) - slope * double(n);
+        if (d > fastest) {
+            fastest = d;
+            at = k;
+        }
+    }
+    if (at < 0) return start;
+    const double below = Average(at + PP, n, 0);
+    const double noise = NoiseAtLevel(below - NoiseFloor, double(n));
+    if (fastest <= std::max(0.5 * TH.THLoss, 4 * noise)) return start;
+    const double whole = Average(at - n, n, 0) - below - slope * double(PP + n);
+    if (fastest < 0.6 * whole) return start;
+    // A top: from the start up to its fall the trace does not rise (a reflection behind the
+    // start rises before it falls, and is an event of its own), and it holds its level: a start
+    // on the ramp of a loss keeps falling up to the ramp's end.
+    const double first = Average(start, n, 0);
+    for (int64_t k = start + 1; k + 2 * n <= at; ++k)
+        if (Average(k, n, 0) > first + 3 * noise + 0.5 * TH.THLoss) return start;
+    if (at - 2 * n >= start && first - Average(at - 2 * n, n, 0) - slope * double(at - 2 * n - start) > 0.25 * fastest)
+        return start;
+    const int64_t q = SettleMeanPoints(PulsePoints);
+    const int64_t limit = std::min<int64_t>(at + 4 * PP, int64_t(PointCount) - 1);
+    // Past the fall: from where it begins, while means over a few points fall faster than the
+    // fibre beyond their noise.
+    const int64_t m = std::max<int64_t>(n / 2, 2);
+    const double meanNoise = 3 * NoiseAtLevel(below - NoiseFloor, double(m));
+    const auto falling = [&](int64_t k) {
+        return Average(k, m, 0) - Average(k + m, m, 0) - slope * double(m) > meanNoise;
+    };
+    int64_t fallEnd = at - n;
+    while (fallEnd < at && !falling(fallEnd)) ++fallEnd;
+    while (fallEnd + 2 * m < limit && falling(fallEnd)) ++fallEnd;
+    for (int64_t i = fallEnd; i + 2 * q < limit; ++i)
+        if (Settled(i, slope, q)) return i;
+    return start;
+}
+
+int64_t TAuto::StartNearEvent(int64_t pos, int64_t start, double slope) const {
     if (Rules.SettledRestart) {
         const int64_t usual = start;
         start = SettledStart(pos, start, slope);

@@ -288,6 +288,40 @@ TEST(AutoAccuracy, AConnectorsLossIsReadOnTheFibreBehindTheReceiversTail) {
     EXPECT_NEAR(connector->Loss, 0.05, 0.05) << EventLines(found);
 }
 
+// Connectors at pulses of 0.6 to 6 us whose top the receiver holds for a fifth to two fifths of a
+// pulse longer, with or without a slow recovery after its fall. The section behind a connector
+// started on that held top: the connector stored the top as the fibre behind it (a loss too
+// high, or a gain), and the receiver's fall from it became a loss of its own that the fibre does
+// not have; the weak second connector of a pair lost most of its loss to it, and a gain behind
+// was taken into the false loss. The section starts behind the fall.
+TEST(AutoAccuracy, AReflectionsHeldTopIsNoFibreAndItsFallNoEvent) {
+    for (const char* description :
+         {// A weak connector behind a connector: its held top and fall.
+          "pulse=625 spacing=1.437 points=2567 att=0.305 level=-11.02 noise=-31.69 event=1.508553,0.496,-55.65 "
+          "event=1.873119,0.251,-57.33 end=2.950802,-51.85 rise=1 edge=1651 dbnoise=0.002,0.02 peakwidth=1.35 "
+          "integrate=1 seed=11044",
+          "pulse=4766 spacing=4.512 points=4946 att=0.318 level=-13.3 noise=-35.37 event=8.266644,0.153,-42.31 "
+          "event=9.938728,0.58,-51.96 end=17.44629,-54.19 rise=1 edge=785 dbnoise=0.002,0.02 peakwidth=1.2 "
+          "recovery=181.1,0.82 integrate=1 seed=11086",
+          // A gain a few pulses behind a connector with a slow recovery.
+          "pulse=4855 spacing=4.136 points=5976 att=0.22 level=-10.31 noise=-38.05 event=10.748225,0.68,-46.79 "
+          "event=12.136592,-0.303 end=19.757767,-32.26 rise=1 edge=2461 dbnoise=0.002,0.02 peakwidth=1.4 "
+          "recovery=60.8,0.63 integrate=1 seed=11109",
+          "pulse=6246 spacing=5.892 points=6111 att=0.266 level=-10.35 noise=-44.3 event=13.546508,0.786,-35.44 "
+          "event=15.190116,-0.319 end=28.804789,-45.89 rise=1 edge=783 dbnoise=0.002,0.02 peakwidth=1.22 "
+          "recovery=130.4,2.06 integrate=1 seed=11115",
+          // A strong connector held at its top, a gain behind it.
+          "pulse=1873 spacing=1.123 points=9261 att=0.223 level=-10.76 noise=-33.37 event=3.719322,0.541,-33.48 "
+          "event=4.304889,-0.379 end=8.319249,-34.9 rise=1 edge=1630 dbnoise=0.002,0.02 peakwidth=1.17 "
+          "integrate=1 seed=11052"}) {
+        SCOPED_TRACE(description);
+        const TScoredTrace scored = AnalyseAndScore(std::string(description) + " lt=0.1 rt=-65 et=5");
+        EXPECT_EQ(scored.Score.Missed, 0) << scored.Score.Missing << EventLines(scored.Found);
+        EXPECT_EQ(scored.Score.False, 0) << scored.Score.Missing << EventLines(scored.Found);
+        for (double e : scored.Score.LossErrors) EXPECT_LE(std::fabs(e), 0.05) << EventLines(scored.Found);
+    }
+}
+
 // A splice or connector two to three pulses behind a connector at long pulses and coarse
 // points, with a few points of fibre between them: the look close behind the connector found
 // the step, but turned it down for the residue its own edges leave in the means beside it
