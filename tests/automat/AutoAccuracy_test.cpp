@@ -368,6 +368,29 @@ TEST(AutoAccuracy, AnEndReflectionsFallIsNoLossBeforeTheEnd) {
     }
 }
 
+// A gain behind the launch and a reflective end a few hundred metres on, with no event between:
+// the event search's pass over the gain falls past the end threshold only at the end, and the
+// end's rise was taken for a second reflection behind a dip, as if the gain were a reflection the
+// trace fell from. A false reflective event stood a few points before the end, the end itself
+// moved onto its fall (or the receiver's tail behind it), and the gain's loss came out short on
+// the bent line. A gain has no top to fall from: the end is the end's, the gain keeps its loss.
+TEST(AutoAccuracy, AGainBeforeAReflectiveEndLeavesTheEndItsOwn) {
+    for (const char* description :
+         {// 38 ns at 1.02 m points, a receiver tail behind the end; the gain 39 m behind the launch.
+          "pulse=38 spacing=1.023 points=741 att=0.233 level=-10.22 noise=-37.57 front=-48.6 event=0.039335,-0.199 "
+          "end=0.552797,-55.9 rise=1 edge=2474 dbnoise=0.002,0.02 peakwidth=1.06 integrate=1 seed=15093",
+          // The same with the gain 200 m on, another seed.
+          "pulse=38 spacing=1.023 points=741 att=0.233 level=-10.22 noise=-37.57 front=-48.6 event=0.2,-0.3 "
+          "end=0.552797,-55.9 rise=1 edge=2474 dbnoise=0.002,0.02 peakwidth=1.06 integrate=1 seed=2",
+          // 16 ns at 0.32 m points behind a -35 dB launch.
+          "pulse=16 spacing=0.321 points=2166 att=0.193 level=-10.02 noise=-30.9 front=-35.45 event=0.06098,-0.306 "
+          "end=0.556221,-55.43 rise=1 edge=2236 dbnoise=0.002,0.02 peakwidth=1.19 integrate=1 seed=15069",
+          // 29 ns at 0.69 m points, no receiver tail.
+          "pulse=29 spacing=0.692 points=1170 att=0.291 level=-15.46 noise=-40.44 front=-35.98 event=0.077902,-0.304 "
+          "end=0.647313,-59.79 seed=15013"})
+        ExpectAllFound(std::string(description) + " lt=0.1 rt=-65 et=5");
+}
+
 // A splice with a weak reflection at a long pulse rises by a few hundredths of a dB for part of
 // its pulse and falls by its loss: the rise was turned down as a spike of the noise, since the
 // trace does not stay up after it, and the splice behind it went with it (only the start and
