@@ -408,12 +408,23 @@ TEST(AutoAccuracy, SplicesWithAWeakReflectionAtLongPulses) {
 // A gain is no reflection, also where the trace behind it is so quiet that its points keep one
 // stored level for longer than the pulse (which only the top of the receiver's range does): a
 // clean gain of 0.5 dB at 1 us was coded reflective with -57 dB, gains of 0.3 dB 150 and 200 m
-// behind connectors at 50 ns saturated.
+// behind connectors at 50 ns saturated. Behind a launch without a front reflection, the fibre a
+// gain lifts is the highest the trace reaches, and its quiet points held one level there: gains
+// 15 and 242 m behind such a launch were coded saturated with no top above the fibre at all.
 TEST(AutoAccuracy, GainsAreNonReflective) {
     ExpectAllFound("pulse=1000 spacing=5.08 length=40 level=-10 noise=-55 event=10,-0.5 end=20,-14 seed=120 rise=1 "
                    "peakwidth=1.2 dbnoise=0.002,0.02 lt=0.1 rt=-65 et=5");
     ExpectAllFound("pulse=50 spacing=1.27 length=12 level=-10 noise=-55 event=2,0.5,-45 event=2.15,-0.3 "
                    "event=5,0.5,-45 event=5.2,-0.3 end=8,-14 seed=121 rise=1 peakwidth=1.2 lt=0.1 rt=-80 et=5");
+    for (const char* behindLaunch :
+         {"pulse=41 spacing=0.822 points=965 att=0.263 level=-9.5 noise=-33.61 front=none buildup=1 "
+          "event=0.015279,-0.221 end=0.628721 seed=15019",
+          "pulse=10 spacing=2 points=965 att=0.263 level=-9.5 noise=-33.61 front=none buildup=1 event=0.1,-0.3 "
+          "end=0.628721 seed=3",
+          "pulse=35 spacing=2.137 points=924 att=0.322 level=-13.56 noise=-41.65 front=none buildup=1 "
+          "event=0.242087,-0.25 end=1.546795 rise=1 edge=1680 dbnoise=0.002,0.02 peakwidth=1.15 integrate=1 "
+          "seed=15087"})
+        ExpectAllFound(std::string(behindLaunch) + " lt=0.1 rt=-65 et=5");
 }
 
 // Traces as measured (a receiver that holds a reflection's top longer than the pulse, point
