@@ -148,7 +148,8 @@
     RULE(LineClearOfNoise, true)                                                                 \
     /* The line after a reflection is read over the section's fibre only, from where its */      \
     /* points have come down onto the fibre's line through its far end (the receiver's tail */   \
-    /* lies above it). Acts in FillEventBefore: FibreStartPastTail. */                           \
+    /* lies above it); so is the line behind a reflective launch up to the first event. Acts */  \
+    /* in FillEventBefore and AppendStartEvent: FibreStartPastTail. */                           \
     RULE(LineOnFibre, true)                                                                      \
     /* A reflection held at the top of the receiver's range is saturated, and a saturated */     \
     /* last event is the fibre end. Acts in SetEventReflectance (PeakHeldAtTop) and */           \

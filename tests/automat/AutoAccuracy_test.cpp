@@ -288,6 +288,20 @@ TEST(AutoAccuracy, AConnectorsLossIsReadOnTheFibreBehindTheReceiversTail) {
     EXPECT_NEAR(connector->Loss, 0.05, 0.05) << EventLines(found);
 }
 
+// The same behind the launch: a receiver that recovers slowly from the front reflection falls
+// for most of the few hundred metres up to the first event, and the line before that event,
+// read from where the launch's fall ended, was tilted by the tail and extrapolated below the
+// fibre: a gain of 0.4 dB at 664 ns stored 0.52 dB, a 0.3 dB splice 0.18 dB. It stands on the
+// fibre past the tail.
+TEST(AutoAccuracy, TheFirstEventsLossIsReadOnTheFibrePastTheLaunchsTail) {
+    const char* tail = " spacing=5.26 points=854 att=0.22 level=-9.3 noise=-26.2 end=3.438922,-53.97 rise=1 edge=4957 "
+                       "dbnoise=0.002,0.02 peakwidth=1.43 recovery=80.7,4.89 integrate=1 lt=0.1 rt=-65 et=5";
+    for (const char* launch :
+         {"pulse=664 front=-36 event=0.413651,-0.401 seed=15041", "pulse=664 front=-36 event=0.413651,-0.401 seed=3",
+          "pulse=664 front=-36 event=0.413651,0.3 seed=2", "pulse=664 front=-50 event=0.25,-0.3 seed=1"})
+        ExpectAllFound(std::string(launch) + tail);
+}
+
 // A splice or connector two to three pulses behind a connector at long pulses and coarse
 // points, with a few points of fibre between them: the look close behind the connector found
 // the step, but turned it down for the residue its own edges leave in the means beside it
