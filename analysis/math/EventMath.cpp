@@ -722,8 +722,11 @@ void ComputeEventReflectance(TSorData* s, TSorBlockKeyEvents1E* e) {
         r = EffectiveBackscatter(s);
     // The threshold in the scale of the value as it is stored.
     const double threshold = ReflectanceThreshold(s->FxdParams) + ReflectanceThresholdShift(s);
+    // A top held at the top of the scale is a saturated reflection only where it stands above
+    // the fibre beside it: quiet fibre lifted by a gain to the highest level of the trace holds
+    // one stored level too.
     char c;
-    if (p >= -0.2 || PeakHeldAtTop(s, peak) || (reflects && TopBetweenPoints(s, peak, -0.2)))
+    if (reflects && (p >= -0.2 || PeakHeldAtTop(s, peak) || TopBetweenPoints(s, peak, -0.2)))
         c = '2';
     else if (r > threshold || e->EC.SubString(0, 2) == "1A")
         c = '1';

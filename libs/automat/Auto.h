@@ -266,7 +266,8 @@ public:
     // line over points a .. b.
     void FitNoise(int64_t a, int64_t b, double& noise, double& slope) const;
     // The lowest point between the highest points of the first and the last n points of
-    // [a, b) when the trace dips there by depth (0 when not).
+    // [a, b) when the trace dips there by depth (0 when not); with DipBehindTop, only where it
+    // falls from the first by depth.
     int64_t FindDip(int64_t a, int64_t b, int64_t n, float depth) const;
     // Whether the points from .. to after a reflection are the receiver's recovery tail rather
     // than fibre (of slope dB per point) with events: they fall by more than three loss

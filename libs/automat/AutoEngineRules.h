@@ -47,6 +47,11 @@
     /* A fall past the end threshold made by close events with fibre between them is no end. */  \
     /* Acts in JudgeFall: SettledBeforeFall. */                                                  \
     RULE(SettledEnd, true)                                                                       \
+    /* A pass's event and a second one behind it split at the dip between them only where */     \
+    /* the trace falls from the first one's top by the dip's depth: a gain's rise holds and */   \
+    /* has no top to fall from, and a reflection at the end of the fall past it is the end's, */ \
+    /* which the end decision places. Acts in SplitAtDip: FindDip (DipBehindTop). */             \
+    RULE(DipBehindTop, true)                                                                     \
     /* A fibre end that loses all is placed at the last point still on the fibre's line. Acts */ \
     /* in PlaceLossEnd: MoveEndToLastFibrePoint. */                                              \
     RULE(EndOnLastFibrePoint, true)                                                              \
@@ -154,7 +159,8 @@
     RULE(LineClearOfNoise, true)                                                                 \
     /* The line after a reflection is read over the section's fibre only, from where its */      \
     /* points have come down onto the fibre's line through its far end (the receiver's tail */   \
-    /* lies above it). Acts in FillEventBefore: FibreStartPastTail. */                           \
+    /* lies above it); so is the line behind a reflective launch up to the first event. Acts */  \
+    /* in FillEventBefore and AppendStartEvent: FibreStartPastTail. */                           \
     RULE(LineOnFibre, true)                                                                      \
     /* A reflection held at the top of the receiver's range is saturated, and a saturated */     \
     /* last event is the fibre end. Acts in SetEventReflectance (PeakHeldAtTop) and */           \

@@ -162,6 +162,9 @@ void TAuto::BuildKeyEvents(int rebuild) {
         ++counter;
         ev->ML[0] = TimeOfDist(s.StartDist);
         ev->ML[1] = TimeOfDist(s.EndDist);
+        // The line before the first event is the start event's line after the launch.
+        if (rebuild && i == 0 && ke->Events->GetCount() > 0)
+            ev->ML[0] = std::max(ev->ML[0], ke->Events->GetItem(0)->ML[2]);
         ev->EPT = std::max(ev->ML[1], firstTime);
         ev->SetACI(s.Slope());
         ev->SetEL(s.Loss);
@@ -206,6 +209,11 @@ int32_t TAuto::AppendStartEvent(TSorBlockKeyEvents* ke) {
     ev->ML[1] = 0;
     ev->ML[2] = TimeOfDist(first.StartDist);
     ev->ML[3] = TimeOfDist(first.EndDist);
+    // The receiver's fall behind the front reflection is no part of the line after it either,
+    // where an event ends that line (the fibre before it has no slope of its own to take).
+    if (Rules.LineOnFibre && ev->EC.c_str()[0] != '0' && Items.GetCount() > 1)
+        ev->ML[2] = std::max(ev->ML[2],
+                             TimeField(Time(FibreStartPastTail(TAutoSection(), first, PointOf(first.EndDist)))));
     ev->ML[4] = TimeField(FrontPeakTime);
     ev->CMT = Comment;
     AppendKeyEvent(ke, ev);

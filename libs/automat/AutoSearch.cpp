@@ -128,6 +128,9 @@ int64_t TAuto::FindDip(int64_t a, int64_t b, int64_t n, float depth) const {
     const float m2 = float(MaxInWindow(b - n - 1, n, &i2));
     const float mn = float(MinInWindow(i1, i2 - i1, &k));
     if (k >= i2 || (m1 - mn <= depth && m2 - mn <= 0.5f * depth)) return 0;
+    // A dip lies behind a top: where the trace does not fall from the first event by the depth
+    // (a gain), the rise to the second is no second event of the pass.
+    if (Rules.DipBehindTop && m1 - mn <= depth) return 0;
     return k;
 }
 

@@ -322,6 +322,20 @@ TEST(AutoAccuracy, AReflectionsHeldTopIsNoFibreAndItsFallNoEvent) {
     }
 }
 
+// Behind the launch as behind any reflection: a receiver that recovers slowly from the front reflection falls
+// for most of the few hundred metres up to the first event, and the line before that event,
+// read from where the launch's fall ended, was tilted by the tail and extrapolated below the
+// fibre: a gain of 0.4 dB at 664 ns stored 0.52 dB, a 0.3 dB splice 0.18 dB. It stands on the
+// fibre past the tail.
+TEST(AutoAccuracy, TheFirstEventsLossIsReadOnTheFibrePastTheLaunchsTail) {
+    const char* tail = " spacing=5.26 points=854 att=0.22 level=-9.3 noise=-26.2 end=3.438922,-53.97 rise=1 edge=4957 "
+                       "dbnoise=0.002,0.02 peakwidth=1.43 recovery=80.7,4.89 integrate=1 lt=0.1 rt=-65 et=5";
+    for (const char* launch :
+         {"pulse=664 front=-36 event=0.413651,-0.401 seed=15041", "pulse=664 front=-36 event=0.413651,-0.401 seed=3",
+          "pulse=664 front=-36 event=0.413651,0.3 seed=2", "pulse=664 front=-50 event=0.25,-0.3 seed=1"})
+        ExpectAllFound(std::string(launch) + tail);
+}
+
 // A splice or connector two to three pulses behind a connector at long pulses and coarse
 // points, with a few points of fibre between them: the look close behind the connector found
 // the step, but turned it down for the residue its own edges leave in the means beside it
@@ -506,6 +520,29 @@ TEST(AutoAccuracy, AnEndReflectionsFallIsNoLossBeforeTheEnd) {
     }
 }
 
+// A gain behind the launch and a reflective end a few hundred metres on, with no event between:
+// the event search's pass over the gain falls past the end threshold only at the end, and the
+// end's rise was taken for a second reflection behind a dip, as if the gain were a reflection the
+// trace fell from. A false reflective event stood a few points before the end, the end itself
+// moved onto its fall (or the receiver's tail behind it), and the gain's loss came out short on
+// the bent line. A gain has no top to fall from: the end is the end's, the gain keeps its loss.
+TEST(AutoAccuracy, AGainBeforeAReflectiveEndLeavesTheEndItsOwn) {
+    for (const char* description :
+         {// 38 ns at 1.02 m points, a receiver tail behind the end; the gain 39 m behind the launch.
+          "pulse=38 spacing=1.023 points=741 att=0.233 level=-10.22 noise=-37.57 front=-48.6 event=0.039335,-0.199 "
+          "end=0.552797,-55.9 rise=1 edge=2474 dbnoise=0.002,0.02 peakwidth=1.06 integrate=1 seed=15093",
+          // The same with the gain 200 m on, another seed.
+          "pulse=38 spacing=1.023 points=741 att=0.233 level=-10.22 noise=-37.57 front=-48.6 event=0.2,-0.3 "
+          "end=0.552797,-55.9 rise=1 edge=2474 dbnoise=0.002,0.02 peakwidth=1.06 integrate=1 seed=2",
+          // 16 ns at 0.32 m points behind a -35 dB launch.
+          "pulse=16 spacing=0.321 points=2166 att=0.193 level=-10.02 noise=-30.9 front=-35.45 event=0.06098,-0.306 "
+          "end=0.556221,-55.43 rise=1 edge=2236 dbnoise=0.002,0.02 peakwidth=1.19 integrate=1 seed=15069",
+          // 29 ns at 0.69 m points, no receiver tail.
+          "pulse=29 spacing=0.692 points=1170 att=0.291 level=-15.46 noise=-40.44 front=-35.98 event=0.077902,-0.304 "
+          "end=0.647313,-59.79 seed=15013"})
+        ExpectAllFound(std::string(description) + " lt=0.1 rt=-65 et=5");
+}
+
 // A splice with a weak reflection at a long pulse rises by a few hundredths of a dB for part of
 // its pulse and falls by its loss: the rise was turned down as a spike of the noise, since the
 // trace does not stay up after it, and the splice behind it went with it (only the start and
@@ -523,12 +560,23 @@ TEST(AutoAccuracy, SplicesWithAWeakReflectionAtLongPulses) {
 // A gain is no reflection, also where the trace behind it is so quiet that its points keep one
 // stored level for longer than the pulse (which only the top of the receiver's range does): a
 // clean gain of 0.5 dB at 1 us was coded reflective with -57 dB, gains of 0.3 dB 150 and 200 m
-// behind connectors at 50 ns saturated.
+// behind connectors at 50 ns saturated. Behind a launch without a front reflection, the fibre a
+// gain lifts is the highest the trace reaches, and its quiet points held one level there: gains
+// 15 and 242 m behind such a launch were coded saturated with no top above the fibre at all.
 TEST(AutoAccuracy, GainsAreNonReflective) {
     ExpectAllFound("pulse=1000 spacing=5.08 length=40 level=-10 noise=-55 event=10,-0.5 end=20,-14 seed=120 rise=1 "
                    "peakwidth=1.2 dbnoise=0.002,0.02 lt=0.1 rt=-65 et=5");
     ExpectAllFound("pulse=50 spacing=1.27 length=12 level=-10 noise=-55 event=2,0.5,-45 event=2.15,-0.3 "
                    "event=5,0.5,-45 event=5.2,-0.3 end=8,-14 seed=121 rise=1 peakwidth=1.2 lt=0.1 rt=-80 et=5");
+    for (const char* behindLaunch :
+         {"pulse=41 spacing=0.822 points=965 att=0.263 level=-9.5 noise=-33.61 front=none buildup=1 "
+          "event=0.015279,-0.221 end=0.628721 seed=15019",
+          "pulse=10 spacing=2 points=965 att=0.263 level=-9.5 noise=-33.61 front=none buildup=1 event=0.1,-0.3 "
+          "end=0.628721 seed=3",
+          "pulse=35 spacing=2.137 points=924 att=0.322 level=-13.56 noise=-41.65 front=none buildup=1 "
+          "event=0.242087,-0.25 end=1.546795 rise=1 edge=1680 dbnoise=0.002,0.02 peakwidth=1.15 integrate=1 "
+          "seed=15087"})
+        ExpectAllFound(std::string(behindLaunch) + " lt=0.1 rt=-65 et=5");
 }
 
 // Traces as measured (a receiver that holds a reflection's top longer than the pulse, point
