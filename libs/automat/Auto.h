@@ -374,6 +374,12 @@ public:
     // level allows: 1 with its start (pos) and size (step), else 0.
     int SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) const;
     bool SearchCloseBefore(int64_t a, int64_t b, int64_t& pos, double& step) const;
+    // A loss whose fall begins inside the fall of the event at pos, before end (where the
+    // section behind it would start): true with the point where it begins (onset).
+    bool OnsetInFall(int64_t pos, int64_t end, int64_t& onset) const;
+    // A loss inside the fall of the event that ends the section before s (a to b), which
+    // OnsetInFall finds: 1 with its start (pos) and step, else 0.
+    int SearchOnsetAtStart(const TAutoSection& s, int64_t a, int64_t b, int64_t& pos, double& step) const;
     // A loss step in the last section (a to the fibre end at b) closer to the end than the
     // search's windows reach, whose fall the end cuts short: 1 with its start (pos) and its loss
     // fitted to that fall, else 0.

@@ -73,6 +73,10 @@
     /* look found, where the windows behind the step take in that event, is looked for with */   \
     /* means up to the event, and comes first. Acts in RecheckSection: SearchCloseBefore. */     \
     RULE(CloseBefore, true)                                                                      \
+    /* A fall that eases off and grows steeper again before the trace has settled holds a */     \
+    /* second loss: the section behind the first starts where that second fall begins, and */    \
+    /* ends there. Acts in RecheckSection: OnsetInFall, SearchOnsetAtStart. */                   \
+    RULE(FallOnset, true)                                                                        \
     /* A step whose ramp begins a few points behind the launch, inside its pulse, is fitted */   \
     /* over that ramp and the fibre behind it: a ramp of a pulse, or of a pulse and a point */   \
     /* (points that hold the mean light of their sample), begun on a point or halfway to the */  \

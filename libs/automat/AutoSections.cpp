@@ -290,12 +290,16 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s) {
     // A first section that starts where the trace held still behind the front reflection's fall
     // starts on no tail of it.
     const bool first = &s == Items.GetItem(0);
-    if (Rules.TailStart && !(first && a == FallEndStart)) a = StartPastTail(s, a, b);
     int64_t pos = a;
     double step = 0;
+    // A section that starts inside the fall of the event before it, where a second fall begins,
+    // starts on no tail: that second event ends it.
+    const bool onsetAtStart = Rules.FallOnset && !first && SearchOnsetAtStart(s, a, b, pos, step);
+    if (!onsetAtStart && Rules.TailStart && !(first && a == FallEndStart)) a = StartPastTail(s, a, b);
+    if (!onsetAtStart) pos = a;
     // A step the fit behind the launch finds stands out of the points' noise already.
     const bool behindLaunch = Rules.RampBehindLaunch && first && SearchBehindLaunch(a, b, pos, step);
-    int k = behindLaunch ? 1 : 0;
+    int k = behindLaunch || onsetAtStart ? 1 : 0;
     if (k == 0 && Rules.CloseBehind) k = SearchCloseBehind(a, b, pos, step);
     if (k == 0) k = SearchSection(a, b, pos, step);
     // A candidate turned down ends nothing: the search goes on behind it. A rise turned down at
@@ -343,6 +347,11 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s) {
             step = beforeStep;
         }
     }
+    if (Rules.FallOnset && next == b && step > 0 && pos > a && pos < b) {
+        int64_t onset = pos;
+        if (OnsetInFall(pos, std::min(FibreStartBehind(EventSection(s, pos, step, false), pos, step), b - 1), onset))
+            next = std::max(pos + 1, onset - 1);
+    }
     const char code = step >= 0 ? 'R' : 'N';
     found = EventSection(s, pos, step, false);
     s.StartDist = Dist(std::min(FibreStartBehind(found, pos, step), next));
@@ -367,15 +376,88 @@ int64_t TAuto::StartPastTail(TAutoSection& s, int64_t a, int64_t b) const {
     return a;
 }
 
+int TAuto::SearchOnsetAtStart(const TAutoSection& s, int64_t a, int64_t b, int64_t& pos, double& step) const {
+    // A section that starts inside the fall of the event that ends the section before it ends
+    // where a second fall begins inside that one.
+    const TAutoSection* before = nullptr;
+    for (int i = 1; i < Items.GetCount(); ++i)
+        if (Items.GetItem(i) == &s) before = Items.GetItem(i - 1);
+    if (before == nullptr) return 0;
+    const int64_t e = PointOf(before->EndDist);
+    const int64_t reach = int64_t(Window) + std::max<int64_t>(PulsePoints, 1);
+    if (e <= 0 || e >= a || a - e > reach) return 0;
+    int64_t onset = a;
+    if (!OnsetInFall(e, std::min(a + reach, b - 1), onset) || onset <= a || onset + reach >= b) return 0;
+    const double fibre = FiberAtt * (Dist(onset + 1) - Dist(onset));
+    step = Level(onset) - Level(onset + reach) - fibre * double(reach);
+    // A fall of the end threshold is the end.
+    if (step == 0 || step >= TH.THEnd) return 0;
+    pos = onset;
+    return 1;
+}
+
+bool TAuto::OnsetInFall(int64_t pos, int64_t end, int64_t& onset) const {
+    // One event's fall, the pulse sliding over it and smoothed by the receiver (over more points
+    // than the pulse), grows to its steepest and then eases off down to the fibre. A loss inside
+    // that fall, behind the first's steepest, makes it steeper again before it has settled: the
+    // second fall begins where the first fell most gently. The fall is read over means of a
+    // quarter pulse (single points at a short pulse).
+    const int64_t q = std::max<int64_t>(PulsePoints / 4, 1);
+    const double fibre = FiberAtt * (Dist(pos + 1) - Dist(pos)) * double(q);
+    const double noise = NoiseAtLevel(Level(pos) - NoiseFloor, double(q));
+    auto drop = [&](int64_t k) { return Average(k - q, q, 0) - Average(k, q, 0) - fibre; };
+    if (end + q >= int64_t(PointCount)) return false;
+    // How much those falls scatter on the fibre before the event (noise the level alone does
+    // not tell, such as a receiver's wander).
+    const int64_t PP = std::max<int64_t>(PulsePoints, 1);
+    const int64_t fibreEnd = pos - PP, fibreStart = std::max<int64_t>(q, fibreEnd - 16 * q);
+    if (fibreEnd - fibreStart < 4) return false;
+    double sum = 0, sumSquares = 0;
+    for (int64_t k = fibreStart; k < fibreEnd; ++k) {
+        sum += drop(k);
+        sumSquares += drop(k) * drop(k);
+    }
+    const double count = double(fibreEnd - fibreStart);
+    const double scatter = std::sqrt(std::max(sumSquares / count - (sum / count) * (sum / count), 0.0));
+    const double thr = std::max({4 * noise, 4 * scatter, 0.25 * TH.THLoss});
+    int64_t k = pos + 1;
+    // Up to the steepest point of the first fall.
+    while (k < end && drop(k + 1) >= drop(k)) ++k;
+    const double steepest = drop(k);
+    // The fall has ended where it is no faster than fibre that has settled, within the noise.
+    const double settled = std::max({fibre, 2 * noise, 2 * scatter});
+    double gentlest = steepest;
+    int64_t at = k;
+    for (++k; k <= end; ++k) {
+        const double d = drop(k);
+        // Only a fall that has eased off to half its steepest has left its ramp (the noise of a
+        // long ramp makes it steeper and gentler by turns).
+        if (2 * gentlest <= steepest && d - gentlest > thr) {
+            onset = at + q - 1;
+            return true;
+        }
+        if (d < gentlest) {
+            gentlest = d;
+            at = k;
+        }
+        if (gentlest <= settled) return false;
+    }
+    return false;
+}
+
 bool TAuto::FibreBeforeRamp(int64_t a, int64_t settled, double fibrePerPoint) const {
     // A tail falls from the start on; a step lowers the trace over one pulse up to where it has
     // settled, and the points before that ramp lie on the fibre: two points and more that fall
     // from the start no faster than twice the fibre (as a settled trace does), within the noise
-    // of single points.
+    // of single points. The start's first point may still lie on the last of the fall of the
+    // event before it; the fibre then begins on the next.
     const int64_t rampStart = settled - std::max<int64_t>(PulsePoints, 1) - 1;
-    if (rampStart - a < 1) return false;
     const double pointNoise = NoiseAtLevel(Level(a) - NoiseFloor, 1);
-    return Level(a) - Level(rampStart) <= 2 * fibrePerPoint * double(rampStart - a) + 2 * pointNoise;
+    for (const int64_t from : {a, a + 1})
+        if (rampStart - from >= 1 &&
+            Level(from) - Level(rampStart) <= 2 * fibrePerPoint * double(rampStart - from) + 2 * pointNoise)
+            return true;
+    return false;
 }
 
 bool TAuto::TurnedDown(int found, int64_t from, int64_t pos, double step, int64_t b) const {

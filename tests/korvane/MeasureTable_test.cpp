@@ -584,6 +584,38 @@ std::vector<TRow> EventFewPointsBehindAConnectorRows() {
     return rows;
 }
 
+// A splice whose fall begins inside the fall of the splice before it, 14 to 17 m behind at 20 ns
+// (the receiver smooths each fall over five points where the pulse takes two), and a splice
+// 113 m behind another at 20 m points, three points of fibre after the first fall's last point:
+// the second went into the first's loss. Each event with its own loss, within 0.05 dB.
+std::vector<TRow> SpliceInsideTheFallBeforeRows() {
+    struct {
+        const char* Name;
+        const char* Fibre;
+        int Range, Cycle, Pulse;
+    } cases[] = {
+        {"splice 15 m behind a splice, 2.5 m points",
+         "att=0.299 level=-10.16 noise=-29.6 event=0.761336,0.3 event=0.776313,0.493 end=1.552647 seed=12055", 0, 1, 0},
+        {"splice 16 m behind a splice, 2.5 m points, range 5 km",
+         "att=0.299 level=-10.16 noise=-29.6 event=0.761336,0.3 event=0.7775,0.493 end=1.552647 seed=5", 1, 1, 0},
+        {"splice 17 m behind a splice, 2.5 m points, 50 ns",
+         "att=0.299 level=-10.16 noise=-29.6 event=0.761336,0.3 event=0.779,0.493 end=1.552647 seed=1", 0, 1, 1},
+        {"splice 113 m behind a splice, 20 m points",
+         "att=0.193 level=-11.93 noise=-26.25 event=6.93344,0.529 event=7.046556,0.755 end=13.827456,-22.29 "
+         "peakwidth=1.3 seed=12102",
+         3, 4, 1},
+    };
+    std::vector<TRow> rows;
+    for (const auto& c : cases) {
+        TRow row = At(Row(c.Name, FibreOfKeys(c.Fibre)), c.Range, c.Cycle, c.Pulse);
+        // Too little fibre lies between the two for the points to show either's loss on its own.
+        for (const TSynthEvent& e : row.Fibre.Events) row.Unfitted.push_back(e.Km);
+        row.Tolerance.LossDb = 0.05;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 // Gainers: splices that show a gain of 0.3 and 0.5 dB (a fibre of higher backscatter after
 // them), stored with their negative losses and without a reflection; one of 0.2 dB, at the loss
 // threshold, may be stored or not. A clean gain of 0.5 dB at 1 us, and gains of 0.3 dB 150 and
@@ -820,6 +852,7 @@ TEST_F(MeasureTable, PulsesOfThreePointsOrFewer) { Measure(ShortPulseRows()); }
 TEST_F(MeasureTable, WeakReflections) { Measure(WeakReflectionRows()); }
 TEST_F(MeasureTable, ClosePairs) { Measure(ClosePairRows()); }
 TEST_F(MeasureTable, AnEventAFewPointsBehindAConnector) { Measure(EventFewPointsBehindAConnectorRows()); }
+TEST_F(MeasureTable, ASpliceInsideTheFallOfTheSpliceBefore) { Measure(SpliceInsideTheFallBeforeRows()); }
 TEST_F(MeasureTable, Gainers) { Measure(GainerRows()); }
 TEST_F(MeasureTable, WeakReflectionSplicesAtLongPulses) { Measure(LongPulseSpliceRows()); }
 TEST_F(MeasureTable, SplicesAtTheLossThreshold) { Measure(ThresholdRows()); }
