@@ -214,9 +214,10 @@ int64_t TAuto::StartAtFrontFallEnd(int64_t peak, int64_t i0, double pointKm) con
     // Where single points scatter by a sixth of the loss threshold or more, they show no end of
     // the fall.
     if (!(3 * pointNoise < 0.5 * TH.THLoss)) return i0;
+    // The still points run up to the start at most (an event's ramp may begin there).
     const int64_t still = 2;
     auto holdsStill = [&](int64_t from) {
-        if (from + still >= i0) return false;
+        if (from + still > i0) return false;
         for (int64_t k = from; k < from + still; ++k)
             if (std::fabs(Level(k) - Level(k + 1) - fibrePerPoint) > 3 * pointNoise) return false;
         return true;

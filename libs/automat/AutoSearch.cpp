@@ -181,6 +181,9 @@ bool TAuto::Settled(int64_t i, double slope, int64_t meanPoints) const {
 
 bool TAuto::HoldsEvent(int64_t a, int64_t b, double slope) const {
     const int64_t q = SettleMeanPoints(PulsePoints);
+    // A stretch shorter than the two means reaches on to hold them: an event whose ramp begins
+    // at its end is measured on the points past it.
+    b = std::min<int64_t>(std::max(b, a + 2 * q), int64_t(PointCount));
     if (b - a < 2 * q) return false;
     const double first = Average(a, q, 0), last = Average(b - q, q, 0);
     const double noise = 3 * NoiseAtLevel(last - NoiseFloor, double(q));

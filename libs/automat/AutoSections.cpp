@@ -705,7 +705,7 @@ bool TAuto::SearchBehindLaunch(int64_t a, int64_t b, int64_t& pos, double& step)
             const double spread = rampPoints > P ? 0.5 : 0.0;
             eventPoint = fit.p + int64_t(std::floor(offset + spread));
         }
-    if (best.p <= a + before || best.p >= last) return false;
+    if (best.p < a + before || best.p >= last) return false;
     const double fitted = double(best.loss);
     if (!(std::fabs(fitted) >= TH.THLoss) || !(std::fabs(fitted) >= 6 * double(best.se))) return false;
     const double rms = std::sqrt(double(best.rss) / double(std::max<int64_t>(end - a - 2, 1)));

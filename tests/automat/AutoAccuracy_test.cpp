@@ -1037,6 +1037,22 @@ TEST(AutoAccuracy, AnEventJustBehindTheFrontFallIsFound) {
         {"pulse=651 spacing=14.515 points=664 att=0.326 level=-15.65 noise=-43.82 front=-50.88 event=0.135868,0.786 "
          "end=6.727485 seed=15174",
          0.135868, 0.786},
+        // A fall that ends two points before the search start, where the event's ramp begins (the
+        // receiver's recovery up to it, a gain a few points behind a short front reflection): the
+        // stretch up to the start is too short for the two settle means, and the fit behind the
+        // launch has exactly its two points of fibre before the ramp.
+        {"pulse=69 spacing=15.179 points=759 att=0.315 level=-10.85 noise=-33.5 front=-45.67 event=0.206808,0.201 "
+         "end=8.471931 rise=1 edge=1686 dbnoise=0.002,0.02 peakwidth=1.23 recovery=92.1,5.85 integrate=1 seed=15126",
+         0.206808, 0.201},
+        {"pulse=69 spacing=15.179 points=759 att=0.315 level=-10.85 noise=-33.5 front=-45.67 event=0.23,0.201 "
+         "end=8.471931 rise=1 edge=1686 dbnoise=0.002,0.02 peakwidth=1.23 recovery=92.1,5.85 integrate=1 seed=4",
+         0.23, 0.201},
+        {"pulse=32 spacing=15.393 points=735 att=0.345 level=-13.12 noise=-31.29 front=-46.1 event=0.051865,-0.265 "
+         "end=8.231199 integrate=1 seed=15042",
+         0.051865, -0.265},
+        {"pulse=20 spacing=15.393 points=735 att=0.345 level=-13.12 noise=-31.29 front=-46.1 event=0.06,-0.265 "
+         "end=8.231199 integrate=1 seed=3",
+         0.06, -0.265},
     };
     for (const TCase& c : cases) {
         const std::string description = std::string(c.Description) + " lt=0.1 rt=-65 et=5";
