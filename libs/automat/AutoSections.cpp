@@ -352,12 +352,22 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s) {
         if (OnsetInFall(pos, std::min(FibreStartBehind(EventSection(s, pos, step, false), pos, step), b - 1), onset))
             next = std::max(pos + 1, onset - 1);
     }
+    // The step's means end on a gain's rise: the fibre before it ends where the rise begins. A rise
+    // too close before the event that ends the section for fibre to follow it is that event's own.
+    if (Rules.GainAtRiseStart && step < 0 && pos > a + 1 && pos + 2 * int64_t(Window) < b) pos = RiseStart(pos, a + 1);
     const char code = step >= 0 ? 'R' : 'N';
     found = EventSection(s, pos, step, false);
     s.StartDist = Dist(std::min(FibreStartBehind(found, pos, step), next));
     if (s.StartDist > s.EndDist) s.StartDist = Dist(pos + PulsePoints);
     if (s.StartDist > s.EndDist) s.StartDist = Dist(pos + 1);
     return code;
+}
+
+int64_t TAuto::RiseStart(int64_t pos, int64_t lo) const {
+    // The walk back over a gain's rise, as over a loss's fall: points that lie below the next by
+    // more than twice the noise of single points are the rise's.
+    const double pointNoise = 2 * NoiseAtLevel(Level(pos) - NoiseFloor - TH.NoiseMargin, 1);
+    return std::max(lo, WalkBackToRiseStart(View(), pos, lo - 1, pointNoise));
 }
 
 int64_t TAuto::StartPastTail(TAutoSection& s, int64_t a, int64_t b) const {

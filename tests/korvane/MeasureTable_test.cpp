@@ -616,6 +616,46 @@ std::vector<TRow> SpliceInsideTheFallBeforeRows() {
     return rows;
 }
 
+// A gain a few points of fibre behind a splice: 37 m behind at 5 m points and 100 ns, 242 m
+// behind at 20 m points and 1 us. Found on its rise, the fibre before it ended on rising points
+// that took half the splice's loss, and the gain then merged into the splice. Each event with its
+// own loss, within 0.05 dB.
+std::vector<TRow> GainBehindASpliceRows() {
+    struct {
+        const char* Name;
+        const char* Fibre;
+        int Range, Cycle, Pulse;
+        bool Fast;
+    } cases[] = {
+        {"gain 37 m behind a splice, 5 m points, fast",
+         "att=0.28 level=-12.4 noise=-32.75 event=1.530437,0.682 event=1.567625,-0.492 end=3.097186,-37.6 "
+         "peakwidth=1.21 seed=12028",
+         1, 2, 2, true},
+        {"gain 37 m behind a splice, 2.5 m points",
+         "att=0.28 level=-12.4 noise=-32.75 event=1.530437,0.682 event=1.567437,-0.492 end=3.097186,-37.6 "
+         "peakwidth=1.21 seed=501",
+         1, 1, 2, false},
+        {"gain 242 m behind a splice, 20 m points",
+         "att=0.217 level=-19.03 noise=-27.12 event=7.384982,0.727 event=7.626752,-0.442 end=14.123211 "
+         "peakwidth=1.48 seed=12008",
+         3, 4, 4, false},
+        {"gain 242 m behind a splice, 20 m points, another noise",
+         "att=0.217 level=-19.03 noise=-27.12 event=7.384982,0.727 event=7.626982,-0.442 end=14.123211 "
+         "peakwidth=1.48 seed=601",
+         3, 4, 4, false},
+    };
+    std::vector<TRow> rows;
+    for (const auto& c : cases) {
+        TRow row = At(Row(c.Name, FibreOfKeys(c.Fibre)), c.Range, c.Cycle, c.Pulse);
+        row.Fast = c.Fast;
+        // Too little fibre lies between the two for the points to show either's loss on its own.
+        for (const TSynthEvent& e : row.Fibre.Events) row.Unfitted.push_back(e.Km);
+        row.Tolerance.LossDb = 0.05;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 // Gainers: splices that show a gain of 0.3 and 0.5 dB (a fibre of higher backscatter after
 // them), stored with their negative losses and without a reflection; one of 0.2 dB, at the loss
 // threshold, may be stored or not. A clean gain of 0.5 dB at 1 us, and gains of 0.3 dB 150 and
@@ -853,6 +893,7 @@ TEST_F(MeasureTable, WeakReflections) { Measure(WeakReflectionRows()); }
 TEST_F(MeasureTable, ClosePairs) { Measure(ClosePairRows()); }
 TEST_F(MeasureTable, AnEventAFewPointsBehindAConnector) { Measure(EventFewPointsBehindAConnectorRows()); }
 TEST_F(MeasureTable, ASpliceInsideTheFallOfTheSpliceBefore) { Measure(SpliceInsideTheFallBeforeRows()); }
+TEST_F(MeasureTable, AGainAFewPointsBehindASplice) { Measure(GainBehindASpliceRows()); }
 TEST_F(MeasureTable, Gainers) { Measure(GainerRows()); }
 TEST_F(MeasureTable, WeakReflectionSplicesAtLongPulses) { Measure(LongPulseSpliceRows()); }
 TEST_F(MeasureTable, SplicesAtTheLossThreshold) { Measure(ThresholdRows()); }
