@@ -90,6 +90,18 @@ void ExpectAllFoundEach(std::initializer_list<const char*> descriptions) {
     for (const char* d : descriptions) ExpectAllFound(std::string(d) + " lt=0.1 rt=-65 et=5");
 }
 
+// Every event of each description found, nothing else, and each loss within 0.05 dB (places and
+// classes not judged), with the thresholds the generated cases are made for.
+void ExpectEventsWithTheirLosses(std::initializer_list<const char*> descriptions) {
+    for (const char* description : descriptions) {
+        SCOPED_TRACE(description);
+        const TScoredTrace scored = AnalyseAndScore(std::string(description) + " lt=0.1 rt=-65 et=5");
+        EXPECT_EQ(scored.Score.Missed, 0) << scored.Score.Missing << EventLines(scored.Found);
+        EXPECT_EQ(scored.Score.False, 0) << scored.Score.Missing << EventLines(scored.Found);
+        for (double e : scored.Score.LossErrors) EXPECT_LE(std::fabs(e), 0.05) << EventLines(scored.Found);
+    }
+}
+
 } // namespace
 
 // A launch near the top of the scale and no receiver bandwidth stored: the backscatter after the
@@ -261,22 +273,16 @@ TEST(AutoAccuracy, AGainBehindAnEventIsItsOwnEvent) {
 // hundred metres or more back to the connector, whose loss came out 0.08 to 0.12 dB short. The
 // line stands on the fibre behind the tail.
 TEST(AutoAccuracy, AConnectorsLossIsReadOnTheFibreBehindTheReceiversTail) {
-    for (const char* description :
-         {"pulse=11 spacing=1.414 points=1438 att=0.359 level=-13.13 noise=-35.02 event=0.72045,0.268,-59.8 "
-          "event=0.908345,0.484,-55.28 end=1.625829 rise=1 edge=764 dbnoise=0.002,0.02 peakwidth=1.08 "
-          "recovery=87.3,1.97 integrate=1 seed=11026",
-          "pulse=307 spacing=0.582 points=3778 att=0.21 level=-14.14 noise=-32.04 event=0.841207,0.632,-50.67 "
-          "event=1.147727,-0.291 end=1.758654,-59 rise=1 edge=803 dbnoise=0.002,0.02 peakwidth=1.18 "
-          "recovery=62.9,1.94 integrate=1 seed=11143",
-          "pulse=1667 spacing=3.689 points=2596 att=0.29 level=-10.7 noise=-36.06 event=3.796671,0.204,-48.79 "
-          "event=4.40379,0.262 end=7.658511,-44.44 rise=1 edge=2765 dbnoise=0.002,0.02 peakwidth=1.26 "
-          "recovery=48,0.83 integrate=1 seed=11188"}) {
-        SCOPED_TRACE(description);
-        const TScoredTrace scored = AnalyseAndScore(std::string(description) + " lt=0.1 rt=-65 et=5");
-        EXPECT_EQ(scored.Score.Missed, 0) << scored.Score.Missing << EventLines(scored.Found);
-        EXPECT_EQ(scored.Score.False, 0) << scored.Score.Missing << EventLines(scored.Found);
-        for (double e : scored.Score.LossErrors) EXPECT_LE(std::fabs(e), 0.05) << EventLines(scored.Found);
-    }
+    ExpectEventsWithTheirLosses(
+        {"pulse=11 spacing=1.414 points=1438 att=0.359 level=-13.13 noise=-35.02 event=0.72045,0.268,-59.8 "
+         "event=0.908345,0.484,-55.28 end=1.625829 rise=1 edge=764 dbnoise=0.002,0.02 peakwidth=1.08 "
+         "recovery=87.3,1.97 integrate=1 seed=11026",
+         "pulse=307 spacing=0.582 points=3778 att=0.21 level=-14.14 noise=-32.04 event=0.841207,0.632,-50.67 "
+         "event=1.147727,-0.291 end=1.758654,-59 rise=1 edge=803 dbnoise=0.002,0.02 peakwidth=1.18 "
+         "recovery=62.9,1.94 integrate=1 seed=11143",
+         "pulse=1667 spacing=3.689 points=2596 att=0.29 level=-10.7 noise=-36.06 event=3.796671,0.204,-48.79 "
+         "event=4.40379,0.262 end=7.658511,-44.44 rise=1 edge=2765 dbnoise=0.002,0.02 peakwidth=1.26 "
+         "recovery=48,0.83 integrate=1 seed=11188"});
     // Fibre up to a splice that the search does not take holds its level behind a reflection:
     // no tail, and the reflection keeps its own loss, not the splice's.
     const std::vector<TFoundEvent> found = AnalyseDescribed(
@@ -295,31 +301,25 @@ TEST(AutoAccuracy, AConnectorsLossIsReadOnTheFibreBehindTheReceiversTail) {
 // not have; the weak second connector of a pair lost most of its loss to it, and a gain behind
 // was taken into the false loss. The section starts behind the fall.
 TEST(AutoAccuracy, AReflectionsHeldTopIsNoFibreAndItsFallNoEvent) {
-    for (const char* description :
-         {// A weak connector behind a connector: its held top and fall.
-          "pulse=625 spacing=1.437 points=2567 att=0.305 level=-11.02 noise=-31.69 event=1.508553,0.496,-55.65 "
-          "event=1.873119,0.251,-57.33 end=2.950802,-51.85 rise=1 edge=1651 dbnoise=0.002,0.02 peakwidth=1.35 "
-          "integrate=1 seed=11044",
-          "pulse=4766 spacing=4.512 points=4946 att=0.318 level=-13.3 noise=-35.37 event=8.266644,0.153,-42.31 "
-          "event=9.938728,0.58,-51.96 end=17.44629,-54.19 rise=1 edge=785 dbnoise=0.002,0.02 peakwidth=1.2 "
-          "recovery=181.1,0.82 integrate=1 seed=11086",
-          // A gain a few pulses behind a connector with a slow recovery.
-          "pulse=4855 spacing=4.136 points=5976 att=0.22 level=-10.31 noise=-38.05 event=10.748225,0.68,-46.79 "
-          "event=12.136592,-0.303 end=19.757767,-32.26 rise=1 edge=2461 dbnoise=0.002,0.02 peakwidth=1.4 "
-          "recovery=60.8,0.63 integrate=1 seed=11109",
-          "pulse=6246 spacing=5.892 points=6111 att=0.266 level=-10.35 noise=-44.3 event=13.546508,0.786,-35.44 "
-          "event=15.190116,-0.319 end=28.804789,-45.89 rise=1 edge=783 dbnoise=0.002,0.02 peakwidth=1.22 "
-          "recovery=130.4,2.06 integrate=1 seed=11115",
-          // A strong connector held at its top, a gain behind it.
-          "pulse=1873 spacing=1.123 points=9261 att=0.223 level=-10.76 noise=-33.37 event=3.719322,0.541,-33.48 "
-          "event=4.304889,-0.379 end=8.319249,-34.9 rise=1 edge=1630 dbnoise=0.002,0.02 peakwidth=1.17 "
-          "integrate=1 seed=11052"}) {
-        SCOPED_TRACE(description);
-        const TScoredTrace scored = AnalyseAndScore(std::string(description) + " lt=0.1 rt=-65 et=5");
-        EXPECT_EQ(scored.Score.Missed, 0) << scored.Score.Missing << EventLines(scored.Found);
-        EXPECT_EQ(scored.Score.False, 0) << scored.Score.Missing << EventLines(scored.Found);
-        for (double e : scored.Score.LossErrors) EXPECT_LE(std::fabs(e), 0.05) << EventLines(scored.Found);
-    }
+    ExpectEventsWithTheirLosses(
+        {// A weak connector behind a connector: its held top and fall.
+         "pulse=625 spacing=1.437 points=2567 att=0.305 level=-11.02 noise=-31.69 event=1.508553,0.496,-55.65 "
+         "event=1.873119,0.251,-57.33 end=2.950802,-51.85 rise=1 edge=1651 dbnoise=0.002,0.02 peakwidth=1.35 "
+         "integrate=1 seed=11044",
+         "pulse=4766 spacing=4.512 points=4946 att=0.318 level=-13.3 noise=-35.37 event=8.266644,0.153,-42.31 "
+         "event=9.938728,0.58,-51.96 end=17.44629,-54.19 rise=1 edge=785 dbnoise=0.002,0.02 peakwidth=1.2 "
+         "recovery=181.1,0.82 integrate=1 seed=11086",
+         // A gain a few pulses behind a connector with a slow recovery.
+         "pulse=4855 spacing=4.136 points=5976 att=0.22 level=-10.31 noise=-38.05 event=10.748225,0.68,-46.79 "
+         "event=12.136592,-0.303 end=19.757767,-32.26 rise=1 edge=2461 dbnoise=0.002,0.02 peakwidth=1.4 "
+         "recovery=60.8,0.63 integrate=1 seed=11109",
+         "pulse=6246 spacing=5.892 points=6111 att=0.266 level=-10.35 noise=-44.3 event=13.546508,0.786,-35.44 "
+         "event=15.190116,-0.319 end=28.804789,-45.89 rise=1 edge=783 dbnoise=0.002,0.02 peakwidth=1.22 "
+         "recovery=130.4,2.06 integrate=1 seed=11115",
+         // A strong connector held at its top, a gain behind it.
+         "pulse=1873 spacing=1.123 points=9261 att=0.223 level=-10.76 noise=-33.37 event=3.719322,0.541,-33.48 "
+         "event=4.304889,-0.379 end=8.319249,-34.9 rise=1 edge=1630 dbnoise=0.002,0.02 peakwidth=1.17 "
+         "integrate=1 seed=11052"});
 }
 
 // Behind the launch as behind any reflection: a receiver that recovers slowly from the front reflection falls

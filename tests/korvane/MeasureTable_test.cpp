@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -545,43 +546,51 @@ std::vector<TRow> ClosePairRows() {
     return rows;
 }
 
+// Rows of two events too close together for the points between them to show either's loss on its
+// own: each event's loss is measured across both (Unfitted), within lossDb where given.
+struct TCloseEventsCase {
+    const char* Name;
+    const char* Fibre;
+    int Range, Cycle, Pulse;
+    bool Fast = false;
+};
+std::vector<TRow> CloseEventsRows(std::initializer_list<TCloseEventsCase> cases, std::optional<double> lossDb) {
+    std::vector<TRow> rows;
+    for (const TCloseEventsCase& c : cases) {
+        TRow row = At(Row(c.Name, FibreOfKeys(c.Fibre)), c.Range, c.Cycle, c.Pulse);
+        row.Fast = c.Fast;
+        for (const TSynthEvent& e : row.Fibre.Events) row.Unfitted.push_back(e.Km);
+        if (lossDb) row.Tolerance.LossDb = *lossDb;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 // An event 30 to 110 m behind a weak connector at pulses of 20 to 100 ns, where two to four
 // points of fibre lie between the connector's reflection and the event: the section behind the
 // connector started only where means of three points had settled, past the event, which then went
 // into the connector's loss.
 std::vector<TRow> EventFewPointsBehindAConnectorRows() {
-    struct {
-        const char* Name;
-        const char* Fibre;
-        int Range, Cycle, Pulse;
-        bool Fast;
-    } cases[] = {
-        {"connector 113 m behind a connector, 20 m points",
-         "att=0.274 level=-11.6 noise=-33.18 event=5.194946,0.783,-54.45 event=5.307678,0.586,-49.21 "
-         "end=12.905294,-16.6 seed=12089",
-         3, 4, 1, false},
-        {"connector 55 m behind a connector, 10 m points",
-         "att=0.315 level=-10.72 noise=-27.19 event=2.723455,0.454,-54.36 event=2.778593,0.481,-54.68 end=5.97632 "
-         "peakwidth=1.06 seed=12124",
-         2, 3, 0, false},
-        {"gain 31 m behind a connector, 5 m points",
-         "att=0.329 level=-9.83 noise=-27.52 event=1.485737,0.326,-53.97 event=1.516707,-0.374 end=3.079441 "
-         "seed=12136",
-         1, 2, 0, false},
-        {"gain 40 m behind a connector, 5 m points, fast",
-         "att=0.268 level=-10.33 noise=-19.69 event=1.546969,0.326,-54.07 event=1.587238,-0.453 "
-         "end=3.037182,-22.7 seed=12161",
-         1, 2, 2, true},
-    };
-    std::vector<TRow> rows;
-    for (const auto& c : cases) {
-        TRow row = At(Row(c.Name, FibreOfKeys(c.Fibre)), c.Range, c.Cycle, c.Pulse);
-        row.Fast = c.Fast;
-        // Too little fibre lies between the two for the points to show either's loss on its own.
-        for (const TSynthEvent& e : row.Fibre.Events) row.Unfitted.push_back(e.Km);
-        rows.push_back(row);
-    }
-    return rows;
+    return CloseEventsRows(
+        {
+            {"connector 113 m behind a connector, 20 m points",
+             "att=0.274 level=-11.6 noise=-33.18 event=5.194946,0.783,-54.45 event=5.307678,0.586,-49.21 "
+             "end=12.905294,-16.6 seed=12089",
+             3, 4, 1, false},
+            {"connector 55 m behind a connector, 10 m points",
+             "att=0.315 level=-10.72 noise=-27.19 event=2.723455,0.454,-54.36 event=2.778593,0.481,-54.68 end=5.97632 "
+             "peakwidth=1.06 seed=12124",
+             2, 3, 0, false},
+            {"gain 31 m behind a connector, 5 m points",
+             "att=0.329 level=-9.83 noise=-27.52 event=1.485737,0.326,-53.97 event=1.516707,-0.374 end=3.079441 "
+             "seed=12136",
+             1, 2, 0, false},
+            {"gain 40 m behind a connector, 5 m points, fast",
+             "att=0.268 level=-10.33 noise=-19.69 event=1.546969,0.326,-54.07 event=1.587238,-0.453 "
+             "end=3.037182,-22.7 seed=12161",
+             1, 2, 2, true},
+        },
+        std::nullopt);
 }
 
 // A splice whose fall begins inside the fall of the splice before it, 14 to 17 m behind at 20 ns
@@ -589,31 +598,21 @@ std::vector<TRow> EventFewPointsBehindAConnectorRows() {
 // 113 m behind another at 20 m points, three points of fibre after the first fall's last point:
 // the second went into the first's loss. Each event with its own loss, within 0.05 dB.
 std::vector<TRow> SpliceInsideTheFallBeforeRows() {
-    struct {
-        const char* Name;
-        const char* Fibre;
-        int Range, Cycle, Pulse;
-    } cases[] = {
-        {"splice 15 m behind a splice, 2.5 m points",
-         "att=0.299 level=-10.16 noise=-29.6 event=0.761336,0.3 event=0.776313,0.493 end=1.552647 seed=12055", 0, 1, 0},
-        {"splice 16 m behind a splice, 2.5 m points, range 5 km",
-         "att=0.299 level=-10.16 noise=-29.6 event=0.761336,0.3 event=0.7775,0.493 end=1.552647 seed=5", 1, 1, 0},
-        {"splice 17 m behind a splice, 2.5 m points, 50 ns",
-         "att=0.299 level=-10.16 noise=-29.6 event=0.761336,0.3 event=0.779,0.493 end=1.552647 seed=1", 0, 1, 1},
-        {"splice 113 m behind a splice, 20 m points",
-         "att=0.193 level=-11.93 noise=-26.25 event=6.93344,0.529 event=7.046556,0.755 end=13.827456,-22.29 "
-         "peakwidth=1.3 seed=12102",
-         3, 4, 1},
-    };
-    std::vector<TRow> rows;
-    for (const auto& c : cases) {
-        TRow row = At(Row(c.Name, FibreOfKeys(c.Fibre)), c.Range, c.Cycle, c.Pulse);
-        // Too little fibre lies between the two for the points to show either's loss on its own.
-        for (const TSynthEvent& e : row.Fibre.Events) row.Unfitted.push_back(e.Km);
-        row.Tolerance.LossDb = 0.05;
-        rows.push_back(row);
-    }
-    return rows;
+    return CloseEventsRows(
+        {
+            {"splice 15 m behind a splice, 2.5 m points",
+             "att=0.299 level=-10.16 noise=-29.6 event=0.761336,0.3 event=0.776313,0.493 end=1.552647 seed=12055", 0, 1,
+             0},
+            {"splice 16 m behind a splice, 2.5 m points, range 5 km",
+             "att=0.299 level=-10.16 noise=-29.6 event=0.761336,0.3 event=0.7775,0.493 end=1.552647 seed=5", 1, 1, 0},
+            {"splice 17 m behind a splice, 2.5 m points, 50 ns",
+             "att=0.299 level=-10.16 noise=-29.6 event=0.761336,0.3 event=0.779,0.493 end=1.552647 seed=1", 0, 1, 1},
+            {"splice 113 m behind a splice, 20 m points",
+             "att=0.193 level=-11.93 noise=-26.25 event=6.93344,0.529 event=7.046556,0.755 end=13.827456,-22.29 "
+             "peakwidth=1.3 seed=12102",
+             3, 4, 1},
+        },
+        0.05);
 }
 
 // A gain a few points of fibre behind a splice: 37 m behind at 5 m points and 100 ns, 242 m
@@ -621,39 +620,26 @@ std::vector<TRow> SpliceInsideTheFallBeforeRows() {
 // that took half the splice's loss, and the gain then merged into the splice. Each event with its
 // own loss, within 0.05 dB.
 std::vector<TRow> GainBehindASpliceRows() {
-    struct {
-        const char* Name;
-        const char* Fibre;
-        int Range, Cycle, Pulse;
-        bool Fast;
-    } cases[] = {
-        {"gain 37 m behind a splice, 5 m points, fast",
-         "att=0.28 level=-12.4 noise=-32.75 event=1.530437,0.682 event=1.567625,-0.492 end=3.097186,-37.6 "
-         "peakwidth=1.21 seed=12028",
-         1, 2, 2, true},
-        {"gain 37 m behind a splice, 2.5 m points",
-         "att=0.28 level=-12.4 noise=-32.75 event=1.530437,0.682 event=1.567437,-0.492 end=3.097186,-37.6 "
-         "peakwidth=1.21 seed=501",
-         1, 1, 2, false},
-        {"gain 242 m behind a splice, 20 m points",
-         "att=0.217 level=-19.03 noise=-27.12 event=7.384982,0.727 event=7.626752,-0.442 end=14.123211 "
-         "peakwidth=1.48 seed=12008",
-         3, 4, 4, false},
-        {"gain 242 m behind a splice, 20 m points, another noise",
-         "att=0.217 level=-19.03 noise=-27.12 event=7.384982,0.727 event=7.626982,-0.442 end=14.123211 "
-         "peakwidth=1.48 seed=601",
-         3, 4, 4, false},
-    };
-    std::vector<TRow> rows;
-    for (const auto& c : cases) {
-        TRow row = At(Row(c.Name, FibreOfKeys(c.Fibre)), c.Range, c.Cycle, c.Pulse);
-        row.Fast = c.Fast;
-        // Too little fibre lies between the two for the points to show either's loss on its own.
-        for (const TSynthEvent& e : row.Fibre.Events) row.Unfitted.push_back(e.Km);
-        row.Tolerance.LossDb = 0.05;
-        rows.push_back(row);
-    }
-    return rows;
+    return CloseEventsRows(
+        {
+            {"gain 37 m behind a splice, 5 m points, fast",
+             "att=0.28 level=-12.4 noise=-32.75 event=1.530437,0.682 event=1.567625,-0.492 end=3.097186,-37.6 "
+             "peakwidth=1.21 seed=12028",
+             1, 2, 2, true},
+            {"gain 37 m behind a splice, 2.5 m points",
+             "att=0.28 level=-12.4 noise=-32.75 event=1.530437,0.682 event=1.567437,-0.492 end=3.097186,-37.6 "
+             "peakwidth=1.21 seed=501",
+             1, 1, 2, false},
+            {"gain 242 m behind a splice, 20 m points",
+             "att=0.217 level=-19.03 noise=-27.12 event=7.384982,0.727 event=7.626752,-0.442 end=14.123211 "
+             "peakwidth=1.48 seed=12008",
+             3, 4, 4, false},
+            {"gain 242 m behind a splice, 20 m points, another noise",
+             "att=0.217 level=-19.03 noise=-27.12 event=7.384982,0.727 event=7.626982,-0.442 end=14.123211 "
+             "peakwidth=1.48 seed=601",
+             3, 4, 4, false},
+        },
+        0.05);
 }
 
 // Gainers: splices that show a gain of 0.3 and 0.5 dB (a fibre of higher backscatter after
