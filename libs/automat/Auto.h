@@ -197,6 +197,9 @@ public:
     int32_t NoiseWindow(double level, double target, int64_t lo, int64_t hi) const;
     // Expected noise (dB) of an n-point mean at h dB above the noise floor; at least 0.002.
     static double NoiseAtLevel(double h, double n);
+    // The fewest points from `from` up to `most` whose mean at a level holds its noise, four times
+    // over, under half the loss threshold: the shortest mean a step at the threshold stands out of.
+    int64_t QuietMeanPoints(double level, int64_t from, int64_t most) const;
 
     // ---- Means and searches over windows (AutoWindows.cpp) ---------------------------------
 
@@ -214,6 +217,10 @@ public:
     // Highest (lowest) level over points i .. i + n and its index (first on ties).
     double MaxInWindow(int64_t i, int64_t n, int64_t* index = nullptr) const;
     double MinInWindow(int64_t i, int64_t n, int64_t* index = nullptr) const;
+    // The fastest fall over k = from .. to: the n-point mean before k less the n-point mean from
+    // k, less the fibre's fall over n points (fibrePerPoint); 0 where nothing falls faster, with
+    // at (when asked) the first k of the fastest, or -1.
+    double FastestFall(int64_t from, int64_t to, int64_t n, double fibrePerPoint, int64_t* at = nullptr) const;
     int64_t FindFirstBelow(int64_t i, double x) const;
     int64_t FindPrevBelow(int64_t i, double x) const;
     // First point from `from` whose level (n = 1) or n-point mean (n > 1) lies below level or

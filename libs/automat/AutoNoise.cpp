@@ -35,4 +35,10 @@ double TAuto::NoiseAtLevel(double h, double n) {
     return std::max(5 * std::log10(DbToRatioClamped(2 - h) / std::sqrt(n) + 1) + 0.002, 0.002);
 }
 
+int64_t TAuto::QuietMeanPoints(double level, int64_t from, int64_t most) const {
+    int64_t n = from;
+    while (n < most && 4 * NoiseAtLevel(level - NoiseFloor, double(n)) > 0.5 * TH.THLoss) ++n;
+    return n;
+}
+
 } // namespace automat

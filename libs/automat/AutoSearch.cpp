@@ -224,15 +224,8 @@ int64_t TAuto::StartPastHeldTopFall(int64_t start, double slope) const {
     if (n < 2) return start;
     const int64_t last = std::min<int64_t>(start + PP, int64_t(PointCount) - 1 - PP - n);
     slope = std::max(slope, 0.0);
-    double fastest = 0;
     int64_t at = -1;
-    for (int64_t k = start + n; k <= last; ++k) {
-        const double d = Average(k - n, n, 0) - Average(k, n, 0) - slope * double(n);
-        if (d > fastest) {
-            fastest = d;
-            at = k;
-        }
-    }
+    const double fastest = FastestFall(start + n, last, n, slope, &at);
     if (at < 0) return start;
     const double below = Average(at + PP, n, 0);
     const double noise = NoiseAtLevel(below - NoiseFloor, double(n));

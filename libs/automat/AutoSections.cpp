@@ -554,9 +554,7 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) c
     const int64_t PP = std::max<int64_t>(PulsePoints, 1);
     const double level = Average(a, PP, 0);
     if (level - TH.THEnd < NoiseFloor + TH.NoiseMargin) return 0;
-    int64_t n = 3;
-    const int64_t nMax = Window / 2 + 4;
-    while (n < nMax && 4 * NoiseAtLevel(level - NoiseFloor, double(n)) > 0.5 * TH.THLoss) ++n;
+    const int64_t n = QuietMeanPoints(level, 3, Window / 2 + 4);
     // Where the noise is larger, only steps that stand out of it by four times are taken.
     const double noise = NoiseAtLevel(level - NoiseFloor, double(n));
     // The last points of the fall of a reflection just before the start are none of the fibre.
@@ -573,8 +571,7 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) c
     const double thr = std::max(0.5 * TH.THLoss, 4 * noise);
     // Closer than n points behind the start, the mean before the step takes the fibre there, down
     // to as few points as hold their noise below the same mark.
-    int64_t nBefore = 1;
-    while (nBefore < n && 4 * NoiseAtLevel(level - NoiseFloor, double(nBefore)) > 0.5 * TH.THLoss) ++nBefore;
+    const int64_t nBefore = QuietMeanPoints(level, 1, n);
     auto before = [&](int64_t k) { return std::min(n, k - a); };
     // A gain raises the trace as a loss lowers it (a reflection's rise is over within the pulse,
     // before the mean after it); it is taken only behind a full mean of fibre, where the trace is
@@ -608,10 +605,7 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) c
     // of the step within a few points is where the top of the reflection before, held by the
     // receiver, ends.
     if (!gain && PP > 4 * n) {
-        double fastest = 0;
-        for (int64_t k = at; k <= at + PP; ++k)
-            fastest = std::max(fastest, Average(k - n, n, 0) - Average(k, n, 0) - slope * double(n));
-        if (fastest > 0.6 * best) return 0;
+        if (FastestFall(at, at + PP, n, slope) > 0.6 * best) return 0;
     }
     // The step stands clear of the fibre's own variation as the same means show it on the
     // section (the event before left out).
@@ -636,11 +630,8 @@ bool TAuto::SearchCloseBefore(int64_t a, int64_t b, int64_t& pos, double& step) 
     const int64_t PP = std::max<int64_t>(PulsePoints, 1);
     const double level = Average(b - PP, PP, 0);
     if (level - TH.THEnd < NoiseFloor + TH.NoiseMargin) return false;
-    int64_t n = 3;
-    const int64_t nMax = Window / 2 + 4;
-    while (n < nMax && 4 * NoiseAtLevel(level - NoiseFloor, double(n)) > 0.5 * TH.THLoss) ++n;
-    int64_t nAfter = 2;
-    while (nAfter < n && 4 * NoiseAtLevel(level - NoiseFloor, double(nAfter)) > 0.5 * TH.THLoss) ++nAfter;
+    const int64_t n = QuietMeanPoints(level, 3, Window / 2 + 4);
+    const int64_t nAfter = QuietMeanPoints(level, 2, n);
     const double noise = NoiseAtLevel(level - NoiseFloor, double(n));
     const double pointNoise = NoiseAtLevel(level - NoiseFloor, 1);
     const double slope = FiberAtt * (Dist(b) - Dist(b - 1)); // dB per point

@@ -39,6 +39,20 @@ double TAuto::MaxInWindow(int64_t i, int64_t n, int64_t* index) const { return W
 
 double TAuto::MinInWindow(int64_t i, int64_t n, int64_t* index) const { return WindowExtreme(i, n, false, index); }
 
+double TAuto::FastestFall(int64_t from, int64_t to, int64_t n, double fibrePerPoint, int64_t* at) const {
+    double fastest = 0;
+    int64_t fastestAt = -1;
+    for (int64_t k = from; k <= to; ++k) {
+        const double d = Average(k - n, n, 0) - Average(k, n, 0) - fibrePerPoint * double(n);
+        if (d > fastest) {
+            fastest = d;
+            fastestAt = k;
+        }
+    }
+    if (at) *at = fastestAt;
+    return fastest;
+}
+
 int64_t TAuto::FindFirstBelow(int64_t i, double x) const { return automat::FindFirstBelow(view, i, x); }
 
 int64_t TAuto::FindPrevBelow(int64_t i, double x) const { return automat::FindPrevBelow(view, i, x); }
