@@ -347,8 +347,9 @@ public:
     // ---- Section re-check and pruning --------------------------------------------------------
 
     // Searches section s for an event: '_' none; 'R' a loss, 'N' a rise; then found is the part
-    // of s before the event and s starts after it.
-    char RecheckSection(TAutoSection& found, TAutoSection& s);
+    // of s before the event and s starts after it. before: the section before s, none for the
+    // first.
+    char RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSection* before);
     // The part of section s up to an event at point pos with the given loss (lines: found by the
     // look with two lines), with its peak and its line.
     TAutoSection EventSection(const TAutoSection& s, int64_t pos, double loss, bool lines) const;
@@ -384,9 +385,9 @@ public:
     // A loss whose fall begins inside the fall of the event at pos, before end (where the
     // section behind it would start): true with the point where it begins (onset).
     bool OnsetInFall(int64_t pos, int64_t end, int64_t& onset) const;
-    // A loss inside the fall of the event that ends the section before s (a to b), which
-    // OnsetInFall finds: 1 with its start (pos) and step, else 0.
-    int SearchOnsetAtStart(const TAutoSection& s, int64_t a, int64_t b, int64_t& pos, double& step) const;
+    // A loss inside the fall of the event that ends section before, at the start of the section
+    // after it (a to b), which OnsetInFall finds: 1 with its start (pos) and step, else 0.
+    int SearchOnsetAtStart(const TAutoSection& before, int64_t a, int64_t b, int64_t& pos, double& step) const;
     // A loss step in the last section (a to the fibre end at b) closer to the end than the
     // search's windows reach, whose fall the end cuts short: 1 with its start (pos) and its loss
     // fitted to that fall, else 0.

@@ -157,7 +157,7 @@ void TAuto::RecheckSections() {
         TAutoSection* item = Items.GetItem(i);
         TAutoSection found = *item;
         // Each split moves the item's start on by at least one point, so the walk ends.
-        while (RecheckSection(found, *item) != '_') {
+        while (RecheckSection(found, *item, i > 0 ? Items.GetItem(i - 1) : nullptr) != '_') {
             Items.Insert(new TAutoSection(found), i);
             ++i;
         }
@@ -282,19 +282,19 @@ TAutoSection TAuto::EventSection(const TAutoSection& s, int64_t pos, double loss
     return found;
 }
 
-char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s) {
+char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSection* before) {
     if (s.FallOnly) return '_';
     int64_t a = PointOf(s.StartDist);
     const int64_t b = PointOf(s.EndDist);
     if (b - a < TH.MinPin) return '_';
     // A first section that starts where the trace held still behind the front reflection's fall
     // starts on no tail of it.
-    const bool first = &s == Items.GetItem(0);
+    const bool first = before == nullptr;
     int64_t pos = a;
     double step = 0;
     // A section that starts inside the fall of the event before it, where a second fall begins,
     // starts on no tail: that second event ends it.
-    const bool onsetAtStart = Rules.FallOnset && !first && SearchOnsetAtStart(s, a, b, pos, step);
+    const bool onsetAtStart = Rules.FallOnset && !first && SearchOnsetAtStart(*before, a, b, pos, step);
     if (!onsetAtStart && Rules.TailStart && !(first && a == FallEndStart)) a = StartPastTail(s, a, b);
     if (!onsetAtStart) pos = a;
     // A step the fit behind the launch finds stands out of the points' noise already.
@@ -388,14 +388,10 @@ int64_t TAuto::StartPastTail(TAutoSection& s, int64_t a, int64_t b) const {
     return a;
 }
 
-int TAuto::SearchOnsetAtStart(const TAutoSection& s, int64_t a, int64_t b, int64_t& pos, double& step) const {
+int TAuto::SearchOnsetAtStart(const TAutoSection& before, int64_t a, int64_t b, int64_t& pos, double& step) const {
     // A section that starts inside the fall of the event that ends the section before it ends
     // where a second fall begins inside that one.
-    const TAutoSection* before = nullptr;
-    for (int i = 1; i < Items.GetCount(); ++i)
-        if (Items.GetItem(i) == &s) before = Items.GetItem(i - 1);
-    if (before == nullptr) return 0;
-    const int64_t e = PointOf(before->EndDist);
+    const int64_t e = PointOf(before.EndDist);
     const int64_t reach = int64_t(Window) + std::max<int64_t>(PulsePoints, 1);
     if (e <= 0 || e >= a || a - e > reach) return 0;
     int64_t onset = a;

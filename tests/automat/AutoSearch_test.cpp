@@ -277,5 +277,5 @@ TEST(AutoSearch, ShortSectionsAreNotSplit) {
     TPruneFixture p;
     TAutoSection s = Section(1.0, 1.0 + 0.004, -10, 0.2); // 8 points at 0.5 m
     TAutoSection found;
-    EXPECT_EQ(p.a.RecheckSection(found, s), '_');
+    EXPECT_EQ(p.a.RecheckSection(found, s, nullptr), '_');
 }
