@@ -13,7 +13,9 @@
     /* ---- Front end and search start (FindSearchStart, FindFrontEnd) */                        \
     /* A search start still on the top of the front reflection moves to where the trace has */   \
     /* fallen from it; a top that falls along with the backscatter under it, no faster than */   \
-    /* twice the fibre, is still the top. Acts in FindSearchStart: StartPastHeldTop. */          \
+    /* twice the fibre, is still the top, and the receiver's fall from it is also seen */        \
+    /* within an eighth of a pulse (a long top that fell more slowly than that bound). Acts */   \
+    /* in FindSearchStart: StartPastHeldTop. */                                                  \
     RULE(HeldFrontTop, true)                                                                     \
     /* A front top outlasting the tail's low is held by the receiver, and the search starts */   \
     /* where the trace leaves it, only where it ends in a fall of 0.5 dB within a pulse no */    \

@@ -948,6 +948,18 @@ TEST(AutoAccuracy, ALongFrontTopFallingWithTheFibreIsNoEvent) {
     });
 }
 
+// A front reflection at 10 us held by the receiver for a third to three fifths of a pulse longer,
+// its top falling more slowly than the fibre: the bound the top may fall by (twice the fibre)
+// had come down over that kilometre and more to the fibre behind the receiver's fall, which was
+// no longer seen, and the fall became a loss of 0.8 dB the fibre does not have.
+TEST(AutoAccuracy, AFrontTopHeldOverAKilometreIsNoEvent) {
+    for (const char* peakWidth : {"1.29", "1.6"})
+        ExpectAllFound(std::string("pulse=10000 spacing=10.158 points=5200 att=0.195 level=-12 noise=-38 front=-45 "
+                                   "event=22.433436,0.703 event=24.7441,0.48 end=46.427255,-35 rise=1 "
+                                   "dbnoise=0.002,0.02 integrate=1 seed=1 lt=0.1 rt=-65 et=5 peakwidth=") +
+                       peakWidth);
+}
+
 // A gain or a splice whose ramp begins a few points behind the front reflection's fall, inside
 // the launch's pulse: the search's windows need a pulse and a window of fibre before a step and
 // found none. At 500 ns the pulse is 51 m of fibre, and a -0.11 or -0.13 dB gain 76.5 m in rises
