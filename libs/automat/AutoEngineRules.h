@@ -59,8 +59,10 @@
     RULE(EndOnLastFibrePoint, true)                                                              \
     /* ---- Second look inside every section (RecheckSections) */                                \
     /* A section that begins on the slow tail of a reflection starts where the tail has */       \
-    /* ended; a fall that begins behind points of fibre is a step, no tail. Acts in */           \
-    /* RecheckSection: StartPastTail, FibreBeforeRamp. */                                        \
+    /* ended: a fall for longer than a pulse and a half, or one that eases off from the start */ \
+    /* as a receiver's recovery does (fastest first, where a step falls evenly across its */     \
+    /* pulse); a fall that begins behind points of fibre is a step, no tail. Acts in */          \
+    /* RecheckSection: StartPastTail, FallEasesOff, FibreBeforeRamp. */                          \
     RULE(TailStart, true)                                                                        \
     /* A step within a pulse and a window of a section start is looked for with the shortest */  \
     /* window the noise allows, before it down to the fibre the start leaves (one point on a */  \

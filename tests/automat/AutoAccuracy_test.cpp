@@ -294,6 +294,21 @@ TEST(AutoAccuracy, AConnectorsLossIsReadOnTheFibreBehindTheReceiversTail) {
     EXPECT_NEAR(connector->Loss, 0.05, 0.05) << EventLines(found);
 }
 
+// A connector at 1 us whose reflection the receiver recovers from in less than a pulse and a
+// half, fastest first: the section behind it started on that recovery, which was taken for a
+// step close behind the start (a false loss of 0.1 to 0.7 dB 160 m behind the connector), and the
+// connector's loss was read on the recovery (down to a gain). The recovery eases off as no step
+// does; the section starts where it has settled.
+TEST(AutoAccuracy, AReceiversRecoveryShorterThanAPulseAndAHalfIsNoStep) {
+    ExpectEventsWithTheirLosses(
+        {"pulse=1000 spacing=2.539 points=2000 att=0.251 level=-10 noise=-36 event=2.286412,0.736,-40.72 "
+         "event=2.771788,0.418 end=4.563056 rise=1 dbnoise=0.002,0.02 peakwidth=1.03 recovery=84.4,3.61 "
+         "integrate=1 seed=3",
+         "pulse=1000 spacing=2.539 points=2000 att=0.251 level=-10 noise=-36 event=2.286412,0.736,-40.72 "
+         "event=2.771788,0.418 end=4.563056 rise=1 dbnoise=0.002,0.02 peakwidth=1.03 recovery=150,4 "
+         "integrate=1 seed=3"});
+}
+
 // Connectors at pulses of 0.6 to 6 us whose top the receiver holds for a fifth to two fifths of a
 // pulse longer, with or without a slow recovery after its fall. The section behind a connector
 // started on that held top: the connector stored the top as the fibre behind it (a loss too
