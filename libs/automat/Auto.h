@@ -634,6 +634,9 @@ private:
     // Whether the stretch from a to where it has settled lies on fibre for two points and more
     // before a ramp of one pulse: a step close behind a, no tail (rule TailStart).
     bool FibreBeforeRamp(int64_t a, int64_t settled, double fibrePerPoint) const;
+    // Whether the trace from a falls as a receiver recovering from a reflection does, fastest
+    // first and easing off over the pulse, where a step falls evenly across it (rule TailStart).
+    bool FallEasesOff(int64_t a, double fibrePerPoint) const;
     // Whether a candidate of the second look at pos (searching from `from`, found as SearchSection
     // says) is turned down, so that the search goes on behind it.
     bool TurnedDown(int found, int64_t from, int64_t pos, double step, int64_t b) const;

@@ -13,7 +13,9 @@
     /* ---- Front end and search start (FindSearchStart, FindFrontEnd) */                        \
     /* A search start still on the top of the front reflection moves to where the trace has */   \
     /* fallen from it; a top that falls along with the backscatter under it, no faster than */   \
-    /* twice the fibre, is still the top. Acts in FindSearchStart: StartPastHeldTop. */          \
+    /* twice the fibre, is still the top, and the receiver's fall from it is also seen */        \
+    /* within an eighth of a pulse (a long top that fell more slowly than that bound). Acts */   \
+    /* in FindSearchStart: StartPastHeldTop. */                                                  \
     RULE(HeldFrontTop, true)                                                                     \
     /* A front top outlasting the tail's low is held by the receiver, and the search starts */   \
     /* where the trace leaves it, only where it ends in a fall of 0.5 dB within a pulse no */    \
@@ -57,8 +59,10 @@
     RULE(EndOnLastFibrePoint, true)                                                              \
     /* ---- Second look inside every section (RecheckSections) */                                \
     /* A section that begins on the slow tail of a reflection starts where the tail has */       \
-    /* ended; a fall that begins behind points of fibre is a step, no tail. Acts in */           \
-    /* RecheckSection: StartPastTail, FibreBeforeRamp. */                                        \
+    /* ended: a fall for longer than a pulse and a half, or one that eases off from the start */ \
+    /* as a receiver's recovery does (fastest first, where a step falls evenly across its */     \
+    /* pulse); a fall that begins behind points of fibre is a step, no tail. Acts in */          \
+    /* RecheckSection: StartPastTail, FallEasesOff, FibreBeforeRamp. */                          \
     RULE(TailStart, true)                                                                        \
     /* A step within a pulse and a window of a section start is looked for with the shortest */  \
     /* window the noise allows, before it down to the fibre the start leaves (one point on a */  \

@@ -375,12 +375,13 @@ int64_t TAuto::RiseStart(int64_t pos, int64_t lo) const {
 int64_t TAuto::StartPastTail(TAutoSection& s, int64_t a, int64_t b) const {
     // A section that begins on the tail of the reflection before it (a receiver that recovers
     // slowly) is fibre only where the tail has ended: a step found on the tail is none. A tail
-    // falls for longer than a pulse and a half; a fall that ends sooner is a step close behind
-    // the start.
+    // falls for longer than a pulse and a half, or eases off from its first points on as no step
+    // does; a fall that ends sooner and falls evenly is a step close behind the start.
     const double fibreAt = FiberAtt * (Dist(a + 1) - Dist(a));
     int64_t settled = a;
     while (settled < b - TH.MinPin && !Settled(settled, fibreAt)) ++settled;
-    if (settled > a && settled < b - TH.MinPin && 2 * (settled - a) > 3 * int64_t(PulsePoints) &&
+    const bool longTail = 2 * (settled - a) > 3 * int64_t(PulsePoints);
+    if (settled > a && settled < b - TH.MinPin && (longTail || FallEasesOff(a, fibreAt)) &&
         !FibreBeforeRamp(a, settled, fibreAt)) {
         s.StartDist = Dist(settled);
         return settled;
@@ -451,6 +452,22 @@ bool TAuto::OnsetInFall(int64_t pos, int64_t end, int64_t& onset) const {
         if (gentlest <= settled) return false;
     }
     return false;
+}
+
+bool TAuto::FallEasesOff(int64_t a, double fibrePerPoint) const {
+    // A receiver recovering from a reflection falls fastest first and ever more slowly, each
+    // quarter pulse by less than the one before, and is still falling after half a pulse; by the
+    // end of the pulse it falls by less than a quarter of its first quarter's fall. A step lowers
+    // the trace evenly across the pulse, and the end of a step's ramp that the start cuts off
+    // falls evenly up to where it stops.
+    const int64_t PP = std::max<int64_t>(PulsePoints, 1);
+    const int64_t q = std::max<int64_t>(PP / 4, 1);
+    if (a + PP + q >= int64_t(PointCount)) return false;
+    auto drop = [&](int64_t k) { return Average(k, q, 0) - Average(k + q, q, 0) - fibrePerPoint * double(q); };
+    const double first = drop(a), second = drop(a + q), third = drop(a + 2 * q), last = drop(a + PP - 2 * q);
+    const double noise = NoiseAtLevel(Average(a + PP, q, 0) - NoiseFloor, double(q));
+    return first > 4 * noise + 0.5 * TH.THLoss && second < 0.75 * first && third < 0.75 * second && third > 2 * noise &&
+           last + 2 * noise < 0.25 * first;
 }
 
 bool TAuto::FibreBeforeRamp(int64_t a, int64_t settled, double fibrePerPoint) const {

@@ -294,6 +294,21 @@ TEST(AutoAccuracy, AConnectorsLossIsReadOnTheFibreBehindTheReceiversTail) {
     EXPECT_NEAR(connector->Loss, 0.05, 0.05) << EventLines(found);
 }
 
+// A connector at 1 us whose reflection the receiver recovers from in less than a pulse and a
+// half, fastest first: the section behind it started on that recovery, which was taken for a
+// step close behind the start (a false loss of 0.1 to 0.7 dB 160 m behind the connector), and the
+// connector's loss was read on the recovery (down to a gain). The recovery eases off as no step
+// does; the section starts where it has settled.
+TEST(AutoAccuracy, AReceiversRecoveryShorterThanAPulseAndAHalfIsNoStep) {
+    ExpectEventsWithTheirLosses(
+        {"pulse=1000 spacing=2.539 points=2000 att=0.251 level=-10 noise=-36 event=2.286412,0.736,-40.72 "
+         "event=2.771788,0.418 end=4.563056 rise=1 dbnoise=0.002,0.02 peakwidth=1.03 recovery=84.4,3.61 "
+         "integrate=1 seed=3",
+         "pulse=1000 spacing=2.539 points=2000 att=0.251 level=-10 noise=-36 event=2.286412,0.736,-40.72 "
+         "event=2.771788,0.418 end=4.563056 rise=1 dbnoise=0.002,0.02 peakwidth=1.03 recovery=150,4 "
+         "integrate=1 seed=3"});
+}
+
 // Connectors at pulses of 0.6 to 6 us whose top the receiver holds for a fifth to two fifths of a
 // pulse longer, with or without a slow recovery after its fall. The section behind a connector
 // started on that held top: the connector stored the top as the fibre behind it (a loss too
@@ -946,6 +961,18 @@ TEST(AutoAccuracy, ALongFrontTopFallingWithTheFibreIsNoEvent) {
         "event=16.630931,-0.381 end=31.142811,-48.23 rise=1 edge=1537 dbnoise=0.002,0.02 peakwidth=1.21 "
         "integrate=1 seed=11159",
     });
+}
+
+// A front reflection at 10 us held by the receiver for a third to three fifths of a pulse longer,
+// its top falling more slowly than the fibre: the bound the top may fall by (twice the fibre)
+// had come down over that kilometre and more to the fibre behind the receiver's fall, which was
+// no longer seen, and the fall became a loss of 0.8 dB the fibre does not have.
+TEST(AutoAccuracy, AFrontTopHeldOverAKilometreIsNoEvent) {
+    for (const char* peakWidth : {"1.29", "1.6"})
+        ExpectAllFound(std::string("pulse=10000 spacing=10.158 points=5200 att=0.195 level=-12 noise=-38 front=-45 "
+                                   "event=22.433436,0.703 event=24.7441,0.48 end=46.427255,-35 rise=1 "
+                                   "dbnoise=0.002,0.02 integrate=1 seed=1 lt=0.1 rt=-65 et=5 peakwidth=") +
+                       peakWidth);
 }
 
 // A gain or a splice whose ramp begins a few points behind the front reflection's fall, inside
