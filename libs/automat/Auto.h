@@ -331,6 +331,11 @@ public:
     // of the fibre before the reflection (the receiver's tail lies above that line). The
     // section's own start when it starts on fibre or never comes onto that line.
     int64_t FibreStartPastTail(const TAutoSection& before, const TAutoSection& next, int64_t end) const;
+    // The point of the section next, behind a reflection whose receiver's tail still holds its
+    // start above the level of the fibre after the event, at which the trace has come down to
+    // that level: the fibre's line through the section's far end, at the slope of the fibre
+    // before the event, taken back to the event. -1 where the section starts on that level.
+    int64_t LevelPointOnTail(const TAutoSection& before, const TAutoSection& next, int64_t end) const;
     // The last point of a section whose far part sinks towards the noise up to which its points
     // stand clear of it: where a mean over a window first comes within the margin of the noise
     // floor. The section's own end when it stays clear, or when too little of it does to fit.

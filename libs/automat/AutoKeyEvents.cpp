@@ -113,6 +113,35 @@ int64_t TAuto::FibreStartPastTail(const TAutoSection& before, const TAutoSection
     return fall > 2 * std::sqrt(2.0) * NoiseAtLevel(second - NoiseFloor, double(q)) ? k : a;
 }
 
+int64_t TAuto::LevelPointOnTail(const TAutoSection& before, const TAutoSection& next, int64_t end) const {
+    const int64_t a = std::max<int64_t>(PointOf(next.StartDist), 0);
+    const int64_t b = std::min<int64_t>(end, int64_t(PointCount) - 1);
+    if (b - a < 4) return -1;
+    // The fibre after the event: through the section's far quarter, where the tail has come
+    // down furthest, at the slope of the fibre before the event (the receiver's fall is no
+    // part of it), taken back to the event.
+    const int64_t farPoints = std::max<int64_t>((b - a) / 4, 2);
+    const double farLevel = Average(b - farPoints + 1, farPoints, 0);
+    const double farDist = 0.5 * (Dist(b - farPoints + 1) + Dist(b));
+    const double slopeKm = before.Slope() > 0 ? before.Slope() : FiberAtt;
+    const double atEvent = farLevel + slopeKm * (farDist - before.EndDist);
+    // A gain has no receiver's tail behind it to read; a section that starts on that level, or
+    // below it, has none either.
+    if (atEvent >= before.EndLevel) return -1;
+    const int64_t startPoints = 2;
+    const double start = Average(a, startPoints, 0);
+    const double noise = std::hypot(NoiseAtLevel(start - NoiseFloor, double(startPoints)),
+                                    NoiseAtLevel(farLevel - NoiseFloor, double(farPoints)));
+    if (start - atEvent <= 2 * noise) return -1;
+    // The tail falls through that level once: the point nearer to it of the two either side.
+    int64_t p = a;
+    while (p < b && Level(p) > atEvent) ++p;
+    if (p > a && Level(p - 1) - atEvent < atEvent - Level(p)) --p;
+    // Fibre past the tail as long as the tail or longer carries a slope of its own, which the
+    // line after the event is read over.
+    return b - p < p - a ? p : -1;
+}
+
 int64_t TAuto::ClearOfNoiseEnd(const TAutoSection& s) const {
     const int64_t a = std::max<int64_t>(PointOf(s.StartDist), 0);
     const int64_t b = std::min<int64_t>(PointOf(s.EndDist), int64_t(PointCount) - 1);
@@ -222,7 +251,7 @@ int32_t TAuto::AppendStartEvent(TSorBlockKeyEvents* ke) {
 
 void TAuto::FillEventBefore(TSorBlockKeyEvents1E* ev, const TAutoSection& s, TAutoSection& next, bool nextIsLast,
                             int32_t firstTime) {
-    const int64_t flat = Rules.FlatShortTail ? SettledPointOnTail(s, next) : -1;
+    int64_t flat = Rules.FlatShortTail ? SettledPointOnTail(s, next) : -1;
     SetEventReflectance(ev, s.PeakLevel, s.EndLevel, nullptr, PeakPoint(s.PeakDist));
     if (Rules.LastFibrePoint && ev->EC.c_str()[0] != '0') MoveReflectionToLastFibrePoint(ev, s, firstTime);
     ev->EC += "F9999";
@@ -240,6 +269,10 @@ void TAuto::FillEventBefore(TSorBlockKeyEvents1E* ev, const TAutoSection& s, TAu
     if (Rules.LineOnFibre && ev->EC.c_str()[0] != '0')
         ev->ML[2] = std::max(
             ev->ML[2], TimeField(Time(FibreStartPastTail(s, next, TruncIndex(View().TimeToPoint(double(ev->ML[3])))))));
+    // A short section that the receiver's tail takes most of carries no slope of the fibre's:
+    // the fibre after the event is read at its level, where the tail comes down to it.
+    if (flat < 0 && Rules.LevelOnTail && ev->EC.c_str()[0] != '0')
+        flat = LevelPointOnTail(s, next, TruncIndex(View().TimeToPoint(double(ev->ML[3]))));
     if (flat >= 0) ReadFlatAt(ev, next, flat);
     // Behind a loss whose fall the fibre end cuts short, the trace nowhere reaches the fibre's
     // line after it: its lowest point, the last before the end, stands for it.

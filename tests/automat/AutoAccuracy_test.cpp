@@ -1375,6 +1375,31 @@ TEST(AutoAccuracy, AnEndWhereTheNoiseMeetsTakesTheReflectionClearOfTheDarkBehind
     }
 }
 
+// A connector whose receiver recovers slowly, with the next connector 266 to 274 m behind it at
+// 50 and 100 ns (5 m points, as the simulated reflectometer measures them): the tail falls through
+// most of the fibre between them and is still 0.01 dB above it at the second. The line after the
+// first was fitted over that fall and taken back to the connector, whose loss came out -1.07 and
+// -0.42 dB (0.66 and 0.48 dB); the line before the second, fitted over the same fall, ended below
+// the trace and took most of its loss (0.09 and 0.34 dB for 0.43 and 0.51 dB). The fibre after
+// the first is read at its level where the tail comes down to it, that before the second at its
+// last point.
+TEST(AutoAccuracy, ALossIsReadOnTheFibreLevelWhereTheReceiversTailTakesMostOfTheSection) {
+    struct TCase {
+        const char* File;
+        double FirstKm, FirstLoss, SecondKm, SecondLoss;
+    };
+    for (const TCase& c : {TCase{"tail-to-next-connector-50ns.sor", 2.030, 0.659, 2.304, 0.433},
+                           TCase{"tail-to-next-connector-100ns.sor", 2.226, 0.478, 2.492, 0.507}}) {
+        SCOPED_TRACE(c.File);
+        const std::vector<TFoundEvent> found = AnalyseMeasured(c.File);
+        ASSERT_EQ(found.size(), 4u) << EventLines(found);
+        EXPECT_NEAR(found[1].Km, c.FirstKm, 0.01) << EventLines(found);
+        EXPECT_NEAR(found[1].Loss, c.FirstLoss, 0.05) << EventLines(found);
+        EXPECT_NEAR(found[2].Km, c.SecondKm, 0.01) << EventLines(found);
+        EXPECT_NEAR(found[2].Loss, c.SecondLoss, 0.05) << EventLines(found);
+    }
+}
+
 // A fibre end without a reflection where the pulse spans a point or less (a fifth of a point to
 // less than two, with and without a receiver tail): its points only fall, and the light of the
 // points around the last one of fibre made a reflection of -65 to -56 dB of that fall, coded
