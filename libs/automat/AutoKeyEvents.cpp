@@ -26,6 +26,10 @@ void AppendKeyEvent(TSorBlockKeyEvents* ke, TSorBlockKeyEvents1E* ev) {
     ke->TNKE = int16_t(ke->Events->GetCount());
 }
 
+// The fall per point of a receiver's tail slow enough to read a level on at the nearer of two
+// points (within half of it).
+constexpr double kSlowTailFall = 0.015;
+
 bool EventListFull(const TSorBlockKeyEvents* ke) {
     return ke->Events->GetCount() >= std::numeric_limits<int16_t>::max();
 }
@@ -125,21 +129,36 @@ int64_t TAuto::LevelPointOnTail(const TAutoSection& before, const TAutoSection& 
     const double farDist = 0.5 * (Dist(b - farPoints + 1) + Dist(b));
     const double slopeKm = before.Slope() > 0 ? before.Slope() : FiberAtt;
     const double atEvent = farLevel + slopeKm * (farDist - before.EndDist);
-    // A gain has no receiver's tail behind it to read; a section that starts on that level, or
-    // below it, has none either.
+    const double atStart = farLevel + slopeKm * (farDist - Dist(a));
+    // A gain has no receiver's tail behind it to read; a section that starts on the fibre's
+    // line has none either.
     if (atEvent >= before.EndLevel) return -1;
     const int64_t startPoints = 2;
     const double start = Average(a, startPoints, 0);
     const double noise = std::hypot(NoiseAtLevel(start - NoiseFloor, double(startPoints)),
                                     NoiseAtLevel(farLevel - NoiseFloor, double(farPoints)));
-    if (start - atEvent <= 2 * noise) return -1;
-    // The tail falls through that level once: the point nearer to it of the two either side.
+    if (start - atStart <= 2 * noise) return -1;
+    // The tail falls through the level at the event once: the point nearer to it of the two
+    // either side.
+    const auto nearer = [&](int64_t below) {
+        return Level(below - 1) - atEvent < atEvent - Level(below) ? below - 1 : below;
+    };
+    if (start - atEvent > 2 * noise) {
+        // Inside the section. Fibre past the tail as long as the tail or longer carries a slope
+        // of its own, which the line after the event is read over.
+        int64_t p = a;
+        while (p < b && Level(p) > atEvent) ++p;
+        if (p > a) p = nearer(p);
+        return b - p < p - a ? p : -1;
+    }
+    // Before the section, between the event's top and its start: read only where the tail
+    // falls there slowly enough for the nearer point to lie within a few thousandths of a dB
+    // of that level.
+    const int64_t top = std::max(PointOf(before.PeakDist), PointOf(before.EndDist)) + 1;
     int64_t p = a;
-    while (p < b && Level(p) > atEvent) ++p;
-    if (p > a && Level(p - 1) - atEvent < atEvent - Level(p)) --p;
-    // Fibre past the tail as long as the tail or longer carries a slope of its own, which the
-    // line after the event is read over.
-    return b - p < p - a ? p : -1;
+    while (p - 1 > top && Level(p - 1) <= atEvent) --p;
+    if (p - 1 <= top || Level(p - 1) - Level(p) > kSlowTailFall) return -1;
+    return nearer(p);
 }
 
 int64_t TAuto::ClearOfNoiseEnd(const TAutoSection& s) const {
@@ -270,9 +289,16 @@ void TAuto::FillEventBefore(TSorBlockKeyEvents1E* ev, const TAutoSection& s, TAu
         ev->ML[2] = std::max(
             ev->ML[2], TimeField(Time(FibreStartPastTail(s, next, TruncIndex(View().TimeToPoint(double(ev->ML[3])))))));
     // A short section that the receiver's tail takes most of carries no slope of the fibre's:
-    // the fibre after the event is read at its level, where the tail comes down to it.
-    if (flat < 0 && Rules.LevelOnTail && ev->EC.c_str()[0] != '0')
-        flat = LevelPointOnTail(s, next, TruncIndex(View().TimeToPoint(double(ev->ML[3]))));
+    // the fibre after the event is read at its level, where the tail comes down to it, and the
+    // section gives the next event no line of its own. Where the tail comes down to that level
+    // before the section starts, the event reads it there and the section keeps its line.
+    if (flat < 0 && Rules.LevelOnTail && ev->EC.c_str()[0] != '0') {
+        const int64_t level = LevelPointOnTail(s, next, TruncIndex(View().TimeToPoint(double(ev->ML[3]))));
+        if (level > PointOf(next.StartDist))
+            flat = level;
+        else if (level >= 0)
+            ev->ML[2] = ev->ML[3] = TimeField(Time(level));
+    }
     if (flat >= 0) ReadFlatAt(ev, next, flat);
     // Behind a loss whose fall the fibre end cuts short, the trace nowhere reaches the fibre's
     // line after it: its lowest point, the last before the end, stands for it.

@@ -294,6 +294,23 @@ TEST(AutoAccuracy, AConnectorsLossIsReadOnTheFibreBehindTheReceiversTail) {
     EXPECT_NEAR(connector->Loss, 0.05, 0.05) << EventLines(found);
 }
 
+// A connector whose receiver recovers slowly, with the next event 200 to 310 m behind it: the
+// tail has come down to the level of the fibre behind the connector (at the connector) before the
+// section after it starts, but still lies a few hundredths of a dB above the fibre's line there,
+// too little fibre past it to fit and too much to leave out. The line fitted from the section's
+// start, tilted by the tail and taken back to the connector, read its loss 0.05 dB short (0.342
+// for 0.396 dB at 84 ns, 0.745 for 0.796 dB at 163 ns). The connector reads the fibre's level
+// where the tail comes down to it.
+TEST(AutoAccuracy, AConnectorsLossIsReadWhereTheReceiversTailComesDownToTheFibresLevel) {
+    const char* tail = " rise=1 dbnoise=0.002,0.02 integrate=1";
+    for (const char* pair :
+         {"pulse=84 spacing=6.167 points=826 att=0.216 level=-10.96 noise=-29.98 event=1.881213,0.396,-48.51 "
+          "event=2.189852,0.352 end=3.859436 edge=3010 peakwidth=1.26 recovery=80.8,3.39 seed=11097",
+          "pulse=163 spacing=0.272 points=5157 att=0.214 level=-14.46 noise=-40.8 event=0.578332,0.796,-57.16 "
+          "event=0.781539,0.391 end=1.12205,-48.57 edge=3225 peakwidth=1.37 recovery=81.5,0.97 seed=11167"})
+        ExpectEventsWithTheirLosses({(std::string(pair) + tail).c_str()});
+}
+
 // Connectors at pulses of 0.6 to 6 us whose top the receiver holds for a fifth to two fifths of a
 // pulse longer, with or without a slow recovery after its fall. The section behind a connector
 // started on that held top: the connector stored the top as the fibre behind it (a loss too
