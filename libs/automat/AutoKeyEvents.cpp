@@ -127,7 +127,9 @@ int64_t TAuto::LevelPointOnTail(const TAutoSection& before, const TAutoSection& 
     const int64_t farPoints = std::max<int64_t>((b - a) / 4, 2);
     const double farLevel = Average(b - farPoints + 1, farPoints, 0);
     const double farDist = 0.5 * (Dist(b - farPoints + 1) + Dist(b));
-    const double slopeKm = before.Slope() > 0 ? before.Slope() : FiberAtt;
+    // The fibre before shows its slope where it is no shorter than the section (a short one
+    // between close events does not): else the fibre's usual attenuation.
+    const double slopeKm = before.Slope() > 0 && before.Length() >= next.Length() ? before.Slope() : FiberAtt;
     const double atEvent = farLevel + slopeKm * (farDist - before.EndDist);
     const double atStart = farLevel + slopeKm * (farDist - Dist(a));
     // A gain has no receiver's tail behind it to read; a section that starts on the fibre's
@@ -153,12 +155,13 @@ int64_t TAuto::LevelPointOnTail(const TAutoSection& before, const TAutoSection& 
     }
     // Before the section, between the event's top and its start: read only where the tail
     // falls there slowly enough for the nearer point to lie within a few thousandths of a dB
-    // of that level.
+    // of that level, and where the fibre past it is shorter than the tail from the top.
     const int64_t top = std::max(PointOf(before.PeakDist), PointOf(before.EndDist)) + 1;
     int64_t p = a;
     while (p - 1 > top && Level(p - 1) <= atEvent) --p;
     if (p - 1 <= top || Level(p - 1) - Level(p) > kSlowTailFall) return -1;
-    return nearer(p);
+    p = nearer(p);
+    return b - p < p - top ? p : -1;
 }
 
 int64_t TAuto::ClearOfNoiseEnd(const TAutoSection& s) const {

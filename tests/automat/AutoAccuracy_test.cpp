@@ -311,6 +311,22 @@ TEST(AutoAccuracy, AConnectorsLossIsReadWhereTheReceiversTailComesDownToTheFibre
         ExpectEventsWithTheirLosses({(std::string(pair) + tail).c_str()});
 }
 
+// A 1 dB connector at the end of a row of events 40 m apart, with a long fibre behind it (10 ns at
+// 0.25 m points): the short section before it, between close events, falls at 0.02 dB/km, no
+// fibre's slope. Taken for the fibre's, it put the fibre's level at the connector 0.2 dB too low,
+// and the connector read it where the trace came down to it, a kilometre on: 1.20 dB. A short
+// section before leaves the fibre's usual attenuation, and the connector its loss.
+TEST(AutoAccuracy, AShortSectionBeforeAConnectorGivesNoSlopeToItsLevelBehind) {
+    const std::vector<TFoundEvent> found = AnalyseDescribed(
+        "pulse=10 spacing=0.25 points=16000 level=-12 front=-45 saturation=0 event=1.6,0.05,-40 event=1.64,0.1 "
+        "event=1.68,0.2,-50 event=1.72,0.3 event=1.76,0.5,-60 event=1.8,1,-40 end=3.2,-14 noise=-22.758 seed=169 "
+        "edge=5000 recovery=0,20 rise=1 wander=0,0.2 peakwidth=1 dbnoise=0,0 bandwidth=0 lt=0.1 rt=-65 et=5");
+    const auto connector = std::find_if(found.begin(), found.end(),
+                                        [](const TFoundEvent& e) { return std::fabs(e.Km - 1.8) < 0.002; });
+    ASSERT_NE(connector, found.end()) << EventLines(found);
+    EXPECT_NEAR(connector->Loss, 1.0, 0.05) << EventLines(found);
+}
+
 // Connectors at pulses of 0.6 to 6 us whose top the receiver holds for a fifth to two fifths of a
 // pulse longer, with or without a slow recovery after its fall. The section behind a connector
 // started on that held top: the connector stored the top as the fibre behind it (a loss too
