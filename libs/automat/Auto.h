@@ -331,6 +331,14 @@ public:
     // of the fibre before the reflection (the receiver's tail lies above that line). The
     // section's own start when it starts on fibre or never comes onto that line.
     int64_t FibreStartPastTail(const TAutoSection& before, const TAutoSection& next, int64_t end) const;
+    // The point behind a reflection at which the level of the fibre after it is read: where the
+    // receiver's tail comes down to the fibre's line at the event (through the far quarter of
+    // the section next, up to the point end, at the slope of the section before where that is
+    // no shorter, else the usual attenuation), inside a section the tail takes most of, or
+    // between the event's top and the section's start where the tail falls slowly there. -1
+    // where the section starts on the fibre's line, or the fibre past the tail carries a slope
+    // of its own.
+    int64_t LevelPointOnTail(const TAutoSection& before, const TAutoSection& next, int64_t end) const;
     // The last point of a section whose far part sinks towards the noise up to which its points
     // stand clear of it: where a mean over a window first comes within the margin of the noise
     // floor. The section's own end when it stays clear, or when too little of it does to fit.

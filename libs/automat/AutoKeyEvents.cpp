@@ -26,6 +26,10 @@ void AppendKeyEvent(TSorBlockKeyEvents* ke, TSorBlockKeyEvents1E* ev) {
     ke->TNKE = int16_t(ke->Events->GetCount());
 }
 
+// The fall per point of a receiver's tail slow enough to read a level on at the nearer of two
+// points (within half of it).
+constexpr double kSlowTailFall = 0.015;
+
 bool EventListFull(const TSorBlockKeyEvents* ke) {
     return ke->Events->GetCount() >= std::numeric_limits<int16_t>::max();
 }
@@ -111,6 +115,53 @@ int64_t TAuto::FibreStartPastTail(const TAutoSection& before, const TAutoSection
     const double first = Average(a, q, 0), second = Average(a + q, q, 0);
     const double fall = first - second - perPoint * double(q);
     return fall > 2 * std::sqrt(2.0) * NoiseAtLevel(second - NoiseFloor, double(q)) ? k : a;
+}
+
+int64_t TAuto::LevelPointOnTail(const TAutoSection& before, const TAutoSection& next, int64_t end) const {
+    const int64_t a = std::max<int64_t>(PointOf(next.StartDist), 0);
+    const int64_t b = std::min<int64_t>(end, int64_t(PointCount) - 1);
+    if (b - a < 4) return -1;
+    // The fibre after the event: through the section's far quarter, where the tail has come
+    // down furthest, at the slope of the fibre before the event (the receiver's fall is no
+    // part of it), taken back to the event.
+    const int64_t farPoints = std::max<int64_t>((b - a) / 4, 2);
+    const double farLevel = Average(b - farPoints + 1, farPoints, 0);
+    const double farDist = 0.5 * (Dist(b - farPoints + 1) + Dist(b));
+    // The fibre before shows its slope where it is no shorter than the section (a short one
+    // between close events does not): else the fibre's usual attenuation.
+    const double slopeKm = before.Slope() > 0 && before.Length() >= next.Length() ? before.Slope() : FiberAtt;
+    const double atEvent = farLevel + slopeKm * (farDist - before.EndDist);
+    const double atStart = farLevel + slopeKm * (farDist - Dist(a));
+    // A gain has no receiver's tail behind it to read; a section that starts on the fibre's
+    // line has none either.
+    if (atEvent >= before.EndLevel) return -1;
+    const int64_t startPoints = 2;
+    const double start = Average(a, startPoints, 0);
+    const double noise = std::hypot(NoiseAtLevel(start - NoiseFloor, double(startPoints)),
+                                    NoiseAtLevel(farLevel - NoiseFloor, double(farPoints)));
+    if (start - atStart <= 2 * noise) return -1;
+    // The tail falls through the level at the event once: the point nearer to it of the two
+    // either side.
+    const auto nearer = [&](int64_t below) {
+        return Level(below - 1) - atEvent < atEvent - Level(below) ? below - 1 : below;
+    };
+    if (start - atEvent > 2 * noise) {
+        // Inside the section. Fibre past the tail as long as the tail or longer carries a slope
+        // of its own, which the line after the event is read over.
+        int64_t p = a;
+        while (p < b && Level(p) > atEvent) ++p;
+        if (p > a) p = nearer(p);
+        return b - p < p - a ? p : -1;
+    }
+    // Before the section, between the event's top and its start: read only where the tail
+    // falls there slowly enough for the nearer point to lie within a few thousandths of a dB
+    // of that level, and where the fibre past it is shorter than the tail from the top.
+    const int64_t top = std::max(PointOf(before.PeakDist), PointOf(before.EndDist)) + 1;
+    int64_t p = a;
+    while (p - 1 > top && Level(p - 1) <= atEvent) --p;
+    if (p - 1 <= top || Level(p - 1) - Level(p) > kSlowTailFall) return -1;
+    p = nearer(p);
+    return b - p < p - top ? p : -1;
 }
 
 int64_t TAuto::ClearOfNoiseEnd(const TAutoSection& s) const {
@@ -222,7 +273,7 @@ int32_t TAuto::AppendStartEvent(TSorBlockKeyEvents* ke) {
 
 void TAuto::FillEventBefore(TSorBlockKeyEvents1E* ev, const TAutoSection& s, TAutoSection& next, bool nextIsLast,
                             int32_t firstTime) {
-    const int64_t flat = Rules.FlatShortTail ? SettledPointOnTail(s, next) : -1;
+    int64_t flat = Rules.FlatShortTail ? SettledPointOnTail(s, next) : -1;
     SetEventReflectance(ev, s.PeakLevel, s.EndLevel, nullptr, PeakPoint(s.PeakDist));
     if (Rules.LastFibrePoint && ev->EC.c_str()[0] != '0') MoveReflectionToLastFibrePoint(ev, s, firstTime);
     ev->EC += "F9999";
@@ -240,6 +291,17 @@ void TAuto::FillEventBefore(TSorBlockKeyEvents1E* ev, const TAutoSection& s, TAu
     if (Rules.LineOnFibre && ev->EC.c_str()[0] != '0')
         ev->ML[2] = std::max(
             ev->ML[2], TimeField(Time(FibreStartPastTail(s, next, TruncIndex(View().TimeToPoint(double(ev->ML[3])))))));
+    // A short section that the receiver's tail takes most of carries no slope of the fibre's:
+    // the fibre after the event is read at its level, where the tail comes down to it, and the
+    // section gives the next event no line of its own. Where the tail comes down to that level
+    // before the section starts, the event reads it there and the section keeps its line.
+    if (flat < 0 && Rules.LevelOnTail && ev->EC.c_str()[0] != '0') {
+        const int64_t level = LevelPointOnTail(s, next, TruncIndex(View().TimeToPoint(double(ev->ML[3]))));
+        if (level > PointOf(next.StartDist))
+            flat = level;
+        else if (level >= 0)
+            ev->ML[2] = ev->ML[3] = TimeField(Time(level));
+    }
     if (flat >= 0) ReadFlatAt(ev, next, flat);
     // Behind a loss whose fall the fibre end cuts short, the trace nowhere reaches the fibre's
     // line after it: its lowest point, the last before the end, stands for it.

@@ -309,6 +309,39 @@ TEST(AutoAccuracy, AReceiversRecoveryShorterThanAPulseAndAHalfIsNoStep) {
          "integrate=1 seed=3"});
 }
 
+// A connector whose receiver recovers slowly, with the next event 200 to 310 m behind it: the
+// tail has come down to the level of the fibre behind the connector (at the connector) before the
+// section after it starts, but still lies a few hundredths of a dB above the fibre's line there,
+// too little fibre past it to fit and too much to leave out. The line fitted from the section's
+// start, tilted by the tail and taken back to the connector, read its loss 0.05 dB short (0.342
+// for 0.396 dB at 84 ns, 0.745 for 0.796 dB at 163 ns). The connector reads the fibre's level
+// where the tail comes down to it.
+TEST(AutoAccuracy, AConnectorsLossIsReadWhereTheReceiversTailComesDownToTheFibresLevel) {
+    const char* tail = " rise=1 dbnoise=0.002,0.02 integrate=1";
+    for (const char* pair :
+         {"pulse=84 spacing=6.167 points=826 att=0.216 level=-10.96 noise=-29.98 event=1.881213,0.396,-48.51 "
+          "event=2.189852,0.352 end=3.859436 edge=3010 peakwidth=1.26 recovery=80.8,3.39 seed=11097",
+          "pulse=163 spacing=0.272 points=5157 att=0.214 level=-14.46 noise=-40.8 event=0.578332,0.796,-57.16 "
+          "event=0.781539,0.391 end=1.12205,-48.57 edge=3225 peakwidth=1.37 recovery=81.5,0.97 seed=11167"})
+        ExpectEventsWithTheirLosses({(std::string(pair) + tail).c_str()});
+}
+
+// A 1 dB connector at the end of a row of events 40 m apart, with a long fibre behind it (10 ns at
+// 0.25 m points): the short section before it, between close events, falls at 0.02 dB/km, no
+// fibre's slope. Taken for the fibre's, it put the fibre's level at the connector 0.2 dB too low,
+// and the connector read it where the trace came down to it, a kilometre on: 1.20 dB. A short
+// section before leaves the fibre's usual attenuation, and the connector its loss.
+TEST(AutoAccuracy, AShortSectionBeforeAConnectorGivesNoSlopeToItsLevelBehind) {
+    const std::vector<TFoundEvent> found = AnalyseDescribed(
+        "pulse=10 spacing=0.25 points=16000 level=-12 front=-45 saturation=0 event=1.6,0.05,-40 event=1.64,0.1 "
+        "event=1.68,0.2,-50 event=1.72,0.3 event=1.76,0.5,-60 event=1.8,1,-40 end=3.2,-14 noise=-22.758 seed=169 "
+        "edge=5000 recovery=0,20 rise=1 wander=0,0.2 peakwidth=1 dbnoise=0,0 bandwidth=0 lt=0.1 rt=-65 et=5");
+    const auto connector = std::find_if(found.begin(), found.end(),
+                                        [](const TFoundEvent& e) { return std::fabs(e.Km - 1.8) < 0.002; });
+    ASSERT_NE(connector, found.end()) << EventLines(found);
+    EXPECT_NEAR(connector->Loss, 1.0, 0.05) << EventLines(found);
+}
+
 // Connectors at pulses of 0.6 to 6 us whose top the receiver holds for a fifth to two fifths of a
 // pulse longer, with or without a slow recovery after its fall. The section behind a connector
 // started on that held top: the connector stored the top as the fibre behind it (a loss too
@@ -1399,6 +1432,31 @@ TEST(AutoAccuracy, AnEndWhereTheNoiseMeetsTakesTheReflectionClearOfTheDarkBehind
             EXPECT_NEAR(found[2].Reflectance, -14, 1.5) << EventLines(found);
         else
             EXPECT_NEAR(found[2].Reflectance, backscatter, 0.001) << EventLines(found);
+    }
+}
+
+// A connector whose receiver recovers slowly, with the next connector 266 to 274 m behind it at
+// 50 and 100 ns (5 m points, as the simulated reflectometer measures them): the tail falls through
+// most of the fibre between them and is still 0.01 dB above it at the second. The line after the
+// first was fitted over that fall and taken back to the connector, whose loss came out -1.07 and
+// -0.42 dB (0.66 and 0.48 dB); the line before the second, fitted over the same fall, ended below
+// the trace and took most of its loss (0.09 and 0.34 dB for 0.43 and 0.51 dB). The fibre after
+// the first is read at its level where the tail comes down to it, that before the second at its
+// last point.
+TEST(AutoAccuracy, ALossIsReadOnTheFibreLevelWhereTheReceiversTailTakesMostOfTheSection) {
+    struct TCase {
+        const char* File;
+        double FirstKm, FirstLoss, SecondKm, SecondLoss;
+    };
+    for (const TCase& c : {TCase{"tail-to-next-connector-50ns.sor", 2.030, 0.659, 2.304, 0.433},
+                           TCase{"tail-to-next-connector-100ns.sor", 2.226, 0.478, 2.492, 0.507}}) {
+        SCOPED_TRACE(c.File);
+        const std::vector<TFoundEvent> found = AnalyseMeasured(c.File);
+        ASSERT_EQ(found.size(), 4u) << EventLines(found);
+        EXPECT_NEAR(found[1].Km, c.FirstKm, 0.01) << EventLines(found);
+        EXPECT_NEAR(found[1].Loss, c.FirstLoss, 0.05) << EventLines(found);
+        EXPECT_NEAR(found[2].Km, c.SecondKm, 0.01) << EventLines(found);
+        EXPECT_NEAR(found[2].Loss, c.SecondLoss, 0.05) << EventLines(found);
     }
 }
 
