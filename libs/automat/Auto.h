@@ -46,6 +46,8 @@ public:
     static constexpr double kEventDefault = 0.02;
     // MaxSlope at the start of every detection (dB/km).
     static constexpr double kMaxSlopeStart = kMaxFiberSlope;
+    // A section falling more slowly than this (dB/km) is no fibre: its event merges.
+    static constexpr double kFlatSlope = 0.1;
 
     // Thresholds at the library's defaults (file "ThresH.ini"), no sections, no trace; every
     // other figure 0 until a detection sets it.
@@ -707,6 +709,9 @@ private:
     bool PeakInPointNoise(const TAutoSection& A, double height) const;
     // Whether A's fall beyond MaxSlope stands out of the noise of its points (rule SlopeSeen).
     bool SlopeStandsOut(const TAutoSection& A) const;
+    // Whether a section's slope below kFlatSlope stands out of the noise of its points (rule
+    // SlopeSeen).
+    bool FlatStandsOut(const TAutoSection& A) const;
     // Whether the step between A and B lies within twice the scatter of the trace about their
     // lines (rule ScatterMerge).
     bool StepInScatter(const TAutoSection& A, const TAutoSection& B, bool reflective) const;

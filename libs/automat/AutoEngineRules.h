@@ -151,8 +151,8 @@
     /* points at its level: near the noise the backscatter is low, and a spike of the noise */   \
     /* reads as a high reflectance. Acts in EventMerges: PrunedReflective, PeakInPointNoise. */  \
     RULE(PeakClearOfNoise, true)                                                                 \
-    /* A slope counts against MaxSlope only where the section is long enough to show it. Acts */ \
-    /* in EventMerges: SlopeStandsOut. */                                                        \
+    /* A slope counts against MaxSlope, and a section as flatter than fibre, only where the */   \
+    /* section is long enough to show it. Acts in EventMerges: SlopeStandsOut, FlatStandsOut. */ \
     RULE(SlopeSeen, true)                                                                        \
     /* ---- Key events (BuildKeyEvents) */                                                       \
     /* A reflection is placed at the last point of fibre before its rise, not a point before */  \

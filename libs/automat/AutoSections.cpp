@@ -1253,12 +1253,14 @@ bool TAuto::EventMerges(const TAutoSection& A, const TAutoSection& B, double los
     const bool reflective = PrunedReflective(A, B);
     const double sA = A.Slope(), sB = B.Slope();
     const bool slopeSeen = !Rules.SlopeSeen || SlopeStandsOut(A);
+    const bool flatSeen = !Rules.SlopeSeen || FlatStandsOut(A);
     if (slopeSeen && sA > MaxSlope && sA < sB) MaxSlope = 1.001 * sA;
     // A step no larger than twice the scatter of the trace about the lines on either side of it
     // (both lines may lie off by it) is noise, whatever the thresholds.
     const bool inNoise = Rules.ScatterMerge && StepInScatter(A, B, reflective);
     return inNoise || (-gainThreshold < A.Loss && A.Loss < lossThreshold && !reflective) ||
-           (sA < 0.1 && A.Loss < (sB - sA) * A.Length() + lossThreshold) || (slopeSeen && sA > MaxSlope && !reflective);
+           (flatSeen && sA < kFlatSlope && A.Loss < (sB - sA) * A.Length() + lossThreshold) ||
+           (slopeSeen && sA > MaxSlope && !reflective);
 }
 
 bool TAuto::PrunedReflective(const TAutoSection& A, const TAutoSection& B) const {
@@ -1283,6 +1285,15 @@ bool TAuto::SlopeStandsOut(const TAutoSection& A) const {
     // for the excess fall to stand out of the noise of its points.
     const int64_t points = PointOf(A.EndDist) - PointOf(A.StartDist) + 1;
     return (A.Slope() - MaxSlope) * A.Length() >
+           3 * NoiseAtLevel(A.EndLevel - NoiseFloor, double(std::max<int64_t>(points, 1)));
+}
+
+bool TAuto::FlatStandsOut(const TAutoSection& A) const {
+    // A section that falls more slowly than fibre can is no fibre, but only where it is long
+    // enough for that to stand out of the noise of its points: the few points of a short section
+    // hold no slope.
+    const int64_t points = PointOf(A.EndDist) - PointOf(A.StartDist) + 1;
+    return (kFlatSlope - A.Slope()) * A.Length() >
            3 * NoiseAtLevel(A.EndLevel - NoiseFloor, double(std::max<int64_t>(points, 1)));
 }
 

@@ -1068,6 +1068,25 @@ TEST(AutoAccuracy, AnEventJustBehindTheFrontFallIsFound) {
     }
 }
 
+// A section too short for its slope to stand out of the noise of its points is no flat stretch:
+// the few points between the launch's build-up and a gain close behind it, or between a splice
+// and a gain a few metres on, read a slope below 0.1 dB/km by their noise alone, and the gain at
+// its end was merged as the end of a section that cannot be fibre.
+TEST(AutoAccuracy, AGainAtTheEndOfAShortSectionIsNoFlatSectionsEnd) {
+    ExpectEventsWithTheirLosses({
+        // 14 ns at 2.8 m points: the gain 18.9 m and 12 m behind a launch without a front
+        // reflection, six and four points past its build-up.
+        "pulse=14 spacing=2.841 points=709 att=0.242 level=-11.69 noise=-30.63 front=none buildup=1 "
+        "event=0.018888,-0.211 end=1.445853 rise=1 edge=2047 dbnoise=0.002,0.02 peakwidth=1.24 integrate=1 seed=15063",
+        "pulse=14 spacing=2.841 points=709 att=0.242 level=-11.69 noise=-30.63 front=none buildup=1 "
+        "event=0.012,-0.211 end=1.445853 rise=1 edge=2047 dbnoise=0.002,0.02 peakwidth=1.24 integrate=1 seed=2",
+        // A gain 6.4 m behind a splice at 0.74 m points.
+        "pulse=14 spacing=0.738 points=1480 att=0.256 level=-11.4 noise=-39.75 event=0.424721,0.475 "
+        "event=0.431151,-0.175 end=0.873676,-55.65 rise=1 edge=1953 dbnoise=0.002,0.02 peakwidth=1.2 integrate=1 "
+        "seed=11189",
+    });
+}
+
 // Fibre whose own backscatter wanders by 0.015 dB from one 100 m to the next holds no event: at
 // a loss threshold of 0.02 dB, steps just over it that stand within that variation are none,
 // also where the look close behind a section's start measures them over a pulse (it found
