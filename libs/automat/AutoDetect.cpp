@@ -218,8 +218,12 @@ int64_t TAuto::StartAtFrontFallEnd(int64_t peak, int64_t i0, double pointKm) con
     const int64_t still = 2;
     auto holdsStill = [&](int64_t from) {
         if (from + still > i0) return false;
+        auto stillAt = [&](int64_t k) { return std::fabs(Level(k) - Level(k + 1) - fibrePerPoint) <= 3 * pointNoise; };
+        // A fall and the receiver's tail behind it never rise: one still point that the trace
+        // rises from over the next pulse is past them, on the fibre before a gain's rise.
+        if (stillAt(from) && Average(from + 2, PP, 0) - Level(from + 1) > 3 * pointNoise) return true;
         for (int64_t k = from; k < from + still; ++k)
-            if (std::fabs(Level(k) - Level(k + 1) - fibrePerPoint) > 3 * pointNoise) return false;
+            if (!stillAt(k)) return false;
         return true;
     };
     // A top the backscatter built up to that the trace holds from on has no fall behind it: a

@@ -954,8 +954,10 @@ TEST(AutoAccuracy, ALongFrontTopFallingWithTheFibreIsNoEvent) {
 // over the 51 m after that, 10-25 m behind the fall: a line with a ramp of one pulse fitted over
 // the first points shows it at fine point spacings (the generated cases' judge lets an event
 // inside what is left of the front reflection be found or not, so the gain is checked here).
+// At 5.1 m points one point of fibre lies between the front's fall and the gain's rise: the
+// search started where the trace had settled behind the gain.
 TEST(AutoAccuracy, AnEventInsideTheLaunchPulseIsFoundOnItsRamp) {
-    for (const char* spacing : {"0.51", "1.02"})
+    for (const char* spacing : {"0.51", "1.02", "5.1"})
         for (const char* gain : {"-0.11", "-0.13"}) {
             const std::string description =
                 std::string("pulse=500 length=30 level=-10 noise=-40 front=-45 event=0.0765,") + gain +
@@ -1053,6 +1055,15 @@ TEST(AutoAccuracy, AnEventJustBehindTheFrontFallIsFound) {
         {"pulse=20 spacing=15.393 points=735 att=0.345 level=-13.12 noise=-31.29 front=-46.1 event=0.06,-0.265 "
          "end=8.231199 integrate=1 seed=3",
          0.06, -0.265},
+        // One still point between the fall and a gain's rise, too few for the trace to be seen
+        // to hold still over two: a fall and its tail never rise, so the rise behind that point
+        // shows the fall has ended.
+        {"pulse=15 spacing=3.431 points=814 att=0.241 level=-10.86 noise=-28.22 front=-41 event=0.01714,-0.297 "
+         "end=2.10436 integrate=1 seed=15200",
+         0.01714, -0.297},
+        {"pulse=15 spacing=3.431 points=814 att=0.241 level=-10.86 noise=-28.22 front=-41 event=0.02,-0.15 "
+         "end=2.10436 integrate=1 seed=4",
+         0.02, -0.15},
     };
     for (const TCase& c : cases) {
         const std::string description = std::string(c.Description) + " lt=0.1 rt=-65 et=5";
