@@ -290,6 +290,8 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
     // A first section that starts where the trace held still behind the front reflection's fall
     // starts on no tail of it.
     const bool first = before == nullptr;
+    // Its distance may read back a hair short of that point, onto the last of the fall.
+    if (first && PeakPoint(s.StartDist) == FallEndStart) a = FallEndStart;
     int64_t pos = a;
     double step = 0;
     // A section that starts inside the fall of the event before it, where a second fall begins,

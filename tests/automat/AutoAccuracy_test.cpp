@@ -1064,6 +1064,16 @@ TEST(AutoAccuracy, AnEventJustBehindTheFrontFallIsFound) {
         {"pulse=15 spacing=3.431 points=814 att=0.241 level=-10.86 noise=-28.22 front=-41 event=0.02,-0.15 "
          "end=2.10436 integrate=1 seed=4",
          0.02, -0.15},
+        // A splice a point behind the top a launch without a front reflection built up to: no
+        // fall and no tail lie behind that top, and one point the trace holds still from it is
+        // fibre enough; the first section starts on it, not on the point before (its distance
+        // read back a hair short of it).
+        {"pulse=254 spacing=12.016 points=721 att=0.301 level=-12.58 noise=-32.02 front=none buildup=1 "
+         "event=0.058142,0.472 end=6.252167,-59.98 seed=15007",
+         0.058142, 0.472},
+        {"pulse=254 spacing=10 points=721 att=0.301 level=-12.58 noise=-32.02 front=none buildup=1 "
+         "event=0.065,0.2 end=6.252167,-59.98 seed=3",
+         0.065, 0.2},
     };
     for (const TCase& c : cases) {
         const std::string description = std::string(c.Description) + " lt=0.1 rt=-65 et=5";
