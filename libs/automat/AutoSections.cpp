@@ -1293,10 +1293,11 @@ bool TAuto::SlopeStandsOut(const TAutoSection& A) const {
 bool TAuto::FlatStandsOut(const TAutoSection& A) const {
     // A section that falls more slowly than fibre can is no fibre, but only where it is long
     // enough for that to stand out of the noise of its points: the few points of a short section
-    // hold no slope.
-    const int64_t points = PointOf(A.EndDist) - PointOf(A.StartDist) + 1;
-    return (kFlatSlope - A.Slope()) * A.Length() >
-           3 * NoiseAtLevel(A.EndLevel - NoiseFloor, double(std::max<int64_t>(points, 1)));
+    // hold no slope. The fall of a line fitted over n points deviates by the noise of single
+    // points times sqrt(12 (n - 1) / (n (n + 1))).
+    const double n = double(std::max<int64_t>(PointOf(A.EndDist) - PointOf(A.StartDist) + 1, 2));
+    const double fallNoise = NoiseAtLevel(A.EndLevel - NoiseFloor, 1) * std::sqrt(12 * (n - 1) / (n * (n + 1)));
+    return (kFlatSlope - A.Slope()) * A.Length() > 3 * fallNoise;
 }
 
 bool TAuto::StepInScatter(const TAutoSection& A, const TAutoSection& B, bool reflective) const {

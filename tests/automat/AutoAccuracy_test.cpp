@@ -1074,6 +1074,11 @@ TEST(AutoAccuracy, AnEventJustBehindTheFrontFallIsFound) {
         {"pulse=254 spacing=10 points=721 att=0.301 level=-12.58 noise=-32.02 front=none buildup=1 "
          "event=0.065,0.2 end=6.252167,-59.98 seed=3",
          0.065, 0.2},
+        // A gain three points behind the built-up top at 18 m points: the four points of fibre
+        // before it hold no slope that stands out of their noise.
+        {"pulse=108 spacing=18.169 points=652 att=0.296 level=-14.93 noise=-30.88 front=none buildup=1 "
+         "event=0.078354,-0.247 end=8.198932 integrate=1 seed=15139",
+         0.078354, -0.247},
     };
     for (const TCase& c : cases) {
         const std::string description = std::string(c.Description) + " lt=0.1 rt=-65 et=5";
@@ -1092,7 +1097,9 @@ TEST(AutoAccuracy, AnEventJustBehindTheFrontFallIsFound) {
 // A section too short for its slope to stand out of the noise of its points is no flat stretch:
 // the few points between the launch's build-up and a gain close behind it, or between a splice
 // and a gain a few metres on, read a slope below 0.1 dB/km by their noise alone, and the gain at
-// its end was merged as the end of a section that cannot be fibre.
+// its end was merged as the end of a section that cannot be fibre (the slope of a line over four
+// points deviates by far more than the noise of their mean: AnEventJustBehindTheFrontFallIsFound
+// holds a gain 78 m behind a launch at 18 m points, whose four points before it read -0.1 dB/km).
 TEST(AutoAccuracy, AGainAtTheEndOfAShortSectionIsNoFlatSectionsEnd) {
     ExpectEventsWithTheirLosses({
         // 14 ns at 2.8 m points: the gain 18.9 m and 12 m behind a launch without a front
