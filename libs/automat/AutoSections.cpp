@@ -300,7 +300,13 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
     if (!onsetAtStart && Rules.TailStart && !(first && a == FallEndStart)) a = StartPastTail(s, a, b);
     if (!onsetAtStart) pos = a;
     // A step the fit behind the launch finds stands out of the points' noise already.
-    const bool behindLaunch = Rules.RampBehindLaunch && first && SearchBehindLaunch(a, b, pos, step);
+    // The fibre before that step begins where the fit began, past the last of the front's fall.
+    int64_t fitFrom = a;
+    const bool behindLaunch = Rules.RampBehindLaunch && first && SearchBehindLaunch(fitFrom, b, pos, step);
+    if (behindLaunch && fitFrom > a) {
+        a = fitFrom;
+        s.StartDist = Dist(a);
+    }
     int k = behindLaunch || onsetAtStart ? 1 : 0;
     if (k == 0 && Rules.CloseBehind) k = SearchCloseBehind(a, b, pos, step);
     if (k == 0) k = SearchSection(a, b, pos, step);
@@ -669,7 +675,8 @@ bool TAuto::SearchCloseBefore(int64_t a, int64_t b, int64_t& pos, double& step) 
     return true;
 }
 
-bool TAuto::SearchBehindLaunch(int64_t a, int64_t b, int64_t& pos, double& step) const {
+bool TAuto::SearchBehindLaunch(int64_t& start, int64_t b, int64_t& pos, double& step) const {
+    int64_t a = start;
     // An event a few points behind the search start lies inside the launch's pulse: its ramp
     // begins before the search's windows have fibre in front of it. The trace from a over the
     // ramp and the least fibre behind it is fitted with a line and, from point p on, a change
@@ -714,6 +721,7 @@ bool TAuto::SearchBehindLaunch(int64_t a, int64_t b, int64_t& pos, double& step)
     if (std::fabs(fitted) < TH.THLoss + 2 * FibreVariation(best.p, PP, PP, 12 * PP, a, b)) return false;
     pos = eventPoint;
     step = fitted;
+    start = a;
     return true;
 }
 

@@ -1074,6 +1074,12 @@ TEST(AutoAccuracy, AnEventJustBehindTheFrontFallIsFound) {
         {"pulse=254 spacing=10 points=721 att=0.301 level=-12.58 noise=-32.02 front=none buildup=1 "
          "event=0.065,0.2 end=6.252167,-59.98 seed=3",
          0.065, 0.2},
+        // The fit behind the launch finds a gain past the last point of the front's fall (500 ns
+        // at 4 m points); the section before it began on that point, fell far faster than fibre
+        // and was merged away: it starts where the fit began.
+        {"pulse=500 length=30 level=-10 noise=-40 front=-45 event=0.0765,-0.12 end=20,-45 rise=1 peakwidth=1.2 "
+         "dbnoise=0.002,0.02 seed=7 spacing=4",
+         0.0765, -0.12},
         // A gain three points behind the built-up top at 18 m points: the four points of fibre
         // before it hold no slope that stands out of their noise.
         {"pulse=108 spacing=18.169 points=652 att=0.296 level=-14.93 noise=-30.88 front=none buildup=1 "
