@@ -201,7 +201,9 @@ int64_t TAuto::BuildUpTop(int64_t peak, double pointKm) const {
     const double noise = 3 * NoiseAtLevel(Level(peak) - NoiseFloor, 1);
     int64_t top = std::clamp<int64_t>(PointOf(FrontEdge), 0, peak);
     const int64_t ahead = std::max<int64_t>(PP / 2, 1);
-    while (top < peak && MaxInWindow(top + 1, ahead) > Level(top) + noise) ++top;
+    // (The window from top + 1 reaches ahead - 1 points on: the next half pulse, no further, so
+    // that a gain rising a pulse behind the top is none of its build-up.)
+    while (top < peak && MaxInWindow(top + 1, ahead - 1) > Level(top) + noise) ++top;
     if (top == peak) return peak;
     const double fibre = FiberAtt * pointKm * double(peak - top);
     return MinInWindow(top, peak - top) >= Level(top) - fibre - noise ? top : peak;

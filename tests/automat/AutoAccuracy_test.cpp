@@ -1080,6 +1080,15 @@ TEST(AutoAccuracy, AnEventJustBehindTheFrontFallIsFound) {
         {"pulse=500 length=30 level=-10 noise=-40 front=-45 event=0.0765,-0.12 end=20,-45 rise=1 peakwidth=1.2 "
          "dbnoise=0.002,0.02 seed=7 spacing=4",
          0.0765, -0.12},
+        // A gain a pulse behind the built-up top: the top is the last point the trace rises
+        // above within the next half pulse; read over a whole pulse, the gain's rise was taken
+        // for the build-up's and the top placed on the gain's.
+        {"pulse=26 spacing=2.774 points=682 att=0.229 level=-12.66 noise=-38.92 front=none buildup=1 "
+         "event=0.010412,-0.164 end=1.336336 rise=1 edge=2071 dbnoise=0.002,0.02 peakwidth=1.44 integrate=1 seed=15120",
+         0.010412, -0.164},
+        {"pulse=254 spacing=10 points=721 att=0.301 level=-12.58 noise=-32.02 front=none buildup=1 "
+         "event=0.058,-0.3 end=6.252167,-59.98 seed=2",
+         0.058, -0.3},
         // A gain three points behind the built-up top at 18 m points: the four points of fibre
         // before it hold no slope that stands out of their noise.
         {"pulse=108 spacing=18.169 points=652 att=0.296 level=-14.93 noise=-30.88 front=none buildup=1 "
