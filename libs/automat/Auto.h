@@ -46,6 +46,8 @@ public:
     static constexpr double kEventDefault = 0.02;
     // MaxSlope at the start of every detection (dB/km).
     static constexpr double kMaxSlopeStart = kMaxFiberSlope;
+    // A section falling more slowly than this (dB/km) is no fibre: its event merges.
+    static constexpr double kFlatSlope = 0.1;
 
     // Thresholds at the library's defaults (file "ThresH.ini"), no sections, no trace; every
     // other figure 0 until a detection sets it.
@@ -400,10 +402,11 @@ public:
     // search's windows reach, whose fall the end cuts short: 1 with its start (pos) and its loss
     // fitted to that fall, else 0.
     int SearchBeforeEnd(int64_t a, int64_t b, int64_t& pos, double& loss) const;
-    // A step whose ramp begins a few points behind the start a of the section behind the launch,
+    // A step whose ramp begins a few points behind the start of the section behind the launch,
     // inside the launch's pulse, fitted over that ramp and the fibre behind it: true with its
-    // start (pos) and size (step) where it stands out of the points' noise.
-    bool SearchBehindLaunch(int64_t a, int64_t b, int64_t& pos, double& step) const;
+    // start (pos) and size (step) where it stands out of the points' noise, and start moved on to
+    // where the fit began (the end of the front's fall).
+    bool SearchBehindLaunch(int64_t& start, int64_t b, int64_t& pos, double& step) const;
     void BestFitNoise(int64_t a, int64_t n, int64_t lo, double& noise, double& slope) const;
     // From i (before lim): the first point from which the trace over w points falls by no more
     // than 1.2 times slope (dB per point) plus noise: where a tail has flattened into fibre.
@@ -718,6 +721,9 @@ private:
     bool PeakInPointNoise(const TAutoSection& A, double height) const;
     // Whether A's fall beyond MaxSlope stands out of the noise of its points (rule SlopeSeen).
     bool SlopeStandsOut(const TAutoSection& A) const;
+    // Whether a section's slope below kFlatSlope stands out of the noise of its points (rule
+    // SlopeSeen).
+    bool FlatStandsOut(const TAutoSection& A) const;
     // Whether the step between A and B lies within twice the scatter of the trace about their
     // lines (rule ScatterMerge).
     bool StepInScatter(const TAutoSection& A, const TAutoSection& B, bool reflective) const;

@@ -178,9 +178,14 @@ int64_t TAuto::SettledSearchStart(int64_t i0, double pointKm) {
     const int64_t rise = std::max<int64_t>(FindPrevBelow(peak, (top + Average(i0, Window, 0)) / 2), 0);
     if (!(MinInWindow(peak, i0 - peak) > NoiseFloor + TH.THEnd)) return i0;
     const int64_t settled = SettledStart(rise, i0, FiberAtt * pointKm);
-    if (settled < i0 || !Rules.FrontFallEnd) return settled;
-    const int64_t fallEnd = StartAtFrontFallEnd(BuildUpTop(peak, pointKm), i0, pointKm);
-    if (fallEnd < i0) FallEndStart = fallEnd;
+    if (!Rules.FrontFallEnd) return settled;
+    // Behind a launch without a front reflection, the highest point may be the top of a gain
+    // behind the build-up: a start settled behind it lies past that gain.
+    const int64_t frontTop = BuildUpTop(peak, pointKm);
+    if (settled < i0 && frontTop == peak) return settled;
+    const int64_t fallEnd = StartAtFrontFallEnd(frontTop, i0, pointKm);
+    if (fallEnd >= i0) return settled;
+    FallEndStart = fallEnd;
     return fallEnd;
 }
 
@@ -196,7 +201,9 @@ int64_t TAuto::BuildUpTop(int64_t peak, double pointKm) const {
     const double noise = 3 * NoiseAtLevel(Level(peak) - NoiseFloor, 1);
     int64_t top = std::clamp<int64_t>(PointOf(FrontEdge), 0, peak);
     const int64_t ahead = std::max<int64_t>(PP / 2, 1);
-    while (top < peak && MaxInWindow(top + 1, ahead) > Level(top) + noise) ++top;
+    // (The window from top + 1 reaches ahead - 1 points on: the next half pulse, no further, so
+    // that a gain rising a pulse behind the top is none of its build-up.)
+    while (top < peak && MaxInWindow(top + 1, ahead - 1) > Level(top) + noise) ++top;
     if (top == peak) return peak;
     const double fibre = FiberAtt * pointKm * double(peak - top);
     return MinInWindow(top, peak - top) >= Level(top) - fibre - noise ? top : peak;
@@ -216,21 +223,27 @@ int64_t TAuto::StartAtFrontFallEnd(int64_t peak, int64_t i0, double pointKm) con
     if (!(3 * pointNoise < 0.5 * TH.THLoss)) return i0;
     // The still points run up to the start at most (an event's ramp may begin there).
     const int64_t still = 2;
+    auto stillAt = [&](int64_t k) { return std::fabs(Level(k) - Level(k + 1) - fibrePerPoint) <= 3 * pointNoise; };
     auto holdsStill = [&](int64_t from) {
         if (from + still > i0) return false;
+        // A fall and the receiver's tail behind it never rise: one still point that the trace
+        // rises from over the next pulse is past them, on the fibre before a gain's rise.
+        if (stillAt(from) && Average(from + 2, PP, 0) - Level(from + 1) > 3 * pointNoise) return true;
         for (int64_t k = from; k < from + still; ++k)
-            if (std::fabs(Level(k) - Level(k + 1) - fibrePerPoint) > 3 * pointNoise) return false;
+            if (!stillAt(k)) return false;
         return true;
     };
     // A top the backscatter built up to that the trace holds from on has no fall behind it: a
-    // fall that follows is an event's.
+    // fall that follows is an event's. Neither a fall nor a receiver's tail lies behind such a
+    // top, so one point that holds still from it is enough.
     int64_t end = peak;
-    if (!(TopBuiltUp(peak, pointKm) && holdsStill(peak))) {
+    const bool builtUp = TopBuiltUp(peak, pointKm) && peak + 2 <= i0 && stillAt(peak);
+    if (!builtUp) {
         const double half = (Level(peak) + Average(i0, PP, 0)) / 2;
         while (end + 1 < i0 && Level(end) >= half) ++end;
         end = FallEnd(end, i0 - 1, pointNoise, fibrePerPoint);
     }
-    if (!holdsStill(end)) return i0;
+    if (!builtUp && !holdsStill(end)) return i0;
     return HoldsEvent(end, i0 + PP, fibrePerPoint) ? end : i0;
 }
 

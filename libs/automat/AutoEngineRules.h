@@ -30,14 +30,16 @@
     RULE(FibreBehindFront, true)                                                                 \
     /* An event closer behind the front reflection's fall than the trace needs to be seen */     \
     /* to settle: where single points scatter by less than a sixth of the loss threshold, */     \
-    /* the fall has ended and the trace holds still over two points, and the stretch up to */    \
-    /* the search start holds an event, the search starts there, and that first section */       \
-    /* starts on no tail. The fall is measured from the front's top: for a launch without a */   \
-    /* front reflection, where its backscatter built up, also when a gain behind it lifts the */ \
-    /* trace higher; a top the backscatter built up to (half a pulse or more behind the */       \
-    /* rising edge, below the top of the scale) that the trace holds from on has no fall. */     \
-    /* Acts in FindSearchStart: SettledSearchStart, StartAtFrontFallEnd, BuildUpTop, */          \
-    /* TopBuiltUp; RecheckSection (no StartPastTail there). */                                   \
+    /* the fall has ended and the trace holds still over two points (or over one that it */      \
+    /* rises from: a fall never rises), and the stretch up to the search start holds an */       \
+    /* event, the search starts there, and that first section starts on that point and on no */  \
+    /* tail. The fall is measured from the front's top: for a launch without a front */          \
+    /* reflection, where its backscatter built up, also when a gain behind it lifts the trace */ \
+    /* higher (no start settled behind that gain is taken); a top the backscatter built up to */ \
+    /* (half a pulse or more behind the rising edge, below the top of the scale) that the */     \
+    /* trace holds from on for one point has no fall. Acts in FindSearchStart: */                \
+    /* SettledSearchStart, StartAtFrontFallEnd, BuildUpTop, TopBuiltUp; RecheckSection (its */   \
+    /* start, no StartPastTail there). */                                                        \
     RULE(FrontFallEnd, true)                                                                     \
     /* ---- Event search (SearchEvents) */                                                       \
     /* A rise is searched back from the top of the window after it, where that window stands */  \
@@ -84,7 +86,8 @@
     /* A step whose ramp begins a few points behind the launch, inside its pulse, is fitted */   \
     /* over that ramp and the fibre behind it: a ramp of a pulse, or of a pulse and a point */   \
     /* (points that hold the mean light of their sample), begun on a point or halfway to the */  \
-    /* next. Acts in RecheckSection: SearchBehindLaunch. */                                      \
+    /* next. The section before that step starts where the fit began, past the front's */        \
+    /* fall. Acts in RecheckSection: SearchBehindLaunch. */                                      \
     RULE(RampBehindLaunch, true)                                                                 \
     /* A rise counts only when the trace stays up for a pulse after it, or from its first */     \
     /* point on (a shorter one is a */                                                           \
@@ -155,8 +158,8 @@
     /* points at its level: near the noise the backscatter is low, and a spike of the noise */   \
     /* reads as a high reflectance. Acts in EventMerges: PrunedReflective, PeakInPointNoise. */  \
     RULE(PeakClearOfNoise, true)                                                                 \
-    /* A slope counts against MaxSlope only where the section is long enough to show it. Acts */ \
-    /* in EventMerges: SlopeStandsOut. */                                                        \
+    /* A slope counts against MaxSlope, and a section as flatter than fibre, only where the */   \
+    /* section is long enough to show it. Acts in EventMerges: SlopeStandsOut, FlatStandsOut. */ \
     RULE(SlopeSeen, true)                                                                        \
     /* ---- Key events (BuildKeyEvents) */                                                       \
     /* A reflection is placed at the last point of fibre before its rise, not a point before */  \

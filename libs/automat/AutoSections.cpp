@@ -290,6 +290,8 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
     // A first section that starts where the trace held still behind the front reflection's fall
     // starts on no tail of it.
     const bool first = before == nullptr;
+    // Its distance may read back a hair short of that point, onto the last of the fall.
+    if (first && PeakPoint(s.StartDist) == FallEndStart) a = FallEndStart;
     int64_t pos = a;
     double step = 0;
     // A section that starts inside the fall of the event before it, where a second fall begins,
@@ -298,7 +300,13 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
     if (!onsetAtStart && Rules.TailStart && !(first && a == FallEndStart)) a = StartPastTail(s, a, b);
     if (!onsetAtStart) pos = a;
     // A step the fit behind the launch finds stands out of the points' noise already.
-    const bool behindLaunch = Rules.RampBehindLaunch && first && SearchBehindLaunch(a, b, pos, step);
+    // The fibre before that step begins where the fit began, past the last of the front's fall.
+    int64_t fitFrom = a;
+    const bool behindLaunch = Rules.RampBehindLaunch && first && SearchBehindLaunch(fitFrom, b, pos, step);
+    if (behindLaunch && fitFrom > a) {
+        a = fitFrom;
+        s.StartDist = Dist(a);
+    }
     int k = behindLaunch || onsetAtStart ? 1 : 0;
     if (k == 0 && Rules.CloseBehind) k = SearchCloseBehind(a, b, pos, step);
     if (k == 0) k = SearchSection(a, b, pos, step);
@@ -684,7 +692,8 @@ bool TAuto::SearchCloseBefore(int64_t a, int64_t b, int64_t& pos, double& step) 
     return true;
 }
 
-bool TAuto::SearchBehindLaunch(int64_t a, int64_t b, int64_t& pos, double& step) const {
+bool TAuto::SearchBehindLaunch(int64_t& start, int64_t b, int64_t& pos, double& step) const {
+    int64_t a = start;
     // An event a few points behind the search start lies inside the launch's pulse: its ramp
     // begins before the search's windows have fibre in front of it. The trace from a over the
     // ramp and the least fibre behind it is fitted with a line and, from point p on, a change
@@ -729,6 +738,7 @@ bool TAuto::SearchBehindLaunch(int64_t a, int64_t b, int64_t& pos, double& step)
     if (std::fabs(fitted) < TH.THLoss + 2 * FibreVariation(best.p, PP, PP, 12 * PP, a, b)) return false;
     pos = eventPoint;
     step = fitted;
+    start = a;
     return true;
 }
 
@@ -1270,12 +1280,14 @@ bool TAuto::EventMerges(const TAutoSection& A, const TAutoSection& B, double los
     const bool reflective = PrunedReflective(A, B);
     const double sA = A.Slope(), sB = B.Slope();
     const bool slopeSeen = !Rules.SlopeSeen || SlopeStandsOut(A);
+    const bool flatSeen = !Rules.SlopeSeen || FlatStandsOut(A);
     if (slopeSeen && sA > MaxSlope && sA < sB) MaxSlope = 1.001 * sA;
     // A step no larger than twice the scatter of the trace about the lines on either side of it
     // (both lines may lie off by it) is noise, whatever the thresholds.
     const bool inNoise = Rules.ScatterMerge && StepInScatter(A, B, reflective);
     return inNoise || (-gainThreshold < A.Loss && A.Loss < lossThreshold && !reflective) ||
-           (sA < 0.1 && A.Loss < (sB - sA) * A.Length() + lossThreshold) || (slopeSeen && sA > MaxSlope && !reflective);
+           (flatSeen && sA < kFlatSlope && A.Loss < (sB - sA) * A.Length() + lossThreshold) ||
+           (slopeSeen && sA > MaxSlope && !reflective);
 }
 
 bool TAuto::PrunedReflective(const TAutoSection& A, const TAutoSection& B) const {
@@ -1301,6 +1313,16 @@ bool TAuto::SlopeStandsOut(const TAutoSection& A) const {
     const int64_t points = PointOf(A.EndDist) - PointOf(A.StartDist) + 1;
     return (A.Slope() - MaxSlope) * A.Length() >
            3 * NoiseAtLevel(A.EndLevel - NoiseFloor, double(std::max<int64_t>(points, 1)));
+}
+
+bool TAuto::FlatStandsOut(const TAutoSection& A) const {
+    // A section that falls more slowly than fibre can is no fibre, but only where it is long
+    // enough for that to stand out of the noise of its points: the few points of a short section
+    // hold no slope. The fall of a line fitted over n points deviates by the noise of single
+    // points times sqrt(12 (n - 1) / (n (n + 1))).
+    const double n = double(std::max<int64_t>(PointOf(A.EndDist) - PointOf(A.StartDist) + 1, 2));
+    const double fallNoise = NoiseAtLevel(A.EndLevel - NoiseFloor, 1) * std::sqrt(12 * (n - 1) / (n * (n + 1)));
+    return (kFlatSlope - A.Slope()) * A.Length() > 3 * fallNoise;
 }
 
 bool TAuto::StepInScatter(const TAutoSection& A, const TAutoSection& B, bool reflective) const {

@@ -1014,8 +1014,10 @@ TEST(AutoAccuracy, AFrontTopHeldOverAKilometreIsNoEvent) {
 // over the 51 m after that, 10-25 m behind the fall: a line with a ramp of one pulse fitted over
 // the first points shows it at fine point spacings (the generated cases' judge lets an event
 // inside what is left of the front reflection be found or not, so the gain is checked here).
+// At 5.1 m points one point of fibre lies between the front's fall and the gain's rise: the
+// search started where the trace had settled behind the gain.
 TEST(AutoAccuracy, AnEventInsideTheLaunchPulseIsFoundOnItsRamp) {
-    for (const char* spacing : {"0.51", "1.02"})
+    for (const char* spacing : {"0.51", "1.02", "5.1"})
         for (const char* gain : {"-0.11", "-0.13"}) {
             const std::string description =
                 std::string("pulse=500 length=30 level=-10 noise=-40 front=-45 event=0.0765,") + gain +
@@ -1113,6 +1115,45 @@ TEST(AutoAccuracy, AnEventJustBehindTheFrontFallIsFound) {
         {"pulse=20 spacing=15.393 points=735 att=0.345 level=-13.12 noise=-31.29 front=-46.1 event=0.06,-0.265 "
          "end=8.231199 integrate=1 seed=3",
          0.06, -0.265},
+        // One still point between the fall and a gain's rise, too few for the trace to be seen
+        // to hold still over two: a fall and its tail never rise, so the rise behind that point
+        // shows the fall has ended.
+        {"pulse=15 spacing=3.431 points=814 att=0.241 level=-10.86 noise=-28.22 front=-41 event=0.01714,-0.297 "
+         "end=2.10436 integrate=1 seed=15200",
+         0.01714, -0.297},
+        {"pulse=15 spacing=3.431 points=814 att=0.241 level=-10.86 noise=-28.22 front=-41 event=0.02,-0.15 "
+         "end=2.10436 integrate=1 seed=4",
+         0.02, -0.15},
+        // A splice a point behind the top a launch without a front reflection built up to: no
+        // fall and no tail lie behind that top, and one point the trace holds still from it is
+        // fibre enough; the first section starts on it, not on the point before (its distance
+        // read back a hair short of it).
+        {"pulse=254 spacing=12.016 points=721 att=0.301 level=-12.58 noise=-32.02 front=none buildup=1 "
+         "event=0.058142,0.472 end=6.252167,-59.98 seed=15007",
+         0.058142, 0.472},
+        {"pulse=254 spacing=10 points=721 att=0.301 level=-12.58 noise=-32.02 front=none buildup=1 "
+         "event=0.065,0.2 end=6.252167,-59.98 seed=3",
+         0.065, 0.2},
+        // The fit behind the launch finds a gain past the last point of the front's fall (500 ns
+        // at 4 m points); the section before it began on that point, fell far faster than fibre
+        // and was merged away: it starts where the fit began.
+        {"pulse=500 length=30 level=-10 noise=-40 front=-45 event=0.0765,-0.12 end=20,-45 rise=1 peakwidth=1.2 "
+         "dbnoise=0.002,0.02 seed=7 spacing=4",
+         0.0765, -0.12},
+        // A gain a pulse behind the built-up top: the top is the last point the trace rises
+        // above within the next half pulse; read over a whole pulse, the gain's rise was taken
+        // for the build-up's and the top placed on the gain's.
+        {"pulse=26 spacing=2.774 points=682 att=0.229 level=-12.66 noise=-38.92 front=none buildup=1 "
+         "event=0.010412,-0.164 end=1.336336 rise=1 edge=2071 dbnoise=0.002,0.02 peakwidth=1.44 integrate=1 seed=15120",
+         0.010412, -0.164},
+        {"pulse=254 spacing=10 points=721 att=0.301 level=-12.58 noise=-32.02 front=none buildup=1 "
+         "event=0.058,-0.3 end=6.252167,-59.98 seed=2",
+         0.058, -0.3},
+        // A gain three points behind the built-up top at 18 m points: the four points of fibre
+        // before it hold no slope that stands out of their noise.
+        {"pulse=108 spacing=18.169 points=652 att=0.296 level=-14.93 noise=-30.88 front=none buildup=1 "
+         "event=0.078354,-0.247 end=8.198932 integrate=1 seed=15139",
+         0.078354, -0.247},
     };
     for (const TCase& c : cases) {
         const std::string description = std::string(c.Description) + " lt=0.1 rt=-65 et=5";
@@ -1126,6 +1167,27 @@ TEST(AutoAccuracy, AnEventJustBehindTheFrontFallIsFound) {
         EXPECT_NEAR(found[1].Loss, c.Loss, 0.05) << EventLines(found);
         EXPECT_TRUE(found[2].IsEnd()) << EventLines(found);
     }
+}
+
+// A section too short for its slope to stand out of the noise of its points is no flat stretch:
+// the few points between the launch's build-up and a gain close behind it, or between a splice
+// and a gain a few metres on, read a slope below 0.1 dB/km by their noise alone, and the gain at
+// its end was merged as the end of a section that cannot be fibre (the slope of a line over four
+// points deviates by far more than the noise of their mean: AnEventJustBehindTheFrontFallIsFound
+// holds a gain 78 m behind a launch at 18 m points, whose four points before it read -0.1 dB/km).
+TEST(AutoAccuracy, AGainAtTheEndOfAShortSectionIsNoFlatSectionsEnd) {
+    ExpectEventsWithTheirLosses({
+        // 14 ns at 2.8 m points: the gain 18.9 m and 12 m behind a launch without a front
+        // reflection, six and four points past its build-up.
+        "pulse=14 spacing=2.841 points=709 att=0.242 level=-11.69 noise=-30.63 front=none buildup=1 "
+        "event=0.018888,-0.211 end=1.445853 rise=1 edge=2047 dbnoise=0.002,0.02 peakwidth=1.24 integrate=1 seed=15063",
+        "pulse=14 spacing=2.841 points=709 att=0.242 level=-11.69 noise=-30.63 front=none buildup=1 "
+        "event=0.012,-0.211 end=1.445853 rise=1 edge=2047 dbnoise=0.002,0.02 peakwidth=1.24 integrate=1 seed=2",
+        // A gain 6.4 m behind a splice at 0.74 m points.
+        "pulse=14 spacing=0.738 points=1480 att=0.256 level=-11.4 noise=-39.75 event=0.424721,0.475 "
+        "event=0.431151,-0.175 end=0.873676,-55.65 rise=1 edge=1953 dbnoise=0.002,0.02 peakwidth=1.2 integrate=1 "
+        "seed=11189",
+    });
 }
 
 // Fibre whose own backscatter wanders by 0.015 dB from one 100 m to the next holds no event: at
