@@ -64,9 +64,11 @@
     /* window the noise allows, before it down to the fibre the start leaves (one point on a */  \
     /* quiet trace). Acts in RecheckSection: SearchCloseBehind. */                               \
     RULE(CloseBehind, true)                                                                      \
-    /* That look takes a gain as well, at a pulse no longer than its means, behind a full */     \
-    /* mean of fibre that holds; and a rise found further on at such a pulse is looked at */     \
-    /* for a loss a few points before it first (the fibre before that loss lies above both). */  \
+    /* That look takes a gain as well, behind a full mean of fibre that holds (at a pulse */     \
+    /* longer than its means, clear of the fibre's wander by half as much again as a loss, */    \
+    /* and held for the pulse past its ramp); and a rise found further on at a pulse no */       \
+    /* longer than the means is looked at for a loss a few points before it first (the */        \
+    /* fibre before that loss lies above both). */                                               \
     /* Acts in RecheckSection: SearchCloseBehind, SearchCloseBefore. */                          \
     RULE(CloseGain, true)                                                                        \
     /* A step a few points before the event that ends a section, or before a loss the second */  \

@@ -470,9 +470,10 @@ bool TAuto::FibreBeforeRamp(int64_t a, int64_t settled, double fibrePerPoint) co
 
 bool TAuto::TurnedDown(int found, int64_t from, int64_t pos, double step, int64_t b) const {
     // A step that measured below the drop threshold at its second look (rule SearchBehind), or a
-    // rise that does not lift the trace for the pulse, a spike of the noise (rule RiseHolds).
+    // rise that does not lift the trace for the pulse, a spike of the noise (rule RiseHolds). A
+    // rise found as a step (the look close behind the start) is placed where its ramp begins.
     if (found == 0) return Rules.SearchBehind && step != 0 && pos + Window <= b;
-    return step < 0 && Rules.RiseHolds && !RiseHolds(from, pos, -step);
+    return step < 0 && Rules.RiseHolds && !RiseHolds(from, pos, -step, found > 0);
 }
 
 void TAuto::SplitBeforeEnd(TAutoSection& found, TAutoSection& s, int64_t pos, int64_t b, double loss) const {
@@ -511,7 +512,7 @@ int64_t TAuto::FibreStartBehind(const TAutoSection& found, int64_t pos, double s
     return ResolvedStart(pos, j, fibre);
 }
 
-bool TAuto::RiseHolds(int64_t from, int64_t pos, double rise) const {
+bool TAuto::RiseHolds(int64_t from, int64_t pos, double rise, bool atRampStart) const {
     const int64_t PP = std::max<int64_t>(PulsePoints, 1);
     const double fibre = FiberAtt * (Dist(pos + 1) - Dist(pos)); // dB per point
     // The fibre before the rise, clear of a rise placed up to two pulses late (a gain rises over
@@ -525,10 +526,11 @@ bool TAuto::RiseHolds(int64_t from, int64_t pos, double rise) const {
     // The pulse after the rise, or the pulse before its placed start (the top of a late one; a
     // reflection whose loss follows it inside the pulse), above that fibre's line; at a pulse of
     // a point or two, the pulse from the rise's first point (its start is the last point of
-    // fibre, half of such a short mean).
+    // fibre, half of such a short mean); for a rise placed where its ramp begins, the pulse past
+    // that ramp.
     auto above = [&](int64_t k) { return Average(k, PP, 0) + fibre * (double(k) + double(PP) / 2 - centre) - before; };
     double lifted = -1e300;
-    for (const int64_t k : {pos - PP, pos, pos + 1})
+    for (const int64_t k : {pos - PP, pos, pos + 1, atRampStart ? pos + PP : pos})
         if (k >= end) lifted = std::max(lifted, above(k));
     if (lifted == -1e300) lifted = above(pos);
     // A loss that follows a weak reflection inside its pulse lowers the mean over the pulse by
@@ -571,13 +573,14 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) c
     auto before = [&](int64_t k) { return std::min(n, k - a); };
     // A gain raises the trace as a loss lowers it (a reflection's rise is over within the pulse,
     // before the mean after it); it is taken only behind a full mean of fibre, where the trace is
-    // seen to hold before it (a receiver coming back from below the backscatter rises too).
+    // seen to hold before it (a receiver coming back from below the backscatter rises too), at
+    // any pulse: a gain a pulse or two behind a loss leaves the section search too little fibre.
     double best = 0;
     int64_t at = -1;
     for (int64_t k = a + nBefore; k <= last; ++k) {
         const int64_t m = before(k);
         const double d = Average(k - m, m, 0) - Average(k + PP, n, 0) - slope * (double(PP) + double(m + n) / 2);
-        if (d < 0 && !(Rules.CloseGain && m == n && PP <= n)) continue;
+        if (d < 0 && !(Rules.CloseGain && m == n)) continue;
         if (std::fabs(d) > thr && std::fabs(d) > std::fabs(best)) {
             best = d;
             at = k;
@@ -604,8 +607,11 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) c
         if (FastestFall(at, at + PP, n, slope) > 0.6 * best) return 0;
     }
     // The step stands clear of the fibre's own variation as the same means show it on the
-    // section (the event before left out).
-    if (std::fabs(best) < TH.THLoss + 2 * FibreVariation(at, n, PP, 12 * std::max(n, PP), a, b)) return 0;
+    // section (the event before left out). A gain at a pulse longer than the means is held
+    // against the fibre over those few points only, where a slow rise of the backscatter's own
+    // wander across the pulse shows as one: it stands clear by half as much again.
+    const double clearOfWander = gain && PP > n ? 3 : 2;
+    if (std::fabs(best) < TH.THLoss + clearOfWander * FibreVariation(at, n, PP, 12 * std::max(n, PP), a, b)) return 0;
     // At a pulse of a point or two the means find the step a point late, on its fall (or rise): a
     // point already moved clearly off the fibre before it is the step's, and the step begins at
     // the point of fibre before it.

@@ -453,6 +453,26 @@ TEST(AutoAccuracy, AGainAFewPointsBehindASpliceIsFoundWithIt) {
         ExpectEachEventOnItsOwn(events, 0.008);
 }
 
+// A gain a pulse or two behind a splice at a pulse of ten points and more: the section behind the
+// splice began on fewer points of fibre than the section search needs before a step, and the look
+// close behind the start took gains only at a pulse no longer than its means. The gain was lost and
+// the splice stored the loss less the gain. Found as a step, the gain is placed where its ramp
+// begins, and held for the pulse past that ramp (a rise further on, found at its top, was kept).
+TEST(AutoAccuracy, AGainAPulseOrTwoBehindASpliceIsItsOwnEvent) {
+    for (const char* events : {
+             "pulse=139 spacing=1.378 points=772 att=0.254 level=-15.82 noise=-34.98 event=0.411288,0.499 "
+             "event=0.441572,-0.245 end=0.78771,-50.57 seed=11103",
+             "pulse=139 spacing=1.378 points=772 att=0.254 level=-15.82 noise=-34.98 event=0.411288,0.499 "
+             "event=0.441572,-0.245 end=0.78771,-50.57 seed=3",
+             "pulse=200 spacing=1.378 points=772 att=0.254 level=-15.82 noise=-34.98 event=0.411288,0.499 "
+             "event=0.441572,-0.245 end=0.78771,-50.57 seed=11103",
+             "pulse=4673 spacing=18.113 points=1274 att=0.195 level=-11.92 noise=-30.35 event=9.662641,0.594 "
+             "event=10.720034,-0.39 end=18.30424,-53.08 rise=1 edge=4893 dbnoise=0.002,0.02 peakwidth=1.34 "
+             "integrate=1 seed=11070",
+         })
+        ExpectEachEventOnItsOwn(events, 0.019);
+}
+
 // A splice less than a pulse before the fibre end: the end's rise (or fall) cuts the splice's
 // fall short, so the search's windows never had room behind it, and the look for the strongest
 // step in the last section took the end's rise for that step. The splice was missed, up to
