@@ -77,7 +77,8 @@
     RULE(CloseBefore, true)                                                                      \
     /* A fall that eases off and grows steeper again before the trace has settled holds a */     \
     /* second loss: the section behind the first starts where that second fall begins, and */    \
-    /* ends there. Acts in RecheckSection: OnsetInFall, SearchOnsetAtStart. */                   \
+    /* ends there (a start placed past it moves back to it, where it lies two pulses and */      \
+    /* more behind the first event). Acts in RecheckSection: OnsetInFall, SearchOnsetAtStart. */ \
     RULE(FallOnset, true)                                                                        \
     /* A step whose ramp begins a few points behind the launch, inside its pulse, is fitted */   \
     /* over that ramp and the fibre behind it: a ramp of a pulse, or of a pulse and a point */   \

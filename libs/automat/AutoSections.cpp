@@ -295,6 +295,11 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
     // A section that starts inside the fall of the event before it, where a second fall begins,
     // starts on no tail: that second event ends it.
     const bool onsetAtStart = Rules.FallOnset && !first && SearchOnsetAtStart(*before, a, b, pos, step);
+    // A start placed past that onset moves back to it.
+    if (onsetAtStart && pos <= a) {
+        a = pos - 1;
+        s.StartDist = Dist(a);
+    }
     if (!onsetAtStart && Rules.TailStart && !(first && a == FallEndStart)) a = StartPastTail(s, a, b);
     if (!onsetAtStart) pos = a;
     // A step the fit behind the launch finds stands out of the points' noise already.
@@ -390,12 +395,17 @@ int64_t TAuto::StartPastTail(TAutoSection& s, int64_t a, int64_t b) const {
 
 int TAuto::SearchOnsetAtStart(const TAutoSection& before, int64_t a, int64_t b, int64_t& pos, double& step) const {
     // A section that starts inside the fall of the event that ends the section before it ends
-    // where a second fall begins inside that one.
+    // where a second fall begins inside that one. A start placed further behind (past the slow
+    // fall of a receiver from a reflection) may lie past that onset: the onset counts where it
+    // lies clear of the first event's own pulse and the fall of its peak, two pulses behind it.
     const int64_t e = PointOf(before.EndDist);
-    const int64_t reach = int64_t(Window) + std::max<int64_t>(PulsePoints, 1);
-    if (e <= 0 || e >= a || a - e > reach) return 0;
+    const int64_t PP = std::max<int64_t>(PulsePoints, 1);
+    const int64_t reach = int64_t(Window) + PP;
+    if (e <= 0 || e >= a) return 0;
+    const bool startNear = a - e <= reach;
     int64_t onset = a;
-    if (!OnsetInFall(e, std::min(a + reach, b - 1), onset) || onset <= a || onset + reach >= b) return 0;
+    if (!OnsetInFall(e, std::min(a + reach, b - 1), onset) || onset + reach >= b) return 0;
+    if (startNear ? onset <= a : onset <= e + 2 * PP) return 0;
     const double fibre = FiberAtt * (Dist(onset + 1) - Dist(onset));
     step = Level(onset) - Level(onset + reach) - fibre * double(reach);
     // A fall of the end threshold is the end.
