@@ -76,7 +76,8 @@
     /* means up to the event, and comes first. Acts in RecheckSection: SearchCloseBefore. */     \
     RULE(CloseBefore, true)                                                                      \
     /* A fall that eases off and grows steeper again before the trace has settled holds a */     \
-    /* second loss: the section behind the first starts where that second fall begins, and */    \
+    /* second loss, and one that turns into a rise a gain: the section behind the first */       \
+    /* starts where that second fall (or the rise) begins, and */                                \
     /* ends there (a start placed past it moves back to it, where it lies two pulses and */      \
     /* more behind the first event). Acts in RecheckSection: OnsetInFall, SearchOnsetAtStart. */ \
     RULE(FallOnset, true)                                                                        \

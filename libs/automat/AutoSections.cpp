@@ -352,9 +352,12 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
             step = beforeStep;
         }
     }
+    // The fall is read a pulse past where the fibre would resume behind the loss: a gain whose
+    // rise begins where the fall ends turns it into a rise within that pulse.
     if (Rules.FallOnset && next == b && step > 0 && pos > a && pos < b) {
         int64_t onset = pos;
-        if (OnsetInFall(pos, std::min(FibreStartBehind(EventSection(s, pos, step, false), pos, step), b - 1), onset))
+        const int64_t fibreStart = FibreStartBehind(EventSection(s, pos, step, false), pos, step);
+        if (OnsetInFall(pos, std::min(fibreStart + int64_t(PulsePoints), b - 1), onset))
             next = std::max(pos + 1, onset - 1);
     }
     // The step's means end on a gain's rise: the fibre before it ends where the rise begins. A rise
@@ -395,7 +398,7 @@ int64_t TAuto::StartPastTail(TAutoSection& s, int64_t a, int64_t b) const {
 
 int TAuto::SearchOnsetAtStart(const TAutoSection& before, int64_t a, int64_t b, int64_t& pos, double& step) const {
     // A section that starts inside the fall of the event that ends the section before it ends
-    // where a second fall begins inside that one. A start placed further behind (past the slow
+    // where a second fall (or a gain's rise) begins inside that one. A start placed further behind (past the slow
     // fall of a receiver from a reflection) may lie past that onset: the onset counts where it
     // lies clear of the first event's own pulse and the fall of its peak, two pulses behind it.
     const int64_t e = PointOf(before.EndDist);
@@ -418,7 +421,8 @@ bool TAuto::OnsetInFall(int64_t pos, int64_t end, int64_t& onset) const {
     // One event's fall, the pulse sliding over it and smoothed by the receiver (over more points
     // than the pulse), grows to its steepest and then eases off down to the fibre. A loss inside
     // that fall, behind the first's steepest, makes it steeper again before it has settled: the
-    // second fall begins where the first fell most gently. The fall is read over means of a
+    // second fall begins where the first fell most gently. A gain inside it turns the fall into a
+    // rise before it has settled: the gain begins where the trace stopped falling. The fall is read over means of a
     // quarter pulse (single points at a short pulse).
     const int64_t q = std::max<int64_t>(PulsePoints / 4, 1);
     const double fibre = FiberAtt * (Dist(pos + 1) - Dist(pos)) * double(q);
@@ -446,8 +450,14 @@ bool TAuto::OnsetInFall(int64_t pos, int64_t end, int64_t& onset) const {
     const double settled = std::max({fibre, 2 * noise, 2 * scatter});
     double gentlest = steepest;
     int64_t at = k;
+    int64_t bottom = -1; // the last point the fall reached before the trace rose
     for (++k; k <= end; ++k) {
         const double d = drop(k);
+        if (bottom < 0 && d < 0) bottom = k - 1;
+        if (bottom >= 0 && d < -thr) {
+            onset = bottom + q - 1;
+            return true;
+        }
         // Only a fall that has eased off to half its steepest has left its ramp (the noise of a
         // long ramp makes it steeper and gentler by turns).
         if (2 * gentlest <= steepest && d - gentlest > thr) {
@@ -458,7 +468,8 @@ bool TAuto::OnsetInFall(int64_t pos, int64_t end, int64_t& onset) const {
             gentlest = d;
             at = k;
         }
-        if (gentlest <= settled) return false;
+        // Settled: no faster than fibre, and rising no more than the noise.
+        if (gentlest <= settled && d >= -settled) return false;
     }
     return false;
 }

@@ -636,6 +636,26 @@ std::vector<TRow> SpliceInTheReceiversFallRows() {
         std::nullopt);
 }
 
+// A gain 22 to 40 m behind a splice at 50 ns and 5 m points, averaged: the receiver smooths the
+// splice's fall over five points and the gain's rise begins where that fall ends, before the
+// trace has settled; the section behind the splice started on the rise, and the gain went into
+// the splice's loss. Each event of its own.
+std::vector<TRow> GainAtTheEndOfASplicesFallRows() {
+    std::vector<std::string> fibres;
+    for (const char* gain : {"1.5470", "1.550182", "1.5600", "1.5650"})
+        fibres.push_back(std::string("att=0.353 level=-9.2 noise=-30.33 event=1.524805,0.63 event=") + gain +
+                         ",-0.348 end=3.138391 seed=12168");
+    return CloseEventsRows(
+        {
+            {"gain 22 m behind a splice, 5 m points", fibres[0].c_str(), 1, 2, 1},
+            {"gain 25 m behind a splice, 5 m points", fibres[1].c_str(), 1, 2, 1},
+            {"gain 35 m behind a splice, 5 m points", fibres[2].c_str(), 1, 2, 1},
+            {"gain 40 m behind a splice, 5 m points", fibres[3].c_str(), 1, 2, 1},
+            {"gain 25 m behind a splice, 5 m points, fast", fibres[1].c_str(), 1, 2, 1, true},
+        },
+        std::nullopt);
+}
+
 // A gain a few points of fibre behind a splice: 37 m behind at 5 m points and 100 ns, 242 m
 // behind at 20 m points and 1 us. Found on its rise, the fibre before it ended on rising points
 // that took half the splice's loss, and the gain then merged into the splice. Each event with its
@@ -901,6 +921,7 @@ TEST_F(MeasureTable, ClosePairs) { Measure(ClosePairRows()); }
 TEST_F(MeasureTable, AnEventAFewPointsBehindAConnector) { Measure(EventFewPointsBehindAConnectorRows()); }
 TEST_F(MeasureTable, ASpliceInsideTheFallOfTheSpliceBefore) { Measure(SpliceInsideTheFallBeforeRows()); }
 TEST_F(MeasureTable, ASpliceInsideTheReceiversFallFromAConnector) { Measure(SpliceInTheReceiversFallRows()); }
+TEST_F(MeasureTable, AGainAtTheEndOfASplicesFall) { Measure(GainAtTheEndOfASplicesFallRows()); }
 TEST_F(MeasureTable, AGainAFewPointsBehindASplice) { Measure(GainBehindASpliceRows()); }
 TEST_F(MeasureTable, Gainers) { Measure(GainerRows()); }
 TEST_F(MeasureTable, WeakReflectionSplicesAtLongPulses) { Measure(LongPulseSpliceRows()); }
