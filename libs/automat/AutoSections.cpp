@@ -442,7 +442,10 @@ bool TAuto::OnsetInFall(int64_t pos, int64_t end, int64_t& onset) const {
     const double count = double(fibreEnd - fibreStart);
     const double scatter = std::sqrt(std::max(sumSquares / count - (sum / count) * (sum / count), 0.0));
     const double thr = std::max({4 * noise, 4 * scatter, 0.25 * TH.THLoss});
-    int64_t k = pos + 1;
+    // A reflection first rises to its top within the pulse: its fall begins there.
+    int64_t top = pos;
+    MaxInWindow(pos, PP + 1, &top);
+    int64_t k = std::max(pos + 1, top + 1);
     // Up to the steepest point of the first fall.
     while (k < end && drop(k + 1) >= drop(k)) ++k;
     const double steepest = drop(k);
