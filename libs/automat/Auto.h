@@ -706,8 +706,9 @@ private:
     // Whether a peak of the given height at the end of A stands within the noise of single points
     // at its level (rule PeakClearOfNoise).
     bool PeakInPointNoise(const TAutoSection& A, double height) const;
-    // Whether A's fall beyond MaxSlope stands out of the noise of its points (rule SlopeSeen).
-    bool SlopeStandsOut(const TAutoSection& A) const;
+    // Whether the difference between A's slope and the given one (MaxSlope, or the least slope of
+    // fibre) stands out of the noise of its points over A (rule SlopeSeen).
+    bool SlopeStandsOut(const TAutoSection& A, double slope) const;
     // Whether the step between A and B lies within twice the scatter of the trace about their
     // lines (rule ScatterMerge).
     bool StepInScatter(const TAutoSection& A, const TAutoSection& B, bool reflective) const;

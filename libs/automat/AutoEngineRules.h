@@ -155,7 +155,8 @@
     /* points at its level: near the noise the backscatter is low, and a spike of the noise */   \
     /* reads as a high reflectance. Acts in EventMerges: PrunedReflective, PeakInPointNoise. */  \
     RULE(PeakClearOfNoise, true)                                                                 \
-    /* A slope counts against MaxSlope only where the section is long enough to show it. Acts */ \
+    /* A slope counts against MaxSlope (or as flatter than fibre) only where the section is */   \
+    /* long enough to show it. Acts */                                                           \
     /* in EventMerges: SlopeStandsOut. */                                                        \
     RULE(SlopeSeen, true)                                                                        \
     /* ---- Key events (BuildKeyEvents) */                                                       \

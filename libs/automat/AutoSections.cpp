@@ -1282,13 +1282,19 @@ void TAuto::PruneEvents(double lossThreshold, double gainThreshold) {
 bool TAuto::EventMerges(const TAutoSection& A, const TAutoSection& B, double lossThreshold, double gainThreshold) {
     const bool reflective = PrunedReflective(A, B);
     const double sA = A.Slope(), sB = B.Slope();
-    const bool slopeSeen = !Rules.SlopeSeen || SlopeStandsOut(A);
+    const bool slopeSeen = !Rules.SlopeSeen || SlopeStandsOut(A, MaxSlope);
+    // So with a section flatter than fibre: its event merges only where the section is long
+    // enough to show that slope; a few points of fibre between two close events fall by less than
+    // their noise, and their line may lie flat.
+    const double flatSlope = 0.1; // dB/km
+    const bool flatSeen = !Rules.SlopeSeen || SlopeStandsOut(A, flatSlope);
     if (slopeSeen && sA > MaxSlope && sA < sB) MaxSlope = 1.001 * sA;
     // A step no larger than twice the scatter of the trace about the lines on either side of it
     // (both lines may lie off by it) is noise, whatever the thresholds.
     const bool inNoise = Rules.ScatterMerge && StepInScatter(A, B, reflective);
     return inNoise || (-gainThreshold < A.Loss && A.Loss < lossThreshold && !reflective) ||
-           (sA < 0.1 && A.Loss < (sB - sA) * A.Length() + lossThreshold) || (slopeSeen && sA > MaxSlope && !reflective);
+           (flatSeen && sA < flatSlope && A.Loss < (sB - sA) * A.Length() + lossThreshold) ||
+           (slopeSeen && sA > MaxSlope && !reflective);
 }
 
 bool TAuto::PrunedReflective(const TAutoSection& A, const TAutoSection& B) const {
@@ -1308,11 +1314,12 @@ bool TAuto::PeakInPointNoise(const TAutoSection& A, double height) const {
     return height <= NoiseAtLevel(A.EndLevel - NoiseFloor, 1);
 }
 
-bool TAuto::SlopeStandsOut(const TAutoSection& A) const {
-    // A slope above MaxSlope tells an event zone from fibre only where the section is long enough
-    // for the excess fall to stand out of the noise of its points.
+bool TAuto::SlopeStandsOut(const TAutoSection& A, double slope) const {
+    // A slope above MaxSlope (or below the least of fibre) tells an event zone from fibre only
+    // where the section is long enough for the difference in its fall to stand out of the noise
+    // of its points.
     const int64_t points = PointOf(A.EndDist) - PointOf(A.StartDist) + 1;
-    return (A.Slope() - MaxSlope) * A.Length() >
+    return std::fabs(A.Slope() - slope) * A.Length() >
            3 * NoiseAtLevel(A.EndLevel - NoiseFloor, double(std::max<int64_t>(points, 1)));
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 #include <utility>
@@ -471,6 +472,22 @@ TEST(AutoAccuracy, AGainAPulseOrTwoBehindASpliceIsItsOwnEvent) {
              "integrate=1 seed=11070",
          })
         ExpectEachEventOnItsOwn(events, 0.019);
+}
+
+// A gain five to eight points behind a splice at a pulse of two points: found, it left a section
+// of a few points between the two whose fibre falls by less than the noise of its points, and
+// whose line lay flat; taken for a section flatter than fibre, it merged the gain into the splice.
+TEST(AutoAccuracy, AGainAFewPointsBehindASpliceIsNotMergedForItsFlatFibre) {
+    const std::string fibre = "pulse=14 spacing=0.738 points=1480 att=0.256 level=-11.4 noise=-39.75 "
+                              "event=0.424721,0.475 event=%s,-0.175 end=0.873676,-55.65 rise=1 edge=1953 "
+                              "dbnoise=0.002,0.02 peakwidth=1.2 integrate=1 seed=%s";
+    const std::pair<const char*, const char*> gainSeeds[] = {
+        {"0.431151", "11189"}, {"0.431151", "1"}, {"0.431151", "5"}, {"0.4330", "11189"}};
+    for (const auto& [gain, seed] : gainSeeds) {
+        char events[400];
+        std::snprintf(events, sizeof events, fibre.c_str(), gain, seed);
+        ExpectEachEventOnItsOwn(events, 0.001);
+    }
 }
 
 // A splice less than a pulse before the fibre end: the end's rise (or fall) cuts the splice's
