@@ -385,8 +385,9 @@ public:
     int SearchSection(int64_t a, int64_t b, int64_t& pos, double& step);
     // Whether a rise of the given height found at pos (searching from `from`) lifts the trace
     // above the line of the fibre before it for a pulse, by half its height: a reflection or a
-    // gain, not a spike of the noise.
-    bool RiseHolds(int64_t from, int64_t pos, double rise) const;
+    // gain, not a spike of the noise; atRampStart: pos is where the rise's ramp begins, and the
+    // pulse past that ramp counts too.
+    bool RiseHolds(int64_t from, int64_t pos, double rise, bool atRampStart) const;
     // A loss step that begins within a pulse and a window of the section start a, before the
     // windows of the search have room for it, seen with the shortest window the noise at its
     // level allows: 1 with its start (pos) and size (step), else 0.

@@ -70,9 +70,11 @@
     /* window the noise allows, before it down to the fibre the start leaves (one point on a */  \
     /* quiet trace). Acts in RecheckSection: SearchCloseBehind. */                               \
     RULE(CloseBehind, true)                                                                      \
-    /* That look takes a gain as well, at a pulse no longer than its means, behind a full */     \
-    /* mean of fibre that holds; and a rise found further on at such a pulse is looked at */     \
-    /* for a loss a few points before it first (the fibre before that loss lies above both). */  \
+    /* That look takes a gain as well, behind a full mean of fibre that holds (at a pulse */     \
+    /* longer than its means, clear of the fibre's wander by half as much again as a loss, */    \
+    /* and held for the pulse past its ramp); and a rise found further on at a pulse no */       \
+    /* longer than the means is looked at for a loss a few points before it first (the */        \
+    /* fibre before that loss lies above both). */                                               \
     /* Acts in RecheckSection: SearchCloseBehind, SearchCloseBefore. */                          \
     RULE(CloseGain, true)                                                                        \
     /* A step a few points before the event that ends a section, or before a loss the second */  \
@@ -80,8 +82,10 @@
     /* means up to the event, and comes first. Acts in RecheckSection: SearchCloseBefore. */     \
     RULE(CloseBefore, true)                                                                      \
     /* A fall that eases off and grows steeper again before the trace has settled holds a */     \
-    /* second loss: the section behind the first starts where that second fall begins, and */    \
-    /* ends there. Acts in RecheckSection: OnsetInFall, SearchOnsetAtStart. */                   \
+    /* second loss, and one that turns into a rise a gain: the section behind the first */       \
+    /* starts where that second fall (or the rise) begins, and */                                \
+    /* ends there (a start placed past it moves back to it, where it lies two pulses and */      \
+    /* more behind the first event). Acts in RecheckSection: OnsetInFall, SearchOnsetAtStart. */ \
     RULE(FallOnset, true)                                                                        \
     /* A step whose ramp begins a few points behind the launch, inside its pulse, is fitted */   \
     /* over that ramp and the fibre behind it: a ramp of a pulse, or of a pulse and a point */   \

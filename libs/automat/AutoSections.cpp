@@ -297,6 +297,11 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
     // A section that starts inside the fall of the event before it, where a second fall begins,
     // starts on no tail: that second event ends it.
     const bool onsetAtStart = Rules.FallOnset && !first && SearchOnsetAtStart(*before, a, b, pos, step);
+    // A start placed past that onset moves back to it.
+    if (onsetAtStart && pos <= a) {
+        a = pos - 1;
+        s.StartDist = Dist(a);
+    }
     if (!onsetAtStart && Rules.TailStart && !(first && a == FallEndStart)) a = StartPastTail(s, a, b);
     if (!onsetAtStart) pos = a;
     // A step the fit behind the launch finds stands out of the points' noise already.
@@ -355,9 +360,12 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
             step = beforeStep;
         }
     }
+    // The fall is read a pulse past where the fibre would resume behind the loss: a gain whose
+    // rise begins where the fall ends turns it into a rise within that pulse.
     if (Rules.FallOnset && next == b && step > 0 && pos > a && pos < b) {
         int64_t onset = pos;
-        if (OnsetInFall(pos, std::min(FibreStartBehind(EventSection(s, pos, step, false), pos, step), b - 1), onset))
+        const int64_t fibreStart = FibreStartBehind(EventSection(s, pos, step, false), pos, step);
+        if (OnsetInFall(pos, std::min(fibreStart + int64_t(PulsePoints), b - 1), onset))
             next = std::max(pos + 1, onset - 1);
     }
     // The step's means end on a gain's rise: the fibre before it ends where the rise begins. A rise
@@ -399,12 +407,17 @@ int64_t TAuto::StartPastTail(TAutoSection& s, int64_t a, int64_t b) const {
 
 int TAuto::SearchOnsetAtStart(const TAutoSection& before, int64_t a, int64_t b, int64_t& pos, double& step) const {
     // A section that starts inside the fall of the event that ends the section before it ends
-    // where a second fall begins inside that one.
+    // where a second fall (or a gain's rise) begins inside that one. A start placed further behind (past the slow
+    // fall of a receiver from a reflection) may lie past that onset: the onset counts where it
+    // lies clear of the first event's own pulse and the fall of its peak, two pulses behind it.
     const int64_t e = PointOf(before.EndDist);
-    const int64_t reach = int64_t(Window) + std::max<int64_t>(PulsePoints, 1);
-    if (e <= 0 || e >= a || a - e > reach) return 0;
+    const int64_t PP = std::max<int64_t>(PulsePoints, 1);
+    const int64_t reach = int64_t(Window) + PP;
+    if (e <= 0 || e >= a) return 0;
+    const bool startNear = a - e <= reach;
     int64_t onset = a;
-    if (!OnsetInFall(e, std::min(a + reach, b - 1), onset) || onset <= a || onset + reach >= b) return 0;
+    if (!OnsetInFall(e, std::min(a + reach, b - 1), onset) || onset + reach >= b) return 0;
+    if (startNear ? onset <= a : onset <= e + 2 * PP) return 0;
     const double fibre = FiberAtt * (Dist(onset + 1) - Dist(onset));
     step = Level(onset) - Level(onset + reach) - fibre * double(reach);
     // A fall of the end threshold is the end.
@@ -417,7 +430,8 @@ bool TAuto::OnsetInFall(int64_t pos, int64_t end, int64_t& onset) const {
     // One event's fall, the pulse sliding over it and smoothed by the receiver (over more points
     // than the pulse), grows to its steepest and then eases off down to the fibre. A loss inside
     // that fall, behind the first's steepest, makes it steeper again before it has settled: the
-    // second fall begins where the first fell most gently. The fall is read over means of a
+    // second fall begins where the first fell most gently. A gain inside it turns the fall into a
+    // rise before it has settled: the gain begins where the trace stopped falling. The fall is read over means of a
     // quarter pulse (single points at a short pulse).
     const int64_t q = std::max<int64_t>(PulsePoints / 4, 1);
     const double fibre = FiberAtt * (Dist(pos + 1) - Dist(pos)) * double(q);
@@ -437,7 +451,10 @@ bool TAuto::OnsetInFall(int64_t pos, int64_t end, int64_t& onset) const {
     const double count = double(fibreEnd - fibreStart);
     const double scatter = std::sqrt(std::max(sumSquares / count - (sum / count) * (sum / count), 0.0));
     const double thr = std::max({4 * noise, 4 * scatter, 0.25 * TH.THLoss});
-    int64_t k = pos + 1;
+    // A reflection first rises to its top within the pulse: its fall begins there.
+    int64_t top = pos;
+    MaxInWindow(pos, PP + 1, &top);
+    int64_t k = std::max(pos + 1, top + 1);
     // Up to the steepest point of the first fall.
     while (k < end && drop(k + 1) >= drop(k)) ++k;
     const double steepest = drop(k);
@@ -445,8 +462,14 @@ bool TAuto::OnsetInFall(int64_t pos, int64_t end, int64_t& onset) const {
     const double settled = std::max({fibre, 2 * noise, 2 * scatter});
     double gentlest = steepest;
     int64_t at = k;
+    int64_t bottom = -1; // the last point the fall reached before the trace rose
     for (++k; k <= end; ++k) {
         const double d = drop(k);
+        if (bottom < 0 && d < 0) bottom = k - 1;
+        if (bottom >= 0 && d < -thr) {
+            onset = bottom + q - 1;
+            return true;
+        }
         // Only a fall that has eased off to half its steepest has left its ramp (the noise of a
         // long ramp makes it steeper and gentler by turns).
         if (2 * gentlest <= steepest && d - gentlest > thr) {
@@ -457,7 +480,8 @@ bool TAuto::OnsetInFall(int64_t pos, int64_t end, int64_t& onset) const {
             gentlest = d;
             at = k;
         }
-        if (gentlest <= settled) return false;
+        // Settled: no faster than fibre, and rising no more than the noise.
+        if (gentlest <= settled && d >= -settled) return false;
     }
     return false;
 }
@@ -495,9 +519,10 @@ bool TAuto::FibreBeforeRamp(int64_t a, int64_t settled, double fibrePerPoint) co
 
 bool TAuto::TurnedDown(int found, int64_t from, int64_t pos, double step, int64_t b) const {
     // A step that measured below the drop threshold at its second look (rule SearchBehind), or a
-    // rise that does not lift the trace for the pulse, a spike of the noise (rule RiseHolds).
+    // rise that does not lift the trace for the pulse, a spike of the noise (rule RiseHolds). A
+    // rise found as a step (the look close behind the start) is placed where its ramp begins.
     if (found == 0) return Rules.SearchBehind && step != 0 && pos + Window <= b;
-    return step < 0 && Rules.RiseHolds && !RiseHolds(from, pos, -step);
+    return step < 0 && Rules.RiseHolds && !RiseHolds(from, pos, -step, found > 0);
 }
 
 void TAuto::SplitBeforeEnd(TAutoSection& found, TAutoSection& s, int64_t pos, int64_t b, double loss) const {
@@ -536,7 +561,7 @@ int64_t TAuto::FibreStartBehind(const TAutoSection& found, int64_t pos, double s
     return ResolvedStart(pos, j, fibre);
 }
 
-bool TAuto::RiseHolds(int64_t from, int64_t pos, double rise) const {
+bool TAuto::RiseHolds(int64_t from, int64_t pos, double rise, bool atRampStart) const {
     const int64_t PP = std::max<int64_t>(PulsePoints, 1);
     const double fibre = FiberAtt * (Dist(pos + 1) - Dist(pos)); // dB per point
     // The fibre before the rise, clear of a rise placed up to two pulses late (a gain rises over
@@ -550,10 +575,11 @@ bool TAuto::RiseHolds(int64_t from, int64_t pos, double rise) const {
     // The pulse after the rise, or the pulse before its placed start (the top of a late one; a
     // reflection whose loss follows it inside the pulse), above that fibre's line; at a pulse of
     // a point or two, the pulse from the rise's first point (its start is the last point of
-    // fibre, half of such a short mean).
+    // fibre, half of such a short mean); for a rise placed where its ramp begins, the pulse past
+    // that ramp.
     auto above = [&](int64_t k) { return Average(k, PP, 0) + fibre * (double(k) + double(PP) / 2 - centre) - before; };
     double lifted = -1e300;
-    for (const int64_t k : {pos - PP, pos, pos + 1})
+    for (const int64_t k : {pos - PP, pos, pos + 1, atRampStart ? pos + PP : pos})
         if (k >= end) lifted = std::max(lifted, above(k));
     if (lifted == -1e300) lifted = above(pos);
     // A loss that follows a weak reflection inside its pulse lowers the mean over the pulse by
@@ -596,13 +622,14 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) c
     auto before = [&](int64_t k) { return std::min(n, k - a); };
     // A gain raises the trace as a loss lowers it (a reflection's rise is over within the pulse,
     // before the mean after it); it is taken only behind a full mean of fibre, where the trace is
-    // seen to hold before it (a receiver coming back from below the backscatter rises too).
+    // seen to hold before it (a receiver coming back from below the backscatter rises too), at
+    // any pulse: a gain a pulse or two behind a loss leaves the section search too little fibre.
     double best = 0;
     int64_t at = -1;
     for (int64_t k = a + nBefore; k <= last; ++k) {
         const int64_t m = before(k);
         const double d = Average(k - m, m, 0) - Average(k + PP, n, 0) - slope * (double(PP) + double(m + n) / 2);
-        if (d < 0 && !(Rules.CloseGain && m == n && PP <= n)) continue;
+        if (d < 0 && !(Rules.CloseGain && m == n)) continue;
         if (std::fabs(d) > thr && std::fabs(d) > std::fabs(best)) {
             best = d;
             at = k;
@@ -629,8 +656,11 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) c
         if (FastestFall(at, at + PP, n, slope) > 0.6 * best) return 0;
     }
     // The step stands clear of the fibre's own variation as the same means show it on the
-    // section (the event before left out).
-    if (std::fabs(best) < TH.THLoss + 2 * FibreVariation(at, n, PP, 12 * std::max(n, PP), a, b)) return 0;
+    // section (the event before left out). A gain at a pulse longer than the means is held
+    // against the fibre over those few points only, where a slow rise of the backscatter's own
+    // wander across the pulse shows as one: it stands clear by half as much again.
+    const double clearOfWander = gain && PP > n ? 3 : 2;
+    if (std::fabs(best) < TH.THLoss + clearOfWander * FibreVariation(at, n, PP, 12 * std::max(n, PP), a, b)) return 0;
     // At a pulse of a point or two the means find the step a point late, on its fall (or rise): a
     // point already moved clearly off the fibre before it is the step's, and the step begins at
     // the point of fibre before it.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 #include <utility>
@@ -499,6 +500,42 @@ TEST(AutoAccuracy, AGainAFewPointsBehindASpliceIsFoundWithIt) {
              "event=1.61223,-0.4 end=3.182959,-51.37 integrate=1 seed=11151",
          })
         ExpectEachEventOnItsOwn(events, 0.008);
+}
+
+// A gain a pulse or two behind a splice at a pulse of ten points and more: the section behind the
+// splice began on fewer points of fibre than the section search needs before a step, and the look
+// close behind the start took gains only at a pulse no longer than its means. The gain was lost and
+// the splice stored the loss less the gain. Found as a step, the gain is placed where its ramp
+// begins, and held for the pulse past that ramp (a rise further on, found at its top, was kept).
+TEST(AutoAccuracy, AGainAPulseOrTwoBehindASpliceIsItsOwnEvent) {
+    for (const char* events : {
+             "pulse=139 spacing=1.378 points=772 att=0.254 level=-15.82 noise=-34.98 event=0.411288,0.499 "
+             "event=0.441572,-0.245 end=0.78771,-50.57 seed=11103",
+             "pulse=139 spacing=1.378 points=772 att=0.254 level=-15.82 noise=-34.98 event=0.411288,0.499 "
+             "event=0.441572,-0.245 end=0.78771,-50.57 seed=3",
+             "pulse=200 spacing=1.378 points=772 att=0.254 level=-15.82 noise=-34.98 event=0.411288,0.499 "
+             "event=0.441572,-0.245 end=0.78771,-50.57 seed=11103",
+             "pulse=4673 spacing=18.113 points=1274 att=0.195 level=-11.92 noise=-30.35 event=9.662641,0.594 "
+             "event=10.720034,-0.39 end=18.30424,-53.08 rise=1 edge=4893 dbnoise=0.002,0.02 peakwidth=1.34 "
+             "integrate=1 seed=11070",
+         })
+        ExpectEachEventOnItsOwn(events, 0.019);
+}
+
+// A gain five to eight points behind a splice at a pulse of two points: found, it left a section
+// of a few points between the two whose fibre falls by less than the noise of its points, and
+// whose line lay flat; taken for a section flatter than fibre, it merged the gain into the splice.
+TEST(AutoAccuracy, AGainAFewPointsBehindASpliceIsNotMergedForItsFlatFibre) {
+    const std::string fibre = "pulse=14 spacing=0.738 points=1480 att=0.256 level=-11.4 noise=-39.75 "
+                              "event=0.424721,0.475 event=%s,-0.175 end=0.873676,-55.65 rise=1 edge=1953 "
+                              "dbnoise=0.002,0.02 peakwidth=1.2 integrate=1 seed=%s";
+    const std::pair<const char*, const char*> gainSeeds[] = {
+        {"0.431151", "11189"}, {"0.431151", "1"}, {"0.431151", "5"}, {"0.4330", "11189"}};
+    for (const auto& [gain, seed] : gainSeeds) {
+        char events[400];
+        std::snprintf(events, sizeof events, fibre.c_str(), gain, seed);
+        ExpectEachEventOnItsOwn(events, 0.001);
+    }
 }
 
 // A splice less than a pulse before the fibre end: the end's rise (or fall) cuts the splice's
@@ -1170,9 +1207,9 @@ TEST(AutoAccuracy, AnEventJustBehindTheFrontFallIsFound) {
 }
 
 // A section too short for its slope to stand out of the noise of its points is no flat stretch:
-// the few points between the launch's build-up and a gain close behind it, or between a splice
-// and a gain a few metres on, read a slope below 0.1 dB/km by their noise alone, and the gain at
-// its end was merged as the end of a section that cannot be fibre (the slope of a line over four
+// the few points between the launch's build-up and a gain close behind it (as between a splice
+// and a gain a few metres on: AGainAFewPointsBehindASpliceIsNotMergedForItsFlatFibre) read a slope
+// below 0.1 dB/km by their noise alone, and the gain at its end was merged as the end of a section that cannot be fibre (the slope of a line over four
 // points deviates by far more than the noise of their mean: AnEventJustBehindTheFrontFallIsFound
 // holds a gain 78 m behind a launch at 18 m points, whose four points before it read -0.1 dB/km).
 TEST(AutoAccuracy, AGainAtTheEndOfAShortSectionIsNoFlatSectionsEnd) {
@@ -1183,10 +1220,6 @@ TEST(AutoAccuracy, AGainAtTheEndOfAShortSectionIsNoFlatSectionsEnd) {
         "event=0.018888,-0.211 end=1.445853 rise=1 edge=2047 dbnoise=0.002,0.02 peakwidth=1.24 integrate=1 seed=15063",
         "pulse=14 spacing=2.841 points=709 att=0.242 level=-11.69 noise=-30.63 front=none buildup=1 "
         "event=0.012,-0.211 end=1.445853 rise=1 edge=2047 dbnoise=0.002,0.02 peakwidth=1.24 integrate=1 seed=2",
-        // A gain 6.4 m behind a splice at 0.74 m points.
-        "pulse=14 spacing=0.738 points=1480 att=0.256 level=-11.4 noise=-39.75 event=0.424721,0.475 "
-        "event=0.431151,-0.175 end=0.873676,-55.65 rise=1 edge=1953 dbnoise=0.002,0.02 peakwidth=1.2 integrate=1 "
-        "seed=11189",
     });
 }
 

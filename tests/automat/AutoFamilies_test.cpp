@@ -109,3 +109,24 @@ TEST(AccuracyFamilyRuns, AMeasuredTraceIsJudgedOnTheEventsTheProgramStores) {
         }
     }
 }
+
+// Measured pairs whose second event begins inside the fall of the first, before the trace has
+// settled: a gain whose rise begins where a connector's fall ends behind a receiver recovering
+// slowly (#103), a gain at the end of a splice's fall (#167), a splice inside the receiver's slow
+// fall from a connector (#181). The section behind the first event started past the second, which
+// went into the first one's loss. Each is its own event, and nothing else is found.
+TEST(AccuracyFamilyRuns, AnEventInsideTheFallOfTheEventBeforeIsItsOwnEvent) {
+    TKorvane korvane;
+    ASSERT_TRUE(korvane.loaded) << korvane.Library.LastError();
+    const TFamily* pairs = nullptr;
+    for (const TFamily& f : AccuracyFamilies())
+        if (f.Name == "measured-pairs") pairs = &f;
+    ASSERT_NE(pairs, nullptr);
+    for (const int index : {103, 167, 181}) {
+        SCOPED_TRACE("measured-pairs #" + std::to_string(index));
+        const TFamilyOutcome o = FamilyOutcome(*pairs, index, korvane, ScratchDir("accuracy_family_fall"));
+        ASSERT_TRUE(o.Error.empty()) << o.Error;
+        EXPECT_EQ(o.Verdict.Count(TFamilyFault::Lost), 0) << EventLines(o.Found);
+        EXPECT_EQ(o.Verdict.Count(TFamilyFault::False), 0) << EventLines(o.Found);
+    }
+}

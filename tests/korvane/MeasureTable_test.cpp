@@ -615,6 +615,47 @@ std::vector<TRow> SpliceInsideTheFallBeforeRows() {
         0.05);
 }
 
+// A splice 29 and 35 m behind a weak connector at 20 ns and 2.5 m points, fast: the receiver falls
+// slowly from the connector's reflection for ten points and the splice's fall begins before it
+// has settled, so the section behind the connector started past the splice, which went into the
+// connector's loss. Each event of its own.
+std::vector<TRow> SpliceInTheReceiversFallRows() {
+    const char* fibre = "att=0.272 level=-8.61 noise=-24.42 event=0.773451,0.411,-53.63 event=%s,0.474 "
+                        "end=1.61382,-49.73 seed=12182";
+    std::vector<std::string> fibres;
+    for (const char* splice : {"0.80201", "0.8080"}) {
+        char text[200];
+        std::snprintf(text, sizeof text, fibre, splice);
+        fibres.push_back(text);
+    }
+    return CloseEventsRows(
+        {
+            {"splice 29 m behind a connector, 2.5 m points, fast", fibres[0].c_str(), 1, 1, 0, true},
+            {"splice 35 m behind a connector, 2.5 m points, fast", fibres[1].c_str(), 1, 1, 0, true},
+        },
+        std::nullopt);
+}
+
+// A gain 22 to 40 m behind a splice at 50 ns and 5 m points, averaged: the receiver smooths the
+// splice's fall over five points and the gain's rise begins where that fall ends, before the
+// trace has settled; the section behind the splice started on the rise, and the gain went into
+// the splice's loss. Each event of its own.
+std::vector<TRow> GainAtTheEndOfASplicesFallRows() {
+    std::vector<std::string> fibres;
+    for (const char* gain : {"1.5470", "1.550182", "1.5600", "1.5650"})
+        fibres.push_back(std::string("att=0.353 level=-9.2 noise=-30.33 event=1.524805,0.63 event=") + gain +
+                         ",-0.348 end=3.138391 seed=12168");
+    return CloseEventsRows(
+        {
+            {"gain 22 m behind a splice, 5 m points", fibres[0].c_str(), 1, 2, 1},
+            {"gain 25 m behind a splice, 5 m points", fibres[1].c_str(), 1, 2, 1},
+            {"gain 35 m behind a splice, 5 m points", fibres[2].c_str(), 1, 2, 1},
+            {"gain 40 m behind a splice, 5 m points", fibres[3].c_str(), 1, 2, 1},
+            {"gain 25 m behind a splice, 5 m points, fast", fibres[1].c_str(), 1, 2, 1, true},
+        },
+        std::nullopt);
+}
+
 // A gain a few points of fibre behind a splice: 37 m behind at 5 m points and 100 ns, 242 m
 // behind at 20 m points and 1 us. Found on its rise, the fibre before it ended on rising points
 // that took half the splice's loss, and the gain then merged into the splice. Each event with its
@@ -879,6 +920,8 @@ TEST_F(MeasureTable, WeakReflections) { Measure(WeakReflectionRows()); }
 TEST_F(MeasureTable, ClosePairs) { Measure(ClosePairRows()); }
 TEST_F(MeasureTable, AnEventAFewPointsBehindAConnector) { Measure(EventFewPointsBehindAConnectorRows()); }
 TEST_F(MeasureTable, ASpliceInsideTheFallOfTheSpliceBefore) { Measure(SpliceInsideTheFallBeforeRows()); }
+TEST_F(MeasureTable, ASpliceInsideTheReceiversFallFromAConnector) { Measure(SpliceInTheReceiversFallRows()); }
+TEST_F(MeasureTable, AGainAtTheEndOfASplicesFall) { Measure(GainAtTheEndOfASplicesFallRows()); }
 TEST_F(MeasureTable, AGainAFewPointsBehindASplice) { Measure(GainBehindASpliceRows()); }
 TEST_F(MeasureTable, Gainers) { Measure(GainerRows()); }
 TEST_F(MeasureTable, WeakReflectionSplicesAtLongPulses) { Measure(LongPulseSpliceRows()); }
