@@ -741,6 +741,9 @@ private:
 
     // A time field of the key events: the time of a distance, truncated.
     int32_t TimeOfDist(double km) const;
+    // The time that marks a line of one point read at point p: the first whole time past the
+    // point's own. A line ending on a point's truncated time stops at the point before it.
+    int32_t TimeReadingPoint(int64_t p) const;
     // The start event of a full rebuild, the first of the emptied list: its time.
     int32_t AppendStartEvent(TSorBlockKeyEvents* ke);
     // The event at the end of section s, before section next (the last one with nextIsLast).

@@ -217,6 +217,11 @@ void TAuto::BuildKeyEvents(int rebuild) {
         if (rebuild && i == 0 && ke->Events->GetCount() > 0)
             ev->ML[0] = std::max(ev->ML[0], ke->Events->GetItem(0)->ML[2]);
         ev->EPT = std::max(ev->ML[1], firstTime);
+        // A section read flat by the event before it gives its own event the level of its last
+        // point, the event's.
+        if (i > 0 && s.StartDist == s.EndDist)
+            ev->ML[0] = ev->ML[1] = TimeReadingPoint(
+                TruncIndex(std::ceil(View().TimeToPoint(double(ev->ML[1])) - 1e-9)));
         ev->SetACI(s.Slope());
         ev->SetEL(s.Loss);
         ev->ML[4] = TimeOfDist(s.PeakDist);
@@ -244,6 +249,8 @@ void TAuto::BuildKeyEvents(int rebuild) {
 }
 
 int32_t TAuto::TimeOfDist(double km) const { return TimeField(View().DistanceToTime(km)); }
+
+int32_t TAuto::TimeReadingPoint(int64_t p) const { return TimeField(std::floor(Time(p)) + 1); }
 
 int32_t TAuto::AppendStartEvent(TSorBlockKeyEvents* ke) {
     ke->Events->Clear();
@@ -300,7 +307,7 @@ void TAuto::FillEventBefore(TSorBlockKeyEvents1E* ev, const TAutoSection& s, TAu
         if (level > PointOf(next.StartDist))
             flat = level;
         else if (level >= 0)
-            ev->ML[2] = ev->ML[3] = TimeField(Time(level));
+            ev->ML[2] = ev->ML[3] = TimeReadingPoint(level);
     }
     if (flat >= 0) ReadFlatAt(ev, next, flat);
     // Behind a loss whose fall the fibre end cuts short, the trace nowhere reaches the fibre's
@@ -321,7 +328,7 @@ void TAuto::ReadFlatAt(TSorBlockKeyEvents1E* ev, TAutoSection& next, int64_t fla
     // The line after the event is read flat at one settled point (its fall along the short
     // stretch is less than its points show), and the section gives the next event no slope of
     // its own: it starts at its end.
-    ev->ML[2] = ev->ML[3] = TimeField(Time(flat));
+    ev->ML[2] = ev->ML[3] = TimeReadingPoint(flat);
     next.StartDist = next.EndDist;
 }
 

@@ -8,11 +8,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
+#include <memory>
 #include <utility>
 #include <string>
 #include <vector>
 
 #include "automat/AutoFixtures.h"
+#include "korvane/FamilyRuns.h"
 #include "libs/automat/Auto.h"
 #include "model/SorData.h"
 #include "model/SorFile.h"
@@ -340,6 +342,36 @@ TEST(AutoAccuracy, AShortSectionBeforeAConnectorGivesNoSlopeToItsLevelBehind) {
                                         [](const TFoundEvent& e) { return std::fabs(e.Km - 1.8) < 0.002; });
     ASSERT_NE(connector, found.end()) << EventLines(found);
     EXPECT_NEAR(connector->Loss, 1.0, 0.05) << EventLines(found);
+}
+
+// Two connectors 31 to 41 m apart, measured at 50 ns and 2.54 m points, averaged: the receiver's
+// tail behind the first takes the whole short section between them, which is read flat at its
+// last points, each a few hundredths of a dB above the fibre. A line of one point marked with the
+// point's truncated time stopped at the point before it, a point further up the tail: at 31 m the
+// first connector read 0.682 dB for 0.765 and the second 0.547 for 0.502. Each reads the point
+// meant.
+TEST(AutoAccuracy, ALineOfOnePointReadsThePointItIsMarkedOn) {
+    TKorvane korvane;
+    ASSERT_TRUE(korvane.loaded) << korvane.Library.LastError();
+    const TFamily* measured = FindAccuracyFamily("measured-pairs");
+    ASSERT_NE(measured, nullptr);
+    for (const char* second : {"0.975445", "0.980445", "0.985445"}) {
+        TFamilyTrace t;
+        t.Family = "measured";
+        t.Measured = true;
+        t.Setting.Range = t.Setting.Cycle = t.Setting.Pulse = 1;
+        t.Description = std::string("att=0.295 level=-8.29 noise=-29.7 event=0.944054,0.765,-54.53 event=") + second +
+                        ",0.502,-50.72 end=1.868854 seed=12195";
+        t.Events = {{"connector", 0.944054, 0.765, -54.53, false},
+                    {"weak connector", std::atof(second), 0.502, -50.72, false},
+                    {"end", 1.868854, 0, TFamilyEvent::kNone, true}};
+        SCOPED_TRACE(t.Description);
+        std::string why;
+        const std::unique_ptr<TSorData> trace = MeasureFamilyTrace(korvane, t, ScratchDir("flat_line_point"), &why);
+        ASSERT_TRUE(trace) << why;
+        const TFamilyOutcome outcome = JudgeFamilyOutcome(*measured, t, *trace);
+        EXPECT_TRUE(outcome.Right()) << FamilyTraceText(outcome);
+    }
 }
 
 // Connectors at pulses of 0.6 to 6 us whose top the receiver holds for a fifth to two fifths of a
