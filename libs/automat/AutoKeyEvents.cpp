@@ -147,11 +147,19 @@ int64_t TAuto::LevelPointOnTail(const TAutoSection& before, const TAutoSection& 
     };
     if (start - atEvent > 2 * noise) {
         // Inside the section. Fibre past the tail as long as the tail or longer carries a slope
-        // of its own, which the line after the event is read over.
+        // of its own, which the line after the event is read over, where it falls as fibre: a
+        // stretch whose line falls faster than the fibre beyond the noise of that fall still
+        // lies on the tail.
         int64_t p = a;
         while (p < b && Level(p) > atEvent) ++p;
         if (p > a) p = nearer(p);
-        return b - p < p - a ? p : -1;
+        if (b - p < p - a) return p;
+        if ((b - a) / 4 >= 4) return -1;
+        double rms = 0, atP = 0, atB = 0;
+        if (!FitSectionRms(View(), p, b, &rms, &atP, &atB)) return -1;
+        const double fibreFall = slopeKm * (Dist(b) - Dist(p));
+        const double fallNoise = NoiseAtLevel(atB - NoiseFloor, 1) * std::sqrt(12.0 / double(b - p + 1));
+        return atP - atB - fibreFall > 2 * fallNoise ? p : -1;
     }
     // Before the section, between the event's top and its start: read only where the tail
     // falls there slowly enough for the nearer point to lie within a few thousandths of a dB

@@ -344,6 +344,24 @@ TEST(AutoAccuracy, AShortSectionBeforeAConnectorGivesNoSlopeToItsLevelBehind) {
     EXPECT_NEAR(connector->Loss, 1.0, 0.05) << EventLines(found);
 }
 
+// A connector whose receiver recovers slowly at 495 ns and 19 m points, the next event 428 to 528
+// m behind it: the section between them is shorter than 16 points, and the tail comes down to the
+// fibre's level at the connector two points into it, but goes on falling faster than the fibre
+// up to the section's end. The line over the fibre past the tail was the tail's: the connector
+// read 0.309 dB for 0.614 (as little as -0.12 dB with a faster recovery) and the next event
+// 0.05 dB short. A stretch past the tail whose line falls faster than fibre beyond its noise is
+// still the tail's: the connector reads the level where the tail comes down to it.
+TEST(AutoAccuracy, AConnectorsLossIsReadWhereTheTailComesDownWhenTheStretchPastItStillFalls) {
+    const std::string pair = "pulse=495 spacing=19.244 points=884 att=0.206 level=-9.06 noise=-38.1 "
+                             "event=6.448789,0.614,-44.04 end=13.1449,-50.02 rise=1 edge=1054 dbnoise=0.002,0.02 "
+                             "peakwidth=1.48 integrate=1 ";
+    for (const char* behind :
+         {"event=6.877171,0.308,-53.13 recovery=54.6,3.08 seed=11131",
+          "event=6.877171,0.308,-53.13 recovery=70,2.5 seed=2", "event=6.917189,0.308,-53.13 recovery=40,3 seed=1",
+          "event=6.977189,0.308,-53.13 recovery=40,3 seed=3"})
+        ExpectEventsWithTheirLosses({(pair + behind).c_str()});
+}
+
 // Two connectors 31 to 41 m apart, measured at 50 ns and 2.54 m points, averaged: the receiver's
 // tail behind the first takes the whole short section between them, which is read flat at its
 // last points, each a few hundredths of a dB above the fibre. A line of one point marked with the
