@@ -751,6 +751,9 @@ private:
                          int32_t firstTime);
     // A reflection placed at the last point of fibre before its rise (rule LastFibrePoint).
     void MoveReflectionToLastFibrePoint(TSorBlockKeyEvents1E* ev, const TAutoSection& s, int32_t firstTime) const;
+    // The time that ends the line of section s where its event lies on or past the top of its
+    // reflection: the last point of fibre before the rise; else the marker of its end, end.
+    int32_t LineEndBeforeRise(const TAutoSection& s, int32_t end) const;
     // The line after the event read flat at the settled point flat of the short section next,
     // which keeps no slope of its own (rule FlatShortTail).
     void ReadFlatAt(TSorBlockKeyEvents1E* ev, TAutoSection& next, int64_t flat) const;

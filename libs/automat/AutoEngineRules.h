@@ -163,7 +163,9 @@
     RULE(SlopeSeen, true)                                                                        \
     /* ---- Key events (BuildKeyEvents) */                                                       \
     /* A reflection is placed at the last point of fibre before its rise, not a point before */  \
-    /* it. Acts in FillEventBefore: MoveReflectionToLastFibrePoint. */                           \
+    /* it; where it was found on or past its top (within a pulse before it), the line before */  \
+    /* it ends at that last point of fibre, not on its rise. Acts in FillEventBefore: */         \
+    /* MoveReflectionToLastFibrePoint; BuildKeyEvents, FillEventBefore: LineEndBeforeRise. */    \
     RULE(LastFibrePoint, true)                                                                   \
     /* A short section between close events that falls on a receiver's tail up to the next */    \
     /* event is read flat at a settled point: the loss before it there, no slope of its own. */  \

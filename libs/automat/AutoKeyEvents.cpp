@@ -225,6 +225,8 @@ void TAuto::BuildKeyEvents(int rebuild) {
         if (rebuild && i == 0 && ke->Events->GetCount() > 0)
             ev->ML[0] = std::max(ev->ML[0], ke->Events->GetItem(0)->ML[2]);
         ev->EPT = std::max(ev->ML[1], firstTime);
+        // A reflection found on or past its top: its rise is no part of the line before it.
+        if (Rules.LastFibrePoint && s.StartDist < s.EndDist) ev->ML[1] = LineEndBeforeRise(s, ev->ML[1]);
         // A section read flat by the event before it gives its own event the level of its last
         // point, the event's.
         if (i > 0 && s.StartDist == s.EndDist)
@@ -294,6 +296,7 @@ void TAuto::FillEventBefore(TSorBlockKeyEvents1E* ev, const TAutoSection& s, TAu
     ev->EC += "F9999";
     ev->ML[2] = TimeOfDist(next.StartDist);
     ev->ML[3] = TimeOfDist(next.EndDist);
+    if (Rules.LastFibrePoint) ev->ML[3] = LineEndBeforeRise(next, ev->ML[3]);
     // The last section alone runs on towards the noise: the line behind the event before it is
     // read over its fibre clear of the noise.
     if (Rules.LineClearOfNoise && nextIsLast) ev->ML[3] = std::min(ev->ML[3], TimeField(Time(ClearOfNoiseEnd(next))));
@@ -330,6 +333,23 @@ void TAuto::MoveReflectionToLastFibrePoint(TSorBlockKeyEvents1E* ev, const TAuto
     const double x = 3 * NoiseAtLevel(Level(p) - NoiseFloor, 1) + 0.002;
     if (p + 2 < PointCount && std::fabs(Level(p + 1) - Level(p)) <= x && Level(p + 2) - Level(p + 1) > 3 * x)
         ev->EPT = std::max(TimeField(Time(p + 1)), firstTime);
+}
+
+int32_t TAuto::LineEndBeforeRise(const TAutoSection& s, int32_t end) const {
+    const int64_t p = std::min<int64_t>(PointOf(s.EndDist), int64_t(PointCount) - 1);
+    const int64_t first = std::max<int64_t>(PointOf(s.StartDist), 0);
+    if (p - first < 4) return end;
+    // The top of the reflection, within a pulse before the event, and back from it over the
+    // points that rise to the next beyond the noise of points: the lowest is the last of the
+    // fibre, where the rise stands out by several times that noise.
+    int64_t top = p;
+    for (int64_t k = std::max(first, p - std::max<int64_t>(PulsePoints, 1)); k < p; ++k)
+        if (Level(k) > Level(top)) top = k;
+    const auto rise = [&](int64_t k) { return 3 * NoiseAtLevel(Level(k) - NoiseFloor, 1) + 0.002; };
+    int64_t k = top;
+    while (k - 1 > first && Level(k) - Level(k - 1) > rise(k - 1)) --k;
+    if (k == top || Level(top) - Level(k) <= 4 * rise(k)) return end;
+    return std::min(end, TimeReadingPoint(k));
 }
 
 void TAuto::ReadFlatAt(TSorBlockKeyEvents1E* ev, TAutoSection& next, int64_t flat) const {

@@ -362,6 +362,33 @@ TEST(AutoAccuracy, AConnectorsLossIsReadWhereTheTailComesDownWhenTheStretchPastI
         ExpectEventsWithTheirLosses({(pair + behind).c_str()});
 }
 
+namespace {
+
+// A fibre measured through the simulated reflectometer at entries range, cycle and pulse of the
+// model's set-up (a fast run or an averaged one), analysed and judged as the measured families are.
+TFamilyOutcome MeasureAndJudge(TKorvane& korvane, const std::string& fibre, std::vector<TFamilyEvent> events, int range,
+                               int cycle, int pulse, bool fast) {
+    TFamilyTrace t;
+    t.Family = "measured";
+    t.Measured = true;
+    t.Setting.Range = range;
+    t.Setting.Cycle = cycle;
+    t.Setting.Pulse = pulse;
+    t.Setting.Fast = fast;
+    t.Description = fibre;
+    t.Events = std::move(events);
+    std::string why;
+    const std::unique_ptr<TSorData> trace = MeasureFamilyTrace(korvane, t, ScratchDir("measured_pairs"), &why);
+    if (!trace) {
+        TFamilyOutcome o;
+        o.Error = why;
+        return o;
+    }
+    return JudgeFamilyOutcome(*FindAccuracyFamily("measured-pairs"), t, *trace);
+}
+
+} // namespace
+
 // Two connectors 31 to 41 m apart, measured at 50 ns and 2.54 m points, averaged: the receiver's
 // tail behind the first takes the whole short section between them, which is read flat at its
 // last points, each a few hundredths of a dB above the fibre. A line of one point marked with the
@@ -371,24 +398,37 @@ TEST(AutoAccuracy, AConnectorsLossIsReadWhereTheTailComesDownWhenTheStretchPastI
 TEST(AutoAccuracy, ALineOfOnePointReadsThePointItIsMarkedOn) {
     TKorvane korvane;
     ASSERT_TRUE(korvane.loaded) << korvane.Library.LastError();
-    const TFamily* measured = FindAccuracyFamily("measured-pairs");
-    ASSERT_NE(measured, nullptr);
     for (const char* second : {"0.975445", "0.980445", "0.985445"}) {
-        TFamilyTrace t;
-        t.Family = "measured";
-        t.Measured = true;
-        t.Setting.Range = t.Setting.Cycle = t.Setting.Pulse = 1;
-        t.Description = std::string("att=0.295 level=-8.29 noise=-29.7 event=0.944054,0.765,-54.53 event=") + second +
-                        ",0.502,-50.72 end=1.868854 seed=12195";
-        t.Events = {{"connector", 0.944054, 0.765, -54.53, false},
-                    {"weak connector", std::atof(second), 0.502, -50.72, false},
-                    {"end", 1.868854, 0, TFamilyEvent::kNone, true}};
-        SCOPED_TRACE(t.Description);
-        std::string why;
-        const std::unique_ptr<TSorData> trace = MeasureFamilyTrace(korvane, t, ScratchDir("flat_line_point"), &why);
-        ASSERT_TRUE(trace) << why;
-        const TFamilyOutcome outcome = JudgeFamilyOutcome(*measured, t, *trace);
-        EXPECT_TRUE(outcome.Right()) << FamilyTraceText(outcome);
+        const std::string fibre = std::string("att=0.295 level=-8.29 noise=-29.7 event=0.944054,0.765,-54.53 event=") +
+                                  second + ",0.502,-50.72 end=1.868854 seed=12195";
+        SCOPED_TRACE(fibre);
+        const TFamilyOutcome o = MeasureAndJudge(korvane, fibre,
+                                                 {{"connector", 0.944054, 0.765, -54.53, false},
+                                                  {"weak connector", std::atof(second), 0.502, -50.72, false},
+                                                  {"end", 1.868854, 0, TFamilyEvent::kNone, true}},
+                                                 1, 1, 1, false);
+        EXPECT_TRUE(o.Right()) << o.Error << FamilyTraceText(o);
+    }
+}
+
+// A splice and a weak connector 546 to 646 m behind it, measured at 3 us and 10 m points, fast:
+// the connector was found on the top of its reflection, a pulse of fibre behind the splice, and
+// the line of the section between them ran up that reflection's rise: the splice read 0.654 dB
+// for 0.564 and the connector 0.374 for 0.326. The line ends at the last point of fibre before
+// the rise.
+TEST(AutoAccuracy, TheLineBeforeAReflectionFoundOnItsTopEndsBeforeItsRise) {
+    TKorvane korvane;
+    ASSERT_TRUE(korvane.loaded) << korvane.Library.LastError();
+    for (const char* second : {"7.056981", "6.956981"}) {
+        const std::string fibre = std::string("att=0.332 level=-16.68 noise=-24.52 event=6.410549,0.564 event=") +
+                                  second + ",0.326,-53.5 end=12.260253 peakwidth=1.09 seed=12147";
+        SCOPED_TRACE(fibre);
+        const TFamilyOutcome o = MeasureAndJudge(korvane, fibre,
+                                                 {{"splice", 6.410549, 0.564, TFamilyEvent::kNone, false},
+                                                  {"weak connector", std::atof(second), 0.326, -53.5, false},
+                                                  {"end", 12.260253, 0, TFamilyEvent::kNone, true}},
+                                                 4, 3, 5, true);
+        EXPECT_TRUE(o.Right()) << o.Error << FamilyTraceText(o);
     }
 }
 
