@@ -742,6 +742,9 @@ private:
 
     // A time field of the key events: the time of a distance, truncated.
     int32_t TimeOfDist(double km) const;
+    // The time that marks a line of one point read at point p: the first whole time past the
+    // point's own. A line ending on a point's truncated time stops at the point before it.
+    int32_t TimeReadingPoint(int64_t p) const;
     // The start event of a full rebuild, the first of the emptied list: its time.
     int32_t AppendStartEvent(TSorBlockKeyEvents* ke);
     // The event at the end of section s, before section next (the last one with nextIsLast).
@@ -749,6 +752,9 @@ private:
                          int32_t firstTime);
     // A reflection placed at the last point of fibre before its rise (rule LastFibrePoint).
     void MoveReflectionToLastFibrePoint(TSorBlockKeyEvents1E* ev, const TAutoSection& s, int32_t firstTime) const;
+    // The time that ends the line of section s where its event lies on or past the top of its
+    // reflection: the last point of fibre before the rise; else the marker of its end, end.
+    int32_t LineEndBeforeRise(const TAutoSection& s, int32_t end) const;
     // The line after the event read flat at the settled point flat of the short section next,
     // which keeps no slope of its own (rule FlatShortTail).
     void ReadFlatAt(TSorBlockKeyEvents1E* ev, TAutoSection& next, int64_t flat) const;

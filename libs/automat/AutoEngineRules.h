@@ -167,7 +167,9 @@
     RULE(SlopeSeen, true)                                                                        \
     /* ---- Key events (BuildKeyEvents) */                                                       \
     /* A reflection is placed at the last point of fibre before its rise, not a point before */  \
-    /* it. Acts in FillEventBefore: MoveReflectionToLastFibrePoint. */                           \
+    /* it; where it was found on or past its top (within a pulse before it), the line before */  \
+    /* it ends at that last point of fibre, not on its rise. Acts in FillEventBefore: */         \
+    /* MoveReflectionToLastFibrePoint; BuildKeyEvents, FillEventBefore: LineEndBeforeRise. */    \
     RULE(LastFibrePoint, true)                                                                   \
     /* A short section between close events that falls on a receiver's tail up to the next */    \
     /* event is read flat at a settled point: the loss before it there, no slope of its own. */  \
@@ -186,7 +188,9 @@
     /* above the fibre's line (through the section's far end at the slope of the fibre */        \
     /* before, or the usual attenuation where that is the shorter), the line after the event */  \
     /* is read flat at that line's level at the event, where the tail comes down to it and */    \
-    /* the fibre past it is shorter than the tail (no slope of its own): inside the section, */  \
+    /* the fibre past it is shorter than the tail (no slope of its own), or, in a section */     \
+    /* of fewer than 16 points, falls faster than fibre beyond the noise of its line's */        \
+    /* fall (still the tail's): inside the section, */                                           \
     /* whose next event's line before is then read flat at its end; or before the section's */   \
     /* start, where the tail falls there by less than 0.015 dB a point. Acts in */               \
     /* FillEventBefore: LevelPointOnTail, ReadFlatAt. */                                         \

@@ -147,11 +147,19 @@ int64_t TAuto::LevelPointOnTail(const TAutoSection& before, const TAutoSection& 
     };
     if (start - atEvent > 2 * noise) {
         // Inside the section. Fibre past the tail as long as the tail or longer carries a slope
-        // of its own, which the line after the event is read over.
+        // of its own, which the line after the event is read over, where it falls as fibre: a
+        // stretch whose line falls faster than the fibre beyond the noise of that fall still
+        // lies on the tail.
         int64_t p = a;
         while (p < b && Level(p) > atEvent) ++p;
         if (p > a) p = nearer(p);
-        return b - p < p - a ? p : -1;
+        if (b - p < p - a) return p;
+        if ((b - a) / 4 >= 4) return -1;
+        double rms = 0, atP = 0, atB = 0;
+        if (!FitSectionRms(View(), p, b, &rms, &atP, &atB)) return -1;
+        const double fibreFall = slopeKm * (Dist(b) - Dist(p));
+        const double fallNoise = NoiseAtLevel(atB - NoiseFloor, 1) * std::sqrt(12.0 / double(b - p + 1));
+        return atP - atB - fibreFall > 2 * fallNoise ? p : -1;
     }
     // Before the section, between the event's top and its start: read only where the tail
     // falls there slowly enough for the nearer point to lie within a few thousandths of a dB
@@ -217,6 +225,13 @@ void TAuto::BuildKeyEvents(int rebuild) {
         if (rebuild && i == 0 && ke->Events->GetCount() > 0)
             ev->ML[0] = std::max(ev->ML[0], ke->Events->GetItem(0)->ML[2]);
         ev->EPT = std::max(ev->ML[1], firstTime);
+        // A reflection found on or past its top: its rise is no part of the line before it.
+        if (Rules.LastFibrePoint && s.StartDist < s.EndDist) ev->ML[1] = LineEndBeforeRise(s, ev->ML[1]);
+        // A section read flat by the event before it gives its own event the level of its last
+        // point, the event's.
+        if (i > 0 && s.StartDist == s.EndDist)
+            ev->ML[0] = ev->ML[1] = TimeReadingPoint(
+                TruncIndex(std::ceil(View().TimeToPoint(double(ev->ML[1])) - 1e-9)));
         ev->SetACI(s.Slope());
         ev->SetEL(s.Loss);
         ev->ML[4] = TimeOfDist(s.PeakDist);
@@ -244,6 +259,8 @@ void TAuto::BuildKeyEvents(int rebuild) {
 }
 
 int32_t TAuto::TimeOfDist(double km) const { return TimeField(View().DistanceToTime(km)); }
+
+int32_t TAuto::TimeReadingPoint(int64_t p) const { return TimeField(std::floor(Time(p)) + 1); }
 
 int32_t TAuto::AppendStartEvent(TSorBlockKeyEvents* ke) {
     ke->Events->Clear();
@@ -279,6 +296,7 @@ void TAuto::FillEventBefore(TSorBlockKeyEvents1E* ev, const TAutoSection& s, TAu
     ev->EC += "F9999";
     ev->ML[2] = TimeOfDist(next.StartDist);
     ev->ML[3] = TimeOfDist(next.EndDist);
+    if (Rules.LastFibrePoint) ev->ML[3] = LineEndBeforeRise(next, ev->ML[3]);
     // The last section alone runs on towards the noise: the line behind the event before it is
     // read over its fibre clear of the noise.
     if (Rules.LineClearOfNoise && nextIsLast) ev->ML[3] = std::min(ev->ML[3], TimeField(Time(ClearOfNoiseEnd(next))));
@@ -300,7 +318,7 @@ void TAuto::FillEventBefore(TSorBlockKeyEvents1E* ev, const TAutoSection& s, TAu
         if (level > PointOf(next.StartDist))
             flat = level;
         else if (level >= 0)
-            ev->ML[2] = ev->ML[3] = TimeField(Time(level));
+            ev->ML[2] = ev->ML[3] = TimeReadingPoint(level);
     }
     if (flat >= 0) ReadFlatAt(ev, next, flat);
     // Behind a loss whose fall the fibre end cuts short, the trace nowhere reaches the fibre's
@@ -317,11 +335,28 @@ void TAuto::MoveReflectionToLastFibrePoint(TSorBlockKeyEvents1E* ev, const TAuto
         ev->EPT = std::max(TimeField(Time(p + 1)), firstTime);
 }
 
+int32_t TAuto::LineEndBeforeRise(const TAutoSection& s, int32_t end) const {
+    const int64_t p = std::min<int64_t>(PointOf(s.EndDist), int64_t(PointCount) - 1);
+    const int64_t first = std::max<int64_t>(PointOf(s.StartDist), 0);
+    if (p - first < 4) return end;
+    // The top of the reflection, within a pulse before the event, and back from it over the
+    // points that rise to the next beyond the noise of points: the lowest is the last of the
+    // fibre, where the rise stands out by several times that noise.
+    int64_t top = p;
+    for (int64_t k = std::max(first, p - std::max<int64_t>(PulsePoints, 1)); k < p; ++k)
+        if (Level(k) > Level(top)) top = k;
+    const auto rise = [&](int64_t k) { return 3 * NoiseAtLevel(Level(k) - NoiseFloor, 1) + 0.002; };
+    int64_t k = top;
+    while (k - 1 > first && Level(k) - Level(k - 1) > rise(k - 1)) --k;
+    if (k == top || Level(top) - Level(k) <= 4 * rise(k)) return end;
+    return std::min(end, TimeReadingPoint(k));
+}
+
 void TAuto::ReadFlatAt(TSorBlockKeyEvents1E* ev, TAutoSection& next, int64_t flat) const {
     // The line after the event is read flat at one settled point (its fall along the short
     // stretch is less than its points show), and the section gives the next event no slope of
     // its own: it starts at its end.
-    ev->ML[2] = ev->ML[3] = TimeField(Time(flat));
+    ev->ML[2] = ev->ML[3] = TimeReadingPoint(flat);
     next.StartDist = next.EndDist;
 }
 

@@ -9,11 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <memory>
 #include <utility>
 #include <string>
 #include <vector>
 
 #include "automat/AutoFixtures.h"
+#include "korvane/FamilyRuns.h"
 #include "libs/automat/Auto.h"
 #include "model/SorData.h"
 #include "model/SorFile.h"
@@ -341,6 +343,94 @@ TEST(AutoAccuracy, AShortSectionBeforeAConnectorGivesNoSlopeToItsLevelBehind) {
                                         [](const TFoundEvent& e) { return std::fabs(e.Km - 1.8) < 0.002; });
     ASSERT_NE(connector, found.end()) << EventLines(found);
     EXPECT_NEAR(connector->Loss, 1.0, 0.05) << EventLines(found);
+}
+
+// A connector whose receiver recovers slowly at 495 ns and 19 m points, the next event 428 to 528
+// m behind it: the section between them is shorter than 16 points, and the tail comes down to the
+// fibre's level at the connector two points into it, but goes on falling faster than the fibre
+// up to the section's end. The line over the fibre past the tail was the tail's: the connector
+// read 0.309 dB for 0.614 (as little as -0.12 dB with a faster recovery) and the next event
+// 0.05 dB short. A stretch past the tail whose line falls faster than fibre beyond its noise is
+// still the tail's: the connector reads the level where the tail comes down to it.
+TEST(AutoAccuracy, AConnectorsLossIsReadWhereTheTailComesDownWhenTheStretchPastItStillFalls) {
+    const std::string pair = "pulse=495 spacing=19.244 points=884 att=0.206 level=-9.06 noise=-38.1 "
+                             "event=6.448789,0.614,-44.04 end=13.1449,-50.02 rise=1 edge=1054 dbnoise=0.002,0.02 "
+                             "peakwidth=1.48 integrate=1 ";
+    for (const char* behind :
+         {"event=6.877171,0.308,-53.13 recovery=54.6,3.08 seed=11131",
+          "event=6.877171,0.308,-53.13 recovery=70,2.5 seed=2", "event=6.917189,0.308,-53.13 recovery=40,3 seed=1",
+          "event=6.977189,0.308,-53.13 recovery=40,3 seed=3"})
+        ExpectEventsWithTheirLosses({(pair + behind).c_str()});
+}
+
+namespace {
+
+// A fibre measured through the simulated reflectometer at entries range, cycle and pulse of the
+// model's set-up (a fast run or an averaged one), analysed and judged as the measured families are.
+TFamilyOutcome MeasureAndJudge(TKorvane& korvane, const std::string& fibre, std::vector<TFamilyEvent> events, int range,
+                               int cycle, int pulse, bool fast) {
+    TFamilyTrace t;
+    t.Family = "measured";
+    t.Measured = true;
+    t.Setting.Range = range;
+    t.Setting.Cycle = cycle;
+    t.Setting.Pulse = pulse;
+    t.Setting.Fast = fast;
+    t.Description = fibre;
+    t.Events = std::move(events);
+    std::string why;
+    const std::unique_ptr<TSorData> trace = MeasureFamilyTrace(korvane, t, ScratchDir("measured_pairs"), &why);
+    if (!trace) {
+        TFamilyOutcome o;
+        o.Error = why;
+        return o;
+    }
+    return JudgeFamilyOutcome(*FindAccuracyFamily("measured-pairs"), t, *trace);
+}
+
+} // namespace
+
+// Two connectors 31 to 41 m apart, measured at 50 ns and 2.54 m points, averaged: the receiver's
+// tail behind the first takes the whole short section between them, which is read flat at its
+// last points, each a few hundredths of a dB above the fibre. A line of one point marked with the
+// point's truncated time stopped at the point before it, a point further up the tail: at 31 m the
+// first connector read 0.682 dB for 0.765 and the second 0.547 for 0.502. Each reads the point
+// meant.
+TEST(AutoAccuracy, ALineOfOnePointReadsThePointItIsMarkedOn) {
+    TKorvane korvane;
+    ASSERT_TRUE(korvane.loaded) << korvane.Library.LastError();
+    for (const char* second : {"0.975445", "0.980445", "0.985445"}) {
+        const std::string fibre = std::string("att=0.295 level=-8.29 noise=-29.7 event=0.944054,0.765,-54.53 event=") +
+                                  second + ",0.502,-50.72 end=1.868854 seed=12195";
+        SCOPED_TRACE(fibre);
+        const TFamilyOutcome o = MeasureAndJudge(korvane, fibre,
+                                                 {{"connector", 0.944054, 0.765, -54.53, false},
+                                                  {"weak connector", std::atof(second), 0.502, -50.72, false},
+                                                  {"end", 1.868854, 0, TFamilyEvent::kNone, true}},
+                                                 1, 1, 1, false);
+        EXPECT_TRUE(o.Right()) << o.Error << FamilyTraceText(o);
+    }
+}
+
+// A splice and a weak connector 546 to 646 m behind it, measured at 3 us and 10 m points, fast:
+// the connector was found on the top of its reflection, a pulse of fibre behind the splice, and
+// the line of the section between them ran up that reflection's rise: the splice read 0.654 dB
+// for 0.564 and the connector 0.374 for 0.326. The line ends at the last point of fibre before
+// the rise.
+TEST(AutoAccuracy, TheLineBeforeAReflectionFoundOnItsTopEndsBeforeItsRise) {
+    TKorvane korvane;
+    ASSERT_TRUE(korvane.loaded) << korvane.Library.LastError();
+    for (const char* second : {"7.056981", "6.956981"}) {
+        const std::string fibre = std::string("att=0.332 level=-16.68 noise=-24.52 event=6.410549,0.564 event=") +
+                                  second + ",0.326,-53.5 end=12.260253 peakwidth=1.09 seed=12147";
+        SCOPED_TRACE(fibre);
+        const TFamilyOutcome o = MeasureAndJudge(korvane, fibre,
+                                                 {{"splice", 6.410549, 0.564, TFamilyEvent::kNone, false},
+                                                  {"weak connector", std::atof(second), 0.326, -53.5, false},
+                                                  {"end", 12.260253, 0, TFamilyEvent::kNone, true}},
+                                                 4, 3, 5, true);
+        EXPECT_TRUE(o.Right()) << o.Error << FamilyTraceText(o);
+    }
 }
 
 // Connectors at pulses of 0.6 to 6 us whose top the receiver holds for a fifth to two fifths of a
