@@ -67,7 +67,7 @@ void TAuto::SetEventReflectance(TSorBlockKeyEvents1E* ev, double peak, double ba
 int64_t TAuto::SettledPointOnTail(const TAutoSection& before, const TAutoSection& next) const {
     const int64_t a = std::max<int64_t>(PointOf(next.StartDist), 0);
     const int64_t b = std::min<int64_t>(PointOf(next.EndDist), int64_t(PointCount) - 1);
-    if (b - a < 3 || b - a >= 2 * int64_t(Window)) return -1;
+    if (b - a < 1 || b - a >= 2 * int64_t(Window)) return -1;
     // The scatter of single points about the fibre before the event, from the spread of their
     // second differences (which hold six times a point's variance), clear of the event's fall.
     const int64_t e = PointOf(before.EndDist) - std::max<int64_t>(PulsePoints, 1);
@@ -82,7 +82,13 @@ int64_t TAuto::SettledPointOnTail(const TAutoSection& before, const TAutoSection
     while (settled < b && Level(settled) - Level(settled + 1) > x) ++settled;
     // No tail, or settled points enough to fit.
     if (settled == a || b - settled >= 8) return -1;
-    return b - 1;
+    // A section that is the receiver's fall all through, easing off from point to point up to
+    // the next event (whose own fall would come down faster): its last point is where the fall
+    // has come down furthest towards the fibre's level.
+    bool easing = settled == b && a > 0;
+    for (int64_t k = a; easing && k < b; ++k) easing = Level(k) - Level(k + 1) < Level(k - 1) - Level(k);
+    if (easing) return b;
+    return b - a < 3 ? -1 : b - 1;
 }
 
 int64_t TAuto::FibreStartPastTail(const TAutoSection& before, const TAutoSection& next, int64_t end) const {

@@ -412,6 +412,56 @@ TEST(AutoAccuracy, ALineOfOnePointReadsThePointItIsMarkedOn) {
     }
 }
 
+// Two events a few points apart, the second inside the receiver's fall from the first: the short
+// section between them is that fall all through, easing off from point to point, and its first
+// point stands furthest above the fibre. Read there, a splice and a gain 25 m behind it stored
+// 0.559 and -0.268 dB for 0.630 and -0.348, a connector and a splice 29 m behind it 0.528 dB for
+// the splice's 0.474, a connector and a gain 59 m behind it -0.421 dB for the gain's -0.475. The
+// section is read flat at its last point, where the fall has come down furthest.
+TEST(AutoAccuracy, AShortSectionThatIsTheFallOfTheEventBeforeIsReadAtItsLastPoint) {
+    TKorvane korvane;
+    ASSERT_TRUE(korvane.loaded) << korvane.Library.LastError();
+    struct TCase {
+        std::string Fibre;
+        std::vector<TFamilyEvent> Events;
+        int Range, Cycle, Pulse;
+        bool Fast;
+    };
+    const std::vector<TCase> cases = {
+        {"att=0.353 level=-9.2 noise=-30.33 event=1.524805,0.63 event=1.550182,-0.348 end=3.138391 seed=12168",
+         {{"splice", 1.524805, 0.63, TFamilyEvent::kNone, false},
+          {"gain", 1.550182, -0.348, TFamilyEvent::kNone, false},
+          {"end", 3.138391, 0, TFamilyEvent::kNone, true}},
+         1,
+         2,
+         1,
+         false},
+        {"att=0.272 level=-8.61 noise=-24.42 event=0.773451,0.411,-53.63 event=0.80201,0.474 end=1.61382,-49.73 "
+         "seed=12182",
+         {{"connector", 0.773451, 0.411, -53.63, false},
+          {"splice", 0.80201, 0.474, TFamilyEvent::kNone, false},
+          {"reflective end", 1.61382, 0, -49.73, true}},
+         1,
+         1,
+         0,
+         true},
+        {"att=0.353 level=-10.59 noise=-25.24 event=1.843195,0.462,-54.33 event=1.902213,-0.475 end=3.220749,-28.51 "
+         "peakwidth=1.36 recovery=481.3,3.87 seed=12104",
+         {{"connector", 1.843195, 0.462, -54.33, false},
+          {"gain", 1.902213, -0.475, TFamilyEvent::kNone, false},
+          {"reflective end", 3.220749, 0, -28.51, true}},
+         1,
+         2,
+         0,
+         false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Fibre);
+        const TFamilyOutcome o = MeasureAndJudge(korvane, c.Fibre, c.Events, c.Range, c.Cycle, c.Pulse, c.Fast);
+        EXPECT_TRUE(o.Right()) << o.Error << FamilyTraceText(o);
+    }
+}
+
 // A splice and a weak connector 546 to 646 m behind it, measured at 3 us and 10 m points, fast:
 // the connector was found on the top of its reflection, a pulse of fibre behind the splice, and
 // the line of the section between them ran up that reflection's rise: the splice read 0.654 dB
