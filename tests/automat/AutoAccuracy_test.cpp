@@ -105,6 +105,14 @@ void ExpectEventsWithTheirLosses(std::initializer_list<const char*> descriptions
     }
 }
 
+// The event found at km (within 2 m) is there, with a loss within 0.05 dB of the given one.
+void ExpectLossAt(const std::vector<TFoundEvent>& found, double km, double loss) {
+    const auto event = std::find_if(found.begin(), found.end(),
+                                    [km](const TFoundEvent& e) { return std::fabs(e.Km - km) < 0.002; });
+    ASSERT_NE(event, found.end()) << EventLines(found);
+    EXPECT_NEAR(event->Loss, loss, 0.05) << EventLines(found);
+}
+
 } // namespace
 
 // A launch near the top of the scale and no receiver bandwidth stored: the backscatter after the
@@ -291,10 +299,7 @@ TEST(AutoAccuracy, AConnectorsLossIsReadOnTheFibreBehindTheReceiversTail) {
     const std::vector<TFoundEvent> found = AnalyseDescribed(
         "pulse=10 spacing=0.25 length=4 level=-12 noise=-40 event=0.64,3 event=0.74,0.05,-50 event=0.84,0.1 "
         "event=0.94,0.2,-60 end=3.2,-14 seed=6 lt=0.1 rt=-65 et=5");
-    const auto connector = std::find_if(found.begin(), found.end(),
-                                        [](const TFoundEvent& e) { return std::fabs(e.Km - 0.74) < 0.002; });
-    ASSERT_NE(connector, found.end()) << EventLines(found);
-    EXPECT_NEAR(connector->Loss, 0.05, 0.05) << EventLines(found);
+    ExpectLossAt(found, 0.74, 0.05);
 }
 
 // A connector at 1 us whose reflection the receiver recovers from in less than a pulse and a
@@ -339,10 +344,7 @@ TEST(AutoAccuracy, AShortSectionBeforeAConnectorGivesNoSlopeToItsLevelBehind) {
         "pulse=10 spacing=0.25 points=16000 level=-12 front=-45 saturation=0 event=1.6,0.05,-40 event=1.64,0.1 "
         "event=1.68,0.2,-50 event=1.72,0.3 event=1.76,0.5,-60 event=1.8,1,-40 end=3.2,-14 noise=-22.758 seed=169 "
         "edge=5000 recovery=0,20 rise=1 wander=0,0.2 peakwidth=1 dbnoise=0,0 bandwidth=0 lt=0.1 rt=-65 et=5");
-    const auto connector = std::find_if(found.begin(), found.end(),
-                                        [](const TFoundEvent& e) { return std::fabs(e.Km - 1.8) < 0.002; });
-    ASSERT_NE(connector, found.end()) << EventLines(found);
-    EXPECT_NEAR(connector->Loss, 1.0, 0.05) << EventLines(found);
+    ExpectLossAt(found, 1.8, 1.0);
 }
 
 // A connector whose receiver recovers slowly at 495 ns and 19 m points, the next event 428 to 528
