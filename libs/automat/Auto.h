@@ -202,6 +202,9 @@ public:
     // The fewest points from `from` up to `most` whose mean at a level holds its noise, four times
     // over, under half the loss threshold: the shortest mean a step at the threshold stands out of.
     int64_t QuietMeanPoints(double level, int64_t from, int64_t most) const;
+    // The noise (dB) of the fall of a line fitted over the given points at a level: the noise of
+    // single points times sqrt(12 (n - 1) / (n (n + 1))).
+    double LineFallNoise(double level, int64_t points) const;
 
     // ---- Means and searches over windows (AutoWindows.cpp) ---------------------------------
 

@@ -164,8 +164,7 @@ int64_t TAuto::LevelPointOnTail(const TAutoSection& before, const TAutoSection& 
         double rms = 0, atP = 0, atB = 0;
         if (!FitSectionRms(View(), p, b, &rms, &atP, &atB)) return -1;
         const double fibreFall = slopeKm * (Dist(b) - Dist(p));
-        const double fallNoise = NoiseAtLevel(atB - NoiseFloor, 1) * std::sqrt(12.0 / double(b - p + 1));
-        return atP - atB - fibreFall > 2 * fallNoise ? p : -1;
+        return atP - atB - fibreFall > 2 * LineFallNoise(atB, b - p + 1) ? p : -1;
     }
     // Before the section, between the event's top and its start: read only where the tail
     // falls there slowly enough for the nearer point to lie within a few thousandths of a dB
@@ -310,17 +309,18 @@ void TAuto::FillEventBefore(TSorBlockKeyEvents1E* ev, const TAutoSection& s, TAu
     // is read over its fibre before the noise.
     if (Rules.EndWhereNoiseMeets && nextIsLast && EndBehindNoise)
         ev->ML[3] = std::min(ev->ML[3], TimeOfDist(EndLineDist));
+    const bool reflective = ev->EC.c_str()[0] != '0';
+    const int64_t lineEnd = TruncIndex(View().TimeToPoint(double(ev->ML[3])));
     // The receiver's fall behind a reflection is no part of the line after it: that line stands
     // on the section's fibre only.
-    if (Rules.LineOnFibre && ev->EC.c_str()[0] != '0')
-        ev->ML[2] = std::max(
-            ev->ML[2], TimeField(Time(FibreStartPastTail(s, next, TruncIndex(View().TimeToPoint(double(ev->ML[3])))))));
+    if (Rules.LineOnFibre && reflective)
+        ev->ML[2] = std::max(ev->ML[2], TimeField(Time(FibreStartPastTail(s, next, lineEnd))));
     // A short section that the receiver's tail takes most of carries no slope of the fibre's:
     // the fibre after the event is read at its level, where the tail comes down to it, and the
     // section gives the next event no line of its own. Where the tail comes down to that level
     // before the section starts, the event reads it there and the section keeps its line.
-    if (flat < 0 && Rules.LevelOnTail && ev->EC.c_str()[0] != '0') {
-        const int64_t level = LevelPointOnTail(s, next, TruncIndex(View().TimeToPoint(double(ev->ML[3]))));
+    if (flat < 0 && Rules.LevelOnTail && reflective) {
+        const int64_t level = LevelPointOnTail(s, next, lineEnd);
         if (level > PointOf(next.StartDist))
             flat = level;
         else if (level >= 0)

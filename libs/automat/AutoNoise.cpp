@@ -41,4 +41,9 @@ int64_t TAuto::QuietMeanPoints(double level, int64_t from, int64_t most) const {
     return n;
 }
 
+double TAuto::LineFallNoise(double level, int64_t points) const {
+    const double n = double(std::max<int64_t>(points, 2));
+    return NoiseAtLevel(level - NoiseFloor, 1) * std::sqrt(12 * (n - 1) / (n * (n + 1)));
+}
+
 } // namespace automat

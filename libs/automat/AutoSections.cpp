@@ -1350,9 +1350,8 @@ bool TAuto::FlatStandsOut(const TAutoSection& A) const {
     // enough for that to stand out of the noise of its points: the few points of a short section
     // hold no slope. The fall of a line fitted over n points deviates by the noise of single
     // points times sqrt(12 (n - 1) / (n (n + 1))).
-    const double n = double(std::max<int64_t>(PointOf(A.EndDist) - PointOf(A.StartDist) + 1, 2));
-    const double fallNoise = NoiseAtLevel(A.EndLevel - NoiseFloor, 1) * std::sqrt(12 * (n - 1) / (n * (n + 1)));
-    return (kFlatSlope - A.Slope()) * A.Length() > 3 * fallNoise;
+    const int64_t points = PointOf(A.EndDist) - PointOf(A.StartDist) + 1;
+    return (kFlatSlope - A.Slope()) * A.Length() > 3 * LineFallNoise(A.EndLevel, points);
 }
 
 bool TAuto::StepInScatter(const TAutoSection& A, const TAutoSection& B, bool reflective) const {
