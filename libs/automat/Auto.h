@@ -90,11 +90,35 @@ public:
     // (TAutoTrace), its start slope is 0 or the search start lies at or beyond the last point.
     // With rebuild 0 every section found is merged into one from the first start to the end.
     bool DetectEvents(int rebuild);
+    // The key events of Trace from Items (all anew with rebuild, else appended), the end-to-end
+    // values and the thresholds. Nothing without sections.
+    void BuildKeyEvents(int rebuild);
     // Why the last detection found no fibre ("start slope 0", "a pulse width of 0", ...); empty
     // after one that did.
     const std::string& DetectionFault() const { return DetectFault; }
     // The reason text of a trace the view refuses.
     static const char* TraceFaultText(TTraceFault fault);
+    // Typical attenuation of fibre (dB/km) at a nominal wavelength (nm); 0 for none (<= 0).
+    static double FiberAttenuation(double wavelength);
+
+    // ---- Settings ------------------------------------------------------------------------------
+
+    // Text copied into the comment of every key event the library creates.
+    TString Comment;
+    // The analysis thresholds.
+    TTH TH;
+    // The detection's rules beyond its base algorithm (all as shipped unless a tool switches them).
+    TEngineRules Rules;
+    // The trace under analysis (not owned): the work copy while a command's detection runs, the
+    // trace DetectEvents is run on.
+    TSorData* Trace = nullptr;
+
+private:
+    // The tests of the engine's steps (tests/automat/AutoTestAccess.h).
+    friend class TAutoTestAccess;
+
+    // ---- Set-up (AutoDetect.cpp) ----------------------------------------------------------------
+
     // The figures of the set-up: PointCount, FiberAtt, NoiseFloor, StartSlope, SlopeSpan,
     // PulsePoints, Window, WideWindow, RefHeight, Polar and TH.MaxPoints; false as
     // DetectEvents. Attaches the view to Trace.
@@ -105,8 +129,6 @@ public:
     // Dead zones, start level, end level, dynamic range and total loss from Items (not empty);
     // i0 is the search start.
     void SetStartFigures(int64_t i0);
-    // Typical attenuation of fibre (dB/km) at a nominal wavelength (nm); 0 for none (<= 0).
-    static double FiberAttenuation(double wavelength);
 
     // ---- Noise arithmetic (AutoNoise.cpp) --------------------------------------------------
 
@@ -367,9 +389,6 @@ public:
 
     // ---- Key events -----------------------------------------------------------------------------
 
-    // The key events of Trace from Items (all anew with rebuild, else appended), the end-to-end
-    // values and the thresholds. Nothing without sections.
-    void BuildKeyEvents(int rebuild);
     // ER of the event from a peak over a base level at its time, and its code replaced by the
     // class character: "0" below THRef, "2" at or above it with the peak at RefSat or higher (or,
     // given the peak's point, held at the top of the receiver's range there), else "1". trace
@@ -400,8 +419,6 @@ public:
     int32_t PulsePoints = 0;
     int32_t Window = 0;
     int32_t WideWindow = 0;
-    TString Comment;
-    TTH TH;
     double SearchStart = 0;
     double FiberEnd = 0;
     double FrontEdge = 0;
@@ -426,11 +443,7 @@ public:
     double DynamicRange = 0;
     double TotalLoss = 0;
     TArray<TAutoSection> Items; // owning, in order of distance
-    // The detection's rules beyond its base algorithm (all as shipped unless a tool switches them).
-    TEngineRules Rules;
-    TSorData* Trace = nullptr; // not owned
 
-private:
     // TH.THLoss, THRef, THEnd and dBkm from the trace's fixed and vendor parameters.
     void TakeTraceThresholds(const TSorData* trace);
     // TH from a section of its threshold file (beside the program when the name is relative).
