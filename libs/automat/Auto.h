@@ -1,6 +1,9 @@
 // The working object of the analysis library: one per service call. It holds the thresholds of
 // the analysis, the figures that the event detection derives from the trace, the fibre
-// sections found, and the trace under analysis (not owned).
+// sections found, and the trace under analysis (not owned). The commands, the detection and the
+// building of key events on Trace, and the settings are its interface; the phases, their steps
+// and the figures they hand on are its own. The monitoring comparison is TMonitorComparison
+// (AutoMonitor.h).
 #pragma once
 
 #include <cmath>
