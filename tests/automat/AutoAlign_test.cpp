@@ -346,3 +346,17 @@ TEST(MonitorAlign, NewEventsInsideTheMonitoredSections) {
     EXPECT_EQ(r.Current->RFTSEvents->Flags & 4, 0);
     for (int i = 0; i < 4; ++i) EXPECT_FALSE(MonitoredEvent(r.Current.get(), i)->IsBase()) << i;
 }
+
+// The comparison of an analysis object aligns with that object's thresholds: its copies are
+// analysed as the object analyses. A 0.12 dB splice in a monitored section is found by the second
+// look, which a MinPin longer than the fibre leaves out.
+TEST(MonitorAlign, CopiesAnalysedWithTheThresholdsOfTheAnalysisObject) {
+    for (bool secondLook : {true, false}) {
+        SCOPED_TRACE(secondLook ? "with the second look" : "without it");
+        TMonitorPair p = Pair("event=7,0.12");
+        TAuto a;
+        if (!secondLook) a.TH.MinPin = 1000000;
+        EXPECT_EQ(a.MonitorCompare(p.Base.get(), p.Current.get(), false), mrDone);
+        EXPECT_EQ(CountEventsBetween(*p.Current, 6.9, 7.1), secondLook ? 1 : 0);
+    }
+}
