@@ -46,6 +46,7 @@
 #include <string>
 #include <vector>
 
+#include "automat/AutoTestAccess.h"
 #include "korvane/FamilyRuns.h"
 #include "libs/automat/Auto.h"
 #include "libs/automat/AutoMath.h"
@@ -83,11 +84,13 @@ std::vector<TFoundEvent> AnalyseTrace(TSorData& trace, double lossThreshold, dou
                                       double endThreshold) {
     automat::TAuto a;
     AnalyseForReport(trace, lossThreshold, reflectanceThreshold, endThreshold, a);
-    if (gShowFigures)
+    if (gShowFigures) {
+        automat::TAutoTestAccess in(a);
         std::printf("figures: noise floor %.2f dB, start slope %.1f dB/km, pulse %d, window %d, wide %d points, "
                     "search start %.4f km, fibre end %.4f km, front peak %.2f dB\n",
-                    a.NoiseFloor, a.StartSlope * trace.DistanceToTime(1.0), a.PulsePoints, a.Window, a.WideWindow,
-                    a.SearchStart, a.FiberEnd, a.FrontPeak);
+                    in.NoiseFloor(), in.StartSlope() * trace.DistanceToTime(1.0), in.PulsePoints(), in.Window(),
+                    in.WideWindow(), in.SearchStart(), in.FiberEnd(), in.FrontPeak());
+    }
     return KeyEventsOf(trace);
 }
 

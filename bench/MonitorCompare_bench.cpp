@@ -20,7 +20,7 @@ const TMonitorPair& Pair() {
     static TMonitorPair pair = [] {
         TMonitorSetup s;
         s.Base = "pulse=100 spacing=0.5 points=256000 att=0.19 level=-8 noise=-38 seed=5 "
-                 "event=8,0.3 event=15,0.5,-45 event=31,0.2 event=42,0.8,-50 event=57,0.3 event=70,0.6,-40 "
+                 "event=8,0.3 event=15,0.5,-45 event=31,0.3 event=42,0.8,-50 event=57,0.3 event=70,0.6,-40 "
                  "event=84,0.4 end=96,-14";
         s.Changes = "event=50,0.5";
         TMonitorPair p;
@@ -30,7 +30,11 @@ const TMonitorPair& Pair() {
             std::abort();
         }
         if (p.Base->QZVEvents->Events->GetCount() != 8) {
-            std::fprintf(stderr, "the base has %d monitored sections, not 8\n", p.Base->QZVEvents->Events->GetCount());
+            std::fprintf(stderr, "the base has %d monitored sections, not 8; its key events at km:",
+                         p.Base->QZVEvents->Events->GetCount());
+            for (int i = 0; i < p.Base->KeyEvents->Events->GetCount(); ++i)
+                std::fprintf(stderr, " %.3f", p.Base->TimeToDistance(p.Base->KeyEvents->GetEvent(i)->EPT));
+            std::fprintf(stderr, "\n");
             std::abort();
         }
         return p;

@@ -1,6 +1,9 @@
 // The working object of the analysis library: one per service call. It holds the thresholds of
 // the analysis, the figures that the event detection derives from the trace, the fibre
-// sections found, and the trace under analysis (not owned).
+// sections found, and the trace under analysis (not owned). The commands, the detection and the
+// building of key events on Trace, and the settings are its interface; the phases, their steps
+// and the figures they hand on are its own. The monitoring comparison is TMonitorComparison
+// (AutoMonitor.h).
 #pragma once
 
 #include <cmath>
@@ -20,9 +23,6 @@
 class TSorData;
 class TSorBlockKeyEvents;
 class TSorBlockKeyEvents1E;
-class TSorBlockRFTSEvents1E;
-class TRFTSLevel;
-class TThresholdsRFTSSet;
 struct TAutoData;
 
 namespace automat {
@@ -81,83 +81,10 @@ public:
     // get markers; a first event after point 10 gets a front event before it. Always 1.
     int CompleteEvents(TSorData* trace);
 
-    // ---- Monitoring comparison ----------------------------------------------------------------
-    // The current trace against its base: the base's monitoring set-up (RFTS parameters) is
-    // applied to trace and the outcome written into trace's RFTS events. The full comparison
-    // (reuse false) first aligns trace to the base (its events replaced by the base's, new
-    // events found, the fibre end compared); the re-evaluation judges a trace aligned before.
-    // The result code (mrDone, mrNoLink, mrNoLevel, mrFiberEnd); 0 and nothing changed when a
-    // trace is missing, has no key events or cannot be analysed.
+    // The monitoring comparison of trace with its base (TMonitorComparison), its alignment
+    // analysing with TH and Rules: the result code; 0 and nothing changed when a trace is missing,
+    // has no key events or cannot be analysed.
     int MonitorCompare(TSorData* base, TSorData* trace, bool reuse);
-    // Every monitoring parameter at its default (three of them from the base), then each one
-    // the base's universal parameters name; a parameter with a Scale of 0 or a value that is
-    // not finite is passed over.
-    void ReadMonitorParams(TSorData* base);
-    // Time of the fibre end of a base trace: its last key event, or the landmark that the
-    // universal parameter "EOFLMN" names (0 without key events).
-    double GetEndOfFibreTime(TSorData* trace);
-    // The base's active level into *level and its name into trace's RFTS events; false (nothing
-    // written) when the base has no active level.
-    bool SelectLevel(TSorData* base, TSorData* trace, TRFTSLevel** level);
-    // The levels of both traces at NoLinkDistance differ by NoLinkDeltaDB at most.
-    bool CheckLink(TSorData* base, TSorData* trace);
-    // A trace marked smoothed is smoothed again from its raw points.
-    void ResmoothTrace(TSorData* trace);
-    // End and loss threshold of trace := AutoET, AutoLT; reflectance and attenuation threshold
-    // := the base's.
-    void TakeBaseThresholds(TSorData* trace, TSorData* base);
-    // Clears the alarm and every monitored event of trace.
-    void ResetMonitorEvents(TSorData* trace);
-    // Index of the first key event at exactly time; -1 when none.
-    int FindEventAtTime(TSorData* trace, int32_t time);
-    // Base event i, trace's event at the same time, its monitored event and the level's
-    // threshold set of event i; false when any of them is missing.
-    bool PairEvents(int i, TSorData* base, TSorData* trace, TRFTSLevel* level, TSorBlockKeyEvents1E** baseEvent,
-                    TSorBlockKeyEvents1E** event, TSorBlockRFTSEvents1E** monitored, TThresholdsRFTSSet** set);
-    // Loss, reflectance and attenuation deviation of event from baseEvent into monitored, each
-    // absolute or relative as its threshold in set.
-    void ComputeDeviations(TSorData* base, TSorData* trace, TSorBlockRFTSEvents1E* monitored, TThresholdsRFTSSet* set,
-                           TSorBlockKeyEvents1E* baseEvent, TSorBlockKeyEvents1E* event);
-    // Evaluated and exceeded flags of the deviations against set; Fail := some threshold
-    // exceeded, which also raises trace's alarm. The loss of trace's last monitored event is not
-    // judged.
-    void JudgeDeviations(TSorBlockRFTSEvents1E* monitored, TThresholdsRFTSSet* set, TSorData* trace);
-    // The event lies within the matching tolerance of time (EvtRDetectDeltaLen for a reflective
-    // event, else EvtDetectDeltaLen).
-    bool IsNearEvent(int32_t time, TSorData* trace, TSorBlockKeyEvents1E* event);
-
-    // ---- Monitoring alignment ------------------------------------------------------------------
-    // Inserts into C the events that appeared inside the monitored sections of A.
-    void FindNewEvents(TSorData* A, TSorData* C);
-    // The fitted attenuations of A and C differ by more than EvtDetectDeltaCT in some window of
-    // EvtSearchStep in [t1, t2].
-    bool AttenuationChanged(TSorData* A, TSorData* C, int32_t t1, int32_t t2);
-    // dB/km of the least-squares line over [t1, t2]; 0 when t2 <= t1.
-    double SectionAttenuation(TSorData* trace, int32_t t1, int32_t t2);
-    // Y's first event within 9 time units of event, else the first within the matching
-    // tolerance of event (on X); null when none.
-    TSorBlockKeyEvents1E* FindMatchingEvent(TSorData* X, TSorData* Y, TSorBlockKeyEvents1E* event);
-    // Inserts a copy of event with corrected markers, flagged as inserted by the comparison
-    // (and raising the alarm when asked); null when the trace refuses it.
-    TSorBlockKeyEvents1E* InsertNewEvent(TSorData* trace, TSorBlockKeyEvents1E* event, bool alarm);
-    // Its loss exceeds the trace's loss threshold or its reflectance the reflectance threshold.
-    bool IsSignificantEvent(TSorData* trace, TSorBlockKeyEvents1E* event);
-    // The fibre end of C against A: *end the time up to which C keeps events, *limit the time up
-    // to which events are judged, *result mrFiberEnd when the fibre now ends earlier.
-    void CompareFibreEnd(TSorData* A, TSorData* C, int32_t* end, int32_t* limit, int* result);
-    // The last event that C shows at the end of its fibre (a new event, owned by the caller).
-    TSorBlockKeyEvents1E* PredictEndEvent(TSorData* A, TSorData* C);
-    // A's event i has changed in C (also when C has no partner for it).
-    bool EventChanged(TSorData* A, TSorData* C, int i);
-    // Deletes C's events after end; the last remaining one takes the end code.
-    void TrimEventsAfter(TSorData* C, int32_t end);
-    // Replaces the trace outside [t1, t2] by straight fibre of the attenuation (dB/km), falling
-    // to the minimum level after t2.
-    void StraightenTrace(TSorData* trace, double t1, double t2, double attenuation);
-    // The comparison's own analysis thresholds into the trace.
-    void ApplyAutoThresholds(TSorData* trace);
-    // An analysis of trace with its own thresholds (the comparison's first, when asked).
-    void AnalyseCopy(TSorData* trace, bool applyAuto);
 
     // ---- Event detection -------------------------------------------------------------------
 
@@ -166,11 +93,35 @@ public:
     // (TAutoTrace), its start slope is 0 or the search start lies at or beyond the last point.
     // With rebuild 0 every section found is merged into one from the first start to the end.
     bool DetectEvents(int rebuild);
+    // The key events of Trace from Items (all anew with rebuild, else appended), the end-to-end
+    // values and the thresholds. Nothing without sections.
+    void BuildKeyEvents(int rebuild);
     // Why the last detection found no fibre ("start slope 0", "a pulse width of 0", ...); empty
     // after one that did.
     const std::string& DetectionFault() const { return DetectFault; }
     // The reason text of a trace the view refuses.
     static const char* TraceFaultText(TTraceFault fault);
+    // Typical attenuation of fibre (dB/km) at a nominal wavelength (nm); 0 for none (<= 0).
+    static double FiberAttenuation(double wavelength);
+
+    // ---- Settings ------------------------------------------------------------------------------
+
+    // Text copied into the comment of every key event the library creates.
+    TString Comment;
+    // The analysis thresholds.
+    TTH TH;
+    // The detection's rules beyond its base algorithm (all as shipped unless a tool switches them).
+    TEngineRules Rules;
+    // The trace under analysis (not owned): the work copy while a command's detection runs, the
+    // trace DetectEvents is run on.
+    TSorData* Trace = nullptr;
+
+private:
+    // The tests of the engine's steps (tests/automat/AutoTestAccess.h).
+    friend class TAutoTestAccess;
+
+    // ---- Set-up (AutoDetect.cpp) ----------------------------------------------------------------
+
     // The figures of the set-up: PointCount, FiberAtt, NoiseFloor, StartSlope, SlopeSpan,
     // PulsePoints, Window, WideWindow, RefHeight, Polar and TH.MaxPoints; false as
     // DetectEvents. Attaches the view to Trace.
@@ -181,8 +132,6 @@ public:
     // Dead zones, start level, end level, dynamic range and total loss from Items (not empty);
     // i0 is the search start.
     void SetStartFigures(int64_t i0);
-    // Typical attenuation of fibre (dB/km) at a nominal wavelength (nm); 0 for none (<= 0).
-    static double FiberAttenuation(double wavelength);
 
     // ---- Noise arithmetic (AutoNoise.cpp) --------------------------------------------------
 
@@ -443,9 +392,6 @@ public:
 
     // ---- Key events -----------------------------------------------------------------------------
 
-    // The key events of Trace from Items (all anew with rebuild, else appended), the end-to-end
-    // values and the thresholds. Nothing without sections.
-    void BuildKeyEvents(int rebuild);
     // ER of the event from a peak over a base level at its time, and its code replaced by the
     // class character: "0" below THRef, "2" at or above it with the peak at RefSat or higher (or,
     // given the peak's point, held at the top of the receiver's range there), else "1". trace
@@ -476,24 +422,6 @@ public:
     int32_t PulsePoints = 0;
     int32_t Window = 0;
     int32_t WideWindow = 0;
-    // Monitoring parameters (set and used by the monitoring comparison).
-    double EvtDetectDeltaCT = 0;
-    double EvtSearchStep = 0;
-    double EvtDetectDeltaLen = 0;
-    double EvtRDetectDeltaLen = 0;
-    double AutoLT = 0;
-    double AutoRT = 0;
-    double AutoCT = 0;
-    double AutoET = 0;
-    double NoLinkDistance = 0;
-    double NoLinkDeltaDB = 0;
-    double EventRT = 0;
-    bool CorrectMarkers = false;
-    double EvtChangeLT = 0;
-    double EvtChangeCT = 0;
-    double EvtChangeET = 0;
-    TString Comment;
-    TTH TH;
     double SearchStart = 0;
     double FiberEnd = 0;
     double FrontEdge = 0;
@@ -518,11 +446,7 @@ public:
     double DynamicRange = 0;
     double TotalLoss = 0;
     TArray<TAutoSection> Items; // owning, in order of distance
-    // The detection's rules beyond its base algorithm (all as shipped unless a tool switches them).
-    TEngineRules Rules;
-    TSorData* Trace = nullptr; // not owned
 
-private:
     // TH.THLoss, THRef, THEnd and dBkm from the trace's fixed and vendor parameters.
     void TakeTraceThresholds(const TSorData* trace);
     // TH from a section of its threshold file (beside the program when the name is relative).

@@ -121,19 +121,32 @@ int32_t FindDeadZoneEnd(TSorData* trace, int32_t eventTime, int32_t limitTime) {
 
 // ---- Thresholds and analyses -----------------------------------------------------------------
 
-void TAuto::ApplyAutoThresholds(TSorData* trace) {
-    trace->FxdParams->SetLossThreshold(AutoLT);
-    trace->FxdParams->SetReflectanceThreshold(AutoRT);
-    trace->FxdParams->SetEndThreshold(AutoET);
-    trace->QZVParams->SetAttenuationThreshold(AutoCT);
+TMonitorAlignment::TMonitorAlignment(const TMonitorParams& params)
+    : Params(params), Analysis(std::make_unique<TAuto>()) {}
+
+TMonitorAlignment::TMonitorAlignment(const TMonitorParams& params, const TTH& thresholds, const TEngineRules& rules)
+    : TMonitorAlignment(params) {
+    Analysis->TH = thresholds;
+    Analysis->Rules = rules;
 }
 
-void TAuto::AnalyseCopy(TSorData* trace, bool applyAuto) {
+TMonitorAlignment::~TMonitorAlignment() = default;
+
+void TMonitorAlignment::ApplyAutoThresholds(TSorData* trace) const {
+    trace->FxdParams->SetLossThreshold(Params.AutoLT);
+    trace->FxdParams->SetReflectanceThreshold(Params.AutoRT);
+    trace->FxdParams->SetEndThreshold(Params.AutoET);
+    trace->QZVParams->SetAttenuationThreshold(Params.AutoCT);
+}
+
+void TMonitorAlignment::AnalyseCopy(TSorData* trace, bool applyAuto) {
     if (applyAuto) ApplyAutoThresholds(trace);
-    Analyse(trace, nullptr, 1, 1);
+    // One analysis object serves every copy, as one serves a service call: a threshold that a copy
+    // does not set (a reflectance threshold of 0) stays as the analysis had it.
+    Analysis->Analyse(trace, nullptr, 1, 1);
 }
 
-double TAuto::SectionAttenuation(TSorData* trace, int32_t t1, int32_t t2) {
+double SectionAttenuation(TSorData* trace, int32_t t1, int32_t t2) {
     if (t2 <= t1) return 0;
     double slope = 0, intercept = 0;
     ::LeastSquaresLine(trace, t1, t2, &slope, &intercept);
@@ -141,9 +154,9 @@ double TAuto::SectionAttenuation(TSorData* trace, int32_t t1, int32_t t2) {
     return km > 0 ? -slope * (double(t2) - double(t1)) / km : 0.0;
 }
 
-bool TAuto::AttenuationChanged(TSorData* A, TSorData* C, int32_t t1, int32_t t2) {
+bool TMonitorAlignment::AttenuationChanged(TSorData* A, TSorData* C, int32_t t1, int32_t t2) const {
     const double span = double(t2) - double(t1);
-    const int64_t w = SaturateCast<int64_t>(std::min(C->DistanceToTime(EvtSearchStep), span));
+    const int64_t w = SaturateCast<int64_t>(std::min(C->DistanceToTime(Params.EvtSearchStep), span));
     if (w <= 0) return false;
     int64_t p = t1, q = t1;
     do {
@@ -153,13 +166,13 @@ bool TAuto::AttenuationChanged(TSorData* A, TSorData* C, int32_t t1, int32_t t2)
             p = t2 - w;
         }
         const double now = SectionAttenuation(C, int32_t(p), int32_t(q));
-        if (std::fabs(now - SectionAttenuation(A, int32_t(p), int32_t(q))) > EvtDetectDeltaCT) return true;
+        if (std::fabs(now - SectionAttenuation(A, int32_t(p), int32_t(q))) > Params.EvtDetectDeltaCT) return true;
         p += w - w / 10; // the windows overlap by a tenth
     } while (q < t2);
     return false;
 }
 
-void TAuto::StraightenTrace(TSorData* trace, double t1, double t2, double x) {
+void StraightenTrace(TSorData* trace, double t1, double t2, double x) {
     const int32_t count = trace->DataPts->TNDP;
     if (count < 2) return;
     TSorFilter filter(trace);
@@ -199,7 +212,8 @@ void TAuto::StraightenTrace(TSorData* trace, double t1, double t2, double x) {
 
 // ---- Events --------------------------------------------------------------------------------
 
-TSorBlockKeyEvents1E* TAuto::FindMatchingEvent(TSorData* X, TSorData* Y, TSorBlockKeyEvents1E* event) {
+TSorBlockKeyEvents1E* TMonitorAlignment::FindMatchingEvent(TSorData* X, TSorData* Y,
+                                                           TSorBlockKeyEvents1E* event) const {
     if (!Y || !event) return nullptr;
     const int n = KeyEventCount(Y);
     for (int k = 0; k < n; ++k) {
@@ -208,12 +222,13 @@ TSorBlockKeyEvents1E* TAuto::FindMatchingEvent(TSorData* X, TSorData* Y, TSorBlo
     }
     for (int k = 0; k < n; ++k) {
         TSorBlockKeyEvents1E* e = Y->KeyEvents->GetEvent(k);
-        if (IsNearEvent(e->EPT, X, event)) return e;
+        if (IsNearEvent(Params, e->EPT, X, event)) return e;
     }
     return nullptr;
 }
 
-TSorBlockKeyEvents1E* TAuto::InsertNewEvent(TSorData* trace, TSorBlockKeyEvents1E* event, bool alarm) {
+TSorBlockKeyEvents1E* TMonitorAlignment::InsertNewEvent(TSorData* trace, TSorBlockKeyEvents1E* event,
+                                                        bool alarm) const {
     auto* N = new TSorBlockKeyEvents1E;
     N->Assign(*event);
     if (InsertEvent(trace, N, 1) != 0) {
@@ -223,7 +238,7 @@ TSorBlockKeyEvents1E* TAuto::InsertNewEvent(TSorData* trace, TSorBlockKeyEvents1
     }
     const int k = IndexOfEvent(trace, N);
     const int n = trace->KeyEvents->Events->GetCount();
-    if (CorrectMarkers) {
+    if (Params.CorrectMarkers) {
         // The sections of the neighbours end at the new event and start after its dead zone.
         for (int j = k - 1; j >= 0; --j) {
             TSorBlockKeyEvents1E* E = trace->KeyEvents->GetEvent(j);
@@ -257,13 +272,13 @@ TSorBlockKeyEvents1E* TAuto::InsertNewEvent(TSorData* trace, TSorBlockKeyEvents1
     return N;
 }
 
-bool TAuto::IsSignificantEvent(TSorData* trace, TSorBlockKeyEvents1E* event) {
+bool IsSignificantEvent(TSorData* trace, TSorBlockKeyEvents1E* event) {
     if (!trace || !event) return false;
     return event->GetLoss() > trace->FxdParams->GetLossThreshold() ||
            event->GetReflectance() > trace->FxdParams->GetReflectanceThreshold();
 }
 
-void TAuto::FindNewEvents(TSorData* A, TSorData* C) {
+void TMonitorAlignment::FindNewEvents(TSorData* A, TSorData* C) {
     const double fiberEnd = GetEndOfFibreTime(A);
     const TSorBlockQZVEvents* sections = A->QZVEvents;
     const int count = std::clamp<int>(sections->TNE, 0, sections->Events->GetCount());
@@ -278,15 +293,15 @@ void TAuto::FindNewEvents(TSorData* A, TSorData* C) {
         ApplyAutoThresholds(&W);
         StraightenTrace(&W, S->ML[0], S->ML[1], SectionLossRate(A, S));
         AnalyseCopy(&W, false);
-        Trace = nullptr;
 
         const int found = KeyEventCount(&W);
         for (int k = 0; k < found; ++k) {
             TSorBlockKeyEvents1E* E = W.KeyEvents->GetEvent(k);
             if (E->EPT > fiberEnd) break;
-            const bool candidate = S->ML[0] < E->EPT && !IsNearEvent(S->ML[0], &W, E) && !FindMatchingEvent(&W, C, E);
+            const bool candidate = S->ML[0] < E->EPT && !IsNearEvent(Params, S->ML[0], &W, E) &&
+                                   !FindMatchingEvent(&W, C, E);
             if (!candidate) continue;
-            if (E->EPT >= S->ML[1] || IsNearEvent(S->ML[1], &W, E)) break;
+            if (E->EPT >= S->ML[1] || IsNearEvent(Params, S->ML[1], &W, E)) break;
             // An insertion that turns out insignificant is undone.
             TSorData kept;
             kept.Assign(*C);
@@ -298,20 +313,21 @@ void TAuto::FindNewEvents(TSorData* A, TSorData* C) {
 
 // ---- The fibre end ---------------------------------------------------------------------------
 
-bool TAuto::EventChanged(TSorData* A, TSorData* C, int i) {
+bool TMonitorAlignment::EventChanged(TSorData* A, TSorData* C, int i) const {
     TSorBlockKeyEvents1E* E = A->KeyEvents->GetEvent(i);
     if (!E) return true;
     const TSorBlockKeyEvents1E* F = FindMatchingEvent(A, C, E);
     // An event that C no longer shows has changed.
     if (!F) return true;
-    if (std::fabs(E->GetAttenuation() - F->GetAttenuation()) > EvtChangeCT || F->GetAttenuation() < 0.05) return true;
-    if (E->IsEndEvent()) return std::fabs(E->GetLoss() - F->GetLoss()) > EvtChangeET;
+    if (std::fabs(E->GetAttenuation() - F->GetAttenuation()) > Params.EvtChangeCT || F->GetAttenuation() < 0.05)
+        return true;
+    if (E->IsEndEvent()) return std::fabs(E->GetLoss() - F->GetLoss()) > Params.EvtChangeET;
     const double now = SectionAttenuation(C, F->ML[2], F->ML[3]);
-    return std::fabs(E->GetLoss() - F->GetLoss()) > EvtChangeLT ||
-           std::fabs(SectionAttenuation(A, E->ML[2], E->ML[3]) - now) > EvtChangeCT || now < 0.05;
+    return std::fabs(E->GetLoss() - F->GetLoss()) > Params.EvtChangeLT ||
+           std::fabs(SectionAttenuation(A, E->ML[2], E->ML[3]) - now) > Params.EvtChangeCT || now < 0.05;
 }
 
-TSorBlockKeyEvents1E* TAuto::PredictEndEvent(TSorData* A, TSorData* C) {
+TSorBlockKeyEvents1E* TMonitorAlignment::PredictEndEvent(TSorData* A, TSorData* C) {
     // The trailing run of events of A that changed in C.
     const int count = KeyEventCount(A);
     int f = count;
@@ -333,11 +349,10 @@ TSorBlockKeyEvents1E* TAuto::PredictEndEvent(TSorData* A, TSorData* C) {
         }
     }
     AnalyseCopy(&W, false);
-    Trace = nullptr;
     return CopyOf(LastKeyEvent(&W));
 }
 
-void TAuto::CompareFibreEnd(TSorData* A, TSorData* C, int32_t* end, int32_t* limit, int* result) {
+void TMonitorAlignment::CompareFibreEnd(TSorData* A, TSorData* C, int32_t* end, int32_t* limit, int* result) {
     *limit = SaturateCast<int32_t>(GetEndOfFibreTime(A));
     std::unique_ptr<TSorBlockKeyEvents1E> Z(PredictEndEvent(A, C));
     const TSorBlockKeyEvents1E* last = LastKeyEvent(A);
@@ -353,7 +368,7 @@ void TAuto::CompareFibreEnd(TSorData* A, TSorData* C, int32_t* end, int32_t* lim
             LogWarning('M', "automat: the predicted fibre end is not on the trace", "the fibre end is kept");
         } else {
             *end = M->EPT;
-            if ((M->EPT < *limit || IsNearEvent(*limit, C, Z.get())) && M != LastKeyEvent(C)) {
+            if ((M->EPT < *limit || IsNearEvent(Params, *limit, C, Z.get())) && M != LastKeyEvent(C)) {
                 *result = mrFiberEnd;
                 if (TSorBlockRFTSEvents1E* m = MonitoredEvent(C, FindEventAtTime(C, M->EPT))) m->SetEndMoved(1);
                 C->RFTSEvents->SetAlarm(1);
@@ -363,7 +378,7 @@ void TAuto::CompareFibreEnd(TSorData* A, TSorData* C, int32_t* end, int32_t* lim
     if (*end < *limit) *limit = *end;
 }
 
-void TAuto::TrimEventsAfter(TSorData* C, int32_t end) {
+void TrimEventsAfter(TSorData* C, int32_t end) {
     // Event 0, the start of the fibre, always stays.
     for (int i = C->KeyEvents->Events->GetCount() - 1; i >= 1; --i) {
         TSorBlockKeyEvents1E* e = C->KeyEvents->GetEvent(i);

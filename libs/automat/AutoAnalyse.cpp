@@ -1,7 +1,8 @@
 // The analysis commands around the detection engine: where the thresholds come from, the work
 // copy the engine runs on, what goes back into the caller's trace and what is recomputed there,
 // the stamp in the software revision, the completion of a trace without an end event, and the
-// event markers from an automatic analysis.
+// event markers from an automatic analysis; the monitoring comparison is handed to its own
+// object (AutoMonitor).
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "host/abi/ModuleApi.h"
 #include "libs/automat/Auto.h"
 #include "libs/automat/AutoMath.h"
+#include "libs/automat/AutoMonitor.h"
 #include "model/AnalysisStamp.h"
 #include "model/LogFile.h"
 #include "model/SorData.h"
@@ -108,6 +110,10 @@ int TAuto::ServiceCall(unsigned command, int* arg, TAutoData* data) {
         return MonitorCompare(data->BaseTrace, trace, *arg != 0);
     default: return 0;
     }
+}
+
+int TAuto::MonitorCompare(TSorData* base, TSorData* trace, bool reuse) {
+    return TMonitorComparison(TH, Rules).MonitorCompare(base, trace, reuse);
 }
 
 void TAuto::TakeTraceThresholds(const TSorData* trace) {

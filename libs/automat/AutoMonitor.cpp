@@ -14,6 +14,7 @@
 #include "analysis/math/EventEdit.h"
 #include "analysis/math/EventMath.h"
 #include "libs/automat/Auto.h"
+#include "libs/automat/AutoAlign.h"
 #include "libs/automat/AutoFilter.h"
 #include "libs/automat/AutoMath.h"
 #include "libs/automat/AutoTrace.h"
@@ -83,58 +84,45 @@ bool GetMonitorDefault(double* value, const char* name, TSorData* trace) {
     return false;
 }
 
-void TAuto::ReadMonitorParams(TSorData* base) {
-    EvtDetectDeltaCT = 0.01;
-    EvtSearchStep = 8.0;
-    EvtDetectDeltaLen = 0;
-    EvtRDetectDeltaLen = 0;
-    AutoLT = 0.1;
-    AutoRT = -65.0;
-    AutoCT = 0.25;
-    AutoET = 6.0;
-    NoLinkDistance = 0;
-    NoLinkDeltaDB = 1.0;
-    EventRT = 1.0;
-    CorrectMarkers = true;
-    EvtChangeLT = 1.0;
-    EvtChangeCT = 0.5;
-    EvtChangeET = 1.0;
-    GetMonitorDefault(&EvtDetectDeltaLen, "EvtDetectDeltaLen", base);
-    GetMonitorDefault(&EvtRDetectDeltaLen, "EvtRDetectDeltaLen", base);
-    GetMonitorDefault(&NoLinkDistance, "NoLinkDistance", base);
+TMonitorParams ReadMonitorParams(TSorData* base) {
+    TMonitorParams params;
+    GetMonitorDefault(&params.EvtDetectDeltaLen, "EvtDetectDeltaLen", base);
+    GetMonitorDefault(&params.EvtRDetectDeltaLen, "EvtRDetectDeltaLen", base);
+    GetMonitorDefault(&params.NoLinkDistance, "NoLinkDistance", base);
 
     // The parameters a base trace may set, in the order they are looked up.
     static constexpr struct {
         const char* name;
-        double TAuto::*member; // null: CorrectMarkers
+        double TMonitorParams::*member; // null: CorrectMarkers
     } kParameters[] = {
-        {"EvtDetectDeltaCT", &TAuto::EvtDetectDeltaCT},
-        {"EvtSearchStep", &TAuto::EvtSearchStep},
-        {"EvtDetectDeltaLen", &TAuto::EvtDetectDeltaLen},
-        {"EvtRDetectDeltaLen", &TAuto::EvtRDetectDeltaLen},
-        {"AutoLT", &TAuto::AutoLT},
-        {"AutoRT", &TAuto::AutoRT},
-        {"AutoCT", &TAuto::AutoCT},
-        {"AutoET", &TAuto::AutoET},
-        {"NoLinkDistance", &TAuto::NoLinkDistance},
-        {"NoLinkDeltaDB", &TAuto::NoLinkDeltaDB},
-        {"EventRT", &TAuto::EventRT},
+        {"EvtDetectDeltaCT", &TMonitorParams::EvtDetectDeltaCT},
+        {"EvtSearchStep", &TMonitorParams::EvtSearchStep},
+        {"EvtDetectDeltaLen", &TMonitorParams::EvtDetectDeltaLen},
+        {"EvtRDetectDeltaLen", &TMonitorParams::EvtRDetectDeltaLen},
+        {"AutoLT", &TMonitorParams::AutoLT},
+        {"AutoRT", &TMonitorParams::AutoRT},
+        {"AutoCT", &TMonitorParams::AutoCT},
+        {"AutoET", &TMonitorParams::AutoET},
+        {"NoLinkDistance", &TMonitorParams::NoLinkDistance},
+        {"NoLinkDeltaDB", &TMonitorParams::NoLinkDeltaDB},
+        {"EventRT", &TMonitorParams::EventRT},
         {"CorrectMarkers", nullptr},
-        {"EvtChangeLT", &TAuto::EvtChangeLT},
-        {"EvtChangeET", &TAuto::EvtChangeET},
-        {"EvtChangeCT", &TAuto::EvtChangeCT},
+        {"EvtChangeLT", &TMonitorParams::EvtChangeLT},
+        {"EvtChangeET", &TMonitorParams::EvtChangeET},
+        {"EvtChangeCT", &TMonitorParams::EvtChangeCT},
     };
     for (const auto& p : kParameters) {
         double v = 0;
         if (!UniversalValue(base, p.name, &v)) continue;
         if (p.member)
-            this->*p.member = v;
+            params.*p.member = v;
         else
-            CorrectMarkers = v != 0;
+            params.CorrectMarkers = v != 0;
     }
+    return params;
 }
 
-double TAuto::GetEndOfFibreTime(TSorData* trace) {
+double GetEndOfFibreTime(TSorData* trace) {
     const int n = KeyEventCount(trace);
     if (n == 0) return 0;
     double t = trace->KeyEvents->GetEvent(n - 1)->EPT;
@@ -157,7 +145,7 @@ double TAuto::GetEndOfFibreTime(TSorData* trace) {
 
 // ---- Set-up of the comparison ----------------------------------------------------------------
 
-bool TAuto::SelectLevel(TSorData* base, TSorData* trace, TRFTSLevel** level) {
+bool SelectLevel(TSorData* base, TSorData* trace, TRFTSLevel** level) {
     TRFTSLevel* active = base->RFTSParams->GetActiveLevel();
     if (!active) return false;
     trace->RFTSEvents->LevelName = active->LevelName;
@@ -165,39 +153,39 @@ bool TAuto::SelectLevel(TSorData* base, TSorData* trace, TRFTSLevel** level) {
     return true;
 }
 
-bool TAuto::CheckLink(TSorData* base, TSorData* trace) {
-    const double a = base->GetLevelAtDistance(NoLinkDistance, 1);
-    const double b = trace->GetLevelAtDistance(NoLinkDistance, 1);
-    return std::fabs(a - b) <= NoLinkDeltaDB;
+bool CheckLink(const TMonitorParams& params, TSorData* base, TSorData* trace) {
+    const double a = base->GetLevelAtDistance(params.NoLinkDistance, 1);
+    const double b = trace->GetLevelAtDistance(params.NoLinkDistance, 1);
+    return std::fabs(a - b) <= params.NoLinkDeltaDB;
 }
 
-void TAuto::ResmoothTrace(TSorData* trace) {
+void ResmoothTrace(TSorData* trace) {
     if (trace->QZVParams->IsFiltered()) TSorFilter(trace).Apply(5);
 }
 
-void TAuto::TakeBaseThresholds(TSorData* trace, TSorData* base) {
-    trace->FxdParams->SetEndThreshold(AutoET);
+void TakeBaseThresholds(const TMonitorParams& params, TSorData* trace, TSorData* base) {
+    trace->FxdParams->SetEndThreshold(params.AutoET);
     trace->FxdParams->SetReflectanceThreshold(base->FxdParams->GetReflectanceThreshold());
-    trace->FxdParams->SetLossThreshold(AutoLT);
+    trace->FxdParams->SetLossThreshold(params.AutoLT);
     trace->QZVParams->SetAttenuationThreshold(base->QZVParams->GetAttenuationThreshold());
 }
 
-void TAuto::ResetMonitorEvents(TSorData* trace) {
+void ResetMonitorEvents(TSorData* trace) {
     trace->RFTSEvents->SetAlarm(0);
     trace->RFTSEvents->ClearEvents();
 }
 
 // ---- Events --------------------------------------------------------------------------------
 
-int TAuto::FindEventAtTime(TSorData* trace, int32_t time) {
+int FindEventAtTime(TSorData* trace, int32_t time) {
     const int n = KeyEventCount(trace);
     for (int i = 0; i < n; ++i)
         if (trace->KeyEvents->GetEvent(i)->EPT == time) return i;
     return -1;
 }
 
-bool TAuto::PairEvents(int i, TSorData* base, TSorData* trace, TRFTSLevel* level, TSorBlockKeyEvents1E** baseEvent,
-                       TSorBlockKeyEvents1E** event, TSorBlockRFTSEvents1E** monitored, TThresholdsRFTSSet** set) {
+bool PairEvents(int i, TSorData* base, TSorData* trace, TRFTSLevel* level, TSorBlockKeyEvents1E** baseEvent,
+                TSorBlockKeyEvents1E** event, TSorBlockRFTSEvents1E** monitored, TThresholdsRFTSSet** set) {
     TSorBlockKeyEvents1E* b = i < KeyEventCount(base) ? base->KeyEvents->GetEvent(i) : nullptr;
     if (!b) return false;
     const int j = FindEventAtTime(trace, b->EPT);
@@ -224,8 +212,9 @@ double PeakReflectance(TSorData* trace, TSorBlockKeyEvents1E* event, double minH
     return ::EventReflectance(trace, event->ML[4], std::max(h, minHeight));
 }
 
-bool TAuto::IsNearEvent(int32_t time, TSorData* trace, TSorBlockKeyEvents1E* event) {
-    const double km = IsReflectiveEvent(trace, event, EventRT) ? EvtRDetectDeltaLen : EvtDetectDeltaLen;
+bool IsNearEvent(const TMonitorParams& params, int32_t time, TSorData* trace, TSorBlockKeyEvents1E* event) {
+    const double km = IsReflectiveEvent(trace, event, params.EventRT) ? params.EvtRDetectDeltaLen
+                                                                      : params.EvtDetectDeltaLen;
     return std::fabs(double(event->EPT) - double(time)) <= trace->DistanceToTime(km);
 }
 
@@ -255,8 +244,8 @@ bool BeyondRelative(uint16_t deviation, int16_t threshold) { return std::abs(int
 
 } // namespace
 
-void TAuto::ComputeDeviations(TSorData* base, TSorData* trace, TSorBlockRFTSEvents1E* monitored,
-                              TThresholdsRFTSSet* set, TSorBlockKeyEvents1E* baseEvent, TSorBlockKeyEvents1E* event) {
+void ComputeDeviations(const TMonitorParams& params, TSorData* base, TSorData* trace, TSorBlockRFTSEvents1E* monitored,
+                       TThresholdsRFTSSet* set, TSorBlockKeyEvents1E* baseEvent, TSorBlockKeyEvents1E* event) {
     if (!monitored || !set || !baseEvent || !event) return;
     if (set->GetLossThreshold()->IsAbsolute())
         monitored->SetLossDeviation(MakeDeviation(true, event->GetLoss(), -kSignedLimit, kSignedLimit));
@@ -267,8 +256,8 @@ void TAuto::ComputeDeviations(TSorData* base, TSorData* trace, TSorBlockRFTSEven
     if (set->GetReflectanceThreshold()->IsAbsolute()) {
         monitored->SetReflectanceDeviation(MakeDeviation(true, -event->GetReflectance(), 0, kUnsignedLimit));
     } else {
-        const double now = PeakReflectance(trace, event, EventRT);
-        const double then = PeakReflectance(base, baseEvent, EventRT);
+        const double now = PeakReflectance(trace, event, params.EventRT);
+        const double then = PeakReflectance(base, baseEvent, params.EventRT);
         monitored->SetReflectanceDeviation(MakeDeviation(false, now - then, -kSignedLimit, kSignedLimit));
     }
 
@@ -279,7 +268,7 @@ void TAuto::ComputeDeviations(TSorData* base, TSorData* trace, TSorBlockRFTSEven
             MakeDeviation(false, event->GetAttenuation() - baseEvent->GetAttenuation(), -kSignedLimit, kSignedLimit));
 }
 
-void TAuto::JudgeDeviations(TSorBlockRFTSEvents1E* monitored, TThresholdsRFTSSet* set, TSorData* trace) {
+void JudgeDeviations(TSorBlockRFTSEvents1E* monitored, TThresholdsRFTSSet* set, TSorData* trace) {
     if (!monitored || !set) return;
     monitored->SetChecked(1);
     const bool last = monitored == MonitoredEvent(trace, MonitoredEventCount(trace) - 1);
@@ -330,7 +319,10 @@ bool CanCompare(const TSorData* t, const char* role) {
 
 } // namespace
 
-int TAuto::MonitorCompare(TSorData* base, TSorData* trace, bool reuse) {
+TMonitorComparison::TMonitorComparison(const TTH& thresholds, const TEngineRules& rules)
+    : Thresholds(thresholds), Rules(rules) {}
+
+int TMonitorComparison::MonitorCompare(TSorData* base, TSorData* trace, bool reuse) {
     if (!CanCompare(base, "base") || !CanCompare(trace, "trace")) return 0;
     // A trace compared with itself is compared with a copy of itself: the alignment replaces
     // the trace's events while it reads those of the base.
@@ -350,11 +342,12 @@ int TAuto::MonitorCompare(TSorData* base, TSorData* trace, bool reuse) {
     if (!reuse) {
         ResmoothTrace(trace);
         ResmoothTrace(base);
-        ReadMonitorParams(base);
-        TakeBaseThresholds(trace, base);
+    }
+    const TMonitorParams params = ReadMonitorParams(base);
+    if (!reuse) {
+        TakeBaseThresholds(params, trace, base);
         ResetMonitorEvents(trace);
     } else {
-        ReadMonitorParams(base);
         trace->RFTSEvents->SetAlarm(0);
     }
 
@@ -364,11 +357,12 @@ int TAuto::MonitorCompare(TSorData* base, TSorData* trace, bool reuse) {
     int32_t limit = 0;
     if (!reuse) {
         ResyncEventLists(trace);
-        if (!CheckLink(base, trace)) return finish(mrNoLink);
+        if (!CheckLink(params, base, trace)) return finish(mrNoLink);
         CopyEventsFrom(trace, base);
-        FindNewEvents(base, trace);
+        TMonitorAlignment alignment(params, Thresholds, Rules);
+        alignment.FindNewEvents(base, trace);
         int32_t end = 0;
-        CompareFibreEnd(base, trace, &end, &limit, &result);
+        alignment.CompareFibreEnd(base, trace, &end, &limit, &result);
         TrimEventsAfter(trace, end);
     } else {
         if (trace->RFTSEvents->GetMonitorResult() == mrNoLink) return mrNoLink;
@@ -391,8 +385,8 @@ int TAuto::MonitorCompare(TSorData* base, TSorData* trace, bool reuse) {
         TSorBlockRFTSEvents1E* monitored = nullptr;
         TThresholdsRFTSSet* set = nullptr;
         if (!PairEvents(i, base, trace, level, &baseEvent, &event, &monitored, &set)) break;
-        ComputeDeviations(base, trace, monitored, set, baseEvent, event);
-        if (set->IsEnabled() && (baseEvent->EPT < limit || IsNearEvent(limit, base, baseEvent)))
+        ComputeDeviations(params, base, trace, monitored, set, baseEvent, event);
+        if (set->IsEnabled() && (baseEvent->EPT < limit || IsNearEvent(params, limit, base, baseEvent)))
             JudgeDeviations(monitored, set, trace);
     }
     return finish(result);

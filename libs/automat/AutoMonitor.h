@@ -1,10 +1,15 @@
-// The monitoring comparison of a trace with its base trace: its result codes, the defaults of
-// the monitoring parameters that follow from the base trace, the reflection test and peak
-// reflectance of an event, the deviation values, and checked access to the per-event lists of
-// a trace (a damaged file may hold fewer records than its counts say).
+// The monitoring comparison of a trace with its base trace: its result codes, the monitoring
+// parameters and their defaults that follow from the base trace, the steps of the comparison
+// (the level, the link, the pairing of the events, their deviations and the judgement), the
+// reflection test and peak reflectance of an event, and checked access to the per-event lists of
+// a trace (a damaged file may hold fewer records than its counts say). The alignment of the trace
+// to the base that the full comparison runs first is TMonitorAlignment (AutoAlign).
 #pragma once
 
 #include <cstdint>
+
+#include "analysis/math/Thresholds.h"
+#include "libs/automat/AutoEngineRules.h"
 
 class TSorData;
 class TSorBlockKeyEvents1E;
@@ -21,6 +26,83 @@ enum TMonitorResult : int {
     mrNoLevel = 10003,  // the base has no active monitoring level
     mrFiberEnd = 10004, // the fibre now ends before the base's last event
 };
+
+// The monitoring parameters of a comparison (distances in km, levels and losses in dB,
+// attenuations in dB/km). Each one a universal parameter of the base of the same name overrides.
+struct TMonitorParams {
+    double EvtDetectDeltaCT = 0.01; // attenuation difference that marks a section as changed
+    double EvtSearchStep = 8.0;     // length of the windows in which attenuations are compared
+    double EvtDetectDeltaLen = 0;   // matching tolerance of a non-reflective event
+    double EvtRDetectDeltaLen = 0;  // matching tolerance of a reflective event
+    double AutoLT = 0.1;            // loss threshold of the comparison's analyses
+    double AutoRT = -65.0;          // their reflectance threshold
+    double AutoCT = 0.25;           // their attenuation threshold
+    double AutoET = 6.0;            // their end threshold
+    double NoLinkDistance = 0;      // where the link check compares the levels
+    double NoLinkDeltaDB = 1.0;     // the largest level difference there that is still a link
+    double EventRT = 1.0;           // peak height above which an event is reflective
+    bool CorrectMarkers = true;     // the neighbours' markers follow an inserted event
+    double EvtChangeLT = 1.0;       // loss change that marks an event as changed
+    double EvtChangeCT = 0.5;       // attenuation change that marks an event or its section
+    double EvtChangeET = 1.0;       // loss change that marks an end event as changed
+};
+
+// Every monitoring parameter at its default (three of them from the base), then each one the
+// base's universal parameters name; a parameter with a Scale of 0 or a value that is not finite
+// is passed over.
+TMonitorParams ReadMonitorParams(TSorData* base);
+
+// The comparison of one trace with its base (one per comparison). The analyses of its alignment
+// run with the thresholds and rules it is given.
+class TMonitorComparison {
+public:
+    TMonitorComparison(const TTH& thresholds, const TEngineRules& rules);
+    // The current trace against its base: the base's monitoring set-up (RFTS parameters) is
+    // applied to trace and the outcome written into trace's RFTS events. The full comparison
+    // (reuse false) first aligns trace to the base (its events replaced by the base's, new
+    // events found, the fibre end compared); the re-evaluation judges a trace aligned before.
+    // The result code (mrDone, mrNoLink, mrNoLevel, mrFiberEnd); 0 and nothing changed when a
+    // trace is missing, has no key events or cannot be analysed.
+    int MonitorCompare(TSorData* base, TSorData* trace, bool reuse);
+
+private:
+    TTH Thresholds;
+    TEngineRules Rules;
+};
+
+// ---- Steps of the comparison ------------------------------------------------------------------
+
+// Time of the fibre end of a base trace: its last key event, or the landmark that the universal
+// parameter "EOFLMN" names (0 without key events).
+double GetEndOfFibreTime(TSorData* trace);
+// The base's active level into *level and its name into trace's RFTS events; false (nothing
+// written) when the base has no active level.
+bool SelectLevel(TSorData* base, TSorData* trace, TRFTSLevel** level);
+// The levels of both traces at NoLinkDistance differ by NoLinkDeltaDB at most.
+bool CheckLink(const TMonitorParams& params, TSorData* base, TSorData* trace);
+// A trace marked smoothed is smoothed again from its raw points.
+void ResmoothTrace(TSorData* trace);
+// End and loss threshold of trace := AutoET, AutoLT; reflectance and attenuation threshold :=
+// the base's.
+void TakeBaseThresholds(const TMonitorParams& params, TSorData* trace, TSorData* base);
+// Clears the alarm and every monitored event of trace.
+void ResetMonitorEvents(TSorData* trace);
+// Index of the first key event at exactly time; -1 when none.
+int FindEventAtTime(TSorData* trace, int32_t time);
+// Base event i, trace's event at the same time, its monitored event and the level's threshold
+// set of event i; false when any of them is missing.
+bool PairEvents(int i, TSorData* base, TSorData* trace, TRFTSLevel* level, TSorBlockKeyEvents1E** baseEvent,
+                TSorBlockKeyEvents1E** event, TSorBlockRFTSEvents1E** monitored, TThresholdsRFTSSet** set);
+// Loss, reflectance and attenuation deviation of event from baseEvent into monitored, each
+// absolute or relative as its threshold in set.
+void ComputeDeviations(const TMonitorParams& params, TSorData* base, TSorData* trace, TSorBlockRFTSEvents1E* monitored,
+                       TThresholdsRFTSSet* set, TSorBlockKeyEvents1E* baseEvent, TSorBlockKeyEvents1E* event);
+// Evaluated and exceeded flags of the deviations against set; Fail := some threshold exceeded,
+// which also raises trace's alarm. The loss of trace's last monitored event is not judged.
+void JudgeDeviations(TSorBlockRFTSEvents1E* monitored, TThresholdsRFTSSet* set, TSorData* trace);
+// The event lies within the matching tolerance of time (EvtRDetectDeltaLen for a reflective
+// event, else EvtDetectDeltaLen).
+bool IsNearEvent(const TMonitorParams& params, int32_t time, TSorData* trace, TSorBlockKeyEvents1E* event);
 
 // The default of "EvtDetectDeltaLen" (a third of the pulse length at the trace start, km),
 // "EvtRDetectDeltaLen" (three sample distances, km) or "NoLinkDistance" (km, by the pulse width

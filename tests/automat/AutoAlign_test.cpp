@@ -76,28 +76,27 @@ TEST(MonitorAlign, MatchingEventsByTimeAndByDistance) {
     TSorBlockKeyEvents1E event;
     event.EPT = 20000;
     event.ML[4] = 20000; // on a flat trace: no reflection
-    TAuto a;
-    a.ReadMonitorParams(&t);
-    a.EvtDetectDeltaLen = 0;
-    EXPECT_EQ(a.FindMatchingEvent(&t, &t, &event), nine);
+    TMonitorParams params = ReadMonitorParams(&t);
+    auto match = [&](TSorData* Y) { return TMonitorAlignment(params).FindMatchingEvent(&t, Y, &event); };
+    params.EvtDetectDeltaLen = 0;
+    EXPECT_EQ(match(&t), nine);
     nine->EPT = 20010;
-    EXPECT_EQ(a.FindMatchingEvent(&t, &t, &event), nullptr);
-    a.EvtDetectDeltaLen = t.TimeToDistance(10);
-    EXPECT_EQ(a.FindMatchingEvent(&t, &t, &event), nine);
+    EXPECT_EQ(match(&t), nullptr);
+    params.EvtDetectDeltaLen = t.TimeToDistance(10);
+    EXPECT_EQ(match(&t), nine);
     // A match by time wins over an earlier one by distance.
-    a.EvtDetectDeltaLen = 1.0;
+    params.EvtDetectDeltaLen = 1.0;
     nine->EPT = 20009;
-    EXPECT_EQ(a.FindMatchingEvent(&t, &t, &event), nine);
-    EXPECT_EQ(a.FindMatchingEvent(&t, nullptr, &event), nullptr);
+    EXPECT_EQ(match(&t), nine);
+    EXPECT_EQ(match(nullptr), nullptr);
 }
 
 TEST(MonitorAlign, SectionAttenuation) {
     auto t = Sloped(20000, 0.35);
-    TAuto a;
     const int32_t t1 = int32_t(t->PointToTime(1000)), t2 = int32_t(t->PointToTime(15000));
-    EXPECT_NEAR(a.SectionAttenuation(t.get(), t1, t2), 0.35, 0.005);
-    EXPECT_EQ(a.SectionAttenuation(t.get(), t1, t1), 0.0); // a stretch of no length
-    EXPECT_EQ(a.SectionAttenuation(t.get(), t2, t1), 0.0);
+    EXPECT_NEAR(SectionAttenuation(t.get(), t1, t2), 0.35, 0.005);
+    EXPECT_EQ(SectionAttenuation(t.get(), t1, t1), 0.0); // a stretch of no length
+    EXPECT_EQ(SectionAttenuation(t.get(), t2, t1), 0.0);
 }
 
 // A change in the middle of a section that leaves the fit over the whole section as it was is
@@ -109,19 +108,21 @@ TEST(MonitorAlign, AttenuationComparedInWindows) {
                     [](int i) { return i > 8000 && i < 12000 ? -0.3 * (1 - std::fabs(i - 10000) / 2000.0) : 0.0; });
     const int32_t t1 = int32_t(A->PointToTime(2000)), t2 = int32_t(A->PointToTime(18000));
     const double sectionKm = A->TimeToDistance(t2) - A->TimeToDistance(t1);
-    TAuto a;
-    a.ReadMonitorParams(A.get());
-    a.EvtSearchStep = sectionKm * 2; // longer than the section: one window
-    EXPECT_FALSE(a.AttenuationChanged(A.get(), C.get(), t1, t2));
-    a.EvtSearchStep = sectionKm / 2;
-    EXPECT_TRUE(a.AttenuationChanged(A.get(), C.get(), t1, t2));
-    EXPECT_FALSE(a.AttenuationChanged(A.get(), A.get(), t1, t2));
+    TMonitorParams params = ReadMonitorParams(A.get());
+    auto changed = [&](TSorData* X, int32_t from, int32_t to) {
+        return TMonitorAlignment(params).AttenuationChanged(A.get(), X, from, to);
+    };
+    params.EvtSearchStep = sectionKm * 2; // longer than the section: one window
+    EXPECT_FALSE(changed(C.get(), t1, t2));
+    params.EvtSearchStep = sectionKm / 2;
+    EXPECT_TRUE(changed(C.get(), t1, t2));
+    EXPECT_FALSE(changed(A.get(), t1, t2));
     for (double step : {0.0, -1.0}) {
-        a.EvtSearchStep = step;
-        EXPECT_FALSE(a.AttenuationChanged(A.get(), C.get(), t1, t2)) << step;
+        params.EvtSearchStep = step;
+        EXPECT_FALSE(changed(C.get(), t1, t2)) << step;
     }
-    a.EvtSearchStep = sectionKm / 2;
-    EXPECT_FALSE(a.AttenuationChanged(A.get(), C.get(), t2, t1));
+    params.EvtSearchStep = sectionKm / 2;
+    EXPECT_FALSE(changed(C.get(), t2, t1));
 }
 
 TEST(MonitorAlign, EndOfADeadZone) {
@@ -150,9 +151,8 @@ TEST(MonitorAlign, EndOfADeadZone) {
 
 TEST(MonitorAlign, StraightenedCopy) {
     auto t = Sloped(20000, 0.2);
-    TAuto a;
     const double t1 = t->PointToTime(5000), t2 = t->PointToTime(10000);
-    a.StraightenTrace(t.get(), t1, t2, 1.0);
+    StraightenTrace(t.get(), t1, t2, 1.0);
     EXPECT_EQ(t->RawDataPts, nullptr);
     EXPECT_EQ(t->QZVParams->IsFiltered(), 0);
     // Before t1 straight fibre of 1 dB/km that joins the trace at t1.
@@ -168,11 +168,11 @@ TEST(MonitorAlign, StraightenedCopy) {
 
     // Times beyond the data are held to it; a trace of one point stays as it is.
     auto u = Sloped(3000, 0.2);
-    a.StraightenTrace(u.get(), -1e9, 1e12, 0.5);
+    StraightenTrace(u.get(), -1e9, 1e12, 0.5);
     EXPECT_EQ(u->RawDataPts, nullptr);
     TSorData one;
     BuildLevelTrace({-3.0}, one);
-    a.StraightenTrace(&one, 0, 10, 1.0);
+    StraightenTrace(&one, 0, 10, 1.0);
     EXPECT_NEAR(one.GetLevel(0), -3.0, 0.001);
 }
 
@@ -214,10 +214,9 @@ TEST(MonitorAlign, NewEventMarkers) {
         TSorBlockKeyEvents1E n;
         n.EPT = 5000;
         n.ML[0] = 500, n.ML[1] = 5000, n.ML[2] = 5300, n.ML[3] = 12000;
-        TAuto a;
-        a.ReadMonitorParams(&t);
-        a.CorrectMarkers = correct;
-        TSorBlockKeyEvents1E* N = a.InsertNewEvent(&t, &n, correct);
+        TMonitorParams params = ReadMonitorParams(&t);
+        params.CorrectMarkers = correct;
+        TSorBlockKeyEvents1E* N = TMonitorAlignment(params).InsertNewEvent(&t, &n, correct);
         ASSERT_NE(N, nullptr);
         ASSERT_EQ(t.KeyEvents->GetEvent(1), N);
         // Its own markers stay between its neighbours.
@@ -244,11 +243,9 @@ TEST(MonitorAlign, NewEventMarkers) {
     BuildLevelTrace(std::vector<double>(300, -10), t);
     TSorBlockKeyEvents1E far;
     far.EPT = 1000000000;
-    TAuto a;
-    a.ReadMonitorParams(&t);
-    EXPECT_EQ(a.InsertNewEvent(&t, &far, true), nullptr);
+    EXPECT_EQ(TMonitorAlignment(ReadMonitorParams(&t)).InsertNewEvent(&t, &far, true), nullptr);
     EXPECT_EQ(t.KeyEvents->Events->GetCount(), 0);
-    EXPECT_FALSE(a.IsSignificantEvent(&t, nullptr));
+    EXPECT_FALSE(IsSignificantEvent(&t, nullptr));
 }
 
 TEST(MonitorAlign, SignificantEvents) {
@@ -261,12 +258,11 @@ TEST(MonitorAlign, SignificantEvents) {
         bool significant;
     } cases[] = {
         {1000, -81000, true}, {50, -39000, true}, {50, -45000, false}, {100, -40000, false}, {-300, -20000, true}};
-    TAuto a;
     for (const Case& c : cases) {
         TSorBlockKeyEvents1E e;
         e.EL = int16_t(c.loss);
         e.ER = c.reflectance;
-        EXPECT_EQ(a.IsSignificantEvent(&t, &e), c.significant) << c.loss << " " << c.reflectance;
+        EXPECT_EQ(IsSignificantEvent(&t, &e), c.significant) << c.loss << " " << c.reflectance;
     }
 }
 
@@ -279,8 +275,7 @@ TEST(MonitorAlign, TrimmingAfterTheFibreEnd) {
     AddEvent(t, 2000, {1100, 2000, 2100, 3000}, "0F9999");
     AddEvent(t, 3000, {2100, 3000, 3100, 3100}, "1E9999");
     automat::ResyncEventLists(&t);
-    TAuto a;
-    a.TrimEventsAfter(&t, 1500);
+    TrimEventsAfter(&t, 1500);
     ASSERT_EQ(t.KeyEvents->Events->GetCount(), 2);
     EXPECT_EQ(t.RFTSEvents->Events->GetCount(), 2);
     const TSorBlockKeyEvents1E* last = t.KeyEvents->GetEvent(1);
@@ -289,15 +284,14 @@ TEST(MonitorAlign, TrimmingAfterTheFibreEnd) {
     EXPECT_EQ(last->ML[2], int32_t(t.GetEndTime()));
     EXPECT_EQ(last->ML[3], int32_t(t.GetEndTime()));
     // Event 0, the start of the fibre, always stays and is never renamed.
-    a.TrimEventsAfter(&t, -5);
+    TrimEventsAfter(&t, -5);
     ASSERT_EQ(t.KeyEvents->Events->GetCount(), 1);
     EXPECT_NE(t.KeyEvents->GetEvent(0)->EC.c_str()[1], 'A');
 }
 
 TEST(MonitorAlign, ChangedEvents) {
     TMonitorPair p = Pair("");
-    TAuto a;
-    a.ReadMonitorParams(p.Base.get());
+    TMonitorAlignment a(ReadMonitorParams(p.Base.get()));
     CopyEventsFrom(p.Current.get(), p.Base.get());
     for (int i = 1; i < 4; ++i) EXPECT_FALSE(a.EventChanged(p.Base.get(), p.Current.get(), i)) << i;
     // Unchanged at the end: the predicted end is C's last event, no fibre-end change.
@@ -320,8 +314,7 @@ TEST(MonitorAlign, ChangedEvents) {
 TEST(MonitorAlign, NewEventsInsideTheMonitoredSections) {
     // A new splice at 7 km in the section from 4.5 to 10 km.
     TMonitorPair p = Pair("event=7,1.0");
-    TAuto a;
-    a.ReadMonitorParams(p.Base.get());
+    TMonitorAlignment a(ReadMonitorParams(p.Base.get()));
     CopyEventsFrom(p.Current.get(), p.Base.get());
     a.FindNewEvents(p.Base.get(), p.Current.get());
     EXPECT_EQ(CountEventsBetween(*p.Current, 6.9, 7.1), 1);
@@ -334,9 +327,8 @@ TEST(MonitorAlign, NewEventsInsideTheMonitoredSections) {
     mark->REN = 3;
     q.Base->LnkParams->Landmarks->Add(mark);
     q.Base->LnkParams->TNL = 1;
-    TAuto b;
-    b.ReadMonitorParams(q.Base.get());
-    EXPECT_EQ(b.GetEndOfFibreTime(q.Base.get()), q.Base->KeyEvents->GetEvent(2)->EPT);
+    TMonitorAlignment b(ReadMonitorParams(q.Base.get()));
+    EXPECT_EQ(GetEndOfFibreTime(q.Base.get()), q.Base->KeyEvents->GetEvent(2)->EPT);
     CopyEventsFrom(q.Current.get(), q.Base.get());
     b.FindNewEvents(q.Base.get(), q.Current.get());
     EXPECT_EQ(CountEventsBetween(*q.Current, 4.6, 9.9), 0);
@@ -344,13 +336,27 @@ TEST(MonitorAlign, NewEventsInsideTheMonitoredSections) {
     // A small reflection that the straightened copy shows but that passes neither threshold of
     // the trace: its insertion is undone, the alarm with it.
     TMonitorPair r = Pair("event=7,0.02,-50");
-    TAuto c;
-    c.ReadMonitorParams(r.Base.get());
-    c.TakeBaseThresholds(r.Current.get(), r.Base.get());
-    c.SelectLevel(r.Base.get(), r.Current.get(), nullptr);
+    const TMonitorParams params = ReadMonitorParams(r.Base.get());
+    TMonitorAlignment c(params);
+    TakeBaseThresholds(params, r.Current.get(), r.Base.get());
+    SelectLevel(r.Base.get(), r.Current.get(), nullptr);
     CopyEventsFrom(r.Current.get(), r.Base.get());
     c.FindNewEvents(r.Base.get(), r.Current.get());
     EXPECT_EQ(r.Current->KeyEvents->Events->GetCount(), 4);
     EXPECT_EQ(r.Current->RFTSEvents->Flags & 4, 0);
     for (int i = 0; i < 4; ++i) EXPECT_FALSE(MonitoredEvent(r.Current.get(), i)->IsBase()) << i;
+}
+
+// The comparison of an analysis object aligns with that object's thresholds: its copies are
+// analysed as the object analyses. A 0.12 dB splice in a monitored section is found by the second
+// look, which a MinPin longer than the fibre leaves out.
+TEST(MonitorAlign, CopiesAnalysedWithTheThresholdsOfTheAnalysisObject) {
+    for (bool secondLook : {true, false}) {
+        SCOPED_TRACE(secondLook ? "with the second look" : "without it");
+        TMonitorPair p = Pair("event=7,0.12");
+        TAuto a;
+        if (!secondLook) a.TH.MinPin = 1000000;
+        EXPECT_EQ(a.MonitorCompare(p.Base.get(), p.Current.get(), false), mrDone);
+        EXPECT_EQ(CountEventsBetween(*p.Current, 6.9, 7.1), secondLook ? 1 : 0);
+    }
 }

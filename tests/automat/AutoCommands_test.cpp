@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "automat/AutoFixtures.h"
+#include "automat/AutoTestAccess.h"
 #include "host/abi/AutoData.h"
 #include "host/abi/ModuleApi.h"
 #include "libs/automat/Auto.h"
@@ -269,7 +270,7 @@ TEST(AutoCommands, AppendingNumbersOnAfterTheEventsThere) {
     TAuto a;
     a.Trace = trace.get();
     ASSERT_TRUE(a.DetectEvents(0));
-    ASSERT_EQ(a.Items.GetCount(), 1); // one section to the fibre end
+    ASSERT_EQ(Inside(a).Items().GetCount(), 1); // one section to the fibre end
     a.BuildKeyEvents(0);
     const std::vector<TEventView> after = Events(*trace);
     ASSERT_EQ(after.size(), 4u);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "automat/AutoTestAccess.h"
 #include "libs/automat/Auto.h"
 #include "libs/automat/AutoMath.h"
 #include "model/SorAxes.h"
@@ -38,8 +39,8 @@ TEST(AutoDetect, FibreAttenuationTable) {
         auto trace = GenerateTrace("length=5 wavelength=" + std::to_string(nm));
         TAuto a;
         a.Trace = trace.get();
-        ASSERT_TRUE(a.SetUpDetection()) << nm;
-        EXPECT_DOUBLE_EQ(a.FiberAtt, TAuto::FiberAttenuation(nm)) << nm;
+        ASSERT_TRUE(Inside(a).SetUpDetection()) << nm;
+        EXPECT_DOUBLE_EQ(Inside(a).FiberAtt(), TAuto::FiberAttenuation(nm)) << nm;
     }
 }
 
@@ -47,27 +48,27 @@ TEST(AutoDetect, SetUpFigures) {
     auto trace = GenerateTrace("length=5 pulse=100 spacing=0.5 edge=5000 noise=-30");
     TAuto a;
     a.Trace = trace.get();
-    ASSERT_TRUE(a.SetUpDetection());
-    const TAutoTrace& t = a.View();
+    ASSERT_TRUE(Inside(a).SetUpDetection());
+    const TAutoTrace& t = Inside(a).View();
     const double S = t.SampleTime(0), P = 500;
-    EXPECT_EQ(a.PointCount, trace->DataPts->TNDP);
-    EXPECT_NEAR(a.StartSlope, 5000 / t.DistanceToTime(1.0), 1e-15);
-    EXPECT_NEAR(a.SlopeSpan, 1.5 / a.StartSlope, 1e-9);
-    EXPECT_EQ(a.PulsePoints, int32_t(std::ceil(P / S + 1)));
-    EXPECT_EQ(a.Window, int32_t(std::ceil((P + a.SlopeSpan) / S + 1)));
-    EXPECT_EQ(a.WideWindow, int32_t(std::ceil((P + 3 * a.SlopeSpan) / S + 1)));
-    EXPECT_NEAR(a.RefHeight, PeakHeightOfReflectance(-60, 100, -81), 1e-9);
-    EXPECT_EQ(a.Polar, 0.1);
-    EXPECT_NEAR(a.NoiseFloor, -30, 1e-9);
+    EXPECT_EQ(Inside(a).PointCount(), trace->DataPts->TNDP);
+    EXPECT_NEAR(Inside(a).StartSlope(), 5000 / t.DistanceToTime(1.0), 1e-15);
+    EXPECT_NEAR(Inside(a).SlopeSpan(), 1.5 / Inside(a).StartSlope(), 1e-9);
+    EXPECT_EQ(Inside(a).PulsePoints(), int32_t(std::ceil(P / S + 1)));
+    EXPECT_EQ(Inside(a).Window(), int32_t(std::ceil((P + Inside(a).SlopeSpan()) / S + 1)));
+    EXPECT_EQ(Inside(a).WideWindow(), int32_t(std::ceil((P + 3 * Inside(a).SlopeSpan()) / S + 1)));
+    EXPECT_NEAR(Inside(a).RefHeight(), PeakHeightOfReflectance(-60, 100, -81), 1e-9);
+    EXPECT_EQ(Inside(a).Polar(), 0.1);
+    EXPECT_NEAR(Inside(a).NoiseFloor(), -30, 1e-9);
     EXPECT_EQ(a.TH.MaxPoints, 100);
 
     // A long pulse raises the largest averaging window to the pulse.
     auto wide = GenerateTrace("length=20 pulse=5000 spacing=2");
     TAuto b;
     b.Trace = wide.get();
-    ASSERT_TRUE(b.SetUpDetection());
-    EXPECT_GT(b.PulsePoints, 100);
-    EXPECT_EQ(b.TH.MaxPoints, b.PulsePoints);
+    ASSERT_TRUE(Inside(b).SetUpDetection());
+    EXPECT_GT(Inside(b).PulsePoints(), 100);
+    EXPECT_EQ(b.TH.MaxPoints, Inside(b).PulsePoints());
 }
 
 TEST(AutoDetect, NoiseFloorAndMinimumLevel) {
@@ -75,8 +76,8 @@ TEST(AutoDetect, NoiseFloorAndMinimumLevel) {
     auto trace = GenerateTrace("length=5 noise=-30 minlevel=-25");
     TAuto a;
     a.Trace = trace.get();
-    ASSERT_TRUE(a.SetUpDetection());
-    EXPECT_NEAR(a.NoiseFloor, -25, 1e-9);
+    ASSERT_TRUE(Inside(a).SetUpDetection());
+    EXPECT_NEAR(Inside(a).NoiseFloor(), -25, 1e-9);
 
     // An unset bottom is first set to the lowest data level.
     auto unset = GenerateTrace("length=5 noise=-30");
@@ -85,19 +86,19 @@ TEST(AutoDetect, NoiseFloorAndMinimumLevel) {
     const double lowest = before.MinValue();
     TAuto b;
     b.Trace = unset.get();
-    ASSERT_TRUE(b.SetUpDetection());
+    ASSERT_TRUE(Inside(b).SetUpDetection());
     EXPECT_NE(unset->QZVParams->MAX, 0);
     EXPECT_NEAR(unset->QZVParams->GetMinLevel(), lowest, 0.001);
-    EXPECT_NEAR(b.NoiseFloor, std::max(-30.0, unset->QZVParams->GetMinLevel()), 1e-9);
+    EXPECT_NEAR(Inside(b).NoiseFloor(), std::max(-30.0, unset->QZVParams->GetMinLevel()), 1e-9);
 
     // A trace shown smoothed counts as averaged over its pulse: a lower floor, a wider pulse.
     auto smoothed = GenerateTrace("length=5 noise=-30 smoothed=1");
     TAuto c;
     c.Trace = smoothed.get();
-    ASSERT_TRUE(c.SetUpDetection());
-    const double S = c.View().SampleTime(0);
-    EXPECT_NEAR(c.NoiseFloor, -30 - 2.5 * std::log10(500 / S), 1e-9);
-    EXPECT_EQ(c.PulsePoints, int32_t(std::ceil(1.6 * 500 / S + 1)));
+    ASSERT_TRUE(Inside(c).SetUpDetection());
+    const double S = Inside(c).View().SampleTime(0);
+    EXPECT_NEAR(Inside(c).NoiseFloor(), -30 - 2.5 * std::log10(500 / S), 1e-9);
+    EXPECT_EQ(Inside(c).PulsePoints(), int32_t(std::ceil(1.6 * 500 / S + 1)));
 }
 
 TEST(AutoDetect, ThresholdsOfTheRunAreWrittenBack) {
@@ -113,7 +114,7 @@ TEST(AutoDetect, ThresholdsOfTheRunAreWrittenBack) {
     EXPECT_EQ(trace->FxdParams->ET, 1000);
     EXPECT_EQ(trace->FxdParams->LT, 150);
     EXPECT_EQ(trace->FxdParams->RT, 55000);
-    EXPECT_EQ(a.MaxSlope <= 20.0, true);
+    EXPECT_EQ(Inside(a).MaxSlope() <= 20.0, true);
 }
 
 TEST(AutoDetect, FrontEndWithoutSaturation) {
@@ -122,22 +123,22 @@ TEST(AutoDetect, FrontEndWithoutSaturation) {
     a.Trace = trace.get();
     ASSERT_TRUE(a.DetectEvents(1));
     // The launch peak: the front reflection's height above the backscatter of -10 dB.
-    EXPECT_NEAR(a.FrontPeak, -10 + PeakHeightOfReflectance(-45, 100, -81), 0.01);
-    EXPECT_EQ(a.FrontPeakTime, 0);
+    EXPECT_NEAR(Inside(a).FrontPeak(), -10 + PeakHeightOfReflectance(-45, 100, -81), 0.01);
+    EXPECT_EQ(Inside(a).FrontPeakTime(), 0);
     // The search starts after the pulse and the receiver's fall of 8 dB at 5 dB per metre.
-    EXPECT_GT(a.SearchStart, kPulseKm + 0.0015);
-    EXPECT_LT(a.SearchStart, kPulseKm + 0.03);
-    ASSERT_EQ(a.Items.GetCount(), 1);
-    EXPECT_NEAR(a.Items.GetItem(0)->StartDist, a.SearchStart, 1e-12);
+    EXPECT_GT(Inside(a).SearchStart(), kPulseKm + 0.0015);
+    EXPECT_LT(Inside(a).SearchStart(), kPulseKm + 0.03);
+    ASSERT_EQ(Inside(a).Items().GetCount(), 1);
+    EXPECT_NEAR(Inside(a).Items().GetItem(0)->StartDist, Inside(a).SearchStart(), 1e-12);
     // Dead zones: where the trace leaves the fibre line by 0.5 and 0.1 dB, on the falling edge.
-    EXPECT_GE(a.DeadZone01, a.DeadZone05);
-    EXPECT_GT(a.DeadZone05, kPulseKm);
-    EXPECT_LT(a.DeadZone01, kPulseKm + 0.004);
+    EXPECT_GE(Inside(a).DeadZone01(), Inside(a).DeadZone05());
+    EXPECT_GT(Inside(a).DeadZone05(), kPulseKm);
+    EXPECT_LT(Inside(a).DeadZone01(), kPulseKm + 0.004);
     // Figures of the start.
-    EXPECT_NEAR(a.StartLevel, -10, 0.01);
-    EXPECT_NEAR(a.DynamicRange, a.StartLevel - a.NoiseFloor, 1e-12);
-    EXPECT_NEAR(a.TotalLoss, a.StartLevel - a.Items.GetItem(0)->EndLevel, 1e-12);
-    EXPECT_NEAR(a.TotalLoss, 25 * 0.19, 0.02);
+    EXPECT_NEAR(Inside(a).StartLevel(), -10, 0.01);
+    EXPECT_NEAR(Inside(a).DynamicRange(), Inside(a).StartLevel() - Inside(a).NoiseFloor(), 1e-12);
+    EXPECT_NEAR(Inside(a).TotalLoss(), Inside(a).StartLevel() - Inside(a).Items().GetItem(0)->EndLevel, 1e-12);
+    EXPECT_NEAR(Inside(a).TotalLoss(), 25 * 0.19, 0.02);
 }
 
 TEST(AutoDetect, FrontEndWithSaturation) {
@@ -150,11 +151,11 @@ TEST(AutoDetect, FrontEndWithSaturation) {
         TAuto a;
         a.Trace = trace.get();
         ASSERT_TRUE(a.DetectEvents(1)) << text;
-        EXPECT_EQ(a.FrontPeak, 0) << text;
+        EXPECT_EQ(Inside(a).FrontPeak(), 0) << text;
         const double back = (sat + 1) * kPulseKm; // where the backscatter returns
-        EXPECT_GT(a.SearchStart, back) << text;
-        EXPECT_LT(a.SearchStart, back + 0.01) << text;
-        EXPECT_NEAR(a.StartLevel, -10, 0.05) << text;
+        EXPECT_GT(Inside(a).SearchStart(), back) << text;
+        EXPECT_LT(Inside(a).SearchStart(), back + 0.01) << text;
+        EXPECT_NEAR(Inside(a).StartLevel(), -10, 0.05) << text;
     }
 }
 
@@ -163,8 +164,8 @@ TEST(AutoDetect, SecondReflectionOnTheFrontEnd) {
     TAuto a;
     a.Trace = trace.get();
     ASSERT_TRUE(a.DetectEvents(1));
-    ASSERT_EQ(a.Items.GetCount(), 2);
-    const TAutoSection& front = *a.Items.GetItem(0);
+    ASSERT_EQ(Inside(a).Items().GetCount(), 2);
+    const TAutoSection& front = *Inside(a).Items().GetItem(0);
     EXPECT_GE(front.StartDist, 0);
     EXPECT_LT(front.StartDist, front.EndDist);
     EXPECT_NEAR(front.EndDist, 0.018, 0.001);
@@ -174,22 +175,22 @@ TEST(AutoDetect, SecondReflectionOnTheFrontEnd) {
     // The event's loss from the lines on either side (the front section's line lies on the
     // tail of the launch pulse, so only roughly).
     EXPECT_NEAR(front.Loss, 0.3, 0.15);
-    EXPECT_GT(a.SearchStart, 0.018 + kPulseKm);
+    EXPECT_GT(Inside(a).SearchStart(), 0.018 + kPulseKm);
     // The end-to-end loss runs from the front section's line at the first point to the end of
     // the last section.
-    const TAutoSection& last = *a.Items.GetItem(1);
+    const TAutoSection& last = *Inside(a).Items().GetItem(1);
     EXPECT_NEAR(last.EndLevel, -10 - 0.3 - 25 * 0.19, 0.03);
-    EXPECT_NEAR(a.TotalLoss, a.StartLevel - last.EndLevel, 1e-12);
-    EXPECT_NEAR(a.StartLevel, front.LineAt(a.Dist(0)), 1e-12);
+    EXPECT_NEAR(Inside(a).TotalLoss(), Inside(a).StartLevel() - last.EndLevel, 1e-12);
+    EXPECT_NEAR(Inside(a).StartLevel(), front.LineAt(Inside(a).Dist(0)), 1e-12);
 
     // Appending: one section from the start of the first one to the fibre end.
     auto again = GenerateTrace("length=30 end=25 event=0.018,0.3,-40");
     TAuto b;
     b.Trace = again.get();
     ASSERT_TRUE(b.DetectEvents(0));
-    ASSERT_EQ(b.Items.GetCount(), 1);
-    EXPECT_NEAR(b.Items.GetItem(0)->StartDist, front.StartDist, 1e-12);
-    EXPECT_NEAR(b.Items.GetItem(0)->EndDist, b.FiberEnd, 1e-12);
+    ASSERT_EQ(Inside(b).Items().GetCount(), 1);
+    EXPECT_NEAR(Inside(b).Items().GetItem(0)->StartDist, front.StartDist, 1e-12);
+    EXPECT_NEAR(Inside(b).Items().GetItem(0)->EndDist, Inside(b).FiberEnd(), 1e-12);
 }
 
 TEST(AutoDetect, AFrontEndThatReachesPastTheTracesEndGivesNoFrontSection) {
@@ -200,11 +201,12 @@ TEST(AutoDetect, AFrontEndThatReachesPastTheTracesEndGivesNoFrontSection) {
     auto trace = GenerateTrace("length=4 end=3,-20");
     TAuto a;
     a.Trace = trace.get();
-    ASSERT_TRUE(a.SetUpDetection());
+    ASSERT_TRUE(Inside(a).SetUpDetection());
     TAutoSection front;
     ASSERT_EQ(front.StartDist, 0);
-    EXPECT_EQ(a.FindFrontEnd(a.PointCount - 3, a.PointCount, a.StartSlope * a.View().SampleTime(0), front),
-              a.PointCount - 1);
+    EXPECT_EQ(Inside(a).FindFrontEnd(Inside(a).PointCount() - 3, Inside(a).PointCount(),
+                                     Inside(a).StartSlope() * Inside(a).View().SampleTime(0), front),
+              Inside(a).PointCount() - 1);
     EXPECT_LT(front.StartDist, 0);
 }
 
@@ -213,31 +215,31 @@ TEST(AutoDetect, MultiSegmentTrace) {
     TAuto a;
     a.Trace = trace.get();
     ASSERT_TRUE(a.DetectEvents(1));
-    EXPECT_GE(a.FiberEnd, 40);
-    EXPECT_LE(a.FiberEnd, 40 + PulseLengthKm(1000, 1.4682));
+    EXPECT_GE(Inside(a).FiberEnd(), 40);
+    EXPECT_LE(Inside(a).FiberEnd(), 40 + PulseLengthKm(1000, 1.4682));
 }
 
 TEST(AutoDetect, StartLevelLimits) {
     auto trace = GenerateTrace("length=5");
     TAuto a;
     a.Trace = trace.get();
-    ASSERT_TRUE(a.SetUpDetection());
+    ASSERT_TRUE(Inside(a).SetUpDetection());
     struct Case {
         double startLevel, endLevel, expected;
-    } cases[] = {{5, 4, 1.0}, {-80, -81, a.NoiseFloor}, {-12, -13, -12}};
+    } cases[] = {{5, 4, 1.0}, {-80, -81, Inside(a).NoiseFloor()}, {-12, -13, -12}};
     for (const Case& c : cases) {
-        a.Items.Clear();
+        Inside(a).Items().Clear();
         TAutoSection* s = new TAutoSection;
         s->StartDist = 0;
         s->EndDist = 4;
         s->StartLevel = c.startLevel;
         s->EndLevel = c.endLevel;
-        a.Items.Add(s);
-        a.EndLevel = 0;
-        a.SetStartFigures(20);
-        EXPECT_NEAR(a.StartLevel, c.expected, 1e-12);
-        EXPECT_NEAR(a.DynamicRange, a.StartLevel - a.NoiseFloor, 1e-12);
-        EXPECT_NEAR(a.TotalLoss, a.StartLevel - c.endLevel, 1e-12);
-        EXPECT_LE(a.EndLevel, a.StartLevel);
+        Inside(a).Items().Add(s);
+        Inside(a).EndLevel() = 0;
+        Inside(a).SetStartFigures(20);
+        EXPECT_NEAR(Inside(a).StartLevel(), c.expected, 1e-12);
+        EXPECT_NEAR(Inside(a).DynamicRange(), Inside(a).StartLevel() - Inside(a).NoiseFloor(), 1e-12);
+        EXPECT_NEAR(Inside(a).TotalLoss(), Inside(a).StartLevel() - c.endLevel, 1e-12);
+        EXPECT_LE(Inside(a).EndLevel(), Inside(a).StartLevel());
     }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "automat/AutoFixtures.h"
+#include "automat/AutoTestAccess.h"
 #include "host/abi/AutoData.h"
 #include "host/abi/ModuleApi.h"
 #include "libs/automat/Auto.h"
@@ -73,7 +74,7 @@ TEST(AutoHostile, InconsistentTracesAreRefused) {
         a.Trace = trace.get();
         a.TH.THLoss = 0.123;
         EXPECT_FALSE(a.DetectEvents(1)) << c.what;
-        EXPECT_EQ(a.Items.GetCount(), 0) << c.what;
+        EXPECT_EQ(Inside(a).Items().GetCount(), 0) << c.what;
         EXPECT_EQ(trace->FxdParams->LT, lt) << c.what;
         EXPECT_EQ(trace->FxdParams->RT, rt) << c.what;
         EXPECT_EQ(trace->FxdParams->ET, et) << c.what;
@@ -174,10 +175,10 @@ TEST(AutoHostile, ExtremeTracesEndCleanly) {
         TAuto a;
         a.Trace = &trace;
         if (a.DetectEvents(1)) {
-            EXPECT_GT(a.Items.GetCount(), 0) << c.what;
-            EXPECT_TRUE(std::isfinite(a.StartLevel)) << c.what;
-            EXPECT_LE(a.StartLevel, 1.0) << c.what;
-            EXPECT_GE(a.StartLevel, a.NoiseFloor) << c.what;
+            EXPECT_GT(Inside(a).Items().GetCount(), 0) << c.what;
+            EXPECT_TRUE(std::isfinite(Inside(a).StartLevel())) << c.what;
+            EXPECT_LE(Inside(a).StartLevel(), 1.0) << c.what;
+            EXPECT_GE(Inside(a).StartLevel(), Inside(a).NoiseFloor()) << c.what;
         }
         TAuto b;
         b.Trace = &trace;
@@ -228,11 +229,11 @@ TEST(AutoHostile, RandomTraces) {
             a.TH.THEnd = double(pick(0, 30000)) / 1000;
             a.TH.THLoss = double(pick(0, 5000)) / 1000;
             if (a.DetectEvents(rebuild)) {
-                ASSERT_GT(a.Items.GetCount(), 0) << round;
-                EXPECT_TRUE(std::isfinite(a.StartLevel) && std::isfinite(a.TotalLoss)) << round;
-                EXPECT_GT(a.PulsePoints, 0);
-                EXPECT_GT(a.Window, 0);
-                EXPECT_LE(a.WideWindow, a.PointCount);
+                ASSERT_GT(Inside(a).Items().GetCount(), 0) << round;
+                EXPECT_TRUE(std::isfinite(Inside(a).StartLevel()) && std::isfinite(Inside(a).TotalLoss())) << round;
+                EXPECT_GT(Inside(a).PulsePoints(), 0);
+                EXPECT_GT(Inside(a).Window(), 0);
+                EXPECT_LE(Inside(a).WideWindow(), Inside(a).PointCount());
             }
         }
     }

@@ -96,20 +96,19 @@ TEST(MonitorParams, UniversalParametersOverrideTheDefaults) {
         SCOPED_TRACE(c.what);
         auto base = FlatTrace(-10, {0});
         for (const TMonitorParameter& p : c.params) AddUniversalParameter(*base, p);
-        TAuto a;
-        a.ReadMonitorParams(base.get());
-        EXPECT_EQ(a.EvtSearchStep, c.searchStep);
-        EXPECT_EQ(a.CorrectMarkers, c.correctMarkers);
-        EXPECT_EQ(a.EvtDetectDeltaCT, 0.01);
-        EXPECT_EQ(a.AutoLT, 0.1);
-        EXPECT_EQ(a.AutoRT, -65.0);
-        EXPECT_EQ(a.AutoCT, 0.25);
-        EXPECT_EQ(a.AutoET, 6.0);
-        EXPECT_EQ(a.NoLinkDeltaDB, 1.0);
-        EXPECT_EQ(a.EventRT, 1.0);
-        EXPECT_EQ(a.EvtChangeLT, 1.0);
-        EXPECT_EQ(a.EvtChangeCT, 0.5);
-        EXPECT_EQ(a.EvtChangeET, 1.0);
+        TMonitorParams params = ReadMonitorParams(base.get());
+        EXPECT_EQ(params.EvtSearchStep, c.searchStep);
+        EXPECT_EQ(params.CorrectMarkers, c.correctMarkers);
+        EXPECT_EQ(params.EvtDetectDeltaCT, 0.01);
+        EXPECT_EQ(params.AutoLT, 0.1);
+        EXPECT_EQ(params.AutoRT, -65.0);
+        EXPECT_EQ(params.AutoCT, 0.25);
+        EXPECT_EQ(params.AutoET, 6.0);
+        EXPECT_EQ(params.NoLinkDeltaDB, 1.0);
+        EXPECT_EQ(params.EventRT, 1.0);
+        EXPECT_EQ(params.EvtChangeLT, 1.0);
+        EXPECT_EQ(params.EvtChangeCT, 0.5);
+        EXPECT_EQ(params.EvtChangeET, 1.0);
     }
     // Every name of the table is read; a looked-up name is trimmed, a stored one is not.
     auto base = FlatTrace(-10, {0});
@@ -118,12 +117,20 @@ TEST(MonitorParams, UniversalParametersOverrideTheDefaults) {
         "AutoET",           "NoLinkDistance",    "NoLinkDeltaDB",      "EventRT", "EvtChangeLT", "EvtChangeET",
         "EvtChangeCT"};
     for (int i = 0; i < 13; ++i) AddUniversalParameter(*base, {names[i], i + 1, 4});
-    TAuto a;
-    a.ReadMonitorParams(base.get());
-    double* members[] = {
-        &a.EvtDetectDeltaCT, &a.EvtDetectDeltaLen, &a.EvtRDetectDeltaLen, &a.AutoLT,  &a.AutoRT,      &a.AutoCT,
-        &a.AutoET,           &a.NoLinkDistance,    &a.NoLinkDeltaDB,      &a.EventRT, &a.EvtChangeLT, &a.EvtChangeET,
-        &a.EvtChangeCT};
+    TMonitorParams params = ReadMonitorParams(base.get());
+    double* members[] = {&params.EvtDetectDeltaCT,
+                         &params.EvtDetectDeltaLen,
+                         &params.EvtRDetectDeltaLen,
+                         &params.AutoLT,
+                         &params.AutoRT,
+                         &params.AutoCT,
+                         &params.AutoET,
+                         &params.NoLinkDistance,
+                         &params.NoLinkDeltaDB,
+                         &params.EventRT,
+                         &params.EvtChangeLT,
+                         &params.EvtChangeET,
+                         &params.EvtChangeCT};
     for (int i = 0; i < 13; ++i) EXPECT_EQ(*members[i], (i + 1) / 4.0) << names[i];
     double v = 0;
     EXPECT_TRUE(UniversalValue(base.get(), "  AutoLT\t", &v));
@@ -190,10 +197,9 @@ TEST(MonitorDeviations, ValuesOfAnEventPair) {
         if (c.kind == kAttenuation) e.ACI = int16_t(c.now), b.ACI = int16_t(c.then);
         TThresholdsRFTSSet set;
         set.Thresholds[c.kind].Absolute = c.absolute;
-        TAuto a;
-        a.ReadMonitorParams(base.get());
+        TMonitorParams params = ReadMonitorParams(base.get());
         TSorBlockRFTSEvents1E* m = cur->RFTSEvents->GetEvent(0);
-        a.ComputeDeviations(base.get(), cur.get(), m, &set, &b, &e);
+        ComputeDeviations(params, base.get(), cur.get(), m, &set, &b, &e);
         EXPECT_EQ(m->Deviations[c.kind].Deviation, uint16_t(c.deviation));
         EXPECT_EQ(m->Deviations[c.kind].Flags, c.absolute ? 1 : 0);
     }
@@ -233,8 +239,7 @@ TEST(MonitorDeviations, JudgementAgainstTheThresholds) {
         set.Thresholds[c.kind].Absolute = c.absolute;
         set.Thresholds[c.kind].AbsoluteThreshold = int16_t(uint16_t(c.threshold));
         set.Thresholds[c.kind].RelativeThreshold = int16_t(uint16_t(c.threshold));
-        TAuto a;
-        a.JudgeDeviations(m, &set, cur.get());
+        JudgeDeviations(m, &set, cur.get());
         EXPECT_EQ(m->Deviations[c.kind].IsExceeded(), c.exceeded);
         for (int k = 0; k < 3; ++k) EXPECT_EQ(m->Deviations[k].Flags & 2, 2) << k; // evaluated
         EXPECT_EQ(m->IsFail(), c.exceeded);
@@ -243,7 +248,7 @@ TEST(MonitorDeviations, JudgementAgainstTheThresholds) {
         // The same deviation judged against a threshold that it cannot exceed clears Fail.
         set.Thresholds[c.kind].Absolute = 0;
         set.Thresholds[c.kind].RelativeThreshold = 32767;
-        a.JudgeDeviations(m, &set, cur.get());
+        JudgeDeviations(m, &set, cur.get());
         EXPECT_FALSE(m->IsFail());
     }
 }
@@ -253,13 +258,12 @@ TEST(MonitorDeviations, TheLastEventsLossAndAnEndEventsRelativeLoss) {
     auto cur = FlatTrace(-10);
     AddMonitoredEvents(*cur);
     TThresholdsRFTSSet set; // every threshold relative, 0
-    TAuto a;
-    a.ReadMonitorParams(base.get());
+    const TMonitorParams params = ReadMonitorParams(base.get());
 
     // The loss of the last monitored event is never judged.
     TSorBlockRFTSEvents1E* last = cur->RFTSEvents->GetEvent(1);
     last->Deviations[0].Deviation = 900;
-    a.JudgeDeviations(last, &set, cur.get());
+    JudgeDeviations(last, &set, cur.get());
     EXPECT_EQ(last->Deviations[0].Flags, 0);
     EXPECT_FALSE(last->IsFail());
     EXPECT_EQ(last->Deviations[2].Flags, 2);
@@ -271,12 +275,12 @@ TEST(MonitorDeviations, TheLastEventsLossAndAnEndEventsRelativeLoss) {
     b.EC = "0E9999";
     b.EL = 100;
     e.EL = 5000;
-    a.ComputeDeviations(base.get(), cur.get(), m, &set, &b, &e);
+    ComputeDeviations(params, base.get(), cur.get(), m, &set, &b, &e);
     EXPECT_EQ(m->Deviations[0].Flags, 6);
     EXPECT_EQ(m->Deviations[0].Deviation, 1234);
     // ... but an absolute loss is.
     set.Thresholds[0].Absolute = 1;
-    a.ComputeDeviations(base.get(), cur.get(), m, &set, &b, &e);
+    ComputeDeviations(params, base.get(), cur.get(), m, &set, &b, &e);
     EXPECT_EQ(m->Deviations[0].Flags, 1);
     EXPECT_EQ(m->Deviations[0].Deviation, 5000);
 }
@@ -305,16 +309,15 @@ TEST(MonitorEvents, PeakOfAnEventAndItsTolerance) {
     EXPECT_EQ(e.ML[4], int32_t(t.PointToTime(501)));
 
     // The matching tolerance: the reflective one for a reflective event.
-    TAuto a;
-    a.ReadMonitorParams(&t);
-    a.EvtRDetectDeltaLen = 0.01;
-    a.EvtDetectDeltaLen = 0.001;
+    TMonitorParams params = ReadMonitorParams(&t);
+    params.EvtRDetectDeltaLen = 0.01;
+    params.EvtDetectDeltaLen = 0.001;
     const int32_t near = int32_t(t.DistanceToTime(0.01));
-    EXPECT_TRUE(a.IsNearEvent(e.EPT + near, &t, &e));
-    EXPECT_FALSE(a.IsNearEvent(e.EPT + near + 2, &t, &e));
-    a.EventRT = 4.0; // the peak no longer counts as a reflection
-    EXPECT_FALSE(a.IsNearEvent(e.EPT + near, &t, &e));
-    EXPECT_TRUE(a.IsNearEvent(e.EPT - int32_t(t.DistanceToTime(0.001)), &t, &e));
+    EXPECT_TRUE(IsNearEvent(params, e.EPT + near, &t, &e));
+    EXPECT_FALSE(IsNearEvent(params, e.EPT + near + 2, &t, &e));
+    params.EventRT = 4.0; // the peak no longer counts as a reflection
+    EXPECT_FALSE(IsNearEvent(params, e.EPT + near, &t, &e));
+    EXPECT_TRUE(IsNearEvent(params, e.EPT - int32_t(t.DistanceToTime(0.001)), &t, &e));
 }
 
 // ---- Link, levels, stored results ------------------------------------------------------------
@@ -329,9 +332,8 @@ TEST(MonitorCompare, LinkCheckAtTheNoLinkDistance) {
         auto base = FlatTrace(-10.0, {0});
         auto cur = FlatTrace(c.current, {0});
         AddUniversalParameter(*base, {"NoLinkDistance", 0, 1});
-        TAuto a;
-        a.ReadMonitorParams(base.get());
-        EXPECT_EQ(a.CheckLink(base.get(), cur.get()), c.linked);
+        TMonitorParams params = ReadMonitorParams(base.get());
+        EXPECT_EQ(CheckLink(params, base.get(), cur.get()), c.linked);
     }
     // Through the comparison, at the default distance of the base's pulse: 10002, stored.
     TMonitorPair p = Pair(FibreSetup("level=-13"));
@@ -395,26 +397,25 @@ TEST(MonitorCompare, FibreEndFromTheLandmarks) {
         t->LnkParams->Landmarks->Add(l);
         t->LnkParams->TNL = int16_t(t->LnkParams->Landmarks->GetCount());
     };
-    TAuto a;
-    EXPECT_EQ(a.GetEndOfFibreTime(t.get()), 3000); // no parameter: the last event
+    EXPECT_EQ(GetEndOfFibreTime(t.get()), 3000); // no parameter: the last event
     mark(5, 0, 2500);
     mark(6, 2, 0);
     mark(5, 2, 0);
     mark(5, -3, 0); // a reference outside the events is passed over
     mark(5, 9, 0);
     AddUniversalParameter(*t, {"EOFLMN", 5, 1});
-    EXPECT_EQ(a.GetEndOfFibreTime(t.get()), 1000); // the last matching landmark that counts
+    EXPECT_EQ(GetEndOfFibreTime(t.get()), 1000); // the last matching landmark that counts
     t->RFTSParams->UniversalParameters->GetItem(0)->Value = 6;
-    EXPECT_EQ(a.GetEndOfFibreTime(t.get()), 1000);
+    EXPECT_EQ(GetEndOfFibreTime(t.get()), 1000);
     t->LnkParams->GetLandmark(1)->REN = 0;
     t->LnkParams->GetLandmark(1)->LML = 1700;
-    EXPECT_EQ(a.GetEndOfFibreTime(t.get()), 1700);
+    EXPECT_EQ(GetEndOfFibreTime(t.get()), 1700);
     t->RFTSParams->UniversalParameters->GetItem(0)->Value = -1; // none
-    EXPECT_EQ(a.GetEndOfFibreTime(t.get()), 3000);
+    EXPECT_EQ(GetEndOfFibreTime(t.get()), 3000);
     t->RFTSParams->UniversalParameters->GetItem(0)->Value = 5;
     t->LnkParams->TNL = 1; // a count below the landmarks held
-    EXPECT_EQ(a.GetEndOfFibreTime(t.get()), 2500);
-    EXPECT_EQ(a.GetEndOfFibreTime(FlatTrace(-10).get()), 0);
+    EXPECT_EQ(GetEndOfFibreTime(t.get()), 2500);
+    EXPECT_EQ(GetEndOfFibreTime(FlatTrace(-10).get()), 0);
 }
 
 // ---- Traces the comparison cannot use ----------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "automat/AutoTestAccess.h"
 #include "libs/automat/Auto.h"
 #include "model/SorData.h"
 #include "synth/SynthTrace.h"
@@ -17,13 +18,13 @@ TEST(AutoObject, ANewObjectAnalysesNothingAndLowersItsSlopeLimitFromTwenty) {
     TAuto a;
     EXPECT_FALSE(a.DetectEvents(1));
     EXPECT_EQ(a.DetectionFault(), "no trace");
-    EXPECT_EQ(a.Items.GetCount(), 0);
-    a.LowerMaxSlope(2.5);
-    EXPECT_EQ(a.MaxSlope, 20.0);
-    a.LowerMaxSlope(0.5);
-    EXPECT_EQ(a.MaxSlope, 5.0);
-    a.LowerMaxSlope(0.01);
-    EXPECT_EQ(a.MaxSlope, 1.0);
+    EXPECT_EQ(Inside(a).Items().GetCount(), 0);
+    Inside(a).LowerMaxSlope(2.5);
+    EXPECT_EQ(Inside(a).MaxSlope(), 20.0);
+    Inside(a).LowerMaxSlope(0.5);
+    EXPECT_EQ(Inside(a).MaxSlope(), 5.0);
+    Inside(a).LowerMaxSlope(0.01);
+    EXPECT_EQ(Inside(a).MaxSlope(), 1.0);
 }
 
 TEST(AutoObject, DestroyingItLeavesTheTrace) {
@@ -32,8 +33,8 @@ TEST(AutoObject, DestroyingItLeavesTheTrace) {
     {
         TAuto a;
         a.Trace = &trace;
-        a.Items.Add(new TAutoSection);
-        a.Items.Add(new TAutoSection);
+        Inside(a).Items().Add(new TAutoSection);
+        Inside(a).Items().Add(new TAutoSection);
     }
     EXPECT_EQ(trace.DataPts->TNDP, 50);
     EXPECT_NEAR(trace.GetLevel(10), -10, 1e-9);
@@ -56,41 +57,41 @@ TEST(AutoObject, SectionSlopeLengthAndLine) {
 }
 
 TEST(AutoNoise, ClosedForms) {
-    EXPECT_NEAR(TAuto::NoiseAtLevel(2, 1), 1.50715, 1e-5);
+    EXPECT_NEAR(TAutoTestAccess::NoiseAtLevel(2, 1), 1.50715, 1e-5);
     // Far above the floor the noise of a mean falls with its length, never below 0.002.
-    EXPECT_LT(TAuto::NoiseAtLevel(20, 100), TAuto::NoiseAtLevel(20, 1));
-    EXPECT_EQ(TAuto::NoiseAtLevel(200, 1), 0.002);
-    EXPECT_EQ(TAuto::NoiseAtLevel(2, 0), TAuto::NoiseAtLevel(2, 1));
+    EXPECT_LT(TAutoTestAccess::NoiseAtLevel(20, 100), TAutoTestAccess::NoiseAtLevel(20, 1));
+    EXPECT_EQ(TAutoTestAccess::NoiseAtLevel(200, 1), 0.002);
+    EXPECT_EQ(TAutoTestAccess::NoiseAtLevel(2, 0), TAutoTestAccess::NoiseAtLevel(2, 1));
 
-    EXPECT_NEAR(TAuto::DbToRatioClamped(5), 10, 1e-12);
-    EXPECT_EQ(TAuto::DbToRatioClamped(100), TAuto::DbToRatioClamped(65.535));
+    EXPECT_NEAR(TAutoTestAccess::DbToRatioClamped(5), 10, 1e-12);
+    EXPECT_EQ(TAutoTestAccess::DbToRatioClamped(100), TAutoTestAccess::DbToRatioClamped(65.535));
 
     // NoiseLevelAt: -5 log10(10^(0.2 h) - 1) - 2.5 log10(n) + 2; h <= 0 counts as 0.001.
-    EXPECT_NEAR(TAuto::NoiseLevelAt(5, 1), -5 * std::log10(9.0) + 2, 1e-12);
-    EXPECT_NEAR(TAuto::NoiseLevelAt(5, 100), -5 * std::log10(9.0) + 2 - 5, 1e-12);
-    EXPECT_EQ(TAuto::NoiseLevelAt(0, 1), TAuto::NoiseLevelAt(0.001, 1));
-    EXPECT_EQ(TAuto::NoiseLevelAt(-3, 1), TAuto::NoiseLevelAt(0.001, 1));
+    EXPECT_NEAR(TAutoTestAccess::NoiseLevelAt(5, 1), -5 * std::log10(9.0) + 2, 1e-12);
+    EXPECT_NEAR(TAutoTestAccess::NoiseLevelAt(5, 100), -5 * std::log10(9.0) + 2 - 5, 1e-12);
+    EXPECT_EQ(TAutoTestAccess::NoiseLevelAt(0, 1), TAutoTestAccess::NoiseLevelAt(0.001, 1));
+    EXPECT_EQ(TAutoTestAccess::NoiseLevelAt(-3, 1), TAutoTestAccess::NoiseLevelAt(0.001, 1));
 
     // PointsForNoise is the inverse in n of NoiseLevelAt, rounded up, at most 32767.
     for (int n : {1, 4, 25, 400}) {
-        double x = TAuto::NoiseLevelAt(0.2, n);
-        EXPECT_EQ(TAuto::PointsForNoise(x, 0.2), n) << n;
+        double x = TAutoTestAccess::NoiseLevelAt(0.2, n);
+        EXPECT_EQ(TAutoTestAccess::PointsForNoise(x, 0.2), n) << n;
     }
-    EXPECT_EQ(TAuto::PointsForNoise(-100, 0.05), 32767);
-    EXPECT_EQ(TAuto::PointsForNoise(100, 0.05), 0); // NoiseWindow raises it to its lower bound
+    EXPECT_EQ(TAutoTestAccess::PointsForNoise(-100, 0.05), 32767);
+    EXPECT_EQ(TAutoTestAccess::PointsForNoise(100, 0.05), 0); // NoiseWindow raises it to its lower bound
 }
 
 TEST(AutoNoise, NoiseWindow) {
     TAuto a;
-    a.NoiseFloor = -30;
+    Inside(a).NoiseFloor() = -30;
     const double h = 0.1;
-    auto at = [&](int n) { return a.NoiseFloor + TAuto::NoiseLevelAt(h, n); }; // needs n points
-    EXPECT_EQ(a.NoiseWindow(at(10), h, 1, 1000), 10);
-    EXPECT_EQ(a.NoiseWindow(at(20), h, 1, 1000), 20);
-    EXPECT_EQ(a.NoiseWindow(at(100), h, 1, 1000), 60); // half of the excess over 20
-    EXPECT_EQ(a.NoiseWindow(at(10), h, 15, 1000), 15);
-    EXPECT_EQ(a.NoiseWindow(at(100), h, 1, 40), 40);
-    EXPECT_EQ(a.NoiseWindow(at(10), h, 50, 40), 40); // the upper bound wins
+    auto at = [&](int n) { return Inside(a).NoiseFloor() + TAutoTestAccess::NoiseLevelAt(h, n); }; // needs n points
+    EXPECT_EQ(Inside(a).NoiseWindow(at(10), h, 1, 1000), 10);
+    EXPECT_EQ(Inside(a).NoiseWindow(at(20), h, 1, 1000), 20);
+    EXPECT_EQ(Inside(a).NoiseWindow(at(100), h, 1, 1000), 60); // half of the excess over 20
+    EXPECT_EQ(Inside(a).NoiseWindow(at(10), h, 15, 1000), 15);
+    EXPECT_EQ(Inside(a).NoiseWindow(at(100), h, 1, 40), 40);
+    EXPECT_EQ(Inside(a).NoiseWindow(at(10), h, 50, 40), 40); // the upper bound wins
 }
 
 TEST(AutoWindows, MeansSlopesAndSearches) {
@@ -102,33 +103,33 @@ TEST(AutoWindows, MeansSlopesAndSearches) {
     BuildLevelTrace(levels, trace);
     TAuto a;
     a.Trace = &trace;
-    a.SetUpDetection(); // attaches the view (the figures do not matter here)
-    ASSERT_TRUE(a.View().IsAttached());
+    Inside(a).SetUpDetection(); // attaches the view (the figures do not matter here)
+    ASSERT_TRUE(Inside(a).View().IsAttached());
 
-    EXPECT_NEAR(a.Average(0, 5, 0), -10.2, 1e-9);
-    double m = a.Average(40, 5, 0);
-    EXPECT_NEAR(a.RunningAverage(41, 5, 0, m), a.Average(41, 5, 0), 1e-9);
-    double ml = a.Average(40, 5, 1);
-    EXPECT_NEAR(a.RunningAverage(41, 5, 1, ml), a.Average(41, 5, 1), 1e-9);
-    EXPECT_NEAR(a.WindowSlope(40, 60, 5, 0), 0.1, 1e-9);
-    EXPECT_EQ(a.WindowSlope(40, 50, 5, 0), 0);
+    EXPECT_NEAR(Inside(a).Average(0, 5, 0), -10.2, 1e-9);
+    double m = Inside(a).Average(40, 5, 0);
+    EXPECT_NEAR(Inside(a).RunningAverage(41, 5, 0, m), Inside(a).Average(41, 5, 0), 1e-9);
+    double ml = Inside(a).Average(40, 5, 1);
+    EXPECT_NEAR(Inside(a).RunningAverage(41, 5, 1, ml), Inside(a).Average(41, 5, 1), 1e-9);
+    EXPECT_NEAR(Inside(a).WindowSlope(40, 60, 5, 0), 0.1, 1e-9);
+    EXPECT_EQ(Inside(a).WindowSlope(40, 50, 5, 0), 0);
 
     int64_t at = -1;
-    EXPECT_NEAR(a.MaxInWindow(25, 10, &at), -8, 1e-9);
+    EXPECT_NEAR(Inside(a).MaxInWindow(25, 10, &at), -8, 1e-9);
     EXPECT_EQ(at, 30); // the first of equal maxima
-    EXPECT_NEAR(a.MinInWindow(25, 10, &at), -13.5, 1e-9);
+    EXPECT_NEAR(Inside(a).MinInWindow(25, 10, &at), -13.5, 1e-9);
     EXPECT_EQ(at, 35); // the window holds i .. i + n
 
-    a.NoiseFloor = -40;
-    EXPECT_EQ(a.FindFirstBelow(0, -12.05), 21);
-    EXPECT_EQ(a.FindPrevBelow(50, -9), 50);
-    EXPECT_EQ(a.FindPrevBelow(32, -12), 29);
-    EXPECT_EQ(a.FindFirstBelowAverage(0, -12.05, 1), 21);
-    EXPECT_EQ(a.FindFirstBelowAverage(0, -100, 1), 100);
+    Inside(a).NoiseFloor() = -40;
+    EXPECT_EQ(Inside(a).FindFirstBelow(0, -12.05), 21);
+    EXPECT_EQ(Inside(a).FindPrevBelow(50, -9), 50);
+    EXPECT_EQ(Inside(a).FindPrevBelow(32, -12), 29);
+    EXPECT_EQ(Inside(a).FindFirstBelowAverage(0, -12.05, 1), 21);
+    EXPECT_EQ(Inside(a).FindFirstBelowAverage(0, -100, 1), 100);
     // An explicit floor stops the search too.
-    EXPECT_EQ(a.FindFirstBelowAverage(0, -100, 1, -15.05), 51);
+    EXPECT_EQ(Inside(a).FindFirstBelowAverage(0, -100, 1, -15.05), 51);
     // Means of 4 points: the mean tested at step i is the one of the window at i - 1.
-    int64_t i = a.FindFirstBelowAverage(0, -12.05, 4);
-    EXPECT_LT(a.Average(i - 1, 4, 0), -12.05);
-    EXPECT_GE(a.Average(i - 2, 4, 0), -12.05);
+    int64_t i = Inside(a).FindFirstBelowAverage(0, -12.05, 4);
+    EXPECT_LT(Inside(a).Average(i - 1, 4, 0), -12.05);
+    EXPECT_GE(Inside(a).Average(i - 2, 4, 0), -12.05);
 }

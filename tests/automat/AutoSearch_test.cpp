@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "automat/AutoFixtures.h"
+#include "automat/AutoTestAccess.h"
 #include "libs/automat/Auto.h"
 #include "libs/automat/AutoMath.h"
 #include "model/SorData.h"
@@ -58,11 +59,11 @@ struct TPruneFixture {
     TAuto a;
     explicit TPruneFixture(const std::string& fibre = "length=20 noise=-45") : trace(GenerateTrace(fibre)) {
         a.Trace = trace.get();
-        EXPECT_TRUE(a.SetUpDetection());
-        a.Items.Clear();
-        a.MaxSlope = TAuto::kMaxSlopeStart;
+        EXPECT_TRUE(Inside(a).SetUpDetection());
+        Inside(a).Items().Clear();
+        Inside(a).MaxSlope() = TAuto::kMaxSlopeStart;
     }
-    void Add(const TAutoSection& s) { a.Items.Add(new TAutoSection(s)); }
+    void Add(const TAutoSection& s) { Inside(a).Items().Add(new TAutoSection(s)); }
 };
 
 } // namespace
@@ -136,10 +137,10 @@ TEST(AutoSearch, FindStepStopsAtALargeDrop) {
     BuildLevelTrace(levels, trace);
     TAuto a;
     a.Trace = &trace;
-    ASSERT_TRUE(a.SetUpDetection());
+    ASSERT_TRUE(Inside(a).SetUpDetection());
     double step = 0;
     // Whatever the gaps, the first window pair across the drop reports it.
-    const int64_t i = a.FindStep(3.0, 10.0, 100, 1500, 10, 2, 40, 0.001, step);
+    const int64_t i = Inside(a).FindStep(3.0, 10.0, 100, 1500, 10, 2, 40, 0.001, step);
     EXPECT_GT(step, 3.0);
     EXPECT_GE(i, 600 - 10 - 40 - 1);
     EXPECT_LT(i, 600);
@@ -150,13 +151,13 @@ TEST(AutoSearch, FindStepStopsAtALargeDrop) {
     BuildLevelTrace(rise, t2);
     TAuto b;
     b.Trace = &t2;
-    ASSERT_TRUE(b.SetUpDetection());
-    const int64_t k = b.FindStep(3.0, 0.2, 100, 1500, 10, 2, 4, 0.001, step);
+    ASSERT_TRUE(Inside(b).SetUpDetection());
+    const int64_t k = Inside(b).FindStep(3.0, 0.2, 100, 1500, 10, 2, 4, 0.001, step);
     EXPECT_LT(step, -0.2);
     EXPECT_GE(k, 698);
     EXPECT_LE(k, 700);
     // Nothing: the index that ended the scan and the last drop.
-    const int64_t none = b.FindStep(3.0, 10.0, 100, 400, 10, 2, 4, 0.001, step);
+    const int64_t none = Inside(b).FindStep(3.0, 10.0, 100, 400, 10, 2, 4, 0.001, step);
     EXPECT_GE(none, 400 - 2 * 10 - 4);
     EXPECT_NEAR(step, 0, 0.01);
 }
@@ -171,13 +172,13 @@ TEST(AutoSearch, DipsSteepFallsAndFalls) {
     BuildLevelTrace(levels, trace);
     TAuto a;
     a.Trace = &trace;
-    ASSERT_TRUE(a.SetUpDetection());
-    EXPECT_EQ(a.FindDip(95, 215, 20, 0.5f), 150);
-    EXPECT_EQ(a.FindDip(95, 215, 20, 13.0f), 0); // not deep enough
-    EXPECT_EQ(a.FindDip(95, 120, 20, 0.5f), 0);  // too short a stretch
-    EXPECT_EQ(a.WalkBackSteep(340, 250, 0.1), 300);
-    EXPECT_EQ(a.SkipToFall(100, 130), 109); // the last point of the reflection's top
-    EXPECT_EQ(a.SkipToFall(0, 50), 48);     // nothing falls: lim - 2
+    ASSERT_TRUE(Inside(a).SetUpDetection());
+    EXPECT_EQ(Inside(a).FindDip(95, 215, 20, 0.5f), 150);
+    EXPECT_EQ(Inside(a).FindDip(95, 215, 20, 13.0f), 0); // not deep enough
+    EXPECT_EQ(Inside(a).FindDip(95, 120, 20, 0.5f), 0);  // too short a stretch
+    EXPECT_EQ(Inside(a).WalkBackSteep(340, 250, 0.1), 300);
+    EXPECT_EQ(Inside(a).SkipToFall(100, 130), 109); // the last point of the reflection's top
+    EXPECT_EQ(Inside(a).SkipToFall(0, 50), 48);     // nothing falls: lim - 2
 }
 
 TEST(AutoSearch, PruningMergesCutsAndDropsTheLastSection) {
@@ -188,14 +189,14 @@ TEST(AutoSearch, PruningMergesCutsAndDropsTheLastSection) {
         const TAutoSection first = Section(0.1, 5, -10, 0.2);
         p.Add(first);
         p.Add(Section(5.2, 10, first.EndLevel - loss - 0.2 * 0.2, 0.2));
-        p.a.PruneEvents(0.2, 0.2);
+        Inside(p.a).PruneEvents(0.2, 0.2);
         if (loss < 0.2) {
-            ASSERT_EQ(p.a.Items.GetCount(), 1);
-            EXPECT_NEAR(p.a.Items.GetItem(0)->StartDist, 0.1, 1e-12);
-            EXPECT_NEAR(p.a.Items.GetItem(0)->EndDist, 10, 1e-12);
+            ASSERT_EQ(Inside(p.a).Items().GetCount(), 1);
+            EXPECT_NEAR(Inside(p.a).Items().GetItem(0)->StartDist, 0.1, 1e-12);
+            EXPECT_NEAR(Inside(p.a).Items().GetItem(0)->EndDist, 10, 1e-12);
         } else {
-            ASSERT_EQ(p.a.Items.GetCount(), 2);
-            EXPECT_NEAR(p.a.Items.GetItem(0)->Loss, loss, 1e-9);
+            ASSERT_EQ(Inside(p.a).Items().GetCount(), 2);
+            EXPECT_NEAR(Inside(p.a).Items().GetItem(0)->Loss, loss, 1e-9);
         }
     }
     {
@@ -205,19 +206,19 @@ TEST(AutoSearch, PruningMergesCutsAndDropsTheLastSection) {
         p.Add(Section(0.1, 4, -10, 0.2, -9));
         p.Add(Section(4.2, 6, -10 - 0.2 * 3.9 - 4 - 0.2 * 0.2, 0.2));
         p.Add(Section(6.2, 9, -16, 0.2));
-        p.a.PruneEvents(0.2, 0.2);
-        ASSERT_EQ(p.a.Items.GetCount(), 1);
-        EXPECT_NEAR(p.a.FiberEnd, 4, 1e-12);
-        EXPECT_EQ(p.a.EndPeak, -9);
+        Inside(p.a).PruneEvents(0.2, 0.2);
+        ASSERT_EQ(Inside(p.a).Items().GetCount(), 1);
+        EXPECT_NEAR(Inside(p.a).FiberEnd(), 4, 1e-12);
+        EXPECT_EQ(Inside(p.a).EndPeak(), -9);
     }
     {
         // A last section whose line rises is no fibre.
         TPruneFixture p("length=20 noise=-45 att=0.2 event=5.1,0.53,none,-0.5");
         p.Add(Section(0.1, 5, -10, 0.2));
         p.Add(Section(5.2, 9, -11.5, -0.5));
-        p.a.PruneEvents(0.2, 0.2);
-        ASSERT_EQ(p.a.Items.GetCount(), 1);
-        EXPECT_NEAR(p.a.FiberEnd, 5, 1e-12);
+        Inside(p.a).PruneEvents(0.2, 0.2);
+        ASSERT_EQ(Inside(p.a).Items().GetCount(), 1);
+        EXPECT_NEAR(Inside(p.a).FiberEnd(), 5, 1e-12);
     }
 }
 
@@ -231,10 +232,10 @@ TEST(AutoSearch, PruningDropsAStepWithinTheNoise) {
         const TAutoSection first = Section(0, 5, -10, 0.2);
         p.Add(first);
         p.Add(Section(5.2, 10, first.EndLevel - 0.05 - 0.2 * 0.2, 0.2));
-        p.a.PruneEvents(0.01, 0.01);
+        Inside(p.a).PruneEvents(0.01, 0.01);
         // In the noise of a trace 12 dB above its floor the step is none; on a quiet trace that
         // holds it, it stays.
-        EXPECT_EQ(p.a.Items.GetCount(), noisy ? 1 : 2);
+        EXPECT_EQ(Inside(p.a).Items().GetCount(), noisy ? 1 : 2);
     }
 }
 
@@ -243,13 +244,13 @@ TEST(AutoSearch, LossesFromTheLinesAround) {
     p.Add(Section(0.1, 5, -10, 0.2));
     p.Add(Section(5.2, 9, -11.3, 0.25));
     p.Add(Section(9.3, 9.4, -12.5, 0.2)); // shorter than the gap before it
-    const TAutoSection b = *p.a.Items.GetItem(1);
-    p.a.ComputeLosses();
-    const TAutoSection& A = *p.a.Items.GetItem(0);
+    const TAutoSection b = *Inside(p.a).Items().GetItem(1);
+    Inside(p.a).ComputeLosses();
+    const TAutoSection& A = *Inside(p.a).Items().GetItem(0);
     EXPECT_NEAR(A.Loss, A.EndLevel - (b.Slope() * (b.StartDist - A.EndDist) + b.StartLevel), 1e-12);
     // The short section's start is pulled towards the line through its end with the slope of
     // the section before it, weighted by the lengths.
-    const TAutoSection& c = *p.a.Items.GetItem(2);
+    const TAutoSection& c = *Inside(p.a).Items().GetItem(2);
     const double la = 3.8, lc = 0.1, sa = float(0.25);
     EXPECT_NEAR(c.StartLevel, (-12.5 * lc + (lc * sa + c.EndLevel) * la) / (lc + la), 1e-9);
     EXPECT_EQ(c.Loss, 0); // the last section's loss is the search's
@@ -261,21 +262,21 @@ TEST(AutoSearch, SectionsLeaveTheSearchWithTheirLines) {
     TAuto a;
     a.Trace = trace.get();
     ASSERT_TRUE(a.DetectEvents(1));
-    ASSERT_EQ(a.Items.GetCount(), 4);
-    for (int i = 0; i < a.Items.GetCount(); ++i) {
-        const TAutoSection& s = *a.Items.GetItem(i);
+    ASSERT_EQ(Inside(a).Items().GetCount(), 4);
+    for (int i = 0; i < Inside(a).Items().GetCount(); ++i) {
+        const TAutoSection& s = *Inside(a).Items().GetItem(i);
         EXPECT_LT(s.StartDist, s.EndDist) << i;
         EXPECT_NEAR(s.Slope(), 0.19, 0.03) << i;
     }
-    EXPECT_NEAR(a.Items.GetItem(0)->Loss, 0.4, 0.05);
-    EXPECT_NEAR(a.Items.GetItem(1)->Loss, 0.3, 0.05);
-    EXPECT_NEAR(a.Items.GetItem(2)->Loss, 0.6, 0.05);
-    EXPECT_NEAR(a.FiberEnd, 8, 0.005);
+    EXPECT_NEAR(Inside(a).Items().GetItem(0)->Loss, 0.4, 0.05);
+    EXPECT_NEAR(Inside(a).Items().GetItem(1)->Loss, 0.3, 0.05);
+    EXPECT_NEAR(Inside(a).Items().GetItem(2)->Loss, 0.6, 0.05);
+    EXPECT_NEAR(Inside(a).FiberEnd(), 8, 0.005);
 }
 
 TEST(AutoSearch, ShortSectionsAreNotSplit) {
     TPruneFixture p;
     TAutoSection s = Section(1.0, 1.0 + 0.004, -10, 0.2); // 8 points at 0.5 m
     TAutoSection found;
-    EXPECT_EQ(p.a.RecheckSection(found, s, nullptr), '_');
+    EXPECT_EQ(Inside(p.a).RecheckSection(found, s, nullptr), '_');
 }
