@@ -370,7 +370,7 @@ bool TfrmMelidra::ShowFile(const char* path, const char* displayName, int readOn
         }
     }
     if (!read) {
-        LogError('D', "error loading data from file ", FilePath.c_str());
+        LogError('D', "error loading data from file", FilePath.c_str());
         fileTrace.reset();
         QMessageBox box(QMessageBox::Critical, QFile::decodeName(FilePath.c_str()),
                         TStringToUnicodeString(Strings->Get(kTextReadError)), QMessageBox::Ok);

@@ -418,7 +418,7 @@ TEST_F(MelidraLibraryTest, FailedWriteKeepsTheOldFileAndSaysUnchanged) {
 TEST_F(MelidraLibraryTest, LogIsTemporaryUntilTheProgramHandsOneOver) {
     const std::string exeLog = ExecutableDir() + "Vantrel.log";
     const std::string missing = dir + "missing.sor";
-    const std::string line = "D E\t error loading data from file  " + missing;
+    const std::string line = "D E\t error loading data from file " + missing;
     for (int call = 0; call < 2; ++call) {
         TBoxSeen box;
         AnswerBox(&box);
