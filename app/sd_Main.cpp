@@ -205,7 +205,11 @@ void TfrmMain::Construct() {
         ConnectTried = 1;
         FirstActivation = 0;
         // Told when the window first shows, with the command line the program got by then.
-        autoLoadFailure = {Modules->Dll->FullName(settings.AutoModule), Modules->Dll->LoadError};
+        // A settings file that names no library is what the user has to mend: it is named, and why.
+        if (settings.AutoModule.empty())
+            autoLoadFailure = {AppFile("Vantrel.ini"), settings.NoAutoModule};
+        else
+            autoLoadFailure = {Modules->Dll->FullName(settings.AutoModule), Modules->Dll->LoadError};
     }
     Modules->Dll->LoadInfo(settings.InfoModule);
     Modules->Files->Init(FileDialogs.get());
