@@ -77,6 +77,11 @@ public:
     int Tag = 0;
     // The text a line shows: "^" before the current trace's name.
     QString LineText(int row) const;
+    // The line's text as drawn in its width: shortened in the middle where it is too long, so
+    // that names that differ only at their ends stay apart (the whole name is the tooltip).
+    QString ShownLineText(int row) const;
+    // The width the text of a line has (the colour square takes the rest).
+    int LineTextWidth() const;
 };
 
 class TfrmMain : public QMainWindow, public TMainState, public TMeasureHost, public TChildFrameLink {
