@@ -198,6 +198,7 @@ void TfrmMain::Construct() {
         LoadColors(Colors, userIni);
         Preferences.Load(userIni);
     }
+    RestorePrintChoice();
     Lifetime.Create(moEventsTable);
     Lifetime.Create(moBatchList);
     ClearRunState();

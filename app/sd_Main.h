@@ -160,6 +160,9 @@ public:
     void ShowFullToolbar(bool full);
     bool FullToolbarShown() const;
     void FilePrintSetup();
+    // The printer or PDF file the printer set-up chose last (kept in "ref_user.ini") becomes the
+    // program's printer again; a printer no longer installed leaves the default one.
+    void RestorePrintChoice();
     // Starts a measurement (the sender's tag 201: fast, else averaged) into a new trace of the
     // measurement window (a new window for the first run of a series): nothing while an averaged
     // run goes; a fast run is quick-stopped and restarted averaged into the same trace. A start
