@@ -13,6 +13,7 @@
 #include "host/abi/UnitOTDR.h"
 #include "korvane/RecordingLink.h"
 #include "korvane/RelmoBench.h"
+#include "korvane/ZeroScaling.h"
 #include "libs/korvane/LinCode.h"
 
 namespace {
@@ -256,12 +257,7 @@ TEST(RelmoProtocol, AMegabyteSentUnaskedBeforeTheSumsIsThrownAwayAndTheZeroMeasu
     for (int i = 0; i < 2; ++i) link.sums.insert(link.sums.end(), std::begin(zero), std::end(zero));
     link.sums.insert(link.sums.end(), std::begin(noise), std::end(noise));
     TRelmoBase d;
-    d.Link = &link;
-    d.Protocol = 1;
-    d.Scaling.FullScale = 1000;
-    d.Scaling.Offset = 1100;
-    d.Scaling.UpShift = 4;
-    d.Scaling.Top = 16000;
+    ZeroScaling(d, link);
     const auto start = std::chrono::steady_clock::now();
     d.Now = [&] { return start + link.elapsed; };
     int level = -1, noiseLevel = -1, full = 0;
