@@ -163,9 +163,10 @@ bool TRelmoBase::ReadAnswer(uint8_t* data, int count) {
 int TRelmoBase::LogAndResync(const char* tag, int number) {
     Error = 0;
     const TDrain drain = DrainInput();
-    // Bytes beyond what the failed exchange still owed came unasked: the log says so, since they
-    // and not the exchange are what went wrong.
-    if (!drain.Quiet || drain.Bytes > DrainBound) {
+    // Bytes beyond what the failed exchange still owed (a download's rest, or a late answer of
+    // a command: never more than kLateAnswerBytes) came unasked: the log says so, since they and
+    // not the exchange are what went wrong.
+    if (!drain.Quiet || drain.Bytes > int64_t(DrainBound) + kLateAnswerBytes) {
         char detail[96];
         std::snprintf(detail, sizeof detail, "%lld bytes thrown away%s", static_cast<long long>(drain.Bytes),
                       drain.Quiet ? "" : ", and more still coming");

@@ -218,9 +218,11 @@ public:
     void SelectGain(uint8_t value, uint8_t code);
     void SetModeByte(uint8_t value);
     // Logs "<tag>-res" with the number at error level and pings with the input drained first;
-    // returns Error (0). Bytes drained beyond DrainBound, or a drain that never went quiet, are
-    // logged first as bytes the instrument sent unasked.
+    // returns Error (0). Bytes drained beyond DrainBound and a late answer, or a drain that never
+    // went quiet, are logged first as bytes the instrument sent unasked.
     int LogAndResync(const char* tag, int number);
+    // More than any answer but a download's: a late one is no stream sent unasked.
+    static constexpr int kLateAnswerBytes = 64;
     int WaitAccumulation(const TParametersMF& set);
     // Pulse(nS) / TimeStep + 0.125, truncated; 1 without a set.
     int PulseToSamples(const TParametersMF* set);

@@ -234,12 +234,13 @@ TEST(RelmoProtocol, ResyncDrainsWithShortReadsOnly) {
             EXPECT_EQ(link.readTimeouts.size(), chunks + 2);
         }
         EXPECT_EQ(log.Count("O E\t Bad CRC-res 0"), 1);
-        // Bytes beyond what the exchange owed (12), or a stream that never stops, are told.
+        // Bytes beyond what the exchange owed (12) and a late answer, or a stream that never
+        // stops, are told.
         const std::string text = log.Text();
         const std::string unasked = "O E\t the instrument sent bytes it was not asked for: ";
         if (r.endless)
             EXPECT_NE(text.find("bytes thrown away, and more still coming\n"), std::string::npos) << text;
-        else if (r.left.size() > 12)
+        else if (r.left.size() > 12 + TRelmoBase::kLateAnswerBytes)
             EXPECT_EQ(log.Count(unasked + std::to_string(r.left.size()) + " bytes thrown away"), 1) << text;
         else
             EXPECT_EQ(text.find(unasked), std::string::npos) << text;
