@@ -1,5 +1,7 @@
 #include "app/MainStartup.h"
 
+#include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 #include "app/base/TraceFileNames.h"
@@ -56,14 +58,73 @@ void TMainLifetime::DeleteAll() {
 
 // ---- Vantrel.ini ---------------------------------------------------------------------------------
 
+namespace {
+
+// A byte no settings file holds: a control character other than a tab (line ends and zero bytes
+// never reach a line).
+bool HoldsBinary(const char* text) {
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); p && *p; ++p)
+        if ((*p < 0x20 && *p != '\t') || *p == 0x7F) return true;
+    return false;
+}
+
+// What a loaded file holds: whether it has any line, and whether one looks binary.
+void Contents(const TIni& ini, bool& lines, bool& binary) {
+    lines = binary = false;
+    for (int i = 0; i < ini.Sections.GetCount(); ++i) {
+        const TIniSection* section = ini.Sections.GetItem(i);
+        if (section->Name[0]) lines = true;
+        binary = binary || HoldsBinary(section->Name);
+        for (int k = 0; k < section->Keys.GetCount(); ++k) {
+            const TIniKey* key = section->Keys.GetItem(k);
+            lines = true;
+            binary = binary || HoldsBinary(key->Name) || HoldsBinary(key->Value);
+        }
+    }
+}
+
+// Why the settings file gives no analysis library's name, as the sentence the user reads.
+std::string NoAutoModuleReason(const TIni& ini, int loadResult) {
+    const char* const names = "names no analysis library (key auto of section [modules])";
+    std::string why;
+    if (loadResult != 0) {
+        const int err = ini.LoadError();
+        if (err == ENOENT)
+            why = "is missing";
+        else if (err == EFBIG)
+            why = "is larger than " + std::to_string(TIni::kMaxFileSize >> 20) +
+                  " MiB, far more than a settings file holds, and was not read";
+        else
+            why = std::string("could not be read (") + std::strerror(err) + ")";
+    } else {
+        bool lines = false, binary = false;
+        Contents(ini, lines, binary);
+        if (!lines)
+            why = "is empty";
+        else if (binary)
+            why = "is not a text file";
+        else
+            return std::string("This settings file ") + names + ".";
+    }
+    return "This settings file " + why + ", so it " + names + ".";
+}
+
+} // namespace
+
 TMainSettings ReadMainSettings(const std::string& iniPath) {
     TMainSettings settings;
     TIni ini(iniPath.c_str());
-    ini.Load(); // a file that cannot be read leaves every key at its default
+    const int loaded = ini.Load(); // a file that cannot be read leaves every key at its default
+    // Looked at before the reads below add the keys they miss.
+    const std::string noAutoModule = NoAutoModuleReason(ini, loaded);
     settings.LogLevel = ini.ReadInteger("common", "loglevel", 0);
     settings.AutoModule = ini.ReadString("modules", "auto", "");
     settings.InfoModule = ini.ReadString("modules", "info", "");
     settings.Excel = ini.ReadInteger("common", "excel", 0);
+    if (settings.AutoModule.empty()) {
+        settings.NoAutoModule = noAutoModule;
+        LogError('M', "settings file names no analysis library:", (iniPath + ": " + noAutoModule).c_str());
+    }
     return settings; // the object goes without being saved
 }
 

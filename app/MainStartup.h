@@ -69,9 +69,13 @@ struct TMainSettings {
     int Excel = 0;          // common excel
     std::string AutoModule; // modules auto: file name of the analysis library
     std::string InfoModule; // modules info: file name of the trace information library
+    // Why the file names no analysis library, in a sentence for the user (empty when it names
+    // one): missing, unreadable, too large, empty, not a text file, or no key auto.
+    std::string NoAutoModule;
 };
 
-// Reads them from the file (a file that cannot be read leaves every default). Writes nothing.
+// Reads them from the file (a file that cannot be read leaves every default). Writes nothing;
+// a file that names no analysis library is logged with the reason.
 TMainSettings ReadMainSettings(const std::string& iniPath);
 
 // What the main window does for the steps of its first activation. A call left empty is

@@ -60,6 +60,7 @@ namespace {
 TfrmMain* g_mainForm = nullptr;
 
 constexpr int kItemHeight = 16;
+constexpr int kTextLeft = 16; // a line's text starts right of its colour square
 
 // Draws a line of the trace list box: background, the colour square, the text ("^" before the
 // current trace).
@@ -76,12 +77,12 @@ public:
         p->fillRect(QRect(QPoint(r.left() + 2, r.top() + 1), QPoint(r.left() + 13, r.bottom() - 1)),
                     QColor::fromRgb(TImageCanvas::ToQRgb(colour)));
         p->setPen(selected ? pal.highlightedText().color() : pal.text().color());
-        p->drawText(QRect(r.left() + 16, r.top(), r.width() - 16, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                    box->LineText(index.row()));
+        p->drawText(QRect(r.left() + kTextLeft, r.top(), r.width() - kTextLeft, r.height()),
+                    Qt::AlignLeft | Qt::AlignVCenter, box->ShownLineText(index.row()));
     }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        return QSize(QStyledItemDelegate::sizeHint(option, index).width() + 16, kItemHeight);
+        return QSize(QStyledItemDelegate::sizeHint(option, index).width() + kTextLeft, kItemHeight);
     }
 
 private:
@@ -130,6 +131,12 @@ QString TRefListBox::LineText(int row) const {
     const QListWidgetItem* it = item(row);
     if (!it) return QString();
     return row == Tag ? QStringLiteral("^") + it->text() : it->text();
+}
+
+int TRefListBox::LineTextWidth() const { return viewport()->width() - kTextLeft; }
+
+QString TRefListBox::ShownLineText(int row) const {
+    return fontMetrics().elidedText(LineText(row), Qt::ElideMiddle, LineTextWidth());
 }
 
 // ---- the window ----------------------------------------------------------------------------------
@@ -191,6 +198,7 @@ void TfrmMain::Construct() {
         LoadColors(Colors, userIni);
         Preferences.Load(userIni);
     }
+    RestorePrintChoice();
     Lifetime.Create(moEventsTable);
     Lifetime.Create(moBatchList);
     ClearRunState();
@@ -205,7 +213,11 @@ void TfrmMain::Construct() {
         ConnectTried = 1;
         FirstActivation = 0;
         // Told when the window first shows, with the command line the program got by then.
-        autoLoadFailure = {Modules->Dll->FullName(settings.AutoModule), Modules->Dll->LoadError};
+        // A settings file that names no library is what the user has to mend: it is named, and why.
+        if (settings.AutoModule.empty())
+            autoLoadFailure = {AppFile("Vantrel.ini"), settings.NoAutoModule};
+        else
+            autoLoadFailure = {Modules->Dll->FullName(settings.AutoModule), Modules->Dll->LoadError};
     }
     Modules->Dll->LoadInfo(settings.InfoModule);
     Modules->Files->Init(FileDialogs.get());
@@ -562,6 +574,7 @@ void TfrmMain::ShowTraceList(const std::vector<TTraceListLine>& lines, int curre
     for (const TTraceListLine& line : lines) {
         auto* item = new QListWidgetItem(line.Name, &list);
         item->setData(Qt::UserRole, uint(line.Color));
+        item->setToolTip(line.Name);
     }
     list.viewport()->update();
 }

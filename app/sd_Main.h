@@ -77,6 +77,11 @@ public:
     int Tag = 0;
     // The text a line shows: "^" before the current trace's name.
     QString LineText(int row) const;
+    // The line's text as drawn in its width: shortened in the middle where it is too long, so
+    // that names that differ only at their ends stay apart (the whole name is the tooltip).
+    QString ShownLineText(int row) const;
+    // The width the text of a line has (the colour square takes the rest).
+    int LineTextWidth() const;
 };
 
 class TfrmMain : public QMainWindow, public TMainState, public TMeasureHost, public TChildFrameLink {
@@ -155,6 +160,9 @@ public:
     void ShowFullToolbar(bool full);
     bool FullToolbarShown() const;
     void FilePrintSetup();
+    // The printer or PDF file the printer set-up chose last (kept in "ref_user.ini") becomes the
+    // program's printer again; a printer no longer installed leaves the default one.
+    void RestorePrintChoice();
     // Starts a measurement (the sender's tag 201: fast, else averaged) into a new trace of the
     // measurement window (a new window for the first run of a series): nothing while an averaged
     // run goes; a fast run is quick-stopped and restarted averaged into the same trace. A start

@@ -2,6 +2,7 @@
 // trace commands to the active trace window, the update rules, and the window's own commands.
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -11,6 +12,9 @@
 #include <QPrintDialog>
 #include <QFileInfo>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 
@@ -22,6 +26,7 @@
 #include "app/base/DialogTexts.h"
 #include "app/base/ModalResult.h"
 #include "app/base/Prompter.h"
+#include "app/base/SettingsReport.h"
 #include "app/base/TraceFileNames.h"
 #include "app/base/Vcl_util.h"
 #include "app/dialogs/sd_About.h"
@@ -29,6 +34,7 @@
 #include "app/dialogs/sd_Prefs.h"
 #include "app/MainActionList.h"
 #include "app/MainDevice.h"
+#include "app/PrintChoice.h"
 #include "app/sd_Child.h"
 #include "app/sd_Main.h"
 #include "host/abi/DevInfo.h"
@@ -226,11 +232,46 @@ void TfrmMain::FilePrintSetup() {
     }
     QPrintDialog dialog(&printer, this);
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+    // The dialog only sets the printer up: its button says OK, not Print (set again once it
+    // shows, should the dialog name it anew as it fills itself).
+    auto nameOk = [&dialog] {
+        if (auto* buttons = dialog.findChild<QDialogButtonBox*>())
+            if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok))
+                ok->setText(QString::fromStdString(DialogTextUtf8(1000)));
+    };
+    nameOk();
+    QTimer::singleShot(0, &dialog, nameOk);
     const bool accepted = dialog.exec() == QDialog::Accepted;
     if (accepted && !trace.empty()) print->OutputTrace = trace;
+    // The choice taken is kept for the next start.
+    if (accepted) {
+        TPrintChoice choice;
+        if (printer.outputFormat() == QPrinter::PdfFormat) {
+            choice.Pdf = QFile::encodeName(printer.outputFileName()).toStdString();
+            choice.Trace = print->OutputTrace;
+        } else {
+            choice.Printer = printer.printerName().toStdString();
+        }
+        const std::string iniPath = AppFile("ref_user.ini");
+        ReportSettingsSave(SavePrintChoice(iniPath, choice), iniPath);
+    }
     // A proposal the user did not take is withdrawn.
     if (!accepted && proposed) printer.setOutputFileName(QString());
     SetRefBoxKeys(true);
+}
+
+void TfrmMain::RestorePrintChoice() {
+    TModulePrint* print = Modules ? Modules->Print : nullptr;
+    const TPrintChoice choice = LoadPrintChoice(AppFile("ref_user.ini"));
+    if (!print || choice.Empty()) return;
+    QPrinter& printer = print->Printer();
+    if (!choice.Pdf.empty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QFile::decodeName(QByteArray::fromStdString(choice.Pdf)));
+        print->OutputTrace = choice.Trace;
+    } else if (QPrinterInfo::availablePrinterNames().contains(QString::fromStdString(choice.Printer))) {
+        printer.setPrinterName(QString::fromStdString(choice.Printer));
+    }
 }
 
 void TfrmMain::FileExit() { close(); }

@@ -34,7 +34,9 @@ template <class Visitor> void VisitPreferences(TRefPreferences& p, Visitor&& v) 
     v.Int("MarkerSpeedLo", p.MarkerSpeedLo, 100, 100);
     v.Int("MarkerSpeedHi", p.MarkerSpeedHi, 30, 30);
     v.Int("AccelDelay", p.AccelDelay, 10, 10);
-    v.Int("CheckDevice", p.CheckDevice, 1, 1);
+    // The program connects at start only when asked to: as shipped, and also where the file or
+    // the key is missing.
+    v.Int("CheckDevice", p.CheckDevice, 0, 0);
     v.Int("ConfirmExit", p.ConfirmExit, 0, 0);
     v.Int("RemindSave", p.RemindSave, 1, 1);
     v.Int("ZoomMode", p.ZoomMode, 3, 3);

@@ -40,9 +40,12 @@ TString ChosenFile(const QComboBox* list) {
     return list->currentData().toByteArray().toStdString().c_str();
 }
 
+// The list is filled as the dialog shows, after it took its size: it is made at least as wide
+// as its longest name, so that no name is cut.
 void FillFiles(QComboBox* list, const std::vector<std::string>& names) {
     list->clear();
     for (const std::string& n : names) list->addItem(Shown(n), QByteArray::fromStdString(n));
+    list->setMinimumWidth(list->sizeHint().width());
 }
 
 } // namespace
@@ -115,6 +118,7 @@ void TfrmPreferences::Build() {
     auto combo = [](QWidget* parent, const char* name) {
         auto* c = new QComboBox(parent);
         c->setObjectName(name);
+        c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         return c;
     };
 
@@ -292,6 +296,7 @@ void TfrmPreferences::FormShow() {
 
     // 6, 7.
     ShowPreferences();
+    if (layout()) layout()->activate(); // the dialog grows to what the lists now need
 }
 
 void TfrmPreferences::ShowPreferences() {

@@ -27,7 +27,7 @@ namespace {
 
 const char kReadErrorText[] = "Error reading file.";
 const char kWriteErrorText[] = "Error writing file.";
-const char kWriteErrorLog[] = "error writting data to file ";
+const char kWriteErrorLog[] = "error writing data to file";
 const char kUnreadBlocksText[] = "Some blocks of this file were not read, or are in doubt:";
 const char kUnreadBlocksHint[] =
     "Saving the trace over this file replaces these blocks with what the trace holds of them.";
@@ -294,7 +294,7 @@ bool TModuleFiles::LoadDataFile(TRef* ref) {
         return true;
     }
     std::string path = ref ? ref->FileName.c_str() : "";
-    LogError('D', "error loading data from file ", (path + ": " + why).c_str());
+    LogError('D', "error loading data from file", (path + ": " + why).c_str());
     std::string text = BoxText(kTextReadError, kReadErrorText);
     if (!why.empty()) {
         why[0] = char(std::toupper(static_cast<unsigned char>(why[0])));

@@ -111,7 +111,7 @@ public:
     // trace read gets the file's stamp as it was before the read (TRef::Stamp).
     bool Read(TRef* ref, std::string* why = nullptr);
     // Read; a trace without key events then gets them from the analysis library (command 5,
-    // value -1). On failure logs "error loading data from file " with the path and the reason
+    // value -1). On failure logs "error loading data from file" with the path and the reason
     // (source 'D'), shows text 3101 and the reason with the path as caption, and gives false.
     // A trace read without some of its blocks, or with blocks in doubt, is opened, and the user is
     // told which blocks, why and what the read did with each (a warning box, and the log).
@@ -119,7 +119,7 @@ public:
     // Writes ref's trace to its FileName: through a format module, else natively as SOR (".sor"
     // appended to FileName when its extension is not sor), through a temporary file in the same
     // folder renamed over the target only when everything was written. On failure logs
-    // "error writting data to file " (source 'D'), shows text 3102 with the path as caption and
+    // "error writing data to file" (source 'D'), shows text 3102 with the path as caption and
     // gives false; the file that was there stays as it was. A trace written gets the stamp of
     // the file it wrote (TRef::Stamp).
     bool Write(TRef* ref);

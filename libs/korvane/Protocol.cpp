@@ -131,20 +131,25 @@ int TRelmoBase::PulseToSamples(const TParametersMF* set) {
 
 // ---- failure
 
-void TRelmoBase::DrainInput(int expected) {
-    if (!Link) return;
-    const int64_t bound = int64_t(std::max(expected, 0)) + 65536;
+TRelmoBase::TDrain TRelmoBase::DrainInput() {
+    TDrain drain;
+    if (!Link) return drain;
     const auto deadline = Now() + std::chrono::milliseconds(kDrainMs);
     // Each read waits only the drain's short time-out for a byte: what the instrument still
     // sends is on its way already, and the read that finds nothing must not take the link's
-    // whole time-out.
+    // whole time-out. Reads take what has come, a chunk at a time, so that a long stream of
+    // bytes nobody asked for (a megabyte behind a download) is gone well before the deadline.
     const TLoweredTimeout quick(Link, kDrainReadMs);
-    int64_t drained = 0;
-    uint8_t b = 0;
-    while (drained < bound && Now() < deadline) {
-        if (Link->Read(&b, -1) <= 0) break;
-        ++drained;
+    uint8_t chunk[kDrainChunk];
+    while (Now() < deadline) {
+        const int n = Link->Read(chunk, -kDrainChunk);
+        if (n <= 0) {
+            drain.Quiet = true;
+            break;
+        }
+        drain.Bytes += std::min(n, kDrainChunk);
     }
+    return drain;
 }
 
 bool TRelmoBase::ReadAnswer(uint8_t* data, int count) {
@@ -157,7 +162,16 @@ bool TRelmoBase::ReadAnswer(uint8_t* data, int count) {
 
 int TRelmoBase::LogAndResync(const char* tag, int number) {
     Error = 0;
-    DrainInput(DrainBound);
+    const TDrain drain = DrainInput();
+    // Bytes beyond what the failed exchange still owed (a download's rest, or a late answer of
+    // a command: never more than kLateAnswerBytes) came unasked: the log says so, since they and
+    // not the exchange are what went wrong.
+    if (!drain.Quiet || drain.Bytes > int64_t(DrainBound) + kLateAnswerBytes) {
+        char detail[96];
+        std::snprintf(detail, sizeof detail, "%lld bytes thrown away%s", static_cast<long long>(drain.Bytes),
+                      drain.Quiet ? "" : ", and more still coming");
+        LogError('O', "the instrument sent bytes it was not asked for:", detail);
+    }
     uint8_t v = 0;
     ReadRunningVersion(&v);
     char text[64], detail[24];

@@ -218,17 +218,25 @@ public:
     void SelectGain(uint8_t value, uint8_t code);
     void SetModeByte(uint8_t value);
     // Logs "<tag>-res" with the number at error level and pings with the input drained first;
-    // returns Error (0).
+    // returns Error (0). Bytes drained beyond DrainBound and a late answer, or a drain that never
+    // went quiet, are logged first as bytes the instrument sent unasked.
     int LogAndResync(const char* tag, int number);
+    // More than any answer but a download's: a late one is no stream sent unasked.
+    static constexpr int kLateAnswerBytes = 64;
     int WaitAccumulation(const TParametersMF& set);
     // Pulse(nS) / TimeStep + 0.125, truncated; 1 without a set.
     int PulseToSamples(const TParametersMF* set);
     double MeasureMeanLevel();
-    // Reads and drops what the instrument still sends: at most expected + 64 KiB bytes and
-    // kDrainMs in all, each byte waited for at most kDrainReadMs (the link's Timeout is lowered
-    // for these reads and put back after them).
-    void DrainInput(int expected);
+    // Reads and drops what the instrument still sends, until a read of kDrainReadMs brings
+    // nothing (Quiet) or kDrainMs have passed, in chunks of what has come (the link's Timeout is
+    // lowered for these reads and put back after them).
+    struct TDrain {
+        int64_t Bytes = 0;
+        bool Quiet = false;
+    };
+    TDrain DrainInput();
     static constexpr int kDrainMs = 1000;
+    static constexpr int kDrainChunk = 4096;
     static constexpr int kDrainReadMs = 50;
     // Reads the count bytes of a download's answer: the first byte is waited for as long as the
     // link waits (an instrument may take its time to start answering), the rest with the link's

@@ -13,8 +13,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -370,7 +373,7 @@ bool TfrmMelidra::ShowFile(const char* path, const char* displayName, int readOn
         }
     }
     if (!read) {
-        LogError('D', "error loading data from file ", FilePath.c_str());
+        LogError('D', "error loading data from file", FilePath.c_str());
         fileTrace.reset();
         QMessageBox box(QMessageBox::Critical, QFile::decodeName(FilePath.c_str()),
                         TStringToUnicodeString(Strings->Get(kTextReadError)), QMessageBox::Ok);
@@ -455,6 +458,18 @@ void TfrmMelidra::LoadTexts() {
     const TString caption = InfoCaption(Strings->Get(kTextCaption), DisplayName, FilePath);
     LocalizeComponentText(this, fontName.c_str(), Strings->GetCharset().c_str(), caption.c_str());
     LenUnit->LoadNames(Strings.get());
+    FitPagesToTabs();
+}
+
+void TfrmMelidra::FitPagesToTabs() {
+    // The pages keep their width unless the tabs' texts, in this language and font, need more:
+    // then the form grows by what they need, so that no tab's text is cut.
+    QTabBar* bar = pgcRefInfo->tabBar();
+    bar->setElideMode(Qt::ElideNone);
+    const int pages = std::max(kPagesWidth, bar->sizeHint().width() +
+                                                2 * pgcRefInfo->style()->pixelMetric(QStyle::PM_DefaultFrameWidth));
+    pgcRefInfo->setFixedWidth(pages);
+    setFixedSize(kClientWidth - kPagesWidth + pages, kClientHeight);
 }
 
 void TfrmMelidra::SetUnitLabels() {

@@ -47,6 +47,8 @@ public:
     // Changed := 0; preferences, language texts and unit labels read anew.
     void Prepare();
     void LoadTexts();
+    // Widens the pages (and the form) where the tabs' texts need more than their width.
+    void FitPagesToTabs();
     void SetUnitLabels();
     // The controls from Trace, enabled and coloured for ReadOnly.
     void FillControls();

@@ -298,6 +298,29 @@ TEST_F(ChildCommandsTest, InsertAndDeleteEventsAtTheMarkers) {
     EXPECT_EQ(c->RefBox->EventBar->Marks.size(), 1u + 2u * s.QZVEvents->Events->GetCount());
 }
 
+// Long names that differ only at their ends (one instrument's traces at two wavelengths) stay
+// apart in the trace list: a name too long for its line is shortened in the middle.
+TEST_F(ChildCommandsTest, TraceListKeepsTheEndsOfLongNames) {
+    TRef* first = Trace(dir + "example4-exfo-ftb4ftbx730c-mfdgainer-1310nm.sor", 2000);
+    TfrmChild* a = NewWindow(first);
+    a->DoAction(ctCmpRefCopy);
+    TfrmChild* b = NewWindow(Trace(dir + "example4-exfo-ftb4ftbx730c-mfdgainer-1550nm.sor", 2000));
+    b->DoAction(ctCmpRefPaste);
+    TRefListBox* list = FrameControl<TRefListBox>(*main, "lbxRefList");
+    ASSERT_EQ(list->count(), 2);
+    main->show();
+    QCoreApplication::processEvents();
+    const QString shown[2] = {list->ShownLineText(0), list->ShownLineText(1)};
+    EXPECT_NE(shown[0], shown[1]);
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(shown[row].toStdString());
+        EXPECT_LE(list->fontMetrics().horizontalAdvance(shown[row]), list->LineTextWidth());
+        EXPECT_TRUE(shown[row].endsWith(row == 0 ? "1550nm.sor" : "1310nm.sor"));
+        EXPECT_EQ(list->item(row)->toolTip(), list->item(row)->text());
+    }
+    EXPECT_TRUE(shown[0].startsWith("^example4"));
+}
+
 TEST_F(ChildCommandsTest, ComparisonTracesAndTheTemplate) {
     TRef* refA = Trace(dir + "a.sor", 2000);
     TfrmChild* a = NewWindow(refA);

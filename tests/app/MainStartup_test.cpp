@@ -76,6 +76,8 @@ TEST(MainSettings, KeysAndDefaults) {
     EXPECT_EQ(none.LogLevel, 0);
     EXPECT_EQ(none.Excel, 0);
     EXPECT_EQ(none.AutoModule, "");
+    EXPECT_EQ(none.NoAutoModule,
+              "This settings file is missing, so it names no analysis library (key auto of section [modules]).");
     std::string path = dir + "/Vantrel.ini";
     std::string text = "[common]\nloglevel=5\nexcel=1\n[modules]\nauto=automat.so\ninfo=MelidraD.so\n";
     ASSERT_TRUE(WriteFileBytes(path, std::vector<unsigned char>(text.begin(), text.end())));
@@ -84,6 +86,7 @@ TEST(MainSettings, KeysAndDefaults) {
     EXPECT_EQ(s.Excel, 1);
     EXPECT_EQ(s.AutoModule, "automat.so");
     EXPECT_EQ(s.InfoModule, "MelidraD.so");
+    EXPECT_EQ(s.NoAutoModule, "");
     EXPECT_EQ(ReadFileText(path), text); // read only
 }
 

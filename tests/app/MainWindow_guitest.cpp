@@ -4,6 +4,10 @@
 // dropped files, and closing.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDropEvent>
 #include <QElapsedTimer>
@@ -330,7 +334,7 @@ TEST_F(MainWindowTest, WithoutTheAnalysisLibraryNothingOfTheFirstActivationHappe
         {"no-such-library.so", dir + "no-such-library.so", "no-such-library.so:"},
         {"junk.so", dir + "junk.so", "junk.so"},
         {"empty.so", dir + "empty.so", "empty.so"},
-        {"", dir, "no library is named"},
+        {"", dir + "Vantrel.ini", "This settings file names no analysis library (key auto of section [modules])."},
         {"ref_user.ini", dir + "ref_user.ini", "ref_user.ini"},
     };
     for (const auto& c : cases) {
@@ -353,8 +357,10 @@ TEST_F(MainWindowTest, WithoutTheAnalysisLibraryNothingOfTheFirstActivationHappe
         EXPECT_NE(box.find(c.reason), std::string::npos) << box;
         EXPECT_NE(box.find("stay closed:\n" + trace + "\n"), std::string::npos) << box;
         EXPECT_EQ(box.find("/AUTO"), std::string::npos) << box;
-        EXPECT_NE(ReadFileText(dir + "Vantrel.log").find("error loading module: " + c.library + " ("),
-                  std::string::npos);
+        // A library that did not load is logged by the loader, a settings file naming none as such.
+        const std::string logged = *c.setting ? "error loading module: " + c.library + " ("
+                                              : "settings file names no analysis library: " + c.library + ": ";
+        EXPECT_NE(ReadFileText(dir + "Vantrel.log").find(logged), std::string::npos);
         // The unattended run the command line asked for cannot happen: it ends, as failed.
         for (int i = 0; i < 500 && !main->Closed(); ++i) PumpEvents(10);
         EXPECT_TRUE(main->Closed());
@@ -362,6 +368,48 @@ TEST_F(MainWindowTest, WithoutTheAnalysisLibraryNothingOfTheFirstActivationHappe
         // The end was asked for with no main loop running: a short one takes the request.
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         QCoreApplication::exec();
+        main.reset();
+    }
+}
+
+// A settings file that cannot give the analysis library's name is named in the message, with
+// what is wrong with it, and logged so.
+TEST_F(MainWindowTest, ABrokenSettingsFileIsNamedWithItsFault) {
+    const std::string ini = dir + "Vantrel.ini";
+    std::string binary;
+    for (int i = 0; i < 4096; ++i) binary += char((i * 131 + 7) & 0xFF);
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        const char* why;
+    } cases[] = {
+        {"empty", [&] { ASSERT_TRUE(WriteFileText(ini, "")); }, "is empty"},
+        {"binary", [&] { ASSERT_TRUE(WriteFileText(ini, binary)); }, "is not a text file"},
+        {"97 MB",
+         [&] {
+             ASSERT_TRUE(WriteFileText(ini, "[modules]\nauto=automat.so\n"));
+             ASSERT_EQ(::truncate(ini.c_str(), 97l << 20), 0);
+         },
+         "is larger than 8 MiB"},
+        {"missing", [&] { ::unlink(ini.c_str()); }, "is missing"},
+        {"a comment only", [&] { ASSERT_TRUE(WriteFileText(ini, "; settings\n")); }, "names no analysis library"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        TAnswers answers;
+        Make();
+        ShowAndActivate();
+        ASSERT_EQ(answers.Boxes.size(), 1u);
+        const std::string& box = answers.Boxes[0];
+        EXPECT_EQ(
+            box.rfind("Error!|The analysis library could not be loaded:\n" + ini + "\nThis settings file " + c.why, 0),
+            0u)
+            << box;
+        EXPECT_NE(box.find("names no analysis library (key auto of section [modules])."), std::string::npos) << box;
+        EXPECT_EQ(box.find("no library is named"), std::string::npos) << box;
+        EXPECT_NE(ReadFileText(dir + "Vantrel.log").find("settings file names no analysis library: " + ini + ": "),
+                  std::string::npos);
         main.reset();
     }
 }

@@ -5,7 +5,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QDialogButtonBox>
 #include <QPrintDialog>
+#include <QPushButton>
 #include <QGuiApplication>
 #include <QPrintPreviewDialog>
 #include <QPrinterInfo>
@@ -34,7 +36,9 @@ namespace {
 class PrintCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        main = std::make_unique<TfrmMain>();
+        // A folder of its own: the printer set-up keeps its choice in the folder's settings.
+        appDir = ScratchDir(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "/";
+        main = std::make_unique<TfrmMain>(nullptr, appDir);
         main->resize(1000, 760);
         main->show();
         child = new TfrmChild(main.get());
@@ -54,6 +58,7 @@ protected:
         a->trigger();
     }
 
+    std::string appDir;
     std::unique_ptr<TfrmMain> main;
     TfrmChild* child = nullptr;
 };
@@ -98,12 +103,46 @@ TEST_F(PrintCommandsTest, PrintGoesToTheProgramsPrinter) {
 
 TEST_F(PrintCommandsTest, PrintSetupRunsThePrinterDialogOnTheProgramsPrinter) {
     QPrinter* seen = nullptr;
+    QString button;
     AnswerModal<QPrintDialog>([&](QPrintDialog* dialog) {
         seen = dialog->printer();
+        // The set-up prints nothing: its button says so.
+        if (auto* buttons = dialog->findChild<QDialogButtonBox*>())
+            if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok)) button = ok->text().remove('&');
         dialog->reject();
     });
     main->FilePrintSetup();
     EXPECT_EQ(seen, &Print().Printer());
+    EXPECT_EQ(button.toStdString(), "OK");
+}
+
+// The PDF file chosen in the printer set-up is where the reports go after the next start too,
+// still following the trace it was named after; a set-up cancelled keeps nothing.
+TEST_F(PrintCommandsTest, ThePdfChosenIsKeptForTheNextStart) {
+    if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "a printer is installed";
+    const QString folder = QString::fromStdString(ScratchDir("print-kept"));
+    child->RefList->GetRef(0)->FileName = (folder + QStringLiteral("/route 9.sor")).toLocal8Bit().constData();
+    Print().Printer().setOutputFormat(QPrinter::PdfFormat);
+    Print().Printer().setOutputFileName(folder + QStringLiteral("/chosen.pdf"));
+    AnswerModal<QPrintDialog>([&](QPrintDialog* dialog) { dialog->accept(); });
+    main->FilePrintSetup();
+    const QString chosen = Print().Printer().outputFileName();
+    ASSERT_FALSE(chosen.isEmpty());
+
+    // Another start in the same folder: a cancelled set-up there changes nothing kept.
+    main.reset();
+    main = std::make_unique<TfrmMain>(nullptr, appDir);
+    EXPECT_EQ(Print().Printer().outputFormat(), QPrinter::PdfFormat);
+    EXPECT_EQ(Print().Printer().outputFileName(), chosen);
+    EXPECT_EQ(Print().OutputTrace, (folder + QStringLiteral("/route 9.sor")).toStdString());
+    AnswerModal<QPrintDialog>([&](QPrintDialog* dialog) { dialog->reject(); });
+    main->FilePrintSetup();
+    main.reset();
+    main = std::make_unique<TfrmMain>(nullptr, appDir);
+    EXPECT_EQ(Print().Printer().outputFileName(), chosen);
+    main.reset();
+    EXPECT_NE(ReadFileText(appDir + "ref_user.ini").find("[print]\nprinter=\npdf=" + chosen.toStdString()),
+              std::string::npos);
 }
 
 // A PDF chosen for one trace follows the trace printed: set up for another window's trace, the

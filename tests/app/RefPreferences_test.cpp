@@ -32,7 +32,7 @@ const char kAllKeys[] = "[preferences]\n"
                         "MarkerSpeedLo=100\n"
                         "MarkerSpeedHi=30\n"
                         "AccelDelay=10\n"
-                        "CheckDevice=1\n"
+                        "CheckDevice=0\n"
                         "ConfirmExit=0\n"
                         "RemindSave=1\n"
                         "ZoomMode=3\n"
@@ -70,6 +70,7 @@ TEST(TRefPreferences, DefaultsAndMissingKeysDiffer) {
     EXPECT_EQ(Ints(fresh.EPS, 5), std::vector<int>({0, 220, 220, 460, 250}));
     EXPECT_EQ(Ints(fresh.TAVO_WPS, 8), std::vector<int>({557, 31, 676, 123, 3, 30, 122, 574}));
     EXPECT_EQ(fresh.LanguageFile, "");
+    EXPECT_EQ(fresh.CheckDevice, 0);
 
     std::string path = dir + "/ref_user.ini";
     ASSERT_TRUE(WriteFileText(path, "[preferences]\n"));
@@ -80,6 +81,7 @@ TEST(TRefPreferences, DefaultsAndMissingKeysDiffer) {
     EXPECT_EQ(empty.DoAuto, 0);
     EXPECT_EQ(empty.DoFilter, 0);
     EXPECT_EQ(empty.ZoomMode, 3);
+    EXPECT_EQ(empty.CheckDevice, 0);                  // no connection at start that nobody asked for
     EXPECT_EQ(ReadFileText(path), "[preferences]\n"); // reading writes nothing
 
     ASSERT_TRUE(WriteFileText(path, "[other]\nDoAuto=0\n"));

@@ -71,8 +71,7 @@ TEST(ShippedSettings, PreferencesStartWithoutAnInstrument) {
     EXPECT_EQ(loaded.DistanceUnit, luKm);
     EXPECT_EQ(loaded.DoAuto, 1);
 
-    TRefPreferences fresh;
-    fresh.CheckDevice = 0;
+    TRefPreferences fresh; // a missing file or key reads as shipped: no connection at start
     ASSERT_EQ(fresh.Save(path.c_str()), iniSaveOk);
     EXPECT_EQ(ReadFileText(path), shipped);
     TRefColors colors;

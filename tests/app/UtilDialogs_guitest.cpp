@@ -2,6 +2,12 @@
 // utilities menu and set-up commands that open them.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
+#include <QStyle>
+
+#include <QStyleOptionComboBox>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -179,6 +185,25 @@ TEST(PreferencesDialog, OptionFilesAndEnablingRules) {
     d->Ok();
     EXPECT_EQ(d->Preferences.SaveAsEx, 1);
     EXPECT_STREQ(d->Preferences.SaveAsExSetupFile.c_str(), "traces._sa");
+}
+
+// The option files' lists, filled as the dialog shows, are as wide as their names.
+TEST(PreferencesDialog, OptionFileNamesAreShownWhole) {
+    TPrefsFixture f("[preferences]\nPrintEx=1\nPrintExSetupFile=PortraitReport._pe\nSaveAsEx=1\n"
+                    "SaveAsExSetupFile=structured-names-by-route._sa\n");
+    ASSERT_TRUE(WriteFileText(f.dir + "PortraitReport._pe", "[report]\n"));
+    ASSERT_TRUE(WriteFileText(f.dir + "structured-names-by-route._sa", "[]\n"));
+    auto d = f.Open();
+    QCoreApplication::processEvents();
+    for (QComboBox* list : {d->cbxPrintExSetupFile, d->cbxSaveAsExSetupFile}) {
+        SCOPED_TRACE(list->currentText().toStdString());
+        ASSERT_FALSE(list->currentText().isEmpty());
+        QStyleOptionComboBox option;
+        option.initFrom(list);
+        const QRect text = list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField,
+                                                         list);
+        EXPECT_GE(text.width(), list->fontMetrics().horizontalAdvance(list->currentText()));
+    }
 }
 
 TEST(PreferencesDialog, LabelsToggleTheirCheckBoxes) {

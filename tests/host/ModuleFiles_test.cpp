@@ -340,7 +340,7 @@ TEST(TModuleFiles, AModuleThatRaisesFailsTheOperation) {
     // What went wrong inside the module nobody knows: the file is named.
     EXPECT_EQ(f.prompter.boxes[0].text, "Error writing file.\n" + f.dir + "b.trc");
     EXPECT_EQ(f.prompter.boxes[0].caption, f.dir + "b.trc");
-    EXPECT_EQ(f.log.Count(ErrorLine("error writting data to file ", f.dir + "b.trc")), 1);
+    EXPECT_EQ(f.log.Count(ErrorLine("error writing data to file", f.dir + "b.trc")), 1);
 }
 
 TEST(TModuleFiles, LoadDataFileAnalysesTracesWithoutEvents) {
@@ -394,7 +394,7 @@ TEST(TModuleFiles, LoadDataFileAnalysesTracesWithoutEvents) {
     for (const auto& c : failures) {
         TRef bad(c.path.c_str());
         EXPECT_FALSE(m.LoadDataFile(&bad));
-        EXPECT_EQ(f.log.Count(ErrorLine("error loading data from file ", c.path + ": " + c.reason)), 1) << f.log.Text();
+        EXPECT_EQ(f.log.Count(ErrorLine("error loading data from file", c.path + ": " + c.reason)), 1) << f.log.Text();
         ASSERT_FALSE(f.prompter.boxes.empty());
         std::string reason = c.reason;
         reason[0] = char(std::toupper(reason[0]));
@@ -497,7 +497,7 @@ TEST(TModuleFiles, AFailedWriteIsReportedAndKeepsTheOldFile) {
     ref.NotSaved = 1;
     EXPECT_FALSE(m.Write(&ref));
     EXPECT_EQ(ref.NotSaved, 1);
-    EXPECT_EQ(f.log.Count(ErrorLine("error writting data to file ", f.dir + "plain/x.sor")), 1);
+    EXPECT_EQ(f.log.Count(ErrorLine("error writing data to file", f.dir + "plain/x.sor")), 1);
     ASSERT_EQ(f.prompter.boxes.size(), 1u);
     EXPECT_EQ(f.prompter.boxes[0].text,
               "Error writing file.\n" + f.dir + "plain/x.sor: " + std::strerror(ENOTDIR) + ".");

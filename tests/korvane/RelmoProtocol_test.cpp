@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "host/abi/UnitOTDR.h"
 #include "korvane/RecordingLink.h"
 #include "korvane/RelmoBench.h"
+#include "korvane/ZeroScaling.h"
 #include "libs/korvane/LinCode.h"
 
 namespace {
@@ -179,8 +181,14 @@ struct TClockedLink final : TPort {
             waiting.insert(waiting.end(), downloads.front().begin(), downloads.front().end());
             downloads.pop_front();
         }
+        if ((op == 0x78 || op == 0x7A) && !sums.empty()) {
+            const uint64_t v = sums.front();
+            sums.pop_front();
+            for (int i = 0; i < 5; ++i) waiting.push_back(uint8_t(v >> (8 * i)));
+        }
         return length;
     }
+    std::deque<uint64_t> sums; // the answers to the zero and noise sums (0x78, 0x7A), in turn
 };
 
 TEST(RelmoProtocol, ResyncDrainsWithShortReadsOnly) {
@@ -194,6 +202,9 @@ TEST(RelmoProtocol, ResyncDrainsWithShortReadsOnly) {
     } rows[] = {
         {"nothing left", {}, false, std::chrono::milliseconds(TRelmoBase::kDrainReadMs)},
         {"bytes left of a block", {1, 2, 3, 4, 5}, false, std::chrono::milliseconds(TRelmoBase::kDrainReadMs)},
+        // Far more than any answer owes: all of it goes, and the ping is answered.
+        {"a megabyte sent unasked", std::vector<uint8_t>(1 << 20, 0xA5), false,
+         std::chrono::milliseconds(TRelmoBase::kDrainReadMs)},
         {"a peer that keeps sending", {}, true, std::chrono::milliseconds(TRelmoBase::kDrainMs + 2)},
     };
     for (const Row& r : rows) {
@@ -218,10 +229,47 @@ TEST(RelmoProtocol, ResyncDrainsWithShortReadsOnly) {
             EXPECT_EQ(link.readTimeouts[i], TRelmoBase::kDrainReadMs);
         if (!r.endless) {
             EXPECT_TRUE(link.waiting.empty()); // the ping got its own answer
-            EXPECT_EQ(link.readTimeouts.size(), r.left.size() + 2);
+            // What has come is read a chunk at a time; one read finds nothing, then the ping.
+            const size_t chunks = (r.left.size() + TRelmoBase::kDrainChunk - 1) / TRelmoBase::kDrainChunk;
+            EXPECT_EQ(link.readTimeouts.size(), chunks + 2);
         }
         EXPECT_EQ(log.Count("O E\t Bad CRC-res 0"), 1);
+        // Bytes beyond what the exchange owed (12) and a late answer, or a stream that never
+        // stops, are told.
+        const std::string text = log.Text();
+        const std::string unasked = "O E\t the instrument sent bytes it was not asked for: ";
+        if (r.endless)
+            EXPECT_NE(text.find("bytes thrown away, and more still coming\n"), std::string::npos) << text;
+        else if (r.left.size() > 12 + TRelmoBase::kLateAnswerBytes)
+            EXPECT_EQ(log.Count(unasked + std::to_string(r.left.size()) + " bytes thrown away"), 1) << text;
+        else
+            EXPECT_EQ(text.find(unasked), std::string::npos) << text;
     }
+}
+
+TEST(RelmoProtocol, AMegabyteSentUnaskedBeforeTheSumsIsThrownAwayAndTheZeroMeasured) {
+    // A megabyte nobody asked for stands in front of the zero sum's answers: the sum read from it
+    // is spoiled, the resync throws all of it away, and the sums asked again measure the zero.
+    TLogCapture log("relmo_unasked");
+    TClockedLink link;
+    link.Timeout = 10000;
+    link.waiting.assign(size_t(1) << 20, 0xA5);
+    const uint64_t zero[3] = {11500, 5750, 5750}, noise[3] = {4000, 2000, 2000};
+    for (int i = 0; i < 2; ++i) link.sums.insert(link.sums.end(), std::begin(zero), std::end(zero));
+    link.sums.insert(link.sums.end(), std::begin(noise), std::end(noise));
+    TRelmoBase d;
+    ZeroScaling(d, link);
+    const auto start = std::chrono::steady_clock::now();
+    d.Now = [&] { return start + link.elapsed; };
+    int level = -1, noiseLevel = -1, full = 0;
+    EXPECT_EQ(d.MeasureZero(0, 1, 10, &level, &noiseLevel, &full), 1) << log.Text();
+    EXPECT_EQ(d.Error, 0);
+    EXPECT_EQ(level, 950 * 16);
+    EXPECT_EQ(noiseLevel, 320);
+    EXPECT_EQ(log.Count("O E\t Bad zero-res 0"), 1) << log.Text();
+    EXPECT_NE(log.Text().find("O E\t the instrument sent bytes it was not asked for: "), std::string::npos)
+        << log.Text();
+    EXPECT_EQ(log.Text().find("sums are spoiled"), std::string::npos) << log.Text();
 }
 
 TEST(RelmoProtocol, AnAnswerThatStopsCostsAPauseNotTheLinkTimeOut) {

@@ -10,6 +10,7 @@
 #include "host/abi/UnitOTDR.h"
 #include "korvane/RecordingLink.h"
 #include "korvane/RelmoBench.h"
+#include "korvane/ZeroScaling.h"
 #include "libs/korvane/LinCode.h"
 
 namespace {
@@ -34,16 +35,6 @@ struct TMeasuredFibre {
 double Noise(uint32_t& s) {
     s = s * 1664525u + 1013904223u;
     return (double(s >> 8) / 16777216.0 - 0.5) * 3.46; // unit variance
-}
-
-// A device on the link whose sums have full scale 1000 and Offset 1100, levels 16 times that.
-void ZeroScaling(TRelmoBase& d, TRecordingLink& link) {
-    d.Link = &link;
-    d.Protocol = 1;
-    d.Scaling.FullScale = 1000;
-    d.Scaling.Offset = 1100;
-    d.Scaling.UpShift = 4;
-    d.Scaling.Top = 16000;
 }
 
 } // namespace

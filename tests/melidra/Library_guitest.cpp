@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <csignal>
 #include <filesystem>
@@ -114,7 +116,9 @@ TEST_F(MelidraLibraryTest, ViewIsReadOnlyAndEndsWithoutOk) {
     bool checked = false;
     const int result = ShowTrace(ref.get(), icView, [&](QDialog* d) {
         EXPECT_EQ(d, lib.Form());
-        EXPECT_EQ(d->size(), QSize(480, 331));
+        // 480 x 331, wider only where the tabs' texts need it (see TabsShowTheirWholeTexts).
+        EXPECT_EQ(d->height(), 331);
+        EXPECT_GE(d->width(), 480);
         EXPECT_EQ(Child<QTabWidget>(d, "pgcRefInfo")->currentWidget()->objectName(), "tbsGenParams");
         EXPECT_FALSE(Child<QPushButton>(d, "btnOk")->isEnabled());
         for (const char* name : {"cbxFT", "cbxCDF", "cbxTT"})
@@ -418,7 +422,7 @@ TEST_F(MelidraLibraryTest, FailedWriteKeepsTheOldFileAndSaysUnchanged) {
 TEST_F(MelidraLibraryTest, LogIsTemporaryUntilTheProgramHandsOneOver) {
     const std::string exeLog = ExecutableDir() + "Vantrel.log";
     const std::string missing = dir + "missing.sor";
-    const std::string line = "D E\t error loading data from file  " + missing;
+    const std::string line = "D E\t error loading data from file " + missing;
     for (int call = 0; call < 2; ++call) {
         TBoxSeen box;
         AnswerBox(&box);
@@ -452,6 +456,23 @@ TEST_F(MelidraLibraryTest, ToolWindowBorderStaysForLaterShows) {
     EXPECT_EQ(seen[0], Qt::Dialog);
     EXPECT_EQ(seen[1], Qt::Tool);
     EXPECT_EQ(seen[2], Qt::Tool);
+}
+
+// Each tab shows its whole text, and every tab is in view without scrolling.
+TEST_F(MelidraLibraryTest, TabsShowTheirWholeTexts) {
+    auto ref = Trace("a.sor");
+    ShowTrace(ref.get(), icView, [](QDialog* d) {
+        QTabBar* bar = Child<QTabWidget>(d, "pgcRefInfo")->tabBar();
+        ASSERT_EQ(bar->count(), 4);
+        EXPECT_EQ(bar->tabText(2).toStdString(), "Measurement parameters");
+        for (int i = 0; i < bar->count(); ++i) {
+            SCOPED_TRACE(bar->tabText(i).toStdString());
+            const QRect tab = bar->tabRect(i);
+            EXPECT_GE(tab.width(), bar->fontMetrics().horizontalAdvance(bar->tabText(i)));
+            EXPECT_LE(tab.right(), bar->width());
+        }
+        EXPECT_LE(d->width(), d->screen()->availableGeometry().width());
+    });
 }
 
 TEST_F(MelidraLibraryTest, LanguageUnitAndCaptionComeFromThePreferences) {

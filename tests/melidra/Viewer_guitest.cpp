@@ -108,6 +108,6 @@ TEST(MelidraViewer, RealLibraryShowsTheFileAndSavesItsClipboardAtTheEnd) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_NE(run.errors.find("box: " + folder + "/missing.sor | Error reading file."), std::string::npos)
         << run.errors;
-    EXPECT_NE(ReadFileText(folder + "/Vantrel.log").find("error loading data from file  " + folder + "/missing.sor"),
+    EXPECT_NE(ReadFileText(folder + "/Vantrel.log").find("error loading data from file " + folder + "/missing.sor"),
               std::string::npos);
 }

@@ -6,6 +6,7 @@
 #include <exception>
 #include <string>
 
+#include "model/RegularFile.h"
 #include "model/SorData.h"
 #include "support/LongTrace.h"
 
@@ -20,8 +21,12 @@ inline const char* TraceStatusText(int status) {
     }
 }
 
-// Reads the trace; false with a reason when it cannot be read whole.
+// Reads the trace; false with a reason when it cannot be read whole. A name that is no regular
+// file (a pipe, a device, a folder) is refused before it is opened, as the program refuses it:
+// opening a pipe would wait for a writer for ever.
 inline bool ReadTraceFile(TSorData& trace, const char* path, std::string& error) {
+    error = FileOpenProblem(path);
+    if (!error.empty()) return false;
     TSorFile f(path, "rb");
     try {
         trace.Read(&f);

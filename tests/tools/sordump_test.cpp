@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "automat/MonitorFixtures.h"
 #include "model/SorSave.h"
 #include "support/SorFixtures.h"
@@ -43,7 +46,11 @@ TEST(Sordump, DumpsWritesAndRefuses) {
     bytes.resize(bytes.size() / 2);
     std::string cut = dir + "/cut.sor";
     WriteFileBytes(cut, bytes);
-    for (const std::string& bad : {cut, dir + "/missing.sor"}) {
+    // Neither a pipe nor a folder is opened: a pipe would keep the tool waiting for a writer.
+    const std::string fifo = dir + "/pipe.sor";
+    ::unlink(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& bad : {cut, dir + "/missing.sor", fifo, dir}) {
         SCOPED_TRACE(bad);
         TToolOutput r = RunTool("'" + bad + "'", dir);
         EXPECT_EQ(r.code, 1);
