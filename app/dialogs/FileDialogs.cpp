@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QStringList>
 #include <filesystem>
+#include <system_error>
 
 #include "app/base/ModalResult.h"
 #include "app/base/Ref.h"
@@ -61,7 +62,10 @@ std::string ChosenFile(const QFileDialog& dialog, const std::string& proposed = 
     const size_t at = proposed.rfind('/');
     std::string proposedFolder = at == std::string::npos ? "." : at == 0 ? "/" : proposed.substr(0, at);
     const std::string proposedName = at == std::string::npos ? proposed : proposed.substr(at + 1);
-    if (proposedFolder[0] != '/') proposedFolder = std::filesystem::current_path().native() + "/" + proposedFolder;
+    if (proposedFolder[0] != '/') {
+        std::error_code gone; // a working folder removed meanwhile: the name comes back as chosen
+        proposedFolder = std::filesystem::current_path(gone).native() + "/" + proposedFolder;
+    }
     if (QDir::cleanPath(QFile::decodeName(proposedFolder.c_str())) == QDir::cleanPath(chosenFolder))
         folder = proposedFolder;
     if (QFile::decodeName(proposedName.c_str()) == chosenName) name = proposedName;
