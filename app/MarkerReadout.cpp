@@ -6,6 +6,7 @@
 #include "app/sd_ChildCore.h"
 #include "model/LenUnit.h"
 #include "model/SorData.h"
+#include "platform/GccFalseWarnings.h"
 #include "view/Canvas.h"
 
 namespace {
@@ -52,6 +53,7 @@ public:
 
 } // namespace
 
+VANTREL_GCC12_FALSE_WARNING_BEGIN("-Wrestrict")
 void ComputeMarkerReadout(const TMarkerReadoutInput& in, TMarkerReadout& out) {
     if (!in.Trace || !in.Unit || !HasDataPoints(*in.Trace)) {
         out.Clear();
@@ -130,3 +132,4 @@ void ComputeMarkerReadout(const TMarkerReadoutInput& in, TMarkerReadout& out) {
     default: break;
     }
 }
+VANTREL_GCC12_FALSE_WARNING_END

@@ -13,19 +13,6 @@ TFileWriteFault g_fault = nullptr;
 
 int InjectedFault(const char* step, const std::string& path) { return g_fault ? g_fault(step, path.c_str()) : 0; }
 
-// Where a write really goes: the file a symbolic link points to, so that the link stays.
-std::string WriteTarget(const std::string& path) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            std::string r(real);
-            std::free(real);
-            return r;
-        }
-    }
-    return path;
-}
-
 // A new file beside the target, created exclusively (0666 less the file-creation mask), named
 // after it; -1 with errno set when none can be made.
 int CreateTemporary(const std::string& target, std::string& tempPath) {
@@ -70,6 +57,18 @@ int WriteAll(int fd, const char* bytes, size_t n) {
 } // namespace
 
 void SetFileWriteFault(TFileWriteFault fault) { g_fault = fault; }
+
+std::string WriteTarget(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            std::string r(real);
+            std::free(real);
+            return r;
+        }
+    }
+    return path;
+}
 
 int WriteWholeFile(const std::string& path, const void* bytes, size_t size, TReplaceMode mode,
                    const char** failedStep) {

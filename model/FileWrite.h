@@ -35,6 +35,10 @@ using TFileContentWriter = std::function<int(int fd)>;
 int WriteWholeFile(const std::string& path, const TFileContentWriter& writeContent, TReplaceMode mode = rmKeepMode,
                    const char** failedStep = nullptr);
 
+// Where a write to path goes: the file a symbolic link names (so that the link stays a link),
+// else path itself.
+std::string WriteTarget(const std::string& path);
+
 // Test seam of WriteWholeFile: when set, called before each step ("create", "write", "rename")
 // with the target path; a nonzero result makes that step fail with that errno value.
 using TFileWriteFault = int (*)(const char* step, const char* path);

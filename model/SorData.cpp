@@ -1,11 +1,15 @@
 #include "model/SorData.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdarg>
+#include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "model/LogFile.h"
 #include "model/SorReadLimit.h"
@@ -15,6 +19,8 @@ namespace {
 
 // Traces being read on this thread: the top-level trace and the traces nested in it.
 thread_local int gReadDepth = 0;
+// Notes made so far by the top-level read on this thread.
+thread_local int gNotesOfRead = 0;
 
 class TReadDepthScope {
 public:
@@ -41,11 +47,14 @@ const char kNotReadDone[] = "it was not read: the trace opens without it";
 const char kDefaultsDone[] = "it was not read: the trace holds defaults in its place";
 const char kReadInDoubtDone[] = "it was read as it stands: what the trace holds of it may be shifted, short or wrong";
 const char kKeptInDoubtDone[] = "it was kept unread as the file holds it";
+const char kSecondCopyDone[] = "it was not read: the trace holds the copy listed first";
 
 // A note for the user about a block of the trace being read; the traces nested in it are not
 // noted (their blocks are no blocks of the file).
 void Note(TSorReadNote::TKind kind, const TString& block, uint64_t offset, std::string reason, std::string done = {}) {
-    if (gReadDepth == 1) TSorReadNotes::Add({kind, block.c_str(), offset, std::move(reason), std::move(done)});
+    if (gReadDepth != 1) return;
+    ++gNotesOfRead;
+    TSorReadNotes::Add({kind, block.c_str(), offset, std::move(reason), std::move(done)});
 }
 
 // Runs a block's read; an impossible count or damaged data that the block raises is noted as
@@ -69,6 +78,21 @@ bool BeginsWithName(TSorFile* f, const TString& name) {
     f->status = sfOk;
     f->Seek(at);
     return named;
+}
+
+// Whether the block at the stream's position begins with a name, a string of letters and digits
+// (the first a letter) and its terminating zero, as every block of a 2.x file does; the position
+// does not move.
+bool BeginsWithAName(TSorFile* f) {
+    const uint64_t at = f->GetPosition();
+    TString read;
+    f->ReadString(read);
+    const char* text = read.c_str();
+    bool name = f->status == sfOk && std::isalpha(static_cast<unsigned char>(text[0]));
+    for (const char* c = text; name && *c; ++c) name = std::isalnum(static_cast<unsigned char>(*c));
+    f->status = sfOk;
+    f->Seek(at);
+    return name;
 }
 
 // Why a block just read is in doubt and what the read made of it; no reason when it is sound.
@@ -104,6 +128,39 @@ TDoubt ReadDoubt(TSorFile* f, TSorBlock* block, bool named, uint64_t blockStart,
 
 // The blocks that every trace file lists in its Map.
 const char* const kRequiredBlocks[] = {"GenParams", "SupParams", "FxdParams", "KeyEvents", "DataPts"};
+
+// The names of the blocks in the order TSorData::Write lists and writes them; the kept blocks of
+// other names stand together where the null is.
+constexpr const char* kWriteOrder[] = {"GenParams",  "SupParams", "FxdParams", "KeyEvents", "LnkParams",
+                                       "DataPts",    nullptr,     "QZVEvents", "QZVParams", "RFTSParams",
+                                       "RFTSEvents", "EmbData",   "Cksum"};
+constexpr int kKeptPlace = 6;
+static_assert(kWriteOrder[kKeptPlace] == nullptr);
+
+// Where a block of that name stands in kWriteOrder.
+int WritePlace(const TString& name) {
+    for (int i = 0; i < int(std::size(kWriteOrder)); ++i)
+        if (kWriteOrder[i] && name == kWriteOrder[i]) return i;
+    return kKeptPlace;
+}
+
+// Whether the Map lists the blocks as this program writes them, now and in its earlier builds:
+// in the order of kWriteOrder, each of its own names once, the vendor parameters among them (no
+// other maker's file holds this program's vendor blocks) and the checksum last. Such a file
+// leaves out the points block of a trace without points, and the earlier builds wrote a 1.x
+// file's maker blocks into it as the 1.x file held them, without their names.
+bool ListsAsWritten(const TSorBlockMap& map) {
+    int last = -1;
+    bool vendor = false;
+    for (int i = 0; i < map.Entries->GetCount(); ++i) {
+        const TString& name = map.Entries->GetItem(i)->Name;
+        const int place = WritePlace(name);
+        if (place < last || (place == last && place != kKeptPlace)) return false;
+        last = place;
+        vendor = vendor || name == "QZVParams";
+    }
+    return vendor && last == int(std::size(kWriteOrder)) - 1;
+}
 
 bool Lists(const TSorBlockMap& map, const char* name) {
     for (int i = 0; i < map.Entries->GetCount(); ++i)
@@ -271,6 +328,7 @@ void TSorData::Read(TSorFile* f) {
     if (!f || f->status != sfOk) return;
 
     TReadDepthScope depth;
+    if (gReadDepth == 1) gNotesOfRead = 0;
     if (gReadDepth > kMaxNesting + 1) {
         LogError('D', "Map", "read error: embedded traces nested too deep");
         f->status = sfReadError;
@@ -332,10 +390,13 @@ bool TSorData::ReadBlocks(TSorFile* f, uint64_t mapStart, uint64_t end) {
     // makers' own blocks too; a 1.x file's own blocks carry none, whatever revision they list.
     const bool fileNamesBlocks = Map->revision >= 200;
     uint64_t offset = mapStart + uint64_t(Map->size);
+    const bool ownLayout = ListsAsWritten(*Map);
     // The fixed parameters and the points, when each was read without a doubt: where the
     // fixed parameters lie.
     std::optional<uint64_t> soundFixedAt;
     bool soundPoints = false;
+    // The names of the blocks met so far: a name listed again is a second copy of its block.
+    std::vector<std::string> met;
     for (int i = 0; i < Map->Entries->GetCount(); ++i) {
         TSorBlockMapBlockInfo* e = Map->Entries->GetItem(i);
         if (e->BlockSize <= 0) {
@@ -362,6 +423,12 @@ bool TSorData::ReadBlocks(TSorFile* f, uint64_t mapStart, uint64_t end) {
         const TString& name = e->Name;
         const uint16_t rev = e->BlockRevision;
         TSorBlock* block = KnownBlock(name);
+        // No file lists a block twice: the copy listed first is the trace's.
+        if (std::find(met.begin(), met.end(), name.c_str()) != met.end()) {
+            Note(TSorReadNote::rnDoubtful, name, blockStart, "the Map lists it a second time", kSecondCopyDone);
+            continue;
+        }
+        met.emplace_back(name.c_str());
         if (block) {
             // A block too new for its reader is left at its defaults by its own header check.
             const uint16_t supported = block->GetSupportedRevision();
@@ -388,14 +455,17 @@ bool TSorData::ReadBlocks(TSorFile* f, uint64_t mapStart, uint64_t end) {
             if (block == DataPts) soundPoints = sound;
         } else {
             const bool named = !fileNamesBlocks || rev < 200 || BeginsWithName(f, name);
+            // Earlier builds of this program wrote a 1.x file's maker block into a 2.x file as the
+            // 1.x file held it; one that begins with another name is named wrongly in the Map.
+            const bool heldAsOneX = !named && ownLayout && !BeginsWithAName(f);
             auto kept = std::make_unique<TSorBlockSpecial>(e->BlockSize);
             kept->Name = name;
-            kept->FromRevision1File = !fileNamesBlocks;
+            kept->NameOptional = !fileNamesBlocks || heldAsOneX;
             ReadNoted(name, blockStart, [&] { kept->ReadWithRevision(f, rev); });
             kept->revision = rev;
             Specials->Add(kept.release());
             SpecialsCount = Specials->GetCount();
-            if (!named && f->status == sfOk)
+            if (!named && !heldAsOneX && f->status == sfOk)
                 Note(TSorReadNote::rnDoubtful, name, blockStart,
                      "it does not begin with its name, so its name in the Map or the Map's offsets are wrong",
                      kKeptInDoubtDone);
@@ -404,8 +474,11 @@ bool TSorData::ReadBlocks(TSorFile* f, uint64_t mapStart, uint64_t end) {
     }
     if (f->status != sfOk) return true; // the caller reports the last block's failure
 
+    // This program leaves the points block out of a trace without points: a file of its layout
+    // without one, in which nothing else is in doubt, holds a trace without points.
+    const bool withoutPoints = ownLayout && gNotesOfRead == 0 && offset == end;
     for (const char* required : kRequiredBlocks)
-        if (!Lists(*Map, required))
+        if (!Lists(*Map, required) && !(withoutPoints && std::strcmp(required, "DataPts") == 0))
             Note(TSorReadNote::rnMissing, required, 0, "the Map does not list it", kNotReadDone);
     // A file ends where its last block does: bytes after it belong to a block the Map sizes wrongly.
     if (offset < end)
@@ -456,47 +529,41 @@ int TSorData::Write(TSorFile* f) {
     QZVEvents->revision = 201;
     QZVParams->revision = TSorBlockQZVParameters::kWriteRevision;
 
-    // The blocks in the order they are written, each listed in the Map under its name.
+    // The blocks in the order they are written, each listed in the Map under its name; a kept
+    // block keeps its name, its revision and its bytes, and a block of a file in which it need not
+    // begin with its name goes into a 2.x file at a revision of 2.00 on with its name in front
+    // (TSorBlockSpecial::AddsName).
     struct TEntry {
         const char* name;
         TSorBlock* block;
+        TSorBlockSpecial* kept;
     };
-    TEntry entries[16];
-    int n = 0;
-    entries[n++] = {"GenParams", GenParams};
-    entries[n++] = {"SupParams", SupParams};
-    entries[n++] = {"FxdParams", FxdParams};
-    if (!KeyEvents->IsEmpty()) entries[n++] = {"KeyEvents", KeyEvents};
-    if (!LnkParams->IsEmpty()) entries[n++] = {"LnkParams", LnkParams};
+    std::vector<TEntry> entries;
     TSorBlockDataPoints* points = RawDataPts ? RawDataPts : DataPts;
-    if (!points->IsEmpty()) entries[n++] = {"DataPts", points};
-    const int beforeKept = n;
-    if (WriteExtraBlocks) {
-        if (!QZVEvents->IsEmpty()) entries[n++] = {"QZVEvents", QZVEvents};
-        if (!QZVParams->IsEmpty()) entries[n++] = {"QZVParams", QZVParams};
-        if (!RFTSParams->IsEmpty()) entries[n++] = {"RFTSParams", RFTSParams};
-        if (!RFTSEvents->IsEmpty()) entries[n++] = {"RFTSEvents", RFTSEvents};
-        if (!EmbData->IsEmpty()) entries[n++] = {"EmbData", EmbData};
+    for (int place = 0; place < int(std::size(kWriteOrder)); ++place) {
+        const char* name = kWriteOrder[place];
+        if (!name) {
+            for (int i = 0; WriteSpecials && i < Specials->GetCount(); ++i)
+                entries.push_back({Specials->GetItem(i)->Name.c_str(), nullptr, Specials->GetItem(i)});
+            continue;
+        }
+        TSorBlock* block = std::strcmp(name, "DataPts") == 0 ? points : KnownBlock(TString(name));
+        const bool vendorOrLater = place > kKeptPlace && block != Cksum;
+        if ((vendorOrLater && !WriteExtraBlocks) || (block != Cksum && block->IsEmpty())) continue;
+        entries.push_back({name, block, nullptr});
     }
 
-    const int keptCount = WriteSpecials ? Specials->GetCount() : 0;
-    // NB counts the Map, every block and the checksum and is a signed 16-bit number.
-    if (int64_t(n) + keptCount + 2 > INT16_MAX) {
+    // NB counts the Map and every block and is a signed 16-bit number.
+    if (int64_t(entries.size()) + 1 > INT16_MAX) {
         LogError('D', "Map", "write error: too many blocks for the Map");
         f->status = sfWriteError;
         return sfWriteError;
     }
-    for (int i = 0; i < beforeKept; ++i)
-        Map->AddEntry(entries[i].name, entries[i].block->revision, entries[i].block->GetSize());
-    // A kept block keeps its name, its revision and its bytes; a 1.x file's block that goes into
-    // a 2.x file at a revision of 2.00 on begins with its name there (TSorBlockSpecial::AddsName).
-    for (int i = 0; i < keptCount; ++i) {
-        TSorBlockSpecial* s = Specials->GetItem(i);
-        Map->AddEntry(s->Name.c_str(), s->revision, s->GetSizeIn(rev));
-    }
-    for (int i = beforeKept; i < n; ++i)
-        Map->AddEntry(entries[i].name, entries[i].block->revision, entries[i].block->GetSize());
-    Map->AddEntry("Cksum", Cksum->revision, Cksum->GetSize());
+    for (const TEntry& e : entries)
+        if (e.kept)
+            Map->AddEntry(e.name, e.kept->revision, e.kept->GetSizeIn(rev));
+        else
+            Map->AddEntry(e.name, e.block->revision, e.block->GetSize());
     Map->NB = int16_t(Map->Entries->GetCount() + 1);
     Map->size = Map->GetSize();
 
@@ -506,11 +573,13 @@ int TSorData::Write(TSorFile* f) {
         total += std::max<int32_t>(Map->Entries->GetItem(i)->BlockSize, 0);
     f->Reserve(uint64_t(total));
 
+    // The checksum, last, holds the running sum of everything written before it.
     Map->Write(f);
-    for (int i = 0; i < beforeKept; ++i) entries[i].block->Write(f);
-    for (int i = 0; i < keptCount; ++i) Specials->GetItem(i)->WriteIn(f, rev);
-    for (int i = beforeKept; i < n; ++i) entries[i].block->Write(f);
-    Cksum->Write(f);
+    for (const TEntry& e : entries)
+        if (e.kept)
+            e.kept->WriteIn(f, rev);
+        else
+            e.block->Write(f);
 
     if (f->WriteFailed()) {
         LogError('D', "Map", "write error: the trace was not written whole");

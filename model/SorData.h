@@ -82,9 +82,12 @@ public:
     // is read with the stream's read limit at its end. Damaged data may also raise the integer
     // 0 (an impossible count) or a TSorError, which pass to the caller. What the trace lacks or
     // holds in doubt is told to the notes collector (TSorReadNotes): blocks skipped, refused,
-    // missing, not beginning with their names, of the wrong size or with contradicting counts,
-    // and bytes after the last block. Points of a negative number of sets are none: the trace
-    // has no points then.
+    // missing, listed a second time (the copy listed first is read), not beginning with their
+    // names, of the wrong size or with contradicting counts, and bytes after the last block.
+    // Points of a negative number of sets are none: the trace has no points then. A file laid out
+    // as this program writes it may leave out the points of a trace without points, and may hold
+    // a 1.x file's maker blocks without their names, as earlier builds wrote them: neither is
+    // noted there.
     void Read(TSorFile* f);
     // Writes the whole trace with a new Map, the checksum block last. Returns 0 when every byte
     // reached the stream, else a nonzero stream status (7 for a write error); the caller closes

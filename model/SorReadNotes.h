@@ -1,7 +1,8 @@
 // What reading a trace left out, doubted or stopped on, for the program to tell the user: each
 // block that the read skipped (its Map entry gives it no size), refused (a revision newer than
-// this reader knows), read or kept in doubt (it does not begin with its name, its fields do not
-// fill the size its Map entry gives it, its counts contradict each other or another block's),
+// this reader knows), read or kept in doubt (the Map lists it a second time, it does not begin
+// with its name, its fields do not fill the size its Map entry gives it, its counts contradict
+// each other or another block's),
 // found missing (the Map does not list it) or found damaged, with the offset where it lies, why,
 // and what the read did with it. A collector gathers the notes of the trace reads on its thread
 // while it lives (the innermost one when collectors nest); reading without a collector notes

@@ -37,16 +37,30 @@ int WriteTrace(TSorData& trace, int fd) {
     return out.WriteError() ? out.WriteError() : EIO;
 }
 
-// Why the file at path must not be replaced, as an errno value, or 0: a file there that the
-// process may not write (its permissions, its owner, a read-only file system), or whose
-// permissions let nobody write it (a read-only file, which a process allowed everything still
-// keeps). Writing through a temporary file and a rename would otherwise replace it unasked.
-int ReplaceRefused(const char* path) {
+// Why what is at path must not be written, as an errno value, or 0: a process may not write it
+// (its permissions, its owner, a read-only file system), or its permissions let nobody write it
+// (which a process allowed everything still keeps).
+int WriteRefused(const std::string& path) {
     struct stat st;
-    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return 0; // the write itself tells
+    if (::stat(path.c_str(), &st) != 0) return 0; // the write itself tells
     if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return EACCES;
-    if (::access(path, W_OK) != 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) return errno;
+    if (::access(path.c_str(), W_OK) != 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) return errno;
     return 0;
+}
+
+// Why the trace must not be saved to path, as an errno value, or 0: a file there, or the folder
+// the file goes into, that may not be written (WriteRefused). Writing through a temporary file
+// and a rename would otherwise replace a read-only file, or change a read-only folder, unasked.
+int SaveRefused(const char* path) {
+    const std::string target = WriteTarget(path);
+    struct stat st;
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) return 0; // the write itself tells
+    if (exists)
+        if (int refused = WriteRefused(target)) return refused;
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    return WriteRefused(folder);
 }
 
 } // namespace
@@ -57,7 +71,7 @@ bool WriteSorFile(TSorData& trace, const char* path, std::string* cause) {
         if (cause) *cause = "no file name";
         return false;
     }
-    if (int refused = ReplaceRefused(path)) {
+    if (int refused = SaveRefused(path)) {
         LogSaveError(path, "the file may not be written", refused);
         if (cause) *cause = refused == EROFS ? std::strerror(refused) : "no write permissions";
         return false;

@@ -15,7 +15,7 @@ void TSorBlockSpecial::Assign(const TSorBlockSpecial& other) {
     Length = other.Length;
     Name = other.Name;
     Bytes = other.Bytes;
-    FromRevision1File = other.FromRevision1File;
+    NameOptional = other.NameOptional;
 }
 
 void TSorBlockSpecial::SetBytes(const void* data, int32_t n) {
@@ -73,7 +73,7 @@ bool TSorBlockSpecial::BeginsWithName() const {
 }
 
 bool TSorBlockSpecial::AddsName(uint16_t fileRevision) const {
-    if (!FromRevision1File || fileRevision < 200 || revision < 200 || Length <= 0) return false;
+    if (!NameOptional || fileRevision < 200 || revision < 200 || Length <= 0) return false;
     // A name that a string of the file cannot hold whole, or that makes the size overflow the
     // Map entry's 32 bits, is not added.
     if (Name.Length() >= TSorFile::kMaxStringUnits || int64_t(Length) + Name.Length() + 1 > INT32_MAX) return false;

@@ -28,9 +28,10 @@ public:
 
     // Whether the block, written into a trace file of the given revision, is given its name in
     // front of its bytes: in a file of revision 2.00 on, every block of revision 2.00 on begins
-    // with its name, so a block of a 1.x file that lacks it gets it there. Back in a 1.x file it
-    // is written as that file held it. The bytes of a block from a 2.x file are never changed:
-    // one that lacks its name there is damaged, and stays so.
+    // with its name, so a block read where it need not have one (NameOptional) and that lacks it
+    // gets it there. Back in a 1.x file it is written as that file held it. The bytes of any
+    // other block from a 2.x file are never changed: one that lacks its name there is damaged,
+    // and stays so.
     bool AddsName(uint16_t fileRevision) const;
     // The bytes the block takes in a trace file of that revision (its Map entry's size).
     int32_t GetSizeIn(uint16_t fileRevision) const;
@@ -44,8 +45,9 @@ public:
     int32_t Length = 0;         // count of raw bytes
     std::vector<uint8_t> Bytes; // the whole block as stored in the file
     TString Name;               // the block's name in the Map
-    // Read from a trace file of revision 1.x, whose blocks need not begin with their names.
-    bool FromRevision1File = false;
+    // Read from a trace file in which it need not begin with its name: one of revision 1.x, or
+    // one of revision 2.x that this program wrote before it gave such blocks their names.
+    bool NameOptional = false;
 
 private:
     // Whether the bytes begin with the name and its terminating zero.

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QFileDialog>
 #include <QStringList>
+#include <filesystem>
+#include <system_error>
 
 #include "app/base/ModalResult.h"
 #include "app/base/Ref.h"
@@ -43,9 +45,31 @@ int ChosenFilterIndex(const QFileDialog& dialog) {
     return index < 0 ? 1 : index + 1;
 }
 
-std::string ChosenFile(const QFileDialog& dialog) {
+// The file the dialog gives back, as the bytes of its path. The dialog holds names as text, so
+// a folder or a file name whose bytes are not UTF-8 comes back with U+FFFD in their place: the
+// folder and the file name of the proposed name that come back as the dialog showed them keep
+// the proposed name's bytes.
+std::string ChosenFile(const QFileDialog& dialog, const std::string& proposed = std::string()) {
     const QStringList files = dialog.selectedFiles();
-    return files.isEmpty() ? std::string() : QFile::encodeName(files.first()).toStdString();
+    if (files.isEmpty()) return std::string();
+    const QString chosen = files.first();
+    const qsizetype slash = chosen.lastIndexOf('/');
+    if (slash < 0 || proposed.empty()) return QFile::encodeName(chosen).toStdString();
+    const QString chosenFolder = chosen.left(slash), chosenName = chosen.mid(slash + 1);
+    std::string folder = QFile::encodeName(chosenFolder).toStdString();
+    std::string name = QFile::encodeName(chosenName).toStdString();
+
+    const size_t at = proposed.rfind('/');
+    std::string proposedFolder = at == std::string::npos ? "." : at == 0 ? "/" : proposed.substr(0, at);
+    const std::string proposedName = at == std::string::npos ? proposed : proposed.substr(at + 1);
+    if (proposedFolder[0] != '/') {
+        std::error_code gone; // a working folder removed meanwhile: the name comes back as chosen
+        proposedFolder = std::filesystem::current_path(gone).native() + "/" + proposedFolder;
+    }
+    if (QDir::cleanPath(QFile::decodeName(proposedFolder.c_str())) == QDir::cleanPath(chosenFolder))
+        folder = proposedFolder;
+    if (QFile::decodeName(proposedName.c_str()) == chosenName) name = proposedName;
+    return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
 } // namespace
@@ -118,7 +142,7 @@ int TFileDialogs::ExecuteSaveDialog(std::string& name, bool structured) {
     QFileDialog& dialog = *SaveDialog();
     dialog.selectFile(QFile::decodeName(name.c_str()));
     if (dialog.exec() != QDialog::Accepted) return 0;
-    std::string chosen = ChosenFile(dialog);
+    std::string chosen = ChosenFile(dialog, name);
     if (chosen.empty()) return 0;
     const int index = ChosenFilterIndex(dialog);
     const std::string ext = SaveFilterExtension(files, index);

@@ -131,6 +131,22 @@ TEST(FileDialogs, SaveDialogFiltersAndTheChosenExtension) {
     EXPECT_EQ(name, f.dir + "/plain.sor");
 }
 
+// A proposed name whose bytes are not UTF-8, in its file name or its folder's (the dialog shows
+// U+FFFD in their place), taken as proposed (Return) comes back with its own bytes, not with
+// those of U+FFFD.
+TEST(FileDialogs, SaveDialogKeepsTheBytesOfANameThatIsNotUtf8) {
+    TDialogsFixture f("dialogs-bytes");
+    const std::string folder = f.dir + "/f\xE9";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    for (const std::string& proposed : {f.dir + "/caf\xE9.sor", folder + "/trace.sor", folder + "/\xE9.sor"}) {
+        SCOPED_TRACE(proposed);
+        std::string name = proposed;
+        AnswerModal<QFileDialog>([](QFileDialog* d) { static_cast<QDialog*>(d)->accept(); });
+        EXPECT_EQ(f.dialogs.ExecuteSaveDialog(name, false), 1);
+        EXPECT_EQ(name, proposed);
+    }
+}
+
 TEST(FileDialogs, NumberedNamesFollowTheNameSavedUnder) {
     TDialogsFixture f("dialogs-numbered");
     std::string name;

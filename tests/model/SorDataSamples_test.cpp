@@ -241,6 +241,39 @@ TEST(SorDataSamples, SavedAtEachRevisionReadsBackClean) {
     }
 }
 
+// Every sample as the earlier builds saved it at 2.00 (a 1.x file's maker blocks as that file
+// held them, without their names: demo_ab's HPEvent and HPSpecialInfo) and without its points
+// reopens without a note, and again once saved now.
+TEST(SorDataSamples, SavedByEarlierBuildsReopensClean) {
+    VANTREL_REQUIRE_SAMPLES();
+    for (const std::string& path : SampleTraceFiles()) {
+        SCOPED_TRACE(path);
+        TSorData t;
+        ASSERT_EQ(sorfix::ReadBytes(t, FileBytes(path)), sfOk);
+        t.Revision = 200;
+        for (int i = 0; i < t.Specials->GetCount(); ++i) t.Specials->GetItem(i)->NameOptional = false;
+        TSorData empty;
+        empty.Assign(t);
+        delete empty.DataPts;
+        empty.DataPts = new TSorBlockDataPoints;
+        for (TSorData* saved : {&t, &empty}) {
+            const Bytes earlier = sorfix::WriteBytes(*saved);
+            TSorData back;
+            {
+                TSorReadNotes notes;
+                ASSERT_EQ(sorfix::ReadBytes(back, earlier), sfOk);
+                for (const TSorReadNote& n : notes.Notes) ADD_FAILURE() << n.Text();
+            }
+            EXPECT_EQ(ContentDump(back), ContentDump(*saved));
+            TSorReadNotes notes;
+            TSorData again;
+            ASSERT_EQ(sorfix::ReadBytes(again, sorfix::WriteBytes(back)), sfOk);
+            for (const TSorReadNote& n : notes.Notes) ADD_FAILURE() << n.Text();
+            EXPECT_EQ(again.SpecialsCount, saved->SpecialsCount);
+        }
+    }
+}
+
 // Copies of the samples with one count damaged, as a hostile file would have it: each is
 // refused, or read with the damaged block noted, never taken silently as an empty, shifted or
 // shortened trace.

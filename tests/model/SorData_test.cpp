@@ -631,6 +631,129 @@ TEST(SorData, NotesSayWhatWasDoneWithEachBlock) {
     EXPECT_EQ(back.DataPts->TNDP, 0);
 }
 
+// A Map that lists a block a second time: the copy listed first is the trace's, and the second
+// is noted and not read, so the trace does not go over its file unasked and a save writes the
+// block once.
+TEST(SorData, ABlockListedTwiceIsReadOnceAndNoted) {
+    TSorData src;
+    MakeTrace(src, 300, false);
+    const Bytes b = WriteBytes(src);
+    const TLayout layout = ExpectLayout(b);
+    // A second copy of each block that differs from the first: no events, another wavelength,
+    // every point 0, other bytes of the maker's block.
+    TSorData other;
+    MakeTrace(other, 300, false);
+    other.KeyEvents->Events->Clear();
+    other.KeyEvents->TNKE = 0;
+    other.FxdParams->AW = 13100;
+    for (uint16_t& point : other.DataPts->Sets->GetItem(0)->DSF) point = 0;
+    other.Specials->GetItem(0)->SetBytes("Vendor\0\x09", 8);
+    const Bytes o = WriteBytes(other);
+    const TLayout otherLayout = ExpectLayout(o);
+    TSorData first;
+    ASSERT_EQ(ReadBytes(first, b), sfOk);
+
+    for (const char* name : {"KeyEvents", "FxdParams", "DataPts", "Vendor"}) {
+        SCOPED_TRACE(name);
+        // The other trace's block added before the checksum and listed there.
+        std::vector<TLayoutBlock> entries = layout.blocks;
+        const uint64_t checksumAt = entries.back().offset;
+        Bytes file(b.begin(), b.begin() + long(checksumAt));
+        for (const TLayoutBlock& e : otherLayout.blocks)
+            if (e.name == name) {
+                file.insert(file.end(), o.begin() + long(e.offset), o.begin() + long(e.offset + uint64_t(e.size)));
+                entries.insert(entries.end() - 1, e);
+            }
+        ASSERT_EQ(entries.size(), layout.blocks.size() + 1);
+        file.insert(file.end(), b.begin() + long(checksumAt), b.end());
+        file = WithMapEntries(file, layout, entries);
+
+        LogCapture log("sordata-twice");
+        TSorReadNotes notes;
+        TSorData t;
+        ASSERT_EQ(ReadBytes(t, file), sfOk);
+        TLayout twice;
+        ASSERT_TRUE(ParseLayout(file, twice));
+        ASSERT_EQ(notes.Notes.size(), 1u);
+        EXPECT_EQ(notes.Notes[0].Text(), "block '" + std::string(name) + "' at offset " +
+                                             std::to_string(twice.blocks[twice.blocks.size() - 2].offset) +
+                                             ": the Map lists it a second time; it was not read: the trace holds "
+                                             "the copy listed first");
+        EXPECT_EQ(notes.Unread().size(), 1u);
+        EXPECT_EQ(ContentDump(t), ContentDump(first));
+        EXPECT_EQ(t.SpecialsCount, 1);
+        EXPECT_EQ(WriteBytes(t), b);
+    }
+}
+
+// The files this program writes reopen without a note, as it writes them now and as its earlier
+// builds wrote them: a trace without points (no points block), and a 1.x file's maker block of
+// revision 2.00 on that the earlier builds saved at 2.00 as the 1.x file held it, without its
+// name (saved again now, it begins with its name). Another maker's file is still noted for both.
+TEST(SorData, OwnSavesReopenWithoutANote) {
+    auto notesOf = [](const Bytes& file) {
+        TSorReadNotes notes;
+        TSorData t;
+        EXPECT_EQ(ReadBytes(t, file), sfOk);
+        return NoteLines(notes);
+    };
+    for (const int16_t revision : {int16_t(200), int16_t(110), int16_t(100)}) {
+        SCOPED_TRACE(revision);
+        TSorData t;
+        MakeTrace(t, 300, false);
+        t.Revision = revision;
+        delete t.DataPts;
+        t.DataPts = new TSorBlockDataPoints;
+        EXPECT_EQ(notesOf(WriteBytes(t)), Names{});
+        t.WriteExtraBlocks = 0;
+        EXPECT_EQ(notesOf(WriteBytes(t)), Names{"missing DataPts"});
+    }
+    // A trace opened without points from a negative number of sets, saved.
+    {
+        TSorData t;
+        MakeTrace(t, 300, false);
+        Bytes file = WriteBytes(t);
+        for (const TLayoutBlock& e : ExpectLayout(file).blocks)
+            if (e.name == "DataPts") file[e.offset + 8 + 4] = file[e.offset + 8 + 5] = 0xFF; // TSF -1
+        TSorData read;
+        EXPECT_EQ(notesOf(file), Names{"doubtful DataPts"});
+        ASSERT_EQ(ReadBytes(read, file), sfOk);
+        EXPECT_EQ(notesOf(WriteBytes(read)), Names{});
+    }
+
+    // A 1.x file's maker block of revision 2.31 without its name, read and saved at 2.00 as the
+    // earlier builds did: the block as the 1.x file held it.
+    TSorData src;
+    MakeTrace(src, 300, false);
+    src.Revision = 100;
+    src.Specials->GetItem(0)->SetBytes("\x01\x02\x03\x04", 4);
+    TSorData read;
+    ASSERT_EQ(ReadBytes(read, WriteBytes(src)), sfOk);
+    read.Specials->GetItem(0)->NameOptional = false;
+    read.Revision = 200;
+    const Bytes earlier = WriteBytes(read);
+    const TLayout layout = ExpectLayout(earlier);
+    ASSERT_EQ(layout.blocks[6].name, "Vendor");
+    ASSERT_EQ(layout.blocks[6].size, 4);
+    EXPECT_EQ(notesOf(earlier), Names{});
+    TSorData reopened;
+    ASSERT_EQ(ReadBytes(reopened, earlier), sfOk);
+    const Bytes now = WriteBytes(reopened);
+    EXPECT_EQ(ExpectLayout(now).blocks[6].size, 4 + 7);
+    EXPECT_EQ(notesOf(now), Names{});
+    // The same block in a file of another layout: without this program's vendor blocks, or with
+    // the maker's block after them.
+    read.WriteExtraBlocks = 0;
+    EXPECT_EQ(notesOf(WriteBytes(read)), Names{"doubtful Vendor"});
+    std::vector<TLayoutBlock> moved = layout.blocks;
+    std::rotate(moved.begin() + 6, moved.begin() + 7, moved.end() - 1); // the maker's block last
+    Bytes reordered(earlier.begin(), earlier.begin() + long(layout.mapSize));
+    for (const TLayoutBlock& e : moved)
+        reordered.insert(reordered.end(), earlier.begin() + long(e.offset),
+                         earlier.begin() + long(e.offset + uint64_t(e.size)));
+    EXPECT_EQ(notesOf(WithMapEntries(reordered, layout, moved)), Names{"doubtful Vendor"});
+}
+
 // A file of revision 1.x names none of its blocks: the makers' blocks that list a revision of
 // 2.00 or more need not either. Damage that moves them is still seen at the end of the file.
 TEST(SorData, RevisionOneFilesNeedNoNames) {
@@ -663,7 +786,7 @@ TEST(SorData, RevisionOneFilesNeedNoNames) {
 // A 1.x file's maker block of revision 2.21 without its name, saved at revision 2.00, begins
 // with its name there, so that the saved file reads back without a note and the Map's size
 // counts the name; saved at a 1.x revision again it is what the 1.x file held. A block that
-// lacks its name in a 2.x file is damaged: it is written back as it was, and noted again.
+// lacks its name in another maker's 2.x file is damaged: it is written back as it was, and noted again.
 TEST(SorData, KeptBlocksOfARevisionOneFileBeginWithTheirNamesAtRevisionTwo) {
     const Bytes body = {1, 2, 3, 4};
     const Bytes named = {'V', 'e', 'n', 'd', 'o', 'r', 0, 1, 2, 3, 4};
@@ -709,13 +832,16 @@ TEST(SorData, KeptBlocksOfARevisionOneFileBeginWithTheirNamesAtRevisionTwo) {
     fromTwo.Revision = 110;
     EXPECT_EQ(keptIn(WriteBytes(fromTwo)), named);
 
+    // Another maker's 2.x file, without this program's vendor blocks.
     TSorData damaged;
     MakeTrace(damaged, 300, false);
+    damaged.WriteExtraBlocks = 0;
     damaged.Specials->GetItem(0)->SetBytes(body.data(), int32_t(body.size()));
     Bytes file = WriteBytes(damaged);
     for (int save = 0; save < 2; ++save) {
         TSorData read;
         EXPECT_EQ(notesOf(read, file), Names{"doubtful Vendor"});
+        read.WriteExtraBlocks = 0;
         file = WriteBytes(read);
         EXPECT_EQ(keptIn(file), body);
     }

@@ -145,3 +145,34 @@ TEST(SorSave, ReadOnlyFileIsNotReplaced) {
     EXPECT_TRUE(WriteSorFile(t, path.c_str()));
     EXPECT_NE(FileBytes(path), old);
 }
+
+// A folder whose permissions let nobody write it keeps its files, also for a process allowed
+// everything: neither a file in it nor a new one is written there, also through a link from a
+// writable folder, and the cause names the permission. Made writable, the folder takes the save.
+TEST(SorSave, ReadOnlyFolderIsNotWritten) {
+    const std::string dir = ScratchDir("sorsave-readonly-folder");
+    const std::string folder = dir + "/kept";
+    fs::create_directory(folder);
+    const std::string path = folder + "/trace.sor";
+    LogCapture log("sorsave-readonly-folder-log");
+    TSorData t;
+    sorfix::MakeTrace(t, 500, false);
+    ASSERT_TRUE(WriteSorFile(t, path.c_str()));
+    const Bytes old = FileBytes(path);
+    const std::string link = dir + "/link.sor";
+    fs::create_symlink(path, link);
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+
+    t.GenParams->CID = "changed";
+    for (const std::string& target : {path, link, folder + "/new.sor"}) {
+        SCOPED_TRACE(target);
+        std::string cause;
+        EXPECT_FALSE(WriteSorFile(t, target.c_str(), &cause));
+        EXPECT_EQ(cause, "no write permissions");
+        EXPECT_EQ(FileBytes(path), old);
+        EXPECT_EQ(FileCount(folder), 1u);
+    }
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    EXPECT_TRUE(WriteSorFile(t, link.c_str()));
+    EXPECT_NE(FileBytes(path), old);
+}
