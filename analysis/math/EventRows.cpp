@@ -130,7 +130,9 @@ TSectionRowTexts SectionRowTexts(const TSorData& s, TLenUnit& u, int i) {
 
 std::string EndToEndLossText(const TSorData& s, TLenUnit& u) {
     const TSorBlockKeyEvents& ke = *s.KeyEvents;
-    return ke.HasEndToEndLoss() && s.GetPointCount() > 0 ? LevelText(u, ke.GetEndToEndLoss()) : std::string();
+    // A file that measured none stores 0, as it does for the return loss.
+    const bool held = ke.EEL != 0 && ke.HasEndToEndLoss() && s.GetPointCount() > 0;
+    return held ? LevelText(u, ke.GetEndToEndLoss()) : std::string();
 }
 
 std::string ReturnLossText(const TSorData& s, TLenUnit& u) {

@@ -234,7 +234,7 @@ TEST(EventTableRows, SaturatedReflectionMakesTheReturnLossALimit) {
 VANTREL_GCC12_FALSE_WARNING_BEGIN("-Wrestrict")
 // Values that are no measurement are blank and add nothing to the cumulative loss: the ends of
 // a 16-bit field, where older analyses held values that did not fit (an EL of 32.767 dB, an ACI
-// of -32.768 dB/km, an ORL of 65.535 dB), and an ORL of 0 (none computed).
+// of -32.768 dB/km, an ORL of 65.535 dB), and an ORL or end-to-end loss of 0 (none computed).
 TEST(EventTableRows, ValuesThatAreNoMeasurementAreBlank) {
     auto s = EventLinkTrace();
     s->KeyEvents->GetEvent(1)->EL = 32767;
@@ -254,9 +254,13 @@ TEST(EventTableRows, ValuesThatAreNoMeasurementAreBlank) {
     EXPECT_EQ(Column(grid, 6), (std::vector<std::string>{"", Lvl(c1), Lvl(c1), Lvl(c3)}));
     EXPECT_EQ(eel, "");
     EXPECT_EQ(orl, "");
+    // Nor a value a file stores as 0 where it measured none (demo_ab: a 50 km link of 17.870 dB
+    // once showed an end-to-end loss of 0.000 dB beside a blank return loss).
     s->KeyEvents->ORL = 0;
+    s->KeyEvents->EEL = 0;
     BuildKeyEventRows(s.get(), &unit, limits, grid, &eel, &orl);
     EXPECT_EQ(orl, "");
+    EXPECT_EQ(eel, "");
     // A reflectance of 0 dB or more cannot be measured on fibre (nothing reflects all it
     // receives): blank, as for a reflective event and a saturated one.
     s->KeyEvents->GetEvent(1)->SetER(4.475);
