@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <iterator>
 #include <limits>
 
 #include "analysis/math/EventCode.h"
@@ -52,13 +51,12 @@ void MeasureCopiedEvents(TSorData* s) {
     const int endIndex = EndEventIndex(s);
     for (int i = 1; i < count; ++i) {
         TSorBlockKeyEvents1E* e = s->KeyEvents->Events->GetItem(i);
-        if (std::all_of(std::begin(e->ML), std::end(e->ML), [](int32_t m) { return m == 0; })) {
-            const std::array<double, 5> places = EventMarkerTimes(*s, i);
-            e->ML[0] = SaturateCast<int32_t>(places[0]);
-            e->ML[1] = SaturateCast<int32_t>(places[1]);
-            e->ML[2] = SaturateCast<int32_t>(places[3]);
-            e->ML[3] = SaturateCast<int32_t>(places[4]);
-        }
+        // The places it stores, or those it gets where it stores none.
+        const std::array<double, 5> places = EventMarkerTimes(*s, i);
+        e->ML[0] = SaturateCast<int32_t>(places[0]);
+        e->ML[1] = SaturateCast<int32_t>(places[1]);
+        e->ML[2] = SaturateCast<int32_t>(places[3]);
+        e->ML[3] = SaturateCast<int32_t>(places[4]);
         if (i == endIndex && e->IsEndEvent()) continue;
         ComputeEventReflectance(s, e);
         if (i <= endIndex) {
