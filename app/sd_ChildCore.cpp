@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <cstdio>
 
 #include "analysis/math/EventCode.h"
@@ -39,34 +38,6 @@ int KeyEventMarkKind(const TSorBlockKeyEvents1E& e) {
 }
 
 int32_t TimeToPosition(const TSorData& s, double t) { return TruncToInt32(s.TimeToDistance(t) * kPositionsPerKm); }
-
-std::array<double, 5> EventMarkerTimes(const TSorData& s, int index, bool* leftOnFibre) {
-    if (leftOnFibre) *leftOnFibre = true;
-    const int count = std::max(0, std::min<int>(s.KeyEvents->TNKE, s.KeyEvents->Events->GetCount()));
-    if (index < 0 || index >= count) return {0, 0, 0, 0, 0};
-    const TSorBlockKeyEvents1E& e = *s.KeyEvents->Events->GetItem(index);
-    const double t = e.EPT;
-    if (std::any_of(std::begin(e.ML), std::end(e.ML), [](int32_t m) { return m != 0; }))
-        return {double(e.ML[0]), double(e.ML[1]), t, double(e.ML[2]), double(e.ML[3])};
-    const double pulse = PulseTimeAt(s.FxdParams, t - s.TraceTimeOffset());
-    const double before = index > 0 ? double(s.KeyEvents->Events->GetItem(index - 1)->EPT) : s.GetStartTime();
-    const double after = index + 1 < count ? double(s.KeyEvents->Events->GetItem(index + 1)->EPT) : s.GetEndTime();
-    double a = before + 2 * pulse, b = t - pulse;
-    // Less than a pulse of fibre there: the fit takes a pulse of it, up to the event at most
-    // (a line through a few points close after a reflection follows the end of its fall).
-    if (b > a && b - a < pulse) b = std::min(t, a + pulse);
-    if (!(b > a)) {
-        a = std::min(before, t);
-        b = std::max(a, t - pulse);
-        if (leftOnFibre) *leftOnFibre = false;
-    }
-    double c = t + 2 * pulse, d = after - pulse;
-    if (!(d > c)) {
-        d = std::max(after, t);
-        c = std::min(d, t + pulse);
-    }
-    return {a, b, t, c, d};
-}
 
 std::vector<TRefEventMark> BuildEventMarks(const TSorData& s) {
     std::vector<TRefEventMark> marks;

@@ -41,19 +41,6 @@ int KeyEventMarkKind(const TSorBlockKeyEvents1E& event);
 // A trace time as a position: trunc(distance of t x 10000), held to 32 bits.
 int32_t TimeToPosition(const TSorData& s, double t);
 
-// The times of the five markers a key event is shown with in the splice-loss regime (markers 0
-// to 4: additional left, left, the event, right, additional right): its stored marker places
-// ML0, ML1, EPT, ML2, ML3. An event that stores none (every marker field 0, as files of revision
-// 1.0 and of other makers may hold) gets places from its time and pulse: the fibre before it
-// from two pulses past the event before (or the trace's start) to one pulse before it (a pulse
-// long, up to the event at most, where that leaves less than a pulse of fibre), the fibre
-// after it from two pulses past it to one pulse before the next event (or the trace's end); a
-// side too short for that spans what there is between the event and its neighbour. An index
-// outside the events gives five zeros. leftOnFibre (when given) says whether the fibre before the
-// event (markers 0 to 1) lies clear of the event before it: false where that side was too short
-// and its fit starts on the event before (its reflection).
-std::array<double, 5> EventMarkerTimes(const TSorData& s, int index, bool* leftOnFibre = nullptr);
-
 // The marks of the event strip for a trace, in list order: one per key event from index 1 on,
 // then a begin and an end mark for each vendor section, the two partners of each other.
 std::vector<TRefEventMark> BuildEventMarks(const TSorData& s);

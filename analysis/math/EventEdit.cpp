@@ -1,6 +1,7 @@
 #include "analysis/math/EventEdit.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 
@@ -38,6 +39,36 @@ bool FitsTrace(const TSorData* s, const TSorData* ref, double t) {
 
 // A time of the reference carried over to the trace by its distance.
 double MapTime(const TSorData* s, const TSorData* ref, double t) { return s->DistanceToTime(ref->TimeToDistance(t)); }
+
+// The values of the copied events (every one behind event 0), measured on the trace they now lie
+// on once all of them stand in their places: an event that stores no marker places is measured
+// on the places the trace window puts its markers on (from its time, its pulse and the events
+// beside it). Events listed behind the fibre's end lie on no fibre of the link: they keep their
+// reflectance, but no loss or attenuation is read in the noise there. The end event comes last,
+// with the end-to-end loss and the return loss that the attenuations of the others give.
+void MeasureCopiedEvents(TSorData* s) {
+    const int count = s->KeyEvents->Events->GetCount();
+    const int endIndex = EndEventIndex(s);
+    for (int i = 1; i < count; ++i) {
+        TSorBlockKeyEvents1E* e = s->KeyEvents->Events->GetItem(i);
+        // The places it stores, or those it gets where it stores none.
+        const std::array<double, 5> places = EventMarkerTimes(*s, i);
+        e->ML[0] = SaturateCast<int32_t>(places[0]);
+        e->ML[1] = SaturateCast<int32_t>(places[1]);
+        e->ML[2] = SaturateCast<int32_t>(places[3]);
+        e->ML[3] = SaturateCast<int32_t>(places[4]);
+        if (i == endIndex && e->IsEndEvent()) continue;
+        ComputeEventReflectance(s, e);
+        if (i <= endIndex) {
+            ComputeEventLoss(s, e);
+        } else {
+            e->EL = 0;
+            e->ACI = 0;
+        }
+    }
+    TSorBlockKeyEvents1E* end = endIndex > 0 ? s->KeyEvents->Events->GetItem(endIndex) : nullptr;
+    if (end && end->IsEndEvent()) RecomputeEndEvent(s, end);
+}
 
 } // namespace
 
@@ -135,17 +166,17 @@ void CopyEventsFrom(TSorData* s, TSorData* ref) {
         if (!fits) continue;
         auto* e = new TSorBlockKeyEvents1E;
         e->Assign(*r);
-        for (int k = 0; k < 5; ++k) e->ML[k] = SaturateCast<int32_t>(MapTime(s, ref, r->ML[k]) + 0.5);
+        // A marker the template does not set stays unset on the trace too.
+        for (int k = 0; k < 5; ++k)
+            e->ML[k] = r->ML[k] != 0 ? SaturateCast<int32_t>(MapTime(s, ref, r->ML[k]) + 0.5) : 0;
         e->ML[4] = 0;
         e->EPT = SaturateCast<int32_t>(MapTime(s, ref, r->EPT) + 0.5);
         e->EN = CountPlus(ke->TNKE, 1);
         ke->Events->Add(e);
         ke->TNKE = CountPlus(ke->TNKE, 1);
-        ComputeEventReflectance(s, e);
-        ComputeEventLoss(s, e);
-        if (e->IsEndEvent()) RecomputeEndEvent(s, e);
         AnnounceInserted(s, ke->TNKE - 1);
     }
+    MeasureCopiedEvents(s);
     *s->RFTSParams = *ref->RFTSParams;
 
     TSorBlockQZVEvents* qe = s->QZVEvents;

@@ -21,7 +21,9 @@ int InsertQzvEvent(TSorData* trace, TSorBlockQZVEvents1E* section);
 void DeleteEvent(TSorData* trace, int index, int kind);
 // Replaces the trace's key events after event 0, its vendor sections, RFTS parameters and link
 // parameters by those of ref; times are carried over by distance. Events and sections that do
-// not fit the trace are left out.
+// not fit the trace are left out. The copied events are measured on the trace: an event that
+// stores no marker places on the places EventMarkerTimes gives it there (and keeps them); events
+// listed behind the end event keep no loss or attenuation (0), only their reflectance.
 void CopyEventsFrom(TSorData* trace, TSorData* ref);
 // Removes every key event of the trace, telling the blocks that follow the event list (RFTS
 // parameters and events, landmarks). Nothing for a null trace.

@@ -11,6 +11,7 @@
 
 #include "analysis/math/Estimators.h"
 #include "analysis/math/EventCode.h"
+#include "analysis/math/EventCount.h"
 #include "analysis/math/PointClock.h"
 #include "analysis/math/Thresholds.h"
 #include "analysis/math/TraceLimits.h"
@@ -43,14 +44,7 @@ constexpr double kSameLevel = 0.0015;
 int EventCount(const TSorData* s) { return s->KeyEvents->Events->GetCount(); }
 TSorBlockKeyEvents1E* EventAt(const TSorData* s, int i) { return s->KeyEvents->Events->GetItem(i); }
 
-// The event where the fibre ends: the last event behind event 0 whose code marks an end (other
-// makers list events behind the fibre's end too); the last event of a list without one.
-const TSorBlockKeyEvents1E* EndEvent(const TSorData* s) {
-    const int count = EventCount(s);
-    for (int i = count - 1; i > 0; --i)
-        if (EventAt(s, i)->IsEndEvent()) return EventAt(s, i);
-    return EventAt(s, count - 1);
-}
+const TSorBlockKeyEvents1E* EndEvent(const TSorData* s) { return EventAt(s, EndEventIndex(s)); }
 
 // BWU1 of the first measurement-mode record of the vendor parameters (0 without records).
 int BWU1(const TSorData* s) { return s->QZVParams->MM.empty() ? 0 : s->QZVParams->MM[0].BWU1; }
@@ -87,6 +81,14 @@ double DistanceBetween(const TSorData* s, double ta, double tb) {
 }
 
 } // namespace
+
+int EndEventIndex(const TSorData* s) {
+    if (!s) return -1;
+    const int count = EventCount(s);
+    for (int i = count - 1; i > 0; --i)
+        if (EventAt(s, i)->IsEndEvent()) return i;
+    return count - 1;
+}
 
 double AverageLevel(TSorData* s, int32_t first, int32_t n, int linear) {
     if (!s || n <= 0) return 0;
@@ -538,6 +540,11 @@ double FibreLevelTime(TSorData* s, double w) {
     return NoMarkers(e0) ? std::max(start, ends - w) : ends - w;
 }
 
+// The end-to-end loss reads the level before the end event over this many points up to the last
+// point of fibre before it (LastFibrePointBeforeEnd, defined with the fibre beside an event).
+constexpr int32_t kEndLevelPoints = 4;
+int32_t LastFibrePointBeforeEnd(TSorData* s, const TSorBlockKeyEvents1E* e);
+
 } // namespace
 
 void ComputeEndToEndLoss(TSorData* s) {
@@ -553,8 +560,13 @@ void ComputeEndToEndLoss(TSorData* s) {
     double d = FibreLevelTime(s, w);
     double start = AverageLevel(s, Trunc(s->TimeToPoint(d)), 4, 0) +
                    s->TimeToDistance(w / 2 + d - ke->ELMP1) * e1->GetAttenuation();
-    double end = AverageLevel(s, Trunc(s->TimeToPoint(endEvent->EPT) - 3), 4, 0) -
-                 s->TimeToDistance(w / 2) * endEvent->GetAttenuation();
+    // Read before the end's reflection where the event stands on it, and taken on to the event's
+    // point along its attenuation.
+    const int32_t own = Trunc(s->TimeToPoint(endEvent->EPT));
+    const int32_t last = LastFibrePointBeforeEnd(s, endEvent);
+    const double ahead = s->TimeToDistance(w / 2) +
+                         (last < own ? DistanceBetween(s, s->PointToTime(last), s->PointToTime(own)) : 0.0);
+    double end = AverageLevel(s, last - (kEndLevelPoints - 1), kEndLevelPoints, 0) - ahead * endEvent->GetAttenuation();
     ke->SetEEL(start - end);
 }
 
@@ -583,6 +595,33 @@ void SetGroupIndex(TSorData* s, double n) {
     s->FxdParams->SetGI(n);
     // The return loss is a matter of times and levels, which the index does not move: it stays
     // as the trace holds it (or holds none).
+}
+
+std::array<double, 5> EventMarkerTimes(const TSorData& s, int index, bool* leftOnFibre) {
+    if (leftOnFibre) *leftOnFibre = true;
+    const int count = KeyEventCount(&s);
+    if (index < 0 || index >= count) return {0, 0, 0, 0, 0};
+    const TSorBlockKeyEvents1E& e = *EventAt(&s, index);
+    const double t = e.EPT;
+    if (!NoMarkers(&e)) return {double(e.ML[0]), double(e.ML[1]), t, double(e.ML[2]), double(e.ML[3])};
+    const double pulse = PulseTimeAt(s.FxdParams, FileTime(&s, t));
+    const double before = index > 0 ? double(EventAt(&s, index - 1)->EPT) : s.GetStartTime();
+    const double after = index + 1 < count ? double(EventAt(&s, index + 1)->EPT) : s.GetEndTime();
+    double a = before + 2 * pulse, b = t - pulse;
+    // Less than a pulse of fibre there: the fit takes a pulse of it, up to the event at most
+    // (a line through a few points close after a reflection follows the end of its fall).
+    if (b > a && b - a < pulse) b = std::min(t, a + pulse);
+    if (!(b > a)) {
+        a = std::min(before, t);
+        b = std::max(a, t - pulse);
+        if (leftOnFibre) *leftOnFibre = false;
+    }
+    double c = t + 2 * pulse, d = after - pulse;
+    if (!(d > c)) {
+        d = std::max(after, t);
+        c = std::min(d, t + pulse);
+    }
+    return {a, b, t, c, d};
 }
 
 void RefineEventPosition(TSorData* s, TSorBlockKeyEvents1E* e) {
@@ -675,9 +714,30 @@ TFibreBeside FibreBeside(TSorData* s, double ta, double tb, bool before) {
 // Whether the top at point peak stands above that fibre, at its own point, by more than single
 // points scatter (three times their deviation, and the steps of the stored levels). A top that
 // does not is no reflection: a fall, or a gain's rise, lifts no point above the fibre.
-bool StandsAbove(const TSorData* s, int32_t peak, const TFibreBeside& f) {
+bool StandsAbove(const TSorData* s, int32_t peak, const TFibreBeside& f, double margin = kTopAboveFibre) {
     const double fibre = f.Slope * s->PointToTime(peak) + f.Intercept + f.Offset;
-    return s->GetLevel(peak) - fibre > 3 * f.Scatter + kTopAboveFibre;
+    return s->GetLevel(peak) - fibre > 3 * f.Scatter + margin;
+}
+
+// How far (dB) a point must stand above the fibre before the end event, besides the scatter of
+// single points, to be read as part of a reflection: the fibre line, taken on past its section,
+// drifts from a smooth trace by thousandths of a dB, and a reflection lower than this changes
+// the level read by less.
+constexpr double kEndOnReflection = 0.05;
+
+// The event's own point; where the points read up to it hold a reflection (an end moved by hand
+// onto the rise, the top or the fall of its own), the point before the first of them that stands
+// above the fibre before the event (its section ML[0] to ML[1]), where the reflection's rise
+// begins: the level read there is of fibre alone.
+int32_t LastFibrePointBeforeEnd(TSorData* s, const TSorBlockKeyEvents1E* e) {
+    const int32_t own = Trunc(s->TimeToPoint(e->EPT));
+    if (!(e->ML[0] < e->ML[1] && e->ML[1] < e->EPT) || own >= HeldPointCount(s)) return own;
+    const TFibreBeside before = FibreBeside(s, e->ML[0], e->ML[1], true);
+    const int32_t first = std::max(Trunc(s->TimeToPoint(e->ML[1])), 0);
+    int32_t k = own;
+    for (int32_t j = own; j > first && j > k - kEndLevelPoints; --j)
+        if (StandsAbove(s, j, before, kEndOnReflection)) k = j - 1;
+    return k;
 }
 
 } // namespace

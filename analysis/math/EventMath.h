@@ -9,10 +9,16 @@
 // zero and held to the range of their field.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "model/SorAxes.h"
 #include "model/SorData.h"
+
+// The index of the key event where the fibre ends: the last event behind event 0 whose code
+// marks an end (other makers list events behind the fibre's end too, which are no part of the
+// link); the last event of a list without one; -1 without events.
+int EndEventIndex(const TSorData* trace);
 
 // Mean level of n points from first: of the dB levels (a level at or below the minimum level of
 // the vendor parameters is stretched first), or with linear set of the linear values, returned in
@@ -130,6 +136,19 @@ bool TopBetweenPoints(const TSorData* trace, int32_t peak, double margin);
 // The level of the top of that reflection that the light of the points around its peak tells
 // (dB, 0 the top of the scale); NaN for a pulse of two points or more.
 double TopLevelBetweenPoints(const TSorData* trace, int32_t peak);
+
+// The times of the five markers a key event is shown and measured with (markers 0 to 4:
+// additional left, left, the event, right, additional right): its stored marker places ML0, ML1,
+// EPT, ML2, ML3. An event that stores none (every marker field 0, as files of revision 1.0 and
+// of other makers may hold) gets places from its time and pulse: the fibre before it from two
+// pulses past the event before (or the trace's start) to one pulse before it (a pulse long, up
+// to the event at most, where that leaves less than a pulse of fibre), the fibre after it from
+// two pulses past it to one pulse before the next event (or the trace's end); a side too short
+// for that spans what there is between the event and its neighbour. An index outside the events
+// gives five zeros. leftOnFibre (when given) says whether the fibre before the event (markers 0
+// to 1) lies clear of the event before it: false where that side was too short and its fit
+// starts on the event before (its reflection).
+std::array<double, 5> EventMarkerTimes(const TSorData& trace, int index, bool* leftOnFibre = nullptr);
 
 // One key event.
 void RefineEventPosition(TSorData* trace, TSorBlockKeyEvents1E* event); // EPT, ML[2]

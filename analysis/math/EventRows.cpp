@@ -94,11 +94,14 @@ TKeyEventRowTexts KeyEventRowTexts(const TSorData& s, TLenUnit& u, const TTHU& l
     row.Loss = EventLossText(s, u, i);
     row.Attenuation = EventAttenuationText(s, u, i);
     if (!IsStartEvent(s, i)) {
-        // The fibre from the event before (or from the start) to this one, then its loss.
+        // The fibre from the event before (or from the start) to this one, then its loss. The
+        // link ends at its end event: what lies behind it (the fall into the noise, the events
+        // other makers list there) adds nothing, and those events show the link's loss.
+        const int end = EndEventIndex(&s);
         const double before = i > 0 ? s.TimeToDistance(KeyEvent(s, i - 1)->EPT) : s.TimeToDistance(FibreStartTime(s));
-        if (e->HasAttenuation()) cumulative += e->GetAttenuation() * (km - before);
+        if (e->HasAttenuation() && i <= end) cumulative += e->GetAttenuation() * (km - before);
         row.CumulativeLoss = LevelText(u, cumulative);
-        if (e->HasLoss()) cumulative += e->GetLoss();
+        if (e->HasLoss() && i < end) cumulative += e->GetLoss();
     }
     const char second = CodeChar(e->EC, 1);
     if (second) row.Code = std::string(1, second);
@@ -127,7 +130,9 @@ TSectionRowTexts SectionRowTexts(const TSorData& s, TLenUnit& u, int i) {
 
 std::string EndToEndLossText(const TSorData& s, TLenUnit& u) {
     const TSorBlockKeyEvents& ke = *s.KeyEvents;
-    return ke.HasEndToEndLoss() && s.GetPointCount() > 0 ? LevelText(u, ke.GetEndToEndLoss()) : std::string();
+    // A file that measured none stores 0, as it does for the return loss.
+    const bool held = ke.EEL != 0 && ke.HasEndToEndLoss() && s.GetPointCount() > 0;
+    return held ? LevelText(u, ke.GetEndToEndLoss()) : std::string();
 }
 
 std::string ReturnLossText(const TSorData& s, TLenUnit& u) {

@@ -182,10 +182,12 @@ std::string FixedValue(int code, const TRef& ref, const TSorData& s, TLenUnit& u
     case rfDL: return Format("%.2lg %s", u.KmToShortUnit(f.GetSampleDistance()), u.GetShortUnitName());
     case rfTP: return Format("%d %s", f.GetPulseWidthAtTime(s.DistanceToTime(0.0)), u.GetTimeUnitName());
     case rfBC: return Format("%.1lf %s", f.GetBackscatter(), dB.c_str());
-    case rfLT: return LevelText(u, f.GetLossThreshold()) + " " + dB;
-    // A trace without a reflectance threshold holds 0 (no reflectance is 0 dB or more).
+    // A trace without an analysis threshold holds 0 for it (no reflectance is 0 dB or more, no
+    // loss or end is found above 0 dB): a threshold not given reads as not given, as the
+    // end-to-end and the return loss do.
+    case rfLT: return f.LT == 0 ? std::string() : LevelText(u, f.GetLossThreshold()) + " " + dB;
     case rfRT: return f.RT == 0 ? std::string() : LevelText(u, f.GetReflectanceThreshold()) + " " + dB;
-    case rfET: return LevelText(u, f.GetEndThreshold()) + " " + dB;
+    case rfET: return f.ET == 0 ? std::string() : LevelText(u, f.GetEndThreshold()) + " " + dB;
     case rfCT: return LevelText(u, s.QZVParams->GetAttenuationThreshold()) + " " + dB + "/" + u.GetNameOf(0);
     case rfEEL: return WithUnit(EndToEndLossText(s, u), dB);
     case rfORL: return WithUnit(ReturnLossText(s, u), dB);

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/EventLinkTrace.h"
@@ -232,7 +234,7 @@ TEST(EventTableRows, SaturatedReflectionMakesTheReturnLossALimit) {
 VANTREL_GCC12_FALSE_WARNING_BEGIN("-Wrestrict")
 // Values that are no measurement are blank and add nothing to the cumulative loss: the ends of
 // a 16-bit field, where older analyses held values that did not fit (an EL of 32.767 dB, an ACI
-// of -32.768 dB/km, an ORL of 65.535 dB), and an ORL of 0 (none computed).
+// of -32.768 dB/km, an ORL of 65.535 dB), and an ORL or end-to-end loss of 0 (none computed).
 TEST(EventTableRows, ValuesThatAreNoMeasurementAreBlank) {
     auto s = EventLinkTrace();
     s->KeyEvents->GetEvent(1)->EL = 32767;
@@ -252,9 +254,13 @@ TEST(EventTableRows, ValuesThatAreNoMeasurementAreBlank) {
     EXPECT_EQ(Column(grid, 6), (std::vector<std::string>{"", Lvl(c1), Lvl(c1), Lvl(c3)}));
     EXPECT_EQ(eel, "");
     EXPECT_EQ(orl, "");
+    // Nor a value a file stores as 0 where it measured none (demo_ab: a 50 km link of 17.870 dB
+    // once showed an end-to-end loss of 0.000 dB beside a blank return loss).
     s->KeyEvents->ORL = 0;
+    s->KeyEvents->EEL = 0;
     BuildKeyEventRows(s.get(), &unit, limits, grid, &eel, &orl);
     EXPECT_EQ(orl, "");
+    EXPECT_EQ(eel, "");
     // A reflectance of 0 dB or more cannot be measured on fibre (nothing reflects all it
     // receives): blank, as for a reflective event and a saturated one.
     s->KeyEvents->GetEvent(1)->SetER(4.475);
@@ -554,8 +560,8 @@ namespace {
 // A trace after its end event is moved as the user moves it: Markers places the window's
 // markers on the event (on its marker places, or for an event without any on the fibre clear
 // of the events beside it) and the end's last two at the trace's end, and the move dialog
-// closes with OK without a change.
-std::unique_ptr<TSorData> TraceAfterMovingTheEnd(const TSorData& trace) {
+// closes with OK without a change, or with the event's marker moved to km.
+std::unique_ptr<TSorData> TraceAfterMovingTheEnd(const TSorData& trace, double km = std::nan("")) {
     auto copy = std::make_unique<TSorData>();
     copy->Assign(trace);
     TBoundTable t(std::move(copy));
@@ -566,8 +572,9 @@ std::unique_ptr<TSorData> TraceAfterMovingTheEnd(const TSorData& trace) {
     t.table.SelectCell(end);
     t.table.EventMarkers();
     const std::array<double, 5> places = EventMarkerTimes(s, end);
-    const int32_t positions[5] = {TimeToPosition(s, places[0]), TimeToPosition(s, places[1]),
-                                  TimeToPosition(s, places[2]), t.window.panel.Pos(3), t.window.panel.Pos(4)};
+    const int32_t event = std::isnan(km) ? TimeToPosition(s, places[2]) : int32_t(km * 10000);
+    const int32_t positions[5] = {TimeToPosition(s, places[0]), TimeToPosition(s, places[1]), event,
+                                  t.window.panel.Pos(3), t.window.panel.Pos(4)};
     t.table.ApplyMove(positions);
     auto moved = std::make_unique<TSorData>();
     moved->Assign(s);
@@ -713,4 +720,68 @@ TEST(TEventTableCore, TheLossOfAMovedEndIsReadAtTheEndEventWhereverItIsListed) {
     // The markers' read-out with the last marker at the trace's end reads what the table shows.
     EXPECT_NEAR(ComputeOrl(moved.get(), moved->KeyEvents->ELMP1, moved->GetEndTime()),
                 moved->KeyEvents->GetOpticalReturnLoss(), 0.001);
+}
+
+// The end event moved by hand onto its own reflection (its rise, its top, the start of its fall):
+// the end-to-end loss is read on the fibre before the reflection, the loss of the link as the
+// table's cumulative loss at the end gives it. It was read on the reflection, several dB short
+// (demo_ab at 50.7500 km: 7.970 dB beside a cumulative loss of 17.878 dB).
+TEST(TEventTableCore, TheLossOfAnEndMovedOntoItsReflectionIsReadBeforeIt) {
+    const auto link = EventsBehindEndTrace();
+    ASSERT_TRUE(link);
+    const auto alone = WithoutEventsBehindTheEnd(*link);
+    alone->KeyEvents->GetEvent(1)->SetEL(0.3); // the splice's loss, for the table's sum
+    const double atTheRise = TraceAfterMovingTheEnd(*alone, 12.0)->KeyEvents->GetEndToEndLoss();
+    EXPECT_NEAR(atTheRise, 0.2 * 12 + 0.3, 0.05);
+    for (double km : {12.003, 12.006, 12.010, 12.015}) {
+        SCOPED_TRACE(km);
+        auto moved = TraceAfterMovingTheEnd(*alone, km);
+        EXPECT_NEAR(moved->KeyEvents->GetEndToEndLoss(), atTheRise, 0.01);
+        TBoundTable t(std::move(moved));
+        EXPECT_NEAR(std::atof(t.table.EELText.c_str()), std::atof(t.table.KeyEventsGrid.Cell(6, 2).c_str()), 0.05);
+    }
+}
+
+TEST(TEventTableCore, TheLossOfTheSampleEndMovedOntoItsReflectionIsTheLossOfTheEvents) {
+    VANTREL_REQUIRE_SAMPLES();
+    TSorData trace;
+    ASSERT_TRUE(sorfix::ReadTraceFile(SampleTraceDir() + "/demo_ab.sor", trace));
+    TBoundTable t(TraceAfterMovingTheEnd(trace, 50.75));
+    ASSERT_TRUE(t.s()->KeyEvents->GetEvent(4)->IsEndEvent());
+    EXPECT_NEAR(std::atof(t.table.EELText.c_str()), std::atof(t.table.KeyEventsGrid.Cell(6, 4).c_str()), 0.05);
+}
+
+// Events listed behind the end event, with the events of the link copied in from a template: they
+// show no loss and no attenuation of their own, and the cumulative loss stays the link's, the one
+// the end event shows beside the end-to-end loss. The generated link, and another maker's trace
+// copied onto the same trace without its marker places (saved as revision 1.0): its events behind
+// the end once read 5.365 dB, 16.688 dB/km and a cumulative loss of 17.029 to 22.954 dB beside an
+// end-to-end loss of 1.994 dB.
+TEST(TEventTableCore, EventsBehindTheEndCopiedInAddNothingToTheCumulativeLoss) {
+    std::vector<std::pair<std::unique_ptr<TSorData>, std::unique_ptr<TSorData>>> cases;
+    cases.emplace_back(EventsBehindEndTrace(), EventsBehindEndTrace());
+    if (!SampleTraceDir().empty()) {
+        auto marked = std::make_unique<TSorData>(), cleared = std::make_unique<TSorData>();
+        ASSERT_TRUE(sorfix::ReadTraceFile(SampleTraceDir() + "/example2-exfo-maxtester730c.sor", *marked));
+        cleared->Assign(*marked);
+        ClearMarkerPlaces(*cleared);
+        cases.emplace_back(std::move(cleared), std::move(marked));
+    }
+    for (auto& [trace, templateTrace] : cases) {
+        ASSERT_TRUE(trace && templateTrace);
+        CopyEventsFrom(trace.get(), templateTrace.get());
+        TBoundTable t(std::move(trace));
+        const TSorData& s = *t.s();
+        int end = 0;
+        while (!s.KeyEvents->GetEvent(end)->IsEndEvent()) ++end;
+        ASSERT_LT(end + 1, s.KeyEvents->TNKE);
+        const std::string cumulative = t.table.KeyEventsGrid.Cell(6, end);
+        EXPECT_NEAR(std::atof(cumulative.c_str()), std::atof(t.table.EELText.c_str()), 0.1);
+        for (int i = end + 1; i < s.KeyEvents->TNKE; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(t.table.KeyEventsGrid.Cell(4, i), Lvl(0));
+            EXPECT_EQ(t.table.KeyEventsGrid.Cell(5, i), Lvl(0));
+            EXPECT_EQ(t.table.KeyEventsGrid.Cell(6, i), cumulative);
+        }
+    }
 }

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <utility>
 #include <vector>
 
+#include "analysis/EventsBehindEndTrace.h"
 #include "analysis/math/EventMath.h"
 #include "analysis/TraceBuilder.h"
 #include "model/SorFile.h"
@@ -388,4 +390,90 @@ TEST(ClearEvents, TheDependentBlocksFollow) {
     EXPECT_EQ(s->RFTSEvents->TNRFTSE, 0);
     EXPECT_EQ(LandmarkEvents(s.get()), (std::vector<int16_t>{0, 0})) << "no landmark names an event";
     ClearEvents(nullptr);
+}
+
+namespace {
+
+// A generated link of 0.2 dB/km (100 ns pulse, 1 m points, 16 km) with a 0.3 dB splice at 4 km, a
+// 0.5 dB connector of -40 dB at 8 km and its reflective end at 12 km, and its key events as a
+// template that keeps no marker places lists them (another maker's trace, or one saved as 1.0).
+std::unique_ptr<TSorData> LinkWithoutMarkerPlaces() {
+    auto s = std::make_unique<TSorData>();
+    if (!BuildSynthTrace("pulse=100 spacing=1 length=16 att=0.2 event=4,0.3 event=8,0.5,-40 end=12,-20", *s))
+        return nullptr;
+    AddKeyEvent(s.get(), 0, "1F9999");
+    AddKeyEvent(s.get(), int32_t(s->DistanceToTime(4)), "0F9999");
+    AddKeyEvent(s.get(), int32_t(s->DistanceToTime(8)), "1F9999");
+    AddKeyEvent(s.get(), int32_t(s->DistanceToTime(12)), "1E9999");
+    return s;
+}
+
+// The loss of the fibre and the events up to the end event, as the table sums it.
+double LossUpToTheEnd(const TSorData& s) {
+    double loss = 0;
+    for (int i = 1; i < s.KeyEvents->Events->GetCount(); ++i) {
+        const TSorBlockKeyEvents1E* e = s.KeyEvents->GetEvent(i);
+        loss += e->GetAttenuation() * (s.TimeToDistance(e->EPT) - s.TimeToDistance(s.KeyEvents->GetEvent(i - 1)->EPT));
+        if (e->IsEndEvent()) break;
+        loss += e->GetLoss();
+    }
+    return loss;
+}
+
+} // namespace
+
+// A template without marker places applied to a trace of the link: each event is measured on the
+// trace where the trace window puts its markers on it (from its place, its pulse and the events
+// beside it), and keeps those places. The splice and the connector once read 0.000 dB, the
+// connector turned non-reflective, and the end had no attenuation before it, so that the
+// cumulative loss fell short of the end-to-end loss.
+TEST(CopyEvents, ATemplateWithoutMarkerPlacesIsMeasuredWhereTheMarkersStand) {
+    const auto link = LinkWithoutMarkerPlaces();
+    ASSERT_TRUE(link);
+    TSorData s;
+    s.Assign(*link);
+    CopyEventsFrom(&s, link.get());
+    ASSERT_EQ(s.KeyEvents->TNKE, 4);
+    const TSorBlockKeyEvents1E* splice = s.KeyEvents->GetEvent(1);
+    const TSorBlockKeyEvents1E* connector = s.KeyEvents->GetEvent(2);
+    const TSorBlockKeyEvents1E* end = s.KeyEvents->GetEvent(3);
+    EXPECT_NEAR(splice->GetLoss(), 0.3, 0.03);
+    EXPECT_EQ(splice->EC, "0F9999");
+    EXPECT_NEAR(connector->GetLoss(), 0.5, 0.03);
+    EXPECT_EQ(connector->EC, "1F9999");
+    EXPECT_NEAR(connector->GetReflectance(), -40, 1.0);
+    for (int i = 1; i < 4; ++i) EXPECT_NEAR(s.KeyEvents->GetEvent(i)->GetAttenuation(), 0.2, 0.01) << i;
+    for (int i = 1; i < 4; ++i) {
+        const std::array<double, 5> places = EventMarkerTimes(*link, i);
+        const TSorBlockKeyEvents1E* e = s.KeyEvents->GetEvent(i);
+        EXPECT_EQ(e->ML[0], int32_t(places[0])) << i;
+        EXPECT_EQ(e->ML[1], int32_t(places[1])) << i;
+    }
+    EXPECT_NEAR(s.KeyEvents->GetEndToEndLoss(), 12 * 0.2 + 0.3 + 0.5, 0.05);
+    EXPECT_NEAR(s.KeyEvents->GetEndToEndLoss(), LossUpToTheEnd(s), 0.05);
+    EXPECT_NE(end->EC.c_str()[0], '0'); // its reflection, saturated or not
+}
+
+// Events another maker lists behind the end event lie on no fibre of the link: copied in, they
+// keep their reflectance but read no loss or attenuation there (they once read the fall into the
+// noise behind the far end as their loss), whether the template keeps marker places or not.
+TEST(CopyEvents, EventsBehindTheEndReadNoLoss) {
+    const auto link = EventsBehindEndTrace();
+    ASSERT_TRUE(link);
+    TSorData marked;
+    marked.Assign(*link);
+    CopyEventsFrom(&marked, link.get()); // places its markers
+    ASSERT_NE(marked.KeyEvents->GetEvent(3)->ML[1], 0);
+    for (TSorData* from : {link.get(), &marked}) {
+        TSorData s;
+        s.Assign(*link);
+        CopyEventsFrom(&s, from);
+        ASSERT_EQ(s.KeyEvents->TNKE, 4);
+        const TSorBlockKeyEvents1E* behind = s.KeyEvents->GetEvent(3);
+        EXPECT_EQ(behind->EL, 0);
+        EXPECT_EQ(behind->ACI, 0);
+        EXPECT_NE(behind->EC.c_str()[0], '0');
+        EXPECT_LT(behind->GetReflectance(), -10);
+        EXPECT_NEAR(s.KeyEvents->GetEndToEndLoss(), 12 * 0.2 + 0.3, 0.05);
+    }
 }

@@ -211,10 +211,35 @@ TEST_F(TFieldsFixture, EventCountsFollowTheSmallerOfStoredAndHeld) {
     EXPECT_EQ(Value(1400), "");
 }
 
-// A trace without a reflectance threshold holds 0 there: no "-0.000 dB" is printed for it.
-TEST_F(TFieldsFixture, AReflectanceThresholdOfNoneIsEmpty) {
-    s().FxdParams->RT = 0;
-    EXPECT_EQ(Value(rfRT), "");
-    s().FxdParams->RT = 40000;
-    EXPECT_EQ(Value(rfRT), "-40.000 dB");
+// A value the trace does not hold reads as not given, the same for each: a trace without an
+// analysis threshold holds 0 for it (no "-0.000 dB" is printed for a reflectance threshold), and
+// a file that measured no end-to-end or return loss stores 0 (demo_ab printed "LT=0.000 dB" beside
+// a blank "RT=", and an end-to-end loss of 0.000 dB over a 50 km link).
+TEST_F(TFieldsFixture, AValueOfNoneIsEmpty) {
+    AddKeyEvent(&s(), 0, "1F9999");
+    AddKeyEvent(&s(), 30000, "1E9999");
+    TSorBlockFixedParameters& f = *s().FxdParams;
+    TSorBlockKeyEvents& ke = *s().KeyEvents;
+    const struct {
+        int code;
+        uint16_t* threshold;
+        uint16_t value;
+        const char* text;
+    } thresholds[] = {
+        {rfLT, &f.LT, 150, "0.150 dB"}, {rfRT, &f.RT, 40000, "-40.000 dB"}, {rfET, &f.ET, 3000, "3.000 dB"}};
+    for (const auto& t : thresholds) {
+        SCOPED_TRACE(t.code);
+        *t.threshold = 0;
+        EXPECT_EQ(Value(t.code), "");
+        *t.threshold = t.value;
+        EXPECT_EQ(Value(t.code), t.text);
+    }
+    ke.EEL = 0;
+    ke.ORL = 0;
+    EXPECT_EQ(Value(rfEEL), "");
+    EXPECT_EQ(Value(rfORL), "");
+    ke.EEL = 17870;
+    ke.ORL = 33330;
+    EXPECT_EQ(Value(rfEEL), "17.870 dB");
+    EXPECT_EQ(Value(rfORL), "33.330 dB");
 }

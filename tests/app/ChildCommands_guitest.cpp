@@ -21,8 +21,10 @@
 #include <QPushButton>
 #include <QTimer>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <utility>
 #include <sys/stat.h>
 
 #include "analysis/batch/Refbatch.h"
@@ -54,6 +56,7 @@
 #include "support/LongTrace.h"
 #include "support/SorFixtures.h"
 #include "support/TestData.h"
+#include "synth/SynthTrace.h"
 #include "tests/app/ModalAnswer.h"
 #include "tests/app/SaveAnswers.h"
 #include "view/ImageCanvas.h"
@@ -379,6 +382,44 @@ TEST_F(ChildCommandsTest, ComparisonTracesAndTheTemplate) {
     EXPECT_EQ(FrameControl<QLabel>(*main, "lblRefTemplateName")->text(), "");
     EXPECT_FALSE(Enabled(b, ctCmpTemplateApply));
     EXPECT_FALSE(Enabled(b, ctCmpTemplateClear));
+}
+
+// A template that keeps no marker places (another maker's trace, or one saved as SOR 1.00)
+// applied to a trace of its link, a generated one of 0.2 dB/km with a 0.3 dB splice at 4 km, a
+// 0.5 dB connector at 8 km and its end at 12 km: each event's loss is what its markers read
+// there (Markers, in the splice-loss regime), and the end-to-end loss is the loss of the link.
+// The splice and the connector once read 0.000 dB.
+TEST_F(ChildCommandsTest, AnAppliedTemplateReadsWhatItsMarkersRead) {
+    auto* link = new TRef((dir + "link.sor").c_str());
+    TSorData& t = *link->SorData;
+    ASSERT_TRUE(BuildSynthTrace("pulse=100 spacing=1 length=16 att=0.2 event=4,0.3 event=8,0.5,-40 end=12,-20", t));
+    for (const auto& [km, code] : {std::pair{0.0, "1F9999"}, {4.0, "0F9999"}, {8.0, "1F9999"}, {12.0, "1E9999"}}) {
+        auto* e = new TSorBlockKeyEvents1E;
+        e->EPT = int32_t(t.DistanceToTime(km));
+        e->EC = code;
+        t.KeyEvents->Events->Add(e);
+    }
+    t.KeyEvents->TNKE = 4;
+    t.KeyEvents->Renumber();
+    TfrmChild* a = NewWindow(link);
+    a->DoAction(ctCmpTemplateCopy);
+    auto* own = new TRef((dir + "own.sor").c_str());
+    own->SorData->Assign(t);
+    TfrmChild* b = NewWindow(own);
+    ASSERT_EQ(main->ActiveChild(), b);
+    b->DoAction(ctCmpTemplateApply);
+
+    const TSorData& s = *own->SorData;
+    ASSERT_EQ(s.KeyEvents->TNKE, 4);
+    for (int i : {1, 2}) {
+        SCOPED_TRACE(i);
+        const double loss = s.KeyEvents->GetEvent(i)->GetLoss();
+        EXPECT_NEAR(loss, i == 1 ? 0.3 : 0.5, 0.03);
+        b->SelectEvent(i, true, 1);
+        const std::string read = FrameControl<QLabel>(*main, "lblDBValue")->text().toStdString();
+        EXPECT_NEAR(std::atof(read.c_str()), loss, 0.0015);
+    }
+    EXPECT_NEAR(s.KeyEvents->GetEndToEndLoss(), 12 * 0.2 + 0.3 + 0.5, 0.05);
 }
 
 TEST_F(ChildCommandsTest, FeatureCommands) {
