@@ -10,6 +10,7 @@
 
 #include "analysis/math/Thresholds.h"
 #include "libs/automat/AutoEngineRules.h"
+#include "libs/automat/AutoJudgements.h"
 #include "libs/automat/AutoMath.h"
 #include "libs/automat/AutoSection.h"
 #include "libs/automat/AutoTrace.h"
@@ -205,6 +206,13 @@ public:
     // The noise (dB) of the fall of a line fitted over the given points at a level: the noise of
     // single points times sqrt(12 (n - 1) / (n (n + 1))).
     double LineFallNoise(double level, int64_t points) const;
+
+    // ---- The fibre beside a point (AutoNoise.cpp; the named uses in AutoJudgements.h) ---------
+
+    // The noise of single points at a level (dB): how much one point wanders there.
+    double PointNoise(double level, TNoiseFrom from = TNoiseFrom::NoiseFloor) const;
+    // How far a point may lie off the fibre beside it and still be fibre, as a use names it.
+    double OffFibre(double level, const TOffFibre& use) const;
 
     // ---- Means and searches over windows (AutoWindows.cpp) ---------------------------------
 
@@ -707,7 +715,7 @@ private:
     // Whether the points from cur to p that the walk to the fall skipped hold no peak: a pulse
     // shorter than a point, and none of them above the level at cur by more than the noise of
     // single points (rule PeakSkipOnly).
-    bool SkippedNoPeak(int64_t cur, int64_t p, double floor) const;
+    bool SkippedNoPeak(int64_t cur, int64_t p) const;
     // From p back towards lo over a loss fall that drops per point by about the noise of single
     // points (pointNoise), on means over a few points (rule RampWalk).
     int64_t WalkBackOverRamp(int64_t p, int64_t lo, double step, double fibreSlope, double pointNoise) const;

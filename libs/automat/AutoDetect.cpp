@@ -198,7 +198,7 @@ int64_t TAuto::BuildUpTop(int64_t peak, double pointKm) const {
     // over that half pulse by far more than the noise up to its last points, and a gain a pulse
     // behind the top has not yet begun to rise inside it.
     const int64_t PP = std::max<int64_t>(PulsePoints, 1);
-    const double noise = 3 * NoiseAtLevel(Level(peak) - NoiseFloor, 1);
+    const double noise = OffFibre(Level(peak), kBuildUpRise);
     int64_t top = std::clamp<int64_t>(PointOf(FrontEdge), 0, peak);
     const int64_t ahead = std::max<int64_t>(PP / 2, 1);
     // (The window from top + 1 reaches ahead - 1 points on: the next half pulse, no further, so
@@ -217,7 +217,7 @@ int64_t TAuto::StartAtFrontFallEnd(int64_t peak, int64_t i0, double pointKm) con
     // to the start holds an event.
     const int64_t PP = std::max<int64_t>(PulsePoints, 1);
     const double fibrePerPoint = FiberAtt * pointKm;
-    const double pointNoise = NoiseAtLevel(Average(i0, PP, 0) - NoiseFloor, 1);
+    const double pointNoise = PointNoise(Average(i0, PP, 0));
     // Where single points scatter by a sixth of the loss threshold or more, they show no end of
     // the fall.
     if (!(3 * pointNoise < 0.5 * TH.THLoss)) return i0;

@@ -336,7 +336,7 @@ void TAuto::MoveReflectionToLastFibrePoint(TSorBlockKeyEvents1E* ev, const TAuto
     // A reflection lies at the last point of fibre before its rise: a point that has not risen
     // from the one before it beyond the noise of points is still fibre.
     const int64_t p = PointOf(s.EndDist);
-    const double x = 3 * NoiseAtLevel(Level(p) - NoiseFloor, 1) + 0.002;
+    const double x = OffFibre(Level(p), kRiseFromFibre);
     if (p + 2 < PointCount && std::fabs(Level(p + 1) - Level(p)) <= x && Level(p + 2) - Level(p + 1) > 3 * x)
         ev->EPT = std::max(TimeField(Time(p + 1)), firstTime);
 }
@@ -351,7 +351,7 @@ int32_t TAuto::LineEndBeforeRise(const TAutoSection& s, int32_t end) const {
     int64_t top = p;
     for (int64_t k = std::max(first, p - std::max<int64_t>(PulsePoints, 1)); k < p; ++k)
         if (Level(k) > Level(top)) top = k;
-    const auto rise = [&](int64_t k) { return 3 * NoiseAtLevel(Level(k) - NoiseFloor, 1) + 0.002; };
+    const auto rise = [&](int64_t k) { return OffFibre(Level(k), kRiseFromFibre); };
     int64_t k = top;
     while (k - 1 > first && Level(k) - Level(k - 1) > rise(k - 1)) --k;
     if (k == top || Level(top) - Level(k) <= 4 * rise(k)) return end;

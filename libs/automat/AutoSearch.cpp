@@ -84,7 +84,7 @@ int64_t TAuto::FindStep(double dropLimit, double stepThreshold, int64_t start, i
                 int64_t top = i + 2 * n + g - 1;
                 if (Rules.RiseFromTop && after > before) MaxInWindow(j, n - 1, &top);
                 int64_t k = FindPrevBelow(top, mid);
-                k = WalkBackToRiseStart(View(), k, start, NoiseAtLevel(after - NoiseFloor, 1));
+                k = WalkBackToRiseStart(View(), k, start, PointNoise(after));
                 step = drop;
                 return k;
             }
@@ -192,7 +192,7 @@ bool TAuto::HoldsEvent(int64_t a, int64_t b, double slope) const {
     // A reflection: a peak of its own over the fibre at a (the end of the stretch may lie on it).
     int64_t top = a;
     const double peak = MaxInWindow(a + q, b - a - q, &top);
-    return peak - first > 2 * noise + NoiseAtLevel(peak - NoiseFloor, 1);
+    return peak - first > 2 * noise + PointNoise(peak);
 }
 
 int64_t TAuto::SettledStart(int64_t pos, int64_t start, double slope, int64_t meanPoints) const {
@@ -300,7 +300,7 @@ int64_t TAuto::BackscatterBehind(int64_t pos, int64_t e, double slope) const {
     const double noise = 3 * NoiseAtLevel(yb - NoiseFloor, double(n) / 2);
     if (ya - yb > fibre + noise || yb - ya > noise) return -1;
     // Straight: its points scatter about the line no more than the noise of single points.
-    if (rms > 2 * NoiseAtLevel(yb - NoiseFloor, 1) + 0.005) return -1;
+    if (rms > OffFibre(yb, kStraightFibre)) return -1;
     return r;
 }
 
@@ -747,7 +747,7 @@ void TAuto::PlaceLossEnd(TEventSearch& s, int64_t lastBelow, bool big) {
 void TAuto::MoveEndToLastFibrePoint(TEventSearch& s) const {
     // The end lies at the last point of fibre: points that still lie on the fibre's line within
     // the noise of single points belong to it.
-    const double tol = std::min(s.threshold, 3 * NoiseAtLevel(s.levelBefore - NoiseFloor, 1) + 0.005);
+    const double tol = std::min(s.threshold, OffFibre(s.levelBefore, kOnFibreBeforeEnd));
     while (s.reached + 1 < int64_t(PointCount) &&
            std::fabs(Level(s.reached + 1) - (s.levelBefore - double(s.reached + 1 - s.pos) * s.slope)) <= tol)
         ++s.reached;

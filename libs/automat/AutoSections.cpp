@@ -384,7 +384,7 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
 int64_t TAuto::RiseStart(int64_t pos, int64_t lo) const {
     // The walk back over a gain's rise, as over a loss's fall: points that lie below the next by
     // more than twice the noise of single points are the rise's.
-    const double pointNoise = 2 * NoiseAtLevel(Level(pos) - NoiseFloor - TH.NoiseMargin, 1);
+    const double pointNoise = OffFibre(Level(pos), kGainRisePoint);
     return std::max(lo, WalkBackToRiseStart(View(), pos, lo - 1, pointNoise));
 }
 
@@ -509,7 +509,7 @@ bool TAuto::FibreBeforeRamp(int64_t a, int64_t settled, double fibrePerPoint) co
     // of single points. The start's first point may still lie on the last of the fall of the
     // event before it; the fibre then begins on the next.
     const int64_t rampStart = settled - std::max<int64_t>(PulsePoints, 1) - 1;
-    const double pointNoise = NoiseAtLevel(Level(a) - NoiseFloor, 1);
+    const double pointNoise = PointNoise(Level(a));
     for (const int64_t from : {a, a + 1})
         if (rampStart - from >= 1 &&
             Level(from) - Level(rampStart) <= 2 * fibrePerPoint * double(rampStart - from) + 2 * pointNoise)
@@ -605,7 +605,7 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) c
     // Where the noise is larger, only steps that stand out of it by four times are taken.
     const double noise = NoiseAtLevel(level - NoiseFloor, double(n));
     // The last points of the fall of a reflection just before the start are none of the fibre.
-    const double pointNoise = NoiseAtLevel(level - NoiseFloor, 1);
+    const double pointNoise = PointNoise(level);
     // A point is on that fall where the trace falls into it and on to the next faster than a
     // settled trace (twice the fibre); a step just ahead begins on fibre that held still.
     const double slope = FiberAtt * (Dist(a + 1) - Dist(a)); // dB per point
@@ -684,7 +684,7 @@ bool TAuto::SearchCloseBefore(int64_t a, int64_t b, int64_t& pos, double& step) 
     const int64_t n = QuietMeanPoints(level, 3, Window / 2 + 4);
     const int64_t nAfter = QuietMeanPoints(level, 2, n);
     const double noise = NoiseAtLevel(level - NoiseFloor, double(n));
-    const double pointNoise = NoiseAtLevel(level - NoiseFloor, 1);
+    const double pointNoise = PointNoise(level);
     const double slope = FiberAtt * (Dist(b) - Dist(b - 1)); // dB per point
     const double thr = std::max(0.5 * TH.THLoss, 4 * noise);
     // Only where the section search cannot look: its windows behind the step reach b.
@@ -739,7 +739,7 @@ bool TAuto::SearchBehindLaunch(int64_t& start, int64_t b, int64_t& pos, double& 
     const int64_t ramp = int64_t(std::floor(P)) + 1;
     // The fit starts where the front reflection's fall has ended: no point falls to the next by
     // more than the noise of single points.
-    const double pointNoise = NoiseAtLevel(Average(a, PP, 0) - NoiseFloor, 1);
+    const double pointNoise = PointNoise(Average(a, PP, 0));
     const double fibrePerPoint = FiberAtt * (Dist(a + 1) - Dist(a));
     a = FallEnd(a, std::min(a + PP, b - 1), pointNoise, fibrePerPoint);
     const int64_t end = std::min(b - 1, a + before + reach + ramp + behind);
@@ -1066,18 +1066,18 @@ int64_t TAuto::PlaceSectionEvent(const TSectionSearch& s) const {
     // Points before the fall that lie above the next by no more than the noise of single points
     // are fibre: the walk over the fall would take them in and place the event early.
     int64_t p = SkipToFall(s.cur, s.cur + s.window);
-    if (Rules.PeakSkipOnly && SkippedNoPeak(s.cur, p, s.floor)) p = s.cur;
-    const double pointNoise = 2 * NoiseAtLevel(Level(p) - s.floor, 1);
+    if (Rules.PeakSkipOnly && SkippedNoPeak(s.cur, p)) p = s.cur;
+    const double pointNoise = OffFibre(Level(p), kStepWalkPoint);
     p = WalkBackSteep(p, lo, s.fitSlope, Rules.PointNoiseWalk ? pointNoise : 0.0);
     if (Rules.RampWalk) p = WalkBackOverRamp(p, lo, s.step, s.fitSlope, pointNoise);
     return WalkBackToRiseStart(View(), p, lo - 1, pointNoise);
 }
 
-bool TAuto::SkippedNoPeak(int64_t cur, int64_t p, double floor) const {
+bool TAuto::SkippedNoPeak(int64_t cur, int64_t p) const {
     // Only a peak is skipped: behind a loss without one (a pulse shorter than a point), points
     // that wander within the noise of single points are the fibre after it.
     return View().PulseTimeAt(Time(cur)) < Time(cur + 1) - Time(cur) && p > cur &&
-           MaxInWindow(cur, p - cur + 1) <= Level(cur) + 2 * NoiseAtLevel(Level(cur) - floor, 1);
+           MaxInWindow(cur, p - cur + 1) <= Level(cur) + OffFibre(Level(cur), kStepWalkPoint);
 }
 
 int64_t TAuto::WalkBackOverRamp(int64_t p, int64_t lo, double step, double fibreSlope, double pointNoise) const {
@@ -1243,12 +1243,12 @@ int64_t TAuto::BackscatterEnd(const TAutoSection& s) const {
     double rms = 0, ya = 0, yb = 0;
     if (!FitSectionRms(View(), a, a + n, &rms, &ya, &yb)) return -1;
     const double per = (ya - yb) / double(n);
-    const double noise = NoiseAtLevel(yb - NoiseFloor, 1);
+    const double noise = PointNoise(yb);
     // Fibre: clear of the noise, falling no faster than twice its attenuation and not rising
     // beyond the noise of a mean over the stretch, straight within the noise of its points.
     const double att = FiberAtt * (Dist(1) - Dist(0));
     if (yb < NoiseFloor + TH.NoiseMargin + TH.THEnd || per > 2 * std::max(att, 0.0) + 3 * noise / double(n) ||
-        -per * double(n) > 3 * noise || rms > 2 * noise + 0.005)
+        -per * double(n) > 3 * noise || rms > OffFibre(yb, kStraightFibre))
         return -1;
     // The first two points together below the fibre's line by more than the noise of points
     // and the loss threshold: the fall of the end begins at the point before them.
@@ -1334,7 +1334,7 @@ bool TAuto::PeakInPointNoise(const TAutoSection& A, double height) const {
     // a rise is a reflection only where its peak stands above the noise of single points at its
     // level (a weak reflection 10 dB above the noise stands at twice it, a spike 3 dB above it at
     // less than half).
-    return height <= NoiseAtLevel(A.EndLevel - NoiseFloor, 1);
+    return height <= PointNoise(A.EndLevel);
 }
 
 bool TAuto::SlopeStandsOut(const TAutoSection& A) const {

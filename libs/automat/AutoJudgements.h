@@ -1,0 +1,38 @@
+// The judgements the event detection makes again and again, each with the parameters its uses
+// name: every call site reads one of the named uses here instead of constants of its own.
+#pragma once
+
+namespace automat {
+
+// ---- The fibre beside a point -------------------------------------------------------------------
+
+// The level above which a height is taken where the noise of single points is read: the noise
+// floor, or the floor of the searches (the noise floor plus the noise margin), summed first
+// (Floor) or the margin taken off the height above the noise floor (FloorAfterNoise). Floor and
+// FloorAfterNoise are the same level, each rounded as its callers read it.
+enum class TNoiseFrom { NoiseFloor, Floor, FloorAfterNoise };
+
+// Off the fibre: how far a point may lie from the fibre beside it, or from the point next to it,
+// and still be fibre: `points` times the noise of single points at its level, plus `margin` dB.
+struct TOffFibre {
+    double points;
+    double margin;
+    TNoiseFrom from;
+};
+
+// A point of a front's build-up that the trace rises above within the next half pulse.
+inline constexpr TOffFibre kBuildUpRise{3, 0, TNoiseFrom::NoiseFloor};
+// A point that has risen from the one before it: the start of a reflection's rise, where the
+// last fibre point before it lies (the key events).
+inline constexpr TOffFibre kRiseFromFibre{3, 0.002, TNoiseFrom::NoiseFloor};
+// A point still on the fibre's line before the fibre end (also held to the step's threshold).
+inline constexpr TOffFibre kOnFibreBeforeEnd{3, 0.005, TNoiseFrom::NoiseFloor};
+// The rms of a stretch about its line: straight fibre scatters no more.
+inline constexpr TOffFibre kStraightFibre{2, 0.005, TNoiseFrom::NoiseFloor};
+// A point below the next on a gain's rise, walked back to where the rise begins.
+inline constexpr TOffFibre kGainRisePoint{2, 0, TNoiseFrom::FloorAfterNoise};
+// A point off the fibre where the second look walks back over a step to where it begins (and
+// the peak a skip over it may pass).
+inline constexpr TOffFibre kStepWalkPoint{2, 0, TNoiseFrom::Floor};
+
+} // namespace automat
