@@ -289,23 +289,26 @@ public:
     // [a, b) when the trace dips there by depth (0 when not); with DipBehindTop, only where it
     // falls from the first by depth.
     int64_t FindDip(int64_t a, int64_t b, int64_t n, float depth) const;
-    // Whether the points from .. to after a reflection are the receiver's recovery tail rather
-    // than fibre (of slope dB per point) with events: they fall by more than three loss
-    // thresholds, ten times as fast as the fibre, and steadily.
-    bool IsRecoveryTail(int64_t from, int64_t to, double slope) const;
     // From i back towards lo over a steep fall (x dB per point): where the fall begins. A point
     // that lies above the next by no more than noise (dB) beyond the fibre's fall is none of it.
     int64_t WalkBackSteep(int64_t i, int64_t lo, double x, double noise = 0) const;
+    // Where a fall that begins at from has ended (no later than limit): the first point that falls
+    // to the next by no more than three times the noise of single points (pointNoise) and the
+    // fibre (fibrePerPoint, dB).
+    int64_t FallEnd(int64_t from, int64_t limit, double pointNoise, double fibrePerPoint) const;
+    // The last point of a section whose far part sinks towards the noise up to which its points
+    // stand clear of it: where a mean over a window first comes within the margin of the noise
+    // floor. The section's own end when it stays clear, or when too little of it does to fit.
+    int64_t ClearOfNoiseEnd(const TAutoSection& s) const;
+
+    // ---- Where the trace is back on fibre behind an event (AutoBehind.cpp) ------------------
+
     // The first point after an event that begins at pos from which the trace is fibre again
     // (before limit): one pulse after pos for its loss, past the end of its top, then where the
     // trace no longer falls from the reflection faster than twice the fibre before it (slope dB
     // per point) nor rises back from a dip, within the noise (of means of meanPoints points; 0:
     // the usual settle means).
     int64_t RecoveryEnd(int64_t pos, int64_t limit, double slope, int64_t meanPoints = 0) const;
-    // Where a fall that begins at from has ended (no later than limit): the first point that falls
-    // to the next by no more than three times the noise of single points (pointNoise) and the
-    // fibre (fibrePerPoint, dB).
-    int64_t FallEnd(int64_t from, int64_t limit, double pointNoise, double fibrePerPoint) const;
     // Whether the trace from point i falls over two short means (of meanPoints points; 0: the
     // usual) no faster than twice the fibre (slope dB per point) and does not rise, within the
     // noise of the means: fibre, not the tail of a reflection or a dip.
@@ -352,10 +355,6 @@ public:
     // where the section starts on the fibre's line, or the fibre past the tail carries a slope
     // of its own.
     int64_t LevelPointOnTail(const TAutoSection& before, const TAutoSection& next, int64_t end) const;
-    // The last point of a section whose far part sinks towards the noise up to which its points
-    // stand clear of it: where a mean over a window first comes within the margin of the noise
-    // floor. The section's own end when it stays clear, or when too little of it does to fit.
-    int64_t ClearOfNoiseEnd(const TAutoSection& s) const;
     // Where the backscatter goes on behind an event at pos that the trace falls past at e: the
     // first point after the event from which the trace is fibre again, clear of the noise, for
     // three pulses, falling at the fibre's slope (dB per point) within the noise of its points;
@@ -364,6 +363,13 @@ public:
     // The points over which a stretch of the trace shows that it is fibre, falling at its
     // attenuation, and not the tail of a receiver: three pulses, 12 points and 300 m at least.
     int64_t FibreStretch() const;
+    // Whether the points from .. to after a reflection are the receiver's recovery tail rather
+    // than fibre (of slope dB per point) with events: they fall by more than three loss
+    // thresholds, ten times as fast as the fibre, and steadily.
+    bool IsRecoveryTail(int64_t from, int64_t to, double slope) const;
+    // Where the backscatter of section s ends when it begins as fibre (the last point on the
+    // fibre's line before the trace falls away from it), else -1.
+    int64_t BackscatterEnd(const TAutoSection& s) const;
 
     // ---- Section re-check and pruning --------------------------------------------------------
 
@@ -429,9 +435,6 @@ public:
     int64_t SkipToFall(int64_t i, int64_t lim) const;
     // Loss of every event from the lines of the sections on either side.
     void ComputeLosses();
-    // Where the backscatter of section s ends when it begins as fibre (the last point on the
-    // fibre's line before the trace falls away from it), else -1.
-    int64_t BackscatterEnd(const TAutoSection& s) const;
     // The level of the noise at the end of the trace (a window's mean): what a fibre end loses
     // down to.
     double TraceEndLevel() const;
@@ -649,7 +652,7 @@ private:
     // floor up to where the trace first comes within 3 dB of that floor.
     void MoveEndToNoiseEdge(TEventSearch& s);
 
-    // ---- Steps of the second look (AutoSections.cpp) -------------------------------------------
+    // ---- Steps of the second look (AutoSections.cpp; the tail at a start in AutoBehind.cpp) ---
 
     // A section s (points a to b) that begins on the slow tail of a reflection starts where the
     // tail has ended: its new first point (rule TailStart).

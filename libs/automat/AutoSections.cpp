@@ -388,23 +388,6 @@ int64_t TAuto::RiseStart(int64_t pos, int64_t lo) const {
     return std::max(lo, WalkBackToRiseStart(View(), pos, lo - 1, pointNoise));
 }
 
-int64_t TAuto::StartPastTail(TAutoSection& s, int64_t a, int64_t b) const {
-    // A section that begins on the tail of the reflection before it (a receiver that recovers
-    // slowly) is fibre only where the tail has ended: a step found on the tail is none. A tail
-    // falls for longer than a pulse and a half, or eases off from its first points on as no step
-    // does; a fall that ends sooner and falls evenly is a step close behind the start.
-    const double fibreAt = FiberAtt * (Dist(a + 1) - Dist(a));
-    int64_t settled = a;
-    while (settled < b - TH.MinPin && !Settled(settled, fibreAt)) ++settled;
-    const bool longTail = 2 * (settled - a) > 3 * int64_t(PulsePoints);
-    if (settled > a && settled < b - TH.MinPin && (longTail || FallEasesOff(a, fibreAt)) &&
-        !FibreBeforeRamp(a, settled, fibreAt)) {
-        s.StartDist = Dist(settled);
-        return settled;
-    }
-    return a;
-}
-
 int TAuto::SearchOnsetAtStart(const TAutoSection& before, int64_t a, int64_t b, int64_t& pos, double& step) const {
     // A section that starts inside the fall of the event that ends the section before it ends
     // where a second fall (or a gain's rise) begins inside that one. A start placed further behind (past the slow
@@ -483,37 +466,6 @@ bool TAuto::OnsetInFall(int64_t pos, int64_t end, int64_t& onset) const {
         // Settled: no faster than fibre, and rising no more than the noise.
         if (gentlest <= settled && d >= -settled) return false;
     }
-    return false;
-}
-
-bool TAuto::FallEasesOff(int64_t a, double fibrePerPoint) const {
-    // A receiver recovering from a reflection falls fastest first and ever more slowly, each
-    // quarter pulse by less than the one before, and is still falling after half a pulse; by the
-    // end of the pulse it falls by less than a quarter of its first quarter's fall. A step lowers
-    // the trace evenly across the pulse, and the end of a step's ramp that the start cuts off
-    // falls evenly up to where it stops.
-    const int64_t PP = std::max<int64_t>(PulsePoints, 1);
-    const int64_t q = std::max<int64_t>(PP / 4, 1);
-    if (a + PP + q >= int64_t(PointCount)) return false;
-    auto drop = [&](int64_t k) { return Average(k, q, 0) - Average(k + q, q, 0) - fibrePerPoint * double(q); };
-    const double first = drop(a), second = drop(a + q), third = drop(a + 2 * q), last = drop(a + PP - 2 * q);
-    const double noise = NoiseAtLevel(Average(a + PP, q, 0) - NoiseFloor, double(q));
-    return first > 4 * noise + 0.5 * TH.THLoss && second < 0.75 * first && third < 0.75 * second && third > 2 * noise &&
-           last + 2 * noise < 0.25 * first;
-}
-
-bool TAuto::FibreBeforeRamp(int64_t a, int64_t settled, double fibrePerPoint) const {
-    // A tail falls from the start on; a step lowers the trace over one pulse up to where it has
-    // settled, and the points before that ramp lie on the fibre: two points and more that fall
-    // from the start no faster than twice the fibre (as a settled trace does), within the noise
-    // of single points. The start's first point may still lie on the last of the fall of the
-    // event before it; the fibre then begins on the next.
-    const int64_t rampStart = settled - std::max<int64_t>(PulsePoints, 1) - 1;
-    const double pointNoise = PointNoise(Level(a));
-    for (const int64_t from : {a, a + 1})
-        if (rampStart - from >= 1 &&
-            Level(from) - Level(rampStart) <= 2 * fibrePerPoint * double(rampStart - from) + 2 * pointNoise)
-            return true;
     return false;
 }
 
@@ -1233,31 +1185,6 @@ void TAuto::MergeRiseAndFall() {
         if (!last) ComputeLosses();
         --i;
     }
-}
-
-int64_t TAuto::BackscatterEnd(const TAutoSection& s) const {
-    const int64_t n = FibreStretch();
-    const int64_t a = std::max<int64_t>(PointOf(s.StartDist), 0);
-    const int64_t b = std::min<int64_t>(PointOf(s.EndDist), int64_t(PointCount) - 2);
-    if (a + n >= b) return -1;
-    double rms = 0, ya = 0, yb = 0;
-    if (!FitSectionRms(View(), a, a + n, &rms, &ya, &yb)) return -1;
-    const double per = (ya - yb) / double(n);
-    const double noise = PointNoise(yb);
-    // Fibre: clear of the noise, falling no faster than twice its attenuation and not rising
-    // beyond the noise of a mean over the stretch, straight within the noise of its points.
-    const double att = FiberAtt * (Dist(1) - Dist(0));
-    if (yb < NoiseFloor + TH.NoiseMargin + TH.THEnd || per > 2 * std::max(att, 0.0) + 3 * noise / double(n) ||
-        -per * double(n) > 3 * noise || rms > OffFibre(yb, kStraightFibre))
-        return -1;
-    // The first two points together below the fibre's line by more than the noise of points
-    // and the loss threshold: the fall of the end begins at the point before them.
-    const double tol = 4 * noise + TH.THLoss;
-    for (int64_t k = a + n; k < b; ++k) {
-        const double line = ya - per * double(k - a);
-        if (Level(k) < line - tol && Level(k + 1) < line - tol) return k - 1;
-    }
-    return -1;
 }
 
 double TAuto::TraceEndLevel() const {
