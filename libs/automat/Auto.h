@@ -303,6 +303,10 @@ public:
 
     // ---- Where the trace is back on fibre behind an event (AutoBehind.cpp) ------------------
 
+    // Whether point k falls to the next as a use names it (the fibre's fall per point and the
+    // noise its caller reads): still on a fall, not yet back on fibre.
+    bool StillFalling(int64_t k, double fibrePerPoint, double noise, const TFallingPoint& use) const;
+
     // The first point after an event that begins at pos from which the trace is fibre again
     // (before limit): one pulse after pos for its loss, past the end of its top, then where the
     // trace no longer falls from the reflection faster than twice the fibre before it (slope dB

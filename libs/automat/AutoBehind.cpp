@@ -24,6 +24,10 @@ constexpr double kSlowTailFall = 0.015;
 
 } // namespace
 
+bool TAuto::StillFalling(int64_t k, double fibrePerPoint, double noise, const TFallingPoint& use) const {
+    return Level(k) - Level(k + 1) > use.fibre * fibrePerPoint + use.points * noise + use.margin;
+}
+
 int64_t TAuto::RecoveryEnd(int64_t pos, int64_t limit, double slope, int64_t meanPoints) const {
     // A loss moves over one pulse; a reflection rises to its top within the pulse (and holds it
     // while the receiver is overloaded), then the receiver falls back to the backscatter. Where
@@ -113,7 +117,7 @@ int64_t TAuto::StartPastHeldTopFall(int64_t start, double slope) const {
     // on the top, which is no fibre, and the fall is no event of its own (a fall without a
     // peak): the section starts where the trace has settled behind it.
     const int64_t PP = PulsePoints;
-    const int64_t n = PP / 8;
+    const int64_t n = PP / kReceiverFall.pulseParts;
     if (n < 2) return start;
     const int64_t last = std::min<int64_t>(start + PP, int64_t(PointCount) - 1 - PP - n);
     slope = std::max(slope, 0.0);
@@ -124,7 +128,7 @@ int64_t TAuto::StartPastHeldTopFall(int64_t start, double slope) const {
     const double noise = NoiseAtLevel(below - NoiseFloor, double(n));
     if (fastest <= std::max(0.5 * TH.THLoss, 4 * noise)) return start;
     const double whole = Average(at - n, n, 0) - below - slope * double(PP + n);
-    if (fastest < 0.6 * whole) return start;
+    if (fastest < kReceiverFall.share * whole) return start;
     // A top: from the start up to its fall the trace does not rise (a reflection behind the
     // start rises before it falls, and is an event of its own), and it holds its level: a start
     // on the ramp of a loss keeps falling up to the ramp's end.
@@ -156,7 +160,8 @@ int64_t TAuto::FallenFromHeldTop(int64_t start, double levelBefore, double slope
     // backscatter.
     const int64_t PP = PulsePoints;
     const double noise = 3 * NoiseAtLevel(levelBefore - NoiseFloor, 2);
-    if (Average(start, 2, 0) > levelBefore + 0.5 + noise && MinInWindow(start, 2 * PP) < levelBefore - noise)
+    if (Average(start, 2, 0) > levelBefore + kReceiverFall.drop + noise &&
+        MinInWindow(start, 2 * PP) < levelBefore - noise)
         return RecoveryEnd(start, std::min<int64_t>(start + 4 * PP, int64_t(PointCount) - 1), slope);
     return start;
 }
@@ -309,9 +314,9 @@ int64_t TAuto::SettledPointOnTail(const TAutoSection& before, const TAutoSection
     for (int64_t k = f; k + 2 <= e; ++k) d.push_back(Level(k) - 2 * Level(k + 1) + Level(k + 2));
     const double scatter = MedianSpread(d) / std::sqrt(6.0);
     // The receiver's tail: points that fall to the next by more than the fibre and the scatter.
-    const double x = FiberAtt * (Dist(a + 1) - Dist(a)) + 3 * scatter + 0.002;
+    const double fibrePerPoint = FiberAtt * (Dist(a + 1) - Dist(a));
     int64_t settled = a;
-    while (settled < b && Level(settled) - Level(settled + 1) > x) ++settled;
+    while (settled < b && StillFalling(settled, fibrePerPoint, scatter, kTailOnShortSection)) ++settled;
     // No tail, or settled points enough to fit.
     if (settled == a || b - settled >= 8) return -1;
     // A section that is the receiver's fall all through, easing off from point to point up to

@@ -280,8 +280,8 @@ int64_t TAuto::StartPastHeldTop(int64_t i0, double pointKm) const {
     // The receiver's fall that ends a held top takes an eighth of the pulse. A top held for
     // longer than the pulse may fall more slowly than that bound, which then comes down to the
     // fibre behind the fall: the fall is also seen against the top an eighth of a pulse before.
-    const int64_t eighth = std::max<int64_t>(PP / 8, 1);
-    const double drop = std::max(0.5, 2 * noise);
+    const int64_t eighth = std::max<int64_t>(PP / kReceiverFall.pulseParts, 1);
+    const double drop = std::max(kReceiverFall.drop, 2 * noise);
     auto fallen = [&](int64_t k) {
         return Level(k) < topAt(k) - drop ||
                (k - eighth >= i0 && Level(k) < topAt(k) && Level(k) < Level(k - eighth) - drop);

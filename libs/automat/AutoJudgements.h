@@ -2,6 +2,8 @@
 // name: every call site reads one of the named uses here instead of constants of its own.
 #pragma once
 
+#include <cstdint>
+
 namespace automat {
 
 // ---- The fibre beside a point -------------------------------------------------------------------
@@ -34,5 +36,37 @@ inline constexpr TOffFibre kGainRisePoint{2, 0, TNoiseFrom::FloorAfterNoise};
 // A point off the fibre where the second look walks back over a step to where it begins (and
 // the peak a skip over it may pass).
 inline constexpr TOffFibre kStepWalkPoint{2, 0, TNoiseFrom::Floor};
+
+// ---- Where the trace is back on fibre behind an event -------------------------------------------
+
+// Still on a fall, point to point: a point falls to the next by more than the fibre's fall
+// (`fibre` times the fibre's fall per point the caller gives) and `points` times the noise its
+// caller reads (the noise of single points, or the scatter of the fibre's points), plus `margin`
+// dB. Where no point does, the fall has ended and the trace is on fibre.
+struct TFallingPoint {
+    double fibre;
+    double points;
+    double margin;
+};
+
+// The fall of the front (or of the launch's reflection) behind its top.
+inline constexpr TFallingPoint kFrontFall{1, 3, 0};
+// The receiver's tail behind a reflection in a short section, against the scatter of the fibre's
+// points before the event.
+inline constexpr TFallingPoint kTailOnShortSection{1, 3, 0.002};
+// The last of a reflection's fall just before a section's start, faster than a settled trace
+// (twice the fibre).
+inline constexpr TFallingPoint kFallBeforeStart{2, 2, 0};
+
+// The receiver's fall that ends a reflection's top it held longer than the pulse: a drop of
+// `drop` dB (the front end's tests), most of it within a `pulseParts`-th of the pulse, where a
+// loss lowers the trace evenly across the whole pulse: the fastest fall over that part holds
+// `share` of the whole step or more.
+struct TReceiverFall {
+    double drop;
+    int64_t pulseParts;
+    double share;
+};
+inline constexpr TReceiverFall kReceiverFall{0.5, 8, 0.6};
 
 } // namespace automat

@@ -145,7 +145,7 @@ int64_t TAuto::WalkBackSteep(int64_t i, int64_t lo, double x, double noise) cons
 
 int64_t TAuto::FallEnd(int64_t from, int64_t limit, double pointNoise, double fibrePerPoint) const {
     int64_t end = from;
-    while (end < limit && Level(end) - Level(end + 1) > 3 * pointNoise + fibrePerPoint) ++end;
+    while (end < limit && StillFalling(end, fibrePerPoint, pointNoise, kFrontFall)) ++end;
     return end;
 }
 

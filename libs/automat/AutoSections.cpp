@@ -561,7 +561,7 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) c
     // A point is on that fall where the trace falls into it and on to the next faster than a
     // settled trace (twice the fibre); a step just ahead begins on fibre that held still.
     const double slope = FiberAtt * (Dist(a + 1) - Dist(a)); // dB per point
-    auto falling = [&](int64_t k) { return Level(k) - Level(k + 1) > 2 * slope + 2 * pointNoise; };
+    auto falling = [&](int64_t k) { return StillFalling(k, slope, pointNoise, kFallBeforeStart); };
     for (int64_t k = 0;
          k < n && a > 0 && Level(a) - Average(a + 1, n, 0) > 2 * pointNoise && falling(a - 1) && falling(a); ++k)
         ++a;
@@ -605,7 +605,7 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) c
     // of the step within a few points is where the top of the reflection before, held by the
     // receiver, ends.
     if (!gain && PP > 4 * n) {
-        if (FastestFall(at, at + PP, n, slope) > 0.6 * best) return 0;
+        if (FastestFall(at, at + PP, n, slope) > kReceiverFall.share * best) return 0;
     }
     // The step stands clear of the fibre's own variation as the same means show it on the
     // section (the event before left out). A gain at a pulse longer than the means is held
