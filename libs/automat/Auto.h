@@ -401,6 +401,11 @@ public:
     // with usualFall, also their median, what the fibre usually falls over that distance.
     double FibreVariation(int64_t at, int64_t m, int64_t gap, int64_t reach = 0, int64_t from = 0,
                           int64_t to = INT64_MAX, double* usualFall = nullptr) const;
+    // The band a step at point at (seen on means of m points a gap apart) must stand clear of, as
+    // a use names it: the loss threshold and a number of times the fibre's variation there (read
+    // within points from to to; with usualFall as FibreVariation).
+    double WanderBand(const TClearOfWander& use, int64_t at, int64_t m, int64_t gap, int64_t from = 0,
+                      int64_t to = INT64_MAX, double* usualFall = nullptr) const;
     // The strongest step between points a and b: 1 found and placed (pos, step), -1 a rise at
     // cur, 0 none.
     int SearchSection(int64_t a, int64_t b, int64_t& pos, double& step);

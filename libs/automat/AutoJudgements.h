@@ -69,4 +69,23 @@ struct TReceiverFall {
 };
 inline constexpr TReceiverFall kReceiverFall{0.5, 8, 0.6};
 
+// ---- Whether a step stands out of the fibre's wander ---------------------------------------------
+
+// A step stands clear of the fibre's own variation (FibreVariation, means over the step's scale
+// along the fibre around it) where it reaches the loss threshold and `times` that variation.
+// `reach` is how far either side it is read, in multiples of the larger of the means and their
+// gap (0: 12 m points, the variation's own default).
+struct TClearOfWander {
+    double times;
+    int64_t reach;
+};
+
+// A loss or gain of the second look, against the means the search saw it with.
+inline constexpr TClearOfWander kStepClearOfWander{2, 12};
+// A gain at a pulse longer than its means, which a slow rise of the backscatter's own wander
+// across the pulse imitates: it stands clear by half as much again.
+inline constexpr TClearOfWander kGainClearOfWander{3, 12};
+// A loss the two-line look shows, against means as long as its sides.
+inline constexpr TClearOfWander kTwoLineClearOfWander{2, 0};
+
 } // namespace automat

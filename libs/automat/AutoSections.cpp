@@ -236,7 +236,13 @@ bool TAuto::TwoLineStepStandsOut(double step, double rss, int64_t points, int64_
     // deviations.
     const double rms = std::sqrt(std::max(rss, 0.0) / double(points - 3));
     if (step < TH.THLoss || step < 2 * rms) return false;
-    return !(step < TH.THLoss + 2 * FibreVariation(at, side, gap));
+    return !(step < WanderBand(kTwoLineClearOfWander, at, side, gap));
+}
+
+double TAuto::WanderBand(const TClearOfWander& use, int64_t at, int64_t m, int64_t gap, int64_t from, int64_t to,
+                         double* usualFall) const {
+    const int64_t reach = use.reach > 0 ? use.reach * std::max(m, gap) : 0;
+    return TH.THLoss + use.times * FibreVariation(at, m, gap, reach, from, to, usualFall);
 }
 
 double TAuto::FibreVariation(int64_t at, int64_t m, int64_t gap, int64_t reach, int64_t from, int64_t to,
@@ -611,8 +617,8 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) c
     // section (the event before left out). A gain at a pulse longer than the means is held
     // against the fibre over those few points only, where a slow rise of the backscatter's own
     // wander across the pulse shows as one: it stands clear by half as much again.
-    const double clearOfWander = gain && PP > n ? 3 : 2;
-    if (std::fabs(best) < TH.THLoss + clearOfWander * FibreVariation(at, n, PP, 12 * std::max(n, PP), a, b)) return 0;
+    const TClearOfWander& clearOfWander = gain && PP > n ? kGainClearOfWander : kStepClearOfWander;
+    if (std::fabs(best) < WanderBand(clearOfWander, at, n, PP, a, b)) return 0;
     // At a pulse of a point or two the means find the step a point late, on its fall (or rise): a
     // point already moved clearly off the fibre before it is the step's, and the step begins at
     // the point of fibre before it.
@@ -665,8 +671,8 @@ bool TAuto::SearchCloseBefore(int64_t a, int64_t b, int64_t& pos, double& step) 
     // The step stands clear of what the fibre itself does over the same means along the section
     // (its wander, and its fall measured there rather than assumed).
     double usualFall = slope * double(PP + n);
-    const double wander = FibreVariation(at, n, PP, 12 * std::max(n, PP), a, b, &usualFall);
-    if (best + slope * double(PP + n) - usualFall < TH.THLoss + 2 * wander) return false;
+    const double band = WanderBand(kStepClearOfWander, at, n, PP, a, b, &usualFall);
+    if (best + slope * double(PP + n) - usualFall < band) return false;
     const double fibreBefore = Average(at - n, n, 0) - slope * double(n + 1) / 2;
     if (fibreBefore - Level(at) > std::max(0.25 * best, 3 * pointNoise)) --at;
     pos = at;
@@ -717,7 +723,7 @@ bool TAuto::SearchBehindLaunch(int64_t& start, int64_t b, int64_t& pos, double& 
     if (!(std::fabs(fitted) >= TH.THLoss) || !(std::fabs(fitted) >= 6 * double(best.se))) return false;
     const double rms = std::sqrt(double(best.rss) / double(std::max<int64_t>(end - a - 2, 1)));
     if (rms > 2 * pointNoise + 0.005) return false;
-    if (std::fabs(fitted) < TH.THLoss + 2 * FibreVariation(best.p, PP, PP, 12 * PP, a, b)) return false;
+    if (std::fabs(fitted) < WanderBand(kStepClearOfWander, best.p, PP, PP, a, b)) return false;
     pos = eventPoint;
     step = fitted;
     start = a;
@@ -994,7 +1000,7 @@ int TAuto::JudgeAgainstWander(const TSectionSearch& s) const {
         const double h = MaxInWindow(s.cur, Window + 2, &top) - Average(s.cur - s.window, s.window, 0);
         if (EventReflectance(View(), Time(top), h) >= TH.THRef) return -1;
     }
-    const double band = TH.THLoss + 2 * FibreVariation(s.cur, s.window, P, 12 * std::max(s.window, P), s.a, s.b);
+    const double band = WanderBand(kStepClearOfWander, s.cur, s.window, P, s.a, s.b);
     if (std::fabs(s.step) >= band) return 1;
     // A step within the band is judged again by where the trace stands two pulses behind it,
     // against what the fibre usually does over that distance along the section (the median
@@ -1006,8 +1012,7 @@ int TAuto::JudgeAgainstWander(const TSectionSearch& s) const {
     const double before = Average(s.cur - s.window, s.window, 0);
     const double behind = Average(s.cur + 2 * P, s.window, 0);
     double usualFall = s.slope * double(2 * P + s.window);
-    const double bandAcross = TH.THLoss + 2 * FibreVariation(s.cur, s.window, 2 * P, 12 * std::max(s.window, 2 * P),
-                                                             s.a, s.b, &usualFall);
+    const double bandAcross = WanderBand(kStepClearOfWander, s.cur, s.window, 2 * P, s.a, s.b, &usualFall);
     return std::fabs(before - behind - usualFall) >= std::max(band, bandAcross) ? 1 : 0;
 }
 
