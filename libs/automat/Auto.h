@@ -306,6 +306,9 @@ public:
     // Whether point k falls to the next as a use names it (the fibre's fall per point and the
     // noise its caller reads): still on a fall, not yet back on fibre.
     bool StillFalling(int64_t k, double fibrePerPoint, double noise, const TFallingPoint& use) const;
+    // The noise (dB) of a mean of `points` points at a level against a line read through a mean of
+    // farPoints points at the level far: the two means' noises summed in quadrature.
+    double LineNoise(double level, int64_t points, double far, int64_t farPoints) const;
 
     // The first point after an event that begins at pos from which the trace is fibre again
     // (before limit): one pulse after pos for its loss, past the end of its top, then where the

@@ -28,6 +28,11 @@ bool TAuto::StillFalling(int64_t k, double fibrePerPoint, double noise, const TF
     return Level(k) - Level(k + 1) > use.fibre * fibrePerPoint + use.points * noise + use.margin;
 }
 
+double TAuto::LineNoise(double level, int64_t points, double far, int64_t farPoints) const {
+    return std::hypot(NoiseAtLevel(level - NoiseFloor, double(points)),
+                      NoiseAtLevel(far - NoiseFloor, double(farPoints)));
+}
+
 int64_t TAuto::RecoveryEnd(int64_t pos, int64_t limit, double slope, int64_t meanPoints) const {
     // A loss moves over one pulse; a reflection rises to its top within the pulse (and holds it
     // while the receiver is overloaded), then the receiver falls back to the backscatter. Where
@@ -339,13 +344,12 @@ int64_t TAuto::FibreStartPastTail(const TAutoSection& before, const TAutoSection
     const double perPoint = slopeKm * (Dist(b) - Dist(a)) / double(b - a);
     const double far = Average(b - anchor, anchor, 0);
     const double farCentre = double(b - anchor) + 0.5 * double(anchor - 1);
-    const double farNoise = NoiseAtLevel(far - NoiseFloor, double(anchor));
     int64_t k = a;
     while (k + w <= b - anchor) {
         const double mean = Average(k, w, 0);
         const double line = far + perPoint * (farCentre - (double(k) + 0.5 * double(w - 1)));
-        const double noise = std::hypot(NoiseAtLevel(mean - NoiseFloor, double(w)), farNoise);
-        if (mean - line <= 2 * noise) break;
+        const double noise = LineNoise(mean, w, far, anchor);
+        if (mean - line <= kTailAboveLine.noises * noise) break;
         k += std::max<int64_t>(w / 2, 1);
     }
     if (k + w > b - anchor) return a;
@@ -380,15 +384,14 @@ int64_t TAuto::LevelPointOnTail(const TAutoSection& before, const TAutoSection& 
     if (atEvent >= before.EndLevel) return -1;
     const int64_t startPoints = 2;
     const double start = Average(a, startPoints, 0);
-    const double noise = std::hypot(NoiseAtLevel(start - NoiseFloor, double(startPoints)),
-                                    NoiseAtLevel(farLevel - NoiseFloor, double(farPoints)));
-    if (start - atStart <= 2 * noise) return -1;
+    const double noise = LineNoise(start, startPoints, farLevel, farPoints);
+    if (start - atStart <= kTailAboveLine.noises * noise) return -1;
     // The tail falls through the level at the event once: the point nearer to it of the two
     // either side.
     const auto nearer = [&](int64_t below) {
         return Level(below - 1) - atEvent < atEvent - Level(below) ? below - 1 : below;
     };
-    if (start - atEvent > 2 * noise) {
+    if (start - atEvent > kTailAboveLine.noises * noise) {
         // Inside the section. Fibre past the tail as long as the tail or longer carries a slope
         // of its own, which the line after the event is read over, where it falls as fibre: a
         // stretch whose line falls faster than the fibre beyond the noise of that fall still

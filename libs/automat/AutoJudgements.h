@@ -58,6 +58,14 @@ inline constexpr TFallingPoint kTailOnShortSection{1, 3, 0.002};
 // (twice the fibre).
 inline constexpr TFallingPoint kFallBeforeStart{2, 2, 0};
 
+// A receiver's tail above the fibre's line after a reflection, the line read through the far
+// part of the section behind it: a mean near the event stands above that line by more than
+// `noises` times the noise of the difference of the two means (LineNoise).
+struct TTailAboveLine {
+    double noises;
+};
+inline constexpr TTailAboveLine kTailAboveLine{2};
+
 // The receiver's fall that ends a reflection's top it held longer than the pulse: a drop of
 // `drop` dB (the front end's tests), most of it within a `pulseParts`-th of the pulse, where a
 // loss lowers the trace evenly across the whole pulse: the fastest fall over that part holds
