@@ -223,12 +223,15 @@ int64_t TAuto::StartAtFrontFallEnd(int64_t peak, int64_t i0, double pointKm) con
     if (!(3 * pointNoise < 0.5 * TH.THLoss)) return i0;
     // The still points run up to the start at most (an event's ramp may begin there).
     const int64_t still = 2;
-    auto stillAt = [&](int64_t k) { return std::fabs(Level(k) - Level(k + 1) - fibrePerPoint) <= 3 * pointNoise; };
+    auto stillAt = [&](int64_t k) {
+        return std::fabs(Level(k) - Level(k + 1) - fibrePerPoint) <= OffBy(kFrontHoldsStill, pointNoise);
+    };
     auto holdsStill = [&](int64_t from) {
         if (from + still > i0) return false;
         // A fall and the receiver's tail behind it never rise: one still point that the trace
         // rises from over the next pulse is past them, on the fibre before a gain's rise.
-        if (stillAt(from) && Average(from + 2, PP, 0) - Level(from + 1) > 3 * pointNoise) return true;
+        if (stillAt(from) && Average(from + 2, PP, 0) - Level(from + 1) > OffBy(kFrontHoldsStill, pointNoise))
+            return true;
         for (int64_t k = from; k < from + still; ++k)
             if (!stillAt(k)) return false;
         return true;

@@ -22,6 +22,9 @@ struct TOffFibre {
     TNoiseFrom from;
 };
 
+// Off the fibre by a noise of single points its caller has read.
+constexpr double OffBy(const TOffFibre& use, double pointNoise) { return use.points * pointNoise + use.margin; }
+
 // A point of a front's build-up that the trace rises above within the next half pulse.
 inline constexpr TOffFibre kBuildUpRise{3, 0, TNoiseFrom::NoiseFloor};
 // A point that has risen from the one before it: the start of a reflection's rise, where the
@@ -33,6 +36,12 @@ inline constexpr TOffFibre kOnFibreBeforeEnd{3, 0.005, TNoiseFrom::NoiseFloor};
 inline constexpr TOffFibre kStraightFibre{2, 0.005, TNoiseFrom::NoiseFloor};
 // A point below the next on a gain's rise, walked back to where the rise begins.
 inline constexpr TOffFibre kGainRisePoint{2, 0, TNoiseFrom::FloorAfterNoise};
+// A point the front's fall has ended at holds still: it falls to the next as the fibre does, within
+// this (and the trace rises from it over the next pulse by more).
+inline constexpr TOffFibre kFrontHoldsStill{3, 0, TNoiseFrom::NoiseFloor};
+// A point before a step found a point late that has already moved off the fibre before it (or a
+// quarter of the step, where that is more): the step's own, and the step begins before it.
+inline constexpr TOffFibre kMovedOffFibre{3, 0, TNoiseFrom::NoiseFloor};
 // A point off the fibre where the second look walks back over a step to where it begins (and
 // the peak a skip over it may pass).
 inline constexpr TOffFibre kStepWalkPoint{2, 0, TNoiseFrom::Floor};

@@ -55,8 +55,6 @@ double TAuto::PointNoise(double level, TNoiseFrom from) const {
     return NoiseAtLevel(level - NoiseFloor, 1);
 }
 
-double TAuto::OffFibre(double level, const TOffFibre& use) const {
-    return use.points * PointNoise(level, use.from) + use.margin;
-}
+double TAuto::OffFibre(double level, const TOffFibre& use) const { return OffBy(use, PointNoise(level, use.from)); }
 
 } // namespace automat

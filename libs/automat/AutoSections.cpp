@@ -624,7 +624,7 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) c
     // the point of fibre before it.
     const double fibreBefore = Average(at - m, m, 0) - slope * double(m + 1) / 2;
     const double moved = gain ? Level(at) - fibreBefore : fibreBefore - Level(at);
-    if (at - 1 > a && moved > std::max(0.25 * std::fabs(best), 3 * pointNoise)) --at;
+    if (at - 1 > a && moved > std::max(0.25 * std::fabs(best), OffBy(kMovedOffFibre, pointNoise))) --at;
     pos = at;
     step = best;
     return 1;
@@ -674,7 +674,7 @@ bool TAuto::SearchCloseBefore(int64_t a, int64_t b, int64_t& pos, double& step) 
     const double band = WanderBand(kStepClearOfWander, at, n, PP, a, b, &usualFall);
     if (best + slope * double(PP + n) - usualFall < band) return false;
     const double fibreBefore = Average(at - n, n, 0) - slope * double(n + 1) / 2;
-    if (fibreBefore - Level(at) > std::max(0.25 * best, 3 * pointNoise)) --at;
+    if (fibreBefore - Level(at) > std::max(0.25 * best, OffBy(kMovedOffFibre, pointNoise))) --at;
     pos = at;
     step = best;
     return true;
@@ -722,7 +722,7 @@ bool TAuto::SearchBehindLaunch(int64_t& start, int64_t b, int64_t& pos, double& 
     const double fitted = double(best.loss);
     if (!(std::fabs(fitted) >= TH.THLoss) || !(std::fabs(fitted) >= 6 * double(best.se))) return false;
     const double rms = std::sqrt(double(best.rss) / double(std::max<int64_t>(end - a - 2, 1)));
-    if (rms > 2 * pointNoise + 0.005) return false;
+    if (rms > OffBy(kStraightFibre, pointNoise)) return false;
     if (std::fabs(fitted) < WanderBand(kStepClearOfWander, best.p, PP, PP, a, b)) return false;
     pos = eventPoint;
     step = fitted;
