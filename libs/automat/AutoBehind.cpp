@@ -43,7 +43,7 @@ int64_t TAuto::RecoveryEnd(int64_t pos, int64_t limit, double slope, int64_t mea
     int64_t top = pos;
     const double peak = MaxInWindow(pos, PP, &top);
     int64_t held = top;
-    while (held + 1 < limit && Level(held + 1) >= peak - 0.01) ++held;
+    while (held + 1 < limit && Level(held + 1) >= peak - kSettled.heldTop) ++held;
     const int64_t q = meanPoints > 0 ? meanPoints : SettleMeanPoints(PulsePoints);
     const int64_t from = std::max(pos + PP, held + 1);
     for (int64_t i = from; i + 2 * q < limit; ++i)
@@ -54,8 +54,8 @@ int64_t TAuto::RecoveryEnd(int64_t pos, int64_t limit, double slope, int64_t mea
 bool TAuto::Settled(int64_t i, double slope, int64_t meanPoints) const {
     const int64_t q = meanPoints > 0 ? meanPoints : SettleMeanPoints(PulsePoints);
     const double a1 = Average(i, q, 0), a2 = Average(i + q, q, 0);
-    const double fibre = 2 * std::max(slope, 0.0) * double(q);
-    const double noise = 2 * NoiseAtLevel(a2 - NoiseFloor, double(q));
+    const double fibre = kSettled.fibre * std::max(slope, 0.0) * double(q);
+    const double noise = kSettled.noises * NoiseAtLevel(a2 - NoiseFloor, double(q));
     return a1 - a2 <= fibre + noise && a2 - a1 <= noise;
 }
 
@@ -79,13 +79,13 @@ bool TAuto::HoldsEvent(int64_t a, int64_t b, double slope) const {
     b = std::min<int64_t>(std::max(b, a + 2 * q), int64_t(PointCount));
     if (b - a < 2 * q) return false;
     const double first = Average(a, q, 0), last = Average(b - q, q, 0);
-    const double noise = 3 * NoiseAtLevel(last - NoiseFloor, double(q));
+    const double noise = kHoldsEvent.noises * NoiseAtLevel(last - NoiseFloor, double(q));
     const double fall = first - last - std::max(slope, 0.0) * double(b - a - q);
-    if (fall > 0.5 * TH.THLoss + noise) return true;
+    if (fall > kHoldsEvent.lossShare * TH.THLoss + noise) return true;
     // A reflection: a peak of its own over the fibre at a (the end of the stretch may lie on it).
     int64_t top = a;
     const double peak = MaxInWindow(a + q, b - a - q, &top);
-    return peak - first > 2 * noise + PointNoise(peak);
+    return peak - first > kHoldsEvent.peakNoises * noise + PointNoise(peak);
 }
 
 int64_t TAuto::StartNearEvent(int64_t pos, int64_t start, double slope) const {

@@ -67,6 +67,28 @@ inline constexpr TFallingPoint kTailOnShortSection{1, 3, 0.002};
 // (twice the fibre).
 inline constexpr TFallingPoint kFallBeforeStart{2, 2, 0};
 
+// Settled (Settled, RecoveryEnd): over two short means the trace falls no faster than `fibre`
+// times the fibre before the event and does not rise, within `noises` times the noise of the
+// second mean; the top a receiver holds before it falls back is every point within `heldTop` dB
+// of the peak.
+struct TSettled {
+    double fibre;
+    double noises;
+    double heldTop;
+};
+inline constexpr TSettled kSettled{2, 2, 0.01};
+
+// A stretch holds an event (HoldsEvent): over its two end means it falls by more than the fibre,
+// `lossShare` of the loss threshold and `noises` times the noise of the last mean, or a peak
+// inside it stands above the first mean by `peakNoises` times that noise and the noise of single
+// points at the peak.
+struct THoldsEvent {
+    double lossShare;
+    double noises;
+    double peakNoises;
+};
+inline constexpr THoldsEvent kHoldsEvent{0.5, 3, 2};
+
 // A receiver's tail above the fibre's line after a reflection, the line read through the far
 // part of the section behind it: a mean near the event stands above that line by more than
 // `noises` times the noise of the difference of the two means (LineNoise).
