@@ -34,6 +34,9 @@ inline constexpr TOffFibre kRiseFromFibre{3, 0.002, TNoiseFrom::NoiseFloor};
 inline constexpr TOffFibre kOnFibreBeforeEnd{3, 0.005, TNoiseFrom::NoiseFloor};
 // The rms of a stretch about its line: straight fibre scatters no more.
 inline constexpr TOffFibre kStraightFibre{2, 0.005, TNoiseFrom::NoiseFloor};
+// A point below the next on a rise the event search's step detector found, walked back to where
+// the rise begins.
+inline constexpr TOffFibre kRiseStepPoint{1, 0, TNoiseFrom::NoiseFloor};
 // A point below the next on a gain's rise, walked back to where the rise begins.
 inline constexpr TOffFibre kGainRisePoint{2, 0, TNoiseFrom::FloorAfterNoise};
 // A point the front's fall has ended at holds still: it falls to the next as the fibre does, within

@@ -80,7 +80,7 @@ int64_t TAuto::FindStep(double dropLimit, double stepThreshold, int64_t start, i
                 int64_t top = i + 2 * n + g - 1;
                 if (Rules.RiseFromTop && after > before) MaxInWindow(j, n - 1, &top);
                 int64_t k = FindPrevBelow(top, mid);
-                k = WalkBackToRiseStart(View(), k, start, PointNoise(after));
+                k = WalkBackToRiseStart(View(), k, start, OffFibre(after, kRiseStepPoint));
                 step = drop;
                 return k;
             }
