@@ -188,8 +188,8 @@ int64_t TAuto::BackscatterBehind(int64_t pos, int64_t e, double slope) const {
     if (yb < floor + TH.THEnd) return -1;
     // Fibre falls at its attenuation: no faster than twice the fibre before the event, and it
     // does not rise, beyond what the noise of a mean over the stretch hides.
-    const double fibre = 2 * std::max(slope, FiberAtt * (Dist(1) - Dist(0))) * double(n);
-    const double noise = 3 * NoiseAtLevel(yb - NoiseFloor, double(n) / 2);
+    const double fibre = kFibreStretch.fibre * std::max(slope, FiberAtt * (Dist(1) - Dist(0))) * double(n);
+    const double noise = kFibreStretch.noises * NoiseAtLevel(yb - NoiseFloor, double(n) / 2);
     if (ya - yb > fibre + noise || yb - ya > noise) return -1;
     // Straight: its points scatter about the line no more than the noise of single points.
     if (rms > OffFibre(yb, kStraightFibre)) return -1;
@@ -208,8 +208,9 @@ int64_t TAuto::BackscatterEnd(const TAutoSection& s) const {
     // Fibre: clear of the noise, falling no faster than twice its attenuation and not rising
     // beyond the noise of a mean over the stretch, straight within the noise of its points.
     const double att = FiberAtt * (Dist(1) - Dist(0));
-    if (yb < NoiseFloor + TH.NoiseMargin + TH.THEnd || per > 2 * std::max(att, 0.0) + 3 * noise / double(n) ||
-        -per * double(n) > 3 * noise || rms > OffFibre(yb, kStraightFibre))
+    if (yb < NoiseFloor + TH.NoiseMargin + TH.THEnd ||
+        per > kFibreStretch.fibre * std::max(att, 0.0) + kFibreStretch.noises * noise / double(n) ||
+        -per * double(n) > kFibreStretch.noises * noise || rms > OffFibre(yb, kStraightFibre))
         return -1;
     // The first two points together below the fibre's line by more than the noise of points
     // and the loss threshold: the fall of the end begins at the point before them.

@@ -92,6 +92,18 @@ struct THoldsEvent {
 };
 inline constexpr THoldsEvent kHoldsEvent{0.5, 3, 2};
 
+// A stretch behind an event is fibre (BackscatterBehind, BackscatterEnd): fitted over the fibre
+// stretch, clear of the noise by the end threshold, it falls no faster than `fibre` times the
+// fibre's fall and does not rise, beyond `noises` times the noise of its fall, and its points
+// scatter about its line as straight fibre does (kStraightFibre). The two read that noise
+// differently: BackscatterBehind from a mean over half the stretch, BackscatterEnd from single
+// points spread over the stretch.
+struct TFibreStretch {
+    double fibre;
+    double noises;
+};
+inline constexpr TFibreStretch kFibreStretch{2, 3};
+
 // A receiver's tail above the fibre's line after a reflection, the line read through the far
 // part of the section behind it: a mean near the event stands above that line by more than
 // `noises` times the noise of the difference of the two means (LineNoise).
