@@ -13,6 +13,7 @@
 
 #include "analysis/math/Thresholds.h"
 #include "libs/automat/AutoEngineRules.h"
+#include "libs/automat/AutoJudgements.h"
 #include "libs/automat/AutoMath.h"
 #include "libs/automat/AutoSection.h"
 #include "libs/automat/AutoTrace.h"
@@ -155,6 +156,13 @@ private:
     // single points times sqrt(12 (n - 1) / (n (n + 1))).
     double LineFallNoise(double level, int64_t points) const;
 
+    // ---- The fibre beside a point (AutoNoise.cpp; the named uses in AutoJudgements.h) ---------
+
+    // The noise of single points at a level (dB): how much one point wanders there.
+    double PointNoise(double level, TNoiseFrom from = TNoiseFrom::NoiseFloor) const;
+    // How far a point may lie off the fibre beside it and still be fibre, as a use names it.
+    double OffFibre(double level, const TOffFibre& use) const;
+
     // ---- Means and searches over windows (AutoWindows.cpp) ---------------------------------
 
     // Mean of n points from i (AverageLevel): stretched dB, or linear when linear is nonzero.
@@ -230,23 +238,33 @@ private:
     // [a, b) when the trace dips there by depth (0 when not); with DipBehindTop, only where it
     // falls from the first by depth.
     int64_t FindDip(int64_t a, int64_t b, int64_t n, float depth) const;
-    // Whether the points from .. to after a reflection are the receiver's recovery tail rather
-    // than fibre (of slope dB per point) with events: they fall by more than three loss
-    // thresholds, ten times as fast as the fibre, and steadily.
-    bool IsRecoveryTail(int64_t from, int64_t to, double slope) const;
     // From i back towards lo over a steep fall (x dB per point): where the fall begins. A point
     // that lies above the next by no more than noise (dB) beyond the fibre's fall is none of it.
     int64_t WalkBackSteep(int64_t i, int64_t lo, double x, double noise = 0) const;
+    // Where a fall that begins at from has ended (no later than limit): the first point that falls
+    // to the next by no more than three times the noise of single points (pointNoise) and the
+    // fibre (fibrePerPoint, dB).
+    int64_t FallEnd(int64_t from, int64_t limit, double pointNoise, double fibrePerPoint) const;
+    // The last point of a section whose far part sinks towards the noise up to which its points
+    // stand clear of it: where a mean over a window first comes within the margin of the noise
+    // floor. The section's own end when it stays clear, or when too little of it does to fit.
+    int64_t ClearOfNoiseEnd(const TAutoSection& s) const;
+
+    // ---- Where the trace is back on fibre behind an event (AutoBehind.cpp) ------------------
+
+    // Whether point k falls to the next as a use names it (the fibre's fall per point and the
+    // noise its caller reads): still on a fall, not yet back on fibre.
+    bool StillFalling(int64_t k, double fibrePerPoint, double noise, const TFallingPoint& use) const;
+    // The noise (dB) of a mean of `points` points at a level against a line read through a mean of
+    // farPoints points at the level far: the two means' noises summed in quadrature.
+    double LineNoise(double level, int64_t points, double far, int64_t farPoints) const;
+
     // The first point after an event that begins at pos from which the trace is fibre again
     // (before limit): one pulse after pos for its loss, past the end of its top, then where the
     // trace no longer falls from the reflection faster than twice the fibre before it (slope dB
     // per point) nor rises back from a dip, within the noise (of means of meanPoints points; 0:
     // the usual settle means).
     int64_t RecoveryEnd(int64_t pos, int64_t limit, double slope, int64_t meanPoints = 0) const;
-    // Where a fall that begins at from has ended (no later than limit): the first point that falls
-    // to the next by no more than three times the noise of single points (pointNoise) and the
-    // fibre (fibrePerPoint, dB).
-    int64_t FallEnd(int64_t from, int64_t limit, double pointNoise, double fibrePerPoint) const;
     // Whether the trace from point i falls over two short means (of meanPoints points; 0: the
     // usual) no faster than twice the fibre (slope dB per point) and does not rise, within the
     // noise of the means: fibre, not the tail of a reflection or a dip.
@@ -293,10 +311,6 @@ private:
     // where the section starts on the fibre's line, or the fibre past the tail carries a slope
     // of its own.
     int64_t LevelPointOnTail(const TAutoSection& before, const TAutoSection& next, int64_t end) const;
-    // The last point of a section whose far part sinks towards the noise up to which its points
-    // stand clear of it: where a mean over a window first comes within the margin of the noise
-    // floor. The section's own end when it stays clear, or when too little of it does to fit.
-    int64_t ClearOfNoiseEnd(const TAutoSection& s) const;
     // Where the backscatter goes on behind an event at pos that the trace falls past at e: the
     // first point after the event from which the trace is fibre again, clear of the noise, for
     // three pulses, falling at the fibre's slope (dB per point) within the noise of its points;
@@ -305,6 +319,13 @@ private:
     // The points over which a stretch of the trace shows that it is fibre, falling at its
     // attenuation, and not the tail of a receiver: three pulses, 12 points and 300 m at least.
     int64_t FibreStretch() const;
+    // Whether the points from .. to after a reflection are the receiver's recovery tail rather
+    // than fibre (of slope dB per point) with events: they fall by more than three loss
+    // thresholds, ten times as fast as the fibre, and steadily.
+    bool IsRecoveryTail(int64_t from, int64_t to, double slope) const;
+    // Where the backscatter of section s ends when it begins as fibre (the last point on the
+    // fibre's line before the trace falls away from it), else -1.
+    int64_t BackscatterEnd(const TAutoSection& s) const;
 
     // ---- Section re-check and pruning --------------------------------------------------------
 
@@ -332,6 +353,11 @@ private:
     // with usualFall, also their median, what the fibre usually falls over that distance.
     double FibreVariation(int64_t at, int64_t m, int64_t gap, int64_t reach = 0, int64_t from = 0,
                           int64_t to = INT64_MAX, double* usualFall = nullptr) const;
+    // The band a step at point at (seen on means of m points a gap apart) must stand clear of, as
+    // a use names it: the loss threshold and a number of times the fibre's variation there (read
+    // within points from to to; with usualFall as FibreVariation).
+    double WanderBand(const TClearOfWander& use, int64_t at, int64_t m, int64_t gap, int64_t from = 0,
+                      int64_t to = INT64_MAX, double* usualFall = nullptr) const;
     // The strongest step between points a and b: 1 found and placed (pos, step), -1 a rise at
     // cur, 0 none.
     int SearchSection(int64_t a, int64_t b, int64_t& pos, double& step);
@@ -370,9 +396,6 @@ private:
     int64_t SkipToFall(int64_t i, int64_t lim) const;
     // Loss of every event from the lines of the sections on either side.
     void ComputeLosses();
-    // Where the backscatter of section s ends when it begins as fibre (the last point on the
-    // fibre's line before the trace falls away from it), else -1.
-    int64_t BackscatterEnd(const TAutoSection& s) const;
     // The level of the noise at the end of the trace (a window's mean): what a fibre end loses
     // down to.
     double TraceEndLevel() const;
@@ -565,7 +588,7 @@ private:
     // floor up to where the trace first comes within 3 dB of that floor.
     void MoveEndToNoiseEdge(TEventSearch& s);
 
-    // ---- Steps of the second look (AutoSections.cpp) -------------------------------------------
+    // ---- Steps of the second look (AutoSections.cpp; the tail at a start in AutoBehind.cpp) ---
 
     // A section s (points a to b) that begins on the slow tail of a reflection starts where the
     // tail has ended: its new first point (rule TailStart).
@@ -631,7 +654,7 @@ private:
     // Whether the points from cur to p that the walk to the fall skipped hold no peak: a pulse
     // shorter than a point, and none of them above the level at cur by more than the noise of
     // single points (rule PeakSkipOnly).
-    bool SkippedNoPeak(int64_t cur, int64_t p, double floor) const;
+    bool SkippedNoPeak(int64_t cur, int64_t p) const;
     // From p back towards lo over a loss fall that drops per point by about the noise of single
     // points (pointNoise), on means over a few points (rule RampWalk).
     int64_t WalkBackOverRamp(int64_t p, int64_t lo, double step, double fibreSlope, double pointNoise) const;

@@ -198,7 +198,7 @@ int64_t TAuto::BuildUpTop(int64_t peak, double pointKm) const {
     // over that half pulse by far more than the noise up to its last points, and a gain a pulse
     // behind the top has not yet begun to rise inside it.
     const int64_t PP = std::max<int64_t>(PulsePoints, 1);
-    const double noise = 3 * NoiseAtLevel(Level(peak) - NoiseFloor, 1);
+    const double noise = OffFibre(Level(peak), kBuildUpRise);
     int64_t top = std::clamp<int64_t>(PointOf(FrontEdge), 0, peak);
     const int64_t ahead = std::max<int64_t>(PP / 2, 1);
     // (The window from top + 1 reaches ahead - 1 points on: the next half pulse, no further, so
@@ -217,18 +217,21 @@ int64_t TAuto::StartAtFrontFallEnd(int64_t peak, int64_t i0, double pointKm) con
     // to the start holds an event.
     const int64_t PP = std::max<int64_t>(PulsePoints, 1);
     const double fibrePerPoint = FiberAtt * pointKm;
-    const double pointNoise = NoiseAtLevel(Average(i0, PP, 0) - NoiseFloor, 1);
+    const double pointNoise = PointNoise(Average(i0, PP, 0));
     // Where single points scatter by a sixth of the loss threshold or more, they show no end of
     // the fall.
     if (!(3 * pointNoise < 0.5 * TH.THLoss)) return i0;
     // The still points run up to the start at most (an event's ramp may begin there).
     const int64_t still = 2;
-    auto stillAt = [&](int64_t k) { return std::fabs(Level(k) - Level(k + 1) - fibrePerPoint) <= 3 * pointNoise; };
+    auto stillAt = [&](int64_t k) {
+        return std::fabs(Level(k) - Level(k + 1) - fibrePerPoint) <= OffBy(kFrontHoldsStill, pointNoise);
+    };
     auto holdsStill = [&](int64_t from) {
         if (from + still > i0) return false;
         // A fall and the receiver's tail behind it never rise: one still point that the trace
         // rises from over the next pulse is past them, on the fibre before a gain's rise.
-        if (stillAt(from) && Average(from + 2, PP, 0) - Level(from + 1) > 3 * pointNoise) return true;
+        if (stillAt(from) && Average(from + 2, PP, 0) - Level(from + 1) > OffBy(kFrontHoldsStill, pointNoise))
+            return true;
         for (int64_t k = from; k < from + still; ++k)
             if (!stillAt(k)) return false;
         return true;
@@ -280,8 +283,8 @@ int64_t TAuto::StartPastHeldTop(int64_t i0, double pointKm) const {
     // The receiver's fall that ends a held top takes an eighth of the pulse. A top held for
     // longer than the pulse may fall more slowly than that bound, which then comes down to the
     // fibre behind the fall: the fall is also seen against the top an eighth of a pulse before.
-    const int64_t eighth = std::max<int64_t>(PP / 8, 1);
-    const double drop = std::max(0.5, 2 * noise);
+    const int64_t eighth = std::max<int64_t>(PP / kReceiverFall.pulseParts, 1);
+    const double drop = std::max(kReceiverFall.drop, 2 * noise);
     auto fallen = [&](int64_t k) {
         return Level(k) < topAt(k) - drop ||
                (k - eighth >= i0 && Level(k) < topAt(k) && Level(k) < Level(k - eighth) - drop);

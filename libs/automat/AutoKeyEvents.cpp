@@ -26,10 +26,6 @@ void AppendKeyEvent(TSorBlockKeyEvents* ke, TSorBlockKeyEvents1E* ev) {
     ke->TNKE = int16_t(ke->Events->GetCount());
 }
 
-// The fall per point of a receiver's tail slow enough to read a level on at the nearer of two
-// points (within half of it).
-constexpr double kSlowTailFall = 0.015;
-
 bool EventListFull(const TSorBlockKeyEvents* ke) {
     return ke->Events->GetCount() >= std::numeric_limits<int16_t>::max();
 }
@@ -62,119 +58,6 @@ void TAuto::SetEventReflectance(TSorBlockKeyEvents1E* ev, double peak, double ba
         ev->EC = "2";
     else
         ev->EC = "1";
-}
-
-int64_t TAuto::SettledPointOnTail(const TAutoSection& before, const TAutoSection& next) const {
-    const int64_t a = std::max<int64_t>(PointOf(next.StartDist), 0);
-    const int64_t b = std::min<int64_t>(PointOf(next.EndDist), int64_t(PointCount) - 1);
-    if (b - a < 1 || b - a >= 2 * int64_t(Window)) return -1;
-    // The scatter of single points about the fibre before the event, from the spread of their
-    // second differences (which hold six times a point's variance), clear of the event's fall.
-    const int64_t e = PointOf(before.EndDist) - std::max<int64_t>(PulsePoints, 1);
-    const int64_t f = std::max<int64_t>({PointOf(before.StartDist), e - 4 * int64_t(Window), 0});
-    if (e - f < 8) return -1;
-    std::vector<double> d;
-    for (int64_t k = f; k + 2 <= e; ++k) d.push_back(Level(k) - 2 * Level(k + 1) + Level(k + 2));
-    const double scatter = MedianSpread(d) / std::sqrt(6.0);
-    // The receiver's tail: points that fall to the next by more than the fibre and the scatter.
-    const double x = FiberAtt * (Dist(a + 1) - Dist(a)) + 3 * scatter + 0.002;
-    int64_t settled = a;
-    while (settled < b && Level(settled) - Level(settled + 1) > x) ++settled;
-    // No tail, or settled points enough to fit.
-    if (settled == a || b - settled >= 8) return -1;
-    // A section that is the receiver's fall all through, easing off from point to point up to
-    // the next event (whose own fall would come down faster): its last point is where the fall
-    // has come down furthest towards the fibre's level.
-    bool easing = settled == b && a > 0;
-    for (int64_t k = a; easing && k < b; ++k) easing = Level(k) - Level(k + 1) < Level(k - 1) - Level(k);
-    if (easing) return b;
-    return b - a < 3 ? -1 : b - 1;
-}
-
-int64_t TAuto::FibreStartPastTail(const TAutoSection& before, const TAutoSection& next, int64_t end) const {
-    const int64_t a = std::max<int64_t>(PointOf(next.StartDist), 0);
-    const int64_t b = std::min<int64_t>(end, int64_t(PointCount) - 1);
-    // The fibre's line is anchored on the far quarter of the section, which the tail has left
-    // when anything has; means over an eighth of it walk from its start towards that anchor.
-    const int64_t anchor = (b - a) / 4, w = std::max<int64_t>((b - a) / 8, 2);
-    if (anchor < 4) return a;
-    const double slopeKm = before.Slope() > 0 ? before.Slope() : FiberAtt;
-    const double perPoint = slopeKm * (Dist(b) - Dist(a)) / double(b - a);
-    const double far = Average(b - anchor, anchor, 0);
-    const double farCentre = double(b - anchor) + 0.5 * double(anchor - 1);
-    const double farNoise = NoiseAtLevel(far - NoiseFloor, double(anchor));
-    int64_t k = a;
-    while (k + w <= b - anchor) {
-        const double mean = Average(k, w, 0);
-        const double line = far + perPoint * (farCentre - (double(k) + 0.5 * double(w - 1)));
-        const double noise = std::hypot(NoiseAtLevel(mean - NoiseFloor, double(w)), farNoise);
-        if (mean - line <= 2 * noise) break;
-        k += std::max<int64_t>(w / 2, 1);
-    }
-    if (k + w > b - anchor) return a;
-    // A tail falls from the section's start on, fastest there; fibre up to a step that the
-    // search did not take holds its level there: no tail, and the line is read over it all. The
-    // halves of the stretch passed over, without its last mean (where such a step lies), show
-    // which.
-    const int64_t q = (k - a - w) / 2;
-    if (q < 1) return a;
-    const double first = Average(a, q, 0), second = Average(a + q, q, 0);
-    const double fall = first - second - perPoint * double(q);
-    return fall > 2 * std::sqrt(2.0) * NoiseAtLevel(second - NoiseFloor, double(q)) ? k : a;
-}
-
-int64_t TAuto::LevelPointOnTail(const TAutoSection& before, const TAutoSection& next, int64_t end) const {
-    const int64_t a = std::max<int64_t>(PointOf(next.StartDist), 0);
-    const int64_t b = std::min<int64_t>(end, int64_t(PointCount) - 1);
-    if (b - a < 4) return -1;
-    // The fibre after the event: through the section's far quarter, where the tail has come
-    // down furthest, at the slope of the fibre before the event (the receiver's fall is no
-    // part of it), taken back to the event.
-    const int64_t farPoints = std::max<int64_t>((b - a) / 4, 2);
-    const double farLevel = Average(b - farPoints + 1, farPoints, 0);
-    const double farDist = 0.5 * (Dist(b - farPoints + 1) + Dist(b));
-    // The fibre before shows its slope where it is no shorter than the section (a short one
-    // between close events does not): else the fibre's usual attenuation.
-    const double slopeKm = before.Slope() > 0 && before.Length() >= next.Length() ? before.Slope() : FiberAtt;
-    const double atEvent = farLevel + slopeKm * (farDist - before.EndDist);
-    const double atStart = farLevel + slopeKm * (farDist - Dist(a));
-    // A gain has no receiver's tail behind it to read; a section that starts on the fibre's
-    // line has none either.
-    if (atEvent >= before.EndLevel) return -1;
-    const int64_t startPoints = 2;
-    const double start = Average(a, startPoints, 0);
-    const double noise = std::hypot(NoiseAtLevel(start - NoiseFloor, double(startPoints)),
-                                    NoiseAtLevel(farLevel - NoiseFloor, double(farPoints)));
-    if (start - atStart <= 2 * noise) return -1;
-    // The tail falls through the level at the event once: the point nearer to it of the two
-    // either side.
-    const auto nearer = [&](int64_t below) {
-        return Level(below - 1) - atEvent < atEvent - Level(below) ? below - 1 : below;
-    };
-    if (start - atEvent > 2 * noise) {
-        // Inside the section. Fibre past the tail as long as the tail or longer carries a slope
-        // of its own, which the line after the event is read over, where it falls as fibre: a
-        // stretch whose line falls faster than the fibre beyond the noise of that fall still
-        // lies on the tail.
-        int64_t p = a;
-        while (p < b && Level(p) > atEvent) ++p;
-        if (p > a) p = nearer(p);
-        if (b - p < p - a) return p;
-        if ((b - a) / 4 >= 4) return -1;
-        double rms = 0, atP = 0, atB = 0;
-        if (!FitSectionRms(View(), p, b, &rms, &atP, &atB)) return -1;
-        const double fibreFall = slopeKm * (Dist(b) - Dist(p));
-        return atP - atB - fibreFall > 2 * LineFallNoise(atB, b - p + 1) ? p : -1;
-    }
-    // Before the section, between the event's top and its start: read only where the tail
-    // falls there slowly enough for the nearer point to lie within a few thousandths of a dB
-    // of that level, and where the fibre past it is shorter than the tail from the top.
-    const int64_t top = std::max(PointOf(before.PeakDist), PointOf(before.EndDist)) + 1;
-    int64_t p = a;
-    while (p - 1 > top && Level(p - 1) <= atEvent) --p;
-    if (p - 1 <= top || Level(p - 1) - Level(p) > kSlowTailFall) return -1;
-    p = nearer(p);
-    return b - p < p - top ? p : -1;
 }
 
 int64_t TAuto::ClearOfNoiseEnd(const TAutoSection& s) const {
@@ -336,7 +219,7 @@ void TAuto::MoveReflectionToLastFibrePoint(TSorBlockKeyEvents1E* ev, const TAuto
     // A reflection lies at the last point of fibre before its rise: a point that has not risen
     // from the one before it beyond the noise of points is still fibre.
     const int64_t p = PointOf(s.EndDist);
-    const double x = 3 * NoiseAtLevel(Level(p) - NoiseFloor, 1) + 0.002;
+    const double x = OffFibre(Level(p), kRiseFromFibre);
     if (p + 2 < PointCount && std::fabs(Level(p + 1) - Level(p)) <= x && Level(p + 2) - Level(p + 1) > 3 * x)
         ev->EPT = std::max(TimeField(Time(p + 1)), firstTime);
 }
@@ -351,7 +234,7 @@ int32_t TAuto::LineEndBeforeRise(const TAutoSection& s, int32_t end) const {
     int64_t top = p;
     for (int64_t k = std::max(first, p - std::max<int64_t>(PulsePoints, 1)); k < p; ++k)
         if (Level(k) > Level(top)) top = k;
-    const auto rise = [&](int64_t k) { return 3 * NoiseAtLevel(Level(k) - NoiseFloor, 1) + 0.002; };
+    const auto rise = [&](int64_t k) { return OffFibre(Level(k), kRiseFromFibre); };
     int64_t k = top;
     while (k - 1 > first && Level(k) - Level(k - 1) > rise(k - 1)) --k;
     if (k == top || Level(top) - Level(k) <= 4 * rise(k)) return end;

@@ -43,7 +43,18 @@ int64_t TAuto::QuietMeanPoints(double level, int64_t from, int64_t most) const {
 
 double TAuto::LineFallNoise(double level, int64_t points) const {
     const double n = double(std::max<int64_t>(points, 2));
-    return NoiseAtLevel(level - NoiseFloor, 1) * std::sqrt(12 * (n - 1) / (n * (n + 1)));
+    return PointNoise(level) * std::sqrt(12 * (n - 1) / (n * (n + 1)));
 }
+
+double TAuto::PointNoise(double level, TNoiseFrom from) const {
+    switch (from) {
+    case TNoiseFrom::Floor: return NoiseAtLevel(level - (NoiseFloor + TH.NoiseMargin), 1);
+    case TNoiseFrom::FloorAfterNoise: return NoiseAtLevel(level - NoiseFloor - TH.NoiseMargin, 1);
+    case TNoiseFrom::NoiseFloor: break;
+    }
+    return NoiseAtLevel(level - NoiseFloor, 1);
+}
+
+double TAuto::OffFibre(double level, const TOffFibre& use) const { return OffBy(use, PointNoise(level, use.from)); }
 
 } // namespace automat

@@ -24,10 +24,6 @@ constexpr int kMaxRefinePasses = 64;
 // The fewest dark points behind a top whose mean tells the level of the dark.
 constexpr int64_t kMinDarkPoints = 32;
 
-// The points of the short means that tell whether the trace has settled into fibre after an
-// event: a quarter of the pulse, at least 3.
-int64_t SettleMeanPoints(int32_t pulsePoints) { return std::max<int64_t>(3, pulsePoints / 4); }
-
 } // namespace
 
 void TAuto::AppendSection(const TAutoSection& s) {
@@ -84,7 +80,7 @@ int64_t TAuto::FindStep(double dropLimit, double stepThreshold, int64_t start, i
                 int64_t top = i + 2 * n + g - 1;
                 if (Rules.RiseFromTop && after > before) MaxInWindow(j, n - 1, &top);
                 int64_t k = FindPrevBelow(top, mid);
-                k = WalkBackToRiseStart(View(), k, start, NoiseAtLevel(after - NoiseFloor, 1));
+                k = WalkBackToRiseStart(View(), k, start, OffFibre(after, kRiseStepPoint));
                 step = drop;
                 return k;
             }
@@ -149,196 +145,8 @@ int64_t TAuto::WalkBackSteep(int64_t i, int64_t lo, double x, double noise) cons
 
 int64_t TAuto::FallEnd(int64_t from, int64_t limit, double pointNoise, double fibrePerPoint) const {
     int64_t end = from;
-    while (end < limit && Level(end) - Level(end + 1) > 3 * pointNoise + fibrePerPoint) ++end;
+    while (end < limit && StillFalling(end, fibrePerPoint, pointNoise, kFrontFall)) ++end;
     return end;
-}
-
-int64_t TAuto::RecoveryEnd(int64_t pos, int64_t limit, double slope, int64_t meanPoints) const {
-    // A loss moves over one pulse; a reflection rises to its top within the pulse (and holds it
-    // while the receiver is overloaded), then the receiver falls back to the backscatter. Where
-    // it has, the trace over a short stretch falls no faster than fibre within the noise of
-    // its means; a receiver that dipped below the backscatter still rises back.
-    const int64_t PP = std::max<int64_t>(PulsePoints, 1);
-    limit = std::min<int64_t>(limit, int64_t(PointCount) - 1);
-    int64_t top = pos;
-    const double peak = MaxInWindow(pos, PP, &top);
-    int64_t held = top;
-    while (held + 1 < limit && Level(held + 1) >= peak - 0.01) ++held;
-    const int64_t q = meanPoints > 0 ? meanPoints : SettleMeanPoints(PulsePoints);
-    const int64_t from = std::max(pos + PP, held + 1);
-    for (int64_t i = from; i + 2 * q < limit; ++i)
-        if (Settled(i, slope, q)) return i;
-    return limit; // not seen to settle before limit
-}
-
-bool TAuto::Settled(int64_t i, double slope, int64_t meanPoints) const {
-    const int64_t q = meanPoints > 0 ? meanPoints : SettleMeanPoints(PulsePoints);
-    const double a1 = Average(i, q, 0), a2 = Average(i + q, q, 0);
-    const double fibre = 2 * std::max(slope, 0.0) * double(q);
-    const double noise = 2 * NoiseAtLevel(a2 - NoiseFloor, double(q));
-    return a1 - a2 <= fibre + noise && a2 - a1 <= noise;
-}
-
-bool TAuto::HoldsEvent(int64_t a, int64_t b, double slope) const {
-    const int64_t q = SettleMeanPoints(PulsePoints);
-    // A stretch shorter than the two means reaches on to hold them: an event whose ramp begins
-    // at its end is measured on the points past it.
-    b = std::min<int64_t>(std::max(b, a + 2 * q), int64_t(PointCount));
-    if (b - a < 2 * q) return false;
-    const double first = Average(a, q, 0), last = Average(b - q, q, 0);
-    const double noise = 3 * NoiseAtLevel(last - NoiseFloor, double(q));
-    const double fall = first - last - std::max(slope, 0.0) * double(b - a - q);
-    if (fall > 0.5 * TH.THLoss + noise) return true;
-    // A reflection: a peak of its own over the fibre at a (the end of the stretch may lie on it).
-    int64_t top = a;
-    const double peak = MaxInWindow(a + q, b - a - q, &top);
-    return peak - first > 2 * noise + NoiseAtLevel(peak - NoiseFloor, 1);
-}
-
-int64_t TAuto::SettledStart(int64_t pos, int64_t start, double slope, int64_t meanPoints) const {
-    const int64_t r = RecoveryEnd(pos, start, slope, meanPoints);
-    return r < start && HoldsEvent(r, start + PulsePoints, slope) ? r : start;
-}
-
-int64_t TAuto::SettledStartBetweenPoints(int64_t pos, int64_t start, double slope) const {
-    // A pulse no longer than the two settle means leaves as few as two or three points of fibre
-    // between its reflection and an event close behind it, too few for those means: there the
-    // trace has settled where one point follows the next like fibre.
-    if (PulsePoints > 2 * SettleMeanPoints(PulsePoints)) return start;
-    return SettledStart(pos, start, slope, 1);
-}
-
-int64_t TAuto::ResolvedStart(int64_t pos, int64_t start, double slope) const {
-    const int64_t resolved = StartNearEvent(pos, start, slope);
-    return Rules.HeldTopBehind ? StartPastHeldTopFall(resolved, slope) : resolved;
-}
-
-int64_t TAuto::StartPastHeldTopFall(int64_t start, double slope) const {
-    // A reflection's top that the receiver held longer than the pulse ends in the receiver's
-    // fall: most of the drop within an eighth of the pulse, where a loss lowers the trace
-    // evenly across the whole pulse as the pulse slides over it. A start before that fall lies
-    // on the top, which is no fibre, and the fall is no event of its own (a fall without a
-    // peak): the section starts where the trace has settled behind it.
-    const int64_t PP = PulsePoints;
-    const int64_t n = PP / 8;
-    if (n < 2) return start;
-    const int64_t last = std::min<int64_t>(start + PP, int64_t(PointCount) - 1 - PP - n);
-    slope = std::max(slope, 0.0);
-    int64_t at = -1;
-    const double fastest = FastestFall(start + n, last, n, slope, &at);
-    if (at < 0) return start;
-    const double below = Average(at + PP, n, 0);
-    const double noise = NoiseAtLevel(below - NoiseFloor, double(n));
-    if (fastest <= std::max(0.5 * TH.THLoss, 4 * noise)) return start;
-    const double whole = Average(at - n, n, 0) - below - slope * double(PP + n);
-    if (fastest < 0.6 * whole) return start;
-    // A top: from the start up to its fall the trace does not rise (a reflection behind the
-    // start rises before it falls, and is an event of its own), and it holds its level: a start
-    // on the ramp of a loss keeps falling up to the ramp's end.
-    const double first = Average(start, n, 0);
-    for (int64_t k = start + 1; k + 2 * n <= at; ++k)
-        if (Average(k, n, 0) > first + 3 * noise + 0.5 * TH.THLoss) return start;
-    if (at - 2 * n >= start && first - Average(at - 2 * n, n, 0) - slope * double(at - 2 * n - start) > 0.25 * fastest)
-        return start;
-    const int64_t q = SettleMeanPoints(PulsePoints);
-    const int64_t limit = std::min<int64_t>(at + 4 * PP, int64_t(PointCount) - 1);
-    // Past the fall: from where it begins, while means over a few points fall faster than the
-    // fibre beyond their noise.
-    const int64_t m = std::max<int64_t>(n / 2, 2);
-    const double meanNoise = 3 * NoiseAtLevel(below - NoiseFloor, double(m));
-    const auto falling = [&](int64_t k) {
-        return Average(k, m, 0) - Average(k + m, m, 0) - slope * double(m) > meanNoise;
-    };
-    int64_t fallEnd = at - n;
-    while (fallEnd < at && !falling(fallEnd)) ++fallEnd;
-    while (fallEnd + 2 * m < limit && falling(fallEnd)) ++fallEnd;
-    for (int64_t i = fallEnd; i + 2 * q < limit; ++i)
-        if (Settled(i, slope, q)) return i;
-    return start;
-}
-
-int64_t TAuto::StartNearEvent(int64_t pos, int64_t start, double slope) const {
-    if (Rules.SettledRestart) {
-        const int64_t usual = start;
-        start = SettledStart(pos, start, slope);
-        if (start == usual) start = SettledStartBetweenPoints(pos, start, slope);
-    }
-    // The look at the next section finds a step against the fibre before it: an event just
-    // behind start would have none. The fibre after the event at pos begins where the receiver
-    // has come back to the backscatter: settled, and no higher than the fibre at start continued
-    // back towards it.
-    const int64_t ahead = std::min<int64_t>(Window, TH.MaxPoints);
-    const int64_t end = std::min<int64_t>(start + PulsePoints + ahead, int64_t(PointCount) - 1);
-    if (!HoldsEvent(start, end, slope)) return start;
-    int64_t r = RecoveryEnd(pos, start, slope);
-    const int64_t q = SettleMeanPoints(PulsePoints);
-    const double at = Average(start, q, 0);
-    const double noise = NoiseAtLevel(at - NoiseFloor, double(q));
-    const double fibre = std::max(slope, 0.0);
-    while (r < start && Average(r, q, 0) > at + fibre * double(start - r) + noise) ++r;
-    return r;
-}
-
-int64_t TAuto::FibreStretch() const {
-    const int64_t metres300 = PointOf(Dist(0) + 0.3) - PointOf(Dist(0));
-    return std::max<int64_t>({3 * std::max<int64_t>(PulsePoints, 1), 12, metres300});
-}
-
-int64_t TAuto::BackscatterBehind(int64_t pos, int64_t e, double slope) const {
-    const int64_t PP = std::max<int64_t>(PulsePoints, 1);
-    const int64_t n = FibreStretch();
-    const int64_t last = int64_t(PointCount) - 1;
-    const int64_t r = RecoveryEnd(pos, std::min(std::max(e, pos) + 2 * PP + n, last), slope);
-    if (r + n > last) return -1;
-    double rms = 0, ya = 0, yb = 0;
-    if (!FitSectionRms(View(), r, r + n, &rms, &ya, &yb)) return -1;
-    const double floor = NoiseFloor + TH.NoiseMargin;
-    if (yb < floor + TH.THEnd) return -1;
-    // Fibre falls at its attenuation: no faster than twice the fibre before the event, and it
-    // does not rise, beyond what the noise of a mean over the stretch hides.
-    const double fibre = 2 * std::max(slope, FiberAtt * (Dist(1) - Dist(0))) * double(n);
-    const double noise = 3 * NoiseAtLevel(yb - NoiseFloor, double(n) / 2);
-    if (ya - yb > fibre + noise || yb - ya > noise) return -1;
-    // Straight: its points scatter about the line no more than the noise of single points.
-    if (rms > 2 * NoiseAtLevel(yb - NoiseFloor, 1) + 0.005) return -1;
-    return r;
-}
-
-bool TAuto::IsRecoveryTail(int64_t from, int64_t to, double slope) const {
-    // After a strong reflection the receiver recovers in two stages: a fast edge within a few
-    // pulse lengths, then a slow fall of tens of dB/km that runs on for hundreds of points down
-    // to the noise. Fibre after an event falls at its attenuation, the slope of the fibre
-    // before it (no section falls faster than MaxSlope), and events further on add steps of
-    // one pulse length with fibre between them. So the stretch is a tail when it falls by more
-    // than three loss thresholds, on average more than ten times as fast as that fibre, and
-    // does so steadily: in nearly every window that is long enough for its fall to stand out of
-    // the noise of its mean, where a chain of events leaves windows of plain fibre.
-    const double fibre = 10 * std::max(slope, 0.0); // dB per point
-    const int64_t len = to - from;
-    const int64_t s0 = std::max<int64_t>(PulsePoints, 1);
-    if (len < 4 * s0) return false;
-    const double first = Average(from, s0, 1), last = Average(to - s0, s0, 1);
-    const double rate = (first - last) / double(len - s0);
-    if (!(first - last > 3 * TH.THLoss && rate > fibre)) return false;
-    int64_t s = s0;
-    while (4 * s <= len && rate * double(s) < 3 * NoiseAtLevel(last - NoiseFloor, double(s))) s *= 2;
-    if (4 * s > len) return false; // the noise hides how the stretch falls
-    const int64_t windows = len / s;
-    // A receiver recovers ever more slowly: a window that falls by far more than the one before
-    // it holds a step of its own, an event within the stretch.
-    const double jump = TH.THLoss + 3 * NoiseAtLevel(last - NoiseFloor, double(s));
-    int64_t falling = 0;
-    double prev = Average(from, s, 1);
-    double prevDrop = 0;
-    for (int64_t k = 1; k < windows; ++k) {
-        const double cur = Average(from + k * s, s, 1);
-        const double drop = prev - cur;
-        if (k > 1 && drop > 2 * std::max(prevDrop, 0.0) + jump) return false;
-        if (drop > fibre * double(s)) ++falling;
-        prevDrop = drop;
-        prev = cur;
-    }
-    return 4 * falling >= 3 * (windows - 1);
 }
 
 double TAuto::DarkLevelBehind(int64_t top) const {
@@ -610,17 +418,6 @@ int64_t TAuto::RestartBehindReflection(TEventSearch& s) {
     return restart;
 }
 
-int64_t TAuto::FallenFromHeldTop(int64_t start, double levelBefore, double slope) const {
-    // Fibre behind a reflection does not stand above the fibre before it: a start still on a top
-    // the receiver held longer than the pulse moves to where the trace has fallen back to the
-    // backscatter.
-    const int64_t PP = PulsePoints;
-    const double noise = 3 * NoiseAtLevel(levelBefore - NoiseFloor, 2);
-    if (Average(start, 2, 0) > levelBefore + 0.5 + noise && MinInWindow(start, 2 * PP) < levelBefore - noise)
-        return RecoveryEnd(start, std::min<int64_t>(start + 4 * PP, int64_t(PointCount) - 1), slope);
-    return start;
-}
-
 bool TAuto::PassOneEvent(TEventSearch& s, const TFallPast& fall, bool tail, int64_t& next) {
     const int64_t PP = PulsePoints;
     // A peak 15 dB above the level behind the event counts as a strong reflection too. The points
@@ -747,7 +544,7 @@ void TAuto::PlaceLossEnd(TEventSearch& s, int64_t lastBelow, bool big) {
 void TAuto::MoveEndToLastFibrePoint(TEventSearch& s) const {
     // The end lies at the last point of fibre: points that still lie on the fibre's line within
     // the noise of single points belong to it.
-    const double tol = std::min(s.threshold, 3 * NoiseAtLevel(s.levelBefore - NoiseFloor, 1) + 0.005);
+    const double tol = std::min(s.threshold, OffFibre(s.levelBefore, kOnFibreBeforeEnd));
     while (s.reached + 1 < int64_t(PointCount) &&
            std::fabs(Level(s.reached + 1) - (s.levelBefore - double(s.reached + 1 - s.pos) * s.slope)) <= tol)
         ++s.reached;

@@ -236,7 +236,13 @@ bool TAuto::TwoLineStepStandsOut(double step, double rss, int64_t points, int64_
     // deviations.
     const double rms = std::sqrt(std::max(rss, 0.0) / double(points - 3));
     if (step < TH.THLoss || step < 2 * rms) return false;
-    return !(step < TH.THLoss + 2 * FibreVariation(at, side, gap));
+    return !(step < WanderBand(kTwoLineClearOfWander, at, side, gap));
+}
+
+double TAuto::WanderBand(const TClearOfWander& use, int64_t at, int64_t m, int64_t gap, int64_t from, int64_t to,
+                         double* usualFall) const {
+    const int64_t reach = use.reach > 0 ? use.reach * std::max(m, gap) : 0;
+    return TH.THLoss + use.times * FibreVariation(at, m, gap, reach, from, to, usualFall);
 }
 
 double TAuto::FibreVariation(int64_t at, int64_t m, int64_t gap, int64_t reach, int64_t from, int64_t to,
@@ -384,25 +390,8 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
 int64_t TAuto::RiseStart(int64_t pos, int64_t lo) const {
     // The walk back over a gain's rise, as over a loss's fall: points that lie below the next by
     // more than twice the noise of single points are the rise's.
-    const double pointNoise = 2 * NoiseAtLevel(Level(pos) - NoiseFloor - TH.NoiseMargin, 1);
+    const double pointNoise = OffFibre(Level(pos), kGainRisePoint);
     return std::max(lo, WalkBackToRiseStart(View(), pos, lo - 1, pointNoise));
-}
-
-int64_t TAuto::StartPastTail(TAutoSection& s, int64_t a, int64_t b) const {
-    // A section that begins on the tail of the reflection before it (a receiver that recovers
-    // slowly) is fibre only where the tail has ended: a step found on the tail is none. A tail
-    // falls for longer than a pulse and a half, or eases off from its first points on as no step
-    // does; a fall that ends sooner and falls evenly is a step close behind the start.
-    const double fibreAt = FiberAtt * (Dist(a + 1) - Dist(a));
-    int64_t settled = a;
-    while (settled < b - TH.MinPin && !Settled(settled, fibreAt)) ++settled;
-    const bool longTail = 2 * (settled - a) > 3 * int64_t(PulsePoints);
-    if (settled > a && settled < b - TH.MinPin && (longTail || FallEasesOff(a, fibreAt)) &&
-        !FibreBeforeRamp(a, settled, fibreAt)) {
-        s.StartDist = Dist(settled);
-        return settled;
-    }
-    return a;
 }
 
 int TAuto::SearchOnsetAtStart(const TAutoSection& before, int64_t a, int64_t b, int64_t& pos, double& step) const {
@@ -483,37 +472,6 @@ bool TAuto::OnsetInFall(int64_t pos, int64_t end, int64_t& onset) const {
         // Settled: no faster than fibre, and rising no more than the noise.
         if (gentlest <= settled && d >= -settled) return false;
     }
-    return false;
-}
-
-bool TAuto::FallEasesOff(int64_t a, double fibrePerPoint) const {
-    // A receiver recovering from a reflection falls fastest first and ever more slowly, each
-    // quarter pulse by less than the one before, and is still falling after half a pulse; by the
-    // end of the pulse it falls by less than a quarter of its first quarter's fall. A step lowers
-    // the trace evenly across the pulse, and the end of a step's ramp that the start cuts off
-    // falls evenly up to where it stops.
-    const int64_t PP = std::max<int64_t>(PulsePoints, 1);
-    const int64_t q = std::max<int64_t>(PP / 4, 1);
-    if (a + PP + q >= int64_t(PointCount)) return false;
-    auto drop = [&](int64_t k) { return Average(k, q, 0) - Average(k + q, q, 0) - fibrePerPoint * double(q); };
-    const double first = drop(a), second = drop(a + q), third = drop(a + 2 * q), last = drop(a + PP - 2 * q);
-    const double noise = NoiseAtLevel(Average(a + PP, q, 0) - NoiseFloor, double(q));
-    return first > 4 * noise + 0.5 * TH.THLoss && second < 0.75 * first && third < 0.75 * second && third > 2 * noise &&
-           last + 2 * noise < 0.25 * first;
-}
-
-bool TAuto::FibreBeforeRamp(int64_t a, int64_t settled, double fibrePerPoint) const {
-    // A tail falls from the start on; a step lowers the trace over one pulse up to where it has
-    // settled, and the points before that ramp lie on the fibre: two points and more that fall
-    // from the start no faster than twice the fibre (as a settled trace does), within the noise
-    // of single points. The start's first point may still lie on the last of the fall of the
-    // event before it; the fibre then begins on the next.
-    const int64_t rampStart = settled - std::max<int64_t>(PulsePoints, 1) - 1;
-    const double pointNoise = NoiseAtLevel(Level(a) - NoiseFloor, 1);
-    for (const int64_t from : {a, a + 1})
-        if (rampStart - from >= 1 &&
-            Level(from) - Level(rampStart) <= 2 * fibrePerPoint * double(rampStart - from) + 2 * pointNoise)
-            return true;
     return false;
 }
 
@@ -605,11 +563,11 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) c
     // Where the noise is larger, only steps that stand out of it by four times are taken.
     const double noise = NoiseAtLevel(level - NoiseFloor, double(n));
     // The last points of the fall of a reflection just before the start are none of the fibre.
-    const double pointNoise = NoiseAtLevel(level - NoiseFloor, 1);
+    const double pointNoise = PointNoise(level);
     // A point is on that fall where the trace falls into it and on to the next faster than a
     // settled trace (twice the fibre); a step just ahead begins on fibre that held still.
     const double slope = FiberAtt * (Dist(a + 1) - Dist(a)); // dB per point
-    auto falling = [&](int64_t k) { return Level(k) - Level(k + 1) > 2 * slope + 2 * pointNoise; };
+    auto falling = [&](int64_t k) { return StillFalling(k, slope, pointNoise, kFallBeforeStart); };
     for (int64_t k = 0;
          k < n && a > 0 && Level(a) - Average(a + 1, n, 0) > 2 * pointNoise && falling(a - 1) && falling(a); ++k)
         ++a;
@@ -653,20 +611,20 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) c
     // of the step within a few points is where the top of the reflection before, held by the
     // receiver, ends.
     if (!gain && PP > 4 * n) {
-        if (FastestFall(at, at + PP, n, slope) > 0.6 * best) return 0;
+        if (FastestFall(at, at + PP, n, slope) > kReceiverFall.share * best) return 0;
     }
     // The step stands clear of the fibre's own variation as the same means show it on the
     // section (the event before left out). A gain at a pulse longer than the means is held
     // against the fibre over those few points only, where a slow rise of the backscatter's own
     // wander across the pulse shows as one: it stands clear by half as much again.
-    const double clearOfWander = gain && PP > n ? 3 : 2;
-    if (std::fabs(best) < TH.THLoss + clearOfWander * FibreVariation(at, n, PP, 12 * std::max(n, PP), a, b)) return 0;
+    const TClearOfWander& clearOfWander = gain && PP > n ? kGainClearOfWander : kStepClearOfWander;
+    if (std::fabs(best) < WanderBand(clearOfWander, at, n, PP, a, b)) return 0;
     // At a pulse of a point or two the means find the step a point late, on its fall (or rise): a
     // point already moved clearly off the fibre before it is the step's, and the step begins at
     // the point of fibre before it.
     const double fibreBefore = Average(at - m, m, 0) - slope * double(m + 1) / 2;
     const double moved = gain ? Level(at) - fibreBefore : fibreBefore - Level(at);
-    if (at - 1 > a && moved > std::max(0.25 * std::fabs(best), 3 * pointNoise)) --at;
+    if (at - 1 > a && moved > std::max(0.25 * std::fabs(best), OffBy(kMovedOffFibre, pointNoise))) --at;
     pos = at;
     step = best;
     return 1;
@@ -684,7 +642,7 @@ bool TAuto::SearchCloseBefore(int64_t a, int64_t b, int64_t& pos, double& step) 
     const int64_t n = QuietMeanPoints(level, 3, Window / 2 + 4);
     const int64_t nAfter = QuietMeanPoints(level, 2, n);
     const double noise = NoiseAtLevel(level - NoiseFloor, double(n));
-    const double pointNoise = NoiseAtLevel(level - NoiseFloor, 1);
+    const double pointNoise = PointNoise(level);
     const double slope = FiberAtt * (Dist(b) - Dist(b - 1)); // dB per point
     const double thr = std::max(0.5 * TH.THLoss, 4 * noise);
     // Only where the section search cannot look: its windows behind the step reach b.
@@ -713,10 +671,10 @@ bool TAuto::SearchCloseBefore(int64_t a, int64_t b, int64_t& pos, double& step) 
     // The step stands clear of what the fibre itself does over the same means along the section
     // (its wander, and its fall measured there rather than assumed).
     double usualFall = slope * double(PP + n);
-    const double wander = FibreVariation(at, n, PP, 12 * std::max(n, PP), a, b, &usualFall);
-    if (best + slope * double(PP + n) - usualFall < TH.THLoss + 2 * wander) return false;
+    const double band = WanderBand(kStepClearOfWander, at, n, PP, a, b, &usualFall);
+    if (best + slope * double(PP + n) - usualFall < band) return false;
     const double fibreBefore = Average(at - n, n, 0) - slope * double(n + 1) / 2;
-    if (fibreBefore - Level(at) > std::max(0.25 * best, 3 * pointNoise)) --at;
+    if (fibreBefore - Level(at) > std::max(0.25 * best, OffBy(kMovedOffFibre, pointNoise))) --at;
     pos = at;
     step = best;
     return true;
@@ -739,7 +697,7 @@ bool TAuto::SearchBehindLaunch(int64_t& start, int64_t b, int64_t& pos, double& 
     const int64_t ramp = int64_t(std::floor(P)) + 1;
     // The fit starts where the front reflection's fall has ended: no point falls to the next by
     // more than the noise of single points.
-    const double pointNoise = NoiseAtLevel(Average(a, PP, 0) - NoiseFloor, 1);
+    const double pointNoise = PointNoise(Average(a, PP, 0));
     const double fibrePerPoint = FiberAtt * (Dist(a + 1) - Dist(a));
     a = FallEnd(a, std::min(a + PP, b - 1), pointNoise, fibrePerPoint);
     const int64_t end = std::min(b - 1, a + before + reach + ramp + behind);
@@ -764,8 +722,8 @@ bool TAuto::SearchBehindLaunch(int64_t& start, int64_t b, int64_t& pos, double& 
     const double fitted = double(best.loss);
     if (!(std::fabs(fitted) >= TH.THLoss) || !(std::fabs(fitted) >= 6 * double(best.se))) return false;
     const double rms = std::sqrt(double(best.rss) / double(std::max<int64_t>(end - a - 2, 1)));
-    if (rms > 2 * pointNoise + 0.005) return false;
-    if (std::fabs(fitted) < TH.THLoss + 2 * FibreVariation(best.p, PP, PP, 12 * PP, a, b)) return false;
+    if (rms > OffBy(kStraightFibre, pointNoise)) return false;
+    if (std::fabs(fitted) < WanderBand(kStepClearOfWander, best.p, PP, PP, a, b)) return false;
     pos = eventPoint;
     step = fitted;
     start = a;
@@ -1042,7 +1000,7 @@ int TAuto::JudgeAgainstWander(const TSectionSearch& s) const {
         const double h = MaxInWindow(s.cur, Window + 2, &top) - Average(s.cur - s.window, s.window, 0);
         if (EventReflectance(View(), Time(top), h) >= TH.THRef) return -1;
     }
-    const double band = TH.THLoss + 2 * FibreVariation(s.cur, s.window, P, 12 * std::max(s.window, P), s.a, s.b);
+    const double band = WanderBand(kStepClearOfWander, s.cur, s.window, P, s.a, s.b);
     if (std::fabs(s.step) >= band) return 1;
     // A step within the band is judged again by where the trace stands two pulses behind it,
     // against what the fibre usually does over that distance along the section (the median
@@ -1054,8 +1012,7 @@ int TAuto::JudgeAgainstWander(const TSectionSearch& s) const {
     const double before = Average(s.cur - s.window, s.window, 0);
     const double behind = Average(s.cur + 2 * P, s.window, 0);
     double usualFall = s.slope * double(2 * P + s.window);
-    const double bandAcross = TH.THLoss + 2 * FibreVariation(s.cur, s.window, 2 * P, 12 * std::max(s.window, 2 * P),
-                                                             s.a, s.b, &usualFall);
+    const double bandAcross = WanderBand(kStepClearOfWander, s.cur, s.window, 2 * P, s.a, s.b, &usualFall);
     return std::fabs(before - behind - usualFall) >= std::max(band, bandAcross) ? 1 : 0;
 }
 
@@ -1066,18 +1023,18 @@ int64_t TAuto::PlaceSectionEvent(const TSectionSearch& s) const {
     // Points before the fall that lie above the next by no more than the noise of single points
     // are fibre: the walk over the fall would take them in and place the event early.
     int64_t p = SkipToFall(s.cur, s.cur + s.window);
-    if (Rules.PeakSkipOnly && SkippedNoPeak(s.cur, p, s.floor)) p = s.cur;
-    const double pointNoise = 2 * NoiseAtLevel(Level(p) - s.floor, 1);
+    if (Rules.PeakSkipOnly && SkippedNoPeak(s.cur, p)) p = s.cur;
+    const double pointNoise = OffFibre(Level(p), kStepWalkPoint);
     p = WalkBackSteep(p, lo, s.fitSlope, Rules.PointNoiseWalk ? pointNoise : 0.0);
     if (Rules.RampWalk) p = WalkBackOverRamp(p, lo, s.step, s.fitSlope, pointNoise);
     return WalkBackToRiseStart(View(), p, lo - 1, pointNoise);
 }
 
-bool TAuto::SkippedNoPeak(int64_t cur, int64_t p, double floor) const {
+bool TAuto::SkippedNoPeak(int64_t cur, int64_t p) const {
     // Only a peak is skipped: behind a loss without one (a pulse shorter than a point), points
     // that wander within the noise of single points are the fibre after it.
     return View().PulseTimeAt(Time(cur)) < Time(cur + 1) - Time(cur) && p > cur &&
-           MaxInWindow(cur, p - cur + 1) <= Level(cur) + 2 * NoiseAtLevel(Level(cur) - floor, 1);
+           MaxInWindow(cur, p - cur + 1) <= Level(cur) + OffFibre(Level(cur), kStepWalkPoint);
 }
 
 int64_t TAuto::WalkBackOverRamp(int64_t p, int64_t lo, double step, double fibreSlope, double pointNoise) const {
@@ -1235,31 +1192,6 @@ void TAuto::MergeRiseAndFall() {
     }
 }
 
-int64_t TAuto::BackscatterEnd(const TAutoSection& s) const {
-    const int64_t n = FibreStretch();
-    const int64_t a = std::max<int64_t>(PointOf(s.StartDist), 0);
-    const int64_t b = std::min<int64_t>(PointOf(s.EndDist), int64_t(PointCount) - 2);
-    if (a + n >= b) return -1;
-    double rms = 0, ya = 0, yb = 0;
-    if (!FitSectionRms(View(), a, a + n, &rms, &ya, &yb)) return -1;
-    const double per = (ya - yb) / double(n);
-    const double noise = NoiseAtLevel(yb - NoiseFloor, 1);
-    // Fibre: clear of the noise, falling no faster than twice its attenuation and not rising
-    // beyond the noise of a mean over the stretch, straight within the noise of its points.
-    const double att = FiberAtt * (Dist(1) - Dist(0));
-    if (yb < NoiseFloor + TH.NoiseMargin + TH.THEnd || per > 2 * std::max(att, 0.0) + 3 * noise / double(n) ||
-        -per * double(n) > 3 * noise || rms > 2 * noise + 0.005)
-        return -1;
-    // The first two points together below the fibre's line by more than the noise of points
-    // and the loss threshold: the fall of the end begins at the point before them.
-    const double tol = 4 * noise + TH.THLoss;
-    for (int64_t k = a + n; k < b; ++k) {
-        const double line = ya - per * double(k - a);
-        if (Level(k) < line - tol && Level(k + 1) < line - tol) return k - 1;
-    }
-    return -1;
-}
-
 double TAuto::TraceEndLevel() const {
     const int64_t w = std::max<int64_t>(Window, 1);
     return Average(int64_t(PointCount) - w, w, 1);
@@ -1334,7 +1266,7 @@ bool TAuto::PeakInPointNoise(const TAutoSection& A, double height) const {
     // a rise is a reflection only where its peak stands above the noise of single points at its
     // level (a weak reflection 10 dB above the noise stands at twice it, a spike 3 dB above it at
     // less than half).
-    return height <= NoiseAtLevel(A.EndLevel - NoiseFloor, 1);
+    return height <= PointNoise(A.EndLevel);
 }
 
 bool TAuto::SlopeStandsOut(const TAutoSection& A) const {

@@ -94,6 +94,25 @@ TEST(AutoNoise, NoiseWindow) {
     EXPECT_EQ(Inside(a).NoiseWindow(at(10), h, 50, 40), 40); // the upper bound wins
 }
 
+// The noise of single points is read at a level's height above its reference: the floor of the
+// searches lies the noise margin (-1 dB) below the noise floor, so a level stands 1 dB higher
+// above it and its points wander less; either rounding of that floor reads the same noise. Off
+// the fibre is a number of those noises plus a margin.
+TEST(AutoNoise, PointNoiseByReferenceAndOffTheFibre) {
+    TAuto a;
+    a.NoiseFloor = -30;
+    ASSERT_EQ(a.TH.NoiseMargin, -1);
+    const double level = -24;
+    EXPECT_EQ(a.PointNoise(level), TAuto::NoiseAtLevel(6, 1));
+    EXPECT_NEAR(a.PointNoise(level, TNoiseFrom::Floor), TAuto::NoiseAtLevel(7, 1), 1e-12);
+    EXPECT_NEAR(a.PointNoise(level, TNoiseFrom::FloorAfterNoise), TAuto::NoiseAtLevel(7, 1), 1e-12);
+    EXPECT_LT(a.PointNoise(level, TNoiseFrom::Floor), a.PointNoise(level));
+
+    EXPECT_NEAR(a.OffFibre(level, kStraightFibre), 2 * a.PointNoise(level) + 0.005, 1e-15);
+    EXPECT_NEAR(a.OffFibre(level, kRiseFromFibre), 3 * a.PointNoise(level) + 0.002, 1e-15);
+    EXPECT_NEAR(a.OffFibre(level, kStepWalkPoint), 2 * a.PointNoise(level, TNoiseFrom::Floor), 1e-15);
+}
+
 TEST(AutoWindows, MeansSlopesAndSearches) {
     // Ten time units per point, levels falling by 0.1 dB per point from -10, a bump at 30 .. 32.
     std::vector<double> levels;

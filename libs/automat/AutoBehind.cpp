@@ -1,0 +1,421 @@
+// Where the trace is back on fibre behind an event: where the receiver has settled after a
+// reflection or a loss (the settle means), past the receiver's fall from a top it held longer
+// than the pulse, past the slow tail of a receiver recovering from a strong reflection, and,
+// for the key events, where that tail has come down onto the fibre's line after the event.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "libs/automat/Auto.h"
+#include "libs/automat/AutoMath.h"
+#include "libs/automat/TraceMath.h"
+
+namespace automat {
+
+namespace {
+
+// The points of the short means that tell whether the trace has settled into fibre after an
+// event: a quarter of the pulse, at least 3.
+int64_t SettleMeanPoints(int32_t pulsePoints) { return std::max<int64_t>(3, pulsePoints / 4); }
+
+// The fall per point of a receiver's tail slow enough to read a level on at the nearer of two
+// points (within half of it).
+constexpr double kSlowTailFall = 0.015;
+
+} // namespace
+
+bool TAuto::StillFalling(int64_t k, double fibrePerPoint, double noise, const TFallingPoint& use) const {
+    return Level(k) - Level(k + 1) > use.fibre * fibrePerPoint + use.points * noise + use.margin;
+}
+
+double TAuto::LineNoise(double level, int64_t points, double far, int64_t farPoints) const {
+    return std::hypot(NoiseAtLevel(level - NoiseFloor, double(points)),
+                      NoiseAtLevel(far - NoiseFloor, double(farPoints)));
+}
+
+int64_t TAuto::RecoveryEnd(int64_t pos, int64_t limit, double slope, int64_t meanPoints) const {
+    // A loss moves over one pulse; a reflection rises to its top within the pulse (and holds it
+    // while the receiver is overloaded), then the receiver falls back to the backscatter. Where
+    // it has, the trace over a short stretch falls no faster than fibre within the noise of
+    // its means; a receiver that dipped below the backscatter still rises back.
+    const int64_t PP = std::max<int64_t>(PulsePoints, 1);
+    limit = std::min<int64_t>(limit, int64_t(PointCount) - 1);
+    int64_t top = pos;
+    const double peak = MaxInWindow(pos, PP, &top);
+    int64_t held = top;
+    while (held + 1 < limit && Level(held + 1) >= peak - kSettled.heldTop) ++held;
+    const int64_t q = meanPoints > 0 ? meanPoints : SettleMeanPoints(PulsePoints);
+    const int64_t from = std::max(pos + PP, held + 1);
+    for (int64_t i = from; i + 2 * q < limit; ++i)
+        if (Settled(i, slope, q)) return i;
+    return limit; // not seen to settle before limit
+}
+
+bool TAuto::Settled(int64_t i, double slope, int64_t meanPoints) const {
+    const int64_t q = meanPoints > 0 ? meanPoints : SettleMeanPoints(PulsePoints);
+    const double a1 = Average(i, q, 0), a2 = Average(i + q, q, 0);
+    const double fibre = kSettled.fibre * std::max(slope, 0.0) * double(q);
+    const double noise = kSettled.noises * NoiseAtLevel(a2 - NoiseFloor, double(q));
+    return a1 - a2 <= fibre + noise && a2 - a1 <= noise;
+}
+
+int64_t TAuto::SettledStart(int64_t pos, int64_t start, double slope, int64_t meanPoints) const {
+    const int64_t r = RecoveryEnd(pos, start, slope, meanPoints);
+    return r < start && HoldsEvent(r, start + PulsePoints, slope) ? r : start;
+}
+
+int64_t TAuto::SettledStartBetweenPoints(int64_t pos, int64_t start, double slope) const {
+    // A pulse no longer than the two settle means leaves as few as two or three points of fibre
+    // between its reflection and an event close behind it, too few for those means: there the
+    // trace has settled where one point follows the next like fibre.
+    if (PulsePoints > 2 * SettleMeanPoints(PulsePoints)) return start;
+    return SettledStart(pos, start, slope, 1);
+}
+
+bool TAuto::HoldsEvent(int64_t a, int64_t b, double slope) const {
+    const int64_t q = SettleMeanPoints(PulsePoints);
+    // A stretch shorter than the two means reaches on to hold them: an event whose ramp begins
+    // at its end is measured on the points past it.
+    b = std::min<int64_t>(std::max(b, a + 2 * q), int64_t(PointCount));
+    if (b - a < 2 * q) return false;
+    const double first = Average(a, q, 0), last = Average(b - q, q, 0);
+    const double noise = kHoldsEvent.noises * NoiseAtLevel(last - NoiseFloor, double(q));
+    const double fall = first - last - std::max(slope, 0.0) * double(b - a - q);
+    if (fall > kHoldsEvent.lossShare * TH.THLoss + noise) return true;
+    // A reflection: a peak of its own over the fibre at a (the end of the stretch may lie on it).
+    int64_t top = a;
+    const double peak = MaxInWindow(a + q, b - a - q, &top);
+    return peak - first > kHoldsEvent.peakNoises * noise + PointNoise(peak);
+}
+
+int64_t TAuto::StartNearEvent(int64_t pos, int64_t start, double slope) const {
+    if (Rules.SettledRestart) {
+        const int64_t usual = start;
+        start = SettledStart(pos, start, slope);
+        if (start == usual) start = SettledStartBetweenPoints(pos, start, slope);
+    }
+    // The look at the next section finds a step against the fibre before it: an event just
+    // behind start would have none. The fibre after the event at pos begins where the receiver
+    // has come back to the backscatter: settled, and no higher than the fibre at start continued
+    // back towards it.
+    const int64_t ahead = std::min<int64_t>(Window, TH.MaxPoints);
+    const int64_t end = std::min<int64_t>(start + PulsePoints + ahead, int64_t(PointCount) - 1);
+    if (!HoldsEvent(start, end, slope)) return start;
+    int64_t r = RecoveryEnd(pos, start, slope);
+    const int64_t q = SettleMeanPoints(PulsePoints);
+    const double at = Average(start, q, 0);
+    const double noise = NoiseAtLevel(at - NoiseFloor, double(q));
+    const double fibre = std::max(slope, 0.0);
+    while (r < start && Average(r, q, 0) > at + fibre * double(start - r) + noise) ++r;
+    return r;
+}
+
+int64_t TAuto::ResolvedStart(int64_t pos, int64_t start, double slope) const {
+    const int64_t resolved = StartNearEvent(pos, start, slope);
+    return Rules.HeldTopBehind ? StartPastHeldTopFall(resolved, slope) : resolved;
+}
+
+int64_t TAuto::StartPastHeldTopFall(int64_t start, double slope) const {
+    // A reflection's top that the receiver held longer than the pulse ends in the receiver's
+    // fall: most of the drop within an eighth of the pulse, where a loss lowers the trace
+    // evenly across the whole pulse as the pulse slides over it. A start before that fall lies
+    // on the top, which is no fibre, and the fall is no event of its own (a fall without a
+    // peak): the section starts where the trace has settled behind it.
+    const int64_t PP = PulsePoints;
+    const int64_t n = PP / kReceiverFall.pulseParts;
+    if (n < 2) return start;
+    const int64_t last = std::min<int64_t>(start + PP, int64_t(PointCount) - 1 - PP - n);
+    slope = std::max(slope, 0.0);
+    int64_t at = -1;
+    const double fastest = FastestFall(start + n, last, n, slope, &at);
+    if (at < 0) return start;
+    const double below = Average(at + PP, n, 0);
+    const double noise = NoiseAtLevel(below - NoiseFloor, double(n));
+    if (fastest <= std::max(0.5 * TH.THLoss, 4 * noise)) return start;
+    const double whole = Average(at - n, n, 0) - below - slope * double(PP + n);
+    if (fastest < kReceiverFall.share * whole) return start;
+    // A top: from the start up to its fall the trace does not rise (a reflection behind the
+    // start rises before it falls, and is an event of its own), and it holds its level: a start
+    // on the ramp of a loss keeps falling up to the ramp's end.
+    const double first = Average(start, n, 0);
+    for (int64_t k = start + 1; k + 2 * n <= at; ++k)
+        if (Average(k, n, 0) > first + 3 * noise + 0.5 * TH.THLoss) return start;
+    if (at - 2 * n >= start && first - Average(at - 2 * n, n, 0) - slope * double(at - 2 * n - start) > 0.25 * fastest)
+        return start;
+    const int64_t q = SettleMeanPoints(PulsePoints);
+    const int64_t limit = std::min<int64_t>(at + 4 * PP, int64_t(PointCount) - 1);
+    // Past the fall: from where it begins, while means over a few points fall faster than the
+    // fibre beyond their noise.
+    const int64_t m = std::max<int64_t>(n / 2, 2);
+    const double meanNoise = 3 * NoiseAtLevel(below - NoiseFloor, double(m));
+    const auto falling = [&](int64_t k) {
+        return Average(k, m, 0) - Average(k + m, m, 0) - slope * double(m) > meanNoise;
+    };
+    int64_t fallEnd = at - n;
+    while (fallEnd < at && !falling(fallEnd)) ++fallEnd;
+    while (fallEnd + 2 * m < limit && falling(fallEnd)) ++fallEnd;
+    for (int64_t i = fallEnd; i + 2 * q < limit; ++i)
+        if (Settled(i, slope, q)) return i;
+    return start;
+}
+
+int64_t TAuto::FallenFromHeldTop(int64_t start, double levelBefore, double slope) const {
+    // Fibre behind a reflection does not stand above the fibre before it: a start still on a top
+    // the receiver held longer than the pulse moves to where the trace has fallen back to the
+    // backscatter.
+    const int64_t PP = PulsePoints;
+    const double noise = 3 * NoiseAtLevel(levelBefore - NoiseFloor, 2);
+    if (Average(start, 2, 0) > levelBefore + kReceiverFall.drop + noise &&
+        MinInWindow(start, 2 * PP) < levelBefore - noise)
+        return RecoveryEnd(start, std::min<int64_t>(start + 4 * PP, int64_t(PointCount) - 1), slope);
+    return start;
+}
+
+int64_t TAuto::FibreStretch() const {
+    const int64_t metres300 = PointOf(Dist(0) + 0.3) - PointOf(Dist(0));
+    return std::max<int64_t>({3 * std::max<int64_t>(PulsePoints, 1), 12, metres300});
+}
+
+int64_t TAuto::BackscatterBehind(int64_t pos, int64_t e, double slope) const {
+    const int64_t PP = std::max<int64_t>(PulsePoints, 1);
+    const int64_t n = FibreStretch();
+    const int64_t last = int64_t(PointCount) - 1;
+    const int64_t r = RecoveryEnd(pos, std::min(std::max(e, pos) + 2 * PP + n, last), slope);
+    if (r + n > last) return -1;
+    double rms = 0, ya = 0, yb = 0;
+    if (!FitSectionRms(View(), r, r + n, &rms, &ya, &yb)) return -1;
+    const double floor = NoiseFloor + TH.NoiseMargin;
+    if (yb < floor + TH.THEnd) return -1;
+    // Fibre falls at its attenuation: no faster than twice the fibre before the event, and it
+    // does not rise, beyond what the noise of a mean over the stretch hides.
+    const double fibre = kFibreStretch.fibre * std::max(slope, FiberAtt * (Dist(1) - Dist(0))) * double(n);
+    const double noise = kFibreStretch.noises * NoiseAtLevel(yb - NoiseFloor, double(n) / 2);
+    if (ya - yb > fibre + noise || yb - ya > noise) return -1;
+    // Straight: its points scatter about the line no more than the noise of single points.
+    if (rms > OffFibre(yb, kStraightFibre)) return -1;
+    return r;
+}
+
+int64_t TAuto::BackscatterEnd(const TAutoSection& s) const {
+    const int64_t n = FibreStretch();
+    const int64_t a = std::max<int64_t>(PointOf(s.StartDist), 0);
+    const int64_t b = std::min<int64_t>(PointOf(s.EndDist), int64_t(PointCount) - 2);
+    if (a + n >= b) return -1;
+    double rms = 0, ya = 0, yb = 0;
+    if (!FitSectionRms(View(), a, a + n, &rms, &ya, &yb)) return -1;
+    const double per = (ya - yb) / double(n);
+    const double noise = PointNoise(yb);
+    // Fibre: clear of the noise, falling no faster than twice its attenuation and not rising
+    // beyond the noise of a mean over the stretch, straight within the noise of its points.
+    const double att = FiberAtt * (Dist(1) - Dist(0));
+    if (yb < NoiseFloor + TH.NoiseMargin + TH.THEnd ||
+        per > kFibreStretch.fibre * std::max(att, 0.0) + kFibreStretch.noises * noise / double(n) ||
+        -per * double(n) > kFibreStretch.noises * noise || rms > OffFibre(yb, kStraightFibre))
+        return -1;
+    // The first two points together below the fibre's line by more than the noise of points
+    // and the loss threshold: the fall of the end begins at the point before them.
+    const double tol = 4 * noise + TH.THLoss;
+    for (int64_t k = a + n; k < b; ++k) {
+        const double line = ya - per * double(k - a);
+        if (Level(k) < line - tol && Level(k + 1) < line - tol) return k - 1;
+    }
+    return -1;
+}
+
+bool TAuto::IsRecoveryTail(int64_t from, int64_t to, double slope) const {
+    // After a strong reflection the receiver recovers in two stages: a fast edge within a few
+    // pulse lengths, then a slow fall of tens of dB/km that runs on for hundreds of points down
+    // to the noise. Fibre after an event falls at its attenuation, the slope of the fibre
+    // before it (no section falls faster than MaxSlope), and events further on add steps of
+    // one pulse length with fibre between them. So the stretch is a tail when it falls by more
+    // than three loss thresholds, on average more than ten times as fast as that fibre, and
+    // does so steadily: in nearly every window that is long enough for its fall to stand out of
+    // the noise of its mean, where a chain of events leaves windows of plain fibre.
+    const double fibre = 10 * std::max(slope, 0.0); // dB per point
+    const int64_t len = to - from;
+    const int64_t s0 = std::max<int64_t>(PulsePoints, 1);
+    if (len < 4 * s0) return false;
+    const double first = Average(from, s0, 1), last = Average(to - s0, s0, 1);
+    const double rate = (first - last) / double(len - s0);
+    if (!(first - last > 3 * TH.THLoss && rate > fibre)) return false;
+    int64_t s = s0;
+    while (4 * s <= len && rate * double(s) < 3 * NoiseAtLevel(last - NoiseFloor, double(s))) s *= 2;
+    if (4 * s > len) return false; // the noise hides how the stretch falls
+    const int64_t windows = len / s;
+    // A receiver recovers ever more slowly: a window that falls by far more than the one before
+    // it holds a step of its own, an event within the stretch.
+    const double jump = TH.THLoss + 3 * NoiseAtLevel(last - NoiseFloor, double(s));
+    int64_t falling = 0;
+    double prev = Average(from, s, 1);
+    double prevDrop = 0;
+    for (int64_t k = 1; k < windows; ++k) {
+        const double cur = Average(from + k * s, s, 1);
+        const double drop = prev - cur;
+        if (k > 1 && drop > 2 * std::max(prevDrop, 0.0) + jump) return false;
+        if (drop > fibre * double(s)) ++falling;
+        prevDrop = drop;
+        prev = cur;
+    }
+    return 4 * falling >= 3 * (windows - 1);
+}
+
+int64_t TAuto::StartPastTail(TAutoSection& s, int64_t a, int64_t b) const {
+    // A section that begins on the tail of the reflection before it (a receiver that recovers
+    // slowly) is fibre only where the tail has ended: a step found on the tail is none. A tail
+    // falls for longer than a pulse and a half, or eases off from its first points on as no step
+    // does; a fall that ends sooner and falls evenly is a step close behind the start.
+    const double fibreAt = FiberAtt * (Dist(a + 1) - Dist(a));
+    int64_t settled = a;
+    while (settled < b - TH.MinPin && !Settled(settled, fibreAt)) ++settled;
+    const bool longTail = 2 * (settled - a) > 3 * int64_t(PulsePoints);
+    if (settled > a && settled < b - TH.MinPin && (longTail || FallEasesOff(a, fibreAt)) &&
+        !FibreBeforeRamp(a, settled, fibreAt)) {
+        s.StartDist = Dist(settled);
+        return settled;
+    }
+    return a;
+}
+
+bool TAuto::FallEasesOff(int64_t a, double fibrePerPoint) const {
+    // A receiver recovering from a reflection falls fastest first and ever more slowly, each
+    // quarter pulse by less than the one before, and is still falling after half a pulse; by the
+    // end of the pulse it falls by less than a quarter of its first quarter's fall. A step lowers
+    // the trace evenly across the pulse, and the end of a step's ramp that the start cuts off
+    // falls evenly up to where it stops.
+    const int64_t PP = std::max<int64_t>(PulsePoints, 1);
+    const int64_t q = std::max<int64_t>(PP / 4, 1);
+    if (a + PP + q >= int64_t(PointCount)) return false;
+    auto drop = [&](int64_t k) { return Average(k, q, 0) - Average(k + q, q, 0) - fibrePerPoint * double(q); };
+    const double first = drop(a), second = drop(a + q), third = drop(a + 2 * q), last = drop(a + PP - 2 * q);
+    const double noise = NoiseAtLevel(Average(a + PP, q, 0) - NoiseFloor, double(q));
+    return first > 4 * noise + 0.5 * TH.THLoss && second < 0.75 * first && third < 0.75 * second && third > 2 * noise &&
+           last + 2 * noise < 0.25 * first;
+}
+
+bool TAuto::FibreBeforeRamp(int64_t a, int64_t settled, double fibrePerPoint) const {
+    // A tail falls from the start on; a step lowers the trace over one pulse up to where it has
+    // settled, and the points before that ramp lie on the fibre: two points and more that fall
+    // from the start no faster than twice the fibre (as a settled trace does), within the noise
+    // of single points. The start's first point may still lie on the last of the fall of the
+    // event before it; the fibre then begins on the next.
+    const int64_t rampStart = settled - std::max<int64_t>(PulsePoints, 1) - 1;
+    const double pointNoise = PointNoise(Level(a));
+    for (const int64_t from : {a, a + 1})
+        if (rampStart - from >= 1 &&
+            Level(from) - Level(rampStart) <= 2 * fibrePerPoint * double(rampStart - from) + 2 * pointNoise)
+            return true;
+    return false;
+}
+
+int64_t TAuto::SettledPointOnTail(const TAutoSection& before, const TAutoSection& next) const {
+    const int64_t a = std::max<int64_t>(PointOf(next.StartDist), 0);
+    const int64_t b = std::min<int64_t>(PointOf(next.EndDist), int64_t(PointCount) - 1);
+    if (b - a < 1 || b - a >= 2 * int64_t(Window)) return -1;
+    // The scatter of single points about the fibre before the event, from the spread of their
+    // second differences (which hold six times a point's variance), clear of the event's fall.
+    const int64_t e = PointOf(before.EndDist) - std::max<int64_t>(PulsePoints, 1);
+    const int64_t f = std::max<int64_t>({PointOf(before.StartDist), e - 4 * int64_t(Window), 0});
+    if (e - f < 8) return -1;
+    std::vector<double> d;
+    for (int64_t k = f; k + 2 <= e; ++k) d.push_back(Level(k) - 2 * Level(k + 1) + Level(k + 2));
+    const double scatter = MedianSpread(d) / std::sqrt(6.0);
+    // The receiver's tail: points that fall to the next by more than the fibre and the scatter.
+    const double fibrePerPoint = FiberAtt * (Dist(a + 1) - Dist(a));
+    int64_t settled = a;
+    while (settled < b && StillFalling(settled, fibrePerPoint, scatter, kTailOnShortSection)) ++settled;
+    // No tail, or settled points enough to fit.
+    if (settled == a || b - settled >= 8) return -1;
+    // A section that is the receiver's fall all through, easing off from point to point up to
+    // the next event (whose own fall would come down faster): its last point is where the fall
+    // has come down furthest towards the fibre's level.
+    bool easing = settled == b && a > 0;
+    for (int64_t k = a; easing && k < b; ++k) easing = Level(k) - Level(k + 1) < Level(k - 1) - Level(k);
+    if (easing) return b;
+    return b - a < 3 ? -1 : b - 1;
+}
+
+int64_t TAuto::FibreStartPastTail(const TAutoSection& before, const TAutoSection& next, int64_t end) const {
+    const int64_t a = std::max<int64_t>(PointOf(next.StartDist), 0);
+    const int64_t b = std::min<int64_t>(end, int64_t(PointCount) - 1);
+    // The fibre's line is anchored on the far quarter of the section, which the tail has left
+    // when anything has; means over an eighth of it walk from its start towards that anchor.
+    const int64_t anchor = (b - a) / 4, w = std::max<int64_t>((b - a) / 8, 2);
+    if (anchor < 4) return a;
+    const double slopeKm = before.Slope() > 0 ? before.Slope() : FiberAtt;
+    const double perPoint = slopeKm * (Dist(b) - Dist(a)) / double(b - a);
+    const double far = Average(b - anchor, anchor, 0);
+    const double farCentre = double(b - anchor) + 0.5 * double(anchor - 1);
+    int64_t k = a;
+    while (k + w <= b - anchor) {
+        const double mean = Average(k, w, 0);
+        const double line = far + perPoint * (farCentre - (double(k) + 0.5 * double(w - 1)));
+        const double noise = LineNoise(mean, w, far, anchor);
+        if (mean - line <= kTailAboveLine.noises * noise) break;
+        k += std::max<int64_t>(w / 2, 1);
+    }
+    if (k + w > b - anchor) return a;
+    // A tail falls from the section's start on, fastest there; fibre up to a step that the
+    // search did not take holds its level there: no tail, and the line is read over it all. The
+    // halves of the stretch passed over, without its last mean (where such a step lies), show
+    // which.
+    const int64_t q = (k - a - w) / 2;
+    if (q < 1) return a;
+    const double first = Average(a, q, 0), second = Average(a + q, q, 0);
+    const double fall = first - second - perPoint * double(q);
+    return fall > 2 * std::sqrt(2.0) * NoiseAtLevel(second - NoiseFloor, double(q)) ? k : a;
+}
+
+int64_t TAuto::LevelPointOnTail(const TAutoSection& before, const TAutoSection& next, int64_t end) const {
+    const int64_t a = std::max<int64_t>(PointOf(next.StartDist), 0);
+    const int64_t b = std::min<int64_t>(end, int64_t(PointCount) - 1);
+    if (b - a < 4) return -1;
+    // The fibre after the event: through the section's far quarter, where the tail has come
+    // down furthest, at the slope of the fibre before the event (the receiver's fall is no
+    // part of it), taken back to the event.
+    const int64_t farPoints = std::max<int64_t>((b - a) / 4, 2);
+    const double farLevel = Average(b - farPoints + 1, farPoints, 0);
+    const double farDist = 0.5 * (Dist(b - farPoints + 1) + Dist(b));
+    // The fibre before shows its slope where it is no shorter than the section (a short one
+    // between close events does not): else the fibre's usual attenuation.
+    const double slopeKm = before.Slope() > 0 && before.Length() >= next.Length() ? before.Slope() : FiberAtt;
+    const double atEvent = farLevel + slopeKm * (farDist - before.EndDist);
+    const double atStart = farLevel + slopeKm * (farDist - Dist(a));
+    // A gain has no receiver's tail behind it to read; a section that starts on the fibre's
+    // line has none either.
+    if (atEvent >= before.EndLevel) return -1;
+    const int64_t startPoints = 2;
+    const double start = Average(a, startPoints, 0);
+    const double noise = LineNoise(start, startPoints, farLevel, farPoints);
+    if (start - atStart <= kTailAboveLine.noises * noise) return -1;
+    // The tail falls through the level at the event once: the point nearer to it of the two
+    // either side.
+    const auto nearer = [&](int64_t below) {
+        return Level(below - 1) - atEvent < atEvent - Level(below) ? below - 1 : below;
+    };
+    if (start - atEvent > kTailAboveLine.noises * noise) {
+        // Inside the section. Fibre past the tail as long as the tail or longer carries a slope
+        // of its own, which the line after the event is read over, where it falls as fibre: a
+        // stretch whose line falls faster than the fibre beyond the noise of that fall still
+        // lies on the tail.
+        int64_t p = a;
+        while (p < b && Level(p) > atEvent) ++p;
+        if (p > a) p = nearer(p);
+        if (b - p < p - a) return p;
+        if ((b - a) / 4 >= 4) return -1;
+        double rms = 0, atP = 0, atB = 0;
+        if (!FitSectionRms(View(), p, b, &rms, &atP, &atB)) return -1;
+        const double fibreFall = slopeKm * (Dist(b) - Dist(p));
+        return atP - atB - fibreFall > 2 * LineFallNoise(atB, b - p + 1) ? p : -1;
+    }
+    // Before the section, between the event's top and its start: read only where the tail
+    // falls there slowly enough for the nearer point to lie within a few thousandths of a dB
+    // of that level, and where the fibre past it is shorter than the tail from the top.
+    const int64_t top = std::max(PointOf(before.PeakDist), PointOf(before.EndDist)) + 1;
+    int64_t p = a;
+    while (p - 1 > top && Level(p - 1) <= atEvent) --p;
+    if (p - 1 <= top || Level(p - 1) - Level(p) > kSlowTailFall) return -1;
+    p = nearer(p);
+    return b - p < p - top ? p : -1;
+}
+
+} // namespace automat
