@@ -100,17 +100,17 @@ TEST(AutoNoise, NoiseWindow) {
 // the fibre is a number of those noises plus a margin.
 TEST(AutoNoise, PointNoiseByReferenceAndOffTheFibre) {
     TAuto a;
-    a.NoiseFloor = -30;
+    Inside(a).NoiseFloor() = -30;
     ASSERT_EQ(a.TH.NoiseMargin, -1);
     const double level = -24;
-    EXPECT_EQ(a.PointNoise(level), TAuto::NoiseAtLevel(6, 1));
-    EXPECT_NEAR(a.PointNoise(level, TNoiseFrom::Floor), TAuto::NoiseAtLevel(7, 1), 1e-12);
-    EXPECT_NEAR(a.PointNoise(level, TNoiseFrom::FloorAfterNoise), TAuto::NoiseAtLevel(7, 1), 1e-12);
-    EXPECT_LT(a.PointNoise(level, TNoiseFrom::Floor), a.PointNoise(level));
+    EXPECT_EQ(Inside(a).PointNoise(level), TAutoTestAccess::NoiseAtLevel(6, 1));
+    EXPECT_NEAR(Inside(a).PointNoise(level, TNoiseFrom::Floor), TAutoTestAccess::NoiseAtLevel(7, 1), 1e-12);
+    EXPECT_NEAR(Inside(a).PointNoise(level, TNoiseFrom::FloorAfterNoise), TAutoTestAccess::NoiseAtLevel(7, 1), 1e-12);
+    EXPECT_LT(Inside(a).PointNoise(level, TNoiseFrom::Floor), Inside(a).PointNoise(level));
 
-    EXPECT_NEAR(a.OffFibre(level, kStraightFibre), 2 * a.PointNoise(level) + 0.005, 1e-15);
-    EXPECT_NEAR(a.OffFibre(level, kRiseFromFibre), 3 * a.PointNoise(level) + 0.002, 1e-15);
-    EXPECT_NEAR(a.OffFibre(level, kStepWalkPoint), 2 * a.PointNoise(level, TNoiseFrom::Floor), 1e-15);
+    EXPECT_NEAR(Inside(a).OffFibre(level, kStraightFibre), 2 * Inside(a).PointNoise(level) + 0.005, 1e-15);
+    EXPECT_NEAR(Inside(a).OffFibre(level, kRiseFromFibre), 3 * Inside(a).PointNoise(level) + 0.002, 1e-15);
+    EXPECT_NEAR(Inside(a).OffFibre(level, kStepWalkPoint), 2 * Inside(a).PointNoise(level, TNoiseFrom::Floor), 1e-15);
 }
 
 TEST(AutoWindows, MeansSlopesAndSearches) {

@@ -73,6 +73,8 @@ public:
     AUTOMAT_TEST_STEP(FindPrevBelow)
     AUTOMAT_TEST_STEP(FindFirstBelowAverage)
     AUTOMAT_TEST_STEP(NoiseWindow)
+    AUTOMAT_TEST_STEP(PointNoise)
+    AUTOMAT_TEST_STEP(OffFibre)
     AUTOMAT_TEST_STATIC(DbToRatioClamped)
     AUTOMAT_TEST_STATIC(NoiseLevelAt)
     AUTOMAT_TEST_STATIC(PointsForNoise)
