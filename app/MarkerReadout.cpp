@@ -104,7 +104,7 @@ void ComputeMarkerReadout(const TMarkerReadoutInput& in, TMarkerReadout& out) {
     case rgDamping: {
         // The step between lines A and B at marker 2.
         if (in.SpliceUnreadable) {
-            out.DB = "?";
+            out.DB.assign(1, '?');
         } else if (r.FitHeld(0, 1) && r.FitHeld(3, 4)) {
             const double delta = r.Time(2) * (in.LineA.Slope - in.LineB.Slope) + in.LineA.Offset - in.LineB.Offset;
             out.DB = r.Lev(delta);

@@ -797,7 +797,10 @@ TEST_F(ChildWindowTest, MarkersOfAnEventBehindTheLaunchFitTheFibreAfterItsReflec
     const struct {
         const char* file;
         double loss;
-    } cases[] = {{"example1-noyes-ofl280.sor", 0.374}, {"demo_ab.sor", 0.209}};
+    } cases[] = {{"example1-noyes-ofl280.sor", 0.374},
+                 {"demo_ab.sor", 0.209},
+                 // Its fit before the event ends on the event.
+                 {"example2-exfo-maxtester730c.sor", 0.652}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         auto* ref = new TRef((SampleTraceDir() + "/" + c.file).c_str());
@@ -815,6 +818,29 @@ TEST_F(ChildWindowTest, MarkersOfAnEventBehindTheLaunchFitTheFibreAfterItsReflec
         const std::string loss = Label(FrameControl<QLabel>(*main, "lblDBValue"));
         EXPECT_NEAR(std::atof(loss.c_str()), c.loss, 0.05) << loss;
     }
+}
+
+// An event whose stored fit before it ends on the event itself: markers 1 and 2 share a place,
+// marker 1 stands a least space before it, and the view closes in on the event far enough for
+// the splice loss to be read at the places the trace stores.
+TEST_F(ChildWindowTest, MarkersOfAnEventWhoseFitEndsOnItReadItsLoss) {
+    auto* ref = new TRef("/data/fit to the event.sor");
+    std::string error;
+    ASSERT_TRUE(BuildSynthTrace("level=-10 att=0.3 event=6,0.5 end=15,-30 noise=none", *ref->SorData, &error)) << error;
+    TSorData& s = *ref->SorData;
+    auto at = [&](double km) { return int32_t(s.DistanceToTime(km)); };
+    AddKeyEvent(&s, 0, "1F9999");
+    TSorBlockKeyEvents1E* e = AddKeyEvent(&s, at(6), "0F9999", {at(1), at(6), at(6.03), at(14)});
+    e->SetEL(0.5);
+    AddKeyEvent(&s, at(15), "1E9999");
+    TfrmChild* c = NewWindow(ref);
+    TRefBox& box = *c->RefBox;
+    const int32_t shown = box.GetXBorderMax() - box.GetXBorderMin();
+    c->SelectEvent(1, true, 1);
+    EXPECT_LT(box.GetXBorderMax() - box.GetXBorderMin(), shown / 10);
+    EXPECT_LT(box.GetMarker(1)->GetPosition(), box.GetMarker(2)->GetPosition());
+    const std::string step = Label(FrameControl<QLabel>(*main, "lblDBValue"));
+    EXPECT_NEAR(std::atof(step.c_str()), 0.5, 0.02) << step;
 }
 
 // An event less than three pulses behind the event before has no fibre between them to fit:
