@@ -3,12 +3,18 @@
 #include "analysis/math/Estimators.h"
 #include "analysis/math/EventMath.h"
 #include "analysis/math/EventRows.h"
+#include "analysis/math/MeasuredPoints.h"
 #include "app/sd_ChildCore.h"
 #include "model/LenUnit.h"
 #include "model/SorData.h"
 #include "view/Canvas.h"
 
+#include <cmath>
+
 namespace {
+
+// A loss as a section stores it: to 0.001 dB, truncated.
+double StoredLoss(double dB) { return std::trunc(dB * 1000) * 0.001; }
 
 class TReadout {
 public:
@@ -23,6 +29,12 @@ public:
     // fitted between two markers does.
     bool Held(int m) const { return s.HoldsLevelAtTime(Time(m), 1); }
     bool FitHeld(int a, int b) const { return s.HoldsLevelsBetween(Time(a), Time(b)); }
+
+    // The loss between markers 1 and 3 as a section between them holds it: read between the
+    // markers' whole time units (two points, or the least-squares line), stored to 0.001 dB.
+    double SectionLoss(bool leastSquares) const {
+        return StoredLoss(::SectionLoss(&s, TimeInt(1), TimeInt(3), leastSquares));
+    }
 
     // Markers may stand before the trace's zero (a launch lead): their places keep the sign.
     std::string Dist(double km) { return PlaceText(unit, km); }
@@ -57,6 +69,8 @@ void ComputeMarkerReadout(const TMarkerReadoutInput& in, TMarkerReadout& out) {
         out.Clear();
         return;
     }
+    // Smoothing is a display aid: every value is read on the points as measured.
+    const TMeasuredPointsScope measured(in.Trace);
     TReadout r(in);
     TSorData* s = in.Trace;
     if (in.MovedMarker < 0) {
@@ -89,16 +103,19 @@ void ComputeMarkerReadout(const TMarkerReadoutInput& in, TMarkerReadout& out) {
     switch (in.Regime) {
     case rgLength:
     case rgApprox: {
+        // As a section between the markers holds it and the section table shows it: the loss
+        // between the markers' whole time units, stored to 0.001 dB, and that loss over the
+        // length between those times.
         const bool held = in.Regime == rgLength ? r.Held(1) && r.Held(3) : r.FitHeld(1, 3);
         if (!held) break;
-        const double delta = in.Regime == rgLength ? r.LevelAt(1) - r.LevelAt(3)
-                                                   : (r.Time(1) - r.Time(3)) * in.LineA.Slope;
-        out.DB = r.Lev(delta);
-        if (D != 0) out.DBL = r.Lev(delta / d); // dB per km
+        const double loss = r.SectionLoss(in.Regime == rgApprox);
+        out.DB = r.Lev(loss);
+        const double length = s->TimeToDistance(r.TimeInt(3)) - s->TimeToDistance(r.TimeInt(1));
+        if (D != 0 && length > 0) out.DBL = r.Lev(loss / length); // dB per km
         break;
     }
     case rgORL:
-        if (r.Held(1) && r.Held(3)) out.DB = r.Lev(r.LevelAt(1) - r.LevelAt(3));
+        if (r.Held(1) && r.Held(3)) out.DB = r.Lev(r.SectionLoss(false));
         out.DBL = out.ORL;
         break;
     case rgDamping: {

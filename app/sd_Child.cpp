@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "analysis/math/EventMath.h"
+#include "analysis/math/MeasuredPoints.h"
 #include "app/base/ModalResult.h"
 #include "app/base/StringResource.h"
 #include "app/base/TraceFileNames.h"
@@ -516,7 +517,11 @@ void TfrmChild::RefBoxApproxLineNeedData(TApproxLine* line) {
     if (!line || !s) return;
     const double p1 = line->Start, p2 = line->End;
     const double t1 = s->DistanceToTime(p1 * kKmPerPosition), t2 = s->DistanceToTime(p2 * kKmPerPosition);
-    LeastSquaresLine(s, t1, t2, &line->Slope, &line->Offset);
+    {
+        // The read-outs take the line's fit: it is made on the points as measured.
+        const TMeasuredPointsScope measured(s);
+        LeastSquaresLine(s, t1, t2, &line->Slope, &line->Offset);
+    }
     const double y1 = LevelToViewValue(line->LevelAt(t1) * kValuesPerDb);
     const double y2 = LevelToViewValue(line->LevelAt(t2) * kValuesPerDb);
     LineThroughPoints(p1, y1, p2, y2, &line->BoxSlope, &line->BoxOffset);

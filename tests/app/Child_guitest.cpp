@@ -12,11 +12,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "analysis/TraceBuilder.h"
 #include "analysis/batch/Refbatch.h"
 #include "analysis/events/EvDlgCore.h"
 #include "analysis/math/EventMath.h"
+#include "analysis/math/EventRows.h"
 #include "app/base/StringResource.h"
 #include "app/sd_Child.h"
 #include "app/sd_ChildCore.h"
@@ -841,6 +843,51 @@ TEST_F(ChildWindowTest, MarkersOfAnEventWhoseFitEndsOnItReadItsLoss) {
     EXPECT_LT(box.GetMarker(1)->GetPosition(), box.GetMarker(2)->GetPosition());
     const std::string step = Label(FrameControl<QLabel>(*main, "lblDBValue"));
     EXPECT_NEAR(std::atof(step.c_str()), 0.5, 0.02) << step;
+}
+
+// Smoothing is a display aid: with the trace shown smoothed, every read-out reads what its
+// measured points give (the return loss on the link's ends what the event table says, the splice
+// loss between lines fitted by the window the same as unsmoothed).
+TEST_F(ChildWindowTest, ReadOutsOfASmoothedTraceReadTheMeasuredPoints) {
+    VANTREL_REQUIRE_SAMPLES();
+    auto* ref = new TRef((SampleTraceDir() + "/example2-exfo-maxtester730c.sor").c_str());
+    TSorFile f(ref->FileName.c_str(), "rb");
+    ref->SorData->Read(&f);
+    UpdateOrl(ref->SorData); // the return loss as an analysis stores it
+    TfrmChild* c = NewWindow(ref);
+    TSorData& s = *ref->SorData;
+    TRefBox& box = *c->RefBox;
+    const char* labels[] = {"lblL1Value",  "lblL2Value",    "lblDLValue",    "lblDBValue",
+                            "lblDBLValue", "lblORL_cValue", "lblRefl_cValue"};
+    auto readout = [&] {
+        std::vector<std::string> texts;
+        for (const char* name : labels) texts.push_back(Label(FrameControl<QLabel>(*main, name)));
+        return texts;
+    };
+    auto smoothed = [&](bool on) {
+        if ((s.QZVParams->IsFiltered() != 0) != on) c->DoAction(ctModeFilter);
+        ASSERT_EQ(s.RawDataPts != nullptr, on);
+    };
+    // The return loss regime, markers on the link's ends.
+    const int end = s.KeyEvents->Events->GetCount() - 1;
+    auto linkEnds = [&] {
+        box.SetRegime(rgORL);
+        box.MarkersBox->SetMarkerPosition(3, Position(s, s.KeyEvents->GetEvent(end)->EPT));
+        box.MarkersBox->SetMarkerPosition(1, Position(s, s.KeyEvents->GetEvent(0)->EPT));
+        c->RefreshReadouts(true);
+        return readout();
+    };
+    const std::vector<std::string> measured = linkEnds();
+    EXPECT_EQ(measured[4], ReturnLossText(s, *main->LenUnit));
+    smoothed(true);
+    EXPECT_EQ(linkEnds(), measured);
+    // The splice-loss regime on event 1.
+    smoothed(false);
+    c->SelectEvent(1, true, 1);
+    const std::vector<std::string> splice = readout();
+    smoothed(true);
+    c->SelectEvent(1, true, 1);
+    EXPECT_EQ(readout(), splice);
 }
 
 // An event less than three pulses behind the event before has no fibre between them to fit:
