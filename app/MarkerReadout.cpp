@@ -136,7 +136,9 @@ void ComputeMarkerReadout(const TMarkerReadoutInput& in, TMarkerReadout& out) {
         break;
     }
     case rgDeadZone: {
-        // The height of the trace at marker 0 above the dead-zone line (fitted from 1 to 3).
+        // The height of the trace at marker 0 above the dead-zone line (fitted from 1 to 3), and
+        // where marker 0 stands; nothing before the user placed marker 0.
+        if (!in.MarkerZeroPlaced) break;
         if (r.Held(0) && r.FitHeld(1, 3)) {
             const double delta = r.LevelAt(0) - (in.DeadZoneLine.Slope * r.Time(0) + in.DeadZoneLine.Offset);
             out.DB = r.Lev(delta);

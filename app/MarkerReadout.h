@@ -52,6 +52,9 @@ struct TMarkerReadoutInput {
     // In the splice-loss regime: the markers stand where no splice loss can be read (the fit
     // before the event would start on the reflection before it); the loss shows "?".
     bool SpliceUnreadable = false;
+    // In the dead-zone regime: whether the user placed marker 0, where its values are read;
+    // both stay empty until then.
+    bool MarkerZeroPlaced = true;
 };
 
 // Updates the texts for the input: L1 and L2 as said above, every other text recomputed. A

@@ -471,6 +471,7 @@ void TfrmChild::RefBoxMarkerPositionChanged(TMarker* Marker, int32_t UPosition) 
     // event moves.
     in.SpliceUnreadable = spliceUnreadable && in.Regime == rgDamping && in.Positions[0] == unreadableAt[0] &&
                           in.Positions[1] == unreadableAt[1];
+    in.MarkerZeroPlaced = box.DeadZoneMarkerPlaced;
     ComputeMarkerReadout(in, Readout);
     frame->ShowReadout(Readout);
     if (TRefOverview* overview = frame->SyncOverview()) overview->DrawMarkers(in.Positions[1], in.Positions[3], false);

@@ -890,6 +890,32 @@ TEST_F(ChildWindowTest, ReadOutsOfASmoothedTraceReadTheMeasuredPoints) {
     EXPECT_EQ(readout(), splice);
 }
 
+// The dead-zone read-out reads marker 0 once the user placed it: switched on with the markers
+// where they stood, "DZ" reads nothing (marker 0 was never placed, here pushed onto the trace's
+// start); after a Shift + click it reads the trace's height there and the click's distance.
+TEST_F(ChildWindowTest, TheDeadZoneReadOutReadsTheMarkerTheUserPlaced) {
+    TRef* ref = Trace("/data/dead zone.sor");
+    TfrmChild* c = NewWindow(ref);
+    TRefBox& box = *c->RefBox;
+    box.MarkersBox->SetMarkerPosition(1, box.GetXValueMin());
+    c->DoAction(ctModeDeadZone);
+    ASSERT_EQ(box.GetRegime(), rgDeadZone);
+    QLabel* db = FrameControl<QLabel>(*main, "lblDBValue");
+    QLabel* km = FrameControl<QLabel>(*main, "lblDBLValue");
+    EXPECT_EQ(Label(db), "");
+    EXPECT_EQ(Label(km), "");
+    EXPECT_FALSE(Label(FrameControl<QLabel>(*main, "lblDLValue")).empty());
+
+    box.MarkersBox->SetMarkerPosition(3, box.GetXValueMax() / 2);
+    box.MarkersBox->SetMarkerPosition(1, box.GetXValueMax() / 4);
+    const int x = TruncToInt32(box.MarkersBox->PositionToPixel(box.GetXValueMax() / 8));
+    box.MarkersBox->MouseDown(mbLeft, ssShift, x, 50);
+    box.MarkersBox->MouseUp(mbLeft, ssShift, x, 50);
+    EXPECT_FALSE(Label(db).empty());
+    EXPECT_EQ(Label(km), Distance(box.GetMarker(0)->GetPosition() * 0.0001));
+    EXPECT_NEAR(box.GetMarker(0)->GetPosition(), box.GetXValueMax() / 8, box.MarkersBox->PositionsInPixels(1));
+}
+
 // An event less than three pulses behind the event before has no fibre between them to fit:
 // its markers say that the splice loss cannot be read there, until the fit is moved by hand.
 TEST_F(ChildWindowTest, MarkersWithoutFibreBeforeTheEventSayTheLossCannotBeRead) {

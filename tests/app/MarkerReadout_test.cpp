@@ -142,6 +142,12 @@ TEST_F(MarkerReadoutTest, DeadZoneRegimeGivesTheHeightAboveTheLineAtMarkerZero) 
     EXPECT_NEAR(Value(out.DBL), 150 * kmPerPoint, 1e-4);
     EXPECT_EQ(out.ORL, "");
     EXPECT_EQ(out.Refl, "");
+    // Marker 0 where the user never put it reads nothing.
+    in.MarkerZeroPlaced = false;
+    ComputeMarkerReadout(in, out);
+    EXPECT_EQ(out.DB, "");
+    EXPECT_EQ(out.DBL, "");
+    EXPECT_FALSE(out.DL.empty());
 }
 
 TEST_F(MarkerReadoutTest, ReflectionRegime) {
