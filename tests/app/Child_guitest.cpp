@@ -473,28 +473,48 @@ TEST_F(ChildWindowTest, TheTraceWindowLinkActsOnItsWindow) {
 
 // Key events that store no marker places (as files of revision 1.0 and of other makers hold
 // them): the markers are placed around the event from its time and pulse, clear of its dead
-// zone and of its neighbours', so the splice-loss read-out measures the event.
-TEST_F(ChildWindowTest, MarkersOfAnEventWithoutStoredPlacesSurroundIt) {
-    auto* ref = new TRef("/data/no markers.sor");
-    std::string error;
-    ASSERT_TRUE(BuildSynthTrace("level=-10 att=0.3 event=6,0.5 end=15,-30 noise=none", *ref->SorData, &error)) << error;
-    TSorData& s = *ref->SorData;
-    auto at = [&](double km) { return int32_t(s.DistanceToTime(km)); };
-    AddKeyEvent(&s, 0, "1F9999");
-    AddKeyEvent(&s, at(6), "0F9999")->SetEL(0.5);
-    AddKeyEvent(&s, at(15), "1E9999");
-    TfrmChild* c = NewWindow(ref);
-    TRefBox& box = *c->RefBox;
-    c->SelectEvent(1, true, 1);
-    ASSERT_EQ(box.GetRegime(), rgDamping);
-    int32_t m[5];
-    for (int i = 0; i < 5; ++i) m[i] = box.GetMarker(i)->GetPosition();
-    const double pixel = double(box.MarkersBox->PositionsInPixels(1)); // markers stand on pixels
-    EXPECT_NEAR(m[2], Position(s, at(6)), pixel);
-    EXPECT_TRUE(m[0] < m[1] && m[1] < m[2] && m[2] < m[3] && m[3] < m[4])
-        << m[0] << " " << m[1] << " " << m[2] << " " << m[3] << " " << m[4];
-    const std::string step = Label(FrameControl<QLabel>(*main, "lblDBValue"));
-    EXPECT_NEAR(std::atof(step.c_str()), 0.5, 0.02) << step;
+// zone and of its neighbours', so the splice-loss read-out measures the event. An event whose
+// stored fit before it ends on the event itself: markers 1 and 2 share a place, marker 1 stands
+// a least space before it, and the view closes in on the event far enough for the splice loss
+// to be read at the places the trace stores.
+TEST_F(ChildWindowTest, MarkersOfAnEventSurroundItAndReadItsLoss) {
+    const struct {
+        const char* what;
+        std::vector<double> places; // km of ML0 .. ML3; none stored when empty
+        bool zooms;                 // the view closes in
+    } cases[] = {{"no places stored", {}, false}, {"a fit that ends on the event", {1, 6, 6.03, 14}, true}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        auto* ref = new TRef("/data/splice.sor");
+        std::string error;
+        ASSERT_TRUE(BuildSynthTrace("level=-10 att=0.3 event=6,0.5 end=15,-30 noise=none", *ref->SorData, &error))
+            << error;
+        TSorData& s = *ref->SorData;
+        auto at = [&](double km) { return int32_t(s.DistanceToTime(km)); };
+        AddKeyEvent(&s, 0, "1F9999");
+        TSorBlockKeyEvents1E* e = AddKeyEvent(&s, at(6), "0F9999");
+        e->SetEL(0.5);
+        for (size_t i = 0; i < k.places.size(); ++i) e->ML[i] = at(k.places[i]);
+        AddKeyEvent(&s, at(15), "1E9999");
+        TfrmChild* c = NewWindow(ref);
+        TRefBox& box = *c->RefBox;
+        const int32_t shown = box.GetXBorderMax() - box.GetXBorderMin();
+        c->SelectEvent(1, true, 1);
+        ASSERT_EQ(box.GetRegime(), rgDamping);
+        int32_t m[5];
+        for (int i = 0; i < 5; ++i) m[i] = box.GetMarker(i)->GetPosition();
+        const double pixel = double(box.MarkersBox->PositionsInPixels(1)); // markers stand on pixels
+        EXPECT_NEAR(m[2], Position(s, at(6)), pixel);
+        EXPECT_TRUE(m[0] < m[1] && m[1] < m[2] && m[2] < m[3] && m[3] < m[4])
+            << m[0] << " " << m[1] << " " << m[2] << " " << m[3] << " " << m[4];
+        if (k.zooms) {
+            EXPECT_LT(box.GetXBorderMax() - box.GetXBorderMin(), shown / 10);
+        }
+        const std::string step = Label(FrameControl<QLabel>(*main, "lblDBValue"));
+        EXPECT_NEAR(std::atof(step.c_str()), 0.5, 0.02) << step;
+        c->close();
+        Flush();
+    }
 }
 
 // A maker's trace without marker places: its first splice's markers stand around it.
@@ -820,29 +840,6 @@ TEST_F(ChildWindowTest, MarkersOfAnEventBehindTheLaunchFitTheFibreAfterItsReflec
         const std::string loss = Label(FrameControl<QLabel>(*main, "lblDBValue"));
         EXPECT_NEAR(std::atof(loss.c_str()), c.loss, 0.05) << loss;
     }
-}
-
-// An event whose stored fit before it ends on the event itself: markers 1 and 2 share a place,
-// marker 1 stands a least space before it, and the view closes in on the event far enough for
-// the splice loss to be read at the places the trace stores.
-TEST_F(ChildWindowTest, MarkersOfAnEventWhoseFitEndsOnItReadItsLoss) {
-    auto* ref = new TRef("/data/fit to the event.sor");
-    std::string error;
-    ASSERT_TRUE(BuildSynthTrace("level=-10 att=0.3 event=6,0.5 end=15,-30 noise=none", *ref->SorData, &error)) << error;
-    TSorData& s = *ref->SorData;
-    auto at = [&](double km) { return int32_t(s.DistanceToTime(km)); };
-    AddKeyEvent(&s, 0, "1F9999");
-    TSorBlockKeyEvents1E* e = AddKeyEvent(&s, at(6), "0F9999", {at(1), at(6), at(6.03), at(14)});
-    e->SetEL(0.5);
-    AddKeyEvent(&s, at(15), "1E9999");
-    TfrmChild* c = NewWindow(ref);
-    TRefBox& box = *c->RefBox;
-    const int32_t shown = box.GetXBorderMax() - box.GetXBorderMin();
-    c->SelectEvent(1, true, 1);
-    EXPECT_LT(box.GetXBorderMax() - box.GetXBorderMin(), shown / 10);
-    EXPECT_LT(box.GetMarker(1)->GetPosition(), box.GetMarker(2)->GetPosition());
-    const std::string step = Label(FrameControl<QLabel>(*main, "lblDBValue"));
-    EXPECT_NEAR(std::atof(step.c_str()), 0.5, 0.02) << step;
 }
 
 // Smoothing is a display aid: with the trace shown smoothed, every read-out reads what its
