@@ -1,5 +1,7 @@
 #include "app/MarkerReadout.h"
 
+#include <cmath>
+
 #include "analysis/math/Estimators.h"
 #include "analysis/math/EventMath.h"
 #include "analysis/math/EventRows.h"
@@ -9,12 +11,10 @@
 #include "model/SorData.h"
 #include "view/Canvas.h"
 
-#include <cmath>
-
 namespace {
 
-// A loss as a section stores it: to 0.001 dB, truncated.
-double StoredLoss(double dB) { return std::trunc(dB * 1000) * 0.001; }
+// A loss as a section stores it: to 0.001 dB, truncated (in the precision its field is set in).
+double StoredLoss(double dB) { return double(std::trunc(static_cast<long double>(dB) * 1000)) * 0.001; }
 
 class TReadout {
 public:
