@@ -450,11 +450,16 @@ TEST_F(MeasureEndToEnd, AQuickStopOfAFastRunLeavesAUsableWindowAndAWorkbookOfIts
     EXPECT_EQ(n, ref.SorData->GetPointCount());
     ASSERT_TRUE(workbook::ArchiveIsWhole(dir + "meas.xlsx"));
     auto cells = workbook::Cells(dir + "meas.xlsx");
-    EXPECT_EQ(cells["B1"], std::to_string(n));
-    EXPECT_EQ(cells["A" + std::to_string(n + 3)], "") << "no row past the trace's points";
+    // From the first point on the window's axis: the instrument's first point lies before the
+    // trace's start.
+    int32_t first = 0;
+    while (first < n && saved.PointToTime(first) < saved.GetStartTime()) ++first;
+    EXPECT_EQ(cells["B1"], std::to_string(n - first));
+    EXPECT_EQ(cells["A3"], std::to_string(first));
+    EXPECT_EQ(cells["A" + std::to_string(n - first + 3)], "") << "no row past the trace's points";
     int differ = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        const std::string row = std::to_string(i + 3);
+    for (int32_t i = first; i < n; ++i) {
+        const std::string row = std::to_string(i - first + 3);
         const double km = std::strtod(cells["B" + row].c_str(), nullptr);
         const double level = std::strtod(cells["C" + row].c_str(), nullptr);
         if (cells["C" + row].empty() || std::fabs(km - saved.PointToDistance(i)) > 1e-5 ||
