@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "analysis/math/EventEdit.h"
+#include "analysis/math/MeasuredPoints.h"
 #include "analysis/math/EventRows.h"
 #include "analysis/math/Thresholds.h"
 #include "model/AnalysisStamp.h"
@@ -116,6 +117,9 @@ int32_t MarkerTime(const TSorData& s, int32_t position) { return TruncToInt32(s.
 
 int InsertEventAtMarkers(TSorData* s, TRefRegime regime, const int32_t positions[TRefBoxCore::kMarkersCount]) {
     if (!s) return -1;
+    // Its values are read on the points as measured, as the read-out between the markers shows
+    // them, also while the trace is shown smoothed.
+    const TMeasuredPointsScope measured(s);
     auto t = [&](int marker) { return MarkerTime(*s, positions[marker]); };
     switch (regime) {
     case rgLength:

@@ -1,8 +1,11 @@
 #include "app/MarkerReadout.h"
 
+#include <cmath>
+
 #include "analysis/math/Estimators.h"
 #include "analysis/math/EventMath.h"
 #include "analysis/math/EventRows.h"
+#include "analysis/math/MeasuredPoints.h"
 #include "app/sd_ChildCore.h"
 #include "model/LenUnit.h"
 #include "model/SorData.h"
@@ -10,6 +13,9 @@
 #include "view/Canvas.h"
 
 namespace {
+
+// A loss as a section stores it: to 0.001 dB, truncated (in the precision its field is set in).
+double StoredLoss(double dB) { return double(std::trunc(static_cast<long double>(dB) * 1000)) * 0.001; }
 
 class TReadout {
 public:
@@ -24,6 +30,12 @@ public:
     // fitted between two markers does.
     bool Held(int m) const { return s.HoldsLevelAtTime(Time(m), 1); }
     bool FitHeld(int a, int b) const { return s.HoldsLevelsBetween(Time(a), Time(b)); }
+
+    // The loss between markers 1 and 3 as a section between them holds it: read between the
+    // markers' whole time units (two points, or the least-squares line), stored to 0.001 dB.
+    double SectionLoss(bool leastSquares) const {
+        return StoredLoss(::SectionLoss(&s, TimeInt(1), TimeInt(3), leastSquares));
+    }
 
     // Markers may stand before the trace's zero (a launch lead): their places keep the sign.
     std::string Dist(double km) { return PlaceText(unit, km); }
@@ -59,6 +71,8 @@ void ComputeMarkerReadout(const TMarkerReadoutInput& in, TMarkerReadout& out) {
         out.Clear();
         return;
     }
+    // Smoothing is a display aid: every value is read on the points as measured.
+    const TMeasuredPointsScope measured(in.Trace);
     TReadout r(in);
     TSorData* s = in.Trace;
     if (in.MovedMarker < 0) {
@@ -91,22 +105,25 @@ void ComputeMarkerReadout(const TMarkerReadoutInput& in, TMarkerReadout& out) {
     switch (in.Regime) {
     case rgLength:
     case rgApprox: {
+        // As a section between the markers holds it and the section table shows it: the loss
+        // between the markers' whole time units, stored to 0.001 dB, and that loss over the
+        // length between those times.
         const bool held = in.Regime == rgLength ? r.Held(1) && r.Held(3) : r.FitHeld(1, 3);
         if (!held) break;
-        const double delta = in.Regime == rgLength ? r.LevelAt(1) - r.LevelAt(3)
-                                                   : (r.Time(1) - r.Time(3)) * in.LineA.Slope;
-        out.DB = r.Lev(delta);
-        if (D != 0) out.DBL = r.Lev(delta / d); // dB per km
+        const double loss = r.SectionLoss(in.Regime == rgApprox);
+        out.DB = r.Lev(loss);
+        const double length = s->TimeToDistance(r.TimeInt(3)) - s->TimeToDistance(r.TimeInt(1));
+        if (D != 0 && length > 0) out.DBL = r.Lev(loss / length); // dB per km
         break;
     }
     case rgORL:
-        if (r.Held(1) && r.Held(3)) out.DB = r.Lev(r.LevelAt(1) - r.LevelAt(3));
+        if (r.Held(1) && r.Held(3)) out.DB = r.Lev(r.SectionLoss(false));
         out.DBL = out.ORL;
         break;
     case rgDamping: {
         // The step between lines A and B at marker 2.
         if (in.SpliceUnreadable) {
-            out.DB = "?";
+            out.DB.assign(1, '?');
         } else if (r.FitHeld(0, 1) && r.FitHeld(3, 4)) {
             const double delta = r.Time(2) * (in.LineA.Slope - in.LineB.Slope) + in.LineA.Offset - in.LineB.Offset;
             out.DB = r.Lev(delta);
@@ -121,7 +138,9 @@ void ComputeMarkerReadout(const TMarkerReadoutInput& in, TMarkerReadout& out) {
         break;
     }
     case rgDeadZone: {
-        // The height of the trace at marker 0 above the dead-zone line (fitted from 1 to 3).
+        // The height of the trace at marker 0 above the dead-zone line (fitted from 1 to 3), and
+        // where marker 0 stands; nothing before the user placed marker 0.
+        if (!in.MarkerZeroPlaced) break;
         if (r.Held(0) && r.FitHeld(1, 3)) {
             const double delta = r.LevelAt(0) - (in.DeadZoneLine.Slope * r.Time(0) + in.DeadZoneLine.Offset);
             out.DB = r.Lev(delta);

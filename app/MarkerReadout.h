@@ -2,7 +2,9 @@
 // seven texts of the main window's value panel (distances of markers 1 and 3 and between them,
 // two values that depend on the panel's regime, the optical return loss and the reflectance of
 // the section's highest peak). The trace window gathers the markers and line fits of its panel,
-// calls ComputeMarkerReadout and writes the texts into the labels.
+// calls ComputeMarkerReadout and writes the texts into the labels. Every value is read on the
+// trace's points as measured, also while the trace is shown smoothed; the loss between markers
+// 1 and 3 and its loss per km read as a loss section inserted at the markers would hold them.
 #pragma once
 
 #include <cstdint>
@@ -39,7 +41,9 @@ struct TMarkerReadoutInput {
     TLenUnit* Unit = nullptr;
     TRefRegime Regime = rgLength;
     int32_t Positions[5] = {0, 0, 0, 0, 0}; // markers 0 .. 4
-    TLineFit LineA, LineB, DeadZoneLine;    // the panel's lines A, B and C
+    // The panel's lines A and B (the splice-loss regime's fits before and after the event) and
+    // C (the dead-zone line), fitted on the measured points.
+    TLineFit LineA, LineB, DeadZoneLine;
     // The marker that moved (its index in the panel) and its new position; -1 for a full
     // refresh. Only markers 1 and 3 change L1 and L2, and only when one of them moved or for a
     // full refresh.
@@ -48,6 +52,9 @@ struct TMarkerReadoutInput {
     // In the splice-loss regime: the markers stand where no splice loss can be read (the fit
     // before the event would start on the reflection before it); the loss shows "?".
     bool SpliceUnreadable = false;
+    // In the dead-zone regime: whether the user placed marker 0, where its values are read;
+    // both stay empty until then.
+    bool MarkerZeroPlaced = true;
 };
 
 // Updates the texts for the input: L1 and L2 as said above, every other text recomputed. A

@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "analysis/math/EventMath.h"
+#include "analysis/math/MeasuredPoints.h"
 #include "app/base/ModalResult.h"
 #include "app/base/StringResource.h"
 #include "app/base/TraceFileNames.h"
@@ -204,21 +205,13 @@ void TfrmChild::AddRef(TRef* ref) {
 // the spacing rule would have pushed marker 1 out of the range in front of it.
 bool TfrmChild::ZoomForMarkers(const std::array<int32_t, 5>& target) {
     TRefBox& box = *RefBox;
-    TMarkersBox& markers = *box.MarkersBox;
-    int64_t spacing = INT64_MAX;
-    for (size_t i = 0; i + 1 < target.size(); ++i) spacing = std::min(spacing, int64_t(target[i + 1]) - target[i]);
-    // One pixel (times the markers' least space) takes less than half the closest spacing.
-    const int64_t width = (spacing - 1) * std::max(1, markers.ClientWidth) / (2 * std::max(1, markers.MinMarkersSpace));
-    const int64_t shown = int64_t(box.GetXBorderMax()) - box.GetXBorderMin();
-    if (width < 2 || width >= shown) return false;
-    // Around the markers when they fit into the window, else around the event (marker 2).
-    int64_t centre = target[2];
-    if (int64_t(target[4]) - target[0] < width)
-        centre = (int64_t(target[0]) + target[4]) / 2;
-    else if (int64_t(target[3]) - target[0] < width)
-        centre = (int64_t(target[0]) + target[3]) / 2;
-    box.SetXBorderMin(ClampToInt32(centre - width / 2));
-    box.SetXBorderMax(ClampToInt32(centre + width / 2));
+    const TMarkersBox& markers = *box.MarkersBox;
+    int64_t left = 0, right = 0;
+    if (!MarkerZoomWindow(target, markers.ClientWidth, markers.MinMarkersSpace,
+                          int64_t(box.GetXBorderMax()) - box.GetXBorderMin(), left, right))
+        return false;
+    box.SetXBorderMin(ClampToInt32(left));
+    box.SetXBorderMax(ClampToInt32(right));
     box.AdjustBordersX();
     box.ViewAreaChanged();
     RepaintBox(); // the traces, grid and marks of the new window
@@ -344,19 +337,22 @@ void TfrmChild::SelectEvent(int index, bool keyEvent, int place) {
             for (int i = 0; i < 4; ++i) markers.SetMarkerPosition(i, i);
             for (int i = 4; i >= 0; --i) markers.SetMarkerPosition(i, target[size_t(i)]);
         };
-        auto inPlace = [&](int count) {
-            for (int i = 0; i < count; ++i)
-                if (std::abs(int64_t(markers.GetMarker(i)->GetPosition()) - target[size_t(i)]) > 1) return false;
-            return true;
+        // Within a position of their places; markers that share a place stand the least space
+        // apart (gap positions) when `aside`.
+        auto inPlace = [&](int count, bool aside) {
+            std::array<int32_t, 5> placed;
+            for (size_t i = 0; i < placed.size(); ++i) placed[i] = markers.GetMarker(int(i))->GetPosition();
+            const int64_t gap = aside ? TruncToInt32(markers.PositionsInPixels(markers.MinMarkersSpace)) : 0;
+            return MarkersAtPlaces(placed, target, count, gap);
         };
         place();
         // Markers stand at least a pixel apart: in a view too wide for their spacing they push
         // each other aside, and the fit before the event reaches into the reflection before it.
         // The view then closes in on the event, as far as the panel zooms.
-        if (!inPlace(5) && ZoomForMarkers(target)) place();
+        if (!inPlace(5, false) && ZoomForMarkers(target)) place();
         // Where the fibre before the event gives no fit clear of the event before it, the
         // splice loss cannot be read from these markers, and the read-out says so.
-        spliceUnreadable = !leftOnFibre || !inPlace(3);
+        spliceUnreadable = !leftOnFibre || !inPlace(3, true);
         unreadableAt = {markers.GetMarker(0)->GetPosition(), markers.GetMarker(1)->GetPosition()};
     } else {
         if (index >= s->QZVEvents->Events->GetCount()) return;
@@ -475,6 +471,7 @@ void TfrmChild::RefBoxMarkerPositionChanged(TMarker* Marker, int32_t UPosition) 
     // event moves.
     in.SpliceUnreadable = spliceUnreadable && in.Regime == rgDamping && in.Positions[0] == unreadableAt[0] &&
                           in.Positions[1] == unreadableAt[1];
+    in.MarkerZeroPlaced = box.DeadZoneMarkerPlaced;
     ComputeMarkerReadout(in, Readout);
     frame->ShowReadout(Readout);
     if (TRefOverview* overview = frame->SyncOverview()) overview->DrawMarkers(in.Positions[1], in.Positions[3], false);
@@ -521,7 +518,11 @@ void TfrmChild::RefBoxApproxLineNeedData(TApproxLine* line) {
     if (!line || !s) return;
     const double p1 = line->Start, p2 = line->End;
     const double t1 = s->DistanceToTime(p1 * kKmPerPosition), t2 = s->DistanceToTime(p2 * kKmPerPosition);
-    LeastSquaresLine(s, t1, t2, &line->Slope, &line->Offset);
+    {
+        // The read-outs take the line's fit: it is made on the points as measured.
+        const TMeasuredPointsScope measured(s);
+        LeastSquaresLine(s, t1, t2, &line->Slope, &line->Offset);
+    }
     const double y1 = LevelToViewValue(line->LevelAt(t1) * kValuesPerDb);
     const double y2 = LevelToViewValue(line->LevelAt(t2) * kValuesPerDb);
     LineThroughPoints(p1, y1, p2, y2, &line->BoxSlope, &line->BoxOffset);

@@ -39,6 +39,39 @@ int KeyEventMarkKind(const TSorBlockKeyEvents1E& e) {
 
 int32_t TimeToPosition(const TSorData& s, double t) { return TruncToInt32(s.TimeToDistance(t) * kPositionsPerKm); }
 
+// The least spaces between markers that the closest two places of an event's markers take.
+constexpr int kMarkerZoomSpaces = 10;
+
+bool MarkerZoomWindow(const std::array<int32_t, 5>& target, int clientWidth, int minMarkersSpace, int64_t shown,
+                      int64_t& left, int64_t& right) {
+    int64_t spacing = INT64_MAX;
+    for (size_t i = 0; i + 1 < target.size(); ++i) {
+        const int64_t gap = int64_t(target[i + 1]) - target[i];
+        if (gap > 0) spacing = std::min(spacing, gap);
+    }
+    if (spacing == INT64_MAX) return false;
+    const int64_t width = (spacing - 1) * std::max(1, clientWidth) / (kMarkerZoomSpaces * std::max(1, minMarkersSpace));
+    if (width < 2 || width >= shown) return false;
+    int64_t centre = target[2];
+    if (int64_t(target[4]) - target[0] < width)
+        centre = (int64_t(target[0]) + target[4]) / 2;
+    else if (int64_t(target[3]) - target[0] < width)
+        centre = (int64_t(target[0]) + target[3]) / 2;
+    left = centre - width / 2;
+    right = centre + width / 2;
+    return true;
+}
+
+bool MarkersAtPlaces(const std::array<int32_t, 5>& placed, const std::array<int32_t, 5>& target, int count,
+                     int64_t gap) {
+    for (int i = 0; i < count && i < int(target.size()); ++i) {
+        const int64_t shared = std::count(target.begin(), target.end(), target[size_t(i)]) - 1;
+        if (std::abs(int64_t(placed[size_t(i)]) - target[size_t(i)]) > 1 + shared * std::max<int64_t>(gap, 0))
+            return false;
+    }
+    return true;
+}
+
 std::vector<TRefEventMark> BuildEventMarks(const TSorData& s) {
     std::vector<TRefEventMark> marks;
     const int keyCount = s.KeyEvents->Events->GetCount();

@@ -41,6 +41,20 @@ int KeyEventMarkKind(const TSorBlockKeyEvents1E& event);
 // A trace time as a position: trunc(distance of t x 10000), held to 32 bits.
 int32_t TimeToPosition(const TSorData& s, double t);
 
+// The window of the panel (its left and right positions) in which the five marker places of an
+// event stand apart: a pixel, times the markers' least space, takes less than half the closest
+// spacing of places that differ. Places that coincide (a fit before the event that ends on the
+// event itself) stand the least space apart at any width, so they narrow nothing. The window lies
+// around the markers when they fit into it, else around the event (marker 2). False when the
+// shown window is that narrow already or no window helps.
+bool MarkerZoomWindow(const std::array<int32_t, 5>& target, int clientWidth, int minMarkersSpace, int64_t shown,
+                      int64_t& left, int64_t& right);
+// Whether the first `count` markers placed stand at their places: each within one position, and
+// a marker that shares its place with others within the least space between markers (`gap`
+// positions) for each of them, as the panel pushes such markers aside.
+bool MarkersAtPlaces(const std::array<int32_t, 5>& placed, const std::array<int32_t, 5>& target, int count,
+                     int64_t gap);
+
 // The marks of the event strip for a trace, in list order: one per key event from index 1 on,
 // then a begin and an end mark for each vendor section, the two partners of each other.
 std::vector<TRefEventMark> BuildEventMarks(const TSorData& s);

@@ -480,6 +480,7 @@ void TRefBoxCore::SetRegime(TRefRegime regime) {
             DrawApproxLine(ApproxLineA.get());
         } else if (regime == rgDeadZone) {
             place(0, MarkerPos(1) - DeadZoneMarkerOffset);
+            if (int64_t(MarkerPos(1)) - MarkerPos(0) != DeadZoneMarkerOffset) DeadZoneMarkerPlaced = false;
             FitDeadZoneLines();
             ShowMarker(0, true);
         } else {
@@ -505,6 +506,7 @@ void TRefBoxCore::SetViewMarkers() {
     const int64_t a = b.XBorderMin + w / 3;
     const int64_t c = b.XBorderMin + 2 * w / 3;
     if (damping || deadZone) b.SetMarkerPosition(0, ClampToInt32(a - 1));
+    if (deadZone) DeadZoneMarkerPlaced = false;
     b.SetMarkerPosition(1, ClampToInt32(a));
     if (damping) b.SetMarkerPosition(2, ClampToInt32(a + (c - a) / 2));
     b.SetMarkerPosition(3, ClampToInt32(c));
@@ -593,6 +595,7 @@ void TRefBoxCore::DrawApproxLine(TApproxLine* line) {
 void TRefBoxCore::MarkerPositionChanged(TMarker* marker, int32_t position) {
     if (!ReadyForDrawing) return;
     const int index = marker ? marker->Index : -1;
+    if (MarkersBox->Dragging && MarkersBox->DraggedMarker == index) UserMovesMarker(index);
     if (OnApproxLineNeedData) {
         switch (Regime) {
         case rgApprox: RefitLine(ApproxLineA.get(), 1, 3); break;
@@ -690,7 +693,10 @@ void TRefBoxCore::ProcessMessage(const TKeyMessage& msg, bool& handled) {
     switch (key) {
     case VK_LEFT:
         switch (modifier) {
-        case withShift: b.ShiftMarker(0, -step); break;
+        case withShift:
+            UserMovesMarker(0);
+            b.ShiftMarker(0, -step);
+            break;
         case withCtrl: b.ShiftMarker(2, -step); break;
         case withAlt: ScrollBy(-hStep, true, true); break;
         default: stepMain(1, -step, MarkerPos(1) > b.XBorderMax, b.XBorderMax); break;
@@ -706,7 +712,10 @@ void TRefBoxCore::ProcessMessage(const TKeyMessage& msg, bool& handled) {
         break;
     case VK_UP:
         switch (modifier) {
-        case withShift: b.ShiftMarker(0, step); break;
+        case withShift:
+            UserMovesMarker(0);
+            b.ShiftMarker(0, step);
+            break;
         case withCtrl: b.ShiftMarkers(step); break;
         case withAlt: ScrollBy(-vStep, false, true); break;
         default: stepMain(1, step, MarkerPos(1) < b.XBorderMin, b.XBorderMin); break;
@@ -748,9 +757,10 @@ void TRefBoxCore::DoMouseDown(TPaintControl*, TMouseButton Button, TShiftState S
 
 void TRefBoxCore::PressAt(TMouseButton Button, TShiftState Shift, int X, int Y) {
     if ((Shift & ssShift) && (Regime == rgDamping || Regime == rgDeadZone)) {
-        if (Button == mbLeft)
+        if (Button == mbLeft) {
+            UserMovesMarker(0);
             MoveMarkerToPixel(0, X);
-        else if (Button == mbRight && Regime == rgDamping)
+        } else if (Button == mbRight && Regime == rgDamping)
             MoveMarkerToPixel(4, X);
         return;
     }
@@ -798,6 +808,7 @@ void TRefBoxCore::ShiftMarker(int index, int direction) {
     }
     TMarker* m = b.GetMarker(index);
     if (!m) return;
+    if (direction != 0) UserMovesMarker(index);
     if (AutoMarkerJamp) {
         if (m->GetPosition() > b.XBorderMax && direction < 0)
             b.SetMarkerPosition(index, b.XBorderMax);

@@ -118,7 +118,11 @@ public:
     bool AutoMarkerJamp = false;
     int DeadZoneLineWidth = 0;
     int64_t DeadZoneMarkerOffset = 0; // marker 1 less marker 0 in the dead-zone regime
-    double MarkerMoveSpeedHi = 1.0;   // pixels per step
+    // Whether the user placed marker 0 in the dead-zone regime (a Shift + click, a drag, Shift +
+    // arrow keys), where the regime's values are read: until then they read nothing. Kept when
+    // the regime is left and taken again with marker 0 at the same gap before marker 1.
+    bool DeadZoneMarkerPlaced = false;
+    double MarkerMoveSpeedHi = 1.0; // pixels per step
     double MarkerMoveSpeedLo = 0.1;
     int MarkerAccelDelay = 10;
     double MaxZoomScaleX = 0.0; // must be positive before the window is adjusted
@@ -252,6 +256,10 @@ private:
     void FollowVertically(bool forward);
     void SetScrollPosition(TScrollBarState& bar, int64_t position);
     void MoveMarkerToPixel(int index, int x);
+    // Marker 0 is about to be moved by the user: in the dead-zone regime it is placed.
+    void UserMovesMarker(int index) {
+        if (index == 0 && Regime == rgDeadZone) DeadZoneMarkerPlaced = true;
+    }
     // How far a Shift + left press must move to be a drag (the band) rather than a click.
     static constexpr int kShiftDragPixels = 5;
     // A press that no rubber band took: Shift's markers, the event strip, markers 1 and 3.

@@ -30,15 +30,29 @@ void AppendFixed(std::string& out, double v) {
         out += "0.000000";
 }
 
-// Writes the lines in pieces of about 64 KB; false when a write failed.
-bool WriteTraceText(std::FILE* f, const TSorData& trace) {
+// The points the trace window shows, [first, last]: those from the trace's start time to its
+// end time. Points that lie before the start (an acquisition that begins before the time base's
+// zero) are not on the window's axis and not in the workbook. first > last: none.
+void ShownPoints(const TSorData& trace, long& first, long& last) {
     const long count = trace.GetPointCount();
+    const double start = trace.GetStartTime(), end = trace.GetEndTime();
+    first = 0;
+    while (first < count && trace.PointToTime(int32_t(first)) < start) ++first;
+    last = count - 1;
+    while (last >= first && trace.PointToTime(int32_t(last)) > end) --last;
+}
+
+// Writes the lines in pieces of about 64 KB; false when a write failed. Each point keeps its
+// number in the trace.
+bool WriteTraceText(std::FILE* f, const TSorData& trace) {
+    long first = 0, last = -1;
+    ShownPoints(trace, first, last);
     std::string text = "TNDP\t";
-    AppendInteger(text, count);
+    AppendInteger(text, last - first + 1);
     // The unit of the distance column, which holds kilometres whatever unit the trace keeps
     // its distances in.
     text += "\n#\tkm\tdB\n";
-    for (long i = 0; i < count; ++i) {
+    for (long i = first; i <= last; ++i) {
         AppendInteger(text, i);
         text += '\t';
         AppendFixed(text, trace.PointToDistance(int32_t(i)));

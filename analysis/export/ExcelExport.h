@@ -10,9 +10,12 @@
 // handed over after the lock is released, so that no message box waits inside an export.
 //
 // The text file ("%ld\t%lf\t%lf" per point, numbers always with '.'):
-//   TNDP<tab><point count>
+//   TNDP<tab><number of point lines>
 //   #<tab>km<tab>dB                       (the units of the two columns)
-//   <i><tab><distance of point i, km><tab><level of point i, dB>      (i from 0)
+//   <i><tab><distance of point i, km><tab><level of point i, dB>
+// for the points the trace window shows, from the trace's start to its end (i counts from the
+// trace's first point: a trace whose points begin before its start, as some makers' begin
+// before the time base's zero, starts later than point 0, where the window's axis starts).
 #pragma once
 
 #include <functional>

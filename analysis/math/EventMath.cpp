@@ -923,14 +923,15 @@ int RecomputeEvent(TSorData* s, TSorBlockKeyEvents1E* e, int refine) {
     return 0;
 }
 
+double SectionLoss(TSorData* s, int32_t from, int32_t to, bool leastSquares) {
+    if (!leastSquares) return s->GetLevelAtTime(from, 1) - s->GetLevelAtTime(to, 1);
+    double slope = 0, c = 0;
+    LeastSquaresLine(s, from, to, &slope, &c);
+    return (double(from) - double(to)) * slope;
+}
+
 int ComputeSectionLoss(TSorData* s, TSorBlockQZVEvents1E* section) {
     if (!s || !section) return 0;
-    if (section->LMT == "LS") {
-        double slope = 0, c = 0;
-        LeastSquaresLine(s, section->ML[0], section->ML[1], &slope, &c);
-        section->SetEL((double(section->ML[0]) - double(section->ML[1])) * slope);
-    } else {
-        section->SetEL(s->GetLevelAtTime(section->ML[0], 1) - s->GetLevelAtTime(section->ML[1], 1));
-    }
+    section->SetEL(SectionLoss(s, section->ML[0], section->ML[1], section->LMT == "LS"));
     return 0;
 }

@@ -168,5 +168,9 @@ void RecomputeEndEvent(TSorData* trace, TSorBlockKeyEvents1E* event);
 // Recomputes an event after its markers moved (refine 1 may move EPT to the start of the
 // reflection's rise). Returns 0.
 int RecomputeEvent(TSorData* trace, TSorBlockKeyEvents1E* event, int refine);
-// Loss of a vendor section between its first two markers. Returns 0.
+// The loss of the fibre from time `from` to time `to`: the level at one less the level at the
+// other (two points), or the fall of the least-squares line over them.
+double SectionLoss(TSorData* trace, int32_t from, int32_t to, bool leastSquares);
+// Loss of a vendor section between its first two markers (least squares for technique "LS").
+// Returns 0.
 int ComputeSectionLoss(TSorData* trace, TSorBlockQZVEvents1E* section);

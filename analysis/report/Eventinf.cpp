@@ -188,13 +188,23 @@ void TRefEventInfoDraw::Draw(const TRect& R, const TRect& V, int a, const TRect&
         for (int k = 0; k < n; ++k) written.emplace_back(rects[k], item.Kind);
         return true;
     };
+    // Texts cut at an edge of the area would misread ("-43.454" cut to "3.454"): an item shows
+    // its texts only where they lie whole inside it.
+    auto inside = [&](const TEventInfoItem& item) {
+        const int n = TextRects(item, rects);
+        for (int k = 0; k < n; ++k)
+            if (rects[k].Left < R.Left || rects[k].Right > R.Right || rects[k].Top < R.Top ||
+                rects[k].Bottom > R.Bottom)
+                return false;
+        return true;
+    };
     for (int i = 0; i < GetCount(); ++i) {
         TEventInfoItem& item = items[size_t(i)];
         int64_t x = item.PixelX = TruncToInt32((int64_t(item.X) - B.Left) * sx);
         int64_t y = item.PixelY = TruncToInt32((mirror - item.Y - B.Top) * sy + 0.5L);
         int64_t h = HalfWidth(item.Kind);
         bool rows = R.Top <= y && y <= R.Bottom;
-        if (rows && x - h >= R.Left && x + h <= R.Right) {
+        if (rows && x - h >= R.Left && x + h <= R.Right && inside(item)) {
             item.Visible = free(item);
             if (item.Visible) shown.push_back(&item);
         } else if (rows && R.Left <= x && x <= R.Right) {

@@ -9,6 +9,7 @@
 
 #include "analysis/math/EventEdit.h"
 #include "analysis/math/EventMath.h"
+#include "analysis/math/MeasuredPoints.h"
 #include "host/abi/AutoData.h"
 #include "host/abi/ModuleApi.h"
 #include "libs/automat/Auto.h"
@@ -54,41 +55,6 @@ int RecomputeEvents(TSorData* trace, TSorBlockKeyEvents* events, int firstOnly) 
 }
 
 TAuto::~TAuto() = default;
-
-namespace {
-
-// A trace shown smoothed holds its measured points aside (RawDataPts, what its file stores). For
-// the length of one analysis the measured points are the trace's points and the trace counts as
-// unsmoothed: every event is found and measured on the points that are stored, whatever the
-// display shows. The smoothed points come back afterwards.
-class TMeasuredPointsScope {
-public:
-    explicit TMeasuredPointsScope(TSorData* trace) : trace(trace) {
-        if (!trace->RawDataPts) return;
-        smoothed = trace->DataPts;
-        trace->DataPts = trace->RawDataPts;
-        trace->RawDataPts = nullptr;
-        if (trace->QZVParams) {
-            filtered = trace->QZVParams->IsFiltered();
-            trace->QZVParams->SetFiltered(0);
-        }
-    }
-    ~TMeasuredPointsScope() {
-        if (!smoothed) return;
-        trace->RawDataPts = trace->DataPts;
-        trace->DataPts = smoothed;
-        if (trace->QZVParams) trace->QZVParams->SetFiltered(filtered);
-    }
-    TMeasuredPointsScope(const TMeasuredPointsScope&) = delete;
-    TMeasuredPointsScope& operator=(const TMeasuredPointsScope&) = delete;
-
-private:
-    TSorData* trace;
-    TSorBlockDataPoints* smoothed = nullptr;
-    int filtered = 0;
-};
-
-} // namespace
 
 int TAuto::ServiceCall(unsigned command, int* arg, TAutoData* data) {
     if (!data || !data->Trace) return 0;

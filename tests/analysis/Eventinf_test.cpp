@@ -325,6 +325,33 @@ TEST(TRefEventInfoDraw, NeighboursEdgesAndTheOutside) {
     EXPECT_TRUE(c.Calls.empty());
 }
 
+// An event close enough to an edge that its texts would reach past it shows its lines only: a
+// value cut at the edge would misread. Its box alone (30 pixels each side) fits.
+TEST(TRefEventInfoDraw, TextsThatWouldBeCutAtAnEdgeAreLeftOut) {
+    const struct {
+        int32_t ept; // the event's time
+        int pixel;   // where it stands (800 pixels over 4 km)
+        bool texts;  // whether its texts are written
+    } cases[] = {{8800, 35, false}, {14000, 55, true}, {190000, 759, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pixel);
+        auto ref = MakeRef();
+        Event(*ref, 0, "1F9999", 0, 0, 0);
+        Event(*ref, c.ept, "1F9999", 120, -43454, 350);
+        TRefEventInfoDraw info;
+        info.BuildItems(ref.get());
+        TRecordingCanvas canvas(800, 400);
+        info.SetCanvas(&canvas, kFirst, kSecond);
+        info.Draw(kArea, kValues, 0, kWindow);
+        const TEventInfoItem& item = info.GetItem(0);
+        EXPECT_EQ(item.PixelX, c.pixel);
+        EXPECT_EQ(item.Visible, c.texts ? 1 : 0);
+        EXPECT_EQ(TextsAt(canvas, "-43.454").size(), c.texts ? 1u : 0u);
+        for (const TCanvasCall& call : canvas.Of(TCanvasOp::Text)) EXPECT_GE(call.To.x, 0) << call.Text;
+        EXPECT_TRUE(HasLine(canvas, {item.PixelX, item.PixelY - 10}, {item.PixelX, item.PixelY + 10}, kFirst));
+    }
+}
+
 TEST(TRefEventInfoDraw, SectionWithoutLengthAndUnitNames) {
     auto ref = MakeRef();
     Event(*ref, 0, "1F9999", 0, 0, 0);

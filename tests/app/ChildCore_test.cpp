@@ -221,3 +221,31 @@ TEST(ChildZoomLimits, FromPointsAndLevelSpanNeverZero) {
     t->SetMinLevel(5.0); // a negative one
     EXPECT_EQ(ZoomLimitY(*t, 500), 1.0);
 }
+
+// The window that shows an event's five markers apart: the closest places that differ decide
+// it; places that coincide (a fit before the event that ends on it) neither forbid nor force a
+// zoom.
+TEST(ChildMarkerZoom, TheClosestDifferentPlacesDecideTheWindow) {
+    int64_t left = 0, right = 0;
+    // 1000 pixels, places 200 positions apart at the closest: a window in which they take ten
+    // least spaces, around the markers that fit into it.
+    ASSERT_TRUE(MarkerZoomWindow({10000, 10200, 10500, 11000, 90000}, 1000, 1, 150000, left, right));
+    EXPECT_EQ(right - left, 199 * 1000 / 10 / 2 * 2);
+    EXPECT_EQ((left + right) / 2, (10000 + 11000) / 2);
+    // Markers 1 and 2 on the same place: the next closest places decide.
+    ASSERT_TRUE(MarkerZoomWindow({10000, 10500, 10500, 10700, 90000}, 1000, 1, 150000, left, right));
+    EXPECT_EQ(right - left, 199 * 1000 / 10 / 2 * 2);
+    // A window that narrow already, and places that all coincide: nothing to narrow.
+    EXPECT_FALSE(MarkerZoomWindow({10000, 10500, 10500, 10700, 90000}, 1000, 1, 19000, left, right));
+    EXPECT_FALSE(MarkerZoomWindow({500, 500, 500, 500, 500}, 1000, 1, 150000, left, right));
+}
+
+TEST(ChildMarkerZoom, MarkersThatShareAPlaceStandTheLeastSpaceAside) {
+    const std::array<int32_t, 5> target = {100, 500, 500, 700, 900};
+    // Marker 1 pushed a least space (8 positions) before marker 2, which shares its place.
+    EXPECT_TRUE(MarkersAtPlaces({101, 492, 500, 700, 900}, target, 5, 8));
+    EXPECT_FALSE(MarkersAtPlaces({101, 492, 500, 700, 900}, target, 5, 0));
+    // A marker with a place of its own stands within a position of it.
+    EXPECT_FALSE(MarkersAtPlaces({100, 492, 500, 709, 900}, target, 5, 8));
+    EXPECT_TRUE(MarkersAtPlaces({100, 492, 500, 709, 900}, target, 3, 8));
+}

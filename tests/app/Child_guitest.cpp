@@ -12,11 +12,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "analysis/TraceBuilder.h"
 #include "analysis/batch/Refbatch.h"
 #include "analysis/events/EvDlgCore.h"
 #include "analysis/math/EventMath.h"
+#include "analysis/math/EventRows.h"
 #include "app/base/StringResource.h"
 #include "app/sd_Child.h"
 #include "app/sd_ChildCore.h"
@@ -471,28 +473,48 @@ TEST_F(ChildWindowTest, TheTraceWindowLinkActsOnItsWindow) {
 
 // Key events that store no marker places (as files of revision 1.0 and of other makers hold
 // them): the markers are placed around the event from its time and pulse, clear of its dead
-// zone and of its neighbours', so the splice-loss read-out measures the event.
-TEST_F(ChildWindowTest, MarkersOfAnEventWithoutStoredPlacesSurroundIt) {
-    auto* ref = new TRef("/data/no markers.sor");
-    std::string error;
-    ASSERT_TRUE(BuildSynthTrace("level=-10 att=0.3 event=6,0.5 end=15,-30 noise=none", *ref->SorData, &error)) << error;
-    TSorData& s = *ref->SorData;
-    auto at = [&](double km) { return int32_t(s.DistanceToTime(km)); };
-    AddKeyEvent(&s, 0, "1F9999");
-    AddKeyEvent(&s, at(6), "0F9999")->SetEL(0.5);
-    AddKeyEvent(&s, at(15), "1E9999");
-    TfrmChild* c = NewWindow(ref);
-    TRefBox& box = *c->RefBox;
-    c->SelectEvent(1, true, 1);
-    ASSERT_EQ(box.GetRegime(), rgDamping);
-    int32_t m[5];
-    for (int i = 0; i < 5; ++i) m[i] = box.GetMarker(i)->GetPosition();
-    const double pixel = double(box.MarkersBox->PositionsInPixels(1)); // markers stand on pixels
-    EXPECT_NEAR(m[2], Position(s, at(6)), pixel);
-    EXPECT_TRUE(m[0] < m[1] && m[1] < m[2] && m[2] < m[3] && m[3] < m[4])
-        << m[0] << " " << m[1] << " " << m[2] << " " << m[3] << " " << m[4];
-    const std::string step = Label(FrameControl<QLabel>(*main, "lblDBValue"));
-    EXPECT_NEAR(std::atof(step.c_str()), 0.5, 0.02) << step;
+// zone and of its neighbours', so the splice-loss read-out measures the event. An event whose
+// stored fit before it ends on the event itself: markers 1 and 2 share a place, marker 1 stands
+// a least space before it, and the view closes in on the event far enough for the splice loss
+// to be read at the places the trace stores.
+TEST_F(ChildWindowTest, MarkersOfAnEventSurroundItAndReadItsLoss) {
+    const struct {
+        const char* what;
+        std::vector<double> places; // km of ML0 .. ML3; none stored when empty
+        bool zooms;                 // the view closes in
+    } cases[] = {{"no places stored", {}, false}, {"a fit that ends on the event", {1, 6, 6.03, 14}, true}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        auto* ref = new TRef("/data/splice.sor");
+        std::string error;
+        ASSERT_TRUE(BuildSynthTrace("level=-10 att=0.3 event=6,0.5 end=15,-30 noise=none", *ref->SorData, &error))
+            << error;
+        TSorData& s = *ref->SorData;
+        auto at = [&](double km) { return int32_t(s.DistanceToTime(km)); };
+        AddKeyEvent(&s, 0, "1F9999");
+        TSorBlockKeyEvents1E* e = AddKeyEvent(&s, at(6), "0F9999");
+        e->SetEL(0.5);
+        for (size_t i = 0; i < k.places.size(); ++i) e->ML[i] = at(k.places[i]);
+        AddKeyEvent(&s, at(15), "1E9999");
+        TfrmChild* c = NewWindow(ref);
+        TRefBox& box = *c->RefBox;
+        const int32_t shown = box.GetXBorderMax() - box.GetXBorderMin();
+        c->SelectEvent(1, true, 1);
+        ASSERT_EQ(box.GetRegime(), rgDamping);
+        int32_t m[5];
+        for (int i = 0; i < 5; ++i) m[i] = box.GetMarker(i)->GetPosition();
+        const double pixel = double(box.MarkersBox->PositionsInPixels(1)); // markers stand on pixels
+        EXPECT_NEAR(m[2], Position(s, at(6)), pixel);
+        EXPECT_TRUE(m[0] < m[1] && m[1] < m[2] && m[2] < m[3] && m[3] < m[4])
+            << m[0] << " " << m[1] << " " << m[2] << " " << m[3] << " " << m[4];
+        if (k.zooms) {
+            EXPECT_LT(box.GetXBorderMax() - box.GetXBorderMin(), shown / 10);
+        }
+        const std::string step = Label(FrameControl<QLabel>(*main, "lblDBValue"));
+        EXPECT_NEAR(std::atof(step.c_str()), 0.5, 0.02) << step;
+        c->close();
+        Flush();
+    }
 }
 
 // A maker's trace without marker places: its first splice's markers stand around it.
@@ -797,7 +819,10 @@ TEST_F(ChildWindowTest, MarkersOfAnEventBehindTheLaunchFitTheFibreAfterItsReflec
     const struct {
         const char* file;
         double loss;
-    } cases[] = {{"example1-noyes-ofl280.sor", 0.374}, {"demo_ab.sor", 0.209}};
+    } cases[] = {{"example1-noyes-ofl280.sor", 0.374},
+                 {"demo_ab.sor", 0.209},
+                 // Its fit before the event ends on the event.
+                 {"example2-exfo-maxtester730c.sor", 0.652}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         auto* ref = new TRef((SampleTraceDir() + "/" + c.file).c_str());
@@ -815,6 +840,77 @@ TEST_F(ChildWindowTest, MarkersOfAnEventBehindTheLaunchFitTheFibreAfterItsReflec
         const std::string loss = Label(FrameControl<QLabel>(*main, "lblDBValue"));
         EXPECT_NEAR(std::atof(loss.c_str()), c.loss, 0.05) << loss;
     }
+}
+
+// Smoothing is a display aid: with the trace shown smoothed, every read-out reads what its
+// measured points give (the return loss on the link's ends what the event table says, the splice
+// loss between lines fitted by the window the same as unsmoothed).
+TEST_F(ChildWindowTest, ReadOutsOfASmoothedTraceReadTheMeasuredPoints) {
+    VANTREL_REQUIRE_SAMPLES();
+    auto* ref = new TRef((SampleTraceDir() + "/example2-exfo-maxtester730c.sor").c_str());
+    TSorFile f(ref->FileName.c_str(), "rb");
+    ref->SorData->Read(&f);
+    UpdateOrl(ref->SorData); // the return loss as an analysis stores it
+    TfrmChild* c = NewWindow(ref);
+    TSorData& s = *ref->SorData;
+    TRefBox& box = *c->RefBox;
+    const char* labels[] = {"lblL1Value",  "lblL2Value",    "lblDLValue",    "lblDBValue",
+                            "lblDBLValue", "lblORL_cValue", "lblRefl_cValue"};
+    auto readout = [&] {
+        std::vector<std::string> texts;
+        for (const char* name : labels) texts.push_back(Label(FrameControl<QLabel>(*main, name)));
+        return texts;
+    };
+    auto smoothed = [&](bool on) {
+        if ((s.QZVParams->IsFiltered() != 0) != on) c->DoAction(ctModeFilter);
+        ASSERT_EQ(s.RawDataPts != nullptr, on);
+    };
+    // The return loss regime, markers on the link's ends.
+    const int end = s.KeyEvents->Events->GetCount() - 1;
+    auto linkEnds = [&] {
+        box.SetRegime(rgORL);
+        box.MarkersBox->SetMarkerPosition(3, Position(s, s.KeyEvents->GetEvent(end)->EPT));
+        box.MarkersBox->SetMarkerPosition(1, Position(s, s.KeyEvents->GetEvent(0)->EPT));
+        c->RefreshReadouts(true);
+        return readout();
+    };
+    const std::vector<std::string> measured = linkEnds();
+    EXPECT_EQ(measured[4], ReturnLossText(s, *main->LenUnit));
+    smoothed(true);
+    EXPECT_EQ(linkEnds(), measured);
+    // The splice-loss regime on event 1.
+    smoothed(false);
+    c->SelectEvent(1, true, 1);
+    const std::vector<std::string> splice = readout();
+    smoothed(true);
+    c->SelectEvent(1, true, 1);
+    EXPECT_EQ(readout(), splice);
+}
+
+// The dead-zone read-out reads marker 0 once the user placed it: switched on with the markers
+// where they stood, "DZ" reads nothing (marker 0 was never placed, here pushed onto the trace's
+// start); after a Shift + click it reads the trace's height there and the click's distance.
+TEST_F(ChildWindowTest, TheDeadZoneReadOutReadsTheMarkerTheUserPlaced) {
+    TRef* ref = Trace("/data/dead zone.sor");
+    TfrmChild* c = NewWindow(ref);
+    TRefBox& box = *c->RefBox;
+    box.MarkersBox->SetMarkerPosition(1, box.GetXValueMin());
+    c->DoAction(ctModeDeadZone);
+    ASSERT_EQ(box.GetRegime(), rgDeadZone);
+    QLabel* db = FrameControl<QLabel>(*main, "lblDBValue");
+    QLabel* km = FrameControl<QLabel>(*main, "lblDBLValue");
+    EXPECT_EQ(Label(db), "");
+    EXPECT_EQ(Label(km), "");
+    EXPECT_FALSE(Label(FrameControl<QLabel>(*main, "lblDLValue")).empty());
+
+    box.MarkersBox->SetMarkerPosition(3, box.GetXValueMax() / 2);
+    box.MarkersBox->SetMarkerPosition(1, box.GetXValueMax() / 4);
+    const int x = TruncToInt32(box.MarkersBox->PositionToPixel(box.GetXValueMax() / 8));
+    box.MarkersBox->MouseDown(mbLeft, ssShift, x, 50);
+    box.MarkersBox->MouseUp(mbLeft, ssShift, x, 50);
+    EXPECT_FALSE(Label(db).empty());
+    EXPECT_EQ(Label(km), Distance(box.GetMarker(0)->GetPosition() * 0.0001));
+    EXPECT_NEAR(box.GetMarker(0)->GetPosition(), box.GetXValueMax() / 8, box.MarkersBox->PositionsInPixels(1));
 }
 
 // An event less than three pulses behind the event before has no fibre between them to fit:

@@ -2,14 +2,26 @@
 // per point (about 0.2 dB/km) from -5 dB, with a reflection 10 points wide at point 1000.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
+#include "analysis/math/EventEdit.h"
 #include "analysis/math/EventMath.h"
+#include "analysis/math/EventRows.h"
+#include "analysis/math/SorFilter.h"
 #include "analysis/TraceBuilder.h"
+#include "app/ChildCommands.h"
 #include "app/MarkerReadout.h"
 #include "app/sd_ChildCore.h"
 #include "model/LenUnit.h"
 #include "support/TestData.h"
+#include "synth/SynthTrace.h"
+
+// The seven texts, for the messages of failed comparisons.
+void PrintTo(const TMarkerReadout& r, std::ostream* os) {
+    *os << "{" << r.L1 << " | " << r.L2 << " | " << r.DL << " | " << r.DB << " | " << r.DBL << " | " << r.ORL << " | "
+        << r.Refl << "}";
+}
 
 namespace {
 
@@ -71,7 +83,7 @@ TEST_F(MarkerReadoutTest, LengthRegime) {
     EXPECT_NEAR(Value(out.L1), 100 * kmPerPoint, 1e-4);
     EXPECT_NEAR(Value(out.L2), 600 * kmPerPoint, 1e-4);
     EXPECT_NEAR(Value(out.DL), 500 * kmPerPoint, 1e-4);
-    EXPECT_NEAR(Value(out.DB), Fibre(100) - Fibre(600), 0.001);     // 1.000 dB
+    EXPECT_NEAR(Value(out.DB), Fibre(100) - Fibre(600), 0.0011);    // 1.000 dB, truncated as stored
     EXPECT_NEAR(Value(out.DBL), kDropPerPoint / kmPerPoint, 0.002); // dB per km
     EXPECT_FALSE(out.ORL.empty());
     EXPECT_EQ(out.Refl, ""); // the section has no peak: its highest point is its start
@@ -97,16 +109,11 @@ TEST_F(MarkerReadoutTest, PerKilometreValueFollowsKilometresInAnyUnit) {
     EXPECT_NEAR(Value(out.DBL), kDropPerPoint / kmPerPoint, 0.002);
 }
 
-TEST_F(MarkerReadoutTest, ApproximationRegimeUsesTheLineSlope) {
-    TMarkerReadoutInput in = Input(rgApprox, {0, 200, 0, 700, 0});
-    in.LineA = {-kDropPerPoint / 500.0, -5.0}; // the fibre's slope per time unit
+TEST_F(MarkerReadoutTest, ApproximationRegimeReadsTheLeastSquaresLine) {
     TMarkerReadout out;
-    ComputeMarkerReadout(in, out);
-    EXPECT_NEAR(Value(out.DB), 500 * kDropPerPoint, 0.001);
+    ComputeMarkerReadout(Input(rgApprox, {0, 200, 0, 700, 0}), out);
+    EXPECT_NEAR(Value(out.DB), 500 * kDropPerPoint, 0.0011);
     EXPECT_NEAR(Value(out.DBL), kDropPerPoint / kmPerPoint, 0.002);
-    in.LineA.Slope = 0; // a flat line: no loss
-    ComputeMarkerReadout(in, out);
-    EXPECT_EQ(Value(out.DB), 0.0);
 }
 
 TEST_F(MarkerReadoutTest, DampingRegimeGivesTheStepBetweenTheLinesAtMarkerTwo) {
@@ -135,6 +142,12 @@ TEST_F(MarkerReadoutTest, DeadZoneRegimeGivesTheHeightAboveTheLineAtMarkerZero) 
     EXPECT_NEAR(Value(out.DBL), 150 * kmPerPoint, 1e-4);
     EXPECT_EQ(out.ORL, "");
     EXPECT_EQ(out.Refl, "");
+    // Marker 0 where the user never put it reads nothing.
+    in.MarkerZeroPlaced = false;
+    ComputeMarkerReadout(in, out);
+    EXPECT_EQ(out.DB, "");
+    EXPECT_EQ(out.DBL, "");
+    EXPECT_FALSE(out.DL.empty());
 }
 
 TEST_F(MarkerReadoutTest, ReflectionRegime) {
@@ -156,7 +169,7 @@ TEST_F(MarkerReadoutTest, ReflectionRegime) {
 TEST_F(MarkerReadoutTest, OrlRegimeAndRegimesWithoutValues) {
     TMarkerReadout out;
     ComputeMarkerReadout(Input(rgORL, {0, 100, 0, 600, 0}), out);
-    EXPECT_NEAR(Value(out.DB), Fibre(100) - Fibre(600), 0.001);
+    EXPECT_NEAR(Value(out.DB), Fibre(100) - Fibre(600), 0.0011);
     EXPECT_EQ(out.DBL, out.ORL);
     EXPECT_NEAR(
         Value(out.ORL),
@@ -346,7 +359,7 @@ TEST(MarkerReadoutSamples, PlainFibreAndADummyFirstPoint) {
     in.Positions[3] = 299975;
     TMarkerReadout out;
     ComputeMarkerReadout(in, out);
-    EXPECT_EQ(out.DB, "5.140");
+    EXPECT_EQ(out.DB, "5.139");
     EXPECT_EQ(out.DBL, "0.350");
     EXPECT_EQ(out.Refl, "");
 
@@ -361,4 +374,102 @@ TEST(MarkerReadoutSamples, PlainFibreAndADummyFirstPoint) {
     EXPECT_EQ(out.DBL, "");
     EXPECT_EQ(out.Refl, "");
     EXPECT_EQ(out.L1, "0.0000");
+}
+
+namespace {
+
+// A measured fibre with a splice, a reflective connector and a reflective end, its key events
+// placed where the fibre has them.
+std::unique_ptr<TSorData> MeasuredFibre() {
+    auto s = std::make_unique<TSorData>();
+    std::string error;
+    EXPECT_TRUE(BuildSynthTrace("points=24000 level=-10 att=0.33 event=3,0.4 event=6.5,0.3,-40 end=10,-20 "
+                                "dbnoise=0.01,0.03",
+                                *s, &error))
+        << error;
+    auto at = [&](double km) { return int32_t(s->DistanceToTime(km)); };
+    AddKeyEvent(s.get(), 0, "1F9999");
+    AddKeyEvent(s.get(), at(3), "0F9999");
+    AddKeyEvent(s.get(), at(6.5), "1F9999");
+    AddKeyEvent(s.get(), at(10), "1E9999");
+    return s;
+}
+
+// Markers 0 .. 4 at these distances (km).
+TMarkerReadoutInput KmInput(TSorData& s, TLenUnit& unit, TRefRegime regime, std::array<double, 5> km) {
+    TMarkerReadoutInput in;
+    in.Trace = &s;
+    in.Unit = &unit;
+    in.Regime = regime;
+    for (size_t i = 0; i < km.size(); ++i) in.Positions[i] = int32_t(km[i] * kPositionsPerKm);
+    return in;
+}
+
+} // namespace
+
+// Smoothing is a display aid: a trace shown smoothed reads, in every regime, what its measured
+// points give, and stays smoothed.
+TEST(MarkerReadoutMeasured, ASmoothedTraceReadsItsMeasuredPoints) {
+    auto s = MeasuredFibre();
+    TLenUnit unit;
+    const struct {
+        TRefRegime regime;
+        std::array<double, 5> km;
+    } cases[] = {
+        {rgLength, {0, 0.05, 0, 9.995, 0}}, // the link's ends: its return loss
+        {rgApprox, {0, 1.0, 0, 2.9, 0}},         {rgORL, {0, 0.05, 0, 9.995, 0}},
+        {rgReflection, {0, 6.45, 0, 6.5005, 0}}, {rgDamping, {1.0, 2.9, 3.0, 3.2, 5.0}},
+        {rgDeadZone, {6.49, 6.6, 0, 7.5, 0}},
+    };
+    std::vector<TMarkerReadout> measured;
+    for (const auto& c : cases) {
+        TMarkerReadoutInput in = KmInput(*s, unit, c.regime, c.km);
+        in.LineA = {-1e-6, -10.5};
+        in.LineB = {-1e-6, -11.0};
+        in.DeadZoneLine = {-1e-6, -11.2};
+        measured.emplace_back();
+        ComputeMarkerReadout(in, measured.back());
+    }
+    TSorFilter(s.get()).Apply(5);
+    ASSERT_TRUE(s->RawDataPts);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(int(cases[i].regime));
+        TMarkerReadoutInput in = KmInput(*s, unit, cases[i].regime, cases[i].km);
+        in.LineA = {-1e-6, -10.5};
+        in.LineB = {-1e-6, -11.0};
+        in.DeadZoneLine = {-1e-6, -11.2};
+        TMarkerReadout out;
+        ComputeMarkerReadout(in, out);
+        EXPECT_EQ(out, measured[i]);
+    }
+    // Still shown smoothed.
+    EXPECT_TRUE(s->RawDataPts);
+    EXPECT_TRUE(s->QZVParams->IsFiltered());
+}
+
+// The loss between markers 1 and 3 and its loss per km read what the section table shows for a
+// section inserted at the same markers, wherever they stand, with the trace shown as measured
+// or smoothed.
+TEST(MarkerReadoutMeasured, TheLossBetweenTheMarkersReadsAsTheSectionTable) {
+    auto s = MeasuredFibre();
+    TLenUnit unit;
+    auto check = [&](TRefRegime regime, double from, double to) {
+        SCOPED_TRACE(std::to_string(int(regime)) + ": " + std::to_string(from) + " .. " + std::to_string(to));
+        TMarkerReadoutInput in = KmInput(*s, unit, regime, {0, from, 0, to, 0});
+        TMarkerReadout out;
+        ComputeMarkerReadout(in, out);
+        ASSERT_EQ(InsertEventAtMarkers(s.get(), regime, in.Positions), 0);
+        int index = 0;
+        while (s->QZVEvents->Events->GetItem(index)->ML[0] != MarkerTime(*s, in.Positions[1])) ++index;
+        const TSectionRowTexts row = SectionRowTexts(*s, unit, index);
+        EXPECT_EQ(out.DB, row.Loss);
+        EXPECT_EQ(out.DBL, row.Attenuation.substr(row.Attenuation[0] == '*' ? 1 : 0));
+        DeleteEvent(s.get(), index, 0);
+    };
+    for (bool smoothed : {false, true}) {
+        SCOPED_TRACE(smoothed ? "smoothed" : "as measured");
+        if (smoothed) TSorFilter(s.get()).Apply(5);
+        for (TRefRegime regime : {rgLength, rgApprox})
+            for (int k = 0; k < 40; ++k) check(regime, 0.1 + 0.0731 * k, 0.45 + 0.1904 * k);
+    }
 }

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTimer>
@@ -17,9 +18,11 @@
 #include <memory>
 #include <string>
 
+#include "analysis/math/EventRows.h"
 #include "app/MainActionList.h"
 #include "app/base/Ref.h"
 #include "app/sd_Child.h"
+#include "app/sd_ChildCore.h"
 #include "app/sd_Main.h"
 #include "host/abi/AutoData.h"
 #include "host/abi/DevInfo.h"
@@ -41,6 +44,7 @@
 #include "sim/SimReflectometer.h"
 #include "sim/SimTcpServer.h"
 #include "support/BoxRecorder.h"
+#include "support/FrameControls.h"
 #include "support/WorkbookCells.h"
 #include "synth/FibreMatch.h"
 #include "tests/device/BeepRecorder.h"
@@ -214,6 +218,17 @@ TEST_F(MeasureEndToEnd, AnAveragedRunThroughTheTcpDriverMeasuresTheFibre) {
         EXPECT_EQ(again.KeyEvents->GetEvent(i)->ER, trace.KeyEvents->GetEvent(i)->ER) << i;
         EXPECT_EQ(again.KeyEvents->GetEvent(i)->EL, trace.KeyEvents->GetEvent(i)->EL) << i;
     }
+    // The return loss read between markers on the link's ends (R just past the end event, on
+    // its reflection) is the table's: read on the measured points, as the analysis read it, not
+    // on the smoothed picture.
+    TfrmChild& window = *main->MeasChild;
+    TRefBox& box = *window.RefBox;
+    box.SetRegime(rgORL);
+    const int32_t last = trace.KeyEvents->TNKE - 1;
+    box.MarkersBox->SetMarkerPosition(3, TimeToPosition(trace, trace.KeyEvents->GetEvent(last)->EPT) + 1);
+    box.MarkersBox->SetMarkerPosition(1, TimeToPosition(trace, trace.KeyEvents->GetEvent(0)->EPT));
+    window.RefreshReadouts(true);
+    EXPECT_EQ(FrameControl<QLabel>(*main, "lblDBLValue")->text().toStdString(), ReturnLossText(trace, *main->LenUnit));
 }
 
 TEST_F(MeasureEndToEnd, AFastRunStoppedByTheUserMeasuresAQuietFibreAsAnAveragedRunDoes) {
@@ -435,11 +450,16 @@ TEST_F(MeasureEndToEnd, AQuickStopOfAFastRunLeavesAUsableWindowAndAWorkbookOfIts
     EXPECT_EQ(n, ref.SorData->GetPointCount());
     ASSERT_TRUE(workbook::ArchiveIsWhole(dir + "meas.xlsx"));
     auto cells = workbook::Cells(dir + "meas.xlsx");
-    EXPECT_EQ(cells["B1"], std::to_string(n));
-    EXPECT_EQ(cells["A" + std::to_string(n + 3)], "") << "no row past the trace's points";
+    // From the first point on the window's axis: the instrument's first point lies before the
+    // trace's start.
+    int32_t first = 0;
+    while (first < n && saved.PointToTime(first) < saved.GetStartTime()) ++first;
+    EXPECT_EQ(cells["B1"], std::to_string(n - first));
+    EXPECT_EQ(cells["A3"], std::to_string(first));
+    EXPECT_EQ(cells["A" + std::to_string(n - first + 3)], "") << "no row past the trace's points";
     int differ = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        const std::string row = std::to_string(i + 3);
+    for (int32_t i = first; i < n; ++i) {
+        const std::string row = std::to_string(i - first + 3);
         const double km = std::strtod(cells["B" + row].c_str(), nullptr);
         const double level = std::strtod(cells["C" + row].c_str(), nullptr);
         if (cells["C" + row].empty() || std::fabs(km - saved.PointToDistance(i)) > 1e-5 ||

@@ -105,6 +105,26 @@ TEST(TExcelExport, TextFileHoldsTheHeaderAndOneLinePerPoint) {
     EXPECT_EQ(link.Boxes[0], dir + "/no/such/t.txt");
 }
 
+// A trace whose points begin before the time base's zero (a negative acquisition offset, as
+// example1 stores one): the text starts at the first point the trace window's axis shows, not
+// before the axis.
+TEST(TExcelExport, TextStartsWhereTheTraceStarts) {
+    const std::string dir = ScratchDir("excel-start");
+    auto trace = Trace(10);
+    const double step = trace->PointToTime(1) - trace->PointToTime(0);
+    trace->FxdParams->AO = -int32_t(3.5 * step); // points 0 .. 3 lie before the zero
+    TNoticeLink link;
+    TExcelExport e(&link);
+    ASSERT_TRUE(e.WriteTextFile(trace.get(), dir + "/t.txt"));
+    const std::vector<std::string> lines = Lines(ReadFileText(dir + "/t.txt"));
+    ASSERT_EQ(lines.size(), 2u + 6u);
+    EXPECT_EQ(lines[0], "TNDP\t6");
+    EXPECT_EQ(lines[2], "4\t" + Fixed(trace->PointToDistance(4)) + "\t" + Fixed(trace->GetLevel(4)));
+    EXPECT_GE(trace->PointToDistance(4), trace->GetStartDistance());
+    EXPECT_LT(trace->PointToDistance(3), trace->GetStartDistance());
+    EXPECT_EQ(lines.back().substr(0, 2), "9\t");
+}
+
 TEST(TExcelExport, WorkbookHoldsThePointsAndReplacesTheOldOneOnlyWhole) {
     if (!workbook::HaveUnzip()) GTEST_SKIP() << "unzip not found";
     const std::string dir = ScratchDir("excel-export");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "PanelFixture.h"
@@ -224,6 +225,59 @@ TEST(TRefBoxRegime, DeadZoneRemembersTheUsersGap) {
     EXPECT_EQ(p.DeadZoneMarkerOffset, 600);
     p.SetRegime(rgDeadZone);
     EXPECT_EQ(p.Pos(0), 400);
+}
+
+// Marker 0 of the dead-zone regime, where its values are read, counts as placed only once the
+// user put it somewhere: a Shift + click, a drag, Shift + an arrow key. Taking the regime again
+// keeps it where the user's gap puts it; markers laid out afresh are no longer the user's.
+TEST(TRefBoxRegime, DeadZoneMarkerIsPlacedByTheUser) {
+    const struct {
+        const char* how;
+        std::function<void(TRegimePanel&)> place;
+    } ways[] = {
+        {"Shift + click",
+         [](TRegimePanel& p) {
+             p.MarkersBox->MouseDown(mbLeft, ssShift, 60, 50);
+             p.MarkersBox->MouseUp(mbLeft, ssShift, 60, 50);
+         }},
+        {"drag",
+         [](TRegimePanel& p) {
+             p.MarkersBox->MouseDown(mbLeft, 0, p.Pos(0) / 10, 50);
+             p.MarkersBox->MouseMove(0, 50, 50);
+             p.MarkersBox->MouseUp(mbLeft, 0, 50, 50);
+         }},
+        {"Shift + arrow", [](TRegimePanel& p) { p.Key(VK_LEFT, ssShift); }},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.how);
+        TRegimePanel p;
+        p.DeadZoneMarkerOffset = 300;
+        p.SetRegime(rgDeadZone);
+        EXPECT_FALSE(p.DeadZoneMarkerPlaced);
+        // Markers 1 and 3 the user moves, and the same keys in another regime, place nothing.
+        p.MarkersBox->MouseDown(mbLeft, 0, 110, 50);
+        p.Key(VK_RIGHT);
+        EXPECT_FALSE(p.DeadZoneMarkerPlaced);
+        w.place(p);
+        EXPECT_TRUE(p.DeadZoneMarkerPlaced);
+        p.SetRegime(rgLength);
+        p.SetRegime(rgDeadZone);
+        EXPECT_TRUE(p.DeadZoneMarkerPlaced);
+        p.SetViewMarkers();
+        EXPECT_FALSE(p.DeadZoneMarkerPlaced);
+    }
+    TRegimePanel p;
+    p.SetRegime(rgDamping);
+    p.Key(VK_LEFT, ssShift);
+    EXPECT_FALSE(p.DeadZoneMarkerPlaced);
+    // Taken again where marker 1 leaves no room for the user's gap: marker 0 stands elsewhere.
+    p.SetRegime(rgDeadZone);
+    p.Key(VK_LEFT, ssShift);
+    ASSERT_TRUE(p.DeadZoneMarkerPlaced);
+    p.SetRegime(rgLength);
+    p.MarkersBox->SetMarkerPosition(1, 0);
+    p.SetRegime(rgDeadZone);
+    EXPECT_FALSE(p.DeadZoneMarkerPlaced);
 }
 
 TEST(TRefBoxRegime, LeavingLandmarkSpacesMarker3AgainstMarker1) {
