@@ -135,11 +135,11 @@ struct TSetting {
     double Ratio() const { return PulseKm() / SpacingKm(); }
 };
 
-// A generated setting: a pulse of 10 ns to longestNs and points of 0.25 to 20 m, the pulse a fifth
-// of a point to 200 points long.
-TSetting GeneratedSetting(TDraw& draw, double longestNs) {
+// A generated setting: a pulse of shortestNs to longestNs and points of 0.25 to 20 m, the pulse a
+// fifth of a point to 200 points long.
+TSetting GeneratedSetting(TDraw& draw, double longestNs, double shortestNs = 10) {
     TSetting s;
-    s.PulseNs = std::round(draw.LogUniform(10, longestNs));
+    s.PulseNs = std::round(draw.LogUniform(shortestNs, longestNs));
     const double pulseM = s.PulseKm() * 1000;
     s.SpacingM = RoundTo(draw.LogUniform(std::max(0.25, pulseM / 200), std::min(20.0, 5 * pulseM)), 3);
     return s;
@@ -156,12 +156,14 @@ TSetting GeneratedRatioSetting(TDraw& draw) {
     }
 }
 
-// A measured setting: a pulse and a sampling cycle of the model whose pulse is minRatio to
-// maxRatio points long (0.1 point more at the top: 1 us at 10.16 m is 10.05 points).
-TSetting MeasuredSetting(TDraw& draw, double minRatio, double maxRatio) {
+// A measured setting: a pulse (of the entries firstPulse to lastPulse of the model's table) and a
+// sampling cycle of the model whose pulse is minRatio to maxRatio points long (0.1 point more at
+// the top: 1 us at 10.16 m is 10.05 points).
+TSetting MeasuredSetting(TDraw& draw, double minRatio, double maxRatio, int firstPulse = 0,
+                         int lastPulse = int(std::size(kSimPulsesNs)) - 1) {
     for (;;) {
         TSetting s;
-        s.Pulse = draw.Pick(int(std::size(kSimPulsesNs)));
+        s.Pulse = firstPulse + draw.Pick(lastPulse - firstPulse + 1);
         s.Cycle = draw.Pick(int(std::size(kSimCycles)));
         s.PulseNs = kSimPulsesNs[s.Pulse];
         s.SpacingM = kSimCycles[s.Cycle].SpacingM;
@@ -244,6 +246,7 @@ struct TEvents {
         Keys += " event=" + Exact(km) + "," + Exact(loss);
         if (!std::isnan(reflectance)) Keys += "," + Exact(reflectance);
         List.push_back({what, km, loss, reflectance, false});
+        List.back().Small = what == "small splice";
     }
     void End(double km, double reflectance) {
         Keys += " end=" + Exact(km);
@@ -384,6 +387,131 @@ void DrawLaunch(TDraw& draw, const TFamily& f, TDrawn& t) {
     t.EndKm = RoundTo(t.GapKm + SectionKm(s) * draw.Uniform(1.5, 2.5), 6);
 }
 
+// The top of the scale as a level of the fibre: generated, 0 dB; measured, the top of the
+// simulated receiver's range.
+double TopOfScale(const TFamily& f) { return f.Measured ? kSimTopDb : 0.0; }
+
+// The strongest connector the families draw (-20 dB), as a peak over the backscatter.
+double StrongestPeak(double pulseNs) { return FamilyPeakHeight(-20, pulseNs); }
+
+// An event of a chain behind the one before: its kind (0 a splice, 1 a gain, 2 a weak connector, 3
+// a strong connector reaching up to -20 dB) with its loss and reflectance, put at a gap drawn from
+// the resolvable minimum behind the event before (of peak prevPeak or loss prevLoss) up to
+// `extraKm` beyond that minimum (or up to 500 m, log-uniformly, when extraKm is 0). Returns its
+// peak over the backscatter (0 for none).
+struct TLink {
+    double Km = 0, Loss = 0, Peak = 0;
+};
+TLink NextEvent(TDraw& draw, const TFamily& f, TDrawn& t, int kind, const TLink& before, double extraKm) {
+    const TSetting& s = t.Setting;
+    TLink e;
+    double reflectance = kNone;
+    if (kind == 0) e.Loss = SpliceLoss(draw, f);
+    if (kind == 1) e.Loss = GainLoss(draw, f);
+    if (kind == 2) {
+        const double low = LowestReflectance(f, s);
+        reflectance = DrawReflectance(draw, low, low + 10, s.PulseNs, kHighestPeakDb);
+        e.Loss = RoundTo(draw.Uniform(1.5 * f.LossThreshold, 0.6), 3);
+    }
+    if (kind == 3) {
+        const double low = LowestReflectance(f, s) + 10;
+        reflectance = RoundTo(draw.Uniform(low, std::max(low, -20.0)), 2);
+        e.Loss = RoundTo(draw.Uniform(1.5 * f.LossThreshold, 0.6), 3);
+    }
+    e.Peak = std::isnan(reflectance) ? 0.0 : FamilyPeakHeight(reflectance, s.PulseNs);
+    const double minimum = t.Receiver.MinimumGapKm(before.Peak, before.Loss, s.PulseKm(), s.SpacingKm());
+    const double gap = RoundUpTo(
+        extraKm > 0 ? minimum + draw.Uniform(0, extraKm) : draw.LogUniform(minimum, std::max(0.5, 1.5 * minimum)), 6);
+    e.Km = RoundTo(before.Km + gap, 6);
+    const char* const names[] = {"splice", "gain", "weak connector", "strong connector"};
+    t.Events.Event(names[kind], e.Km, e.Loss, reflectance);
+    t.Events.List.back().GapKm = gap;
+    t.Events.List.back().MinimumGapKm = minimum;
+    t.Fibre.Losses.push_back({e.Km, e.Loss});
+    if (t.Events.List.size() == 2) {
+        t.GapKm = gap;
+        t.MinimumGapKm = minimum;
+    }
+    return e;
+}
+
+// The end a section behind the last event of a chain.
+void EndBehind(TDraw& draw, TDrawn& t, const TLink& last) {
+    const TSetting& s = t.Setting;
+    t.EndKm = RoundTo(last.Km + t.Receiver.ZoneKm(last.Peak, last.Loss, s.PulseKm(), s.SpacingKm()) +
+                          SectionKm(s) * draw.Uniform(1, 1.5),
+                      6);
+}
+
+// A connector whose peak reaches 0.5 to 6 dB beyond the top of the scale, and behind it an event of
+// any kind.
+void DrawTopPair(TDraw& draw, const TFamily& f, TDrawn& t) {
+    const TSetting& s = t.Setting;
+    const double top = TopOfScale(f), strongest = StrongestPeak(s.PulseNs);
+    const double beyond = draw.Uniform(0.5, 6);
+    double peak = draw.Uniform(std::max(strongest - 8, 4.0), strongest);
+    t.Receiver = DrawReceiver(draw, f.Measured, peak, t.Tail);
+    const double x1 = RoundTo(FrontZoneKm(t) + SectionKm(s) * draw.Uniform(1, 1.5), 6);
+    t.Fibre = DrawFibre(draw, f, x1, top - peak + beyond);
+    // Where the fibre could not be that high, a stronger connector (up to -14 dB) reaches the top.
+    peak = std::min(std::max(peak, top - t.Fibre.LevelAt(x1) + beyond), FamilyPeakHeight(-14, s.PulseNs));
+    const double reflectance = RoundTo(ReflectanceForPeak(peak, s.PulseNs), 2);
+    TLink first{x1, SpliceLoss(draw, f), FamilyPeakHeight(reflectance, s.PulseNs)};
+    t.Events.Event("connector", x1, first.Loss, reflectance);
+    t.Fibre.Losses.push_back({x1, first.Loss});
+    EndBehind(draw, t, NextEvent(draw, f, t, draw.Pick(4), first, 0));
+}
+
+// Three events, each within a few pulses of the one before.
+void DrawTriple(TDraw& draw, const TFamily& f, TDrawn& t) {
+    const TSetting& s = t.Setting;
+    const bool connector = draw.Chance(0.5);
+    TLink first;
+    double reflectance = kNone;
+    if (connector) {
+        const double lowest = FamilyPeakHeight(LowestReflectance(f, s), s.PulseNs);
+        reflectance = RoundTo(ReflectanceForPeak(draw.Uniform(lowest, std::max(lowest, kHighestPeakDb)), s.PulseNs), 2);
+        first.Peak = FamilyPeakHeight(reflectance, s.PulseNs);
+    }
+    first.Loss = SpliceLoss(draw, f);
+    t.Receiver = DrawReceiver(draw, f.Measured, first.Peak, t.Tail);
+    first.Km = RoundTo(FrontZoneKm(t) + SectionKm(s) * draw.Uniform(1, 1.5), 6);
+    t.Fibre = DrawFibre(draw, f, first.Km);
+    t.Events.Event(connector ? "connector" : "splice", first.Km, first.Loss, reflectance);
+    t.Fibre.Losses.push_back({first.Km, first.Loss});
+    const TLink second = NextEvent(draw, f, t, draw.Pick(3), first, 3 * s.PulseKm());
+    EndBehind(draw, t, NextEvent(draw, f, t, draw.Pick(3), second, 3 * s.PulseKm()));
+}
+
+// One to three small splices, kilometres apart, ahead of a larger one.
+void DrawSplices(TDraw& draw, const TFamily& f, TDrawn& t) {
+    const TSetting& s = t.Setting;
+    const double lt = f.LossThreshold;
+    t.Receiver = DrawReceiver(draw, f.Measured, 0, t.Tail);
+    const int small = 1 + draw.Pick(3);
+    TLink at{RoundTo(FrontZoneKm(t) + SectionKm(s) * draw.Uniform(1, 1.5), 6), 0, 0};
+    t.Fibre = DrawFibre(draw, f, at.Km);
+    for (int k = 0; k <= small; ++k) {
+        double gap = 0, minimum = 0;
+        if (k > 0) {
+            minimum = t.Receiver.MinimumGapKm(0, at.Loss, s.PulseKm(), s.SpacingKm());
+            gap = RoundUpTo(draw.LogUniform(std::max(minimum, 1.0), std::max(5.0, 1.5 * minimum)), 6);
+            at.Km = RoundTo(at.Km + gap, 6);
+        }
+        const bool larger = k == small;
+        at.Loss = RoundTo(larger ? draw.Uniform(1.5 * lt, 3 * lt) : draw.Uniform(0.25 * lt, 0.5 * lt), 3);
+        t.Events.Event(larger ? "splice" : "small splice", at.Km, at.Loss);
+        t.Events.List.back().GapKm = gap;
+        t.Events.List.back().MinimumGapKm = minimum;
+        t.Fibre.Losses.push_back({at.Km, at.Loss});
+        if (k == 1) {
+            t.GapKm = gap;
+            t.MinimumGapKm = minimum;
+        }
+    }
+    EndBehind(draw, t, at);
+}
+
 // The keys of the trace's setting, level and noise: generated, the whole trace with the report's
 // thresholds; measured, the fibre as the simulator draws it (its level that of the reference pulse
 // of 100 ns, its noise that of one sweep).
@@ -419,6 +547,14 @@ std::string SummaryOf(const TFamilyTrace& t, bool recovery) {
     if (t.Kind == TFamilyKind::Pair)
         text += EventWords(e[0]) + FamilyLine(" at %.4f km, ", e[0].Km) + EventWords(e[1]) +
                 FamilyLine(" %.1f m behind (minimum %.1f m); ", t.GapKm * 1000, t.MinimumGapKm * 1000);
+    if (t.Kind == TFamilyKind::TopPair || t.Kind == TFamilyKind::Triple || t.Kind == TFamilyKind::Splices)
+        for (size_t k = 0; k + 1 < e.size(); ++k)
+            text += EventWords(e[k]) + (k == 0 ? FamilyLine(" at %.4f km; ", e[k].Km)
+                                               : FamilyLine(" %.1f m behind (minimum %.1f m); ", e[k].GapKm * 1000,
+                                                            e[k].MinimumGapKm * 1000));
+    if (t.Kind == TFamilyKind::TopPair)
+        text += FamilyLine("(the connector's peak %.1f dB over the backscatter) ",
+                           FamilyPeakHeight(e[0].Reflectance, t.PulseNs));
     if (t.Kind == TFamilyKind::Launch)
         text += EventWords(e[0]) +
                 FamilyLine(" %.1f m from the launch (minimum %.1f m); ", t.GapKm * 1000, t.MinimumGapKm * 1000);
@@ -438,6 +574,10 @@ TFamilyTrace Draw(const TFamily& f, int index) {
         const bool fast = f.Measured && draw.Chance(0.25);
         if (f.Kind == TFamilyKind::End)
             d.Setting = f.Measured ? MeasuredSetting(draw, 0.2, 10) : GeneratedRatioSetting(draw);
+        else if (f.Kind == TFamilyKind::TopPair) // 10 (the model: 20) to 300 ns
+            d.Setting = f.Measured ? MeasuredSetting(draw, 0.2, 200, 0, 3) : GeneratedSetting(draw, 300);
+        else if (f.Kind == TFamilyKind::Splices) // 1 to 10 us
+            d.Setting = f.Measured ? MeasuredSetting(draw, 0.2, 200, 4, 6) : GeneratedSetting(draw, 10000, 1000);
         else if (f.Measured)
             d.Setting = MeasuredSetting(draw, 0.2, 200);
         else
@@ -445,6 +585,9 @@ TFamilyTrace Draw(const TFamily& f, int index) {
         if (f.Kind == TFamilyKind::Pair) DrawPair(draw, f, d);
         if (f.Kind == TFamilyKind::End) DrawEnd(draw, f, d);
         if (f.Kind == TFamilyKind::Launch) DrawLaunch(draw, f, d);
+        if (f.Kind == TFamilyKind::TopPair) DrawTopPair(draw, f, d);
+        if (f.Kind == TFamilyKind::Triple) DrawTriple(draw, f, d);
+        if (f.Kind == TFamilyKind::Splices) DrawSplices(draw, f, d);
         const int range = f.Measured ? MeasuredRange(d.Setting, d.EndKm) : -1;
         if (f.Measured && range < 0) continue; // no range of the model offers it: another setting
 
@@ -532,6 +675,18 @@ const std::vector<TFamily>& AccuracyFamilies() {
          "fibre ends, reflective or not, pulses of 0.2 to 10 points, measured"},
         {"launch", TFamilyKind::Launch, false, 200, 15, kReportLoss, kReportReflectance, kReportEnd,
          "a splice or a gain within a few hundred metres of the launch, generated"},
+        {"top-pairs", TFamilyKind::TopPair, false, 200, 16, kReportLoss, kReportReflectance, kReportEnd,
+         "a connector at the top of the scale at 10-300 ns and an event of any kind behind it, generated"},
+        {"measured-top-pairs", TFamilyKind::TopPair, true, 200, 17, kShippedLoss, kShippedReflectance, kShippedEnd,
+         "a connector at the top of the scale at 20-300 ns and an event of any kind behind it, measured"},
+        {"triples", TFamilyKind::Triple, false, 200, 18, kReportLoss, kReportReflectance, kReportEnd,
+         "three events within a few pulses of one another, generated"},
+        {"measured-triples", TFamilyKind::Triple, true, 200, 19, kShippedLoss, kShippedReflectance, kShippedEnd,
+         "three events within a few pulses of one another, measured"},
+        {"splices", TFamilyKind::Splices, false, 200, 20, kReportLoss, kReportReflectance, kReportEnd,
+         "small splices under the loss threshold ahead of a larger one at 1-10 us, generated"},
+        {"measured-splices", TFamilyKind::Splices, true, 200, 21, kShippedLoss, kShippedReflectance, kShippedEnd,
+         "small splices under the loss threshold ahead of a larger one at 1-10 us, measured"},
     };
     return families;
 }
