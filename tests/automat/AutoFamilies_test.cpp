@@ -207,18 +207,33 @@ TEST(AccuracyFamilyRuns, AMeasuredTraceIsJudgedOnTheEventsTheProgramStores) {
 // settled: a gain whose rise begins where a connector's fall ends behind a receiver recovering
 // slowly (#103), a gain at the end of a splice's fall (#167), a splice inside the receiver's slow
 // fall from a connector (#181). The section behind the first event started past the second, which
-// went into the first one's loss. Each is its own event, and nothing else is found.
+// went into the first one's loss. Each is its own event, and nothing else is found: on the trace
+// itself and on its neighbours, the same fibre measured with other noise (another seed) and with
+// its second event a point further behind the first.
 TEST(AccuracyFamilyRuns, AnEventInsideTheFallOfTheEventBeforeIsItsOwnEvent) {
     TKorvane korvane;
     ASSERT_TRUE(korvane.loaded) << korvane.Library.LastError();
-    const TFamily* pairs = nullptr;
-    for (const TFamily& f : AccuracyFamilies())
-        if (f.Name == "measured-pairs") pairs = &f;
+    const TFamily* pairs = FindAccuracyFamily("measured-pairs");
     ASSERT_NE(pairs, nullptr);
-    for (const int index : {103, 167, 181}) {
-        SCOPED_TRACE("measured-pairs #" + std::to_string(index));
-        const TFamilyOutcome o = FamilyOutcome(*pairs, index, korvane, ScratchDir("accuracy_family_fall"));
-        ASSERT_TRUE(o.Error.empty()) << o.Error;
+    const struct {
+        int Index, OtherNoise, PointsFurther;
+    } rows[] = {{103, 0, 0}, {103, 1, 0}, {103, 2, 0}, {103, 0, 1}, {167, 0, 0}, {167, 1, 0},
+                {167, 2, 0}, {167, 0, 1}, {181, 0, 0}, {181, 1, 0}, {181, 2, 0}, {181, 0, 1}};
+    for (const auto& row : rows) {
+        TFamilyTrace t = DrawFamilyTrace(*pairs, row.Index);
+        TSynthDescription fibre;
+        std::string why;
+        ASSERT_TRUE(ParseSynthDescription(t.Description, fibre, &why)) << why;
+        fibre.Seed += uint64_t(row.OtherNoise) * 7919;
+        fibre.Events[1].Km = t.Events[1].Km = t.Events[1].Km + row.PointsFurther * t.SpacingM * 0.001;
+        if (row.OtherNoise != 0 || row.PointsFurther != 0) t.Description = FormatSynthDescription(fibre);
+        SCOPED_TRACE("measured-pairs #" + std::to_string(row.Index) + ", other noise " +
+                     std::to_string(row.OtherNoise) + ", " + std::to_string(row.PointsFurther) +
+                     " points further: " + t.Description);
+        const std::unique_ptr<TSorData> trace = MeasureFamilyTrace(korvane, t, ScratchDir("accuracy_family_fall"),
+                                                                   &why);
+        ASSERT_TRUE(trace) << why;
+        const TFamilyOutcome o = JudgeFamilyOutcome(*pairs, t, *trace);
         EXPECT_EQ(o.Verdict.Count(TFamilyFault::Lost), 0) << EventLines(o.Found);
         EXPECT_EQ(o.Verdict.Count(TFamilyFault::False), 0) << EventLines(o.Found);
     }
