@@ -237,6 +237,24 @@ double EndReflectance(TDraw& draw, const TFamily& f, const TSetting& s) {
     return DrawReflectance(draw, LowestReflectance(f, s), -14, s.PulseNs, f.Measured ? 100.0 : kHighestPeakDb);
 }
 
+// An event behind the first, of a kind: 0 a splice, 1 a gain, 2 a weak connector (5 to 15 dB
+// above the reflectance threshold, its peak no higher than the first's may be), 3 a strong
+// connector (10 dB above the reflectance threshold up to -20 dB): its loss and reflectance.
+constexpr const char* kLaterEvents[] = {"splice", "gain", "weak connector", "strong connector"};
+void DrawLaterEvent(TDraw& draw, const TFamily& f, const TSetting& s, int kind, double& loss, double& reflectance) {
+    if (kind == 0) loss = SpliceLoss(draw, f);
+    if (kind == 1) loss = GainLoss(draw, f);
+    if (kind == 2) {
+        const double low = LowestReflectance(f, s);
+        reflectance = DrawReflectance(draw, low, low + 10, s.PulseNs, kHighestPeakDb);
+    }
+    if (kind == 3) {
+        const double low = LowestReflectance(f, s) + 10;
+        reflectance = RoundTo(draw.Uniform(low, std::max(low, -20.0)), 2);
+    }
+    if (kind >= 2) loss = RoundTo(draw.Uniform(1.5 * f.LossThreshold, 0.6), 3);
+}
+
 // The trace's events as they are drawn: the keys of its description and what the families know.
 struct TEvents {
     std::string Keys;
@@ -339,18 +357,11 @@ void DrawPair(TDraw& draw, const TFamily& f, TDrawn& t) {
     t.Events.Event(connector ? "connector" : "splice", x1, loss1, reflectance1);
     t.Fibre.Losses.push_back({x1, loss1});
 
-    // The second: a splice, a gain or a weak connector (5 to 15 dB above the reflectance
-    // threshold, its peak no higher than the first's may be).
+    // The second: a splice, a gain or a weak connector.
     const int second = draw.Pick(3);
     double loss2 = 0, reflectance2 = kNone;
-    if (second == 0) loss2 = SpliceLoss(draw, f);
-    if (second == 1) loss2 = GainLoss(draw, f);
-    if (second == 2) {
-        const double low = LowestReflectance(f, s);
-        reflectance2 = DrawReflectance(draw, low, low + 10, s.PulseNs, kHighestPeakDb);
-        loss2 = RoundTo(draw.Uniform(1.5 * f.LossThreshold, 0.6), 3);
-    }
-    t.Events.Event(second == 0 ? "splice" : second == 1 ? "gain" : "weak connector", x2, loss2, reflectance2);
+    DrawLaterEvent(draw, f, s, second, loss2, reflectance2);
+    t.Events.Event(kLaterEvents[second], x2, loss2, reflectance2);
     t.Fibre.Losses.push_back({x2, loss2});
     const double peak2 = std::isnan(reflectance2) ? 0.0 : FamilyPeakHeight(reflectance2, s.PulseNs);
     t.EndKm = RoundTo(x2 + t.Receiver.ZoneKm(peak2, loss2, s.PulseKm(), s.SpacingKm()) + section * draw.Uniform(1, 1.5),
@@ -394,37 +405,24 @@ double TopOfScale(const TFamily& f) { return f.Measured ? kSimTopDb : 0.0; }
 // The strongest connector the families draw (-20 dB), as a peak over the backscatter.
 double StrongestPeak(double pulseNs) { return FamilyPeakHeight(-20, pulseNs); }
 
-// An event of a chain behind the one before: its kind (0 a splice, 1 a gain, 2 a weak connector, 3
-// a strong connector reaching up to -20 dB) with its loss and reflectance, put at a gap drawn from
-// the resolvable minimum behind the event before (of peak prevPeak or loss prevLoss) up to
-// `extraKm` beyond that minimum (or up to 500 m, log-uniformly, when extraKm is 0). Returns its
-// peak over the backscatter (0 for none).
+// An event of a chain: its place, its loss and its peak over the backscatter (0 for none).
 struct TLink {
     double Km = 0, Loss = 0, Peak = 0;
 };
+// An event of a kind of DrawLaterEvent behind the one before, at a gap drawn from the resolvable
+// minimum behind that one up to `extraKm` beyond that minimum (or up to 500 m, log-uniformly, when
+// extraKm is 0).
 TLink NextEvent(TDraw& draw, const TFamily& f, TDrawn& t, int kind, const TLink& before, double extraKm) {
     const TSetting& s = t.Setting;
     TLink e;
     double reflectance = kNone;
-    if (kind == 0) e.Loss = SpliceLoss(draw, f);
-    if (kind == 1) e.Loss = GainLoss(draw, f);
-    if (kind == 2) {
-        const double low = LowestReflectance(f, s);
-        reflectance = DrawReflectance(draw, low, low + 10, s.PulseNs, kHighestPeakDb);
-        e.Loss = RoundTo(draw.Uniform(1.5 * f.LossThreshold, 0.6), 3);
-    }
-    if (kind == 3) {
-        const double low = LowestReflectance(f, s) + 10;
-        reflectance = RoundTo(draw.Uniform(low, std::max(low, -20.0)), 2);
-        e.Loss = RoundTo(draw.Uniform(1.5 * f.LossThreshold, 0.6), 3);
-    }
+    DrawLaterEvent(draw, f, s, kind, e.Loss, reflectance);
     e.Peak = std::isnan(reflectance) ? 0.0 : FamilyPeakHeight(reflectance, s.PulseNs);
     const double minimum = t.Receiver.MinimumGapKm(before.Peak, before.Loss, s.PulseKm(), s.SpacingKm());
     const double gap = RoundUpTo(
         extraKm > 0 ? minimum + draw.Uniform(0, extraKm) : draw.LogUniform(minimum, std::max(0.5, 1.5 * minimum)), 6);
     e.Km = RoundTo(before.Km + gap, 6);
-    const char* const names[] = {"splice", "gain", "weak connector", "strong connector"};
-    t.Events.Event(names[kind], e.Km, e.Loss, reflectance);
+    t.Events.Event(kLaterEvents[kind], e.Km, e.Loss, reflectance);
     t.Events.List.back().GapKm = gap;
     t.Events.List.back().MinimumGapKm = minimum;
     t.Fibre.Losses.push_back({e.Km, e.Loss});
