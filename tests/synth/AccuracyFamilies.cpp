@@ -135,11 +135,11 @@ struct TSetting {
     double Ratio() const { return PulseKm() / SpacingKm(); }
 };
 
-// A generated setting: a pulse of 10 ns to longestNs and points of 0.25 to 20 m, the pulse a fifth
-// of a point to 200 points long.
-TSetting GeneratedSetting(TDraw& draw, double longestNs) {
+// A generated setting: a pulse of shortestNs to longestNs and points of 0.25 to 20 m, the pulse a
+// fifth of a point to 200 points long.
+TSetting GeneratedSetting(TDraw& draw, double longestNs, double shortestNs = 10) {
     TSetting s;
-    s.PulseNs = std::round(draw.LogUniform(10, longestNs));
+    s.PulseNs = std::round(draw.LogUniform(shortestNs, longestNs));
     const double pulseM = s.PulseKm() * 1000;
     s.SpacingM = RoundTo(draw.LogUniform(std::max(0.25, pulseM / 200), std::min(20.0, 5 * pulseM)), 3);
     return s;
@@ -156,12 +156,14 @@ TSetting GeneratedRatioSetting(TDraw& draw) {
     }
 }
 
-// A measured setting: a pulse and a sampling cycle of the model whose pulse is minRatio to
-// maxRatio points long (0.1 point more at the top: 1 us at 10.16 m is 10.05 points).
-TSetting MeasuredSetting(TDraw& draw, double minRatio, double maxRatio) {
+// A measured setting: a pulse (of the entries firstPulse to lastPulse of the model's table) and a
+// sampling cycle of the model whose pulse is minRatio to maxRatio points long (0.1 point more at
+// the top: 1 us at 10.16 m is 10.05 points).
+TSetting MeasuredSetting(TDraw& draw, double minRatio, double maxRatio, int firstPulse = 0,
+                         int lastPulse = int(std::size(kSimPulsesNs)) - 1) {
     for (;;) {
         TSetting s;
-        s.Pulse = draw.Pick(int(std::size(kSimPulsesNs)));
+        s.Pulse = firstPulse + draw.Pick(lastPulse - firstPulse + 1);
         s.Cycle = draw.Pick(int(std::size(kSimCycles)));
         s.PulseNs = kSimPulsesNs[s.Pulse];
         s.SpacingM = kSimCycles[s.Cycle].SpacingM;
@@ -235,6 +237,24 @@ double EndReflectance(TDraw& draw, const TFamily& f, const TSetting& s) {
     return DrawReflectance(draw, LowestReflectance(f, s), -14, s.PulseNs, f.Measured ? 100.0 : kHighestPeakDb);
 }
 
+// An event behind the first, of a kind: 0 a splice, 1 a gain, 2 a weak connector (5 to 15 dB
+// above the reflectance threshold, its peak no higher than the first's may be), 3 a strong
+// connector (10 dB above the reflectance threshold up to -20 dB): its loss and reflectance.
+constexpr const char* kLaterEvents[] = {"splice", "gain", "weak connector", "strong connector"};
+void DrawLaterEvent(TDraw& draw, const TFamily& f, const TSetting& s, int kind, double& loss, double& reflectance) {
+    if (kind == 0) loss = SpliceLoss(draw, f);
+    if (kind == 1) loss = GainLoss(draw, f);
+    if (kind == 2) {
+        const double low = LowestReflectance(f, s);
+        reflectance = DrawReflectance(draw, low, low + 10, s.PulseNs, kHighestPeakDb);
+    }
+    if (kind == 3) {
+        const double low = LowestReflectance(f, s) + 10;
+        reflectance = RoundTo(draw.Uniform(low, std::max(low, -20.0)), 2);
+    }
+    if (kind >= 2) loss = RoundTo(draw.Uniform(1.5 * f.LossThreshold, 0.6), 3);
+}
+
 // The trace's events as they are drawn: the keys of its description and what the families know.
 struct TEvents {
     std::string Keys;
@@ -244,6 +264,7 @@ struct TEvents {
         Keys += " event=" + Exact(km) + "," + Exact(loss);
         if (!std::isnan(reflectance)) Keys += "," + Exact(reflectance);
         List.push_back({what, km, loss, reflectance, false});
+        List.back().Small = what == "small splice";
     }
     void End(double km, double reflectance) {
         Keys += " end=" + Exact(km);
@@ -336,18 +357,11 @@ void DrawPair(TDraw& draw, const TFamily& f, TDrawn& t) {
     t.Events.Event(connector ? "connector" : "splice", x1, loss1, reflectance1);
     t.Fibre.Losses.push_back({x1, loss1});
 
-    // The second: a splice, a gain or a weak connector (5 to 15 dB above the reflectance
-    // threshold, its peak no higher than the first's may be).
+    // The second: a splice, a gain or a weak connector.
     const int second = draw.Pick(3);
     double loss2 = 0, reflectance2 = kNone;
-    if (second == 0) loss2 = SpliceLoss(draw, f);
-    if (second == 1) loss2 = GainLoss(draw, f);
-    if (second == 2) {
-        const double low = LowestReflectance(f, s);
-        reflectance2 = DrawReflectance(draw, low, low + 10, s.PulseNs, kHighestPeakDb);
-        loss2 = RoundTo(draw.Uniform(1.5 * f.LossThreshold, 0.6), 3);
-    }
-    t.Events.Event(second == 0 ? "splice" : second == 1 ? "gain" : "weak connector", x2, loss2, reflectance2);
+    DrawLaterEvent(draw, f, s, second, loss2, reflectance2);
+    t.Events.Event(kLaterEvents[second], x2, loss2, reflectance2);
     t.Fibre.Losses.push_back({x2, loss2});
     const double peak2 = std::isnan(reflectance2) ? 0.0 : FamilyPeakHeight(reflectance2, s.PulseNs);
     t.EndKm = RoundTo(x2 + t.Receiver.ZoneKm(peak2, loss2, s.PulseKm(), s.SpacingKm()) + section * draw.Uniform(1, 1.5),
@@ -382,6 +396,118 @@ void DrawLaunch(TDraw& draw, const TFamily& f, TDrawn& t) {
     t.Events.Event(gain ? "gain" : "splice", t.GapKm, loss);
     t.Fibre.Losses.push_back({t.GapKm, loss});
     t.EndKm = RoundTo(t.GapKm + SectionKm(s) * draw.Uniform(1.5, 2.5), 6);
+}
+
+// The top of the scale as a level of the fibre: generated, 0 dB; measured, the top of the
+// simulated receiver's range.
+double TopOfScale(const TFamily& f) { return f.Measured ? kSimTopDb : 0.0; }
+
+// The strongest connector the families draw (-20 dB), as a peak over the backscatter.
+double StrongestPeak(double pulseNs) { return FamilyPeakHeight(-20, pulseNs); }
+
+// An event of a chain: its place, its loss and its peak over the backscatter (0 for none).
+struct TLink {
+    double Km = 0, Loss = 0, Peak = 0;
+};
+// An event of a kind of DrawLaterEvent behind the one before, at a gap drawn from the resolvable
+// minimum behind that one up to `extraKm` beyond that minimum (or up to 500 m, log-uniformly, when
+// extraKm is 0).
+TLink NextEvent(TDraw& draw, const TFamily& f, TDrawn& t, int kind, const TLink& before, double extraKm) {
+    const TSetting& s = t.Setting;
+    TLink e;
+    double reflectance = kNone;
+    DrawLaterEvent(draw, f, s, kind, e.Loss, reflectance);
+    e.Peak = std::isnan(reflectance) ? 0.0 : FamilyPeakHeight(reflectance, s.PulseNs);
+    const double minimum = t.Receiver.MinimumGapKm(before.Peak, before.Loss, s.PulseKm(), s.SpacingKm());
+    const double gap = RoundUpTo(
+        extraKm > 0 ? minimum + draw.Uniform(0, extraKm) : draw.LogUniform(minimum, std::max(0.5, 1.5 * minimum)), 6);
+    e.Km = RoundTo(before.Km + gap, 6);
+    t.Events.Event(kLaterEvents[kind], e.Km, e.Loss, reflectance);
+    t.Events.List.back().GapKm = gap;
+    t.Events.List.back().MinimumGapKm = minimum;
+    t.Fibre.Losses.push_back({e.Km, e.Loss});
+    if (t.Events.List.size() == 2) {
+        t.GapKm = gap;
+        t.MinimumGapKm = minimum;
+    }
+    return e;
+}
+
+// The end a section behind the last event of a chain.
+void EndBehind(TDraw& draw, TDrawn& t, const TLink& last) {
+    const TSetting& s = t.Setting;
+    t.EndKm = RoundTo(last.Km + t.Receiver.ZoneKm(last.Peak, last.Loss, s.PulseKm(), s.SpacingKm()) +
+                          SectionKm(s) * draw.Uniform(1, 1.5),
+                      6);
+}
+
+// A connector whose peak reaches 0.5 to 6 dB beyond the top of the scale, and behind it an event of
+// any kind.
+void DrawTopPair(TDraw& draw, const TFamily& f, TDrawn& t) {
+    const TSetting& s = t.Setting;
+    const double top = TopOfScale(f), strongest = StrongestPeak(s.PulseNs);
+    const double beyond = draw.Uniform(0.5, 6);
+    double peak = draw.Uniform(std::max(strongest - 8, 4.0), strongest);
+    t.Receiver = DrawReceiver(draw, f.Measured, peak, t.Tail);
+    const double x1 = RoundTo(FrontZoneKm(t) + SectionKm(s) * draw.Uniform(1, 1.5), 6);
+    t.Fibre = DrawFibre(draw, f, x1, top - peak + beyond);
+    // Where the fibre could not be that high, a stronger connector (up to -14 dB) reaches the top.
+    peak = std::min(std::max(peak, top - t.Fibre.LevelAt(x1) + beyond), FamilyPeakHeight(-14, s.PulseNs));
+    const double reflectance = RoundTo(ReflectanceForPeak(peak, s.PulseNs), 2);
+    TLink first{x1, SpliceLoss(draw, f), FamilyPeakHeight(reflectance, s.PulseNs)};
+    t.Events.Event("connector", x1, first.Loss, reflectance);
+    t.Fibre.Losses.push_back({x1, first.Loss});
+    EndBehind(draw, t, NextEvent(draw, f, t, draw.Pick(4), first, 0));
+}
+
+// Three events, each within a few pulses of the one before.
+void DrawTriple(TDraw& draw, const TFamily& f, TDrawn& t) {
+    const TSetting& s = t.Setting;
+    const bool connector = draw.Chance(0.5);
+    TLink first;
+    double reflectance = kNone;
+    if (connector) {
+        const double lowest = FamilyPeakHeight(LowestReflectance(f, s), s.PulseNs);
+        reflectance = RoundTo(ReflectanceForPeak(draw.Uniform(lowest, std::max(lowest, kHighestPeakDb)), s.PulseNs), 2);
+        first.Peak = FamilyPeakHeight(reflectance, s.PulseNs);
+    }
+    first.Loss = SpliceLoss(draw, f);
+    t.Receiver = DrawReceiver(draw, f.Measured, first.Peak, t.Tail);
+    first.Km = RoundTo(FrontZoneKm(t) + SectionKm(s) * draw.Uniform(1, 1.5), 6);
+    t.Fibre = DrawFibre(draw, f, first.Km);
+    t.Events.Event(connector ? "connector" : "splice", first.Km, first.Loss, reflectance);
+    t.Fibre.Losses.push_back({first.Km, first.Loss});
+    const TLink second = NextEvent(draw, f, t, draw.Pick(3), first, 3 * s.PulseKm());
+    EndBehind(draw, t, NextEvent(draw, f, t, draw.Pick(3), second, 3 * s.PulseKm()));
+}
+
+// One to three small splices, kilometres apart, ahead of a larger one.
+void DrawSplices(TDraw& draw, const TFamily& f, TDrawn& t) {
+    const TSetting& s = t.Setting;
+    const double lt = f.LossThreshold;
+    t.Receiver = DrawReceiver(draw, f.Measured, 0, t.Tail);
+    const int small = 1 + draw.Pick(3);
+    TLink at{RoundTo(FrontZoneKm(t) + SectionKm(s) * draw.Uniform(1, 1.5), 6), 0, 0};
+    t.Fibre = DrawFibre(draw, f, at.Km);
+    for (int k = 0; k <= small; ++k) {
+        double gap = 0, minimum = 0;
+        if (k > 0) {
+            minimum = t.Receiver.MinimumGapKm(0, at.Loss, s.PulseKm(), s.SpacingKm());
+            gap = RoundUpTo(draw.LogUniform(std::max(minimum, 1.0), std::max(5.0, 1.5 * minimum)), 6);
+            at.Km = RoundTo(at.Km + gap, 6);
+        }
+        const bool larger = k == small;
+        at.Loss = RoundTo(larger ? draw.Uniform(1.5 * lt, 3 * lt) : draw.Uniform(0.25 * lt, 0.5 * lt), 3);
+        t.Events.Event(larger ? "splice" : "small splice", at.Km, at.Loss);
+        t.Events.List.back().GapKm = gap;
+        t.Events.List.back().MinimumGapKm = minimum;
+        t.Fibre.Losses.push_back({at.Km, at.Loss});
+        if (k == 1) {
+            t.GapKm = gap;
+            t.MinimumGapKm = minimum;
+        }
+    }
+    EndBehind(draw, t, at);
 }
 
 // The keys of the trace's setting, level and noise: generated, the whole trace with the report's
@@ -419,6 +545,14 @@ std::string SummaryOf(const TFamilyTrace& t, bool recovery) {
     if (t.Kind == TFamilyKind::Pair)
         text += EventWords(e[0]) + FamilyLine(" at %.4f km, ", e[0].Km) + EventWords(e[1]) +
                 FamilyLine(" %.1f m behind (minimum %.1f m); ", t.GapKm * 1000, t.MinimumGapKm * 1000);
+    if (t.Kind == TFamilyKind::TopPair || t.Kind == TFamilyKind::Triple || t.Kind == TFamilyKind::Splices)
+        for (size_t k = 0; k + 1 < e.size(); ++k)
+            text += EventWords(e[k]) + (k == 0 ? FamilyLine(" at %.4f km; ", e[k].Km)
+                                               : FamilyLine(" %.1f m behind (minimum %.1f m); ", e[k].GapKm * 1000,
+                                                            e[k].MinimumGapKm * 1000));
+    if (t.Kind == TFamilyKind::TopPair)
+        text += FamilyLine("(the connector's peak %.1f dB over the backscatter) ",
+                           FamilyPeakHeight(e[0].Reflectance, t.PulseNs));
     if (t.Kind == TFamilyKind::Launch)
         text += EventWords(e[0]) +
                 FamilyLine(" %.1f m from the launch (minimum %.1f m); ", t.GapKm * 1000, t.MinimumGapKm * 1000);
@@ -431,12 +565,17 @@ std::string SummaryOf(const TFamilyTrace& t, bool recovery) {
 
 TFamilyTrace Draw(const TFamily& f, int index) {
     // Each trace draws from a generator of its own: trace K is the same whatever the family's size.
-    TDraw draw(f.Seed * 1000003 + uint64_t(index));
+    const uint64_t seed = f.Seed + uint64_t(kSeedSetStride) * uint64_t(f.SeedSet);
+    TDraw draw(seed * 1000003 + uint64_t(index));
     for (;;) {
         TDrawn d;
         const bool fast = f.Measured && draw.Chance(0.25);
         if (f.Kind == TFamilyKind::End)
             d.Setting = f.Measured ? MeasuredSetting(draw, 0.2, 10) : GeneratedRatioSetting(draw);
+        else if (f.Kind == TFamilyKind::TopPair) // 10 (the model: 20) to 300 ns
+            d.Setting = f.Measured ? MeasuredSetting(draw, 0.2, 200, 0, 3) : GeneratedSetting(draw, 300);
+        else if (f.Kind == TFamilyKind::Splices) // 1 to 10 us
+            d.Setting = f.Measured ? MeasuredSetting(draw, 0.2, 200, 4, 6) : GeneratedSetting(draw, 10000, 1000);
         else if (f.Measured)
             d.Setting = MeasuredSetting(draw, 0.2, 200);
         else
@@ -444,6 +583,9 @@ TFamilyTrace Draw(const TFamily& f, int index) {
         if (f.Kind == TFamilyKind::Pair) DrawPair(draw, f, d);
         if (f.Kind == TFamilyKind::End) DrawEnd(draw, f, d);
         if (f.Kind == TFamilyKind::Launch) DrawLaunch(draw, f, d);
+        if (f.Kind == TFamilyKind::TopPair) DrawTopPair(draw, f, d);
+        if (f.Kind == TFamilyKind::Triple) DrawTriple(draw, f, d);
+        if (f.Kind == TFamilyKind::Splices) DrawSplices(draw, f, d);
         const int range = f.Measured ? MeasuredRange(d.Setting, d.EndKm) : -1;
         if (f.Measured && range < 0) continue; // no range of the model offers it: another setting
 
@@ -456,6 +598,7 @@ TFamilyTrace Draw(const TFamily& f, int index) {
 
         TFamilyTrace t;
         t.Family = f.Name;
+        t.SeedSet = f.SeedSet;
         t.Index = index;
         t.Kind = f.Kind;
         t.Measured = f.Measured;
@@ -476,13 +619,41 @@ TFamilyTrace Draw(const TFamily& f, int index) {
         // A generated trace whose pulse is shorter than two points (whose points might miss a
         // reflection), or with a receiver tail, holds in each point its sample's mean.
         if (!f.Measured && (d.Setting.Ratio() < 2 || d.Tail)) keys += " integrate=1";
-        t.Description = keys + " seed=" + std::to_string(f.Seed * 1000 + uint64_t(index) + 1);
+        t.Description = keys + " seed=" + std::to_string(seed * 1000 + uint64_t(index) + 1);
         t.Summary = SummaryOf(t, d.Receiver.RecoveryRate > 0);
         return t;
     }
 }
 
 } // namespace
+
+std::string TSeedRange::Text() const {
+    return First == Last ? std::to_string(First) : std::to_string(First) + "-" + std::to_string(Last);
+}
+
+bool ParseSeedRange(const std::string& text, TSeedRange& range) {
+    if (text == "tuning" || text == "validation") {
+        range = text == "tuning" ? kTuningSeeds : kValidationSeeds;
+        return true;
+    }
+    const size_t dash = text.find('-');
+    const std::string first = text.substr(0, dash), last = dash == std::string::npos ? first : text.substr(dash + 1);
+    TSeedRange r;
+    for (const auto& [part, value] : {std::pair{&first, &r.First}, std::pair{&last, &r.Last}}) {
+        const auto end = part->data() + part->size();
+        const auto read = std::from_chars(part->data(), end, *value);
+        if (part->empty() || read.ec != std::errc() || read.ptr != end || *value < 0 || *value > 9999) return false;
+    }
+    if (r.Last < r.First) return false;
+    range = r;
+    return true;
+}
+
+TFamily FamilyAtSeedSet(const TFamily& family, int set) {
+    TFamily f = family;
+    f.SeedSet = set;
+    return f;
+}
 
 double FamilyPulseKm(double pulseNs, double groupIndex) { return pulseNs * 0.299792458 / (2 * groupIndex) * 0.001; }
 
@@ -502,6 +673,18 @@ const std::vector<TFamily>& AccuracyFamilies() {
          "fibre ends, reflective or not, pulses of 0.2 to 10 points, measured"},
         {"launch", TFamilyKind::Launch, false, 200, 15, kReportLoss, kReportReflectance, kReportEnd,
          "a splice or a gain within a few hundred metres of the launch, generated"},
+        {"top-pairs", TFamilyKind::TopPair, false, 200, 16, kReportLoss, kReportReflectance, kReportEnd,
+         "a connector at the top of the scale at 10-300 ns and an event of any kind behind it, generated"},
+        {"measured-top-pairs", TFamilyKind::TopPair, true, 200, 17, kShippedLoss, kShippedReflectance, kShippedEnd,
+         "a connector at the top of the scale at 20-300 ns and an event of any kind behind it, measured"},
+        {"triples", TFamilyKind::Triple, false, 200, 18, kReportLoss, kReportReflectance, kReportEnd,
+         "three events within a few pulses of one another, generated"},
+        {"measured-triples", TFamilyKind::Triple, true, 200, 19, kShippedLoss, kShippedReflectance, kShippedEnd,
+         "three events within a few pulses of one another, measured"},
+        {"splices", TFamilyKind::Splices, false, 200, 20, kReportLoss, kReportReflectance, kReportEnd,
+         "small splices under the loss threshold ahead of a larger one at 1-10 us, generated"},
+        {"measured-splices", TFamilyKind::Splices, true, 200, 21, kShippedLoss, kShippedReflectance, kShippedEnd,
+         "small splices under the loss threshold ahead of a larger one at 1-10 us, measured"},
     };
     return families;
 }

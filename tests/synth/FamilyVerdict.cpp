@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -11,12 +12,19 @@ std::string VerdictLine(const char* format, auto... args) {
     return text;
 }
 
-// The role an event plays in its trace: "first splice", "second gain", "the gain", "end".
+// The role an event plays in its trace: "first splice", "second gain", "third connector" where it
+// holds more than one event to find, else "gain", "small splice", "end".
 std::string RoleOf(const TFamilyTrace& t, size_t k) {
     const TFamilyEvent& e = t.Events[k];
-    if (e.End) return e.What;
-    if (t.Kind == TFamilyKind::Pair) return (k == 0 ? "first " : "second ") + e.What;
-    return e.What;
+    if (e.End || e.Small) return e.What;
+    size_t held = 0, order = 0;
+    for (size_t i = 0; i < t.Events.size(); ++i) {
+        if (t.Events[i].End || t.Events[i].Small) continue;
+        order += i < k;
+        ++held;
+    }
+    const char* const ordinals[] = {"first ", "second ", "third ", "fourth "};
+    return held > 1 && order < std::size(ordinals) ? ordinals[order] + e.What : e.What;
 }
 
 char FoundClass(const TFoundEvent& f) { return f.Code.empty() ? '?' : f.Code[0]; }
@@ -109,9 +117,14 @@ TFamilyVerdict JudgeFamilyTrace(const TFamilyTrace& t, const std::vector<TFoundE
     auto fault = [&v](TFamilyFault::TKind kind, const std::string& tag, const std::string& text) {
         v.Faults.push_back({kind, tag, text});
     };
+    // The events to find (an event under the threshold is not one: found, it is false).
     std::vector<const TFamilyEvent*> events;
-    for (const TFamilyEvent& e : t.Events)
-        if (!e.End) events.push_back(&e);
+    std::vector<size_t> place; // each one's place in t.Events
+    for (size_t k = 0; k < t.Events.size(); ++k)
+        if (!t.Events[k].End && !t.Events[k].Small) {
+            events.push_back(&t.Events[k]);
+            place.push_back(k);
+        }
     const TFamilyEvent& end = t.Events.back();
     std::vector<bool> used(found.size(), false);
     if (!found.empty()) used[0] = true; // the start event
@@ -144,19 +157,18 @@ TFamilyVerdict JudgeFamilyTrace(const TFamilyTrace& t, const std::vector<TFoundE
     MatchFrom(events, found, 1, candidates, tol, 0, current, best);
     for (size_t k = 0; k < events.size(); ++k) {
         const TFamilyEvent& e = *events[k];
-        const std::string role = RoleOf(t, k);
+        const std::string role = RoleOf(t, place[k]);
         if (best.Match[k] < 0) {
-            // Lost: merged into the other event of the pair when that one's loss is nearer both
-            // losses than its own.
+            // Lost: merged into the event before or behind it when that one's found loss is nearer
+            // both losses than its own.
             std::string tag = "lost: " + role;
-            if (events.size() == 2) {
-                const size_t other = 1 - k;
-                const int m = best.Match[other];
-                if (m >= 0) {
-                    const double both = events[0]->Loss + events[1]->Loss;
-                    const double loss = found[size_t(m)].Loss;
-                    if (std::fabs(loss - both) < std::fabs(loss - events[other]->Loss))
-                        tag += " (merged into the " + RoleOf(t, other) + ")";
+            for (const size_t other : {k - 1, k + 1}) {
+                if (other >= events.size() || best.Match[other] < 0) continue;
+                const double both = e.Loss + events[other]->Loss;
+                const double loss = found[size_t(best.Match[other])].Loss;
+                if (std::fabs(loss - both) < std::fabs(loss - events[other]->Loss)) {
+                    tag += " (merged into the " + RoleOf(t, place[other]) + ")";
+                    break;
                 }
             }
             fault(TFamilyFault::Lost, tag,
