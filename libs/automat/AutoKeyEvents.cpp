@@ -76,8 +76,10 @@ int64_t TAuto::SettledPointOnTail(const TAutoSection& before, const TAutoSection
     std::vector<double> d;
     for (int64_t k = f; k + 2 <= e; ++k) d.push_back(Level(k) - 2 * Level(k + 1) + Level(k + 2));
     const double scatter = MedianSpread(d) / std::sqrt(6.0);
-    // The receiver's tail: points that fall to the next by more than the fibre and the scatter.
-    const double x = FiberAtt * (Dist(a + 1) - Dist(a)) + 3 * scatter + 0.002;
+    // The receiver's tail: points that fall to the next by more than the fibre and the scatter,
+    // the fibre falling as it does before the event where that is steeper than typical fibre.
+    const double fibreKm = std::max(FiberAtt, before.Slope());
+    const double x = fibreKm * (Dist(a + 1) - Dist(a)) + 3 * scatter + 0.002;
     int64_t settled = a;
     while (settled < b && Level(settled) - Level(settled + 1) > x) ++settled;
     // No tail, or settled points enough to fit.

@@ -464,6 +464,26 @@ TEST(AutoAccuracy, AShortSectionThatIsTheFallOfTheEventBeforeIsReadAtItsLastPoin
     }
 }
 
+// A connector and a splice a kilometre or two apart at long pulses, on fibre steeper than the
+// typical fibre of the wavelength (0.33-0.38 dB/km) with little noise: the plain fibre between them
+// fell from point to point by more than the typical fibre and its scatter, was taken for the
+// receiver's tail and read flat at its last point, on the splice's own fall, so the connector
+// took part of the splice's loss (0.591 dB for 0.222). The fibre falls as it does before the event.
+TEST(AutoAccuracy, SteepFibreBetweenEventsAtLongPulsesIsNoReceiversTail) {
+    ExpectEventsWithTheirLosses({
+        "pulse=5062 spacing=18.697 points=1530 att=0.329 level=-7.69 noise=-38.07 event=10.118288,0.222,-33.17 "
+        "event=11.31103,0.705 end=22.871319,-33.64 seed=211138",
+        "pulse=3000 spacing=20.3 points=909 att=0.348 level=-7.69 noise=-37.73 event=6.955930,0.242,-49.42 "
+        "event=7.958214,0.217 end=14.772435,-33.64 seed=726162",
+        "pulse=10000 spacing=20.3 points=1481 att=0.353 level=-7.69 noise=-32.79 event=10.774000,0.214,-37.63 "
+        "event=14.048801,0.287 end=24.053878,-33.64 seed=537900",
+        "pulse=5062 spacing=18.697 points=997 att=0.364 level=-7.69 noise=-35.68 event=6.351183,0.289,-42.55 "
+        "event=7.373523,0.752 end=14.923265,-33.64 seed=940566",
+        "pulse=3000 spacing=18.697 points=1211 att=0.377 level=-7.69 noise=-34.22 event=6.619667,0.258,-30.15 "
+        "event=7.460052,0.504 end=18.119152,-33.64 seed=685063",
+    });
+}
+
 // A splice and a weak connector 546 to 646 m behind it, measured at 3 us and 10 m points, fast:
 // the connector was found on the top of its reflection, a pulse of fibre behind the splice, and
 // the line of the section between them ran up that reflection's rise: the splice read 0.654 dB
