@@ -162,8 +162,14 @@ int64_t TAuto::RecoveryEnd(int64_t pos, int64_t limit, double slope, int64_t mea
     limit = std::min<int64_t>(limit, int64_t(PointCount) - 1);
     int64_t top = pos;
     const double peak = MaxInWindow(pos, PP, &top);
+    // The top held: the trace stays within 0.01 dB of its highest point so far (a rise that
+    // goes on past the pulse, a gain's through the receiver, lifts that point with it).
     int64_t held = top;
-    while (held + 1 < limit && Level(held + 1) >= peak - 0.01) ++held;
+    double crest = peak;
+    while (held + 1 < limit && Level(held + 1) >= crest - 0.01) {
+        ++held;
+        crest = std::max(crest, Level(held));
+    }
     const int64_t q = meanPoints > 0 ? meanPoints : SettleMeanPoints(PulsePoints);
     const int64_t from = std::max(pos + PP, held + 1);
     for (int64_t i = from; i + 2 * q < limit; ++i)

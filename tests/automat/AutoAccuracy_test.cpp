@@ -484,6 +484,48 @@ TEST(AutoAccuracy, SteepFibreBetweenEventsAtLongPulsesIsNoReceiversTail) {
     });
 }
 
+// A gain a few hundred metres before a strong reflective end, measured at short pulses: the gain
+// rises through the receiver over more points than its pulse, the fibre behind it stays above the
+// first of its rising points, and all of it up to the end's reflection was taken for the top the
+// receiver held, so the gain was never seen to settle, became the fibre end (a loss of 30 dB, coded
+// as a saturated end) and the end was lost. A held top stays within 0.01 dB of its highest point.
+TEST(AutoAccuracy, AGainBeforeAStrongReflectiveEndIsNoHeldTopUpToTheEnd) {
+    TKorvane korvane;
+    ASSERT_TRUE(korvane.loaded) << korvane.Library.LastError();
+    struct TCase {
+        double SpliceKm, SpliceLoss; // 0: none
+        double GainKm, Gain, EndKm, EndReflectance;
+        std::string Fibre; // attenuation, level, noise and seed
+        int Range, Cycle, Pulse;
+        bool Fast;
+    };
+    const std::vector<TCase> cases = {
+        {0.948511, 0.517, 1.039621, -0.489, 1.704332, -16.63, "att=0.323 level=-7.3 noise=-27.06 seed=112079", 1, 1, 0,
+         true},
+        {0.574966, 0.68, 0.700312, -0.423, 1.047953, -25.34, "att=0.259 level=-8.12 noise=-28.71 seed=70568", 0, 2, 1,
+         false},
+        {0, 0, 0.846124, -0.416, 1.333945, -29.81, "att=0.326 level=-7.80 noise=-20.88 seed=94321", 0, 2, 0, true},
+        {1.849844, 0.445, 2.076522, -0.533, 3.331336, -35.43, "att=0.213 level=-6.52 noise=-25.32 seed=27364", 1, 2, 0,
+         false},
+        {0, 0, 0.528791, -0.582, 0.815227, -27.88, "att=0.398 level=-7.09 noise=-27.54 seed=737", 0, 1, 0, false},
+    };
+    for (const TCase& c : cases) {
+        std::vector<TFamilyEvent> events;
+        std::string fibre = c.Fibre;
+        if (c.SpliceKm > 0) {
+            events.push_back({"splice", c.SpliceKm, c.SpliceLoss, TFamilyEvent::kNone, false});
+            fibre += " event=" + std::to_string(c.SpliceKm) + "," + std::to_string(c.SpliceLoss);
+        }
+        events.push_back({"gain", c.GainKm, c.Gain, TFamilyEvent::kNone, false});
+        events.push_back({"reflective end", c.EndKm, 0, c.EndReflectance, true});
+        fibre += " event=" + std::to_string(c.GainKm) + "," + std::to_string(c.Gain) +
+                 " end=" + std::to_string(c.EndKm) + "," + std::to_string(c.EndReflectance);
+        SCOPED_TRACE(fibre);
+        const TFamilyOutcome o = MeasureAndJudge(korvane, fibre, events, c.Range, c.Cycle, c.Pulse, c.Fast);
+        EXPECT_TRUE(o.Right()) << o.Error << FamilyTraceText(o);
+    }
+}
+
 // A splice and a weak connector 546 to 646 m behind it, measured at 3 us and 10 m points, fast:
 // the connector was found on the top of its reflection, a pulse of fibre behind the splice, and
 // the line of the section between them ran up that reflection's rise: the splice read 0.654 dB
