@@ -526,6 +526,30 @@ TEST(AutoAccuracy, AGainBeforeAStrongReflectiveEndIsNoHeldTopUpToTheEnd) {
     }
 }
 
+// A reflective end at short pulses whose receiver recovers slowly behind it, the trace ending
+// before that recovery has fallen by the end threshold: the end was coded out of range. The
+// fall to the trace's end was all the end lost (or the step to the line of that recovery, kept as
+// a section until it was dropped as no fibre), short of the end threshold. A reflection followed
+// by nothing but a receiver's recovery up to the trace's end ends the fibre, as one followed by
+// nothing but dark points does.
+TEST(AutoAccuracy, AReflectiveEndFollowedByAReceiversRecoveryIsAnEnd) {
+    ExpectAllFoundEach({
+        "pulse=46 spacing=0.521 points=1690 att=0.264 level=-14.53 noise=-38.34 end=0.704054,-51.97 "
+        "rise=1 edge=2720 dbnoise=0.002,0.02 peakwidth=1.22 recovery=87.7,2.39 integrate=1 seed=113149",
+        "pulse=62 spacing=0.855 points=2038 att=0.243 level=-11.40 noise=-36.97 end=1.452594,-50.40 "
+        "rise=1 edge=2720 dbnoise=0.002,0.02 peakwidth=1.33 recovery=52.1,1.08 integrate=1 seed=782653",
+        "pulse=56 spacing=0.976 points=1478 att=0.234 level=-14.09 noise=-31.92 end=1.202079,-45.80 "
+        "rise=1 edge=2720 dbnoise=0.002,0.02 peakwidth=1.18 recovery=43.1,3.23 integrate=1 seed=443213",
+        "pulse=51 spacing=0.708 points=2456 att=0.206 level=-13.65 noise=-30.29 end=1.450569,-39.78 "
+        "rise=1 edge=2720 dbnoise=0.002,0.02 peakwidth=1.37 recovery=55.8,1.59 integrate=1 seed=49369",
+        "pulse=24 spacing=0.970 points=740 att=0.239 level=-10.67 noise=-38.69 end=0.599157,-46.64 "
+        "rise=1 edge=2720 dbnoise=0.002,0.02 peakwidth=1.18 recovery=87.1,3.12 integrate=1 seed=546730",
+        "pulse=84 spacing=0.675 points=624 att=0.269 level=-12.10 noise=-35.22 end=0.351554,-58.67 "
+        "rise=1 edge=2720 dbnoise=0.002,0.02 peakwidth=1.32 recovery=44.8,3.66 integrate=1 seed=657924",
+
+    });
+}
+
 // A splice and a weak connector 546 to 646 m behind it, measured at 3 us and 10 m points, fast:
 // the connector was found on the top of its reflection, a pulse of fibre behind the splice, and
 // the line of the section between them ran up that reflection's rise: the splice read 0.654 dB
