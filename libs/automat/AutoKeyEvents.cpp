@@ -56,12 +56,16 @@ void TAuto::SetEventReflectance(TSorBlockKeyEvents1E* ev, double peak, double ba
     }
     ev->SetER(r);
     const bool held = Rules.SaturatedEnd && peakPoint >= 0 && PeakHeldAtTop(trace, SaturateCast<int32_t>(peakPoint));
-    if (r < TH.THRef + ReflectanceThresholdShift(trace))
-        ev->EC = "0";
-    else if (peak >= TH.RefSat || held)
+    // A top cut at the top of the scale reflects at least what its height gives: where it stands
+    // above the fibre by more than the noise of single points it is a saturated reflection, below
+    // the threshold too.
+    const bool saturated = peak >= TH.RefSat || held;
+    if (saturated && peak - base > NoiseAtLevel(base - NoiseFloor, 1))
         ev->EC = "2";
+    else if (r < TH.THRef + ReflectanceThresholdShift(trace))
+        ev->EC = "0";
     else
-        ev->EC = "1";
+        ev->EC = saturated ? "2" : "1";
 }
 
 int64_t TAuto::SettledPointOnTail(const TAutoSection& before, const TAutoSection& next) const {

@@ -550,6 +550,45 @@ TEST(AutoAccuracy, AReflectiveEndFollowedByAReceiversRecoveryIsAnEnd) {
     });
 }
 
+// Two connectors a few tens of metres apart at 50 ns and 1.27 m points, their tops cut at the top
+// of the scale: the height the points show gives a reflectance below the threshold, so the first
+// was classed non-reflective while its events were built, the line after it was read over the
+// receiver's fall behind its top and it stored 0.39 dB for 0.5 (the second took the rest). A top
+// held at the top of the scale that stands above the fibre is a saturated reflection, whatever the
+// height it shows gives.
+TEST(AutoAccuracy, ACutTopIsASaturatedReflectionBelowTheThresholdToo) {
+    TKorvane korvane;
+    ASSERT_TRUE(korvane.loaded) << korvane.Library.LastError();
+    struct TCase {
+        double FirstKm, FirstLoss, FirstReflectance, SecondKm, SecondLoss, SecondReflectance, EndKm;
+        std::string Fibre; // attenuation, level, noise and seed
+        int Range, Cycle, Pulse;
+        bool Fast;
+    };
+    const std::vector<TCase> cases = {
+        {0.644030, 0.5, -45, 0.682478, 0.5, -45, 1.159901, "att=0.298 level=-6.25 noise=-26.10 seed=66075", 0, 0, 1,
+         true},
+        {0.629997, 0.5, -45, 0.669645, 0.5, -45, 1.018537, "att=0.327 level=-6.02 noise=-22.64 seed=74175", 0, 0, 1,
+         false},
+        {0.642853, 0.435, -43.74, 0.688568, 0.367, -50.84, 1.176098, "att=0.345 level=-5.35 noise=-26.92 seed=40858", 0,
+         1, 1, true},
+        {0.533247, 0.421, -47.49, 0.567379, 0.423, -51.74, 1.153398, "att=0.379 level=-6.24 noise=-27.83 seed=59731", 0,
+         0, 1, false},
+    };
+    for (const TCase& c : cases) {
+        const std::vector<TFamilyEvent> events = {{"connector", c.FirstKm, c.FirstLoss, c.FirstReflectance, false},
+                                                  {"connector", c.SecondKm, c.SecondLoss, c.SecondReflectance, false},
+                                                  {"end", c.EndKm, 0, TFamilyEvent::kNone, true}};
+        const std::string fibre = c.Fibre + " event=" + std::to_string(c.FirstKm) + "," + std::to_string(c.FirstLoss) +
+                                  "," + std::to_string(c.FirstReflectance) + " event=" + std::to_string(c.SecondKm) +
+                                  "," + std::to_string(c.SecondLoss) + "," + std::to_string(c.SecondReflectance) +
+                                  " end=" + std::to_string(c.EndKm);
+        SCOPED_TRACE(fibre);
+        const TFamilyOutcome o = MeasureAndJudge(korvane, fibre, events, c.Range, c.Cycle, c.Pulse, c.Fast);
+        EXPECT_TRUE(o.Right()) << o.Error << FamilyTraceText(o);
+    }
+}
+
 // A splice and a weak connector 546 to 646 m behind it, measured at 3 us and 10 m points, fast:
 // the connector was found on the top of its reflection, a pulse of fibre behind the splice, and
 // the line of the section between them ran up that reflection's rise: the splice read 0.654 dB
