@@ -167,6 +167,9 @@ int64_t TAuto::LevelPointOnTail(const TAutoSection& before, const TAutoSection& 
         if (p > a) p = nearer(p);
         if (b - p < p - a) return p;
         if ((b - a) / 4 >= 4) return -1;
+        // Too short for a line anchored past the tail (FibreStartPastTail): a line over the
+        // section would run down the tail, so the fibre is read where the tail comes down to it.
+        if (p > a + 1) return p;
         double rms = 0, atP = 0, atB = 0;
         if (!FitSectionRms(View(), p, b, &rms, &atP, &atB)) return -1;
         const double fibreFall = slopeKm * (Dist(b) - Dist(p));

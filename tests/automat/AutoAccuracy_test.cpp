@@ -589,6 +589,40 @@ TEST(AutoAccuracy, ACutTopIsASaturatedReflectionBelowTheThresholdToo) {
     }
 }
 
+// Two connectors of 0.5 dB 27 to 38 m apart at 20 and 50 ns and 1.27 m points: the section between
+// them, some ten points, is too short for a line anchored past the receiver's fall behind the
+// first, and the fibre past that fall, falling as fibre, was taken to carry the line, which then
+// ran down the fall from the section's start: the first stored about 0.4 dB and the second took the
+// rest. The fibre after the first is read where the fall comes down to it.
+TEST(AutoAccuracy, TheFibreBetweenTwoCloseConnectorsIsReadPastTheReceiversFall) {
+    TKorvane korvane;
+    ASSERT_TRUE(korvane.loaded) << korvane.Library.LastError();
+    struct TCase {
+        double FirstKm, SecondKm, EndKm;
+        std::string Fibre; // attenuation, level, noise and seed
+        int Range, Pulse;
+        bool Fast;
+    };
+    const std::vector<TCase> cases = {
+        {0.624961, 0.654571, 1.028486, "att=0.216 level=-8.88 noise=-20.17 seed=58708", 1, 1, true},
+        {0.389738, 0.416861, 0.976525, "att=0.261 level=-7.16 noise=-21.65 seed=78892", 0, 0, true},
+        {0.526535, 0.554594, 0.855756, "att=0.256 level=-7.61 noise=-21.18 seed=95471", 1, 0, false},
+        {0.455611, 0.483155, 0.936253, "att=0.254 level=-9.61 noise=-24.09 seed=9143", 1, 0, true},
+        {0.311845, 0.344452, 0.928290, "att=0.338 level=-8.39 noise=-23.11 seed=79298", 1, 0, false},
+    };
+    for (const TCase& c : cases) {
+        const std::vector<TFamilyEvent> events = {{"connector", c.FirstKm, 0.5, -45, false},
+                                                  {"connector", c.SecondKm, 0.5, -45, false},
+                                                  {"end", c.EndKm, 0, TFamilyEvent::kNone, true}};
+        const std::string fibre = c.Fibre + " event=" + std::to_string(c.FirstKm) +
+                                  ",0.5,-45 event=" + std::to_string(c.SecondKm) +
+                                  ",0.5,-45 end=" + std::to_string(c.EndKm);
+        SCOPED_TRACE(fibre);
+        const TFamilyOutcome o = MeasureAndJudge(korvane, fibre, events, c.Range, 0, c.Pulse, c.Fast);
+        EXPECT_TRUE(o.Right()) << o.Error << FamilyTraceText(o);
+    }
+}
+
 // A splice and a weak connector 546 to 646 m behind it, measured at 3 us and 10 m points, fast:
 // the connector was found on the top of its reflection, a pulse of fibre behind the splice, and
 // the line of the section between them ran up that reflection's rise: the splice read 0.654 dB
