@@ -716,6 +716,9 @@ private:
     // Whether the reflection at the end of the last section s falls by the end threshold into
     // nothing but dark points (rule DarkEnd).
     bool EndsInDark(const TAutoSection& s) const;
+    // Whether the trace behind the reflection at the end of the last section s is a receiver's
+    // recovery up to the trace's end, no fibre (rule DarkEnd).
+    bool EndsOnTail(const TAutoSection& s) const;
     // The recomputed end event of trace where the backscatter met the noise: non-reflective where
     // no reflection stands at it, and no gain (rule EndWhereNoiseMeets).
     void JudgeEndInNoise(TSorData* trace) const;

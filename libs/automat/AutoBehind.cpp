@@ -42,8 +42,14 @@ int64_t TAuto::RecoveryEnd(int64_t pos, int64_t limit, double slope, int64_t mea
     limit = std::min<int64_t>(limit, int64_t(PointCount) - 1);
     int64_t top = pos;
     const double peak = MaxInWindow(pos, PP, &top);
+    // The top held: the trace stays within kSettled.heldTop of its highest point so far (a rise
+    // that goes on past the pulse, a gain's through the receiver, lifts that point with it).
     int64_t held = top;
-    while (held + 1 < limit && Level(held + 1) >= peak - kSettled.heldTop) ++held;
+    double crest = peak;
+    while (held + 1 < limit && Level(held + 1) >= crest - kSettled.heldTop) {
+        ++held;
+        crest = std::max(crest, Level(held));
+    }
     const int64_t q = meanPoints > 0 ? meanPoints : SettleMeanPoints(PulsePoints);
     const int64_t from = std::max(pos + PP, held + 1);
     for (int64_t i = from; i + 2 * q < limit; ++i)
@@ -319,8 +325,9 @@ int64_t TAuto::SettledPointOnTail(const TAutoSection& before, const TAutoSection
     std::vector<double> d;
     for (int64_t k = f; k + 2 <= e; ++k) d.push_back(Level(k) - 2 * Level(k + 1) + Level(k + 2));
     const double scatter = MedianSpread(d) / std::sqrt(6.0);
-    // The receiver's tail: points that fall to the next by more than the fibre and the scatter.
-    const double fibrePerPoint = FiberAtt * (Dist(a + 1) - Dist(a));
+    // The receiver's tail: points that fall to the next by more than the fibre and the scatter,
+    // the fibre falling as it does before the event where that is steeper than typical fibre.
+    const double fibrePerPoint = std::max(FiberAtt, before.Slope()) * (Dist(a + 1) - Dist(a));
     int64_t settled = a;
     while (settled < b && StillFalling(settled, fibrePerPoint, scatter, kTailOnShortSection)) ++settled;
     // No tail, or settled points enough to fit.
@@ -402,6 +409,9 @@ int64_t TAuto::LevelPointOnTail(const TAutoSection& before, const TAutoSection& 
         if (p > a) p = nearer(p);
         if (b - p < p - a) return p;
         if ((b - a) / 4 >= 4) return -1;
+        // Too short for a line anchored past the tail (FibreStartPastTail): a line over the
+        // section would run down the tail, so the fibre is read where the tail comes down to it.
+        if (p > a + 1) return p;
         double rms = 0, atP = 0, atB = 0;
         if (!FitSectionRms(View(), p, b, &rms, &atP, &atB)) return -1;
         const double fibreFall = slopeKm * (Dist(b) - Dist(p));

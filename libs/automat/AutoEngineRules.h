@@ -201,9 +201,9 @@
     /* last event is the fibre end. Acts in SetEventReflectance (PeakHeldAtTop) and */           \
     /* FillEndEvent. */                                                                          \
     RULE(SaturatedEnd, true)                                                                     \
-    /* A reflective last event with nothing but dark points behind it is the fibre end, */       \
-    /* however little backscatter was left above the noise before it. Acts in FillEndEvent: */   \
-    /* EndsInDark. */                                                                            \
+    /* A reflective last event with nothing but dark points behind it, or nothing but a */       \
+    /* receiver's recovery up to the trace's end, is the fibre end, however little it lost */    \
+    /* before the trace ends. Acts in FillEndEvent: EndsInDark, EndsOnTail. */                   \
     RULE(DarkEnd, true)                                                                          \
     /* ---- Across the phases */                                                                 \
     /* A short section between close events takes the median line of its points. Acts in */      \

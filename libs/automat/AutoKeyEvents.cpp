@@ -52,12 +52,16 @@ void TAuto::SetEventReflectance(TSorBlockKeyEvents1E* ev, double peak, double ba
     }
     ev->SetER(r);
     const bool held = Rules.SaturatedEnd && peakPoint >= 0 && PeakHeldAtTop(trace, SaturateCast<int32_t>(peakPoint));
-    if (r < TH.THRef + ReflectanceThresholdShift(trace))
-        ev->EC = "0";
-    else if (peak >= TH.RefSat || held)
+    // A top cut at the top of the scale reflects at least what its height gives: where it stands
+    // above the fibre by more than the noise of single points it is a saturated reflection, below
+    // the threshold too.
+    const bool saturated = peak >= TH.RefSat || held;
+    if (saturated && peak - base > NoiseAtLevel(base - NoiseFloor, 1))
         ev->EC = "2";
+    else if (r < TH.THRef + ReflectanceThresholdShift(trace))
+        ev->EC = "0";
     else
-        ev->EC = "1";
+        ev->EC = saturated ? "2" : "1";
 }
 
 int64_t TAuto::ClearOfNoiseEnd(const TAutoSection& s) const {
@@ -261,7 +265,7 @@ void TAuto::FillEndEvent(TSorBlockKeyEvents1E* ev, const TAutoSection& s) {
     // and no reflection that took the receiver to the top of its range (an open end or
     // connector, whose recovery may last to the trace's end).
     const bool saturated = Rules.SaturatedEnd && ev->EC.c_str()[0] == '2';
-    const bool dark = Rules.DarkEnd && ev->EC.c_str()[0] == '1' && EndsInDark(s);
+    const bool dark = Rules.DarkEnd && ev->EC.c_str()[0] == '1' && (EndsInDark(s) || EndsOnTail(s));
     // Backscatter that has faded into the noise ends where it meets it: nothing behind that point
     // is seen, so the end is placed there and loses all that was left.
     const bool faded = Rules.EndWhereNoiseMeets && EndInNoise;
@@ -275,6 +279,16 @@ int32_t TAuto::LineSeenBeforeNoise(const TAutoSection& s) const {
     TAutoSection seen = s;
     seen.EndDist = EndLineDist;
     return TimeField(Time(ClearOfNoiseEnd(seen)));
+}
+
+bool TAuto::EndsOnTail(const TAutoSection& s) const {
+    // A reflection behind which the trace falls as a receiver recovers, steadily and far faster
+    // than the fibre before it, up to the trace's end: nothing behind it is fibre, though the
+    // trace ends before that recovery has fallen by the end threshold.
+    const int64_t last = int64_t(PointCount) - 1;
+    const int64_t behind = FindFirstBelow(PointOf(s.EndDist) + std::max<int64_t>(PulsePoints, 1), EndLevel);
+    const double slope = std::max(s.Slope(), FiberAtt) * (Dist(last) - Dist(0)) / double(std::max<int64_t>(last, 1));
+    return behind < last && IsRecoveryTail(behind, last, slope);
 }
 
 bool TAuto::EndsInDark(const TAutoSection& s) const {

@@ -464,6 +464,165 @@ TEST(AutoAccuracy, AShortSectionThatIsTheFallOfTheEventBeforeIsReadAtItsLastPoin
     }
 }
 
+// A connector and a splice a kilometre or two apart at long pulses, on fibre steeper than the
+// typical fibre of the wavelength (0.33-0.38 dB/km) with little noise: the plain fibre between them
+// fell from point to point by more than the typical fibre and its scatter, was taken for the
+// receiver's tail and read flat at its last point, on the splice's own fall, so the connector
+// took part of the splice's loss (0.591 dB for 0.222). The fibre falls as it does before the event.
+TEST(AutoAccuracy, SteepFibreBetweenEventsAtLongPulsesIsNoReceiversTail) {
+    ExpectEventsWithTheirLosses({
+        "pulse=5062 spacing=18.697 points=1530 att=0.329 level=-7.69 noise=-38.07 event=10.118288,0.222,-33.17 "
+        "event=11.31103,0.705 end=22.871319,-33.64 seed=211138",
+        "pulse=3000 spacing=20.3 points=909 att=0.348 level=-7.69 noise=-37.73 event=6.955930,0.242,-49.42 "
+        "event=7.958214,0.217 end=14.772435,-33.64 seed=726162",
+        "pulse=10000 spacing=20.3 points=1481 att=0.353 level=-7.69 noise=-32.79 event=10.774000,0.214,-37.63 "
+        "event=14.048801,0.287 end=24.053878,-33.64 seed=537900",
+        "pulse=5062 spacing=18.697 points=997 att=0.364 level=-7.69 noise=-35.68 event=6.351183,0.289,-42.55 "
+        "event=7.373523,0.752 end=14.923265,-33.64 seed=940566",
+        "pulse=3000 spacing=18.697 points=1211 att=0.377 level=-7.69 noise=-34.22 event=6.619667,0.258,-30.15 "
+        "event=7.460052,0.504 end=18.119152,-33.64 seed=685063",
+    });
+}
+
+// A gain a few hundred metres before a strong reflective end, measured at short pulses: the gain
+// rises through the receiver over more points than its pulse, the fibre behind it stays above the
+// first of its rising points, and all of it up to the end's reflection was taken for the top the
+// receiver held, so the gain was never seen to settle, became the fibre end (a loss of 30 dB, coded
+// as a saturated end) and the end was lost. A held top stays within 0.01 dB of its highest point.
+TEST(AutoAccuracy, AGainBeforeAStrongReflectiveEndIsNoHeldTopUpToTheEnd) {
+    TKorvane korvane;
+    ASSERT_TRUE(korvane.loaded) << korvane.Library.LastError();
+    struct TCase {
+        double SpliceKm, SpliceLoss; // 0: none
+        double GainKm, Gain, EndKm, EndReflectance;
+        std::string Fibre; // attenuation, level, noise and seed
+        int Range, Cycle, Pulse;
+        bool Fast;
+    };
+    const std::vector<TCase> cases = {
+        {0.948511, 0.517, 1.039621, -0.489, 1.704332, -16.63, "att=0.323 level=-7.3 noise=-27.06 seed=112079", 1, 1, 0,
+         true},
+        {0.574966, 0.68, 0.700312, -0.423, 1.047953, -25.34, "att=0.259 level=-8.12 noise=-28.71 seed=70568", 0, 2, 1,
+         false},
+        {0, 0, 0.846124, -0.416, 1.333945, -29.81, "att=0.326 level=-7.80 noise=-20.88 seed=94321", 0, 2, 0, true},
+        {1.849844, 0.445, 2.076522, -0.533, 3.331336, -35.43, "att=0.213 level=-6.52 noise=-25.32 seed=27364", 1, 2, 0,
+         false},
+        {0, 0, 0.528791, -0.582, 0.815227, -27.88, "att=0.398 level=-7.09 noise=-27.54 seed=737", 0, 1, 0, false},
+    };
+    for (const TCase& c : cases) {
+        std::vector<TFamilyEvent> events;
+        std::string fibre = c.Fibre;
+        if (c.SpliceKm > 0) {
+            events.push_back({"splice", c.SpliceKm, c.SpliceLoss, TFamilyEvent::kNone, false});
+            fibre += " event=" + std::to_string(c.SpliceKm) + "," + std::to_string(c.SpliceLoss);
+        }
+        events.push_back({"gain", c.GainKm, c.Gain, TFamilyEvent::kNone, false});
+        events.push_back({"reflective end", c.EndKm, 0, c.EndReflectance, true});
+        fibre += " event=" + std::to_string(c.GainKm) + "," + std::to_string(c.Gain) +
+                 " end=" + std::to_string(c.EndKm) + "," + std::to_string(c.EndReflectance);
+        SCOPED_TRACE(fibre);
+        const TFamilyOutcome o = MeasureAndJudge(korvane, fibre, events, c.Range, c.Cycle, c.Pulse, c.Fast);
+        EXPECT_TRUE(o.Right()) << o.Error << FamilyTraceText(o);
+    }
+}
+
+// A reflective end at short pulses whose receiver recovers slowly behind it, the trace ending
+// before that recovery has fallen by the end threshold: the end was coded out of range. The
+// fall to the trace's end was all the end lost (or the step to the line of that recovery, kept as
+// a section until it was dropped as no fibre), short of the end threshold. A reflection followed
+// by nothing but a receiver's recovery up to the trace's end ends the fibre, as one followed by
+// nothing but dark points does.
+TEST(AutoAccuracy, AReflectiveEndFollowedByAReceiversRecoveryIsAnEnd) {
+    ExpectAllFoundEach({
+        "pulse=46 spacing=0.521 points=1690 att=0.264 level=-14.53 noise=-38.34 end=0.704054,-51.97 "
+        "rise=1 edge=2720 dbnoise=0.002,0.02 peakwidth=1.22 recovery=87.7,2.39 integrate=1 seed=113149",
+        "pulse=62 spacing=0.855 points=2038 att=0.243 level=-11.40 noise=-36.97 end=1.452594,-50.40 "
+        "rise=1 edge=2720 dbnoise=0.002,0.02 peakwidth=1.33 recovery=52.1,1.08 integrate=1 seed=782653",
+        "pulse=56 spacing=0.976 points=1478 att=0.234 level=-14.09 noise=-31.92 end=1.202079,-45.80 "
+        "rise=1 edge=2720 dbnoise=0.002,0.02 peakwidth=1.18 recovery=43.1,3.23 integrate=1 seed=443213",
+        "pulse=51 spacing=0.708 points=2456 att=0.206 level=-13.65 noise=-30.29 end=1.450569,-39.78 "
+        "rise=1 edge=2720 dbnoise=0.002,0.02 peakwidth=1.37 recovery=55.8,1.59 integrate=1 seed=49369",
+        "pulse=24 spacing=0.970 points=740 att=0.239 level=-10.67 noise=-38.69 end=0.599157,-46.64 "
+        "rise=1 edge=2720 dbnoise=0.002,0.02 peakwidth=1.18 recovery=87.1,3.12 integrate=1 seed=546730",
+        "pulse=84 spacing=0.675 points=624 att=0.269 level=-12.10 noise=-35.22 end=0.351554,-58.67 "
+        "rise=1 edge=2720 dbnoise=0.002,0.02 peakwidth=1.32 recovery=44.8,3.66 integrate=1 seed=657924",
+
+    });
+}
+
+// Two connectors a few tens of metres apart at 50 ns and 1.27 m points, their tops cut at the top
+// of the scale: the height the points show gives a reflectance below the threshold, so the first
+// was classed non-reflective while its events were built, the line after it was read over the
+// receiver's fall behind its top and it stored 0.39 dB for 0.5 (the second took the rest). A top
+// held at the top of the scale that stands above the fibre is a saturated reflection, whatever the
+// height it shows gives.
+TEST(AutoAccuracy, ACutTopIsASaturatedReflectionBelowTheThresholdToo) {
+    TKorvane korvane;
+    ASSERT_TRUE(korvane.loaded) << korvane.Library.LastError();
+    struct TCase {
+        double FirstKm, FirstLoss, FirstReflectance, SecondKm, SecondLoss, SecondReflectance, EndKm;
+        std::string Fibre; // attenuation, level, noise and seed
+        int Range, Cycle, Pulse;
+        bool Fast;
+    };
+    const std::vector<TCase> cases = {
+        {0.644030, 0.5, -45, 0.682478, 0.5, -45, 1.159901, "att=0.298 level=-6.25 noise=-26.10 seed=66075", 0, 0, 1,
+         true},
+        {0.629997, 0.5, -45, 0.669645, 0.5, -45, 1.018537, "att=0.327 level=-6.02 noise=-22.64 seed=74175", 0, 0, 1,
+         false},
+        {0.642853, 0.435, -43.74, 0.688568, 0.367, -50.84, 1.176098, "att=0.345 level=-5.35 noise=-26.92 seed=40858", 0,
+         1, 1, true},
+        {0.533247, 0.421, -47.49, 0.567379, 0.423, -51.74, 1.153398, "att=0.379 level=-6.24 noise=-27.83 seed=59731", 0,
+         0, 1, false},
+    };
+    for (const TCase& c : cases) {
+        const std::vector<TFamilyEvent> events = {{"connector", c.FirstKm, c.FirstLoss, c.FirstReflectance, false},
+                                                  {"connector", c.SecondKm, c.SecondLoss, c.SecondReflectance, false},
+                                                  {"end", c.EndKm, 0, TFamilyEvent::kNone, true}};
+        const std::string fibre = c.Fibre + " event=" + std::to_string(c.FirstKm) + "," + std::to_string(c.FirstLoss) +
+                                  "," + std::to_string(c.FirstReflectance) + " event=" + std::to_string(c.SecondKm) +
+                                  "," + std::to_string(c.SecondLoss) + "," + std::to_string(c.SecondReflectance) +
+                                  " end=" + std::to_string(c.EndKm);
+        SCOPED_TRACE(fibre);
+        const TFamilyOutcome o = MeasureAndJudge(korvane, fibre, events, c.Range, c.Cycle, c.Pulse, c.Fast);
+        EXPECT_TRUE(o.Right()) << o.Error << FamilyTraceText(o);
+    }
+}
+
+// Two connectors of 0.5 dB 27 to 38 m apart at 20 and 50 ns and 1.27 m points: the section between
+// them, some ten points, is too short for a line anchored past the receiver's fall behind the
+// first, and the fibre past that fall, falling as fibre, was taken to carry the line, which then
+// ran down the fall from the section's start: the first stored about 0.4 dB and the second took the
+// rest. The fibre after the first is read where the fall comes down to it.
+TEST(AutoAccuracy, TheFibreBetweenTwoCloseConnectorsIsReadPastTheReceiversFall) {
+    TKorvane korvane;
+    ASSERT_TRUE(korvane.loaded) << korvane.Library.LastError();
+    struct TCase {
+        double FirstKm, SecondKm, EndKm;
+        std::string Fibre; // attenuation, level, noise and seed
+        int Range, Pulse;
+        bool Fast;
+    };
+    const std::vector<TCase> cases = {
+        {0.624961, 0.654571, 1.028486, "att=0.216 level=-8.88 noise=-20.17 seed=58708", 1, 1, true},
+        {0.389738, 0.416861, 0.976525, "att=0.261 level=-7.16 noise=-21.65 seed=78892", 0, 0, true},
+        {0.526535, 0.554594, 0.855756, "att=0.256 level=-7.61 noise=-21.18 seed=95471", 1, 0, false},
+        {0.455611, 0.483155, 0.936253, "att=0.254 level=-9.61 noise=-24.09 seed=9143", 1, 0, true},
+        {0.311845, 0.344452, 0.928290, "att=0.338 level=-8.39 noise=-23.11 seed=79298", 1, 0, false},
+    };
+    for (const TCase& c : cases) {
+        const std::vector<TFamilyEvent> events = {{"connector", c.FirstKm, 0.5, -45, false},
+                                                  {"connector", c.SecondKm, 0.5, -45, false},
+                                                  {"end", c.EndKm, 0, TFamilyEvent::kNone, true}};
+        const std::string fibre = c.Fibre + " event=" + std::to_string(c.FirstKm) +
+                                  ",0.5,-45 event=" + std::to_string(c.SecondKm) +
+                                  ",0.5,-45 end=" + std::to_string(c.EndKm);
+        SCOPED_TRACE(fibre);
+        const TFamilyOutcome o = MeasureAndJudge(korvane, fibre, events, c.Range, 0, c.Pulse, c.Fast);
+        EXPECT_TRUE(o.Right()) << o.Error << FamilyTraceText(o);
+    }
+}
+
 // A splice and a weak connector 546 to 646 m behind it, measured at 3 us and 10 m points, fast:
 // the connector was found on the top of its reflection, a pulse of fibre behind the splice, and
 // the line of the section between them ran up that reflection's rise: the splice read 0.654 dB
