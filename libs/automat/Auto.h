@@ -13,6 +13,7 @@
 
 #include "analysis/math/Thresholds.h"
 #include "libs/automat/AutoEngineRules.h"
+#include "libs/automat/AutoHandOffs.h"
 #include "libs/automat/AutoJudgements.h"
 #include "libs/automat/AutoMath.h"
 #include "libs/automat/AutoSection.h"
@@ -127,9 +128,10 @@ private:
     // PulsePoints, Window, WideWindow, RefHeight, Polar and TH.MaxPoints; false as
     // DetectEvents. Attaches the view to Trace.
     bool SetUpDetection();
-    // The front end and the first fibre section: the point where the event search starts.
-    // Appends the front section to Items when a second reflection sits on the front end.
-    int64_t FindSearchStart();
+    // The front end and the first fibre section: the point where the event search starts, and
+    // where the front reflection's fall ended when it starts there. Appends the front section to
+    // Items when a second reflection sits on the front end.
+    TSearchStart FindSearchStart();
     // Dead zones, start level, end level, dynamic range and total loss from Items (not empty);
     // i0 is the search start.
     void SetStartFigures(int64_t i0);
@@ -217,8 +219,9 @@ private:
     // The event search from point start: sections before the fibre end go to Items, the last
     // one into last; sets SearchStart, FiberEnd, EndPeak, EndLevel and EndSlope.
     void SearchEvents(TAutoSection& last, int64_t start);
-    // Second look for weaker events inside every section (full rebuild).
-    void RecheckSections();
+    // Second look for weaker events inside every section (full rebuild); fallEndStart as
+    // TSearchStart::fallEnd.
+    void RecheckSections(int64_t fallEndStart);
     // Losses of the events, merging below the thresholds, cut at the fibre end.
     void PruneEvents(double lossThreshold, double gainThreshold);
     // The fibre that faded into the noise ends at the reflection that stands clear of it.
@@ -331,8 +334,8 @@ private:
 
     // Searches section s for an event: '_' none; 'R' a loss, 'N' a rise; then found is the part
     // of s before the event and s starts after it. before: the section before s, none for the
-    // first.
-    char RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSection* before);
+    // first; fallEndStart as TSearchStart::fallEnd.
+    char RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSection* before, int64_t fallEndStart);
     // The part of section s up to an event at point pos with the given loss (lines: found by the
     // look with two lines), with its peak and its line.
     TAutoSection EventSection(const TAutoSection& s, int64_t pos, double loss, bool lines) const;
@@ -451,8 +454,6 @@ private:
     double NoiseFloor = 0;
     double FrontPeak = 0;
     double FrontPeakTime = 0;
-    // The search start where the front reflection's fall ended (rule FrontFallEnd); -1: none.
-    int64_t FallEndStart = -1;
     double EndPeak = 0;
     double DeadZone05 = 0;
     double DeadZone01 = 0;
@@ -488,7 +489,9 @@ private:
 
     // The search start i0 moved back to where the front reflection has passed, when the trace
     // holds an event before i0 (rule SettledRestart). pointKm: km from one point to the next.
-    int64_t SettledSearchStart(int64_t i0, double pointKm);
+    // fallEnd := that start where it is where the front reflection's fall ended (rule
+    // FrontFallEnd).
+    int64_t SettledSearchStart(int64_t i0, double pointKm, int64_t& fallEnd);
     // The top of the front (its highest point before the search start at peak): where a launch
     // without a front reflection has built up its backscatter, when a gain behind it raised the
     // trace above that (rule FrontFallEnd); peak if not.

@@ -63,7 +63,8 @@ bool TAuto::DetectEvents(int rebuild) {
         return false;
     }
 
-    const int64_t i0 = FindSearchStart();
+    const TSearchStart start = FindSearchStart();
+    const int64_t i0 = start.point;
     if (i0 < 0 || i0 >= PointCount) {
         DetectFault = "the trace ends before its fibre begins";
         return false;
@@ -80,7 +81,7 @@ bool TAuto::DetectEvents(int rebuild) {
         Items.Clear();
     }
     Items.Add(new TAutoSection(sec));
-    if (rebuild && PointOf(FiberEnd) - PointOf(SearchStart) >= 2 * int64_t(TH.MinPin)) RecheckSections();
+    if (rebuild && PointOf(FiberEnd) - PointOf(SearchStart) >= 2 * int64_t(TH.MinPin)) RecheckSections(start.fallEnd);
     PruneEvents(TH.THLoss, TH.THLoss);
     MoveEndToReflection();
 
@@ -135,10 +136,10 @@ bool TAuto::SetUpDetection() {
     return true;
 }
 
-int64_t TAuto::FindSearchStart() {
+TSearchStart TAuto::FindSearchStart() {
     const double S = view.SampleTime(0);
     TAutoSection front;
-    FallEndStart = -1;
+    TSearchStart start;
     int64_t i0 = FindFrontEnd(0, PointCount, StartSlope * S, front);
     if (front.StartDist >= 0) Items.Add(new TAutoSection(front));
 
@@ -162,12 +163,14 @@ int64_t TAuto::FindSearchStart() {
         }
     }
 
-    if (Rules.SettledRestart && front.StartDist < 0 && i0 > 0 && i0 < PointCount) i0 = SettledSearchStart(i0, D);
+    if (Rules.SettledRestart && front.StartDist < 0 && i0 > 0 && i0 < PointCount)
+        i0 = SettledSearchStart(i0, D, start.fallEnd);
     if (Rules.HeldFrontTop && front.StartDist < 0 && i0 > 0 && i0 + 2 < PointCount) i0 = StartPastHeldTop(i0, D);
-    return i0;
+    start.point = i0;
+    return start;
 }
 
-int64_t TAuto::SettledSearchStart(int64_t i0, double pointKm) {
+int64_t TAuto::SettledSearchStart(int64_t i0, double pointKm, int64_t& fallEnd) {
     // That start is a generous margin past the front reflection (the launch, or the connection
     // at the end of a launch lead). When the trace holds an event before it, the search starts
     // where the front reflection has passed, so that the event is found.
@@ -183,10 +186,10 @@ int64_t TAuto::SettledSearchStart(int64_t i0, double pointKm) {
     // behind the build-up: a start settled behind it lies past that gain.
     const int64_t frontTop = BuildUpTop(peak, pointKm);
     if (settled < i0 && frontTop == peak) return settled;
-    const int64_t fallEnd = StartAtFrontFallEnd(frontTop, i0, pointKm);
-    if (fallEnd >= i0) return settled;
-    FallEndStart = fallEnd;
-    return fallEnd;
+    const int64_t atFallEnd = StartAtFrontFallEnd(frontTop, i0, pointKm);
+    if (atFallEnd >= i0) return settled;
+    fallEnd = atFallEnd;
+    return atFallEnd;
 }
 
 int64_t TAuto::BuildUpTop(int64_t peak, double pointKm) const {

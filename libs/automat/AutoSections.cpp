@@ -151,13 +151,13 @@ TRampFit FitRampBeforeEnd(const TAutoTrace& t, int64_t lo0, int64_t first, int64
 
 } // namespace
 
-void TAuto::RecheckSections() {
+void TAuto::RecheckSections(int64_t fallEndStart) {
     int i = 0;
     while (i < Items.GetCount()) {
         TAutoSection* item = Items.GetItem(i);
         TAutoSection found = *item;
         // Each split moves the item's start on by at least one point, so the walk ends.
-        while (RecheckSection(found, *item, i > 0 ? Items.GetItem(i - 1) : nullptr) != '_') {
+        while (RecheckSection(found, *item, i > 0 ? Items.GetItem(i - 1) : nullptr, fallEndStart) != '_') {
             Items.Insert(new TAutoSection(found), i);
             ++i;
         }
@@ -288,7 +288,7 @@ TAutoSection TAuto::EventSection(const TAutoSection& s, int64_t pos, double loss
     return found;
 }
 
-char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSection* before) {
+char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSection* before, int64_t fallEndStart) {
     if (s.FallOnly) return '_';
     int64_t a = PointOf(s.StartDist);
     const int64_t b = PointOf(s.EndDist);
@@ -297,7 +297,7 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
     // starts on no tail of it.
     const bool first = before == nullptr;
     // Its distance may read back a hair short of that point, onto the last of the fall.
-    if (first && PeakPoint(s.StartDist) == FallEndStart) a = FallEndStart;
+    if (first && PeakPoint(s.StartDist) == fallEndStart) a = fallEndStart;
     int64_t pos = a;
     double step = 0;
     // A section that starts inside the fall of the event before it, where a second fall begins,
@@ -308,7 +308,7 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
         a = pos - 1;
         s.StartDist = Dist(a);
     }
-    if (!onsetAtStart && Rules.TailStart && !(first && a == FallEndStart)) a = StartPastTail(s, a, b);
+    if (!onsetAtStart && Rules.TailStart && !(first && a == fallEndStart)) a = StartPastTail(s, a, b);
     if (!onsetAtStart) pos = a;
     // A step the fit behind the launch finds stands out of the points' noise already.
     // The fibre before that step begins where the fit began, past the last of the front's fall.

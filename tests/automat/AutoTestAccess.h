@@ -56,9 +56,12 @@ public:
     AUTOMAT_TEST_STEP(FindDip)
     AUTOMAT_TEST_STEP(WalkBackSteep)
     AUTOMAT_TEST_STEP(SkipToFall)
-    AUTOMAT_TEST_STEP(RecheckSection)
     AUTOMAT_TEST_STEP(ComputeLosses)
     AUTOMAT_TEST_STEP(PruneEvents)
+    // The second look at a section (not behind the end of a front reflection's fall).
+    char RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSection* before) {
+        return a.RecheckSection(found, s, before, -1);
+    }
     AUTOMAT_TEST_STEP(LowerMaxSlope)
 
     // Means, searches and the noise arithmetic.
