@@ -46,7 +46,7 @@ class TAuto {
 public:
     // The library's default of TTH::Event (the program's threshold set uses 0.2).
     static constexpr double kEventDefault = 0.02;
-    // MaxSlope at the start of every detection (dB/km).
+    // The steepest fall of fibre at the start of every detection (dB/km; TSearchEnd::maxSlope).
     static constexpr double kMaxSlopeStart = kMaxFiberSlope;
     // A section falling more slowly than this (dB/km) is no fibre: its event merges.
     static constexpr double kFlatSlope = 0.1;
@@ -129,12 +129,13 @@ private:
     // DetectEvents. Attaches the view to Trace.
     bool SetUpDetection();
     // The front end and the first fibre section: the point where the event search starts, and
-    // where the front reflection's fall ended when it starts there. Appends the front section to
-    // Items when a second reflection sits on the front end.
+    // where the front reflection's fall ended when it starts there (the front's peak is left to
+    // the caller). Appends the front section to Items when a second reflection sits on the front
+    // end.
     TSearchStart FindSearchStart();
-    // Dead zones, start level, end level, dynamic range and total loss from Items (not empty);
-    // i0 is the search start.
-    void SetStartFigures(int64_t i0);
+    // Dead zones, start level, dynamic range and total loss from Items (not empty), and the end
+    // level held to the start level; i0 is the search start.
+    void SetStartFigures(int64_t i0, TSearchEnd& end);
 
     // ---- Noise arithmetic (AutoNoise.cpp) --------------------------------------------------
 
@@ -214,18 +215,18 @@ private:
     // s.StartLevel, s.EndLevel := the least-squares line between the times of s.StartDist and
     // s.EndDist (each truncated to whole time units), evaluated there.
     void FitSectionLine(TAutoSection& s) const;
-    // MaxSlope := at most 10 x slope, never below 1.0.
-    void LowerMaxSlope(double slope);
-    // The event search from point start: sections before the fibre end go to Items, the last
-    // one into last; sets SearchStart, FiberEnd, EndPeak, EndLevel and EndSlope.
-    void SearchEvents(TAutoSection& last, int64_t start);
+    // maxSlope := at most 10 x slope, never below 1.0.
+    static void LowerMaxSlope(double& maxSlope, double slope);
+    // The event search from point start (frontPeak: the front's highest level before it):
+    // sections before the fibre end go to Items, the last one into last; the fibre end found.
+    TSearchEnd SearchEvents(TAutoSection& last, int64_t start, double frontPeak);
     // Second look for weaker events inside every section (full rebuild); fallEndStart as
     // TSearchStart::fallEnd.
     void RecheckSections(int64_t fallEndStart);
-    // Losses of the events, merging below the thresholds, cut at the fibre end.
-    void PruneEvents(double lossThreshold, double gainThreshold);
+    // Losses of the events, merging below the thresholds, cut at the fibre end (which end follows).
+    void PruneEvents(TSearchEnd& end, double lossThreshold, double gainThreshold);
     // The fibre that faded into the noise ends at the reflection that stands clear of it.
-    void MoveEndToReflection();
+    void MoveEndToReflection(TSearchEnd& end);
 
     // ---- Event search --------------------------------------------------------------------------
 
@@ -403,8 +404,8 @@ private:
     // down to.
     double TraceEndLevel() const;
     // A gain of a dB or more followed within a few pulses by a fall of at least half its height
-    // is one reflection: the two events become one.
-    void MergeRiseAndFall();
+    // is one reflection: the two events become one (a last one ends the fibre at end).
+    void MergeRiseAndFall(TSearchEnd& end);
     // The scatter (dB, rms) of the trace about the lines of the sections A and B next to the
     // event between them: the noise at its place.
     double ScatterAround(const TAutoSection& A, const TAutoSection& B) const;
@@ -438,9 +439,7 @@ private:
     // ---- Members -----------------------------------------------------------------------------
 
     int32_t PointCount = 0;
-    double EndSlope = 0;
     double FiberAtt = 0;
-    double MaxSlope = kMaxSlopeStart;
     double StartSlope = 0; // dB per trace time unit
     double RefHeight = 0;
     double Polar = 0;
@@ -448,25 +447,13 @@ private:
     int32_t PulsePoints = 0;
     int32_t Window = 0;
     int32_t WideWindow = 0;
-    double SearchStart = 0;
-    double FiberEnd = 0;
     double FrontEdge = 0;
     double NoiseFloor = 0;
     double FrontPeak = 0;
     double FrontPeakTime = 0;
-    double EndPeak = 0;
     double DeadZone05 = 0;
     double DeadZone01 = 0;
     double StartLevel = 0;
-    double EndLevel = 0;
-    // The search placed the fibre end where the backscatter met the noise.
-    bool EndInNoise = false;
-    // Where the fibre faded into the noise before a reflection that stands clear of it: the
-    // point where that reflection rises, the fibre's end; -1 when there is none.
-    int64_t EndReflection = -1;
-    double EndMetDist = 0;       // where the backscatter met the noise, then
-    double EndLineDist = 0;      // the end of the last section's fibre before the end moved on
-    bool EndBehindNoise = false; // the fibre's end moved on to that reflection
     double DynamicRange = 0;
     double TotalLoss = 0;
     TArray<TAutoSection> Items; // owning, in order of distance
@@ -664,17 +651,18 @@ private:
 
     // ---- Steps of the pruning (AutoSections.cpp) -----------------------------------------------
 
-    // Whether the event between A and B goes, its sections merged; raises MaxSlope to just above a
+    // Whether the event between A and B goes, its sections merged; raises maxSlope to just above a
     // steep A that a steeper B follows.
-    bool EventMerges(const TAutoSection& A, const TAutoSection& B, double lossThreshold, double gainThreshold);
+    bool EventMerges(const TAutoSection& A, const TAutoSection& B, double lossThreshold, double gainThreshold,
+                     double& maxSlope) const;
     // Whether the event at the end of A is a reflection at the reflectance threshold, as pruning
     // measures it.
     bool PrunedReflective(const TAutoSection& A, const TAutoSection& B) const;
     // Whether a peak of the given height at the end of A stands within the noise of single points
     // at its level (rule PeakClearOfNoise).
     bool PeakInPointNoise(const TAutoSection& A, double height) const;
-    // Whether A's fall beyond MaxSlope stands out of the noise of its points (rule SlopeSeen).
-    bool SlopeStandsOut(const TAutoSection& A) const;
+    // Whether A's fall beyond maxSlope stands out of the noise of its points (rule SlopeSeen).
+    bool SlopeStandsOut(const TAutoSection& A, double maxSlope) const;
     // Whether a section's slope below kFlatSlope stands out of the noise of its points (rule
     // SlopeSeen).
     bool FlatStandsOut(const TAutoSection& A) const;
@@ -684,12 +672,12 @@ private:
     // Whether a loss between A and B next to a bent line stands out on two lines of one slope
     // over the fibre next to it (rule BentLineStep).
     bool StepBesideBentLine(const TAutoSection& A, const TAutoSection& B) const;
-    // A last section that cannot be fibre (rising, or steeper than MaxSlope) is dropped, the fibre
-    // ending at the event before it; or, where it begins as fibre, it ends where its backscatter
-    // does (rule PlausibleValues).
-    void DropLastIfNoFibre();
+    // A last section that cannot be fibre (rising, or steeper than end.maxSlope) is dropped, the
+    // fibre ending at the event before it; or, where it begins as fibre, it ends where its
+    // backscatter does (rule PlausibleValues).
+    void DropLastIfNoFibre(TSearchEnd& end);
     // The last section B ends where its backscatter ends, at point fibreEnd, with the fibre end.
-    void EndBackscatterAt(TAutoSection& B, int64_t fibreEnd);
+    void EndBackscatterAt(TAutoSection& B, int64_t fibreEnd, TSearchEnd& end);
 
     // ---- Steps of the key events (AutoKeyEvents.cpp, AutoAnalyse.cpp) --------------------------
 
@@ -730,6 +718,8 @@ private:
 
     // The trace figures of the last detection are those of trace.
     bool HaveFrontFigures = false;
+    // What the event search of the last detection handed on, as pruning left it.
+    TSearchEnd SearchEnd;
     std::string DetectFault;
     // The analysed copy of the marker command and a view on it (made on first use).
     std::unique_ptr<TSorData> MarkerCopy;

@@ -173,7 +173,7 @@ bool TAuto::Analyse(TSorData* trace, TTH* given, int rebuild, int fromTrace) {
     ResyncEventLists(trace);
     RenumberEvents(trace);
     RecomputeEvents(trace, trace->KeyEvents, 0);
-    if (Rules.EndWhereNoiseMeets && EndInNoise) JudgeEndInNoise(trace);
+    if (Rules.EndWhereNoiseMeets && SearchEnd.inNoise) JudgeEndInNoise(trace);
     if (Rules.PlausibleValues) ClearImpossibleReflectances(trace);
     return true;
 }
@@ -197,14 +197,14 @@ void TAuto::JudgeEndInNoise(TSorData* trace) const {
                (top < NoiseFloor + TH.THEnd &&
                 trace->TimeToPoint(double(end->ML[4])) - trace->TimeToPoint(double(end->EPT)) > reach);
     };
-    if (end && end->IsEndEvent() && !EndBehindNoise && noReflection()) {
+    if (end && end->IsEndEvent() && !SearchEnd.behindNoise && noReflection()) {
         end->ML[4] = end->EPT;
         end->SetER(::EventReflectance(trace, double(end->EPT), 0));
         if (end->EC.Length() > 0) end->EC = (TString("0") + (end->EC.c_str() + 1)).c_str();
     }
     // The fibre's line taken on through the noise to a reflection behind it lies below the
     // trace's floor: what the end loses there is hidden in the noise, and no gain.
-    if (end && end->IsEndEvent() && EndBehindNoise && end->GetLoss() < 0) end->EL = 0;
+    if (end && end->IsEndEvent() && SearchEnd.behindNoise && end->GetLoss() < 0) end->EL = 0;
 }
 
 void TAuto::ClearImpossibleReflectances(TSorData* trace) const {

@@ -48,9 +48,9 @@ const char* TAuto::TraceFaultText(TTraceFault fault) {
 
 bool TAuto::DetectEvents(int rebuild) {
     HaveFrontFigures = false;
+    SearchEnd = TSearchEnd();
     DetectFault = "no trace";
     if (!Trace) return false;
-    MaxSlope = kMaxSlopeStart;
     TH.Event = TH.THLoss;
     if (TH.THEnd < 1.0) TH.THEnd = 1.0;
     Items.Clear();
@@ -74,18 +74,20 @@ bool TAuto::DetectEvents(int rebuild) {
     FrontPeakTime = Time(peak);
 
     TAutoSection sec;
-    SearchEvents(sec, i0);
+    TSearchEnd end = SearchEvents(sec, i0, FrontPeak);
     if (!rebuild && Items.GetCount() > 0) {
         sec.StartDist = Items.GetItem(0)->StartDist;
         sec.StartLevel = Items.GetItem(0)->StartLevel;
         Items.Clear();
     }
     Items.Add(new TAutoSection(sec));
-    if (rebuild && PointOf(FiberEnd) - PointOf(SearchStart) >= 2 * int64_t(TH.MinPin)) RecheckSections(start.fallEnd);
-    PruneEvents(TH.THLoss, TH.THLoss);
-    MoveEndToReflection();
+    if (rebuild && PointOf(end.dist) - PointOf(end.searchStart) >= 2 * int64_t(TH.MinPin))
+        RecheckSections(start.fallEnd);
+    PruneEvents(end, TH.THLoss, TH.THLoss);
+    MoveEndToReflection(end);
 
-    SetStartFigures(i0);
+    SetStartFigures(i0, end);
+    SearchEnd = end;
     HaveFrontFigures = true;
     TSorBlockFixedParameters* f = view.Fxd();
     f->SetLossThreshold(TH.THLoss);
@@ -143,7 +145,7 @@ TSearchStart TAuto::FindSearchStart() {
     int64_t i0 = FindFrontEnd(0, PointCount, StartSlope * S, front);
     if (front.StartDist >= 0) Items.Add(new TAutoSection(front));
 
-    i0 = FindFiberSlope(i0, Window, i0 + 3 * int64_t(Window), MaxSlope, 0.16);
+    i0 = FindFiberSlope(i0, Window, i0 + 3 * int64_t(Window), kMaxSlopeStart, 0.16);
 
     // Does the trace rise above the fibre line within four windows? If not, the start may still
     // lie on the tail of the front end: move it on to where the trace falls like fibre.
@@ -313,7 +315,7 @@ bool TAuto::TopReachedAgain(int64_t i0, int64_t f, double noise) const {
     return MaxInWindow(lowest, f - 1 - lowest) - low > 0.2 + 2 * noise;
 }
 
-void TAuto::SetStartFigures(int64_t i0) {
+void TAuto::SetStartFigures(int64_t i0, TSearchEnd& end) {
     if (Items.GetCount() == 0) return;
     const TAutoSection& first = *Items.GetItem(0);
 
@@ -335,7 +337,7 @@ void TAuto::SetStartFigures(int64_t i0) {
     }
 
     StartLevel = std::min(std::max(first.LineAt(Dist(0)), NoiseFloor), 1.0);
-    EndLevel = std::min(EndLevel, StartLevel);
+    end.level = std::min(end.level, StartLevel);
     DynamicRange = StartLevel - NoiseFloor;
     TotalLoss = StartLevel - Items.GetItem(Items.GetCount() - 1)->EndLevel;
 }

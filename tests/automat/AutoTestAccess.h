@@ -16,6 +16,8 @@ public:
 
 #define AUTOMAT_TEST_FIGURE(name) \
     auto& name() { return a.name; }
+#define AUTOMAT_TEST_FOUND(name, field) \
+    auto& name() { return a.SearchEnd.field; }
 #define AUTOMAT_TEST_STEP(name) \
     template <class... TArgs> decltype(auto) name(TArgs&&... args) { return a.name(std::forward<TArgs>(args)...); }
 #define AUTOMAT_TEST_STATIC(name)                                           \
@@ -26,7 +28,6 @@ public:
     // The figures of the set-up, the search and the key events.
     AUTOMAT_TEST_FIGURE(PointCount)
     AUTOMAT_TEST_FIGURE(FiberAtt)
-    AUTOMAT_TEST_FIGURE(MaxSlope)
     AUTOMAT_TEST_FIGURE(StartSlope)
     AUTOMAT_TEST_FIGURE(RefHeight)
     AUTOMAT_TEST_FIGURE(Polar)
@@ -34,35 +35,43 @@ public:
     AUTOMAT_TEST_FIGURE(PulsePoints)
     AUTOMAT_TEST_FIGURE(Window)
     AUTOMAT_TEST_FIGURE(WideWindow)
-    AUTOMAT_TEST_FIGURE(SearchStart)
-    AUTOMAT_TEST_FIGURE(FiberEnd)
     AUTOMAT_TEST_FIGURE(NoiseFloor)
+    AUTOMAT_TEST_FIGURE(Items)
+
     AUTOMAT_TEST_FIGURE(FrontPeak)
     AUTOMAT_TEST_FIGURE(FrontPeakTime)
-    AUTOMAT_TEST_FIGURE(EndPeak)
     AUTOMAT_TEST_FIGURE(DeadZone05)
     AUTOMAT_TEST_FIGURE(DeadZone01)
     AUTOMAT_TEST_FIGURE(StartLevel)
-    AUTOMAT_TEST_FIGURE(EndLevel)
     AUTOMAT_TEST_FIGURE(DynamicRange)
     AUTOMAT_TEST_FIGURE(TotalLoss)
-    AUTOMAT_TEST_FIGURE(Items)
+
+    // What the event search of the last detection handed on (pruning and the start figures
+    // called alone work on these too).
+    AUTOMAT_TEST_FOUND(MaxSlope, maxSlope)
+    AUTOMAT_TEST_FOUND(SearchStart, searchStart)
+    AUTOMAT_TEST_FOUND(FiberEnd, dist)
+    AUTOMAT_TEST_FOUND(EndPeak, peak)
+    AUTOMAT_TEST_FOUND(EndLevel, level)
 
     // The steps of the detection.
     AUTOMAT_TEST_STEP(SetUpDetection)
-    AUTOMAT_TEST_STEP(SetStartFigures)
     AUTOMAT_TEST_STEP(FindFrontEnd)
     AUTOMAT_TEST_STEP(FindStep)
     AUTOMAT_TEST_STEP(FindDip)
     AUTOMAT_TEST_STEP(WalkBackSteep)
     AUTOMAT_TEST_STEP(SkipToFall)
     AUTOMAT_TEST_STEP(ComputeLosses)
-    AUTOMAT_TEST_STEP(PruneEvents)
-    // The second look at a section (not behind the end of a front reflection's fall).
+    // The start figures, the second look at a section (not behind a front fall's end) and pruning,
+    // on the figures above.
+    void SetStartFigures(int64_t i0) { a.SetStartFigures(i0, a.SearchEnd); }
     char RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSection* before) {
         return a.RecheckSection(found, s, before, -1);
     }
-    AUTOMAT_TEST_STEP(LowerMaxSlope)
+    void PruneEvents(double lossThreshold, double gainThreshold) {
+        a.PruneEvents(a.SearchEnd, lossThreshold, gainThreshold);
+    }
+    void LowerMaxSlope(double slope) { TAuto::LowerMaxSlope(a.SearchEnd.maxSlope, slope); }
 
     // Means, searches and the noise arithmetic.
     AUTOMAT_TEST_STEP(View)
@@ -84,6 +93,7 @@ public:
     AUTOMAT_TEST_STATIC(NoiseAtLevel)
 
 #undef AUTOMAT_TEST_FIGURE
+#undef AUTOMAT_TEST_FOUND
 #undef AUTOMAT_TEST_STEP
 #undef AUTOMAT_TEST_STATIC
 
