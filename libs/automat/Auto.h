@@ -1,9 +1,10 @@
 // The working object of the analysis library: one per service call. It holds the thresholds of
-// the analysis, the figures that the event detection derives from the trace, the fibre
-// sections found, and the trace under analysis (not owned). The commands, the detection and the
-// building of key events on Trace, and the settings are its interface; the phases, their steps
-// and the figures they hand on are its own. The monitoring comparison is TMonitorComparison
-// (AutoMonitor.h).
+// the analysis, the figures that the set-up derives from the trace, the fibre sections found,
+// what the last detection handed to its key events (TDetection), and the trace under analysis
+// (not owned). The commands, the detection and the building of key events on Trace, and the
+// settings are its interface; the phases and their steps are its own, and each phase hands the
+// next what it found as a value (AutoHandOffs.h). The monitoring comparison is
+// TMonitorComparison (AutoMonitor.h).
 #pragma once
 
 #include <cmath>
@@ -133,9 +134,9 @@ private:
     // the caller). Appends the front section to Items when a second reflection sits on the front
     // end.
     TSearchStart FindSearchStart();
-    // Dead zones, start level, dynamic range and total loss from Items (not empty), and the end
-    // level held to the start level; i0 is the search start.
-    void SetStartFigures(int64_t i0, TSearchEnd& end);
+    // Dead zones, start level, dynamic range and total loss from Items (not empty) into figures,
+    // and the end level held to the start level; i0 is the search start.
+    void SetStartFigures(int64_t i0, TSearchEnd& end, TStartFigures& figures) const;
 
     // ---- Noise arithmetic (AutoNoise.cpp) --------------------------------------------------
 
@@ -449,13 +450,6 @@ private:
     int32_t WideWindow = 0;
     double FrontEdge = 0;
     double NoiseFloor = 0;
-    double FrontPeak = 0;
-    double FrontPeakTime = 0;
-    double DeadZone05 = 0;
-    double DeadZone01 = 0;
-    double StartLevel = 0;
-    double DynamicRange = 0;
-    double TotalLoss = 0;
     TArray<TAutoSection> Items; // owning, in order of distance
 
     // TH.THLoss, THRef, THEnd and dBkm from the trace's fixed and vendor parameters.
@@ -716,10 +710,8 @@ private:
 
     // ---- State ---------------------------------------------------------------------------------
 
-    // The trace figures of the last detection are those of trace.
-    bool HaveFrontFigures = false;
-    // What the event search of the last detection handed on, as pruning left it.
-    TSearchEnd SearchEnd;
+    // What the last detection handed to its key events; done when they are those of trace.
+    TDetection Found;
     std::string DetectFault;
     // The analysed copy of the marker command and a view on it (made on first use).
     std::unique_ptr<TSorData> MarkerCopy;

@@ -47,8 +47,7 @@ const char* TAuto::TraceFaultText(TTraceFault fault) {
 }
 
 bool TAuto::DetectEvents(int rebuild) {
-    HaveFrontFigures = false;
-    SearchEnd = TSearchEnd();
+    Found = TDetection();
     DetectFault = "no trace";
     if (!Trace) return false;
     TH.Event = TH.THLoss;
@@ -63,18 +62,18 @@ bool TAuto::DetectEvents(int rebuild) {
         return false;
     }
 
-    const TSearchStart start = FindSearchStart();
+    TSearchStart start = FindSearchStart();
     const int64_t i0 = start.point;
     if (i0 < 0 || i0 >= PointCount) {
         DetectFault = "the trace ends before its fibre begins";
         return false;
     }
     int64_t peak = 0;
-    FrontPeak = MaxInWindow(0, i0, &peak);
-    FrontPeakTime = Time(peak);
+    start.frontPeak = MaxInWindow(0, i0, &peak);
+    start.frontPeakTime = Time(peak);
 
     TAutoSection sec;
-    TSearchEnd end = SearchEvents(sec, i0, FrontPeak);
+    TSearchEnd end = SearchEvents(sec, i0, start.frontPeak);
     if (!rebuild && Items.GetCount() > 0) {
         sec.StartDist = Items.GetItem(0)->StartDist;
         sec.StartLevel = Items.GetItem(0)->StartLevel;
@@ -86,9 +85,12 @@ bool TAuto::DetectEvents(int rebuild) {
     PruneEvents(end, TH.THLoss, TH.THLoss);
     MoveEndToReflection(end);
 
-    SetStartFigures(i0, end);
-    SearchEnd = end;
-    HaveFrontFigures = true;
+    TStartFigures figures;
+    SetStartFigures(i0, end, figures);
+    Found.start = start;
+    Found.end = end;
+    Found.figures = figures;
+    Found.done = true;
     TSorBlockFixedParameters* f = view.Fxd();
     f->SetLossThreshold(TH.THLoss);
     f->SetReflectanceThreshold(TH.THRef);
@@ -315,7 +317,7 @@ bool TAuto::TopReachedAgain(int64_t i0, int64_t f, double noise) const {
     return MaxInWindow(lowest, f - 1 - lowest) - low > 0.2 + 2 * noise;
 }
 
-void TAuto::SetStartFigures(int64_t i0, TSearchEnd& end) {
+void TAuto::SetStartFigures(int64_t i0, TSearchEnd& end, TStartFigures& figures) const {
     if (Items.GetCount() == 0) return;
     const TAutoSection& first = *Items.GetItem(0);
 
@@ -327,19 +329,19 @@ void TAuto::SetStartFigures(int64_t i0, TSearchEnd& end) {
     for (; k >= 0; --k) {
         const double dev = std::fabs(Level(k) - first.LineAt(Dist(k)));
         if (!have01 && dev >= 0.1) {
-            DeadZone01 = Dist(k + 1);
+            figures.deadZone01 = Dist(k + 1);
             have01 = true;
         }
         if (dev >= 0.5) {
-            DeadZone05 = Dist(k + 1);
+            figures.deadZone05 = Dist(k + 1);
             break;
         }
     }
 
-    StartLevel = std::min(std::max(first.LineAt(Dist(0)), NoiseFloor), 1.0);
-    end.level = std::min(end.level, StartLevel);
-    DynamicRange = StartLevel - NoiseFloor;
-    TotalLoss = StartLevel - Items.GetItem(Items.GetCount() - 1)->EndLevel;
+    figures.startLevel = std::min(std::max(first.LineAt(Dist(0)), NoiseFloor), 1.0);
+    end.level = std::min(end.level, figures.startLevel);
+    figures.dynamicRange = figures.startLevel - NoiseFloor;
+    figures.totalLoss = figures.startLevel - Items.GetItem(Items.GetCount() - 1)->EndLevel;
 }
 
 } // namespace automat

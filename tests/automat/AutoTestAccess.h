@@ -17,7 +17,7 @@ public:
 #define AUTOMAT_TEST_FIGURE(name) \
     auto& name() { return a.name; }
 #define AUTOMAT_TEST_FOUND(name, field) \
-    auto& name() { return a.SearchEnd.field; }
+    auto& name() { return a.Found.field; }
 #define AUTOMAT_TEST_STEP(name) \
     template <class... TArgs> decltype(auto) name(TArgs&&... args) { return a.name(std::forward<TArgs>(args)...); }
 #define AUTOMAT_TEST_STATIC(name)                                           \
@@ -38,21 +38,20 @@ public:
     AUTOMAT_TEST_FIGURE(NoiseFloor)
     AUTOMAT_TEST_FIGURE(Items)
 
-    AUTOMAT_TEST_FIGURE(FrontPeak)
-    AUTOMAT_TEST_FIGURE(FrontPeakTime)
-    AUTOMAT_TEST_FIGURE(DeadZone05)
-    AUTOMAT_TEST_FIGURE(DeadZone01)
-    AUTOMAT_TEST_FIGURE(StartLevel)
-    AUTOMAT_TEST_FIGURE(DynamicRange)
-    AUTOMAT_TEST_FIGURE(TotalLoss)
-
-    // What the event search of the last detection handed on (pruning and the start figures
-    // called alone work on these too).
-    AUTOMAT_TEST_FOUND(MaxSlope, maxSlope)
-    AUTOMAT_TEST_FOUND(SearchStart, searchStart)
-    AUTOMAT_TEST_FOUND(FiberEnd, dist)
-    AUTOMAT_TEST_FOUND(EndPeak, peak)
-    AUTOMAT_TEST_FOUND(EndLevel, level)
+    // What the last detection handed to its key events (pruning and the start figures called
+    // alone work on these too).
+    AUTOMAT_TEST_FOUND(MaxSlope, end.maxSlope)
+    AUTOMAT_TEST_FOUND(SearchStart, end.searchStart)
+    AUTOMAT_TEST_FOUND(FiberEnd, end.dist)
+    AUTOMAT_TEST_FOUND(EndPeak, end.peak)
+    AUTOMAT_TEST_FOUND(EndLevel, end.level)
+    AUTOMAT_TEST_FOUND(FrontPeak, start.frontPeak)
+    AUTOMAT_TEST_FOUND(FrontPeakTime, start.frontPeakTime)
+    AUTOMAT_TEST_FOUND(DeadZone05, figures.deadZone05)
+    AUTOMAT_TEST_FOUND(DeadZone01, figures.deadZone01)
+    AUTOMAT_TEST_FOUND(StartLevel, figures.startLevel)
+    AUTOMAT_TEST_FOUND(DynamicRange, figures.dynamicRange)
+    AUTOMAT_TEST_FOUND(TotalLoss, figures.totalLoss)
 
     // The steps of the detection.
     AUTOMAT_TEST_STEP(SetUpDetection)
@@ -64,14 +63,14 @@ public:
     AUTOMAT_TEST_STEP(ComputeLosses)
     // The start figures, the second look at a section (not behind a front fall's end) and pruning,
     // on the figures above.
-    void SetStartFigures(int64_t i0) { a.SetStartFigures(i0, a.SearchEnd); }
+    void SetStartFigures(int64_t i0) { a.SetStartFigures(i0, a.Found.end, a.Found.figures); }
     char RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSection* before) {
         return a.RecheckSection(found, s, before, -1);
     }
     void PruneEvents(double lossThreshold, double gainThreshold) {
-        a.PruneEvents(a.SearchEnd, lossThreshold, gainThreshold);
+        a.PruneEvents(a.Found.end, lossThreshold, gainThreshold);
     }
-    void LowerMaxSlope(double slope) { TAuto::LowerMaxSlope(a.SearchEnd.maxSlope, slope); }
+    void LowerMaxSlope(double slope) { TAuto::LowerMaxSlope(a.Found.end.maxSlope, slope); }
 
     // Means, searches and the noise arithmetic.
     AUTOMAT_TEST_STEP(View)
