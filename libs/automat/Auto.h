@@ -199,8 +199,9 @@ private:
     // The first point after the launch pulse and the front reflection from which the trace
     // falls steadily, searching the points [a, b) with an expected fibre loss of x dB per
     // point. front.StartDist := -1, or the front section when a second reflection sits on the
-    // front end.
-    int64_t FindFrontEnd(int64_t a, int64_t b, double x, TAutoSection& front);
+    // front end; edge (when asked, and a lies within a wide window of the trace's start) := km
+    // of the launch pulse's rising edge.
+    int64_t FindFrontEnd(int64_t a, int64_t b, double x, TAutoSection& front, double* edge = nullptr);
     // The first point from i (before limit - w - m) from which the trace over w points falls
     // with a slope between lo and hi dB/km.
     int64_t FindFiberSlope(int64_t i, int64_t w, int64_t limit, double hi, double lo) const;
@@ -448,7 +449,6 @@ private:
     int32_t PulsePoints = 0;
     int32_t Window = 0;
     int32_t WideWindow = 0;
-    double FrontEdge = 0;
     double NoiseFloor = 0;
     TArray<TAutoSection> Items; // owning, in order of distance
 
@@ -472,19 +472,20 @@ private:
     // holds an event before i0 (rule SettledRestart). pointKm: km from one point to the next.
     // fallEnd := that start where it is where the front reflection's fall ended (rule
     // FrontFallEnd).
-    int64_t SettledSearchStart(int64_t i0, double pointKm, int64_t& fallEnd);
+    // frontEdge: km of the launch pulse's rising edge (FindFrontEnd).
+    int64_t SettledSearchStart(int64_t i0, double pointKm, double frontEdge, int64_t& fallEnd);
     // The top of the front (its highest point before the search start at peak): where a launch
     // without a front reflection has built up its backscatter, when a gain behind it raised the
     // trace above that (rule FrontFallEnd); peak if not.
-    int64_t BuildUpTop(int64_t peak, double pointKm) const;
+    int64_t BuildUpTop(int64_t peak, double pointKm, double frontEdge) const;
     // The search start moved back to where the front reflection's fall has ended and the trace
     // holds still, when the trace holds an event before i0 (rule FrontFallEnd); i0 if not. A
     // top its backscatter built up to that the trace holds from on has no fall: the search
     // starts at it.
-    int64_t StartAtFrontFallEnd(int64_t peak, int64_t i0, double pointKm) const;
+    int64_t StartAtFrontFallEnd(int64_t peak, int64_t i0, double pointKm, double frontEdge) const;
     // Whether the front's top at top is where a launch's backscatter built up over the pulse,
     // not a front reflection's (rule FrontFallEnd).
-    bool TopBuiltUp(int64_t top, double pointKm) const;
+    bool TopBuiltUp(int64_t top, double pointKm, double frontEdge) const;
     // A search start i0 still on the top of the front reflection moves to where the trace has
     // fallen from it and settled (rule HeldFrontTop).
     int64_t StartPastHeldTop(int64_t i0, double pointKm) const;
