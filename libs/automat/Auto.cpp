@@ -47,9 +47,9 @@ void TAuto::FitMedianLine(TAutoSection& s, int64_t a, int64_t b) const {
     s.EndLevel = s.StartLevel - slope * (s.EndDist - s.StartDist);
 }
 
-void TAuto::LowerMaxSlope(double slope) {
-    if (10 * slope < MaxSlope) MaxSlope = 10 * slope;
-    MaxSlope = std::max(MaxSlope, 1.0);
+void TAuto::LowerMaxSlope(double& maxSlope, double slope) {
+    if (10 * slope < maxSlope) maxSlope = 10 * slope;
+    maxSlope = std::max(maxSlope, 1.0);
 }
 
 } // namespace automat

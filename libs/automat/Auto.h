@@ -1,9 +1,10 @@
 // The working object of the analysis library: one per service call. It holds the thresholds of
-// the analysis, the figures that the event detection derives from the trace, the fibre
-// sections found, and the trace under analysis (not owned). The commands, the detection and the
-// building of key events on Trace, and the settings are its interface; the phases, their steps
-// and the figures they hand on are its own. The monitoring comparison is TMonitorComparison
-// (AutoMonitor.h).
+// the analysis, the figures that the set-up derives from the trace, the fibre sections found,
+// what the last detection handed to its key events (TDetection), and the trace under analysis
+// (not owned). The commands, the detection and the building of key events on Trace, and the
+// settings are its interface; the phases and their steps are its own, and each phase hands the
+// next what it found as a value (AutoHandOffs.h). The monitoring comparison is
+// TMonitorComparison (AutoMonitor.h).
 #pragma once
 
 #include <cmath>
@@ -13,6 +14,7 @@
 
 #include "analysis/math/Thresholds.h"
 #include "libs/automat/AutoEngineRules.h"
+#include "libs/automat/AutoHandOffs.h"
 #include "libs/automat/AutoJudgements.h"
 #include "libs/automat/AutoMath.h"
 #include "libs/automat/AutoSection.h"
@@ -45,7 +47,7 @@ class TAuto {
 public:
     // The library's default of TTH::Event (the program's threshold set uses 0.2).
     static constexpr double kEventDefault = 0.02;
-    // MaxSlope at the start of every detection (dB/km).
+    // The steepest fall of fibre at the start of every detection (dB/km; TSearchEnd::maxSlope).
     static constexpr double kMaxSlopeStart = kMaxFiberSlope;
     // A section falling more slowly than this (dB/km) is no fibre: its event merges.
     static constexpr double kFlatSlope = 0.1;
@@ -127,12 +129,14 @@ private:
     // PulsePoints, Window, WideWindow, RefHeight, Polar and TH.MaxPoints; false as
     // DetectEvents. Attaches the view to Trace.
     bool SetUpDetection();
-    // The front end and the first fibre section: the point where the event search starts.
-    // Appends the front section to Items when a second reflection sits on the front end.
-    int64_t FindSearchStart();
-    // Dead zones, start level, end level, dynamic range and total loss from Items (not empty);
-    // i0 is the search start.
-    void SetStartFigures(int64_t i0);
+    // The front end and the first fibre section: the point where the event search starts, and
+    // where the front reflection's fall ended when it starts there (the front's peak is left to
+    // the caller). Appends the front section to Items when a second reflection sits on the front
+    // end.
+    TSearchStart FindSearchStart();
+    // Dead zones, start level, dynamic range and total loss from Items (not empty) into figures,
+    // and the end level held to the start level; i0 is the search start.
+    void SetStartFigures(int64_t i0, TSearchEnd& end, TStartFigures& figures) const;
 
     // ---- Noise arithmetic (AutoNoise.cpp) --------------------------------------------------
 
@@ -195,8 +199,9 @@ private:
     // The first point after the launch pulse and the front reflection from which the trace
     // falls steadily, searching the points [a, b) with an expected fibre loss of x dB per
     // point. front.StartDist := -1, or the front section when a second reflection sits on the
-    // front end.
-    int64_t FindFrontEnd(int64_t a, int64_t b, double x, TAutoSection& front);
+    // front end; edge (when asked, and a lies within a wide window of the trace's start) := km
+    // of the launch pulse's rising edge.
+    int64_t FindFrontEnd(int64_t a, int64_t b, double x, TAutoSection& front, double* edge = nullptr);
     // The first point from i (before limit - w - m) from which the trace over w points falls
     // with a slope between lo and hi dB/km.
     int64_t FindFiberSlope(int64_t i, int64_t w, int64_t limit, double hi, double lo) const;
@@ -212,17 +217,18 @@ private:
     // s.StartLevel, s.EndLevel := the least-squares line between the times of s.StartDist and
     // s.EndDist (each truncated to whole time units), evaluated there.
     void FitSectionLine(TAutoSection& s) const;
-    // MaxSlope := at most 10 x slope, never below 1.0.
-    void LowerMaxSlope(double slope);
-    // The event search from point start: sections before the fibre end go to Items, the last
-    // one into last; sets SearchStart, FiberEnd, EndPeak, EndLevel and EndSlope.
-    void SearchEvents(TAutoSection& last, int64_t start);
-    // Second look for weaker events inside every section (full rebuild).
-    void RecheckSections();
-    // Losses of the events, merging below the thresholds, cut at the fibre end.
-    void PruneEvents(double lossThreshold, double gainThreshold);
+    // maxSlope := at most 10 x slope, never below 1.0.
+    static void LowerMaxSlope(double& maxSlope, double slope);
+    // The event search from point start (frontPeak: the front's highest level before it):
+    // sections before the fibre end go to Items, the last one into last; the fibre end found.
+    TSearchEnd SearchEvents(TAutoSection& last, int64_t start, double frontPeak);
+    // Second look for weaker events inside every section (full rebuild); fallEndStart as
+    // TSearchStart::fallEnd.
+    void RecheckSections(int64_t fallEndStart);
+    // Losses of the events, merging below the thresholds, cut at the fibre end (which end follows).
+    void PruneEvents(TSearchEnd& end, double lossThreshold, double gainThreshold);
     // The fibre that faded into the noise ends at the reflection that stands clear of it.
-    void MoveEndToReflection();
+    void MoveEndToReflection(TSearchEnd& end);
 
     // ---- Event search --------------------------------------------------------------------------
 
@@ -331,8 +337,8 @@ private:
 
     // Searches section s for an event: '_' none; 'R' a loss, 'N' a rise; then found is the part
     // of s before the event and s starts after it. before: the section before s, none for the
-    // first.
-    char RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSection* before);
+    // first; fallEndStart as TSearchStart::fallEnd.
+    char RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSection* before, int64_t fallEndStart);
     // The part of section s up to an event at point pos with the given loss (lines: found by the
     // look with two lines), with its peak and its line.
     TAutoSection EventSection(const TAutoSection& s, int64_t pos, double loss, bool lines) const;
@@ -400,8 +406,8 @@ private:
     // down to.
     double TraceEndLevel() const;
     // A gain of a dB or more followed within a few pulses by a fall of at least half its height
-    // is one reflection: the two events become one.
-    void MergeRiseAndFall();
+    // is one reflection: the two events become one (a last one ends the fibre at end).
+    void MergeRiseAndFall(TSearchEnd& end);
     // The scatter (dB, rms) of the trace about the lines of the sections A and B next to the
     // event between them: the noise at its place.
     double ScatterAround(const TAutoSection& A, const TAutoSection& B) const;
@@ -435,9 +441,7 @@ private:
     // ---- Members -----------------------------------------------------------------------------
 
     int32_t PointCount = 0;
-    double EndSlope = 0;
     double FiberAtt = 0;
-    double MaxSlope = kMaxSlopeStart;
     double StartSlope = 0; // dB per trace time unit
     double RefHeight = 0;
     double Polar = 0;
@@ -445,29 +449,7 @@ private:
     int32_t PulsePoints = 0;
     int32_t Window = 0;
     int32_t WideWindow = 0;
-    double SearchStart = 0;
-    double FiberEnd = 0;
-    double FrontEdge = 0;
     double NoiseFloor = 0;
-    double FrontPeak = 0;
-    double FrontPeakTime = 0;
-    // The search start where the front reflection's fall ended (rule FrontFallEnd); -1: none.
-    int64_t FallEndStart = -1;
-    double EndPeak = 0;
-    double DeadZone05 = 0;
-    double DeadZone01 = 0;
-    double StartLevel = 0;
-    double EndLevel = 0;
-    // The search placed the fibre end where the backscatter met the noise.
-    bool EndInNoise = false;
-    // Where the fibre faded into the noise before a reflection that stands clear of it: the
-    // point where that reflection rises, the fibre's end; -1 when there is none.
-    int64_t EndReflection = -1;
-    double EndMetDist = 0;       // where the backscatter met the noise, then
-    double EndLineDist = 0;      // the end of the last section's fibre before the end moved on
-    bool EndBehindNoise = false; // the fibre's end moved on to that reflection
-    double DynamicRange = 0;
-    double TotalLoss = 0;
     TArray<TAutoSection> Items; // owning, in order of distance
 
     // TH.THLoss, THRef, THEnd and dBkm from the trace's fixed and vendor parameters.
@@ -488,19 +470,22 @@ private:
 
     // The search start i0 moved back to where the front reflection has passed, when the trace
     // holds an event before i0 (rule SettledRestart). pointKm: km from one point to the next.
-    int64_t SettledSearchStart(int64_t i0, double pointKm);
+    // fallEnd := that start where it is where the front reflection's fall ended (rule
+    // FrontFallEnd).
+    // frontEdge: km of the launch pulse's rising edge (FindFrontEnd).
+    int64_t SettledSearchStart(int64_t i0, double pointKm, double frontEdge, int64_t& fallEnd);
     // The top of the front (its highest point before the search start at peak): where a launch
     // without a front reflection has built up its backscatter, when a gain behind it raised the
     // trace above that (rule FrontFallEnd); peak if not.
-    int64_t BuildUpTop(int64_t peak, double pointKm) const;
+    int64_t BuildUpTop(int64_t peak, double pointKm, double frontEdge) const;
     // The search start moved back to where the front reflection's fall has ended and the trace
     // holds still, when the trace holds an event before i0 (rule FrontFallEnd); i0 if not. A
     // top its backscatter built up to that the trace holds from on has no fall: the search
     // starts at it.
-    int64_t StartAtFrontFallEnd(int64_t peak, int64_t i0, double pointKm) const;
+    int64_t StartAtFrontFallEnd(int64_t peak, int64_t i0, double pointKm, double frontEdge) const;
     // Whether the front's top at top is where a launch's backscatter built up over the pulse,
     // not a front reflection's (rule FrontFallEnd).
-    bool TopBuiltUp(int64_t top, double pointKm) const;
+    bool TopBuiltUp(int64_t top, double pointKm, double frontEdge) const;
     // A search start i0 still on the top of the front reflection moves to where the trace has
     // fallen from it and settled (rule HeldFrontTop).
     int64_t StartPastHeldTop(int64_t i0, double pointKm) const;
@@ -661,17 +646,18 @@ private:
 
     // ---- Steps of the pruning (AutoSections.cpp) -----------------------------------------------
 
-    // Whether the event between A and B goes, its sections merged; raises MaxSlope to just above a
+    // Whether the event between A and B goes, its sections merged; raises maxSlope to just above a
     // steep A that a steeper B follows.
-    bool EventMerges(const TAutoSection& A, const TAutoSection& B, double lossThreshold, double gainThreshold);
+    bool EventMerges(const TAutoSection& A, const TAutoSection& B, double lossThreshold, double gainThreshold,
+                     double& maxSlope) const;
     // Whether the event at the end of A is a reflection at the reflectance threshold, as pruning
     // measures it.
     bool PrunedReflective(const TAutoSection& A, const TAutoSection& B) const;
     // Whether a peak of the given height at the end of A stands within the noise of single points
     // at its level (rule PeakClearOfNoise).
     bool PeakInPointNoise(const TAutoSection& A, double height) const;
-    // Whether A's fall beyond MaxSlope stands out of the noise of its points (rule SlopeSeen).
-    bool SlopeStandsOut(const TAutoSection& A) const;
+    // Whether A's fall beyond maxSlope stands out of the noise of its points (rule SlopeSeen).
+    bool SlopeStandsOut(const TAutoSection& A, double maxSlope) const;
     // Whether a section's slope below kFlatSlope stands out of the noise of its points (rule
     // SlopeSeen).
     bool FlatStandsOut(const TAutoSection& A) const;
@@ -681,12 +667,12 @@ private:
     // Whether a loss between A and B next to a bent line stands out on two lines of one slope
     // over the fibre next to it (rule BentLineStep).
     bool StepBesideBentLine(const TAutoSection& A, const TAutoSection& B) const;
-    // A last section that cannot be fibre (rising, or steeper than MaxSlope) is dropped, the fibre
-    // ending at the event before it; or, where it begins as fibre, it ends where its backscatter
-    // does (rule PlausibleValues).
-    void DropLastIfNoFibre();
+    // A last section that cannot be fibre (rising, or steeper than end.maxSlope) is dropped, the
+    // fibre ending at the event before it; or, where it begins as fibre, it ends where its
+    // backscatter does (rule PlausibleValues).
+    void DropLastIfNoFibre(TSearchEnd& end);
     // The last section B ends where its backscatter ends, at point fibreEnd, with the fibre end.
-    void EndBackscatterAt(TAutoSection& B, int64_t fibreEnd);
+    void EndBackscatterAt(TAutoSection& B, int64_t fibreEnd, TSearchEnd& end);
 
     // ---- Steps of the key events (AutoKeyEvents.cpp, AutoAnalyse.cpp) --------------------------
 
@@ -728,8 +714,8 @@ private:
 
     // ---- State ---------------------------------------------------------------------------------
 
-    // The trace figures of the last detection are those of trace.
-    bool HaveFrontFigures = false;
+    // What the last detection handed to its key events; done when they are those of trace.
+    TDetection Found;
     std::string DetectFault;
     // The analysed copy of the marker command and a view on it (made on first use).
     std::unique_ptr<TSorData> MarkerCopy;

@@ -139,7 +139,7 @@ bool TAuto::Analyse(TSorData* trace, TTH* given, int rebuild, int fromTrace) {
     ResyncEventLists(trace);
     RenumberEvents(trace);
     RecomputeEvents(trace, trace->KeyEvents, 0);
-    if (Rules.EndWhereNoiseMeets && EndInNoise) JudgeEndInNoise(trace);
+    if (Rules.EndWhereNoiseMeets && Found.end.inNoise) JudgeEndInNoise(trace);
     if (Rules.PlausibleValues) ClearImpossibleReflectances(trace);
     return true;
 }
@@ -163,14 +163,14 @@ void TAuto::JudgeEndInNoise(TSorData* trace) const {
                (top < NoiseFloor + TH.THEnd &&
                 trace->TimeToPoint(double(end->ML[4])) - trace->TimeToPoint(double(end->EPT)) > reach);
     };
-    if (end && end->IsEndEvent() && !EndBehindNoise && noReflection()) {
+    if (end && end->IsEndEvent() && !Found.end.behindNoise && noReflection()) {
         end->ML[4] = end->EPT;
         end->SetER(::EventReflectance(trace, double(end->EPT), 0));
         if (end->EC.Length() > 0) end->EC = (TString("0") + (end->EC.c_str() + 1)).c_str();
     }
     // The fibre's line taken on through the noise to a reflection behind it lies below the
     // trace's floor: what the end loses there is hidden in the noise, and no gain.
-    if (end && end->IsEndEvent() && EndBehindNoise && end->GetLoss() < 0) end->EL = 0;
+    if (end && end->IsEndEvent() && Found.end.behindNoise && end->GetLoss() < 0) end->EL = 0;
 }
 
 void TAuto::ClearImpossibleReflectances(TSorData* trace) const {
@@ -264,7 +264,7 @@ void TAuto::EventMarkersCommand(TSorData* trace, short index) {
 int TAuto::CompleteEvents(TSorData* trace) {
     if (!trace || !trace->KeyEvents) return 1;
     const TMeasuredPointsScope measured(trace);
-    HaveFrontFigures = false;
+    Found.done = false;
     bool hasEnd = false;
     for (int i = 0; i < trace->KeyEvents->Events->GetCount(); ++i)
         if (trace->KeyEvents->Events->GetItem(i)->IsEndEvent()) hasEnd = true;
@@ -278,7 +278,7 @@ int TAuto::CompleteEvents(TSorData* trace) {
 
     // The front event's reflectance comes from the front figures of a detection; when no
     // detection ran in this call, one runs on a work copy with the thresholds of an append.
-    if (!HaveFrontFigures && trace->SupParams) {
+    if (!Found.done && trace->SupParams) {
         ReadThresholds(trace->SupParams->OMID.c_str());
         TakeTraceThresholds(trace);
         bool detected = false;
@@ -291,8 +291,8 @@ int TAuto::CompleteEvents(TSorData* trace) {
     ev->EPT = std::max(SaturateCast<int32_t>(trace->GetStartTime()), 0);
     ev->ML[2] = F->ML[0];
     ev->ML[3] = F->ML[1];
-    if (HaveFrontFigures)
-        SetEventReflectance(ev, FrontPeak, StartLevel, trace);
+    if (Found.done)
+        SetEventReflectance(ev, Found.start.frontPeak, Found.figures.startLevel, trace);
     else
         ev->EC = "0"; // nothing measured: a non-reflective start
     ev->EC += "F9999";

@@ -47,10 +47,9 @@ const char* TAuto::TraceFaultText(TTraceFault fault) {
 }
 
 bool TAuto::DetectEvents(int rebuild) {
-    HaveFrontFigures = false;
+    Found = TDetection();
     DetectFault = "no trace";
     if (!Trace) return false;
-    MaxSlope = kMaxSlopeStart;
     TH.Event = TH.THLoss;
     if (TH.THEnd < 1.0) TH.THEnd = 1.0;
     Items.Clear();
@@ -63,29 +62,35 @@ bool TAuto::DetectEvents(int rebuild) {
         return false;
     }
 
-    const int64_t i0 = FindSearchStart();
+    TSearchStart start = FindSearchStart();
+    const int64_t i0 = start.point;
     if (i0 < 0 || i0 >= PointCount) {
         DetectFault = "the trace ends before its fibre begins";
         return false;
     }
     int64_t peak = 0;
-    FrontPeak = MaxInWindow(0, i0, &peak);
-    FrontPeakTime = Time(peak);
+    start.frontPeak = MaxInWindow(0, i0, &peak);
+    start.frontPeakTime = Time(peak);
 
     TAutoSection sec;
-    SearchEvents(sec, i0);
+    TSearchEnd end = SearchEvents(sec, i0, start.frontPeak);
     if (!rebuild && Items.GetCount() > 0) {
         sec.StartDist = Items.GetItem(0)->StartDist;
         sec.StartLevel = Items.GetItem(0)->StartLevel;
         Items.Clear();
     }
     Items.Add(new TAutoSection(sec));
-    if (rebuild && PointOf(FiberEnd) - PointOf(SearchStart) >= 2 * int64_t(TH.MinPin)) RecheckSections();
-    PruneEvents(TH.THLoss, TH.THLoss);
-    MoveEndToReflection();
+    if (rebuild && PointOf(end.dist) - PointOf(end.searchStart) >= 2 * int64_t(TH.MinPin))
+        RecheckSections(start.fallEnd);
+    PruneEvents(end, TH.THLoss, TH.THLoss);
+    MoveEndToReflection(end);
 
-    SetStartFigures(i0);
-    HaveFrontFigures = true;
+    TStartFigures figures;
+    SetStartFigures(i0, end, figures);
+    Found.start = start;
+    Found.end = end;
+    Found.figures = figures;
+    Found.done = true;
     TSorBlockFixedParameters* f = view.Fxd();
     f->SetLossThreshold(TH.THLoss);
     f->SetReflectanceThreshold(TH.THRef);
@@ -135,14 +140,15 @@ bool TAuto::SetUpDetection() {
     return true;
 }
 
-int64_t TAuto::FindSearchStart() {
+TSearchStart TAuto::FindSearchStart() {
     const double S = view.SampleTime(0);
     TAutoSection front;
-    FallEndStart = -1;
-    int64_t i0 = FindFrontEnd(0, PointCount, StartSlope * S, front);
+    TSearchStart start;
+    double edge = 0;
+    int64_t i0 = FindFrontEnd(0, PointCount, StartSlope * S, front, &edge);
     if (front.StartDist >= 0) Items.Add(new TAutoSection(front));
 
-    i0 = FindFiberSlope(i0, Window, i0 + 3 * int64_t(Window), MaxSlope, 0.16);
+    i0 = FindFiberSlope(i0, Window, i0 + 3 * int64_t(Window), kMaxSlopeStart, 0.16);
 
     // Does the trace rise above the fibre line within four windows? If not, the start may still
     // lie on the tail of the front end: move it on to where the trace falls like fibre.
@@ -162,12 +168,14 @@ int64_t TAuto::FindSearchStart() {
         }
     }
 
-    if (Rules.SettledRestart && front.StartDist < 0 && i0 > 0 && i0 < PointCount) i0 = SettledSearchStart(i0, D);
+    if (Rules.SettledRestart && front.StartDist < 0 && i0 > 0 && i0 < PointCount)
+        i0 = SettledSearchStart(i0, D, edge, start.fallEnd);
     if (Rules.HeldFrontTop && front.StartDist < 0 && i0 > 0 && i0 + 2 < PointCount) i0 = StartPastHeldTop(i0, D);
-    return i0;
+    start.point = i0;
+    return start;
 }
 
-int64_t TAuto::SettledSearchStart(int64_t i0, double pointKm) {
+int64_t TAuto::SettledSearchStart(int64_t i0, double pointKm, double frontEdge, int64_t& fallEnd) {
     // That start is a generous margin past the front reflection (the launch, or the connection
     // at the end of a launch lead). When the trace holds an event before it, the search starts
     // where the front reflection has passed, so that the event is found.
@@ -181,15 +189,15 @@ int64_t TAuto::SettledSearchStart(int64_t i0, double pointKm) {
     if (!Rules.FrontFallEnd) return settled;
     // Behind a launch without a front reflection, the highest point may be the top of a gain
     // behind the build-up: a start settled behind it lies past that gain.
-    const int64_t frontTop = BuildUpTop(peak, pointKm);
+    const int64_t frontTop = BuildUpTop(peak, pointKm, frontEdge);
     if (settled < i0 && frontTop == peak) return settled;
-    const int64_t fallEnd = StartAtFrontFallEnd(frontTop, i0, pointKm);
-    if (fallEnd >= i0) return settled;
-    FallEndStart = fallEnd;
-    return fallEnd;
+    const int64_t atFallEnd = StartAtFrontFallEnd(frontTop, i0, pointKm, frontEdge);
+    if (atFallEnd >= i0) return settled;
+    fallEnd = atFallEnd;
+    return atFallEnd;
 }
 
-int64_t TAuto::BuildUpTop(int64_t peak, double pointKm) const {
+int64_t TAuto::BuildUpTop(int64_t peak, double pointKm, double frontEdge) const {
     // A launch without a front reflection rises over about a pulse to its backscatter and falls
     // from there with the fibre; a gain behind it raises the trace again, above that top. The
     // front's top is the first point from the rising edge that the trace does not rise above
@@ -199,7 +207,7 @@ int64_t TAuto::BuildUpTop(int64_t peak, double pointKm) const {
     // behind the top has not yet begun to rise inside it.
     const int64_t PP = std::max<int64_t>(PulsePoints, 1);
     const double noise = OffFibre(Level(peak), kBuildUpRise);
-    int64_t top = std::clamp<int64_t>(PointOf(FrontEdge), 0, peak);
+    int64_t top = std::clamp<int64_t>(PointOf(frontEdge), 0, peak);
     const int64_t ahead = std::max<int64_t>(PP / 2, 1);
     // (The window from top + 1 reaches ahead - 1 points on: the next half pulse, no further, so
     // that a gain rising a pulse behind the top is none of its build-up.)
@@ -209,7 +217,7 @@ int64_t TAuto::BuildUpTop(int64_t peak, double pointKm) const {
     return MinInWindow(top, peak - top) >= Level(top) - fibre - noise ? top : peak;
 }
 
-int64_t TAuto::StartAtFrontFallEnd(int64_t peak, int64_t i0, double pointKm) const {
+int64_t TAuto::StartAtFrontFallEnd(int64_t peak, int64_t i0, double pointKm, double frontEdge) const {
     // An event less than two settling means behind the front reflection's fall lies where the
     // trace has not yet been seen to settle. Where the fall has ended (no point falls to the next
     // by more than the noise of single points and the fibre) and the trace holds still over the
@@ -240,7 +248,7 @@ int64_t TAuto::StartAtFrontFallEnd(int64_t peak, int64_t i0, double pointKm) con
     // fall that follows is an event's. Neither a fall nor a receiver's tail lies behind such a
     // top, so one point that holds still from it is enough.
     int64_t end = peak;
-    const bool builtUp = TopBuiltUp(peak, pointKm) && peak + 2 <= i0 && stillAt(peak);
+    const bool builtUp = TopBuiltUp(peak, pointKm, frontEdge) && peak + 2 <= i0 && stillAt(peak);
     if (!builtUp) {
         const double half = (Level(peak) + Average(i0, PP, 0)) / 2;
         while (end + 1 < i0 && Level(end) >= half) ++end;
@@ -250,7 +258,7 @@ int64_t TAuto::StartAtFrontFallEnd(int64_t peak, int64_t i0, double pointKm) con
     return HoldsEvent(end, i0 + PP, fibrePerPoint) ? end : i0;
 }
 
-bool TAuto::TopBuiltUp(int64_t top, double pointKm) const {
+bool TAuto::TopBuiltUp(int64_t top, double pointKm, double frontEdge) const {
     // The backscatter of a launch builds up over the pulse: its top lies at least half a pulse
     // (less a point for the sampling) behind the rising edge, where a front reflection's top
     // comes at once; a top that fills the receiver's scale (within 0.5 dB of it) is held; and a
@@ -259,7 +267,7 @@ bool TAuto::TopBuiltUp(int64_t top, double pointKm) const {
     // the events close behind the launch only).
     const double S = view.SampleTime(0);
     const double pulse = S > 0 ? view.PulseTimeAt(0) / S : 0.0; // in points
-    const double edge = (FrontEdge - Dist(0)) / pointKm;
+    const double edge = (frontEdge - Dist(0)) / pointKm;
     const int64_t next = std::max<int64_t>(PulsePoints, 1) + 1;
     const bool fallsAsReflection = Level(top) - MinInWindow(top, next) >= TH.THEnd;
     return double(top) - edge >= 0.5 * pulse - 1 && !(Level(top) > -0.5) && !fallsAsReflection;
@@ -310,7 +318,7 @@ bool TAuto::TopReachedAgain(int64_t i0, int64_t f, double noise) const {
     return MaxInWindow(lowest, f - 1 - lowest) - low > 0.2 + 2 * noise;
 }
 
-void TAuto::SetStartFigures(int64_t i0) {
+void TAuto::SetStartFigures(int64_t i0, TSearchEnd& end, TStartFigures& figures) const {
     if (Items.GetCount() == 0) return;
     const TAutoSection& first = *Items.GetItem(0);
 
@@ -322,19 +330,19 @@ void TAuto::SetStartFigures(int64_t i0) {
     for (; k >= 0; --k) {
         const double dev = std::fabs(Level(k) - first.LineAt(Dist(k)));
         if (!have01 && dev >= 0.1) {
-            DeadZone01 = Dist(k + 1);
+            figures.deadZone01 = Dist(k + 1);
             have01 = true;
         }
         if (dev >= 0.5) {
-            DeadZone05 = Dist(k + 1);
+            figures.deadZone05 = Dist(k + 1);
             break;
         }
     }
 
-    StartLevel = std::min(std::max(first.LineAt(Dist(0)), NoiseFloor), 1.0);
-    EndLevel = std::min(EndLevel, StartLevel);
-    DynamicRange = StartLevel - NoiseFloor;
-    TotalLoss = StartLevel - Items.GetItem(Items.GetCount() - 1)->EndLevel;
+    figures.startLevel = std::min(std::max(first.LineAt(Dist(0)), NoiseFloor), 1.0);
+    end.level = std::min(end.level, figures.startLevel);
+    figures.dynamicRange = figures.startLevel - NoiseFloor;
+    figures.totalLoss = figures.startLevel - Items.GetItem(Items.GetCount() - 1)->EndLevel;
 }
 
 } // namespace automat

@@ -50,7 +50,7 @@ private:
 
 } // namespace
 
-int64_t TAuto::FindFrontEnd(int64_t a, int64_t b, double x, TAutoSection& front) {
+int64_t TAuto::FindFrontEnd(int64_t a, int64_t b, double x, TAutoSection& front, double* edge) {
     const int64_t WW = WideWindow;
     const int64_t PP = std::max<int32_t>(PulsePoints, 1);
     // No front section until one is found, also when the front end reaches past b.
@@ -77,7 +77,7 @@ int64_t TAuto::FindFrontEnd(int64_t a, int64_t b, double x, TAutoSection& front)
         j = FindPrevBelow(ip, mid);
         const double lj = Level(j), lj1 = Level(j + 1);
         const double frac = lj1 != lj ? (mid - lj) / (lj1 - lj) : 0.0;
-        FrontEdge = Dist(j) + frac * (Dist(j + 1) - Dist(j));
+        if (edge) *edge = Dist(j) + frac * (Dist(j + 1) - Dist(j));
     }
 
     // Pulse widths for which the peak stays within 0.5 dB of its top (a saturated receiver).

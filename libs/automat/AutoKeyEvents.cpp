@@ -136,11 +136,11 @@ void TAuto::BuildKeyEvents(int rebuild) {
         AppendKeyEvent(ke, ev);
     }
 
-    ke->SetEEL(TotalLoss);
+    ke->SetEEL(Found.figures.totalLoss);
     // The end-to-end loss is that of the fibre under test: from its start event, which a launch
     // lead places after the first point.
     ke->ELMP1 = std::max(TimeField(View().PointToTime(0)), firstTime);
-    ke->ELMP2 = TimeOfDist(FiberEnd);
+    ke->ELMP2 = TimeOfDist(Found.end.dist);
     UpdateOrl(Trace);
 
     TSorBlockFixedParameters* f = Trace->FxdParams;
@@ -162,7 +162,7 @@ int32_t TAuto::AppendStartEvent(TSorBlockKeyEvents* ke) {
     ev->EN = 1;
     ev->EPT = std::max(TimeField(View().StartTime()), 0);
     const double pulseKm = PulseLengthKm(View().FxdPulseWidthAtTime(0), Trace->FxdParams->GetGroupIndex());
-    SetEventReflectance(ev, FrontPeak, StartLevel - first.Slope() * pulseKm);
+    SetEventReflectance(ev, Found.start.frontPeak, Found.figures.startLevel - first.Slope() * pulseKm);
     ev->EC += "F9999";
     ev->LMT = "LS";
     ev->ML[0] = 0;
@@ -174,7 +174,7 @@ int32_t TAuto::AppendStartEvent(TSorBlockKeyEvents* ke) {
     if (Rules.LineOnFibre && ev->EC.c_str()[0] != '0' && Items.GetCount() > 1)
         ev->ML[2] = std::max(ev->ML[2],
                              TimeField(Time(FibreStartPastTail(TAutoSection(), first, PointOf(first.EndDist)))));
-    ev->ML[4] = TimeField(FrontPeakTime);
+    ev->ML[4] = TimeField(Found.start.frontPeakTime);
     ev->CMT = Comment;
     AppendKeyEvent(ke, ev);
     return ev->EPT;
@@ -194,8 +194,8 @@ void TAuto::FillEventBefore(TSorBlockKeyEvents1E* ev, const TAutoSection& s, TAu
     if (Rules.LineClearOfNoise && nextIsLast) ev->ML[3] = std::min(ev->ML[3], TimeField(Time(ClearOfNoiseEnd(next))));
     // Behind the noise up to the reflection at the fibre's end the last section shows no line: it
     // is read over its fibre before the noise.
-    if (Rules.EndWhereNoiseMeets && nextIsLast && EndBehindNoise)
-        ev->ML[3] = std::min(ev->ML[3], TimeOfDist(EndLineDist));
+    if (Rules.EndWhereNoiseMeets && nextIsLast && Found.end.behindNoise)
+        ev->ML[3] = std::min(ev->ML[3], TimeOfDist(Found.end.lineDist));
     const bool reflective = ev->EC.c_str()[0] != '0';
     const int64_t lineEnd = TruncIndex(View().TimeToPoint(double(ev->ML[3])));
     // The receiver's fall behind a reflection is no part of the line after it: that line stands
@@ -259,8 +259,8 @@ void TAuto::FillEndEvent(TSorBlockKeyEvents1E* ev, const TAutoSection& s) {
     if (s.FallOnly) ev->ML[0] = ev->ML[1];
     // A fibre that faded into the noise before the reflection at its end: its line is read over
     // its fibre clear of the noise.
-    if (Rules.EndWhereNoiseMeets && EndBehindNoise) ev->ML[1] = std::min(ev->ML[1], LineSeenBeforeNoise(s));
-    SetEventReflectance(ev, EndPeak, EndLevel, nullptr, PeakPoint(s.PeakDist));
+    if (Rules.EndWhereNoiseMeets && Found.end.behindNoise) ev->ML[1] = std::min(ev->ML[1], LineSeenBeforeNoise(s));
+    SetEventReflectance(ev, Found.end.peak, Found.end.level, nullptr, PeakPoint(s.PeakDist));
     // Out of range only when the trace does not show the end: a loss short of the end threshold,
     // and no reflection that took the receiver to the top of its range (an open end or
     // connector, whose recovery may last to the trace's end).
@@ -268,7 +268,7 @@ void TAuto::FillEndEvent(TSorBlockKeyEvents1E* ev, const TAutoSection& s) {
     const bool dark = Rules.DarkEnd && ev->EC.c_str()[0] == '1' && (EndsInDark(s) || EndsOnTail(s));
     // Backscatter that has faded into the noise ends where it meets it: nothing behind that point
     // is seen, so the end is placed there and loses all that was left.
-    const bool faded = Rules.EndWhereNoiseMeets && EndInNoise;
+    const bool faded = Rules.EndWhereNoiseMeets && Found.end.inNoise;
     ev->EC += s.Loss < TH.THEnd && !saturated && !dark && !faded ? "O9999" : "E9999";
     const double pulse = View().PulseTimeAt(double(ev->EPT));
     ev->ML[2] = TimeField(double(ev->EPT) + pulse);
@@ -277,7 +277,7 @@ void TAuto::FillEndEvent(TSorBlockKeyEvents1E* ev, const TAutoSection& s) {
 
 int32_t TAuto::LineSeenBeforeNoise(const TAutoSection& s) const {
     TAutoSection seen = s;
-    seen.EndDist = EndLineDist;
+    seen.EndDist = Found.end.lineDist;
     return TimeField(Time(ClearOfNoiseEnd(seen)));
 }
 
@@ -296,7 +296,7 @@ bool TAuto::EndsInDark(const TAutoSection& s) const {
     // it to the trace's end) ends the fibre, though the backscatter before it, still above the
     // noise, was too close to it to lose the end threshold.
     const int64_t behind = PointOf(s.EndDist) + 2 * std::max<int64_t>(PulsePoints, 1);
-    return EndLevel > NoiseFloor && EndPeak - NoiseFloor >= TH.THEnd && behind + Window < PointCount &&
+    return Found.end.level > NoiseFloor && Found.end.peak - NoiseFloor >= TH.THEnd && behind + Window < PointCount &&
            Average(behind, int64_t(PointCount) - behind, 1) <= NoiseFloor;
 }
 

@@ -177,29 +177,33 @@ int64_t TAuto::ClearReflectionBehind(int64_t e) const {
     return rise > e ? rise : -1;
 }
 
-void TAuto::MoveEndToReflection() {
-    if (EndReflection < 0 || Items.GetCount() == 0) return;
+void TAuto::MoveEndToReflection(TSearchEnd& end) {
+    if (end.reflection < 0 || Items.GetCount() == 0) return;
     TAutoSection& last = *Items.GetItem(Items.GetCount() - 1);
     // Pruning that ended the fibre at an event before leaves it there.
-    if (last.EndDist < EndMetDist || PointOf(last.EndDist) >= EndReflection) return;
+    if (last.EndDist < end.metDist || PointOf(last.EndDist) >= end.reflection) return;
     // The fibre's line, read where it stands clear of the noise, goes on to the reflection.
     const double slope = last.Slope();
-    EndLineDist = last.EndDist;
-    EndBehindNoise = true;
-    last.EndDist = Dist(EndReflection);
+    end.lineDist = last.EndDist;
+    end.behindNoise = true;
+    last.EndDist = Dist(end.reflection);
     last.EndLevel = last.StartLevel - slope * last.Length();
-    FiberEnd = last.EndDist;
-    SetPeak(EndReflection, WideWindow, last);
-    EndPeak = last.PeakLevel;
+    end.dist = last.EndDist;
+    SetPeak(end.reflection, WideWindow, last);
+    end.peak = last.PeakLevel;
 }
 
 // The running values of the event search: set at its start, then moved on by every pass, each
 // of which handles one event.
 struct TAuto::TEventSearch {
-    explicit TEventSearch(TAutoSection& section) : last(section) {}
+    TEventSearch(TAutoSection& section, double peak) : last(section), frontPeak(peak) {}
     // The section the search follows, from the event before it; the last one (up to the fibre end)
     // when the search ends.
     TAutoSection& last;
+    const double frontPeak; // dB: the front's highest level before the search start
+    // The fibre end the search hands on; its level is the fibre's level before the event of the
+    // pass while the search runs.
+    TSearchEnd end;
     int64_t start = 0;    // point where the search started
     double floor = 0;     // dB: a mean below it lies in the noise (NoiseFloor + NoiseMargin)
     double pointTime = 0; // time units from one point to the next where the trace first reaches the end level
@@ -209,7 +213,7 @@ struct TAuto::TEventSearch {
     int64_t window = 0;     // points of the means, as many as the noise at the level asks for
     double levelBefore = 0; // dB: the fibre's level just before the event
     double slope = 0;       // dB per point: the fall of the fibre before the event
-    // Points over which the steepest fall of fibre loses the end threshold (first MaxSlope and
+    // Points over which the steepest fall of fibre loses the end threshold (first maxSlope and
     // an eighth of the start slope, then ten times the fibre's slope).
     int64_t endFallPoints = 0;
     // Point: the step the pass found, then where the trace has fallen past its event by the end
@@ -229,11 +233,12 @@ struct TAuto::TFallPast {
     bool nearFront = false; // the event's peak lies within 3 dB of the front reflection's
 };
 
-void TAuto::SearchEvents(TAutoSection& last, int64_t start) {
-    TEventSearch s(last);
+TSearchEnd TAuto::SearchEvents(TAutoSection& last, int64_t start, double frontPeak) {
+    TEventSearch s(last, frontPeak);
     bool searching = StartEventSearch(s, start);
     while (searching) searching = SearchPass(s);
     FinishEventSearch(s);
+    return s.end;
 }
 
 bool TAuto::StartEventSearch(TEventSearch& s, int64_t start) {
@@ -241,12 +246,12 @@ bool TAuto::StartEventSearch(TEventSearch& s, int64_t start) {
     s.floor = NoiseFloor + TH.NoiseMargin;
     // The spacing where the trace first falls to the end level, the largest fall per point a
     // fibre may show, the typical fall of fibre per point.
-    EndLevel = NoiseFloor + TH.THEnd;
+    s.end.level = NoiseFloor + TH.THEnd;
     const int64_t firstAtEndLevel = FindFirstBelowAverage(start, NoiseFloor + TH.THEnd, 1);
     const int64_t spacingAt = std::clamp<int64_t>(firstAtEndLevel, 1, std::max<int64_t>(int64_t(PointCount) - 1, 1));
     s.pointTime = Time(spacingAt) - Time(spacingAt - 1);
     s.pointKm = Dist(spacingAt) - Dist(spacingAt - 1);
-    const double steepestFibre = std::min(s.pointTime * StartSlope / 8, MaxSlope * s.pointKm);
+    const double steepestFibre = std::min(s.pointTime * StartSlope / 8, s.end.maxSlope * s.pointKm);
     const double typicalFibre = FiberAtt * s.pointKm;
     s.endFallPoints = steepestFibre > 0 ? TruncIndex(TH.THEnd / steepestFibre) : 0;
 
@@ -260,9 +265,6 @@ bool TAuto::StartEventSearch(TEventSearch& s, int64_t start) {
     if (s.slope < 0.8 * typicalFibre || s.slope > 1.5 * typicalFibre) s.slope = typicalFibre;
     s.last.StartDist = Dist(start);
 
-    EndInNoise = false;
-    EndReflection = -1;
-    EndBehindNoise = false;
     s.reached = firstAtEndLevel;
     s.step = 0;
     // A trace already at the noise after the start has one section, up to where it reached the
@@ -358,7 +360,7 @@ void TAuto::PlaceEventStart(TEventSearch& s) {
     s.pos = WalkBackToRiseStart(View(), s.reached, s.pos, s.threshold);
     s.slope = std::max(s.slope, 0.2 * s.pointKm);
     const double level = Average(s.pos - s.window, s.window, 1) - double(s.window / 2) * s.slope;
-    EndLevel = level;
+    s.end.level = level;
     const double span = stepKm - double(s.start + Window / 2) * s.pointKm;
     if (span > 0) s.slope = std::min(s.slope, ((s.levelBefore - level) / span) * s.pointKm);
     s.slope = std::max(s.slope, 0.2 * s.pointKm);
@@ -371,13 +373,13 @@ void TAuto::EndWhereBackscatterMeetsNoise(TEventSearch& s, int64_t searchedFrom)
     const int64_t meets = FindFirstBelowAverage(searchedFrom, s.floor, s.window);
     if (meets < s.reached) {
         s.reached = std::max(meets, searchedFrom);
-        EndInNoise = true;
+        s.end.inNoise = true;
     }
     // A reflection that stands clear of the noise further on is the fibre's end: the fibre goes
     // on up to it, too faint to see.
-    if (EndInNoise) {
-        EndReflection = ClearReflectionBehind(s.reached);
-        EndMetDist = Dist(s.reached);
+    if (s.end.inNoise) {
+        s.end.reflection = ClearReflectionBehind(s.reached);
+        s.end.metDist = Dist(s.reached);
     }
 }
 
@@ -390,7 +392,7 @@ bool TAuto::FindFallPast(TEventSearch& s, TFallPast& fall) {
     fall.lastBelow = FindPrevBelow(s.reached, s.levelBefore);
     fall.firstBelow = FindFirstBelowAverage(s.pos + int64_t(PulsePoints), s.levelBefore, 1);
     SetPeak(s.pos, fall.firstBelow - s.pos + fall.meanPoints / 2, s.last);
-    fall.nearFront = FrontPeak - 3 <= s.last.PeakLevel;
+    fall.nearFront = s.frontPeak - 3 <= s.last.PeakLevel;
     return true;
 }
 
@@ -568,13 +570,13 @@ void TAuto::FinishEventSearch(TEventSearch& s) {
     last.StartLevel = Level(s.start);
     last.EndDist = Dist(end);
     FitSectionLine(last);
-    EndSlope = last.Slope();
+    s.end.slope = last.Slope();
     last.Loss = last.EndLevel - Average(int64_t(PointCount) - s.window, s.window, 1);
-    LowerMaxSlope(EndSlope);
-    SearchStart = Dist(s.start);
-    FiberEnd = Dist(end);
+    LowerMaxSlope(s.end.maxSlope, s.end.slope);
+    s.end.searchStart = Dist(s.start);
+    s.end.dist = Dist(end);
     SetPeak(end, WideWindow, last);
-    EndPeak = last.PeakLevel;
+    s.end.peak = last.PeakLevel;
     MoveEndToNoiseEdge(s);
 }
 
@@ -587,12 +589,12 @@ void TAuto::MoveEndToNoiseEdge(TEventSearch& s) {
         int64_t f = FindFirstBelow(end, NoiseFloor + 3);
         if (f < PointCount) {
             f = FindPrevBelow(f, NoiseFloor);
-            FiberEnd = Dist(f);
-            EndPeak = MaxInWindow(f, Window);
-            EndLevel = before;
+            s.end.dist = Dist(f);
+            s.end.peak = MaxInWindow(f, Window);
+            s.end.level = before;
             if (f - end < s.window) {
-                s.last.EndDist = FiberEnd;
-                s.last.PeakLevel = EndPeak;
+                s.last.EndDist = s.end.dist;
+                s.last.PeakLevel = s.end.peak;
             }
         }
     }

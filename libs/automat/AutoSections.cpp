@@ -151,13 +151,13 @@ TRampFit FitRampBeforeEnd(const TAutoTrace& t, int64_t lo0, int64_t first, int64
 
 } // namespace
 
-void TAuto::RecheckSections() {
+void TAuto::RecheckSections(int64_t fallEndStart) {
     int i = 0;
     while (i < Items.GetCount()) {
         TAutoSection* item = Items.GetItem(i);
         TAutoSection found = *item;
         // Each split moves the item's start on by at least one point, so the walk ends.
-        while (RecheckSection(found, *item, i > 0 ? Items.GetItem(i - 1) : nullptr) != '_') {
+        while (RecheckSection(found, *item, i > 0 ? Items.GetItem(i - 1) : nullptr, fallEndStart) != '_') {
             Items.Insert(new TAutoSection(found), i);
             ++i;
         }
@@ -288,7 +288,7 @@ TAutoSection TAuto::EventSection(const TAutoSection& s, int64_t pos, double loss
     return found;
 }
 
-char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSection* before) {
+char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSection* before, int64_t fallEndStart) {
     if (s.FallOnly) return '_';
     int64_t a = PointOf(s.StartDist);
     const int64_t b = PointOf(s.EndDist);
@@ -297,7 +297,7 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
     // starts on no tail of it.
     const bool first = before == nullptr;
     // Its distance may read back a hair short of that point, onto the last of the fall.
-    if (first && PeakPoint(s.StartDist) == FallEndStart) a = FallEndStart;
+    if (first && PeakPoint(s.StartDist) == fallEndStart) a = fallEndStart;
     int64_t pos = a;
     double step = 0;
     // A section that starts inside the fall of the event before it, where a second fall begins,
@@ -308,7 +308,7 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
         a = pos - 1;
         s.StartDist = Dist(a);
     }
-    if (!onsetAtStart && Rules.TailStart && !(first && a == FallEndStart)) a = StartPastTail(s, a, b);
+    if (!onsetAtStart && Rules.TailStart && !(first && a == fallEndStart)) a = StartPastTail(s, a, b);
     if (!onsetAtStart) pos = a;
     // A step the fit behind the launch finds stands out of the points' noise already.
     // The fibre before that step begins where the fit began, past the last of the front's fall.
@@ -1162,7 +1162,7 @@ void TAuto::ComputeLosses() {
     }
 }
 
-void TAuto::MergeRiseAndFall() {
+void TAuto::MergeRiseAndFall(TSearchEnd& end) {
     // Fibre does not gain several dB: a rise of that size followed within a few pulses by a fall
     // of about its height, back to the same backscatter, is the top of one reflection (a top that
     // the receiver held longer than the pulse). The event keeps the rise's place and the top as
@@ -1183,8 +1183,8 @@ void TAuto::MergeRiseAndFall() {
         A.Loss = A.Loss + B.Loss;
         if (last) {
             A.Loss = B.Loss - gain;
-            FiberEnd = A.EndDist;
-            EndPeak = A.PeakLevel;
+            end.dist = A.EndDist;
+            end.peak = A.PeakLevel;
         }
         Items.Delete(i + 1);
         if (!last) ComputeLosses();
@@ -1197,10 +1197,10 @@ double TAuto::TraceEndLevel() const {
     return Average(int64_t(PointCount) - w, w, 1);
 }
 
-void TAuto::PruneEvents(double lossThreshold, double gainThreshold) {
+void TAuto::PruneEvents(TSearchEnd& end, double lossThreshold, double gainThreshold) {
     ComputeLosses();
     // A reflection taken for a gain and a fall is one event before its fall is judged as an end.
-    if (Rules.PlausibleValues) MergeRiseAndFall();
+    if (Rules.PlausibleValues) MergeRiseAndFall(end);
     int n = Items.GetCount();
     int i = 0;
     while (i < n - 1) {
@@ -1209,15 +1209,15 @@ void TAuto::PruneEvents(double lossThreshold, double gainThreshold) {
         if (A.Loss > TH.THEnd) {
             // The fibre ends at this event.
             Items.SetCount(i + 1);
-            FiberEnd = A.EndDist;
-            EndPeak = A.PeakLevel;
-            EndLevel = A.EndLevel;
+            end.dist = A.EndDist;
+            end.peak = A.PeakLevel;
+            end.level = A.EndLevel;
             return;
         }
         const double sA = A.Slope();
-        if (EventMerges(A, B, lossThreshold, gainThreshold)) {
+        if (EventMerges(A, B, lossThreshold, gainThreshold, end.maxSlope)) {
             // The event goes: B takes A's start (unless A was steeper than fibre) and its line.
-            if (sA < MaxSlope) {
+            if (sA < end.maxSlope) {
                 B.FallOnly = false;
                 B.StartDist = A.StartDist;
                 FitSectionLine(B);
@@ -1228,28 +1228,29 @@ void TAuto::PruneEvents(double lossThreshold, double gainThreshold) {
             i = 0;
             continue;
         }
-        if (A.Length() * FiberAtt > lossThreshold) LowerMaxSlope(sA);
+        if (A.Length() * FiberAtt > lossThreshold) LowerMaxSlope(end.maxSlope, sA);
         ++i;
     }
     if (Rules.PlausibleValues) {
-        MergeRiseAndFall();
+        MergeRiseAndFall(end);
         n = Items.GetCount();
     }
-    if (n >= 2) DropLastIfNoFibre();
+    if (n >= 2) DropLastIfNoFibre(end);
 }
 
-bool TAuto::EventMerges(const TAutoSection& A, const TAutoSection& B, double lossThreshold, double gainThreshold) {
+bool TAuto::EventMerges(const TAutoSection& A, const TAutoSection& B, double lossThreshold, double gainThreshold,
+                        double& maxSlope) const {
     const bool reflective = PrunedReflective(A, B);
     const double sA = A.Slope(), sB = B.Slope();
-    const bool slopeSeen = !Rules.SlopeSeen || SlopeStandsOut(A);
+    const bool slopeSeen = !Rules.SlopeSeen || SlopeStandsOut(A, maxSlope);
     const bool flatSeen = !Rules.SlopeSeen || FlatStandsOut(A);
-    if (slopeSeen && sA > MaxSlope && sA < sB) MaxSlope = 1.001 * sA;
+    if (slopeSeen && sA > maxSlope && sA < sB) maxSlope = 1.001 * sA;
     // A step no larger than twice the scatter of the trace about the lines on either side of it
     // (both lines may lie off by it) is noise, whatever the thresholds.
     const bool inNoise = Rules.ScatterMerge && StepInScatter(A, B, reflective);
     return inNoise || (-gainThreshold < A.Loss && A.Loss < lossThreshold && !reflective) ||
            (flatSeen && sA < kFlatSlope && A.Loss < (sB - sA) * A.Length() + lossThreshold) ||
-           (slopeSeen && sA > MaxSlope && !reflective);
+           (slopeSeen && sA > maxSlope && !reflective);
 }
 
 bool TAuto::PrunedReflective(const TAutoSection& A, const TAutoSection& B) const {
@@ -1269,11 +1270,11 @@ bool TAuto::PeakInPointNoise(const TAutoSection& A, double height) const {
     return height <= PointNoise(A.EndLevel);
 }
 
-bool TAuto::SlopeStandsOut(const TAutoSection& A) const {
-    // A slope above MaxSlope tells an event zone from fibre only where the section is long enough
+bool TAuto::SlopeStandsOut(const TAutoSection& A, double maxSlope) const {
+    // A slope above maxSlope tells an event zone from fibre only where the section is long enough
     // for the excess fall to stand out of the noise of its points.
     const int64_t points = PointOf(A.EndDist) - PointOf(A.StartDist) + 1;
-    return (A.Slope() - MaxSlope) * A.Length() >
+    return (A.Slope() - maxSlope) * A.Length() >
            3 * NoiseAtLevel(A.EndLevel - NoiseFloor, double(std::max<int64_t>(points, 1)));
 }
 
@@ -1300,35 +1301,35 @@ bool TAuto::StepBesideBentLine(const TAutoSection& A, const TAutoSection& B) con
     return A.Loss > 0 && (LineBent(A) || LineBent(B)) && StepOnTwoLines(A, B);
 }
 
-void TAuto::DropLastIfNoFibre() {
+void TAuto::DropLastIfNoFibre(TSearchEnd& end) {
     const int n = Items.GetCount();
     const TAutoSection& A = *Items.GetItem(n - 2);
     TAutoSection& B = *Items.GetItem(n - 1);
-    if (!(B.Slope() < 0 || B.Slope() > MaxSlope)) return;
+    if (!(B.Slope() < 0 || B.Slope() > end.maxSlope)) return;
     const int64_t fibreEnd = Rules.PlausibleValues ? BackscatterEnd(B) : -1;
     if (fibreEnd >= 0) {
-        EndBackscatterAt(B, fibreEnd);
+        EndBackscatterAt(B, fibreEnd, end);
         return;
     }
-    FiberEnd = A.EndDist;
-    EndPeak = A.PeakLevel;
-    EndLevel = A.EndLevel;
+    end.dist = A.EndDist;
+    end.peak = A.PeakLevel;
+    end.level = A.EndLevel;
     // What followed was no fibre (a receiver recovering from the end's reflection): the fibre
     // ends at A.
     Items.Delete(n - 1);
 }
 
-void TAuto::EndBackscatterAt(TAutoSection& B, int64_t fibreEnd) {
+void TAuto::EndBackscatterAt(TAutoSection& B, int64_t fibreEnd, TSearchEnd& end) {
     // The last section begins as fibre and takes in the fall at its end: the fibre ends where its
     // backscatter ends, not at the event before it.
     B.EndDist = Dist(fibreEnd);
     FitSectionLine(B);
     B.Loss = B.EndLevel - TraceEndLevel();
-    EndSlope = B.Slope();
-    FiberEnd = B.EndDist;
-    EndLevel = B.EndLevel;
+    end.slope = B.Slope();
+    end.dist = B.EndDist;
+    end.level = B.EndLevel;
     SetPeak(fibreEnd, std::max<int64_t>(PulsePoints, 1), B);
-    EndPeak = B.PeakLevel;
+    end.peak = B.PeakLevel;
     ComputeLosses();
 }
 

@@ -16,6 +16,8 @@ public:
 
 #define AUTOMAT_TEST_FIGURE(name) \
     auto& name() { return a.name; }
+#define AUTOMAT_TEST_FOUND(name, field) \
+    auto& name() { return a.Found.field; }
 #define AUTOMAT_TEST_STEP(name) \
     template <class... TArgs> decltype(auto) name(TArgs&&... args) { return a.name(std::forward<TArgs>(args)...); }
 #define AUTOMAT_TEST_STATIC(name)                                           \
@@ -26,7 +28,6 @@ public:
     // The figures of the set-up, the search and the key events.
     AUTOMAT_TEST_FIGURE(PointCount)
     AUTOMAT_TEST_FIGURE(FiberAtt)
-    AUTOMAT_TEST_FIGURE(MaxSlope)
     AUTOMAT_TEST_FIGURE(StartSlope)
     AUTOMAT_TEST_FIGURE(RefHeight)
     AUTOMAT_TEST_FIGURE(Polar)
@@ -34,32 +35,42 @@ public:
     AUTOMAT_TEST_FIGURE(PulsePoints)
     AUTOMAT_TEST_FIGURE(Window)
     AUTOMAT_TEST_FIGURE(WideWindow)
-    AUTOMAT_TEST_FIGURE(SearchStart)
-    AUTOMAT_TEST_FIGURE(FiberEnd)
     AUTOMAT_TEST_FIGURE(NoiseFloor)
-    AUTOMAT_TEST_FIGURE(FrontPeak)
-    AUTOMAT_TEST_FIGURE(FrontPeakTime)
-    AUTOMAT_TEST_FIGURE(EndPeak)
-    AUTOMAT_TEST_FIGURE(DeadZone05)
-    AUTOMAT_TEST_FIGURE(DeadZone01)
-    AUTOMAT_TEST_FIGURE(StartLevel)
-    AUTOMAT_TEST_FIGURE(EndLevel)
-    AUTOMAT_TEST_FIGURE(DynamicRange)
-    AUTOMAT_TEST_FIGURE(TotalLoss)
     AUTOMAT_TEST_FIGURE(Items)
+
+    // What the last detection handed to its key events (pruning and the start figures called
+    // alone work on these too).
+    AUTOMAT_TEST_FOUND(MaxSlope, end.maxSlope)
+    AUTOMAT_TEST_FOUND(SearchStart, end.searchStart)
+    AUTOMAT_TEST_FOUND(FiberEnd, end.dist)
+    AUTOMAT_TEST_FOUND(EndPeak, end.peak)
+    AUTOMAT_TEST_FOUND(EndLevel, end.level)
+    AUTOMAT_TEST_FOUND(FrontPeak, start.frontPeak)
+    AUTOMAT_TEST_FOUND(FrontPeakTime, start.frontPeakTime)
+    AUTOMAT_TEST_FOUND(DeadZone05, figures.deadZone05)
+    AUTOMAT_TEST_FOUND(DeadZone01, figures.deadZone01)
+    AUTOMAT_TEST_FOUND(StartLevel, figures.startLevel)
+    AUTOMAT_TEST_FOUND(DynamicRange, figures.dynamicRange)
+    AUTOMAT_TEST_FOUND(TotalLoss, figures.totalLoss)
 
     // The steps of the detection.
     AUTOMAT_TEST_STEP(SetUpDetection)
-    AUTOMAT_TEST_STEP(SetStartFigures)
     AUTOMAT_TEST_STEP(FindFrontEnd)
     AUTOMAT_TEST_STEP(FindStep)
     AUTOMAT_TEST_STEP(FindDip)
     AUTOMAT_TEST_STEP(WalkBackSteep)
     AUTOMAT_TEST_STEP(SkipToFall)
-    AUTOMAT_TEST_STEP(RecheckSection)
     AUTOMAT_TEST_STEP(ComputeLosses)
-    AUTOMAT_TEST_STEP(PruneEvents)
-    AUTOMAT_TEST_STEP(LowerMaxSlope)
+    // The start figures, the second look at a section (not behind a front fall's end) and pruning,
+    // on the figures above.
+    void SetStartFigures(int64_t i0) { a.SetStartFigures(i0, a.Found.end, a.Found.figures); }
+    char RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSection* before) {
+        return a.RecheckSection(found, s, before, -1);
+    }
+    void PruneEvents(double lossThreshold, double gainThreshold) {
+        a.PruneEvents(a.Found.end, lossThreshold, gainThreshold);
+    }
+    void LowerMaxSlope(double slope) { TAuto::LowerMaxSlope(a.Found.end.maxSlope, slope); }
 
     // Means, searches and the noise arithmetic.
     AUTOMAT_TEST_STEP(View)
@@ -81,6 +92,7 @@ public:
     AUTOMAT_TEST_STATIC(NoiseAtLevel)
 
 #undef AUTOMAT_TEST_FIGURE
+#undef AUTOMAT_TEST_FOUND
 #undef AUTOMAT_TEST_STEP
 #undef AUTOMAT_TEST_STATIC
 
