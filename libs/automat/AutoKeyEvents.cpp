@@ -286,7 +286,7 @@ bool TAuto::EndsOnTail(const TAutoSection& s) const {
     // than the fibre before it, up to the trace's end: nothing behind it is fibre, though the
     // trace ends before that recovery has fallen by the end threshold.
     const int64_t last = int64_t(PointCount) - 1;
-    const int64_t behind = FindFirstBelow(PointOf(s.EndDist) + std::max<int64_t>(PulsePoints, 1), EndLevel);
+    const int64_t behind = FindFirstBelow(PointOf(s.EndDist) + std::max<int64_t>(PulsePoints, 1), Found.end.level);
     const double slope = std::max(s.Slope(), FiberAtt) * (Dist(last) - Dist(0)) / double(std::max<int64_t>(last, 1));
     return behind < last && IsRecoveryTail(behind, last, slope);
 }
