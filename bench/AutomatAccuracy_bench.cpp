@@ -23,16 +23,26 @@
 //                                      each family's right traces, events lost, false events,
 //                                      losses off and wrong classes, and its failure kinds
 //   AutomatAccuracy_bench --family NAME[,NAME]  only these families
+//       ... --seeds S                  the families drawn from seed sets S (K, FIRST-LAST, tuning,
+//                                      validation; default tuning, set 0); on the validation range
+//                                      (sets 21-30) only figures and how many traces show each
+//                                      failure kind, never a trace one by one
+//       ... --jobs N                   N processes side by side (the figures alone)
 //       ... --failing [KIND]           also each failing trace (of the failure kinds whose text
-//                                      holds KIND) with what reproduces it
+//                                      holds KIND) with what reproduces it; refused on the
+//                                      validation range
 //       ... --case K [--save FILE]     trace K of the family: its events, those found, the verdict
-//                                      (and the analysed trace written to FILE)
+//                                      (and the analysed trace written to FILE); refused on the
+//                                      validation range
+//       ... --rule-gains RULES|all     each rule switched off alone: a table of what it gains or
+//                                      costs each family on the seed sets (--seeds validation)
 //   AutomatAccuracy_bench --measure "fibre" --at R,C,P[,fast]   one fibre (instsim's keys) measured
 //                                      through the simulated reflectometer at entries R, C, P of
 //                                      the model's range, resolution and pulse tables, analysed with
 //                                      the shipped thresholds and judged against its own events
-//   AutomatAccuracy_bench --write-families FILE   every family's figures written to FILE (replaced
-//                                      only when complete): the committed ones are
+//   AutomatAccuracy_bench --write-families FILE [--jobs N]   every family's figures on the tuning
+//                                      and the validation range written to FILE (replaced only
+//                                      when complete): the committed ones are
 //                                      tests/automat/data/accuracy-families.txt
 #include <algorithm>
 #include <cmath>
@@ -45,6 +55,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "automat/AutoTestAccess.h"
 #include "korvane/FamilyRuns.h"
@@ -589,15 +602,19 @@ int WriteBaseline(const std::string& path) {
 
 // What the family options ask for.
 struct TFamilyRequest {
-    bool All = false;               // --families
-    std::vector<std::string> Names; // --family
+    bool All = false;                // --families
+    std::vector<std::string> Names;  // --family
+    TSeedRange Seeds = kTuningSeeds; // --seeds
+    int Jobs = 1;                    // --jobs
     bool Failing = false;
-    std::string Kind;  // --failing KIND
-    int Case = -1;     // --case K
-    std::string Write; // --write-families FILE
-    std::string Save;  // --save FILE
-    std::string Fibre; // --measure FIBRE
-    std::string At;    // --at R,C,P[,fast]
+    std::string Kind;      // --failing KIND
+    int Case = -1;         // --case K
+    std::string Write;     // --write-families FILE
+    std::string Save;      // --save FILE
+    std::string Fibre;     // --measure FIBRE
+    std::string At;        // --at R,C,P[,fast]
+    std::string RuleGains; // --rule-gains RULES
+    bool Bad = false;      // an option the request cannot take
 };
 
 // One fibre measured at a setting of the model, as a trace of the measured pairs is, and judged
@@ -685,36 +702,222 @@ int ShowFamilyCase(const TFamily& f, int index, TKorvane& korvane, const std::st
     return SaveAnalysedTrace(*trace, save);
 }
 
-// The families' report, one trace of a family, or the families' figures written to a file.
-int ReportFamilies(const TFamilyRequest& r) {
-    std::vector<const TFamily*> families;
-    if (!r.Fibre.empty()) return MeasureOneFibre(r);
-    if (!RequestedFamilies(r, families)) return 2;
-    TKorvane korvane;
-    const std::string dir = ScratchDir("accuracy_families");
-    if (r.Case >= 0) {
-        if (families.size() != 1 || r.Case >= families[0]->Size) {
-            std::fprintf(stderr, "--case K needs one family of more than K traces\n");
-            return 2;
+// A family on one seed set: the unit of work the families are judged in.
+struct TBlock {
+    const TFamily* Family = nullptr;
+    int Set = 0;
+};
+
+std::vector<TBlock> BlocksOf(const std::vector<const TFamily*>& families, const TSeedRange& seeds) {
+    std::vector<TBlock> blocks;
+    for (const TFamily* f : families)
+        for (int set = seeds.First; set <= seeds.Last; ++set) blocks.push_back({f, set});
+    return blocks;
+}
+
+// The figures of one block.
+TFamilyFigures BlockFigures(const TBlock& b, TKorvane& korvane, const std::string& dir) {
+    const TFamily f = FamilyAtSeedSet(*b.Family, b.Set);
+    return FamilyFiguresOf(f.Name, FamilyOutcomes(f, korvane, dir));
+}
+
+// The figures of every block, in order, worked out by `jobs` processes side by side (each with
+// its own Korvane.so and scratch folder, its figures handed back in a file of the families'
+// format); false with a message when a process failed.
+bool FiguresOfBlocks(const std::vector<TBlock>& blocks, int jobs, std::vector<TFamilyFigures>& figures) {
+    const std::string dir = ScratchDir("accuracy_family_blocks");
+    std::vector<pid_t> workers;
+    std::fflush(stdout);
+    for (int w = 0; w < jobs; ++w) {
+        const pid_t pid = fork();
+        if (pid < 0) {
+            std::perror("fork");
+            return false;
         }
-        return ShowFamilyCase(*families[0], r.Case, korvane, dir, r.Save);
+        if (pid > 0) {
+            workers.push_back(pid);
+            continue;
+        }
+        TKorvane korvane;
+        const std::string scratch = dir + "/worker" + std::to_string(w);
+        std::filesystem::create_directories(scratch);
+        int status = 0;
+        for (size_t i = size_t(w); i < blocks.size(); i += size_t(jobs)) {
+            const std::string text = FamilyBaselineText({BlockFigures(blocks[i], korvane, scratch)});
+            std::ofstream out(dir + "/block" + std::to_string(i) + ".txt", std::ios::binary);
+            out << text;
+            status = out.good() ? status : 2;
+        }
+        std::fflush(stdout);
+        _exit(status); // not exit(): the scratch root and its atexit are the parent's
     }
-    std::vector<TFamilyFigures> figures;
-    for (const TFamily* f : families) {
-        const std::clock_t start = std::clock();
-        const std::vector<TFamilyOutcome> outcomes = FamilyOutcomes(*f, korvane, dir);
-        const double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
-        figures.push_back(FamilyFiguresOf(f->Name, outcomes));
-        std::printf("%s  (%.1f s of CPU)\n", FamilyReportText(*f, outcomes).c_str(), seconds);
-        if (r.Failing) std::printf("%s\n", FamilyFailingText(outcomes, r.Kind).c_str());
+    bool ok = true;
+    for (const pid_t pid : workers) {
+        int status = 0;
+        ok = waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 && ok;
+    }
+    for (size_t i = 0; ok && i < blocks.size(); ++i) {
+        std::vector<TFamilyFigures> one;
+        std::string error;
+        ok = ParseFamilyBaseline(ReadFileText(dir + "/block" + std::to_string(i) + ".txt"), one, &error) &&
+             one.size() == 1;
+        if (ok) figures.push_back(one[0]);
+    }
+    if (!ok) std::fprintf(stderr, "a process working out the families' figures failed\n");
+    return ok;
+}
+
+// The figures of each family over a range of seed sets (blocks in BlocksOf's order).
+std::vector<TFamilyFigures> RangeFigures(const std::vector<TFamilyFigures>& blocks, const TSeedRange& seeds) {
+    std::vector<TFamilyFigures> families;
+    for (size_t i = 0; i < blocks.size(); i += size_t(seeds.Sets())) {
+        families.push_back(blocks[i]);
+        for (int k = 1; k < seeds.Sets(); ++k) families.back().Add(blocks[i + size_t(k)]);
+    }
+    return families;
+}
+
+// The figures of the families over a range, in `jobs` processes.
+bool FamilyFigures(const std::vector<const TFamily*>& families, const TSeedRange& seeds, int jobs,
+                   std::vector<TFamilyFigures>& figures) {
+    std::vector<TFamilyFigures> blocks;
+    if (!FiguresOfBlocks(BlocksOf(families, seeds), jobs, blocks)) return false;
+    figures = RangeFigures(blocks, seeds);
+    return true;
+}
+
+// What a rule brings to a family: its figures with the rule against those without it
+// ("right +6, lost −6"; "—" when nothing moves).
+std::string RuleGain(const TFamilyFigures& with, const TFamilyFigures& without) {
+    const std::pair<const char*, int> moves[] = {{"right", with.Right - without.Right},
+                                                 {"lost", with.Lost - without.Lost},
+                                                 {"false", with.False - without.False},
+                                                 {"losses", with.Losses - without.Losses},
+                                                 {"classes", with.Classes - without.Classes}};
+    std::string text;
+    for (const auto& [what, d] : moves) {
+        if (d == 0) continue;
+        char part[48];
+        std::snprintf(part, sizeof part, "%s%s %s%d", text.empty() ? "" : ", ", what, d > 0 ? "+" : "\u2212",
+                      std::abs(d));
+        text += part;
+    }
+    return text.empty() ? "\u2014" : text;
+}
+
+// Each rule switched off alone against the families over a range: a table of what each brings
+// (the rules that move no family are named after it).
+int ReportRuleGains(const TFamilyRequest& r, const std::vector<const TFamily*>& families) {
+    size_t count = 0;
+    const automat::TEngineRules::TName* names = automat::TEngineRules::Names(count);
+    std::vector<std::string> rules;
+    for (size_t k = 0; k < count; ++k)
+        if (r.RuleGains == "all" ||
+            ("," + r.RuleGains + ",").find("," + std::string(names[k].Name) + ",") != std::string::npos)
+            rules.push_back(names[k].Name);
+    std::vector<TFamilyFigures> shipped;
+    if (rules.empty() || !FamilyFigures(families, r.Seeds, r.Jobs, shipped)) {
+        if (rules.empty()) std::fprintf(stderr, "--rule-gains takes rule names or all\n");
+        return 2;
+    }
+    std::printf("What each rule gains on the families, seeds %s (%d traces a family)\n\n| rule |",
+                r.Seeds.Text().c_str(), shipped.empty() ? 0 : shipped[0].Traces);
+    for (const TFamily* f : families) std::printf(" %s |", f->Name.c_str());
+    std::printf("\n|---|");
+    for (size_t k = 0; k < families.size(); ++k) std::printf("---|");
+    std::printf("\n");
+    std::string unmoved;
+    for (const std::string& rule : rules) {
+        std::vector<TFamilyFigures> off;
+        SwitchReportRules(rule.c_str(), false);
+        const bool ok = FamilyFigures(families, r.Seeds, r.Jobs, off);
+        SwitchReportRules(rule.c_str(), true);
+        if (!ok) return 2;
+        std::string row = "| " + rule + " |";
+        bool moved = false;
+        for (size_t k = 0; k < families.size(); ++k) {
+            const std::string gain = RuleGain(shipped[k], off[k]);
+            moved = moved || gain != "\u2014";
+            row += " " + gain + " |";
+        }
+        if (moved)
+            std::printf("%s\n", row.c_str());
+        else
+            unmoved += (unmoved.empty() ? "" : ", ") + rule;
         std::fflush(stdout);
     }
-    if (r.Write.empty()) return 0;
+    std::printf("\nNo family moves without: %s\n", unmoved.empty() ? "(every rule moves one)" : unmoved.c_str());
+    return 0;
+}
+
+// The figures of the families on the tuning and the validation range written to a file.
+int WriteFamilies(const TFamilyRequest& r, const std::vector<const TFamily*>& families) {
     if (!r.Names.empty()) {
         std::fprintf(stderr, "not written: every family goes into %s\n", r.Write.c_str());
         return 2;
     }
-    return WriteWholeFile(r.Write, FamilyBaselineText(figures));
+    std::vector<TFamilyFigures> all;
+    for (const TSeedRange& seeds : {kTuningSeeds, kValidationSeeds}) {
+        std::vector<TFamilyFigures> figures;
+        if (!FamilyFigures(families, seeds, r.Jobs, figures)) return 2;
+        for (size_t k = 0; k < families.size(); ++k) {
+            std::printf("%s", FamilyFiguresText(*families[k], figures[k]).c_str());
+            all.push_back(figures[k]);
+        }
+    }
+    std::sort(all.begin(), all.end(), [&](const TFamilyFigures& a, const TFamilyFigures& b) {
+        const auto rank = [&](const TFamilyFigures& f) {
+            return size_t(
+                std::find_if(families.begin(), families.end(), [&](const TFamily* g) { return g->Name == f.Name; }) -
+                families.begin());
+        };
+        return rank(a) != rank(b) ? rank(a) < rank(b) : a.Seeds.First < b.Seeds.First;
+    });
+    return WriteWholeFile(r.Write, FamilyBaselineText(all));
+}
+
+// The families' report, one trace of a family, what each rule gains, or the families' figures
+// written to a file.
+int ReportFamilies(const TFamilyRequest& r) {
+    std::vector<const TFamily*> families;
+    if (r.Bad) return 2;
+    if (!r.Fibre.empty()) return MeasureOneFibre(r);
+    if (!RequestedFamilies(r, families)) return 2;
+    if ((r.Failing || r.Case >= 0) && r.Seeds.Meets(kValidationSeeds)) {
+        std::fprintf(stderr,
+                     "refused: seeds %s are the validation range (%s), whose traces nobody reads one by one; its "
+                     "figures are all it shows (--families --seeds validation). Read traces of the tuning range, "
+                     "or of sets outside the validation range.\n",
+                     r.Seeds.Text().c_str(), kValidationSeeds.Text().c_str());
+        return 2;
+    }
+    if (!r.Write.empty()) return WriteFamilies(r, families);
+    if (!r.RuleGains.empty()) return ReportRuleGains(r, families);
+    TKorvane korvane;
+    const std::string dir = ScratchDir("accuracy_families");
+    if (r.Case >= 0) {
+        if (families.size() != 1 || r.Case >= families[0]->Size || r.Seeds.Sets() != 1) {
+            std::fprintf(stderr, "--case K needs one family of more than K traces and one seed set\n");
+            return 2;
+        }
+        return ShowFamilyCase(FamilyAtSeedSet(*families[0], r.Seeds.First), r.Case, korvane, dir, r.Save);
+    }
+    if (r.Jobs > 1) {
+        std::vector<TFamilyFigures> figures;
+        if (!FamilyFigures(families, r.Seeds, r.Jobs, figures)) return 2;
+        for (size_t k = 0; k < families.size(); ++k)
+            std::printf("%s", FamilyFiguresText(*families[k], figures[k]).c_str());
+        return 0;
+    }
+    for (const TFamily* f : families) {
+        const std::clock_t start = std::clock();
+        const std::vector<TFamilyOutcome> outcomes = FamilyOutcomes(*f, r.Seeds, korvane, dir);
+        const double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
+        std::printf("%s  (%.1f s of CPU)\n", FamilyReportText(*f, outcomes).c_str(), seconds);
+        if (r.Failing) std::printf("%s\n", FamilyFailingText(outcomes, r.Kind).c_str());
+        std::fflush(stdout);
+    }
+    return 0;
 }
 
 // Reads the family options; false when there are none.
@@ -731,17 +934,26 @@ bool FamilyOptions(int argc, char** argv, TFamilyRequest& r) {
                 at = comma + 1;
             }
         }
+        if (a == "--seeds" && value && !ParseSeedRange(argv[++i], r.Seeds)) {
+            std::fprintf(stderr, "--seeds takes K, FIRST-LAST, tuning or validation\n");
+            r.Bad = true;
+        }
+        if (a == "--jobs" && value && (r.Jobs = std::atoi(argv[++i])) < 1) {
+            std::fprintf(stderr, "--jobs takes a number of processes\n");
+            r.Bad = true;
+        }
         if (a == "--failing") {
             r.Failing = true;
             if (value && argv[i + 1][0] != '-') r.Kind = argv[++i];
         }
         if (a == "--case" && value) r.Case = std::atoi(argv[++i]);
         if (a == "--write-families" && value) r.Write = argv[++i];
+        if (a == "--rule-gains" && value) r.RuleGains = argv[++i];
         if (a == "--measure" && value) r.Fibre = argv[++i];
         if (a == "--save" && value) r.Save = argv[++i];
         if (a == "--at" && value) r.At = argv[++i];
     }
-    return r.All || !r.Names.empty() || !r.Write.empty() || !r.Fibre.empty();
+    return r.All || !r.Names.empty() || !r.Write.empty() || !r.Fibre.empty() || !r.RuleGains.empty() || r.Bad;
 }
 
 // The sample traces of other makers, when their folder is there: the maker's stored events as

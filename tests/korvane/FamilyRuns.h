@@ -59,9 +59,18 @@ inline TFamilyOutcome FamilyOutcome(const TFamily& f, int index, TKorvane& k, co
     return JudgeFamilyOutcome(f, t, *trace);
 }
 
-// Every trace of a family, in order.
+// Every trace of a family (of its seed set), in order.
 inline std::vector<TFamilyOutcome> FamilyOutcomes(const TFamily& f, TKorvane& k, const std::string& dir) {
     std::vector<TFamilyOutcome> outcomes;
     for (int i = 0; i < f.Size; ++i) outcomes.push_back(FamilyOutcome(f, i, k, dir));
+    return outcomes;
+}
+
+// Every trace of a family over a range of seed sets, set by set.
+inline std::vector<TFamilyOutcome> FamilyOutcomes(const TFamily& f, const TSeedRange& seeds, TKorvane& k,
+                                                  const std::string& dir) {
+    std::vector<TFamilyOutcome> outcomes;
+    for (int set = seeds.First; set <= seeds.Last; ++set)
+        for (TFamilyOutcome& o : FamilyOutcomes(FamilyAtSeedSet(f, set), k, dir)) outcomes.push_back(std::move(o));
     return outcomes;
 }

@@ -431,7 +431,8 @@ std::string SummaryOf(const TFamilyTrace& t, bool recovery) {
 
 TFamilyTrace Draw(const TFamily& f, int index) {
     // Each trace draws from a generator of its own: trace K is the same whatever the family's size.
-    TDraw draw(f.Seed * 1000003 + uint64_t(index));
+    const uint64_t seed = f.Seed + uint64_t(kSeedSetStride) * uint64_t(f.SeedSet);
+    TDraw draw(seed * 1000003 + uint64_t(index));
     for (;;) {
         TDrawn d;
         const bool fast = f.Measured && draw.Chance(0.25);
@@ -456,6 +457,7 @@ TFamilyTrace Draw(const TFamily& f, int index) {
 
         TFamilyTrace t;
         t.Family = f.Name;
+        t.SeedSet = f.SeedSet;
         t.Index = index;
         t.Kind = f.Kind;
         t.Measured = f.Measured;
@@ -476,13 +478,41 @@ TFamilyTrace Draw(const TFamily& f, int index) {
         // A generated trace whose pulse is shorter than two points (whose points might miss a
         // reflection), or with a receiver tail, holds in each point its sample's mean.
         if (!f.Measured && (d.Setting.Ratio() < 2 || d.Tail)) keys += " integrate=1";
-        t.Description = keys + " seed=" + std::to_string(f.Seed * 1000 + uint64_t(index) + 1);
+        t.Description = keys + " seed=" + std::to_string(seed * 1000 + uint64_t(index) + 1);
         t.Summary = SummaryOf(t, d.Receiver.RecoveryRate > 0);
         return t;
     }
 }
 
 } // namespace
+
+std::string TSeedRange::Text() const {
+    return First == Last ? std::to_string(First) : std::to_string(First) + "-" + std::to_string(Last);
+}
+
+bool ParseSeedRange(const std::string& text, TSeedRange& range) {
+    if (text == "tuning" || text == "validation") {
+        range = text == "tuning" ? kTuningSeeds : kValidationSeeds;
+        return true;
+    }
+    const size_t dash = text.find('-');
+    const std::string first = text.substr(0, dash), last = dash == std::string::npos ? first : text.substr(dash + 1);
+    TSeedRange r;
+    for (const auto& [part, value] : {std::pair{&first, &r.First}, std::pair{&last, &r.Last}}) {
+        const auto end = part->data() + part->size();
+        const auto read = std::from_chars(part->data(), end, *value);
+        if (part->empty() || read.ec != std::errc() || read.ptr != end || *value < 0 || *value > 9999) return false;
+    }
+    if (r.Last < r.First) return false;
+    range = r;
+    return true;
+}
+
+TFamily FamilyAtSeedSet(const TFamily& family, int set) {
+    TFamily f = family;
+    f.SeedSet = set;
+    return f;
+}
 
 double FamilyPulseKm(double pulseNs, double groupIndex) { return pulseNs * 0.299792458 / (2 * groupIndex) * 0.001; }
 

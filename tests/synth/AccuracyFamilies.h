@@ -33,12 +33,35 @@
 // the first event is the front reflection (or the backscatter building up over the first pulse
 // where there is none). Gaps are drawn log-uniformly from that minimum up to 500 m (300 m from the
 // launch), or up to one and a half times the minimum where that lies beyond.
+//
+// Seed sets: the same family drawn again from other seeds. Set k draws a family's traces from its
+// seed + 100 k (the families' own seeds lie below 100, so no two families share one); set 0 is
+// the family's own seed. Two ranges of sets judge the analysis: the tuning range (set 0), whose
+// traces are read one by one when the analysis is mended, and the validation range (sets 21-30,
+// 2000 traces a family), whose traces nobody reads one by one: only its figures are shown, so
+// that they tell how the analysis does on traces it was not mended on.
 #pragma once
 
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
+
+// Seed sets first to last.
+struct TSeedRange {
+    int First = 0, Last = 0;
+    int Sets() const { return Last - First + 1; }
+    bool Holds(int set) const { return set >= First && set <= Last; }
+    bool Meets(const TSeedRange& o) const { return First <= o.Last && o.First <= Last; }
+    bool operator==(const TSeedRange&) const = default;
+    std::string Text() const; // "0", "21-30"
+};
+constexpr int kSeedSetStride = 100;
+constexpr TSeedRange kTuningSeeds{0, 0};
+constexpr TSeedRange kValidationSeeds{21, 30};
+// Reads "K", "FIRST-LAST", "tuning" or "validation"; false for anything else (or a range that
+// runs backwards, or sets beyond 9999).
+bool ParseSeedRange(const std::string& text, TSeedRange& range);
 
 enum class TFamilyKind { Pair, End, Launch };
 
@@ -63,6 +86,7 @@ struct TFamilySetting {
 
 struct TFamilyTrace {
     std::string Family;
+    int SeedSet = 0;
     int Index = 0;
     TFamilyKind Kind = TFamilyKind::Pair;
     bool Measured = false;
@@ -85,19 +109,22 @@ struct TFamily {
     std::string Name;
     TFamilyKind Kind = TFamilyKind::Pair;
     bool Measured = false;
-    int Size = 0;
-    uint64_t Seed = 0;
+    int Size = 0;      // traces a seed set
+    uint64_t Seed = 0; // its own seed (set 0)
     // The thresholds its traces are analysed with: the report's for generated traces, the ones
     // the program ships for measured ones.
     double LossThreshold = 0, ReflectanceThreshold = 0, EndThreshold = 0;
     std::string About; // one line
+    int SeedSet = 0;   // the seed set it is drawn from (FamilyAtSeedSet)
 };
 
 // Every family, in the report's order.
 const std::vector<TFamily>& AccuracyFamilies();
 // The family of that name; null when there is none.
 const TFamily* FindAccuracyFamily(const std::string& name);
-// Trace `index` (0 .. Size - 1) of a family.
+// The family drawn from seed set `set`.
+TFamily FamilyAtSeedSet(const TFamily& family, int set);
+// Trace `index` (0 .. Size - 1) of a family (of its seed set).
 TFamilyTrace DrawFamilyTrace(const TFamily& family, int index);
 
 // The pulse's length on the fibre (km) and the height (dB, 5 log10 of the power ratio) of the

@@ -314,10 +314,111 @@ TEST(AccuracyFamilies, CommittedFigures) {
     // A line it cannot read is named by its number.
     for (const char* bad : {"family pairs traces 4 right x false 0\n", "family pairs traces 4\n", "verdicts ++\n",
                             "family pairs traces 1 right 1 false 0\nverdicts +x\n",
-                            "# fine\nfamily pairs traces 1 right 1 false 0\nsomething else\n"}) {
+                            "# fine\nfamily pairs traces 1 right 1 false 0\nsomething else\n",
+                            "family pairs seeds 30-21 traces 1 right 1 false 0\n",
+                            "family pairs seeds validation traces 1 right 1 false 0\n"}) {
         std::vector<TFamilyFigures> families;
         std::string message;
         EXPECT_FALSE(ParseFamilyBaseline(bad, families, &message)) << bad;
         EXPECT_EQ(message.rfind("line ", 0), 0u) << message;
     }
+}
+
+// The figures of the validation range: several seed sets added up, no verdict on any trace (its
+// traces are not told one by one); the file keeps them beside the tuning range's under their seeds,
+// and holds each range to its own.
+TEST(AccuracyFamilies, CommittedFiguresOfTheValidationRange) {
+    TFamilyFigures sum, next;
+    sum.Name = next.Name = "pairs";
+    sum.Seeds = {21, 21};
+    next.Seeds = {22, 22};
+    sum.Traces = next.Traces = 200;
+    sum.Right = 190;
+    next.Right = 195;
+    sum.Lost = 8;
+    next.Lost = 4;
+    sum.False = 3;
+    next.False = 1;
+    next.Losses = 2;
+    next.Errors = 1;
+    sum.Verdicts = std::string(200, '+');
+    sum.Add(next);
+    EXPECT_EQ(sum.Seeds, (TSeedRange{21, 22}));
+    EXPECT_EQ(sum.Traces, 400);
+    EXPECT_EQ(sum.Right, 385);
+    EXPECT_EQ(sum.Lost, 12);
+    EXPECT_EQ(sum.False, 4);
+    EXPECT_EQ(sum.Losses, 2);
+    EXPECT_EQ(sum.Errors, 1);
+    EXPECT_TRUE(sum.Verdicts.empty());
+
+    TFamilyFigures tuning;
+    tuning.Name = "pairs";
+    tuning.Traces = tuning.Right = 1;
+    tuning.Verdicts = "+";
+    const std::string text = FamilyBaselineText({tuning, sum});
+    EXPECT_NE(text.find("family pairs seeds 21-22 traces 400 right 385"), std::string::npos) << text;
+    std::vector<TFamilyFigures> read;
+    std::string error;
+    ASSERT_TRUE(ParseFamilyBaseline(text, read, &error)) << error;
+    ASSERT_EQ(read.size(), 2u);
+    const TFamilyFigures* tuned = FindFamilyFigures(read, "pairs", kTuningSeeds);
+    const TFamilyFigures* validated = FindFamilyFigures(read, "pairs", {21, 22});
+    ASSERT_TRUE(tuned && validated);
+    EXPECT_EQ(tuned->Verdicts, "+");
+    EXPECT_EQ(validated->Right, 385);
+    EXPECT_EQ(validated->Errors, 1);
+    EXPECT_EQ(tuned->Errors, 0);
+    EXPECT_TRUE(validated->Verdicts.empty());
+    EXPECT_EQ(FindFamilyFigures(read, "pairs", {21, 21}), nullptr);
+
+    TFamilyFigures fewer = sum;
+    fewer.Right = 384;
+    const TFamilyChanges lost = CompareFamilyFigures(*validated, fewer);
+    ASSERT_EQ(lost.Failures.size(), 1u);
+    EXPECT_NE(lost.Failures[0].find("384 traces right"), std::string::npos) << lost.Failures[0];
+    EXPECT_EQ(lost.Failures[0].find('#'), std::string::npos) << lost.Failures[0];
+    TFamilyFigures more = sum;
+    more.Right = 390;
+    EXPECT_TRUE(CompareFamilyFigures(*validated, more).Failures.empty());
+    EXPECT_EQ(CompareFamilyFigures(*validated, more).Gains.size(), 1u);
+    EXPECT_EQ(CompareFamilyFigures(*tuned, sum).Failures.size(), 1u) << "figures of other seeds";
+}
+
+// Seed sets: set k draws a family from its seed + 100 k, set 0 is the family as it always was, and
+// the names of the ranges read as those ranges.
+TEST(AccuracyFamilies, SeedSets) {
+    const struct {
+        const char* Text;
+        bool Ok;
+        TSeedRange Range;
+    } cases[] = {{"0", true, {0, 0}},
+                 {"21-30", true, {21, 30}},
+                 {"tuning", true, kTuningSeeds},
+                 {"validation", true, {21, 30}},
+                 {"5-5", true, {5, 5}},
+                 {"30-21", false, {}},
+                 {"-3", false, {}},
+                 {"3-", false, {}},
+                 {"x", false, {}},
+                 {"10000", false, {}},
+                 {"", false, {}}};
+    for (const auto& c : cases) {
+        TSeedRange r{-1, -1};
+        EXPECT_EQ(ParseSeedRange(c.Text, r), c.Ok) << c.Text;
+        if (c.Ok) {
+            EXPECT_EQ(r, c.Range) << c.Text;
+        }
+    }
+    EXPECT_EQ(kValidationSeeds.Sets() * AccuracyFamilies()[0].Size, 2000);
+    EXPECT_FALSE(kValidationSeeds.Meets(kTuningSeeds));
+
+    const TFamily& pairs = *FindAccuracyFamily("pairs");
+    const TFamilyTrace own = DrawFamilyTrace(pairs, 7);
+    EXPECT_EQ(own.Description, DrawFamilyTrace(FamilyAtSeedSet(pairs, 0), 7).Description);
+    EXPECT_NE(own.Description.find(" seed=11008"), std::string::npos) << own.Description;
+    const TFamilyTrace other = DrawFamilyTrace(FamilyAtSeedSet(pairs, 21), 7);
+    EXPECT_EQ(other.SeedSet, 21);
+    EXPECT_NE(other.Description, own.Description);
+    EXPECT_NE(other.Description.find(" seed=2111008"), std::string::npos) << other.Description;
 }

@@ -27,9 +27,13 @@ std::string FaultLines(const TFamilyOutcome& o) {
     return text;
 }
 
-std::string Heading(const TFamilyOutcome& o) {
-    return ReportLine("%s #%d  ", o.Trace.Family.c_str(), o.Trace.Index) + o.Trace.Summary + "\n";
+// "pairs #12", "pairs seeds 3 #12".
+std::string TraceName(const TFamilyTrace& t) {
+    if (t.SeedSet == 0) return ReportLine("%s #%d", t.Family.c_str(), t.Index);
+    return ReportLine("%s seeds %d #%d", t.Family.c_str(), t.SeedSet, t.Index);
 }
+
+std::string Heading(const TFamilyOutcome& o) { return TraceName(o.Trace) + "  " + o.Trace.Summary + "\n"; }
 
 } // namespace
 
@@ -58,9 +62,27 @@ TFamilyOutcome GeneratedFamilyOutcome(const TFamily& f, int index) {
     return JudgeFamilyOutcome(f, t, trace);
 }
 
+void TFamilyFigures::Add(const TFamilyFigures& next) {
+    Seeds.Last = std::max(Seeds.Last, next.Seeds.Last);
+    Traces += next.Traces;
+    Right += next.Right;
+    Lost += next.Lost;
+    False += next.False;
+    Losses += next.Losses;
+    Classes += next.Classes;
+    Errors += next.Errors;
+    Verdicts.clear();
+}
+
+bool TouchesValidation(const std::vector<TFamilyOutcome>& outcomes) {
+    return std::any_of(outcomes.begin(), outcomes.end(),
+                       [](const TFamilyOutcome& o) { return kValidationSeeds.Holds(o.Trace.SeedSet); });
+}
+
 TFamilyFigures FamilyFiguresOf(const std::string& name, const std::vector<TFamilyOutcome>& outcomes) {
     TFamilyFigures figures;
     figures.Name = name;
+    if (!outcomes.empty()) figures.Seeds = {outcomes.front().Trace.SeedSet, outcomes.back().Trace.SeedSet};
     for (const TFamilyOutcome& o : outcomes) {
         ++figures.Traces;
         figures.Right += o.Right();
@@ -71,17 +93,26 @@ TFamilyFigures FamilyFiguresOf(const std::string& name, const std::vector<TFamil
         figures.Classes += o.Verdict.Count(TFamilyFault::Class);
         figures.Verdicts += !o.Error.empty() ? '!' : o.Right() ? '+' : '-';
     }
+    if (TouchesValidation(outcomes)) figures.Verdicts.clear();
     return figures;
 }
 
-std::string FamilyReportText(const TFamily& f, const std::vector<TFamilyOutcome>& outcomes) {
-    const TFamilyFigures n = FamilyFiguresOf(f.Name, outcomes);
+std::string FamilyFiguresText(const TFamily& f, const TFamilyFigures& n) {
+    const char* range = n.Seeds.Meets(kValidationSeeds) ? ", validation" : n.Seeds == kTuningSeeds ? ", tuning" : "";
     std::string text = ReportLine("%s: %s (thresholds: loss %.2f dB, reflectance %.0f dB, end %.0f dB)\n",
                                   f.Name.c_str(), f.About.c_str(), f.LossThreshold, f.ReflectanceThreshold,
                                   f.EndThreshold);
-    text += ReportLine("  right %d of %d (%.1f %%)   events lost %d   false %d   losses off %d   classes wrong %d\n",
-                       n.Right, n.Traces, n.Rate(), n.Lost, n.False, n.Losses, n.Classes);
+    text += ReportLine("  seeds %s%s: right %d of %d (%.1f %%)   events lost %d   false %d   losses off %d   classes "
+                       "wrong %d\n",
+                       n.Seeds.Text().c_str(), range, n.Right, n.Traces, n.Rate(), n.Lost, n.False, n.Losses,
+                       n.Classes);
     if (n.Errors > 0) text += ReportLine("  traces not made: %d\n", n.Errors);
+    return text;
+}
+
+std::string FamilyReportText(const TFamily& f, const std::vector<TFamilyOutcome>& outcomes) {
+    std::string text = FamilyFiguresText(f, FamilyFiguresOf(f.Name, outcomes));
+    const bool named = !TouchesValidation(outcomes);
     // The failure kinds: the traces that show each, most first.
     std::map<std::string, std::vector<int>> kinds;
     for (const TFamilyOutcome& o : outcomes) {
@@ -94,10 +125,11 @@ std::string FamilyReportText(const TFamily& f, const std::vector<TFamilyOutcome>
     std::vector<std::pair<std::string, std::vector<int>>> sorted(kinds.begin(), kinds.end());
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const auto& a, const auto& b) { return a.second.size() > b.second.size(); });
-    if (!sorted.empty()) text += "  failure kinds (traces, and three of them):\n";
+    if (!sorted.empty())
+        text += named ? "  failure kinds (traces, and three of them):\n" : "  failure kinds (traces):\n";
     for (const auto& [tag, traces] : sorted) {
         std::string examples;
-        for (size_t k = 0; k < traces.size() && k < 3; ++k) examples += ReportLine(" #%d", traces[k]);
+        for (size_t k = 0; named && k < traces.size() && k < 3; ++k) examples += ReportLine(" #%d", traces[k]);
         text += ReportLine("  %5d  %-64s%s\n", int(traces.size()), tag.c_str(), examples.c_str());
     }
     return text;
@@ -105,8 +137,9 @@ std::string FamilyReportText(const TFamily& f, const std::vector<TFamilyOutcome>
 
 std::string FamilyReproduction(const TFamilyTrace& t) {
     if (!t.Measured) return "AutomatAccuracy_bench -d \"" + t.Description + "\"";
-    return ReportLine("AutomatAccuracy_bench --family %s --case %d  (instsim --measure --fibre '", t.Family.c_str(),
-                      t.Index) +
+    const std::string seeds = t.SeedSet != 0 ? ReportLine(" --seeds %d", t.SeedSet) : std::string();
+    return ReportLine("AutomatAccuracy_bench --family %s%s --case %d  (instsim --measure --fibre '", t.Family.c_str(),
+                      seeds.c_str(), t.Index) +
            t.Description +
            ReportLine("' at range %d, resolution %d, pulse %d, %s)", t.Setting.Range, t.Setting.Cycle, t.Setting.Pulse,
                       t.Setting.Fast ? "fast" : "averaged");
