@@ -181,11 +181,6 @@
     /* the noise (a mean of logs of noisy light lies above the fibre's line there). Acts in */   \
     /* FillEventBefore: ClearOfNoiseEnd. */                                                      \
     RULE(LineClearOfNoise, true)                                                                 \
-    /* The line after a reflection is read over the section's fibre only, from where its */      \
-    /* points have come down onto the fibre's line through its far end (the receiver's tail */   \
-    /* lies above it); so is the line behind a reflective launch up to the first event. Acts */  \
-    /* in FillEventBefore and AppendStartEvent: FibreStartPastTail. */                           \
-    RULE(LineOnFibre, true)                                                                      \
     /* Behind a reflection whose receiver's tail lifts the start of the section after it */      \
     /* above the fibre's line (through the section's far end at the slope of the fibre */        \
     /* before, or the usual attenuation where that is the shorter), the line after the event */  \

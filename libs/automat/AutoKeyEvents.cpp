@@ -167,7 +167,7 @@ int32_t TAuto::AppendStartEvent(TSorBlockKeyEvents* ke) {
     ev->ML[3] = TimeOfDist(first.EndDist);
     // The receiver's fall behind the front reflection is no part of the line after it either,
     // where an event ends that line (the fibre before it has no slope of its own to take).
-    if (Rules.LineOnFibre && ev->EC.c_str()[0] != '0' && Items.GetCount() > 1)
+    if (ev->EC.c_str()[0] != '0' && Items.GetCount() > 1)
         ev->ML[2] = std::max(ev->ML[2],
                              TimeField(Time(FibreStartPastTail(TAutoSection(), first, PointOf(first.EndDist)))));
     ev->ML[4] = TimeField(FrontPeakTime);
@@ -196,8 +196,7 @@ void TAuto::FillEventBefore(TSorBlockKeyEvents1E* ev, const TAutoSection& s, TAu
     const int64_t lineEnd = TruncIndex(View().TimeToPoint(double(ev->ML[3])));
     // The receiver's fall behind a reflection is no part of the line after it: that line stands
     // on the section's fibre only.
-    if (Rules.LineOnFibre && reflective)
-        ev->ML[2] = std::max(ev->ML[2], TimeField(Time(FibreStartPastTail(s, next, lineEnd))));
+    if (reflective) ev->ML[2] = std::max(ev->ML[2], TimeField(Time(FibreStartPastTail(s, next, lineEnd))));
     // A short section that the receiver's tail takes most of carries no slope of the fibre's:
     // the fibre after the event is read at its level, where the tail comes down to it, and the
     // section gives the next event no line of its own. Where the tail comes down to that level
