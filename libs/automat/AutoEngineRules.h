@@ -181,17 +181,6 @@
     /* the noise (a mean of logs of noisy light lies above the fibre's line there). Acts in */   \
     /* FillEventBefore: ClearOfNoiseEnd. */                                                      \
     RULE(LineClearOfNoise, true)                                                                 \
-    /* Behind a reflection whose receiver's tail lifts the start of the section after it */      \
-    /* above the fibre's line (through the section's far end at the slope of the fibre */        \
-    /* before, or the usual attenuation where that is the shorter), the line after the event */  \
-    /* is read flat at that line's level at the event, where the tail comes down to it and */    \
-    /* the fibre past it is shorter than the tail (no slope of its own), or, in a section */     \
-    /* of fewer than 16 points, falls faster than fibre beyond the noise of its line's */        \
-    /* fall (still the tail's): inside the section, */                                           \
-    /* whose next event's line before is then read flat at its end; or before the section's */   \
-    /* start, where the tail falls there by less than 0.015 dB a point. Acts in */               \
-    /* FillEventBefore: LevelPointOnTail, ReadFlatAt. */                                         \
-    RULE(LevelOnTail, true)                                                                      \
     /* A reflection held at the top of the receiver's range is saturated, and a saturated */     \
     /* last event is the fibre end. Acts in SetEventReflectance (PeakHeldAtTop) and */           \
     /* FillEndEvent. */                                                                          \

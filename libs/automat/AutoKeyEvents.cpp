@@ -201,7 +201,7 @@ void TAuto::FillEventBefore(TSorBlockKeyEvents1E* ev, const TAutoSection& s, TAu
     // the fibre after the event is read at its level, where the tail comes down to it, and the
     // section gives the next event no line of its own. Where the tail comes down to that level
     // before the section starts, the event reads it there and the section keeps its line.
-    if (flat < 0 && Rules.LevelOnTail && reflective) {
+    if (flat < 0 && reflective) {
         const int64_t level = LevelPointOnTail(s, next, lineEnd);
         if (level > PointOf(next.StartDist))
             flat = level;
