@@ -606,8 +606,8 @@ private:
     // search's windows reach: found up to the loss, s its fall up to the end (rule StepBeforeEnd).
     void SplitBeforeEnd(TAutoSection& found, TAutoSection& s, int64_t pos, int64_t b, double loss) const;
     // Where the rise of a gain found at pos begins, no further back than lo: the first point of
-    // the rise that stands above the one before it by more than the noise of single points
-    // (rule GainAtRiseStart).
+    // the rise that stands above the one before it by more than the noise of single points: the
+    // fibre before the gain ends there, and no rising point lowers the loss of the event before.
     int64_t RiseStart(int64_t pos, int64_t lo) const;
     // The point where the fibre resumes behind an event at pos that ends the section found.
     int64_t FibreStartBehind(const TAutoSection& found, int64_t pos, double step) const;

@@ -131,11 +131,6 @@
     /* second look walks back over a loss on means over a few points, where a quarter of the */  \
     /* pulse shows the fall. Acts in SearchSection: PlaceSectionEvent, WalkBackOverRamp. */      \
     RULE(RampWalk, true)                                                                         \
-    /* A gain the second look finds is placed where its rise begins, as the trace shows it: */   \
-    /* the step's means end on the rise, and the fibre between the event before and the gain */  \
-    /* holds no rising point that lowers that event's loss. Acts in RecheckSection: */           \
-    /* RiseStart. */                                                                             \
-    RULE(GainAtRiseStart, true)                                                                  \
     /* A loss less than a pulse or two before the fibre end, whose fall the end cuts short, */   \
     /* is fitted as the start of that fall on the fibre's line; a fall that begins on a rise */  \
     /* above the fibre is the end reflection's own. Acts in RecheckSection: SearchBeforeEnd */   \
