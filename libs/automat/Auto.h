@@ -700,7 +700,7 @@ private:
     // The event at the end of section s, before section next (the last one with nextIsLast).
     void FillEventBefore(TSorBlockKeyEvents1E* ev, const TAutoSection& s, TAutoSection& next, bool nextIsLast,
                          int32_t firstTime);
-    // A reflection placed at the last point of fibre before its rise (rule LastFibrePoint).
+    // A reflection placed at the last point of fibre before its rise, not a point before it.
     void MoveReflectionToLastFibrePoint(TSorBlockKeyEvents1E* ev, const TAutoSection& s, int32_t firstTime) const;
     // The time that ends the line of section s where its event lies on or past the top of its
     // reflection: the last point of fibre before the rise; else the marker of its end, end.

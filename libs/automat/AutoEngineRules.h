@@ -161,11 +161,6 @@
     /* section is long enough to show it. Acts in EventMerges: SlopeStandsOut, FlatStandsOut. */ \
     RULE(SlopeSeen, true)                                                                        \
     /* ---- Key events (BuildKeyEvents) */                                                       \
-    /* A reflection is placed at the last point of fibre before its rise, not a point before */  \
-    /* it; where it was found on or past its top (within a pulse before it), the line before */  \
-    /* it ends at that last point of fibre, not on its rise. Acts in FillEventBefore: */         \
-    /* MoveReflectionToLastFibrePoint; BuildKeyEvents, FillEventBefore: LineEndBeforeRise. */    \
-    RULE(LastFibrePoint, true)                                                                   \
     /* A short section between close events that falls on a receiver's tail up to the next */    \
     /* event is read flat at a settled point: the loss before it there, no slope of its own; */  \
     /* one that is the fall all through, easing off up to the next event (two points or */       \

@@ -114,7 +114,7 @@ void TAuto::BuildKeyEvents(int rebuild) {
             ev->ML[0] = std::max(ev->ML[0], ke->Events->GetItem(0)->ML[2]);
         ev->EPT = std::max(ev->ML[1], firstTime);
         // A reflection found on or past its top: its rise is no part of the line before it.
-        if (Rules.LastFibrePoint && s.StartDist < s.EndDist) ev->ML[1] = LineEndBeforeRise(s, ev->ML[1]);
+        if (s.StartDist < s.EndDist) ev->ML[1] = LineEndBeforeRise(s, ev->ML[1]);
         // A section read flat by the event before it gives its own event the level of its last
         // point, the event's.
         if (i > 0 && s.StartDist == s.EndDist)
@@ -180,11 +180,11 @@ void TAuto::FillEventBefore(TSorBlockKeyEvents1E* ev, const TAutoSection& s, TAu
                             int32_t firstTime) {
     int64_t flat = Rules.FlatShortTail ? SettledPointOnTail(s, next) : -1;
     SetEventReflectance(ev, s.PeakLevel, s.EndLevel, nullptr, PeakPoint(s.PeakDist));
-    if (Rules.LastFibrePoint && ev->EC.c_str()[0] != '0') MoveReflectionToLastFibrePoint(ev, s, firstTime);
+    if (ev->EC.c_str()[0] != '0') MoveReflectionToLastFibrePoint(ev, s, firstTime);
     ev->EC += "F9999";
     ev->ML[2] = TimeOfDist(next.StartDist);
     ev->ML[3] = TimeOfDist(next.EndDist);
-    if (Rules.LastFibrePoint) ev->ML[3] = LineEndBeforeRise(next, ev->ML[3]);
+    ev->ML[3] = LineEndBeforeRise(next, ev->ML[3]);
     // The last section alone runs on towards the noise: the line behind the event before it is
     // read over its fibre clear of the noise.
     if (Rules.LineClearOfNoise && nextIsLast) ev->ML[3] = std::min(ev->ML[3], TimeField(Time(ClearOfNoiseEnd(next))));
