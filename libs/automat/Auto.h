@@ -573,7 +573,8 @@ private:
     // which the trace goes on (next := where the next pass starts).
     bool JudgeFall(TEventSearch& s, const TFallPast& fall, bool big, bool tail, int64_t& next);
     // Where the trace has settled into fibre after the event, above the end level, before the
-    // point it falls past; that point when it does not (rule SettledEnd).
+    // point it falls past; that point when it does not: a fall past the end threshold made by
+    // close events with fibre between them is no end.
     int64_t SettledBeforeFall(const TEventSearch& s) const;
     // The fibre end without a reflection, at the start of its fall (s.reached).
     void PlaceLossEnd(TEventSearch& s, int64_t lastBelow, bool big);

@@ -48,9 +48,6 @@
     /* The slow recovery of a receiver after a strong reflection goes on to the end decision. */ \
     /* Acts in SearchPass: IsRecoveryTail. */                                                    \
     RULE(RecoveryTail, true)                                                                     \
-    /* A fall past the end threshold made by close events with fibre between them is no end. */  \
-    /* Acts in JudgeFall: SettledBeforeFall. */                                                  \
-    RULE(SettledEnd, true)                                                                       \
     /* A pass's event and a second one behind it split at the dip between them only where */     \
     /* the trace falls from the first one's top by the dip's depth: a gain's rise holds and */   \
     /* has no top to fall from, and a reflection at the end of the fall past it is the end's, */ \
