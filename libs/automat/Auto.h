@@ -558,7 +558,8 @@ private:
     // which the trace goes on (next := where the next pass starts).
     bool JudgeFall(TEventSearch& s, const TFallPast& fall, bool big, bool tail, int64_t& next);
     // Where the trace has settled into fibre after the event, above the end level, before the
-    // point it falls past; that point when it does not (rule SettledEnd).
+    // point it falls past; that point when it does not: a fall past the end threshold made by
+    // close events with fibre between them is no end.
     int64_t SettledBeforeFall(const TEventSearch& s) const;
     // The fibre end without a reflection, at the start of its fall (s.reached).
     void PlaceLossEnd(TEventSearch& s, int64_t lastBelow, bool big);
@@ -591,8 +592,8 @@ private:
     // search's windows reach: found up to the loss, s its fall up to the end (rule StepBeforeEnd).
     void SplitBeforeEnd(TAutoSection& found, TAutoSection& s, int64_t pos, int64_t b, double loss) const;
     // Where the rise of a gain found at pos begins, no further back than lo: the first point of
-    // the rise that stands above the one before it by more than the noise of single points
-    // (rule GainAtRiseStart).
+    // the rise that stands above the one before it by more than the noise of single points: the
+    // fibre before the gain ends there, and no rising point lowers the loss of the event before.
     int64_t RiseStart(int64_t pos, int64_t lo) const;
     // The point where the fibre resumes behind an event at pos that ends the section found.
     int64_t FibreStartBehind(const TAutoSection& found, int64_t pos, double step) const;
@@ -686,7 +687,7 @@ private:
     // The event at the end of section s, before section next (the last one with nextIsLast).
     void FillEventBefore(TSorBlockKeyEvents1E* ev, const TAutoSection& s, TAutoSection& next, bool nextIsLast,
                          int32_t firstTime);
-    // A reflection placed at the last point of fibre before its rise (rule LastFibrePoint).
+    // A reflection placed at the last point of fibre before its rise, not a point before it.
     void MoveReflectionToLastFibrePoint(TSorBlockKeyEvents1E* ev, const TAutoSection& s, int32_t firstTime) const;
     // The time that ends the line of section s where its event lies on or past the top of its
     // reflection: the last point of fibre before the rise; else the marker of its end, end.

@@ -48,9 +48,6 @@
     /* The slow recovery of a receiver after a strong reflection goes on to the end decision. */ \
     /* Acts in SearchPass: IsRecoveryTail. */                                                    \
     RULE(RecoveryTail, true)                                                                     \
-    /* A fall past the end threshold made by close events with fibre between them is no end. */  \
-    /* Acts in JudgeFall: SettledBeforeFall. */                                                  \
-    RULE(SettledEnd, true)                                                                       \
     /* A pass's event and a second one behind it split at the dip between them only where */     \
     /* the trace falls from the first one's top by the dip's depth: a gain's rise holds and */   \
     /* has no top to fall from, and a reflection at the end of the fall past it is the end's, */ \
@@ -131,11 +128,6 @@
     /* second look walks back over a loss on means over a few points, where a quarter of the */  \
     /* pulse shows the fall. Acts in SearchSection: PlaceSectionEvent, WalkBackOverRamp. */      \
     RULE(RampWalk, true)                                                                         \
-    /* A gain the second look finds is placed where its rise begins, as the trace shows it: */   \
-    /* the step's means end on the rise, and the fibre between the event before and the gain */  \
-    /* holds no rising point that lowers that event's loss. Acts in RecheckSection: */           \
-    /* RiseStart. */                                                                             \
-    RULE(GainAtRiseStart, true)                                                                  \
     /* A loss less than a pulse or two before the fibre end, whose fall the end cuts short, */   \
     /* is fitted as the start of that fall on the fibre's line; a fall that begins on a rise */  \
     /* above the fibre is the end reflection's own. Acts in RecheckSection: SearchBeforeEnd */   \
@@ -166,11 +158,6 @@
     /* section is long enough to show it. Acts in EventMerges: SlopeStandsOut, FlatStandsOut. */ \
     RULE(SlopeSeen, true)                                                                        \
     /* ---- Key events (BuildKeyEvents) */                                                       \
-    /* A reflection is placed at the last point of fibre before its rise, not a point before */  \
-    /* it; where it was found on or past its top (within a pulse before it), the line before */  \
-    /* it ends at that last point of fibre, not on its rise. Acts in FillEventBefore: */         \
-    /* MoveReflectionToLastFibrePoint; BuildKeyEvents, FillEventBefore: LineEndBeforeRise. */    \
-    RULE(LastFibrePoint, true)                                                                   \
     /* A short section between close events that falls on a receiver's tail up to the next */    \
     /* event is read flat at a settled point: the loss before it there, no slope of its own; */  \
     /* one that is the fall all through, easing off up to the next event (two points or */       \
@@ -181,22 +168,6 @@
     /* the noise (a mean of logs of noisy light lies above the fibre's line there). Acts in */   \
     /* FillEventBefore: ClearOfNoiseEnd. */                                                      \
     RULE(LineClearOfNoise, true)                                                                 \
-    /* The line after a reflection is read over the section's fibre only, from where its */      \
-    /* points have come down onto the fibre's line through its far end (the receiver's tail */   \
-    /* lies above it); so is the line behind a reflective launch up to the first event. Acts */  \
-    /* in FillEventBefore and AppendStartEvent: FibreStartPastTail. */                           \
-    RULE(LineOnFibre, true)                                                                      \
-    /* Behind a reflection whose receiver's tail lifts the start of the section after it */      \
-    /* above the fibre's line (through the section's far end at the slope of the fibre */        \
-    /* before, or the usual attenuation where that is the shorter), the line after the event */  \
-    /* is read flat at that line's level at the event, where the tail comes down to it and */    \
-    /* the fibre past it is shorter than the tail (no slope of its own), or, in a section */     \
-    /* of fewer than 16 points, falls faster than fibre beyond the noise of its line's */        \
-    /* fall (still the tail's): inside the section, */                                           \
-    /* whose next event's line before is then read flat at its end; or before the section's */   \
-    /* start, where the tail falls there by less than 0.015 dB a point. Acts in */               \
-    /* FillEventBefore: LevelPointOnTail, ReadFlatAt. */                                         \
-    RULE(LevelOnTail, true)                                                                      \
     /* A reflection held at the top of the receiver's range is saturated, and a saturated */     \
     /* last event is the fibre end. Acts in SetEventReflectance (PeakHeldAtTop) and */           \
     /* FillEndEvent. */                                                                          \

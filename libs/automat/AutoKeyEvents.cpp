@@ -118,7 +118,7 @@ void TAuto::BuildKeyEvents(int rebuild) {
             ev->ML[0] = std::max(ev->ML[0], ke->Events->GetItem(0)->ML[2]);
         ev->EPT = std::max(ev->ML[1], firstTime);
         // A reflection found on or past its top: its rise is no part of the line before it.
-        if (Rules.LastFibrePoint && s.StartDist < s.EndDist) ev->ML[1] = LineEndBeforeRise(s, ev->ML[1]);
+        if (s.StartDist < s.EndDist) ev->ML[1] = LineEndBeforeRise(s, ev->ML[1]);
         // A section read flat by the event before it gives its own event the level of its last
         // point, the event's.
         if (i > 0 && s.StartDist == s.EndDist)
@@ -171,7 +171,7 @@ int32_t TAuto::AppendStartEvent(TSorBlockKeyEvents* ke) {
     ev->ML[3] = TimeOfDist(first.EndDist);
     // The receiver's fall behind the front reflection is no part of the line after it either,
     // where an event ends that line (the fibre before it has no slope of its own to take).
-    if (Rules.LineOnFibre && ev->EC.c_str()[0] != '0' && Items.GetCount() > 1)
+    if (ev->EC.c_str()[0] != '0' && Items.GetCount() > 1)
         ev->ML[2] = std::max(ev->ML[2],
                              TimeField(Time(FibreStartPastTail(TAutoSection(), first, PointOf(first.EndDist)))));
     ev->ML[4] = TimeField(Found.start.frontPeakTime);
@@ -184,11 +184,11 @@ void TAuto::FillEventBefore(TSorBlockKeyEvents1E* ev, const TAutoSection& s, TAu
                             int32_t firstTime) {
     int64_t flat = Rules.FlatShortTail ? SettledPointOnTail(s, next) : -1;
     SetEventReflectance(ev, s.PeakLevel, s.EndLevel, nullptr, PeakPoint(s.PeakDist));
-    if (Rules.LastFibrePoint && ev->EC.c_str()[0] != '0') MoveReflectionToLastFibrePoint(ev, s, firstTime);
+    if (ev->EC.c_str()[0] != '0') MoveReflectionToLastFibrePoint(ev, s, firstTime);
     ev->EC += "F9999";
     ev->ML[2] = TimeOfDist(next.StartDist);
     ev->ML[3] = TimeOfDist(next.EndDist);
-    if (Rules.LastFibrePoint) ev->ML[3] = LineEndBeforeRise(next, ev->ML[3]);
+    ev->ML[3] = LineEndBeforeRise(next, ev->ML[3]);
     // The last section alone runs on towards the noise: the line behind the event before it is
     // read over its fibre clear of the noise.
     if (Rules.LineClearOfNoise && nextIsLast) ev->ML[3] = std::min(ev->ML[3], TimeField(Time(ClearOfNoiseEnd(next))));
@@ -200,13 +200,12 @@ void TAuto::FillEventBefore(TSorBlockKeyEvents1E* ev, const TAutoSection& s, TAu
     const int64_t lineEnd = TruncIndex(View().TimeToPoint(double(ev->ML[3])));
     // The receiver's fall behind a reflection is no part of the line after it: that line stands
     // on the section's fibre only.
-    if (Rules.LineOnFibre && reflective)
-        ev->ML[2] = std::max(ev->ML[2], TimeField(Time(FibreStartPastTail(s, next, lineEnd))));
+    if (reflective) ev->ML[2] = std::max(ev->ML[2], TimeField(Time(FibreStartPastTail(s, next, lineEnd))));
     // A short section that the receiver's tail takes most of carries no slope of the fibre's:
     // the fibre after the event is read at its level, where the tail comes down to it, and the
     // section gives the next event no line of its own. Where the tail comes down to that level
     // before the section starts, the event reads it there and the section keeps its line.
-    if (flat < 0 && Rules.LevelOnTail && reflective) {
+    if (flat < 0 && reflective) {
         const int64_t level = LevelPointOnTail(s, next, lineEnd);
         if (level > PointOf(next.StartDist))
             flat = level;

@@ -480,7 +480,7 @@ bool TAuto::JudgeFall(TEventSearch& s, const TFallPast& fall, bool big, bool tai
     // before it. Back to fibre above the end level once the event has passed, it goes on to
     // further events that together fall further.
     int64_t settled = s.reached;
-    if (Rules.SettledEnd && !tail && endFall) settled = SettledBeforeFall(s);
+    if (!tail && endFall) settled = SettledBeforeFall(s);
     // A fibre end is where the backscatter ends: a fall behind which the trace goes on as fibre
     // clear of the noise is an event (a reflection whose top the receiver held longer than the
     // pulse, a connector taken for the end); what it loses is judged with the sections on

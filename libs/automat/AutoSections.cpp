@@ -377,8 +377,7 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
     // The step's means end on a gain's rise: the fibre before it ends where the rise begins. A rise
     // too close before the event that ends the section for fibre to follow it is that event's own;
     // the fit behind the launch has placed its event before the ramp already.
-    if (Rules.GainAtRiseStart && !behindLaunch && step < 0 && pos > a + 1 && pos + 2 * int64_t(Window) < b)
-        pos = RiseStart(pos, a + 1);
+    if (!behindLaunch && step < 0 && pos > a + 1 && pos + 2 * int64_t(Window) < b) pos = RiseStart(pos, a + 1);
     const char code = step >= 0 ? 'R' : 'N';
     found = EventSection(s, pos, step, false);
     s.StartDist = Dist(std::min(FibreStartBehind(found, pos, step), next));
