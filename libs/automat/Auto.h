@@ -281,8 +281,10 @@ private:
     bool HoldsEvent(int64_t a, int64_t b, double slope) const;
     // Where the fibre after an event at pos starts: at start (a generous margin past the event),
     // or where the event has passed (RecoveryEnd) when the trace holds another event before
-    // start (settled on means of meanPoints points; 0: the usual settle means).
-    int64_t SettledStart(int64_t pos, int64_t start, double slope, int64_t meanPoints = 0) const;
+    // start (settled on means of meanPoints points; 0: the usual settle means). The means look no
+    // further than start, or than seenTo where it is given (a start no nearer the event than
+    // the trace can be seen to settle, such as the lowest point behind it).
+    int64_t SettledStart(int64_t pos, int64_t start, double slope, int64_t meanPoints = 0, int64_t seenTo = -1) const;
     // SettledStart for a pulse of a few points, where the fibre between an event and the next
     // may be too short for the settle means: the trace settled from one point to the next.
     int64_t SettledStartBetweenPoints(int64_t pos, int64_t start, double slope) const;

@@ -65,8 +65,8 @@ bool TAuto::Settled(int64_t i, double slope, int64_t meanPoints) const {
     return a1 - a2 <= fibre + noise && a2 - a1 <= noise;
 }
 
-int64_t TAuto::SettledStart(int64_t pos, int64_t start, double slope, int64_t meanPoints) const {
-    const int64_t r = RecoveryEnd(pos, start, slope, meanPoints);
+int64_t TAuto::SettledStart(int64_t pos, int64_t start, double slope, int64_t meanPoints, int64_t seenTo) const {
+    const int64_t r = RecoveryEnd(pos, seenTo < 0 ? start : seenTo, slope, meanPoints);
     return r < start && HoldsEvent(r, start + PulsePoints, slope) ? r : start;
 }
 

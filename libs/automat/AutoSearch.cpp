@@ -410,10 +410,16 @@ int64_t TAuto::RestartBehindReflection(TEventSearch& s) {
     AppendSection(s.last);
     TAutoSection front;
     int64_t restart = FindFrontEnd(s.pos, PointCount, StartSlope * s.pointTime, front);
-    if (front.StartDist >= 0)
+    if (front.StartDist >= 0) {
         AppendSection(front);
-    else
+        // The search goes on where the trace has settled behind the second reflection: the
+        // lowest point behind it may be the foot of a third event's rise, with too little fibre
+        // before it for the search to see that rise.
+        if (Rules.SettledRestart)
+            restart = SettledStart(PointOf(front.EndDist), restart, s.slope, 0, int64_t(PointCount) - 1);
+    } else {
         restart = ResolvedStart(s.pos, restart, s.slope);
+    }
     if (Rules.PlausibleValues && front.StartDist < 0 && s.step < 0)
         restart = FallenFromHeldTop(restart, s.levelBefore, s.slope);
     s.last.StartDist = Dist(restart);

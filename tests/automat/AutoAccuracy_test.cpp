@@ -644,6 +644,54 @@ TEST(AutoAccuracy, TheLineBeforeAReflectionFoundOnItsTopEndsBeforeItsRise) {
     }
 }
 
+// Three connectors 60 to 80 m apart, measured at 300 ns (fast and averaged, at two resolutions).
+// Behind the first, the second stood on its front end, and the search went on from the lowest
+// point behind the second: the foot of the third's rise, with too little fibre before it to see
+// the rise. The third was found on the fall of its top and the section before it took that top:
+// at 70 m apart and 0.4 dB each the second stored 13.3 dB and the third 4.6. The search goes on
+// where the trace has settled behind the second.
+TEST(AutoAccuracy, TheSearchGoesOnWhereTheTraceSettledBehindASecondReflection) {
+    TKorvane korvane;
+    ASSERT_TRUE(korvane.loaded) << korvane.Library.LastError();
+    struct TConnector {
+        double Km, Loss, Reflectance;
+    };
+    struct TCase {
+        std::string Fibre; // attenuation, level and seed
+        double SpliceKm;
+        TConnector Connectors[3];
+        int Range, Cycle;
+        bool Fast;
+    };
+    const std::vector<TCase> cases = {
+        {"att=0.2", 5, {{10, 0.4, -45}, {10.07, 0.4, -45}, {10.14, 0.4, -45}}, 3, 1, false},
+        {"att=0.25 seed=21", 3, {{9.637, 0.29, -50}, {9.697, 0.41, -55}, {9.757, 0.37, -55}}, 3, 1, true},
+        {"att=0.33 level=-10 seed=25", 3, {{6.962, 0.6, -40}, {7.032, 0.32, -45}, {7.112, 0.56, -45}}, 3, 1, false},
+        {"att=0.33 seed=52", 3, {{6.797, 0.49, -50}, {6.857, 0.35, -50}, {6.917, 0.43, -50}}, 3, 1, false},
+        {"att=0.25 level=-10 seed=76", 3, {{6.351, 0.4, -45}, {6.411, 0.56, -50}, {6.471, 0.45, -45}}, 3, 1, true},
+        {"att=0.25 level=-14 seed=82", 3, {{6.643, 0.39, -40}, {6.703, 0.31, -50}, {6.763, 0.39, -55}}, 4, 0, false},
+        {"att=0.33 level=-10 seed=89", 3, {{7.487, 0.6, -45}, {7.547, 0.26, -40}, {7.607, 0.51, -45}}, 3, 1, false},
+        {"att=0.25 seed=95", 3, {{7.258, 0.42, -45}, {7.318, 0.53, -45}, {7.388, 0.59, -45}}, 3, 1, false},
+        {"att=0.2 seed=114", 3, {{9.986, 0.5, -50}, {10.046, 0.25, -40}, {10.116, 0.55, -50}}, 3, 1, true},
+        {"att=0.33 seed=124", 3, {{6.808, 0.5, -45}, {6.868, 0.54, -45}, {6.928, 0.45, -50}}, 3, 1, false},
+        {"att=0.25 level=-14 seed=150", 3, {{8.501, 0.53, -45}, {8.561, 0.28, -40}, {8.621, 0.42, -45}}, 4, 0, false},
+    };
+    for (const TCase& c : cases) {
+        std::vector<TFamilyEvent> events = {{"splice", c.SpliceKm, 0.3, TFamilyEvent::kNone, false}};
+        std::string fibre = c.Fibre + " event=" + std::to_string(c.SpliceKm) + ",0.3";
+        for (const TConnector& k : c.Connectors) {
+            events.push_back({"connector", k.Km, k.Loss, k.Reflectance, false});
+            fibre += " event=" + std::to_string(k.Km) + "," + std::to_string(k.Loss) + "," +
+                     std::to_string(k.Reflectance);
+        }
+        events.push_back({"reflective end", 14, 0, -20, true});
+        fibre += " end=14,-20";
+        SCOPED_TRACE(fibre);
+        const TFamilyOutcome o = MeasureAndJudge(korvane, fibre, events, c.Range, c.Cycle, 3, c.Fast);
+        EXPECT_TRUE(o.Right()) << o.Error << FamilyTraceText(o);
+    }
+}
+
 // Connectors at pulses of 0.6 to 6 us whose top the receiver holds for a fifth to two fifths of a
 // pulse longer, with or without a slow recovery after its fall. The section behind a connector
 // started on that held top: the connector stored the top as the fibre behind it (a loss too
