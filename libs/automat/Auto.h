@@ -347,6 +347,15 @@ private:
     // Whether the section holds a loss that lines of one slope on either side of it show best:
     // found becomes the section up to it, s the rest.
     bool SplitByTwoLines(TAutoSection& found, TAutoSection& s) const;
+    // The best split of the stretch of points [a, b) by two lines of one slope, a step of gap
+    // points between them, each side at least lside and side points long: At, the first point of
+    // the step's fall counted from a (-1 where the best split lies at either end the sides allow,
+    // or no split shows a loss), the step and the sum of squares about the lines.
+    struct TOneSlopeSplit {
+        int64_t At = -1;
+        double Step = 0, Rss = -1;
+    };
+    TOneSlopeSplit BestOneSlopeSplit(int64_t a, int64_t b, int64_t lside, int64_t side, int64_t gap) const;
     // Whether a step that two lines of one slope show (their sum of squares rss over points
     // points) stands out as that look asks: at least the loss threshold and twice the points'
     // noise about the lines, and the threshold plus twice the fibre's own variation around it
@@ -416,6 +425,10 @@ private:
     // Whether the line of A or of B falls faster than the fibre by more than the noise of a mean
     // over its points allows: a line bent by a loss inside it too small to find.
     bool LineBent(const TAutoSection& s) const;
+    // The first point of the fibre next to the end of section s that no loss too small to find
+    // bends: past the last of the losses that bend its line, each found where two lines of one
+    // slope split the stretch best (the section's start where its line is not bent).
+    int64_t FibreStartPastSmallLosses(const TAutoSection& s) const;
     // Whether the step between A and B stands out on two lines of one slope over the fibre next
     // to it, as a step the look with two lines finds must: false when either section is shorter
     // than a side of that look.

@@ -148,7 +148,9 @@
     /* A step within that scatter next to a section whose line falls plainly faster than the */  \
     /* fibre (bent by a loss too small to find) is judged on two lines of one slope over the */  \
     /* fibre next to it, as the two-line look judges a step, and kept where it stands out */     \
-    /* there. Acts in StepInScatter: StepBesideBentLine. */                                      \
+    /* there; the event that ends such a section is read against the line of the fibre past */   \
+    /* the last of those losses. Acts in StepInScatter: StepBesideBentLine; BuildKeyEvents: */   \
+    /* FibreStartPastSmallLosses. */                                                             \
     RULE(BentLineStep, true)                                                                     \
     /* A rise counts as a reflection only where its peak stands clear of the noise of single */  \
     /* points at its level: near the noise the backscatter is low, and a spike of the noise */   \

@@ -119,6 +119,11 @@ void TAuto::BuildKeyEvents(int rebuild) {
         ev->EPT = std::max(ev->ML[1], firstTime);
         // A reflection found on or past its top: its rise is no part of the line before it.
         if (s.StartDist < s.EndDist) ev->ML[1] = LineEndBeforeRise(s, ev->ML[1]);
+        // A section bent by losses too small to find gives the event that ends it the line of the
+        // fibre behind the last of them. Not the fibre's end: the last section may fade into the
+        // noise, whose points are no fibre to split.
+        if (Rules.BentLineStep && !last && s.StartDist < s.EndDist)
+            ev->ML[0] = std::max(ev->ML[0], TimeOfDist(Dist(FibreStartPastSmallLosses(s))));
         // A section read flat by the event before it gives its own event the level of its last
         // point, the event's.
         if (i > 0 && s.StartDist == s.EndDist)

@@ -182,6 +182,38 @@ int64_t TAuto::FibreSidePoints(bool with50m) const {
     return with50m ? std::max(least, PointOf(Dist(0) + 0.05) - PointOf(Dist(0))) : least;
 }
 
+TAuto::TOneSlopeSplit TAuto::BestOneSlopeSplit(int64_t a, int64_t b, int64_t lside, int64_t side, int64_t gap) const {
+    // Sums of y, x y and y y (x = k - a, y the level about the level at a) over [0, v), kept
+    // running for the end of the first side and the start of the second, and over the stretch.
+    TOneSlopeSplit split;
+    if (b - a < lside + side + gap) return split;
+    const auto n = size_t(b - a);
+    const double base = Level(a);
+    auto y = [&](size_t x) { return Level(a + int64_t(x)) - base; };
+    TPrefixSums all, left, right;
+    for (size_t x = 0; x < n; ++x) all.Add(x, y(x));
+    size_t best = 0;
+    const TPrefixSums none;
+    size_t l = 0, r = 0; // left holds [0, l), right [0, r)
+    for (size_t p = size_t(lside); p + size_t(gap + side) <= n; ++p) {
+        for (; l < p; ++l) left.Add(l, y(l));
+        for (; r < p + size_t(gap); ++r) right.Add(r, y(r));
+        const TTwoLines lines = OneSlopeLines(CentredSums(0, p, none, left),
+                                              CentredSums(p + size_t(gap), n, right, all));
+        if (lines.step <= 0) continue;
+        if (split.Rss < 0 || lines.rss < split.Rss) {
+            split.Rss = lines.rss;
+            split.Step = lines.step;
+            best = p;
+        }
+    }
+    // A best split at either end of the stretch the sides allow is a step beyond it (an event
+    // closer to the stretch's end than a side, the tail of the one before): none here.
+    if (split.Rss < 0 || best == size_t(lside) || best + size_t(gap + side) == n) return TOneSlopeSplit();
+    split.At = int64_t(best);
+    return split;
+}
+
 bool TAuto::SplitByTwoLines(TAutoSection& found, TAutoSection& s) const {
     const int64_t a = PointOf(s.StartDist), b = PointOf(s.EndDist);
     const int64_t PP = std::max<int64_t>(PulsePoints, 1);
@@ -194,37 +226,17 @@ bool TAuto::SplitByTwoLines(TAutoSection& found, TAutoSection& s) const {
     const int64_t lside = Rules.ShortFibreBefore ? FibreSidePoints(false) : side;
     if (b - a < lside + side + gap) return false;
     if (Average(b - Window, Window, 0) - NoiseFloor < TH.NoiseMargin + TH.THEnd) return false;
-    // Sums of y, x y and y y (x = k - a, y the level about the level at a) over [0, v), kept
-    // running for the end of the first side and the start of the second, and over the section.
-    const auto n = size_t(b - a);
-    const double base = Level(a);
-    auto y = [&](size_t x) { return Level(a + int64_t(x)) - base; };
-    TPrefixSums all, left, right;
-    for (size_t x = 0; x < n; ++x) all.Add(x, y(x));
-    double bestRss = -1, bestStep = 0;
-    size_t best = 0;
-    const TPrefixSums none;
-    size_t l = 0, r = 0; // left holds [0, l), right [0, r)
-    for (size_t p = size_t(lside); p + size_t(gap + side) <= n; ++p) {
-        for (; l < p; ++l) left.Add(l, y(l));
-        for (; r < p + size_t(gap); ++r) right.Add(r, y(r));
-        const TTwoLines lines = OneSlopeLines(CentredSums(0, p, none, left),
-                                              CentredSums(p + size_t(gap), n, right, all));
-        if (lines.step <= 0) continue;
-        if (bestRss < 0 || lines.rss < bestRss) {
-            bestRss = lines.rss;
-            bestStep = lines.step;
-            best = p;
-        }
+    const TOneSlopeSplit split = BestOneSlopeSplit(a, b, lside, side, gap);
+    if (split.At < 0) return false;
+    const auto n = size_t(b - a), best = size_t(split.At);
+    if (!TwoLineStepStandsOut(split.Step, split.Rss, int64_t(n) - gap, a + split.At, side, gap)) return false;
+    if (Rules.ShortFibreBefore && best < size_t(side)) {
+        TPrefixSums all;
+        for (size_t x = 0; x < n; ++x) all.Add(x, Level(a + int64_t(x)) - Level(a));
+        if (!ShortFibreFallsAsFibre(View(), a, n, best, size_t(gap), all)) return false;
     }
-    // A best split at either end of the stretch the sides allow is a step beyond it (an event
-    // closer to the section's end than a side, the tail of the one before): none here.
-    if (bestRss < 0 || best == size_t(lside) || best + size_t(gap + side) == n) return false;
-    if (!TwoLineStepStandsOut(bestStep, bestRss, int64_t(n) - gap, a + int64_t(best), side, gap)) return false;
-    if (Rules.ShortFibreBefore && best < size_t(side) && !ShortFibreFallsAsFibre(View(), a, n, best, size_t(gap), all))
-        return false;
-    const int64_t pos = a + int64_t(best) - 1;
-    found = EventSection(s, pos, bestStep, true);
+    const int64_t pos = a + split.At - 1;
+    found = EventSection(s, pos, split.Step, true);
     s.StartDist = Dist(pos + 1 + gap);
     FitSectionLine(s);
     return true;
@@ -1116,6 +1128,33 @@ bool TAuto::LineBent(const TAutoSection& s) const {
     if (points < 2 || !(FiberAtt > 0)) return false;
     const double level = 0.5 * (s.StartLevel + s.EndLevel);
     return (s.Slope() - FiberAtt) * s.Length() > 3 * NoiseAtLevel(level - NoiseFloor, double(points));
+}
+
+int64_t TAuto::FibreStartPastSmallLosses(const TAutoSection& s) const {
+    // A loss too small to find lowers the points behind it but the line over the whole section
+    // only in part: the line leans and lies off the fibre at the section's end, below it for a
+    // loss in the section's first two thirds and above it for one closer to the end, and the
+    // event there is read against it. Where the line is bent the stretch is split where two lines
+    // of one slope fit it best, and the fibre taken from behind that loss's fall, as long as the
+    // loss stands out of what the lines' points let a step tell (three deviations of it). The
+    // first split keeps the two-line look's fibre before it (the start may lie on the tail of the
+    // event before); behind a loss found, a side of a pulse tells the next one.
+    const int64_t pulse = std::max<int64_t>(PulsePoints, 1);
+    const int64_t gap = pulse + 1, side = std::max<int64_t>(pulse, 12);
+    const int64_t start = PointOf(s.StartDist), b = PointOf(s.EndDist);
+    int64_t a = start;
+    if (!LineBent(s)) return a;
+    for (;;) {
+        const TOneSlopeSplit split = BestOneSlopeSplit(a, b, a == start ? FibreSidePoints() : side, side, gap);
+        if (split.At < 0) break;
+        const double before = double(split.At), behind = double(b - a - split.At - gap);
+        const double rms = std::sqrt(std::max(split.Rss, 0.0) / (before + behind - 3));
+        // A step between two lines of one slope deviates by about the points' noise about them
+        // times sqrt(4 / n1 + 4 / n2), n1 and n2 the points of its sides.
+        if (!(split.Step > 3 * rms * std::sqrt(4 / before + 4 / behind))) break;
+        a += split.At + gap;
+    }
+    return a;
 }
 
 bool TAuto::StepOnTwoLines(const TAutoSection& A, const TAutoSection& B) const {

@@ -370,7 +370,7 @@ namespace {
 // A fibre measured through the simulated reflectometer at entries range, cycle and pulse of the
 // model's set-up (a fast run or an averaged one), analysed and judged as the measured families are.
 TFamilyOutcome MeasureAndJudge(TKorvane& korvane, const std::string& fibre, std::vector<TFamilyEvent> events, int range,
-                               int cycle, int pulse, bool fast) {
+                               int cycle, int pulse, bool fast, const char* family = "measured-pairs") {
     TFamilyTrace t;
     t.Family = "measured";
     t.Measured = true;
@@ -387,10 +387,99 @@ TFamilyOutcome MeasureAndJudge(TKorvane& korvane, const std::string& fibre, std:
         o.Error = why;
         return o;
     }
-    return JudgeFamilyOutcome(*FindAccuracyFamily("measured-pairs"), t, *trace);
+    return JudgeFamilyOutcome(*FindAccuracyFamily(family), t, *trace);
 }
 
 } // namespace
+
+// Small splices under the loss threshold kilometres ahead of a larger one, at 1 and 3 us: they
+// are not to be found, but the line over the whole section before the larger one leans with
+// them and lies off the fibre next to it, so its loss was read 0.05-0.06 dB short (0.218 dB for
+// 0.25 behind 0.1, 0.15 and 0.2 dB splices, the section at 0.262 dB/km for 0.2). The line
+// before the larger splice is read over the fibre behind the last of them.
+TEST(AutoAccuracy, ASpliceBehindSmallerOnesIsReadOnTheFibreBehindThem) {
+    TKorvane korvane;
+    ASSERT_TRUE(korvane.loaded) << korvane.Library.LastError();
+    struct TCase {
+        std::string Fibre; // attenuation, level, noise and seed
+        std::vector<std::pair<double, double>> Small;
+        double Km, Loss, EndKm;
+        int Range, Cycle, Pulse;
+        bool Fast;
+    };
+    const std::vector<TCase> cases = {
+        {"att=0.2 level=-18 noise=-17", {{3, 0.1}, {6, 0.15}, {9, 0.2}}, 12, 0.25, 18, 3, 2, 4, false},
+        {"att=0.28 level=-18 noise=-22.14 seed=7528",
+         {{2.241, 0.088}, {4.464, 0.084}, {8.893, 0.073}},
+         13.827,
+         0.57,
+         16.448,
+         3,
+         2,
+         4,
+         false},
+        {"att=0.258 level=-18 noise=-22.6 seed=7557",
+         {{2.75, 0.088}, {6.207, 0.08}, {7.571, 0.06}},
+         12.162,
+         0.595,
+         19.087,
+         3,
+         1,
+         4,
+         true},
+        {"att=0.252 level=-18 noise=-20.71 seed=7572",
+         {{2.74, 0.098}, {3.753, 0.062}, {6.539, 0.068}},
+         11.517,
+         0.501,
+         16.346,
+         3,
+         3,
+         4,
+         false},
+        {"att=0.292 level=-18 noise=-25.94 seed=7593",
+         {{2.741, 0.094}, {4.523, 0.065}, {6.295, 0.083}},
+         9.579,
+         0.4,
+         17.344,
+         3,
+         3,
+         4,
+         false},
+        {"att=0.294 level=-18 noise=-31.74 seed=7595",
+         {{1.608, 0.078}, {4.436, 0.074}, {7.361, 0.089}},
+         12.241,
+         0.55,
+         16.398,
+         4,
+         3,
+         5,
+         false},
+        {"att=0.311 level=-18 noise=-23.62 seed=7613",
+         {{2.14, 0.093}, {4.151, 0.067}, {5.92, 0.075}},
+         10.215,
+         0.52,
+         15.28,
+         3,
+         1,
+         4,
+         false},
+    };
+    for (const TCase& c : cases) {
+        std::vector<TFamilyEvent> events;
+        std::string fibre = c.Fibre;
+        for (const auto& [km, loss] : c.Small) {
+            events.push_back({"small splice", km, loss, TFamilyEvent::kNone, false, true});
+            fibre += " event=" + std::to_string(km) + "," + std::to_string(loss);
+        }
+        events.push_back({"splice", c.Km, c.Loss, TFamilyEvent::kNone, false});
+        events.push_back({"end", c.EndKm, 0, TFamilyEvent::kNone, true});
+        fibre += " event=" + std::to_string(c.Km) + "," + std::to_string(c.Loss) + " end=" + std::to_string(c.EndKm);
+        SCOPED_TRACE(fibre);
+        const TFamilyOutcome o = MeasureAndJudge(korvane, fibre, events, c.Range, c.Cycle, c.Pulse, c.Fast,
+                                                 "measured-splices");
+        EXPECT_TRUE(o.Right()) << o.Error << FamilyTraceText(o);
+    }
+}
 
 // Two connectors 31 to 41 m apart, measured at 50 ns and 2.54 m points, averaged: the receiver's
 // tail behind the first takes the whole short section between them, which is read flat at its
