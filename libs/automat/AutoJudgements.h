@@ -9,10 +9,8 @@ namespace automat {
 // ---- The fibre beside a point -------------------------------------------------------------------
 
 // The level above which a height is taken where the noise of single points is read: the noise
-// floor, or the floor of the searches (the noise floor plus the noise margin), summed first
-// (Floor) or the margin taken off the height above the noise floor (FloorAfterNoise). Floor and
-// FloorAfterNoise are the same level, each rounded as its callers read it.
-enum class TNoiseFrom { NoiseFloor, Floor, FloorAfterNoise };
+// floor, or the floor of the searches (the noise floor plus the noise margin).
+enum class TNoiseFrom { NoiseFloor, Floor };
 
 // Off the fibre: how far a point may lie from the fibre beside it, or from the point next to it,
 // and still be fibre: `points` times the noise of single points at its level, plus `margin` dB.
@@ -38,7 +36,7 @@ inline constexpr TOffFibre kStraightFibre{2, 0.005, TNoiseFrom::NoiseFloor};
 // the rise begins.
 inline constexpr TOffFibre kRiseStepPoint{1, 0, TNoiseFrom::NoiseFloor};
 // A point below the next on a gain's rise, walked back to where the rise begins.
-inline constexpr TOffFibre kGainRisePoint{2, 0, TNoiseFrom::FloorAfterNoise};
+inline constexpr TOffFibre kGainRisePoint{2, 0, TNoiseFrom::Floor};
 // A point the front's fall has ended at holds still: it falls to the next as the fibre does, within
 // this (and the trace rises from it over the next pulse by more).
 inline constexpr TOffFibre kFrontHoldsStill{3, 0, TNoiseFrom::NoiseFloor};
