@@ -23,11 +23,14 @@ struct TOffFibre {
 // Off the fibre by a noise of single points its caller has read.
 constexpr double OffBy(const TOffFibre& use, double pointNoise) { return use.points * pointNoise + use.margin; }
 
+// A point off the fibre by three noises of single points and 0.002 dB: the one measure of a single
+// point leaving the fibre, read by each of these uses.
+inline constexpr TOffFibre kPointOffFibre{3, 0.002, TNoiseFrom::NoiseFloor};
 // A point of a front's build-up that the trace rises above within the next half pulse.
-inline constexpr TOffFibre kBuildUpRise{3, 0, TNoiseFrom::NoiseFloor};
+inline constexpr TOffFibre kBuildUpRise = kPointOffFibre;
 // A point that has risen from the one before it: the start of a reflection's rise, where the
 // last fibre point before it lies (the key events).
-inline constexpr TOffFibre kRiseFromFibre{3, 0.002, TNoiseFrom::NoiseFloor};
+inline constexpr TOffFibre kRiseFromFibre = kPointOffFibre;
 // A point still on the fibre's line before the fibre end (also held to the step's threshold).
 inline constexpr TOffFibre kOnFibreBeforeEnd{3, 0.005, TNoiseFrom::NoiseFloor};
 // The rms of a stretch about its line: straight fibre scatters no more.
@@ -39,10 +42,10 @@ inline constexpr TOffFibre kRiseStepPoint{1, 0, TNoiseFrom::NoiseFloor};
 inline constexpr TOffFibre kGainRisePoint{2, 0, TNoiseFrom::Floor};
 // A point the front's fall has ended at holds still: it falls to the next as the fibre does, within
 // this (and the trace rises from it over the next pulse by more).
-inline constexpr TOffFibre kFrontHoldsStill{3, 0, TNoiseFrom::NoiseFloor};
+inline constexpr TOffFibre kFrontHoldsStill = kPointOffFibre;
 // A point before a step found a point late that has already moved off the fibre before it (or a
 // quarter of the step, where that is more): the step's own, and the step begins before it.
-inline constexpr TOffFibre kMovedOffFibre{3, 0, TNoiseFrom::NoiseFloor};
+inline constexpr TOffFibre kMovedOffFibre = kPointOffFibre;
 // A point off the fibre where the second look walks back over a step to where it begins (and
 // the peak a skip over it may pass).
 inline constexpr TOffFibre kStepWalkPoint{2, 0, TNoiseFrom::Floor};
