@@ -32,7 +32,7 @@ inline constexpr TOffFibre kBuildUpRise = kPointOffFibre;
 // last fibre point before it lies (the key events).
 inline constexpr TOffFibre kRiseFromFibre = kPointOffFibre;
 // A point still on the fibre's line before the fibre end (also held to the step's threshold).
-inline constexpr TOffFibre kOnFibreBeforeEnd{3, 0.005, TNoiseFrom::NoiseFloor};
+inline constexpr TOffFibre kOnFibreBeforeEnd = kPointOffFibre;
 // The rms of a stretch about its line: straight fibre scatters no more.
 inline constexpr TOffFibre kStraightFibre{2, 0.005, TNoiseFrom::NoiseFloor};
 // A point below the next on a rise the event search's step detector found, walked back to where
