@@ -301,8 +301,8 @@ bool TAuto::FibreBeforeRamp(int64_t a, int64_t settled, double fibrePerPoint) co
     const int64_t rampStart = settled - std::max<int64_t>(PulsePoints, 1) - 1;
     const double pointNoise = PointNoise(Level(a));
     for (const int64_t from : {a, a + 1})
-        if (rampStart - from >= 1 &&
-            Level(from) - Level(rampStart) <= 2 * fibrePerPoint * double(rampStart - from) + 2 * pointNoise)
+        if (rampStart - from >= 1 && Level(from) - Level(rampStart) <= 2 * fibrePerPoint * double(rampStart - from) +
+                                                                           OffBy(kFibreBeforeRamp, pointNoise))
             return true;
     return false;
 }

@@ -46,6 +46,12 @@ inline constexpr TOffFibre kFrontHoldsStill = kPointOffFibre;
 // A point before a step found a point late that has already moved off the fibre before it (or a
 // quarter of the step, where that is more): the step's own, and the step begins before it.
 inline constexpr TOffFibre kMovedOffFibre = kPointOffFibre;
+// The points before a step's ramp lie on the fibre: they fall to the ramp's start no faster than
+// a settled trace, within this.
+inline constexpr TOffFibre kFibreBeforeRamp = kPointOffFibre;
+// A point just before a search's start stands above the fibre behind it (on the last of a
+// reflection's fall), by more than this.
+inline constexpr TOffFibre kAboveFibreBehind = kPointOffFibre;
 // A point off the fibre where the second look walks back over a step to where it begins (and
 // the peak a skip over it may pass).
 inline constexpr TOffFibre kStepWalkPoint{2, 0, TNoiseFrom::Floor};
