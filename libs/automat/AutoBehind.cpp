@@ -288,8 +288,8 @@ bool TAuto::FallEasesOff(int64_t a, double fibrePerPoint) const {
     auto drop = [&](int64_t k) { return Average(k, q, 0) - Average(k + q, q, 0) - fibrePerPoint * double(q); };
     const double first = drop(a), second = drop(a + q), third = drop(a + 2 * q), last = drop(a + PP - 2 * q);
     const double noise = NoiseAtLevel(Average(a + PP, q, 0) - NoiseFloor, double(q));
-    return first > 4 * noise + 0.5 * TH.THLoss && second < 0.75 * first && third < 0.75 * second && third > 2 * noise &&
-           last + 2 * noise < 0.25 * first;
+    return first > kHoldsEvent.noises * noise + kHoldsEvent.lossShare * TH.THLoss && second < 0.75 * first &&
+           third < 0.75 * second && third > 2 * noise && last + 2 * noise < 0.25 * first;
 }
 
 bool TAuto::FibreBeforeRamp(int64_t a, int64_t settled, double fibrePerPoint) const {
