@@ -100,12 +100,10 @@ struct THoldsEvent {
 };
 inline constexpr THoldsEvent kHoldsEvent{0.5, 3, 2};
 
-// A stretch behind an event is fibre (BackscatterBehind, BackscatterEnd): fitted over the fibre
-// stretch, clear of the noise by the end threshold, it falls no faster than `fibre` times the
-// fibre's fall and does not rise, beyond `noises` times the noise of its fall, and its points
-// scatter about its line as straight fibre does (kStraightFibre). The two read that noise
-// differently: BackscatterBehind from a mean over half the stretch, BackscatterEnd from single
-// points spread over the stretch.
+// A stretch behind an event is fibre (StretchIsFibre, for BackscatterBehind and BackscatterEnd):
+// fitted over the fibre stretch, clear of the noise by the end threshold, it falls no faster than
+// `fibre` times the fibre's fall and does not rise, beyond `noises` times the noise of a mean over
+// half the stretch, and its points scatter about its line as straight fibre does (kStraightFibre).
 struct TFibreStretch {
     double fibre;
     double noises;
