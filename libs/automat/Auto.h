@@ -327,6 +327,9 @@ private:
     // The points over which a stretch of the trace shows that it is fibre, falling at its
     // attenuation, and not the tail of a receiver: three pulses, 12 points and 300 m at least.
     int64_t FibreStretch() const;
+    // Whether a stretch of n points, fitted with a line from ya to yb with its rms scatter, is
+    // fibre falling at most at fibrePerPoint dB per point (kFibreStretch).
+    bool StretchIsFibre(double ya, double yb, double rms, int64_t n, double fibrePerPoint) const;
     // Whether the points from .. to after a reflection are the receiver's recovery tail rather
     // than fibre (of slope dB per point) with events: they fall by more than three loss
     // thresholds, ten times as fast as the fibre, and steadily.

@@ -182,6 +182,16 @@ int64_t TAuto::FibreStretch() const {
     return std::max<int64_t>({3 * std::max<int64_t>(PulsePoints, 1), 12, metres300});
 }
 
+bool TAuto::StretchIsFibre(double ya, double yb, double rms, int64_t n, double fibrePerPoint) const {
+    // Fibre: clear of the noise by the end threshold; falling at its attenuation, no faster than
+    // twice the fibre, and not rising, beyond what the noise of a mean over half the stretch
+    // hides; straight, its points scattering about the line no more than straight fibre's do.
+    const double noise = kFibreStretch.noises * NoiseAtLevel(yb - NoiseFloor, double(n) / 2);
+    return yb >= NoiseFloor + TH.NoiseMargin + TH.THEnd &&
+           ya - yb <= kFibreStretch.fibre * fibrePerPoint * double(n) + noise && yb - ya <= noise &&
+           rms <= OffFibre(yb, kStraightFibre);
+}
+
 int64_t TAuto::BackscatterBehind(int64_t pos, int64_t e, double slope) const {
     const int64_t PP = std::max<int64_t>(PulsePoints, 1);
     const int64_t n = FibreStretch();
@@ -190,15 +200,7 @@ int64_t TAuto::BackscatterBehind(int64_t pos, int64_t e, double slope) const {
     if (r + n > last) return -1;
     double rms = 0, ya = 0, yb = 0;
     if (!FitSectionRms(View(), r, r + n, &rms, &ya, &yb)) return -1;
-    const double floor = NoiseFloor + TH.NoiseMargin;
-    if (yb < floor + TH.THEnd) return -1;
-    // Fibre falls at its attenuation: no faster than twice the fibre before the event, and it
-    // does not rise, beyond what the noise of a mean over the stretch hides.
-    const double fibre = kFibreStretch.fibre * std::max(slope, FiberAtt * (Dist(1) - Dist(0))) * double(n);
-    const double noise = kFibreStretch.noises * NoiseAtLevel(yb - NoiseFloor, double(n) / 2);
-    if (ya - yb > fibre + noise || yb - ya > noise) return -1;
-    // Straight: its points scatter about the line no more than the noise of single points.
-    if (rms > OffFibre(yb, kStraightFibre)) return -1;
+    if (!StretchIsFibre(ya, yb, rms, n, std::max(slope, FiberAtt * (Dist(1) - Dist(0))))) return -1;
     return r;
 }
 
@@ -209,15 +211,9 @@ int64_t TAuto::BackscatterEnd(const TAutoSection& s) const {
     if (a + n >= b) return -1;
     double rms = 0, ya = 0, yb = 0;
     if (!FitSectionRms(View(), a, a + n, &rms, &ya, &yb)) return -1;
+    if (!StretchIsFibre(ya, yb, rms, n, std::max(FiberAtt * (Dist(1) - Dist(0)), 0.0))) return -1;
     const double per = (ya - yb) / double(n);
     const double noise = PointNoise(yb);
-    // Fibre: clear of the noise, falling no faster than twice its attenuation and not rising
-    // beyond the noise of a mean over the stretch, straight within the noise of its points.
-    const double att = FiberAtt * (Dist(1) - Dist(0));
-    if (yb < NoiseFloor + TH.NoiseMargin + TH.THEnd ||
-        per > kFibreStretch.fibre * std::max(att, 0.0) + kFibreStretch.noises * noise / double(n) ||
-        -per * double(n) > kFibreStretch.noises * noise || rms > OffFibre(yb, kStraightFibre))
-        return -1;
     // The first two points together below the fibre's line by more than the noise of points
     // and the loss threshold: the fall of the end begins at the point before them.
     const double tol = 4 * noise + TH.THLoss;
@@ -294,8 +290,8 @@ bool TAuto::FallEasesOff(int64_t a, double fibrePerPoint) const {
     auto drop = [&](int64_t k) { return Average(k, q, 0) - Average(k + q, q, 0) - fibrePerPoint * double(q); };
     const double first = drop(a), second = drop(a + q), third = drop(a + 2 * q), last = drop(a + PP - 2 * q);
     const double noise = NoiseAtLevel(Average(a + PP, q, 0) - NoiseFloor, double(q));
-    return first > 4 * noise + 0.5 * TH.THLoss && second < 0.75 * first && third < 0.75 * second && third > 2 * noise &&
-           last + 2 * noise < 0.25 * first;
+    return first > kHoldsEvent.noises * noise + kHoldsEvent.lossShare * TH.THLoss && second < 0.75 * first &&
+           third < 0.75 * second && third > 2 * noise && last + 2 * noise < 0.25 * first;
 }
 
 bool TAuto::FibreBeforeRamp(int64_t a, int64_t settled, double fibrePerPoint) const {
@@ -307,8 +303,8 @@ bool TAuto::FibreBeforeRamp(int64_t a, int64_t settled, double fibrePerPoint) co
     const int64_t rampStart = settled - std::max<int64_t>(PulsePoints, 1) - 1;
     const double pointNoise = PointNoise(Level(a));
     for (const int64_t from : {a, a + 1})
-        if (rampStart - from >= 1 &&
-            Level(from) - Level(rampStart) <= 2 * fibrePerPoint * double(rampStart - from) + 2 * pointNoise)
+        if (rampStart - from >= 1 && Level(from) - Level(rampStart) <= 2 * fibrePerPoint * double(rampStart - from) +
+                                                                           OffBy(kFibreBeforeRamp, pointNoise))
             return true;
     return false;
 }

@@ -9,10 +9,8 @@ namespace automat {
 // ---- The fibre beside a point -------------------------------------------------------------------
 
 // The level above which a height is taken where the noise of single points is read: the noise
-// floor, or the floor of the searches (the noise floor plus the noise margin), summed first
-// (Floor) or the margin taken off the height above the noise floor (FloorAfterNoise). Floor and
-// FloorAfterNoise are the same level, each rounded as its callers read it.
-enum class TNoiseFrom { NoiseFloor, Floor, FloorAfterNoise };
+// floor, or the floor of the searches (the noise floor plus the noise margin).
+enum class TNoiseFrom { NoiseFloor, Floor };
 
 // Off the fibre: how far a point may lie from the fibre beside it, or from the point next to it,
 // and still be fibre: `points` times the noise of single points at its level, plus `margin` dB.
@@ -25,26 +23,35 @@ struct TOffFibre {
 // Off the fibre by a noise of single points its caller has read.
 constexpr double OffBy(const TOffFibre& use, double pointNoise) { return use.points * pointNoise + use.margin; }
 
+// A point off the fibre by three noises of single points and 0.002 dB: the one measure of a single
+// point leaving the fibre, read by each of these uses.
+inline constexpr TOffFibre kPointOffFibre{3, 0.002, TNoiseFrom::NoiseFloor};
 // A point of a front's build-up that the trace rises above within the next half pulse.
-inline constexpr TOffFibre kBuildUpRise{3, 0, TNoiseFrom::NoiseFloor};
+inline constexpr TOffFibre kBuildUpRise = kPointOffFibre;
 // A point that has risen from the one before it: the start of a reflection's rise, where the
 // last fibre point before it lies (the key events).
-inline constexpr TOffFibre kRiseFromFibre{3, 0.002, TNoiseFrom::NoiseFloor};
+inline constexpr TOffFibre kRiseFromFibre = kPointOffFibre;
 // A point still on the fibre's line before the fibre end (also held to the step's threshold).
-inline constexpr TOffFibre kOnFibreBeforeEnd{3, 0.005, TNoiseFrom::NoiseFloor};
+inline constexpr TOffFibre kOnFibreBeforeEnd = kPointOffFibre;
 // The rms of a stretch about its line: straight fibre scatters no more.
 inline constexpr TOffFibre kStraightFibre{2, 0.005, TNoiseFrom::NoiseFloor};
 // A point below the next on a rise the event search's step detector found, walked back to where
 // the rise begins.
 inline constexpr TOffFibre kRiseStepPoint{1, 0, TNoiseFrom::NoiseFloor};
 // A point below the next on a gain's rise, walked back to where the rise begins.
-inline constexpr TOffFibre kGainRisePoint{2, 0, TNoiseFrom::FloorAfterNoise};
+inline constexpr TOffFibre kGainRisePoint{2, 0, TNoiseFrom::Floor};
 // A point the front's fall has ended at holds still: it falls to the next as the fibre does, within
 // this (and the trace rises from it over the next pulse by more).
-inline constexpr TOffFibre kFrontHoldsStill{3, 0, TNoiseFrom::NoiseFloor};
+inline constexpr TOffFibre kFrontHoldsStill = kPointOffFibre;
 // A point before a step found a point late that has already moved off the fibre before it (or a
 // quarter of the step, where that is more): the step's own, and the step begins before it.
-inline constexpr TOffFibre kMovedOffFibre{3, 0, TNoiseFrom::NoiseFloor};
+inline constexpr TOffFibre kMovedOffFibre = kPointOffFibre;
+// The points before a step's ramp lie on the fibre: they fall to the ramp's start no faster than
+// a settled trace, within this.
+inline constexpr TOffFibre kFibreBeforeRamp = kPointOffFibre;
+// A point just before a search's start stands above the fibre behind it (on the last of a
+// reflection's fall), by more than this.
+inline constexpr TOffFibre kAboveFibreBehind = kPointOffFibre;
 // A point off the fibre where the second look walks back over a step to where it begins (and
 // the peak a skip over it may pass).
 inline constexpr TOffFibre kStepWalkPoint{2, 0, TNoiseFrom::Floor};
@@ -64,7 +71,8 @@ struct TFallingPoint {
 // The fall of the front (or of the launch's reflection) behind its top.
 inline constexpr TFallingPoint kFrontFall{1, 3, 0};
 // The receiver's tail behind a reflection in a short section, against the scatter of the fibre's
-// points before the event.
+// points before the event. Its margin stays its own: the scatter it is read against is no noise
+// of single points (without the margin, or with it on the front's fall, right traces are lost).
 inline constexpr TFallingPoint kTailOnShortSection{1, 3, 0.002};
 // The last of a reflection's fall just before a section's start, faster than a settled trace
 // (twice the fibre).
@@ -84,7 +92,8 @@ inline constexpr TSettled kSettled{2, 2, 0.01};
 // A stretch holds an event (HoldsEvent): over its two end means it falls by more than the fibre,
 // `lossShare` of the loss threshold and `noises` times the noise of the last mean, or a peak
 // inside it stands above the first mean by `peakNoises` times that noise and the noise of single
-// points at the peak.
+// points at the peak. A receiver's fall that eases off (FallEasesOff) stands out of the noise by
+// the same measure in its first quarter pulse.
 struct THoldsEvent {
     double lossShare;
     double noises;
@@ -92,12 +101,10 @@ struct THoldsEvent {
 };
 inline constexpr THoldsEvent kHoldsEvent{0.5, 3, 2};
 
-// A stretch behind an event is fibre (BackscatterBehind, BackscatterEnd): fitted over the fibre
-// stretch, clear of the noise by the end threshold, it falls no faster than `fibre` times the
-// fibre's fall and does not rise, beyond `noises` times the noise of its fall, and its points
-// scatter about its line as straight fibre does (kStraightFibre). The two read that noise
-// differently: BackscatterBehind from a mean over half the stretch, BackscatterEnd from single
-// points spread over the stretch.
+// A stretch behind an event is fibre (StretchIsFibre, for BackscatterBehind and BackscatterEnd):
+// fitted over the fibre stretch, clear of the noise by the end threshold, it falls no faster than
+// `fibre` times the fibre's fall and does not rise, beyond `noises` times the noise of a mean over
+// half the stretch, and its points scatter about its line as straight fibre does (kStraightFibre).
 struct TFibreStretch {
     double fibre;
     double noises;

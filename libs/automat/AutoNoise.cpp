@@ -49,7 +49,6 @@ double TAuto::LineFallNoise(double level, int64_t points) const {
 double TAuto::PointNoise(double level, TNoiseFrom from) const {
     switch (from) {
     case TNoiseFrom::Floor: return NoiseAtLevel(level - (NoiseFloor + TH.NoiseMargin), 1);
-    case TNoiseFrom::FloorAfterNoise: return NoiseAtLevel(level - NoiseFloor - TH.NoiseMargin, 1);
     case TNoiseFrom::NoiseFloor: break;
     }
     return NoiseAtLevel(level - NoiseFloor, 1);

@@ -579,8 +579,9 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) c
     // settled trace (twice the fibre); a step just ahead begins on fibre that held still.
     const double slope = FiberAtt * (Dist(a + 1) - Dist(a)); // dB per point
     auto falling = [&](int64_t k) { return StillFalling(k, slope, pointNoise, kFallBeforeStart); };
-    for (int64_t k = 0;
-         k < n && a > 0 && Level(a) - Average(a + 1, n, 0) > 2 * pointNoise && falling(a - 1) && falling(a); ++k)
+    for (int64_t k = 0; k < n && a > 0 && Level(a) - Average(a + 1, n, 0) > OffBy(kAboveFibreBehind, pointNoise) &&
+                        falling(a - 1) && falling(a);
+         ++k)
         ++a;
     const int64_t last = a + n + PP + Window;
     if (last + PP + n + Window >= b) return 0;

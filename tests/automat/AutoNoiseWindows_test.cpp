@@ -96,8 +96,7 @@ TEST(AutoNoise, NoiseWindow) {
 
 // The noise of single points is read at a level's height above its reference: the floor of the
 // searches lies the noise margin (-1 dB) below the noise floor, so a level stands 1 dB higher
-// above it and its points wander less; either rounding of that floor reads the same noise. Off
-// the fibre is a number of those noises plus a margin.
+// above it and its points wander less. Off the fibre is a number of those noises plus a margin.
 TEST(AutoNoise, PointNoiseByReferenceAndOffTheFibre) {
     TAuto a;
     Inside(a).NoiseFloor() = -30;
@@ -105,7 +104,6 @@ TEST(AutoNoise, PointNoiseByReferenceAndOffTheFibre) {
     const double level = -24;
     EXPECT_EQ(Inside(a).PointNoise(level), TAutoTestAccess::NoiseAtLevel(6, 1));
     EXPECT_NEAR(Inside(a).PointNoise(level, TNoiseFrom::Floor), TAutoTestAccess::NoiseAtLevel(7, 1), 1e-12);
-    EXPECT_NEAR(Inside(a).PointNoise(level, TNoiseFrom::FloorAfterNoise), TAutoTestAccess::NoiseAtLevel(7, 1), 1e-12);
     EXPECT_LT(Inside(a).PointNoise(level, TNoiseFrom::Floor), Inside(a).PointNoise(level));
 
     EXPECT_NEAR(Inside(a).OffFibre(level, kStraightFibre), 2 * Inside(a).PointNoise(level) + 0.005, 1e-15);
