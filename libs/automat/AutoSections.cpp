@@ -1131,6 +1131,11 @@ bool TAuto::LineBent(const TAutoSection& s) const {
     return (s.Slope() - FiberAtt) * s.Length() > 3 * NoiseAtLevel(level - NoiseFloor, double(points));
 }
 
+// The least share of the loss threshold a loss too small to find must reach to bend a section: a
+// long section's many points let a far smaller step stand out of their noise, which is no loss but
+// the backscatter's own slow curve.
+constexpr double kSmallLossShare = 0.2;
+
 int64_t TAuto::FibreStartPastSmallLosses(const TAutoSection& s) const {
     // A loss too small to find lowers the points behind it but the line over the whole section
     // only in part: the line leans and lies off the fibre at the section's end, below it for a
@@ -1152,7 +1157,8 @@ int64_t TAuto::FibreStartPastSmallLosses(const TAutoSection& s) const {
         const double rms = std::sqrt(std::max(split.Rss, 0.0) / (before + behind - 3));
         // A step between two lines of one slope deviates by about the points' noise about them
         // times sqrt(4 / n1 + 4 / n2), n1 and n2 the points of its sides.
-        if (!(split.Step > 3 * rms * std::sqrt(4 / before + 4 / behind))) break;
+        if (!(split.Step > 3 * rms * std::sqrt(4 / before + 4 / behind)) || split.Step < kSmallLossShare * TH.THLoss)
+            break;
         a += split.At + gap;
     }
     return a;
