@@ -9,7 +9,6 @@
 #include "app/sd_ChildCore.h"
 #include "model/LenUnit.h"
 #include "model/SorData.h"
-#include "platform/GccFalseWarnings.h"
 #include "view/Canvas.h"
 
 namespace {
@@ -65,7 +64,6 @@ public:
 
 } // namespace
 
-VANTREL_GCC12_FALSE_WARNING_BEGIN("-Wrestrict")
 void ComputeMarkerReadout(const TMarkerReadoutInput& in, TMarkerReadout& out) {
     if (!in.Trace || !in.Unit || !HasDataPoints(*in.Trace)) {
         out.Clear();
@@ -151,4 +149,3 @@ void ComputeMarkerReadout(const TMarkerReadoutInput& in, TMarkerReadout& out) {
     default: break;
     }
 }
-VANTREL_GCC12_FALSE_WARNING_END
