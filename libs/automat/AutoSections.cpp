@@ -1140,16 +1140,16 @@ int64_t TAuto::FibreStartPastSmallLosses(const TAutoSection& s) const {
     // A loss too small to find lowers the points behind it but the line over the whole section
     // only in part: the line leans and lies off the fibre at the section's end, below it for a
     // loss in the section's first two thirds and above it for one closer to the end, and the
-    // event there is read against it. Where the line is bent the stretch is split where two lines
-    // of one slope fit it best, and the fibre taken from behind that loss's fall, as long as the
-    // loss stands out of what the lines' points let a step tell (three deviations of it). The
+    // event there is read against it. The stretch is split where two lines of one slope fit it
+    // best, and the fibre taken from behind that loss's fall, as long as the loss stands out of
+    // what the lines' points let a step tell (three deviations of it): the step tells the bend,
+    // not a slope above typical fibre's, which fibre of a lower attenuation never reaches. The
     // first split keeps the two-line look's fibre before it (the start may lie on the tail of the
     // event before); behind a loss found, a side of a pulse tells the next one.
     const int64_t pulse = std::max<int64_t>(PulsePoints, 1);
     const int64_t gap = pulse + 1, side = std::max<int64_t>(pulse, 12);
     const int64_t start = PointOf(s.StartDist), b = PointOf(s.EndDist);
     int64_t a = start;
-    if (!LineBent(s)) return a;
     for (;;) {
         const TOneSlopeSplit split = BestOneSlopeSplit(a, b, a == start ? FibreSidePoints() : side, side, gap);
         if (split.At < 0) break;

@@ -396,7 +396,10 @@ TFamilyOutcome MeasureAndJudge(TKorvane& korvane, const std::string& fibre, std:
 // are not to be found, but the line over the whole section before the larger one leans with
 // them and lies off the fibre next to it, so its loss was read 0.05-0.06 dB short (0.218 dB for
 // 0.25 behind 0.1, 0.15 and 0.2 dB splices, the section at 0.262 dB/km for 0.2). The line
-// before the larger splice is read over the fibre behind the last of them.
+// before the larger splice is read over the fibre behind the last of them. Whether the line is
+// bent by them is told by the step they leave in it, not by a slope above the typical fibre's: on
+// fibre of 0.18-0.19 dB/km at 1550 nm the line over them stayed below 0.2 dB/km and the splice
+// read 0.519 dB for 0.438, 0.619 for 0.567 and 0.644 for 0.592 (the last three rows).
 TEST(AutoAccuracy, ASpliceBehindSmallerOnesIsReadOnTheFibreBehindThem) {
     TKorvane korvane;
     ASSERT_TRUE(korvane.loaded) << korvane.Library.LastError();
@@ -461,6 +464,33 @@ TEST(AutoAccuracy, ASpliceBehindSmallerOnesIsReadOnTheFibreBehindThem) {
          15.28,
          3,
          1,
+         4,
+         false},
+        {"att=0.192 level=-20.91 noise=-30.61 seed=21062",
+         {{22.903677, 0.069}, {26.373448, 0.099}},
+         29.660779,
+         0.438,
+         50.778031,
+         6,
+         3,
+         6,
+         false},
+        {"att=0.185 level=-18.69 noise=-22.91 peakwidth=1.26 seed=21093",
+         {{18.671007, 0.086}, {21.635574, 0.066}},
+         24.893507,
+         0.567,
+         43.817733,
+         6,
+         4,
+         6,
+         false},
+        {"att=0.183 level=-13.6 noise=-27.32 peakwidth=1.3 seed=21182",
+         {{6.446621, 0.052}, {11.390529, 0.078}, {16.180363, 0.09}},
+         17.205367,
+         0.592,
+         24.686522,
+         4,
+         4,
          4,
          false},
     };
