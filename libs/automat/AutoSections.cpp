@@ -1145,9 +1145,11 @@ int64_t TAuto::FibreStartPastSmallLosses(const TAutoSection& s) const {
     // what the lines' points let a step tell (three deviations of it): the step tells the bend,
     // not a slope above typical fibre's, which fibre of a lower attenuation never reaches. The
     // first split keeps the two-line look's fibre before it (the start may lie on the tail of the
-    // event before); behind a loss found, a side of a pulse tells the next one.
+    // event before). The fibre behind a loss needs half a pulse (twelve points at least) to show
+    // its line, and tells the next one: at long pulses a small loss a few pulses ahead of an
+    // event leaves little more than that before it.
     const int64_t pulse = std::max<int64_t>(PulsePoints, 1);
-    const int64_t gap = pulse + 1, side = std::max<int64_t>(pulse, 12);
+    const int64_t gap = pulse + 1, side = std::max<int64_t>(pulse / 2, 12);
     const int64_t start = PointOf(s.StartDist), b = PointOf(s.EndDist);
     int64_t a = start;
     for (;;) {

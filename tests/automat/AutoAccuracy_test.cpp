@@ -399,7 +399,9 @@ TFamilyOutcome MeasureAndJudge(TKorvane& korvane, const std::string& fibre, std:
 // before the larger splice is read over the fibre behind the last of them. Whether the line is
 // bent by them is told by the step they leave in it, not by a slope above the typical fibre's: on
 // fibre of 0.18-0.19 dB/km at 1550 nm the line over them stayed below 0.2 dB/km and the splice
-// read 0.519 dB for 0.438, 0.619 for 0.567 and 0.644 for 0.592 (the last three rows).
+// read 0.519 dB for 0.438, 0.619 for 0.567 and 0.644 for 0.592 (the three rows before the last).
+// The fibre behind a small loss's fall need only show its line over half a pulse: at 10 us (a
+// kilometre) a splice 2.7 km behind a 0.081 dB one read 0.433 dB for 0.369 (the last row).
 TEST(AutoAccuracy, ASpliceBehindSmallerOnesIsReadOnTheFibreBehindThem) {
     TKorvane korvane;
     ASSERT_TRUE(korvane.loaded) << korvane.Library.LastError();
@@ -492,6 +494,15 @@ TEST(AutoAccuracy, ASpliceBehindSmallerOnesIsReadOnTheFibreBehindThem) {
          4,
          4,
          4,
+         false},
+        {"att=0.29 level=-18.6 noise=-26.15 seed=21197",
+         {{22.017299, 0.081}},
+         24.707777,
+         0.369,
+         47.659072,
+         6,
+         4,
+         6,
          false},
     };
     for (const TCase& c : cases) {
