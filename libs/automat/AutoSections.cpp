@@ -333,7 +333,9 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
     int k = behindLaunch || onsetAtStart ? 1 : 0;
     if (k == 0 && Rules.CloseBehind) k = SearchCloseBehind(a, b, pos, step);
     if (k == 0) k = SearchSection(a, b, pos, step);
-    // A candidate turned down ends nothing: the search goes on behind it. A rise turned down at
+    // A candidate turned down ends nothing: the search goes on behind it, behind the fall of a
+    // loss (a search from inside that fall, which lasts the pulse, reads its end as a rise against
+    // the fall fitted before it: at long pulses an event a pulse early). A rise turned down at
     // a short pulse may be a gain that a loss a few points before it hides (the fibre before that
     // loss, which the rise is held against, lies above both): that loss comes first, and the gain
     // is looked for close behind it.
@@ -350,7 +352,7 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
             k = 1;
             break;
         }
-        from = pos + 1;
+        from = k == 0 && step > 0 ? std::min(pos + std::max<int64_t>(PulsePoints, 1), b - 1) : pos + 1;
         k = SearchSection(from, b, pos, step);
     }
     // An event must lie inside the section, or the section would not get shorter.

@@ -522,6 +522,39 @@ TEST(AutoAccuracy, ASpliceBehindSmallerOnesIsReadOnTheFibreBehindThem) {
     }
 }
 
+// A splice a few pulses behind a loss too small to find, at pulses of 5 and 10 us: the small
+// loss is turned down as the fibre's own wander, and the search went on one point behind it,
+// inside its fall, which lasts the whole pulse. The end of that fall, against the fall fitted
+// before it, read as a rise: an event a pulse before the splice that took the small loss with it
+// (0.489 dB a kilometre early for a 0.416 dB splice 2.45 km behind a 0.087 dB one). The search
+// goes on behind the fall of a loss turned down.
+TEST(AutoAccuracy, TheSearchGoesOnBehindTheFallOfALossTurnedDown) {
+    for (const char* d : {
+             "pulse=10000 spacing=10.158 points=5000 att=0.287 level=-18.6 noise=-40.22 event=23.172683,0.087 "
+             "event=25.624674,0.416 end=43.243181 seed=5",
+             "pulse=10000 spacing=10.158 points=4701 att=0.340 level=-18.6 noise=-40.05 event=24.701,0.087 "
+             "event=27.317,0.479 end=42.753 seed=161",
+             "pulse=10000 spacing=20.316 points=2220 att=0.228 level=-18.6 noise=-38.36 event=18.124,0.069 "
+             "event=20.683,0.381 end=40.119 seed=162",
+             "pulse=10000 spacing=5.079 points=8270 att=0.234 level=-18.6 noise=-37.81 event=20.817,0.080 "
+             "event=23.218,0.539 end=37.007 seed=164",
+             "pulse=5000 spacing=10.158 points=4030 att=0.246 level=-18.6 noise=-36.74 event=16.535,0.086 "
+             "event=17.869,0.387 end=35.941 seed=173",
+             "pulse=10000 spacing=10.158 points=4683 att=0.281 level=-18.6 noise=-37.70 event=20.302,0.095 "
+             "event=22.837,0.366 end=42.579 seed=177",
+         }) {
+        const TSynthDescription described = Describe(std::string(d) + " lt=0.2 rt=-60 et=6");
+        SCOPED_TRACE(d);
+        ASSERT_EQ(described.Events.size(), 2u);
+        const auto& splice = described.Events[1];
+        const std::vector<TFoundEvent> found = AnalyseDescribed(std::string(d) + " lt=0.2 rt=-60 et=6");
+        // The front, the splice and the end: the small loss is not found.
+        ASSERT_EQ(found.size(), 3u) << EventLines(found);
+        EXPECT_NEAR(found[1].Km, splice.Km, 0.1) << EventLines(found);
+        EXPECT_NEAR(found[1].Loss, splice.Loss, 0.05) << EventLines(found);
+    }
+}
+
 // Two connectors 31 to 41 m apart, measured at 50 ns and 2.54 m points, averaged: the receiver's
 // tail behind the first takes the whole short section between them, which is read flat at its
 // last points, each a few hundredths of a dB above the fibre. A line of one point marked with the
