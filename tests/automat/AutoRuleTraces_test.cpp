@@ -1,0 +1,75 @@
+// Each rule of the detection beyond its base algorithm (AutoEngineRules.h) held to a trace of the
+// accuracy families' tuning range (synth/AccuracyFamilies.h, set 0: the traces read one by one
+// when the analysis is mended) that it makes right: with the rule the trace is right, without it
+// not. What each rule gains and costs over a whole family is the families' report's
+// (AutomatAccuracy_bench --rule-gains); these rows say that no rule is idle, each on a trace of its
+// own. The rules that none of the families' traces moves are held by the tests of the traces they
+// were made for (AutoAccuracy, AutoAccuracyBaseline).
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "korvane/FamilyRuns.h"
+#include "korvane/ProgramEnd.h"
+#include "support/TestData.h"
+#include "synth/AccuracyReport.h"
+
+namespace {
+
+struct TRuleTrace {
+    const char* Rule;
+    const char* Family;
+    int Index; // of the family's tuning range
+};
+
+void PrintTo(const TRuleTrace& t, std::ostream* out) { *out << t.Rule << " on " << t.Family << " #" << t.Index; }
+
+const TRuleTrace kRuleTraces[] = {
+    {"HeldFrontTop", "pairs", 130},      {"HeldTopFalls", "launch", 10},
+    {"FibreBehindFront", "launch", 111}, {"FrontFallEnd", "launch", 108},
+    {"RiseFromTop", "top-pairs", 154},   {"RecoveryTail", "measured-ends", 149},
+    {"DipBehindTop", "pairs", 188},      {"TailStart", "pairs", 100},
+    {"CloseBehind", "pairs", 102},       {"CloseGain", "pairs", 105},
+    {"CloseBefore", "pairs", 131},       {"FallOnset", "top-pairs", 180},
+    {"RampBehindLaunch", "launch", 125}, {"RiseHolds", "top-pairs", 113},
+    {"SearchBehind", "splices", 182},    {"KeepFoundStep", "pairs", 74},
+    {"FasterFall", "pairs", 88},         {"PointNoiseWalk", "triples", 147},
+    {"RampWalk", "triples", 139},        {"BentLineStep", "measured-splices", 105},
+    {"SlopeSeen", "launch", 138},        {"FlatShortTail", "top-pairs", 55},
+    {"MedianLine", "triples", 17},       {"SettledRestart", "pairs", 118},
+    {"HeldTopBehind", "pairs", 108},     {"PlausibleValues", "pairs", 166},
+};
+
+class RuleTrace : public ::testing::TestWithParam<TRuleTrace> {};
+
+TFamilyOutcome Outcome(const TFamily& family, int index) {
+    TKorvane korvane;
+    EXPECT_TRUE(korvane.loaded || !family.Measured) << korvane.Library.LastError();
+    return FamilyOutcome(family, index, korvane, ScratchDir("rule_traces"));
+}
+
+TEST_P(RuleTrace, IsRightWithTheRuleAndWrongWithout) {
+    const TRuleTrace& t = GetParam();
+    const TFamily* family = FindAccuracyFamily(t.Family);
+    ASSERT_NE(family, nullptr);
+    const TFamilyOutcome with = Outcome(*family, t.Index);
+    EXPECT_TRUE(with.Right()) << with.Error << FamilyTraceText(with);
+    const TFamilyOutcome without = [&] {
+        // Switched on again whatever happens: the rules are the whole process's.
+        struct TOff {
+            const char* Rule;
+            ~TOff() { SwitchReportRules(Rule, true); }
+        } off{t.Rule};
+        EXPECT_TRUE(SwitchReportRules(t.Rule, false)) << "no rule " << t.Rule;
+        return Outcome(*family, t.Index);
+    }();
+    EXPECT_TRUE(without.Error.empty()) << without.Error;
+    EXPECT_FALSE(without.Right()) << "the trace is right without the rule too" << FamilyTraceText(without);
+}
+
+std::string RuleName(const ::testing::TestParamInfo<TRuleTrace>& info) { return info.param.Rule; }
+
+INSTANTIATE_TEST_SUITE_P(Each, RuleTrace, ::testing::ValuesIn(kRuleTraces), RuleName);
+
+} // namespace
