@@ -360,9 +360,9 @@ int64_t TAuto::FibreStartPastTail(const TAutoSection& before, const TAutoSection
     // A tail falls from the section's start on, fastest there; fibre up to a step that the
     // search did not take holds its level there: no tail, and the line is read over it all. The
     // halves of the stretch passed over, without its last mean (where such a step lies), show
-    // which.
-    const int64_t q = (k - a - w) / 2;
-    if (q < 1) return a;
+    // which; a tail that comes down to the line within the first means or two shows its fall
+    // across the first mean, as its halves.
+    const int64_t q = std::max((k - a - w) / 2, w / 2);
     const double first = Average(a, q, 0), second = Average(a + q, q, 0);
     const double fall = first - second - perPoint * double(q);
     return fall > 2 * std::sqrt(2.0) * NoiseAtLevel(second - NoiseFloor, double(q)) ? k : a;

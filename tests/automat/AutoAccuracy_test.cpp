@@ -347,6 +347,35 @@ TEST(AutoAccuracy, AShortSectionBeforeAConnectorGivesNoSlopeToItsLevelBehind) {
     ExpectLossAt(found, 1.8, 1.0);
 }
 
+// A connector at the top of the scale at 15 to 115 ns and 0.4 to 1 m points whose receiver
+// recovers slowly, the next event (a weak connector or a gain) 360 to 500 m behind: the tail
+// lifts the first 50 to 100 m of the section behind it by a few hundredths of a dB, and comes
+// down to the fibre's line within the first mean or two that look for it. Too few means to
+// halve, the tail counted as none, the line was read over it all and leant: the connector read
+// 0.06 to 0.1 dB short (0.345 dB for 0.402, 0.539 for 0.613), and a weak connector behind the
+// same. The fall across the first mean shows the tail.
+TEST(AutoAccuracy, AConnectorsLossIsReadPastATailThatComesDownWithinTheFirstMeans) {
+    const char* tail = " rise=1 dbnoise=0.002,0.02 integrate=1";
+    for (const char* pair :
+         {"pulse=18 spacing=0.711 points=2463 att=0.254 level=-11.93 noise=-32.53 event=0.547464,0.402,-35.37 "
+          "event=1.045622,0.459,-55.99 end=1.400534 edge=3686 peakwidth=1.06 recovery=73.7,9.84 seed=16150",
+          "pulse=61 spacing=0.617 points=2608 att=0.21 level=-12.9 noise=-30.12 event=0.550022,0.613,-29.44 "
+          "event=0.969162,-0.341 end=1.287305 edge=711 peakwidth=1.05 recovery=106.4,6.37 seed=16108",
+          "pulse=23 spacing=0.513 points=3415 att=0.254 level=-11.93 noise=-32.83 event=0.547464,0.682,-33.70 "
+          "event=1.016951,0.459,-55.99 end=1.400534 edge=3686 peakwidth=1.06 recovery=92.6,10.52 seed=12303",
+          "pulse=102 spacing=0.641 points=2509 att=0.21 level=-12.9 noise=-28.95 event=0.550022,0.495,-30.53 "
+          "event=1.028685,-0.341 end=1.287305 edge=711 peakwidth=1.05 recovery=73.3,10.61 seed=77484",
+          "pulse=15 spacing=0.522 points=3356 att=0.254 level=-11.93 noise=-33.06 event=0.547464,0.581,-27.84 "
+          "event=0.984912,0.459,-55.99 end=1.400534 edge=3686 peakwidth=1.06 recovery=96.4,5.35 seed=13006",
+          "pulse=115 spacing=0.838 points=1920 att=0.21 level=-12.9 noise=-27.29 event=0.550022,0.650,-31.99 "
+          "event=0.981965,-0.341 end=1.287305 edge=711 peakwidth=1.05 recovery=79.1,10.62 seed=56744",
+          "pulse=27 spacing=0.490 points=3571 att=0.254 level=-11.93 noise=-30.16 event=0.547464,0.363,-35.70 "
+          "event=0.910001,0.459,-55.99 end=1.400534 edge=3686 peakwidth=1.06 recovery=98.2,11.29 seed=58470",
+          "pulse=81 spacing=0.383 points=4199 att=0.21 level=-12.9 noise=-28.78 event=0.550022,0.642,-31.55 "
+          "event=1.000507,-0.341 end=1.287305 edge=711 peakwidth=1.05 recovery=104.4,8.10 seed=86891"})
+        ExpectEventsWithTheirLosses({(std::string(pair) + tail).c_str()});
+}
+
 // A connector whose receiver recovers slowly at 495 ns and 19 m points, the next event 428 to 528
 // m behind it: the section between them is shorter than 16 points, and the tail comes down to the
 // fibre's level at the connector two points into it, but goes on falling faster than the fibre
