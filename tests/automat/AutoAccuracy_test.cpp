@@ -510,6 +510,52 @@ TEST(AutoAccuracy, ASpliceBehindSmallerOnesIsReadOnTheFibreBehindThem) {
     }
 }
 
+// A connector at the top of the scale whose receiver recovers slowly, measured at 20 and 50 ns and
+// 1.27 m points, a splice or a gain 230 to 290 m behind: the tail runs on to within a few tens
+// of metres of the next event, so the line past it, long enough to be anchored on the section's
+// far quarter, still falls several times as fast as the fibre, and taken back to the connector
+// it read up to 0.23 dB short (0.242 dB for 0.344, 0.404 for 0.629). Where the stretch from where the tail comes
+// down to the fibre's level at the connector on still falls faster than the fibre before, the
+// connector reads that level there.
+TEST(AutoAccuracy, AConnectorsLossIsReadWhereItsTailComesDownWhenTheTailRunsIntoTheLineBehind) {
+    TKorvane korvane;
+    ASSERT_TRUE(korvane.loaded) << korvane.Library.LastError();
+    struct TCase {
+        const char* Fibre; // attenuation, level, noise, peak width, recovery and seed
+        double Km, Loss, Reflectance, NextKm, NextLoss, EndKm;
+        int Pulse;
+        bool Fast;
+    };
+    const TCase cases[] = {
+        {"att=0.247 level=-18.57 noise=-34.7 peakwidth=1.3 recovery=87.6,10.54 seed=17031", 0.459368, 0.344, -30.4,
+         0.7224, -0.328, 1.118304, 0, true},
+        {"att=0.276 level=-22.78 noise=-36.40 peakwidth=1.28 recovery=127.9,7.09 seed=69805", 0.450214, 0.522, -28.48,
+         0.689224, 0.584, 1.046504, 1, false},
+        {"att=0.289 level=-22.61 noise=-37.65 peakwidth=1.17 recovery=79.3,10.76 seed=61815", 0.545128, 0.690, -28.84,
+         0.832109, 0.392, 1.332045, 0, false},
+        {"att=0.218 level=-20.16 noise=-40.31 peakwidth=1.09 recovery=137.3,8.92 seed=68789", 0.485734, 0.366, -21.20,
+         0.712708, 0.519, 1.167076, 0, true},
+        {"att=0.327 level=-19.84 noise=-36.06 peakwidth=1.26 recovery=101.0,8.34 seed=42922", 0.538688, 0.629, -21.41,
+         0.823176, -0.422, 1.306605, 0, false},
+        {"att=0.311 level=-22.80 noise=-33.91 peakwidth=1.32 recovery=110.9,13.45 seed=46005", 0.444206, 0.617, -22.73,
+         0.715286, -0.341, 1.037018, 1, true},
+    };
+    for (const TCase& c : cases) {
+        char events[160];
+        std::snprintf(events, sizeof events, " event=%.6f,%.3f,%.2f event=%.6f,%.3f end=%.6f", c.Km, c.Loss,
+                      c.Reflectance, c.NextKm, c.NextLoss, c.EndKm);
+        const std::string fibre = std::string(c.Fibre) + events;
+        SCOPED_TRACE(fibre);
+        const TFamilyOutcome o = MeasureAndJudge(
+            korvane, fibre,
+            {{"connector", c.Km, c.Loss, c.Reflectance, false},
+             {c.NextLoss < 0 ? "gain" : "splice", c.NextKm, c.NextLoss, TFamilyEvent::kNone, false},
+             {"end", c.EndKm, 0, TFamilyEvent::kNone, true}},
+            0, 0, c.Pulse, c.Fast, "measured-top-pairs");
+        EXPECT_TRUE(o.Right()) << o.Error << FamilyTraceText(o);
+    }
+}
+
 // Two connectors 31 to 41 m apart, measured at 50 ns and 2.54 m points, averaged: the receiver's
 // tail behind the first takes the whole short section between them, which is read flat at its
 // last points, each a few hundredths of a dB above the fibre. A line of one point marked with the
