@@ -165,6 +165,23 @@ int64_t TAuto::StartPastHeldTopFall(int64_t start, double slope) const {
     return start;
 }
 
+int64_t TAuto::ReceiverFallFromTop(int64_t from, int64_t limit, double topLevel, int64_t topPoint, double fibrePerPoint,
+                                   double drop) const {
+    // The receiver's fall that ends a held top takes an eighth of the pulse. A top held for
+    // longer than the pulse may fall more slowly than the top's bound, which then comes down to
+    // the fibre behind the fall: the fall is also seen against the trace an eighth of a pulse
+    // before.
+    const int64_t eighth = std::max<int64_t>(PulsePoints / kReceiverFall.pulseParts, 1);
+    auto topAt = [&](int64_t k) { return topLevel - fibrePerPoint * double(k - topPoint); };
+    auto fallen = [&](int64_t k) {
+        return Level(k) < topAt(k) - drop ||
+               (k - eighth >= from && Level(k) < topAt(k) && Level(k) < Level(k - eighth) - drop);
+    };
+    int64_t f = from;
+    while (f < limit && !fallen(f)) ++f;
+    return f;
+}
+
 int64_t TAuto::FallenFromHeldTop(int64_t start, double levelBefore, double slope) const {
     // Fibre behind a reflection does not stand above the fibre before it: a start still on a top
     // the receiver held longer than the pulse moves to where the trace has fallen back to the
