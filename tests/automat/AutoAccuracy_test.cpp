@@ -556,6 +556,48 @@ TEST(AutoAccuracy, AConnectorsLossIsReadWhereItsTailComesDownWhenTheTailRunsInto
     }
 }
 
+// A gain 260 to 430 m behind a connector at the top of the scale, and a strong reflective end
+// (-15 to -28 dB, its peak near the top of the scale) 0.35 to 0.7 km behind the gain, at 20 and
+// 50 ns: the gain lifts the fibre, so the trace stays above the level before it up to the end,
+// and the end's peak was taken for the gain's own. A strong reflection whose receiver recovers
+// behind it, the gain became the fibre's end (17.5 dB, "2E"), the end lost. The highest point
+// behind a rise that lies more than two pulses on is another event's.
+TEST(AutoAccuracy, AGainBeforeAStrongReflectiveEndTakesNoPeakOfTheEnds) {
+    TKorvane korvane;
+    ASSERT_TRUE(korvane.loaded) << korvane.Library.LastError();
+    struct TCase {
+        const char* Fibre; // attenuation, level, noise, peak width, recovery and seed
+        double Km, Loss, Reflectance, GainKm, Gain, EndKm, EndReflectance;
+        int Range, Cycle, Pulse;
+        bool Fast;
+    };
+    const TCase cases[] = {
+        {"att=0.218 level=-21.71 noise=-39.56 peakwidth=1.34 recovery=127.9,8.4 seed=17172", 0.512873, 0.676, -25.06,
+         0.881961, -0.437, 1.272445, -18.5, 0, 0, 1, false},
+        {"att=0.215 level=-18.17 noise=-33.81 peakwidth=1.12 recovery=108.6,7.41 seed=74116", 0.589573, 0.407, -30.97,
+         0.849230, -0.349, 1.559868, -23.73, 0, 0, 1, true},
+        {"att=0.314 level=-18.36 noise=-36.43 peakwidth=1.19 recovery=134.6,9.53 seed=32562", 0.420611, 0.548, -25.62,
+         0.708185, -0.393, 1.056901, -18.34, 0, 0, 0, false},
+        {"att=0.311 level=-18.06 noise=-36.78 peakwidth=1.19 recovery=116.5,7.42 seed=91946", 0.552914, 0.528, -21.92,
+         0.978010, -0.393, 1.434883, -15.83, 0, 0, 0, true},
+        {"att=0.262 level=-17.31 noise=-41.80 peakwidth=1.07 recovery=123.8,7.91 seed=32456", 0.529426, 0.531, -29.98,
+         0.943811, -0.498, 1.386108, -28.24, 0, 0, 1, true},
+    };
+    for (const TCase& c : cases) {
+        char events[160];
+        std::snprintf(events, sizeof events, " event=%.6f,%.3f,%.2f event=%.6f,%.3f end=%.6f,%.2f", c.Km, c.Loss,
+                      c.Reflectance, c.GainKm, c.Gain, c.EndKm, c.EndReflectance);
+        const std::string fibre = std::string(c.Fibre) + events;
+        SCOPED_TRACE(fibre);
+        const TFamilyOutcome o = MeasureAndJudge(korvane, fibre,
+                                                 {{"connector", c.Km, c.Loss, c.Reflectance, false},
+                                                  {"gain", c.GainKm, c.Gain, TFamilyEvent::kNone, false},
+                                                  {"reflective end", c.EndKm, 0, c.EndReflectance, true}},
+                                                 c.Range, c.Cycle, c.Pulse, c.Fast, "measured-top-pairs");
+        EXPECT_TRUE(o.Right()) << o.Error << FamilyTraceText(o);
+    }
+}
+
 // Two connectors 31 to 41 m apart, measured at 50 ns and 2.54 m points, averaged: the receiver's
 // tail behind the first takes the whole short section between them, which is read flat at its
 // last points, each a few hundredths of a dB above the fibre. A line of one point marked with the
