@@ -299,6 +299,13 @@ private:
     // trace has settled behind the receiver's fall from it (rule HeldTopBehind); any other start
     // stays (slope: the fibre's fall, dB per point).
     int64_t StartPastHeldTopFall(int64_t start, double slope) const;
+    // The receiver's fall from a top it held: the first point from `from` on, before `limit`,
+    // that lies below the top by `drop` (kReceiverFall.drop, or more on a noisy top), or below
+    // the top and below the point an eighth of a pulse before it by as much; `limit` where none
+    // does. The top's level at a point k is topLevel less fibrePerPoint for each point from
+    // topPoint on (0: a top flat at the top of the scale).
+    int64_t ReceiverFallFromTop(int64_t from, int64_t limit, double topLevel, int64_t topPoint, double fibrePerPoint,
+                                double drop) const;
     // A short section between close events (next, behind the section before) whose points
     // still fall on the receiver's tail from the reflection before it, beyond the scatter of the
     // fibre's points before that event, with too few settled points behind the tail to read a

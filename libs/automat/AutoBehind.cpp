@@ -165,6 +165,23 @@ int64_t TAuto::StartPastHeldTopFall(int64_t start, double slope) const {
     return start;
 }
 
+int64_t TAuto::ReceiverFallFromTop(int64_t from, int64_t limit, double topLevel, int64_t topPoint, double fibrePerPoint,
+                                   double drop) const {
+    // The receiver's fall that ends a held top takes an eighth of the pulse. A top held for
+    // longer than the pulse may fall more slowly than the top's bound, which then comes down to
+    // the fibre behind the fall: the fall is also seen against the trace an eighth of a pulse
+    // before.
+    const int64_t eighth = std::max<int64_t>(PulsePoints / kReceiverFall.pulseParts, 1);
+    auto topAt = [&](int64_t k) { return topLevel - fibrePerPoint * double(k - topPoint); };
+    auto fallen = [&](int64_t k) {
+        return Level(k) < topAt(k) - drop ||
+               (k - eighth >= from && Level(k) < topAt(k) && Level(k) < Level(k - eighth) - drop);
+    };
+    int64_t f = from;
+    while (f < limit && !fallen(f)) ++f;
+    return f;
+}
+
 int64_t TAuto::FallenFromHeldTop(int64_t start, double levelBefore, double slope) const {
     // Fibre behind a reflection does not stand above the fibre before it: a start still on a top
     // the receiver held longer than the pulse moves to where the trace has fallen back to the
@@ -360,9 +377,9 @@ int64_t TAuto::FibreStartPastTail(const TAutoSection& before, const TAutoSection
     // A tail falls from the section's start on, fastest there; fibre up to a step that the
     // search did not take holds its level there: no tail, and the line is read over it all. The
     // halves of the stretch passed over, without its last mean (where such a step lies), show
-    // which.
-    const int64_t q = (k - a - w) / 2;
-    if (q < 1) return a;
+    // which; a tail that comes down to the line within the first means or two shows its fall
+    // across the first mean, as its halves.
+    const int64_t q = std::max((k - a - w) / 2, w / 2);
     const double first = Average(a, q, 0), second = Average(a + q, q, 0);
     const double fall = first - second - perPoint * double(q);
     return fall > 2 * std::sqrt(2.0) * NoiseAtLevel(second - NoiseFloor, double(q)) ? k : a;
@@ -380,7 +397,8 @@ int64_t TAuto::LevelPointOnTail(const TAutoSection& before, const TAutoSection& 
     const double farDist = 0.5 * (Dist(b - farPoints + 1) + Dist(b));
     // The fibre before shows its slope where it is no shorter than the section (a short one
     // between close events does not): else the fibre's usual attenuation.
-    const double slopeKm = before.Slope() > 0 && before.Length() >= next.Length() ? before.Slope() : FiberAtt;
+    const bool slopeBefore = before.Slope() > 0 && before.Length() >= next.Length();
+    const double slopeKm = slopeBefore ? before.Slope() : FiberAtt;
     const double atEvent = farLevel + slopeKm * (farDist - before.EndDist);
     const double atStart = farLevel + slopeKm * (farDist - Dist(a));
     // A gain has no receiver's tail behind it to read; a section that starts on the fibre's
@@ -404,14 +422,22 @@ int64_t TAuto::LevelPointOnTail(const TAutoSection& before, const TAutoSection& 
         while (p < b && Level(p) > atEvent) ++p;
         if (p > a) p = nearer(p);
         if (b - p < p - a) return p;
-        if ((b - a) / 4 >= 4) return -1;
         // Too short for a line anchored past the tail (FibreStartPastTail): a line over the
         // section would run down the tail, so the fibre is read where the tail comes down to it.
-        if (p > a + 1) return p;
+        const bool anchored = (b - a) / 4 >= 4;
+        if (!anchored && p > a + 1) return p;
+        // Long enough for that line, the section keeps it unless the tail runs on into it: the
+        // stretch from where the tail comes down to the fibre's level at the event still falls
+        // faster than the fibre before the event, which only a fibre long enough to show its
+        // slope tells; the noise of that fall is the points' own scatter about the line where
+        // that is more (a trace whose points wander more than the receiver's noise).
+        if (anchored && !slopeBefore) return -1;
         double rms = 0, atP = 0, atB = 0;
         if (!FitSectionRms(View(), p, b, &rms, &atP, &atB)) return -1;
         const double fibreFall = slopeKm * (Dist(b) - Dist(p));
-        return atP - atB - fibreFall > 2 * LineFallNoise(atB, b - p + 1) ? p : -1;
+        const int64_t n = b - p + 1;
+        const double fallNoise = std::max(LineFallNoise(atB, n), anchored ? rms * std::sqrt(12.0 / double(n)) : 0.0);
+        return atP - atB - fibreFall > 2 * fallNoise ? p : -1;
     }
     // Before the section, between the event's top and its start: read only where the tail
     // falls there slowly enough for the nearer point to lie within a few thousandths of a dB

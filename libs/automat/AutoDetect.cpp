@@ -288,17 +288,7 @@ int64_t TAuto::StartPastHeldTop(int64_t i0, double pointKm) const {
     const double noise = 3 * NoiseAtLevel(top - NoiseFloor, 2);
     const int64_t limit = std::min<int64_t>(i0 + 4 * PP, int64_t(PointCount) - 1);
     if (!(Average(i0, 2, 0) >= topAt(i0) - 0.1 - noise)) return i0;
-    // The receiver's fall that ends a held top takes an eighth of the pulse. A top held for
-    // longer than the pulse may fall more slowly than that bound, which then comes down to the
-    // fibre behind the fall: the fall is also seen against the top an eighth of a pulse before.
-    const int64_t eighth = std::max<int64_t>(PP / kReceiverFall.pulseParts, 1);
-    const double drop = std::max(kReceiverFall.drop, 2 * noise);
-    auto fallen = [&](int64_t k) {
-        return Level(k) < topAt(k) - drop ||
-               (k - eighth >= i0 && Level(k) < topAt(k) && Level(k) < Level(k - eighth) - drop);
-    };
-    int64_t f = i0;
-    while (f < limit && !fallen(f)) ++f;
+    const int64_t f = ReceiverFallFromTop(i0, limit, top, peak, fibre, std::max(kReceiverFall.drop, 2 * noise));
     // A held top is a reflection's: flat up to the receiver's fall from it. A launch without a
     // front reflection tops out where its backscatter has built up, and the trace leaves that
     // level by the fibre's fall and its events' losses, spread over a pulse, which the search

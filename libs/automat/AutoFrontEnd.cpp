@@ -136,7 +136,7 @@ bool TAuto::HeldTopFalls(int64_t ip, int64_t top, double pk) const {
     // leaves that level only by the fibre's slow fall and its events' losses: a start where it
     // has fallen 0.1 dB would lie past the events close to the launch.
     const int64_t PP = std::max<int32_t>(PulsePoints, 1);
-    return top <= ip + 10 * PP && FindFirstBelowAverage(top, pk - kReceiverFall.drop, 1) <= top + PP;
+    return top <= ip + 10 * PP && ReceiverFallFromTop(top, top + PP + 1, pk, top, 0, kReceiverFall.drop) <= top + PP;
 }
 
 void TAuto::FindFrontSection(int64_t ip, int64_t ilo, double lo, int64_t from, int64_t count, TAutoSection& front,

@@ -292,7 +292,11 @@ bool TAuto::SearchPass(TEventSearch& s) {
     // that holds the trace up that long; such a tail goes on to the end decision.
     const bool longStay = double(fall.lastBelow - fall.firstBelow) >
                           2.0 * double(s.window) * (double(fall.nearFront) + 1) + double(PulsePoints);
-    const bool strong = fall.nearFront || s.last.PeakLevel - s.levelBefore > 15.0;
+    // A reflection rises to its top within its pulse: the highest point behind a rise that lies
+    // further on is another event's (a strong reflection at the fibre's end behind a gain), and
+    // makes the rise no strong reflection.
+    const bool ownPeak = s.step > 0 || PointOf(s.last.PeakDist) <= s.pos + 2 * std::max<int64_t>(PulsePoints, 1);
+    const bool strong = ownPeak && (fall.nearFront || s.last.PeakLevel - s.levelBefore > 15.0);
     const bool tail = Rules.RecoveryTail && longStay && strong &&
                       IsRecoveryTail(fall.firstBelow, fall.lastBelow, s.slope);
     int64_t next = s.pos;

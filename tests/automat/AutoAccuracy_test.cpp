@@ -347,6 +347,41 @@ TEST(AutoAccuracy, AShortSectionBeforeAConnectorGivesNoSlopeToItsLevelBehind) {
     ExpectLossAt(found, 1.8, 1.0);
 }
 
+// A connector at the top of the scale at 15 to 115 ns and 0.4 to 1 m points whose receiver
+// recovers slowly, the next event (a weak connector or a gain) 360 to 500 m behind: the tail
+// lifts the first 50 to 100 m of the section behind it by a few hundredths of a dB, and comes
+// down to the fibre's line within the first mean or two that look for it. Too few means to
+// halve, the tail counted as none, the line was read over it all and leant: the connector read
+// 0.06 to 0.1 dB short (0.345 dB for 0.402, 0.539 for 0.613), and a weak connector behind the
+// same. The fall across the first mean shows the tail.
+TEST(AutoAccuracy, AConnectorsLossIsReadPastATailThatComesDownWithinTheFirstMeans) {
+    ExpectEventsWithTheirLosses(
+        {"pulse=18 spacing=0.711 points=2463 att=0.254 level=-11.93 noise=-32.53 event=0.547464,0.402,-35.37 "
+         "event=1.045622,0.459,-55.99 end=1.400534 edge=3686 "
+         "peakwidth=1.06 recovery=73.7,9.84 seed=16150 rise=1 dbnoise=0.002,0.02 integrate=1",
+         "pulse=61 spacing=0.617 points=2608 att=0.21 level=-12.9 noise=-30.12 event=0.550022,0.613,-29.44 "
+         "event=0.969162,-0.341 end=1.287305 edge=711 "
+         "peakwidth=1.05 recovery=106.4,6.37 seed=16108 rise=1 dbnoise=0.002,0.02 integrate=1",
+         "pulse=23 spacing=0.513 points=3415 att=0.254 level=-11.93 noise=-32.83 event=0.547464,0.682,-33.70 "
+         "event=1.016951,0.459,-55.99 end=1.400534 edge=3686 "
+         "peakwidth=1.06 recovery=92.6,10.52 seed=12303 rise=1 dbnoise=0.002,0.02 integrate=1",
+         "pulse=102 spacing=0.641 points=2509 att=0.21 level=-12.9 noise=-28.95 event=0.550022,0.495,-30.53 "
+         "event=1.028685,-0.341 end=1.287305 edge=711 "
+         "peakwidth=1.05 recovery=73.3,10.61 seed=77484 rise=1 dbnoise=0.002,0.02 integrate=1",
+         "pulse=15 spacing=0.522 points=3356 att=0.254 level=-11.93 noise=-33.06 event=0.547464,0.581,-27.84 "
+         "event=0.984912,0.459,-55.99 end=1.400534 edge=3686 "
+         "peakwidth=1.06 recovery=96.4,5.35 seed=13006 rise=1 dbnoise=0.002,0.02 integrate=1",
+         "pulse=115 spacing=0.838 points=1920 att=0.21 level=-12.9 noise=-27.29 event=0.550022,0.650,-31.99 "
+         "event=0.981965,-0.341 end=1.287305 edge=711 "
+         "peakwidth=1.05 recovery=79.1,10.62 seed=56744 rise=1 dbnoise=0.002,0.02 integrate=1",
+         "pulse=27 spacing=0.490 points=3571 att=0.254 level=-11.93 noise=-30.16 event=0.547464,0.363,-35.70 "
+         "event=0.910001,0.459,-55.99 end=1.400534 edge=3686 "
+         "peakwidth=1.06 recovery=98.2,11.29 seed=58470 rise=1 dbnoise=0.002,0.02 integrate=1",
+         "pulse=81 spacing=0.383 points=4199 att=0.21 level=-12.9 noise=-28.78 event=0.550022,0.642,-31.55 "
+         "event=1.000507,-0.341 end=1.287305 edge=711 "
+         "peakwidth=1.05 recovery=104.4,8.10 seed=86891 rise=1 dbnoise=0.002,0.02 integrate=1"});
+}
+
 // A connector whose receiver recovers slowly at 495 ns and 19 m points, the next event 428 to 528
 // m behind it: the section between them is shorter than 16 points, and the tail comes down to the
 // fibre's level at the connector two points into it, but goes on falling faster than the fibre
@@ -388,6 +423,41 @@ TFamilyOutcome MeasureAndJudge(TKorvane& korvane, const std::string& fibre, std:
         return o;
     }
     return JudgeFamilyOutcome(*FindAccuracyFamily(family), t, *trace);
+}
+
+// A connector at the top of the scale, an event behind it (a gain for a negative loss, else a
+// splice) and the fibre's end (reflective where it has a reflectance), measured at entries range,
+// cycle and pulse, fast or averaged.
+struct TTopPair {
+    const char* Fibre; // attenuation, level, noise, peak width, recovery and seed
+    double Km, Loss, Reflectance, NextKm, NextLoss, EndKm, EndReflectance;
+    int Range, Cycle, Pulse;
+    bool Fast;
+};
+
+// Each top pair measured and judged right as the measured top pairs are.
+void ExpectTopPairsRight(std::initializer_list<TTopPair> cases) {
+    TKorvane korvane;
+    ASSERT_TRUE(korvane.loaded) << korvane.Library.LastError();
+    for (const TTopPair& c : cases) {
+        const bool reflectiveEnd = c.EndReflectance == c.EndReflectance;
+        char events[160];
+        std::snprintf(events, sizeof events, " event=%.6f,%.3f,%.2f event=%.6f,%.3f end=%.6f", c.Km, c.Loss,
+                      c.Reflectance, c.NextKm, c.NextLoss, c.EndKm);
+        std::string fibre = std::string(c.Fibre) + events;
+        if (reflectiveEnd) {
+            std::snprintf(events, sizeof events, ",%.2f", c.EndReflectance);
+            fibre += events;
+        }
+        SCOPED_TRACE(fibre);
+        const TFamilyOutcome o = MeasureAndJudge(
+            korvane, fibre,
+            {{"connector", c.Km, c.Loss, c.Reflectance, false},
+             {c.NextLoss < 0 ? "gain" : "splice", c.NextKm, c.NextLoss, TFamilyEvent::kNone, false},
+             {reflectiveEnd ? "reflective end" : "end", c.EndKm, 0, c.EndReflectance, true}},
+            c.Range, c.Cycle, c.Pulse, c.Fast, "measured-top-pairs");
+        EXPECT_TRUE(o.Right()) << o.Error << FamilyTraceText(o);
+    }
 }
 
 } // namespace
@@ -553,6 +623,52 @@ TEST(AutoAccuracy, TheSearchGoesOnBehindTheFallOfALossTurnedDown) {
         EXPECT_NEAR(found[1].Km, splice.Km, 0.1) << EventLines(found);
         EXPECT_NEAR(found[1].Loss, splice.Loss, 0.05) << EventLines(found);
     }
+}
+
+// A connector at the top of the scale whose receiver recovers slowly, measured at 20 and 50 ns and
+// 1.27 m points, a splice or a gain 230 to 290 m behind: the tail runs on to within a few tens
+// of metres of the next event, so the line past it, long enough to be anchored on the section's
+// far quarter, still falls several times as fast as the fibre, and taken back to the connector
+// it read up to 0.23 dB short (0.242 dB for 0.344, 0.404 for 0.629). Where the stretch from
+// where the tail comes down to the fibre's level at the connector on still falls faster than the
+// fibre before, the connector reads that level there.
+TEST(AutoAccuracy, AConnectorsLossIsReadWhereItsTailComesDownWhenTheTailRunsIntoTheLineBehind) {
+    const double none = TFamilyEvent::kNone;
+    ExpectTopPairsRight({
+        {"att=0.247 level=-18.57 noise=-34.7 peakwidth=1.3 recovery=87.6,10.54 seed=17031", 0.459368, 0.344, -30.4,
+         0.7224, -0.328, 1.118304, none, 0, 0, 0, true},
+        {"att=0.276 level=-22.78 noise=-36.40 peakwidth=1.28 recovery=127.9,7.09 seed=69805", 0.450214, 0.522, -28.48,
+         0.689224, 0.584, 1.046504, none, 0, 0, 1, false},
+        {"att=0.289 level=-22.61 noise=-37.65 peakwidth=1.17 recovery=79.3,10.76 seed=61815", 0.545128, 0.690, -28.84,
+         0.832109, 0.392, 1.332045, none, 0, 0, 0, false},
+        {"att=0.218 level=-20.16 noise=-40.31 peakwidth=1.09 recovery=137.3,8.92 seed=68789", 0.485734, 0.366, -21.20,
+         0.712708, 0.519, 1.167076, none, 0, 0, 0, true},
+        {"att=0.327 level=-19.84 noise=-36.06 peakwidth=1.26 recovery=101.0,8.34 seed=42922", 0.538688, 0.629, -21.41,
+         0.823176, -0.422, 1.306605, none, 0, 0, 0, false},
+        {"att=0.311 level=-22.80 noise=-33.91 peakwidth=1.32 recovery=110.9,13.45 seed=46005", 0.444206, 0.617, -22.73,
+         0.715286, -0.341, 1.037018, none, 0, 0, 1, true},
+    });
+}
+
+// A gain 260 to 430 m behind a connector at the top of the scale, and a strong reflective end
+// (-15 to -28 dB, its peak near the top of the scale) 0.35 to 0.7 km behind the gain, at 20 and
+// 50 ns: the gain lifts the fibre, so the trace stays above the level before it up to the end,
+// and the end's peak was taken for the gain's own. A strong reflection whose receiver recovers
+// behind it, the gain became the fibre's end (17.5 dB, "2E"), the end lost. The highest point
+// behind a rise that lies more than two pulses on is another event's.
+TEST(AutoAccuracy, AGainBeforeAStrongReflectiveEndTakesNoPeakOfTheEnds) {
+    ExpectTopPairsRight({
+        {"att=0.218 level=-21.71 noise=-39.56 peakwidth=1.34 recovery=127.9,8.4 seed=17172", 0.512873, 0.676, -25.06,
+         0.881961, -0.437, 1.272445, -18.5, 0, 0, 1, false},
+        {"att=0.215 level=-18.17 noise=-33.81 peakwidth=1.12 recovery=108.6,7.41 seed=74116", 0.589573, 0.407, -30.97,
+         0.849230, -0.349, 1.559868, -23.73, 0, 0, 1, true},
+        {"att=0.314 level=-18.36 noise=-36.43 peakwidth=1.19 recovery=134.6,9.53 seed=32562", 0.420611, 0.548, -25.62,
+         0.708185, -0.393, 1.056901, -18.34, 0, 0, 0, false},
+        {"att=0.311 level=-18.06 noise=-36.78 peakwidth=1.19 recovery=116.5,7.42 seed=91946", 0.552914, 0.528, -21.92,
+         0.978010, -0.393, 1.434883, -15.83, 0, 0, 0, true},
+        {"att=0.262 level=-17.31 noise=-41.80 peakwidth=1.07 recovery=123.8,7.91 seed=32456", 0.529426, 0.531, -29.98,
+         0.943811, -0.498, 1.386108, -28.24, 0, 0, 1, true},
+    });
 }
 
 // Two connectors 31 to 41 m apart, measured at 50 ns and 2.54 m points, averaged: the receiver's
