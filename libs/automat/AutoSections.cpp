@@ -157,7 +157,8 @@ void TAuto::RecheckSections(int64_t fallEndStart) {
         TAutoSection* item = Items.GetItem(i);
         TAutoSection found = *item;
         // Each split moves the item's start on by at least one point, so the walk ends.
-        while (RecheckSection(found, *item, i > 0 ? Items.GetItem(i - 1) : nullptr, fallEndStart) != '_') {
+        TStepBehind behind;
+        while (RecheckSection(found, *item, i > 0 ? Items.GetItem(i - 1) : nullptr, fallEndStart, &behind) != '_') {
             Items.Insert(new TAutoSection(found), i);
             ++i;
         }
@@ -300,10 +301,21 @@ TAutoSection TAuto::EventSection(const TAutoSection& s, int64_t pos, double loss
     return found;
 }
 
-char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSection* before, int64_t fallEndStart) {
+char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSection* before, int64_t fallEndStart,
+                           TStepBehind* behind) {
     if (s.FallOnly) return '_';
     int64_t a = PointOf(s.StartDist);
     const int64_t b = PointOf(s.EndDist);
+    // The step found behind the part split off last ends this part.
+    if (behind && behind->pos > a && behind->pos < b) {
+        const TStepBehind step = *behind;
+        *behind = {};
+        found = EventSection(s, step.pos, step.step, false);
+        s.StartDist = Dist(std::max(FibreStartBehind(found, step.pos, step.step), step.pos + 1));
+        if (s.StartDist > s.EndDist) s.StartDist = Dist(step.pos + 1);
+        return 'R';
+    }
+    if (behind) *behind = {};
     if (b - a < TH.MinPin) return '_';
     // A first section that starts where the trace held still behind the front reflection's fall
     // starts on no tail of it.
@@ -361,10 +373,12 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
             SplitBeforeEnd(found, s, pos, b, loss);
             return 'R';
         }
-        if (!(Rules.CloseBefore && !last && SearchCloseBefore(a, b, pos, step))) {
+        if (!(Rules.CloseBefore && !last && SearchCloseBefore(a, b, pos, step, behind))) {
             FitSectionLine(s);
             return '_';
         }
+        // The part behind it reaches the step behind it, which ends that part.
+        if (behind && behind->pos > pos + 1) next = behind->pos - 1;
     }
     // The windows that found a loss (or, at a short pulse, a rise) may hold a step a few points
     // before it: that step comes first, and the event is found again close behind it.
@@ -642,7 +656,7 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) c
     return 1;
 }
 
-bool TAuto::SearchCloseBefore(int64_t a, int64_t b, int64_t& pos, double& step) const {
+bool TAuto::SearchCloseBefore(int64_t a, int64_t b, int64_t& pos, double& step, TStepBehind* behind) const {
     // The event that ends the section lifts or lowers the trace from b on; a step a few points
     // before it leaves too little fibre behind it for the search's windows, which take in that
     // event as well. Means over n points before a point and over the fibre one pulse after it,
@@ -675,7 +689,15 @@ bool TAuto::SearchCloseBefore(int64_t a, int64_t b, int64_t& pos, double& step) 
     // Fibre on both sides: before the step as far back as its mean again, and behind it up to b
     // falling no faster than a settled trace (the ramp of the event at b is none of it).
     const double fallBefore = Average(at - 2 * n, n, 0) - Average(at - n, n, 0) - slope * double(n);
-    if (std::fabs(fallBefore) > std::max(noise, 0.02 * best)) return false;
+    if (std::fabs(fallBefore) > std::max(noise, 0.02 * best)) {
+        // The fibre before it falls by a step of its own: that one comes first, and this one
+        // ends the section behind it.
+        if (!behind || fallBefore <= thr) return false;
+        TStepBehind next{at, best};
+        if (!SearchCloseBefore(a, at, pos, step, &next)) return false;
+        *behind = next;
+        return true;
+    }
     const int64_t q = std::max<int64_t>(1, std::min<int64_t>(n, (b + 1 - at - PP) / 2));
     const double fallAfter = Average(at + PP, q, 0) - Average(b + 1 - q, q, 0);
     if (fallAfter > 2 * slope * double(b + 1 - q - at - PP) + 3 * NoiseAtLevel(level - NoiseFloor, double(q)))
