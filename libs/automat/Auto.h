@@ -403,6 +403,11 @@ private:
     // it falls by a step of its own, that step is looked for in front of it and comes first;
     // then behind (when given) holds the step it lies in front of.
     bool SearchCloseBefore(int64_t a, int64_t b, int64_t& pos, double& step, TStepBehind* behind = nullptr) const;
+    // A step in a section a to b too short for the looks' means, between two events: points on
+    // one level before it and on another behind it, the change between them over no more than a
+    // pulse and a point; true with the last point before it (pos), its size (step, negative for
+    // a rise) and the first point behind it (fibreStart).
+    bool SearchShortSection(int64_t a, int64_t b, int64_t& pos, double& step, int64_t& fibreStart) const;
     // A loss whose fall begins inside the fall of the event at pos, before end (where the
     // section behind it would start): true with the point where it begins (onset).
     bool OnsetInFall(int64_t pos, int64_t end, int64_t& onset) const;

@@ -316,7 +316,17 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
         return 'R';
     }
     if (behind) *behind = {};
-    if (b - a < TH.MinPin) return '_';
+    if (b - a < TH.MinPin) {
+        // A section between two events too short for the means may still show a step of its own.
+        const bool last = &s == Items.GetItem(Items.GetCount() - 1);
+        int64_t pos = a, fibreStart = b;
+        double step = 0;
+        if (!Rules.CloseBefore || before == nullptr || last || !SearchShortSection(a, b, pos, step, fibreStart))
+            return '_';
+        found = EventSection(s, pos, step, false);
+        s.StartDist = Dist(fibreStart);
+        return step >= 0 ? 'R' : 'N';
+    }
     // A first section that starts where the trace held still behind the front reflection's fall
     // starts on no tail of it.
     const bool first = before == nullptr;
@@ -710,6 +720,44 @@ bool TAuto::SearchCloseBefore(int64_t a, int64_t b, int64_t& pos, double& step, 
     const double fibreBefore = Average(at - n, n, 0) - slope * double(n + 1) / 2;
     if (fibreBefore - Level(at) > std::max(0.25 * best, OffBy(kMovedOffFibre, pointNoise))) --at;
     pos = at;
+    step = best;
+    return true;
+}
+
+bool TAuto::SearchShortSection(int64_t a, int64_t b, int64_t& pos, double& step, int64_t& fibreStart) const {
+    const int64_t PP = std::max<int64_t>(PulsePoints, 1);
+    const double fibre = FiberAtt * (Dist(a + 1) - Dist(a)); // dB per point
+    const double tol = OffFibre(Average(a, b - a + 1, 0), kShortSectionSide);
+    // The points i to j lie on one level: within the tolerance and the fibre's fall over them.
+    auto level = [&](int64_t i, int64_t j, double& mean) {
+        double lo = Level(i), hi = lo, sum = 0;
+        for (int64_t k = i; k <= j; ++k) {
+            lo = std::min(lo, Level(k));
+            hi = std::max(hi, Level(k));
+            sum += Level(k);
+        }
+        mean = sum / double(j - i + 1);
+        return hi - lo <= tol + fibre * double(j - i);
+    };
+    double best = 0;
+    // Two points on either side at least; the change between them over g points.
+    for (int64_t k = a + 1; k + 3 <= b; ++k) {
+        double before = 0;
+        if (!level(a, k, before)) break; // the side before only grows
+        for (int64_t g = 1; g <= PP + 1 && k + g + 2 <= b; ++g) {
+            double after = 0;
+            if (!level(k + g + 1, b, after)) continue;
+            // The fibre falls between the sides' middles too.
+            const double d = before - after - fibre * double(b - a + g + 1) / 2;
+            if (std::fabs(d) > std::fabs(best)) {
+                best = d;
+                pos = k;
+                fibreStart = k + g + 1;
+            }
+            break; // the fewest points of change that leave fibre behind
+        }
+    }
+    if (!(std::fabs(best) > std::max(0.5 * TH.THLoss, 2 * tol))) return false;
     step = best;
     return true;
 }
