@@ -347,10 +347,18 @@ private:
 
     // ---- Section re-check and pruning --------------------------------------------------------
 
+    // A step the look close before an event found behind the one it split off, where the fibre
+    // between the two is too short for another look: it ends the next part of the section.
+    struct TStepBehind {
+        int64_t pos = -1; // point; -1 for none
+        double step = 0;  // dB
+    };
     // Searches section s for an event: '_' none; 'R' a loss, 'N' a rise; then found is the part
     // of s before the event and s starts after it. before: the section before s, none for the
-    // first; fallEndStart as TSearchStart::fallEnd.
-    char RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSection* before, int64_t fallEndStart);
+    // first; fallEndStart as TSearchStart::fallEnd; behind (when given) the step found behind
+    // the part split off last, which ends the next part, and then the step found behind this one.
+    char RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSection* before, int64_t fallEndStart,
+                        TStepBehind* behind = nullptr);
     // The part of section s up to an event at point pos with the given loss (lines: found by the
     // look with two lines), with its peak and its line.
     TAutoSection EventSection(const TAutoSection& s, int64_t pos, double loss, bool lines) const;
@@ -397,7 +405,16 @@ private:
     // windows of the search have room for it, seen with the shortest window the noise at its
     // level allows: 1 with its start (pos) and size (step), else 0.
     int SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) const;
-    bool SearchCloseBefore(int64_t a, int64_t b, int64_t& pos, double& step) const;
+    // A loss step a few points before the event at b, where the section search's windows behind
+    // it take in that event: true with its start (pos) and size (step). Where the fibre before
+    // it falls by a step of its own, that step is looked for in front of it and comes first;
+    // then behind (when given) holds the step it lies in front of.
+    bool SearchCloseBefore(int64_t a, int64_t b, int64_t& pos, double& step, TStepBehind* behind = nullptr) const;
+    // A step in a section a to b too short for the looks' means, between two events: points on
+    // one level before it and on another behind it, the change between them over no more than a
+    // pulse and a point; true with the last point before it (pos), its size (step, negative for
+    // a rise) and the first point behind it (fibreStart).
+    bool SearchShortSection(int64_t a, int64_t b, int64_t& pos, double& step, int64_t& fibreStart) const;
     // A loss whose fall begins inside the fall of the event at pos, before end (where the
     // section behind it would start): true with the point where it begins (onset).
     bool OnsetInFall(int64_t pos, int64_t end, int64_t& onset) const;

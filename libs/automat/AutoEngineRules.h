@@ -76,7 +76,11 @@
     RULE(CloseGain, true)                                                                        \
     /* A step a few points before the event that ends a section, or before a loss the second */  \
     /* look found, where the windows behind the step take in that event, is looked for with */   \
-    /* means up to the event, and comes first. Acts in RecheckSection: SearchCloseBefore. */     \
+    /* means up to the event, and comes first; where the fibre before that step falls by a */    \
+    /* step of its own, that one is looked for before it in turn, and the two split the */       \
+    /* section one after the other. A section between two events too short for the means */      \
+    /* splits at a step with points on one level before it and on another behind it. Acts in */  \
+    /* RecheckSection: SearchCloseBefore, SearchShortSection. */                                 \
     RULE(CloseBefore, true)                                                                      \
     /* A fall that eases off and grows steeper again before the trace has settled holds a */     \
     /* second loss, and one that turns into a rise a gain: the section behind the first */       \

@@ -52,6 +52,8 @@ inline constexpr TOffFibre kFibreBeforeRamp = kPointOffFibre;
 // A point just before a search's start stands above the fibre behind it (on the last of a
 // reflection's fall), by more than this.
 inline constexpr TOffFibre kAboveFibreBehind = kPointOffFibre;
+// The points of a side of a step in a section too short for means lie on one level, within this.
+inline constexpr TOffFibre kShortSectionSide = kPointOffFibre;
 // A point off the fibre where the second look walks back over a step to where it begins (and
 // the peak a skip over it may pass).
 inline constexpr TOffFibre kStepWalkPoint{2, 0, TNoiseFrom::Floor};

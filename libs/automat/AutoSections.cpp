@@ -157,7 +157,8 @@ void TAuto::RecheckSections(int64_t fallEndStart) {
         TAutoSection* item = Items.GetItem(i);
         TAutoSection found = *item;
         // Each split moves the item's start on by at least one point, so the walk ends.
-        while (RecheckSection(found, *item, i > 0 ? Items.GetItem(i - 1) : nullptr, fallEndStart) != '_') {
+        TStepBehind behind;
+        while (RecheckSection(found, *item, i > 0 ? Items.GetItem(i - 1) : nullptr, fallEndStart, &behind) != '_') {
             Items.Insert(new TAutoSection(found), i);
             ++i;
         }
@@ -300,11 +301,32 @@ TAutoSection TAuto::EventSection(const TAutoSection& s, int64_t pos, double loss
     return found;
 }
 
-char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSection* before, int64_t fallEndStart) {
+char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSection* before, int64_t fallEndStart,
+                           TStepBehind* behind) {
     if (s.FallOnly) return '_';
     int64_t a = PointOf(s.StartDist);
     const int64_t b = PointOf(s.EndDist);
-    if (b - a < TH.MinPin) return '_';
+    // The step found behind the part split off last ends this part.
+    if (behind && behind->pos > a && behind->pos < b) {
+        const TStepBehind step = *behind;
+        *behind = {};
+        found = EventSection(s, step.pos, step.step, false);
+        s.StartDist = Dist(std::max(FibreStartBehind(found, step.pos, step.step), step.pos + 1));
+        if (s.StartDist > s.EndDist) s.StartDist = Dist(step.pos + 1);
+        return 'R';
+    }
+    if (behind) *behind = {};
+    if (b - a < TH.MinPin) {
+        // A section between two events too short for the means may still show a step of its own.
+        const bool last = &s == Items.GetItem(Items.GetCount() - 1);
+        int64_t pos = a, fibreStart = b;
+        double step = 0;
+        if (!Rules.CloseBefore || before == nullptr || last || !SearchShortSection(a, b, pos, step, fibreStart))
+            return '_';
+        found = EventSection(s, pos, step, false);
+        s.StartDist = Dist(fibreStart);
+        return step >= 0 ? 'R' : 'N';
+    }
     // A first section that starts where the trace held still behind the front reflection's fall
     // starts on no tail of it.
     const bool first = before == nullptr;
@@ -363,10 +385,12 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
             SplitBeforeEnd(found, s, pos, b, loss);
             return 'R';
         }
-        if (!(Rules.CloseBefore && !last && SearchCloseBefore(a, b, pos, step))) {
+        if (!(Rules.CloseBefore && !last && SearchCloseBefore(a, b, pos, step, behind))) {
             FitSectionLine(s);
             return '_';
         }
+        // The part behind it reaches the step behind it, which ends that part.
+        if (behind && behind->pos > pos + 1) next = behind->pos - 1;
     }
     // The windows that found a loss (or, at a short pulse, a rise) may hold a step a few points
     // before it: that step comes first, and the event is found again close behind it.
@@ -644,7 +668,7 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) c
     return 1;
 }
 
-bool TAuto::SearchCloseBefore(int64_t a, int64_t b, int64_t& pos, double& step) const {
+bool TAuto::SearchCloseBefore(int64_t a, int64_t b, int64_t& pos, double& step, TStepBehind* behind) const {
     // The event that ends the section lifts or lowers the trace from b on; a step a few points
     // before it leaves too little fibre behind it for the search's windows, which take in that
     // event as well. Means over n points before a point and over the fibre one pulse after it,
@@ -677,7 +701,15 @@ bool TAuto::SearchCloseBefore(int64_t a, int64_t b, int64_t& pos, double& step) 
     // Fibre on both sides: before the step as far back as its mean again, and behind it up to b
     // falling no faster than a settled trace (the ramp of the event at b is none of it).
     const double fallBefore = Average(at - 2 * n, n, 0) - Average(at - n, n, 0) - slope * double(n);
-    if (std::fabs(fallBefore) > std::max(noise, 0.02 * best)) return false;
+    if (std::fabs(fallBefore) > std::max(noise, 0.02 * best)) {
+        // The fibre before it falls by a step of its own: that one comes first, and this one
+        // ends the section behind it.
+        if (!behind || fallBefore <= thr) return false;
+        TStepBehind next{at, best};
+        if (!SearchCloseBefore(a, at, pos, step, &next)) return false;
+        *behind = next;
+        return true;
+    }
     const int64_t q = std::max<int64_t>(1, std::min<int64_t>(n, (b + 1 - at - PP) / 2));
     const double fallAfter = Average(at + PP, q, 0) - Average(b + 1 - q, q, 0);
     if (fallAfter > 2 * slope * double(b + 1 - q - at - PP) + 3 * NoiseAtLevel(level - NoiseFloor, double(q)))
@@ -690,6 +722,44 @@ bool TAuto::SearchCloseBefore(int64_t a, int64_t b, int64_t& pos, double& step) 
     const double fibreBefore = Average(at - n, n, 0) - slope * double(n + 1) / 2;
     if (fibreBefore - Level(at) > std::max(0.25 * best, OffBy(kMovedOffFibre, pointNoise))) --at;
     pos = at;
+    step = best;
+    return true;
+}
+
+bool TAuto::SearchShortSection(int64_t a, int64_t b, int64_t& pos, double& step, int64_t& fibreStart) const {
+    const int64_t PP = std::max<int64_t>(PulsePoints, 1);
+    const double fibre = FiberAtt * (Dist(a + 1) - Dist(a)); // dB per point
+    const double tol = OffFibre(Average(a, b - a + 1, 0), kShortSectionSide);
+    // The points i to j lie on one level: within the tolerance and the fibre's fall over them.
+    auto level = [&](int64_t i, int64_t j, double& mean) {
+        double lo = Level(i), hi = lo, sum = 0;
+        for (int64_t k = i; k <= j; ++k) {
+            lo = std::min(lo, Level(k));
+            hi = std::max(hi, Level(k));
+            sum += Level(k);
+        }
+        mean = sum / double(j - i + 1);
+        return hi - lo <= tol + fibre * double(j - i);
+    };
+    double best = 0;
+    // Two points on either side at least; the change between them over g points.
+    for (int64_t k = a + 1; k + 3 <= b; ++k) {
+        double before = 0;
+        if (!level(a, k, before)) break; // the side before only grows
+        for (int64_t g = 1; g <= PP + 1 && k + g + 2 <= b; ++g) {
+            double after = 0;
+            if (!level(k + g + 1, b, after)) continue;
+            // The fibre falls between the sides' middles too.
+            const double d = before - after - fibre * double(b - a + g + 1) / 2;
+            if (std::fabs(d) > std::fabs(best)) {
+                best = d;
+                pos = k;
+                fibreStart = k + g + 1;
+            }
+            break; // the fewest points of change that leave fibre behind
+        }
+    }
+    if (!(std::fabs(best) > std::max(0.5 * TH.THLoss, 2 * tol))) return false;
     step = best;
     return true;
 }

@@ -1099,6 +1099,70 @@ TEST(AutoAccuracy, ASpliceAFewPointsBeforeTheNextEventIsItsOwnEvent) {
         ExpectEachEventOnItsOwn(events, 0.018);
 }
 
+// Two splices a few points apart, a few points before a connector, at pulses of a point or two:
+// the look close before the connector found the second splice, but the first one's fall lay in
+// the fibre it held the second against, so neither was taken and the connector stored all three
+// losses (or the first and the second merged, their short fibre read on a line that took in the
+// first one's fall).
+TEST(AutoAccuracy, TwoSplicesAFewPointsBeforeAConnectorAreEachTheirOwnEvent) {
+    for (const auto& [events, pointKm] : std::initializer_list<std::pair<const char*, double>>{
+             // Four points between them, a receiver that smooths the points.
+             {"pulse=28 spacing=3.752 points=748 att=0.221 level=-13.08 noise=-31.07 event=1.050024,0.466 "
+              "event=1.065525,0.627 event=1.079511,0.289,-51.28 end=2.053092,-53.06 rise=1 edge=760 "
+              "dbnoise=0.002,0.02 peakwidth=1.42 integrate=1 seed=18007",
+              0.0038},
+             {"pulse=20 spacing=2.858 points=760 att=0.323 level=-9.82 noise=-29.72 event=0.759192,0.248 "
+              "event=0.776275,0.47 event=0.796792,0.397,-49.17 end=1.954872 rise=1 edge=3639 dbnoise=0.002,0.02 "
+              "peakwidth=1.31 integrate=1 seed=49866",
+              0.0029},
+             // Five to seven points between them at 10 m points.
+             {"pulse=28 spacing=11.091 points=760 att=0.297 level=-13.28 noise=-29.97 event=4.114609,0.23 "
+              "event=4.185293,0.639 event=4.260700,0.353,-50.47 end=7.586244 integrate=1 seed=16687",
+              0.0111},
+             {"pulse=45 spacing=10.641 points=760 att=0.254 level=-10.88 noise=-34.29 event=3.045362,0.362 "
+              "event=3.118408,0.651 event=3.177200,0.374,-52.26 end=7.278444 integrate=1 seed=28307",
+              0.0106},
+             {"pulse=35 spacing=10.896 points=760 att=0.22 level=-9.69 noise=-29.72 event=3.565360,0.24 "
+              "event=3.641203,0.568 event=3.696387,0.462,-56.9 end=7.452864 integrate=1 seed=21642",
+              0.0109},
+             // A weak connector at a pulse of two points.
+             {"pulse=45 spacing=3.836 points=760 att=0.328 level=-10.79 noise=-35.01 event=1.446532,0.354 "
+              "event=1.468553,0.643 event=1.487945,0.152,-55.58 end=2.623824 integrate=1 seed=29959",
+              0.0038},
+         })
+        ExpectEachEventOnItsOwn(events, pointKm);
+}
+
+// A splice or a gain between two connectors, each a few points from the next: the event search
+// ends a section at each connector, and the one between them, shorter than the second look's
+// least, was never searched; the first connector stored the splice's loss (or the loss less the
+// gain).
+TEST(AutoAccuracy, AnEventBetweenTwoConnectorsAFewPointsApartIsItsOwnEvent) {
+    for (const auto& [events, pointKm] : std::initializer_list<std::pair<const char*, double>>{
+             // A splice, at pulses under a point and of two points.
+             {"pulse=17 spacing=3.232 points=871 att=0.326 level=-13.18 noise=-31.59 event=1.144308,0.192,-53.14 "
+              "event=1.161299,0.603 event=1.173605,0.219,-56.24 end=2.16571,-55.96 integrate=1 seed=18035",
+              0.0032},
+             {"pulse=28 spacing=2.202 points=760 att=0.285 level=-13.81 noise=-39.26 event=0.507709,0.66,-51.49 "
+              "event=0.523243,0.231 event=0.535664,0.319,-53.8 end=1.506168 rise=1 edge=3249 dbnoise=0.002,0.02 "
+              "peakwidth=1.15 integrate=1 seed=53747",
+              0.0022},
+             {"pulse=45 spacing=4.052 points=760 att=0.223 level=-9.55 noise=-37.0 event=1.294189,0.678,-49.6 "
+              "event=1.318967,0.49 event=1.344737,0.409,-56.17 end=2.771568 rise=1 edge=2254 dbnoise=0.002,0.02 "
+              "peakwidth=1.07 integrate=1 seed=82442",
+              0.0041},
+             // A gain.
+             {"pulse=45 spacing=2.047 points=760 att=0.339 level=-12.81 noise=-31.46 event=0.609613,0.412,-48.53 "
+              "event=0.624560,-0.486 event=0.640089,0.366,-56.32 end=1.400148 integrate=1 seed=79550",
+              0.0020},
+             {"pulse=20 spacing=6.091 points=760 att=0.228 level=-11.75 noise=-38.07 event=1.900115,0.68,-54.79 "
+              "event=1.933154,-0.221 event=1.968094,0.578,-51.15 end=4.166244 rise=1 edge=3215 dbnoise=0.002,0.02 "
+              "peakwidth=1.13 integrate=1 seed=60210",
+              0.0061},
+         })
+        ExpectEachEventOnItsOwn(events, pointKm);
+}
+
 // A gain a few points behind a connector at a pulse under a point: the look close behind the
 // connector took only losses, and the rise it would have been was turned down as a spike, its
 // pulse mean taken from the last point of fibre on. The connector stored the loss less the gain.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "automat/AutoFixtures.h"
@@ -272,6 +273,27 @@ TEST(AutoSearch, SectionsLeaveTheSearchWithTheirLines) {
     EXPECT_NEAR(Inside(a).Items().GetItem(1)->Loss, 0.3, 0.05);
     EXPECT_NEAR(Inside(a).Items().GetItem(2)->Loss, 0.6, 0.05);
     EXPECT_NEAR(Inside(a).FiberEnd(), 8, 0.005);
+}
+
+// A short section between two splices a few points apart takes the line of its own points: its
+// start, a distance taken from its first point, reads back a hair short of that point, and the
+// median line took in the point before it, on the first splice's fall (31 dB/km for 0.22).
+TEST(AutoSearch, AShortSectionsLineTakesNoPointBeforeItsStart) {
+    auto trace = GenerateTrace("pulse=28 spacing=3.752 points=748 att=0.221 level=-13.08 noise=-31.07 "
+                               "event=1.050024,0.466 event=1.065525,0.627 event=1.079511,0.289,-51.28 end=2.053092 "
+                               "rise=1 edge=760 dbnoise=0.002,0.02 peakwidth=1.42 integrate=1 seed=18007");
+    TAuto a;
+    a.Trace = trace.get();
+    ASSERT_TRUE(Inside(a).SetUpDetection());
+    // The fibre between the splices: points 281 to 283 (the first falls at 280, the second at 284),
+    // and a stretch of plain fibre before them of three and of four points.
+    for (const auto& [first, last] : {std::pair<int64_t, int64_t>{281, 283}, {200, 203}, {240, 242}}) {
+        TAutoSection s;
+        s.StartDist = Inside(a).Dist(first);
+        s.EndDist = Inside(a).Dist(last);
+        Inside(a).FitSectionLine(s);
+        EXPECT_NEAR(s.Slope(), 0.221, 0.6) << first;
+    }
 }
 
 TEST(AutoSearch, ShortSectionsAreNotSplit) {

@@ -61,6 +61,7 @@ public:
     AUTOMAT_TEST_STEP(WalkBackSteep)
     AUTOMAT_TEST_STEP(SkipToFall)
     AUTOMAT_TEST_STEP(ComputeLosses)
+    AUTOMAT_TEST_STEP(FitSectionLine)
     // The start figures, the second look at a section (not behind a front fall's end) and pruning,
     // on the figures above.
     void SetStartFigures(int64_t i0) { a.SetStartFigures(i0, a.Found.end, a.Found.figures); }
