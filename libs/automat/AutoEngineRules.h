@@ -45,8 +45,9 @@
     /* A rise is searched back from the top of the window after it, where that window stands */  \
     /* above the level before. Acts in FindStep. */                                              \
     RULE(RiseFromTop, true)                                                                      \
-    /* The slow recovery of a receiver after a strong reflection goes on to the end decision. */ \
-    /* Acts in SearchPass: IsRecoveryTail. */                                                    \
+    /* The slow recovery of a receiver after a strong reflection goes on to the end decision: */ \
+    /* only behind the event's own top (not a reflection further on, past fibre behind a */      \
+    /* gain). Acts in SearchPass: IsRecoveryTail. */                                             \
     RULE(RecoveryTail, true)                                                                     \
     /* A pass's event and a second one behind it split at the dip between them only where */     \
     /* the trace falls from the first one's top by the dip's depth: a gain's rise holds and */   \

@@ -615,6 +615,50 @@ TEST(AutoAccuracy, AGainBeforeAStrongReflectiveEndIsNoHeldTopUpToTheEnd) {
     }
 }
 
+// A gain (or a connector and a gain) a few hundred metres before a reflective end whose receiver
+// recovers slowly: the trace stays above the level before the gain up to the end's reflection, so
+// the highest point the search weighed the gain by was the end's peak, and the end's recovery was
+// taken for the gain's own tail: the gain became the fibre end (a loss of 18-28 dB) and the end
+// was lost. A tail falls from the event's own top, which the trace reaches within its pulse.
+TEST(AutoAccuracy, TheRecoveryBehindAReflectiveEndIsNotTheTailOfAGainBeforeIt) {
+    ExpectAllFoundEach({
+        "pulse=49 spacing=0.475 points=2085 att=0.261 level=-8.97 noise=-24.26 front=-42.73 event=0.293673,-0.213 "
+        "end=0.792135,-50 rise=1 edge=1844 dbnoise=0.002,0.02 peakwidth=1.11 recovery=94.7,3.32 integrate=1 "
+        "seed=1015063",
+        "pulse=16 spacing=0.333 points=2941 att=0.212 level=-15.28 noise=-38.88 front=-54.01 event=0.255946,-0.231 "
+        "end=0.783367,-55.26 rise=1 edge=2434 dbnoise=0.002,0.02 peakwidth=1.37 recovery=69.3,2.79 integrate=1 "
+        "seed=215164",
+        "pulse=23 spacing=1.684 points=751 att=0.19 level=-14.54 noise=-36.51 front=-50.52 event=0.288087,-0.253 "
+        "end=0.926669,-53.51 rise=1 edge=1339 dbnoise=0.002,0.02 peakwidth=1.02 recovery=100.5,3.97 integrate=1 "
+        "seed=415197",
+        "pulse=29 spacing=1.485 points=705 att=0.313 level=-10.23 noise=-32.5 front=-46.28 event=0.174862,-0.47 "
+        "end=0.748643,-51.03 rise=1 edge=4021 dbnoise=0.002,0.02 peakwidth=1.19 recovery=126.4,3.02 integrate=1 "
+        "seed=615045",
+        "pulse=84 spacing=0.327 points=3430 att=0.337 level=-13.53 noise=-34.72 front=-51.73 event=0.288544,-0.39 "
+        "end=0.897138,-45.99 rise=1 edge=769 dbnoise=0.002,0.02 recovery=65.4,3.52 integrate=1 seed=915044",
+        "pulse=129 spacing=0.283 points=5888 att=0.307 level=-10.15 noise=-37.26 event=0.743912,0.79,-58.52 "
+        "event=1.007911,-0.178 end=1.332879,-47.48 rise=1 edge=2809 dbnoise=0.002,0.02 peakwidth=1.2 "
+        "recovery=49.5,0.63 integrate=1 seed=811086",
+        "pulse=16 spacing=0.475 points=3319 att=0.307 level=-13.46 noise=-37.12 front=-51.57 event=0.5000,0.707,-56.1 "
+        "event=0.7054,-0.353 end=1.3866,-50.4 rise=1 edge=2507 dbnoise=0.002,0.02 peakwidth=1.16 recovery=107.3,2.66 "
+        "integrate=1 seed=1007",
+        "pulse=16 spacing=1.684 points=1211 att=0.256 level=-11.93 noise=-35.40 front=-52.95 event=0.5000,0.532,-56.5 "
+        "event=0.7523,-0.478 end=1.3661,-53.8 rise=1 edge=2715 dbnoise=0.002,0.02 peakwidth=1.13 recovery=79.4,4.82 "
+        "integrate=1 seed=1017",
+    });
+    // The same measured: a connector, a gain 229 m behind it and a reflective end at 20 ns.
+    TKorvane korvane;
+    ASSERT_TRUE(korvane.loaded) << korvane.Library.LastError();
+    const std::string fibre = "att=0.347 level=-8.13 noise=-29.99 event=0.623583,0.563,-52.33 event=0.85261,-0.387 "
+                              "end=1.215368,-34.05 peakwidth=1.15 recovery=69.5,5.13 seed=112140";
+    const TFamilyOutcome o = MeasureAndJudge(korvane, fibre,
+                                             {{"connector", 0.623583, 0.563, -52.33, false},
+                                              {"gain", 0.85261, -0.387, TFamilyEvent::kNone, false},
+                                              {"reflective end", 1.215368, 0, -34.05, true}},
+                                             0, 0, 0, false);
+    EXPECT_TRUE(o.Right()) << o.Error << FamilyTraceText(o);
+}
+
 // A reflective end at short pulses whose receiver recovers slowly behind it, the trace ending
 // before that recovery has fallen by the end threshold: the end was coded out of range. The
 // fall to the trace's end was all the end lost (or the step to the line of that recovery, kept as
