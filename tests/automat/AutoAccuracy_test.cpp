@@ -573,6 +573,35 @@ TEST(AutoAccuracy, SteepFibreBetweenEventsAtLongPulsesIsNoReceiversTail) {
     });
 }
 
+// A connector with a slow recovery and a second event 200-400 m behind it at long pulses (300 ns to
+// 1 us, 9-20 m points): the section between them is a few points of recovery and a few settled
+// points, and was read flat at its last settled point, tens of points behind the connector, where
+// the fibre has fallen by 0.05-0.07 dB more (0.599 dB stored for 0.542, 0.516 for 0.461). The level
+// read stands for the fibre's at the event: where the fibre falls between the two by as much as a
+// stretch that holds an event, it is read where the tail comes down through that level.
+TEST(AutoAccuracy, AShortSectionOnATailFarBehindTheEventIsReadAtTheFibresLevelThere) {
+    ExpectEventsWithTheirLosses({
+        "pulse=478 spacing=9.13 points=869 att=0.218 level=-10.5 noise=-33.39 event=2.846214,0.542,-43.54 "
+        "event=3.128497,0.239 end=6.107188,-41.09 rise=1 edge=2541 dbnoise=0.002,0.02 peakwidth=1.15 "
+        "recovery=85.5,2.36 integrate=1 seed=311019",
+        "pulse=598 spacing=19.721 points=878 att=0.2 level=-13.19 noise=-36.52 event=6.610484,0.461,-50.27 "
+        "event=7.011145,0.362,-51.33 end=13.362865,-38.76 rise=1 edge=1805 dbnoise=0.002,0.02 peakwidth=1.47 "
+        "recovery=43.5,1.26 integrate=1 seed=711083",
+        "pulse=300 spacing=19.721 points=618 att=0.213 level=-8.65 noise=-33.36 event=3.7229,0.760,-44.6 "
+        "event=3.9844,0.251,-52.0 end=9.2473,-49.6 rise=1 edge=2032 dbnoise=0.002,0.02 peakwidth=1.06 "
+        "recovery=85.0,1.71 integrate=1 seed=3020",
+        "pulse=598 spacing=19.721 points=544 att=0.204 level=-8.32 noise=-32.52 event=3.0594,0.628,-47.7 "
+        "event=3.4386,0.211,-49.6 end=7.7818,-45.2 rise=1 edge=2691 dbnoise=0.002,0.02 peakwidth=1.49 "
+        "recovery=71.6,1.61 integrate=1 seed=3030",
+        "pulse=598 spacing=19.721 points=554 att=0.205 level=-8.43 noise=-30.28 event=2.1619,0.757,-43.3 "
+        "event=2.5893,0.309,-52.4 end=7.9765,-46.1 rise=1 edge=2264 dbnoise=0.002,0.02 peakwidth=1.28 "
+        "recovery=55.0,2.08 integrate=1 seed=3075",
+        "pulse=1000 spacing=15.0 points=732 att=0.207 level=-8.72 noise=-36.12 event=5.7060,0.376,-42.6 "
+        "event=6.1074,0.299 end=8.7322,-43.0 rise=1 edge=2255 dbnoise=0.002,0.02 peakwidth=1.34 "
+        "recovery=89.3,2.29 integrate=1 seed=3114",
+    });
+}
+
 // A gain a few hundred metres before a strong reflective end, measured at short pulses: the gain
 // rises through the receiver over more points than its pulse, the fibre behind it stays above the
 // first of its rising points, and all of it up to the end's reflection was taken for the top the
