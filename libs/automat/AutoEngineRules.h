@@ -31,7 +31,9 @@
     /* An event closer behind the front reflection's fall than the trace needs to be seen */     \
     /* to settle: where single points scatter by less than a sixth of the loss threshold, */     \
     /* the fall has ended and the trace holds still over two points (or over one that it */      \
-    /* rises from: a fall never rises), and the stretch up to the search start holds an */       \
+    /* rises from: a fall never rises; or over one that it falls from again over a pulse and */  \
+    /* holds behind as fibre: a fall eases off, a recovery goes on falling), and the stretch */  \
+    /* up to the search start holds an */                                                        \
     /* event, the search starts there, and that first section starts on that point and on no */  \
     /* tail. The fall is measured from the front's top: for a launch without a front */          \
     /* reflection, where its backscatter built up, also when a gain behind it lifts the trace */ \

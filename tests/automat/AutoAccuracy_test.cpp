@@ -1556,6 +1556,60 @@ TEST(AutoAccuracy, AFrontTopHeldOverAKilometreIsNoEvent) {
                        peakWidth);
 }
 
+// A splice a few points behind a front reflection at pulses of a point or two: the front's fall
+// ends and the trace holds still over one point before the splice's ramp begins, where two still
+// points were asked for, so the search started behind the splice and it was lost. A fall eases
+// off and does not fall faster again: one still point followed by a ramp over a pulse, behind
+// which the trace holds as fibre does (where a receiver's recovery would go on falling), is the
+// fibre before an event.
+TEST(AutoAccuracy, ASpliceOnePointOfFibreBehindTheFrontsFallIsFound) {
+    // (The generated cases' judge lets an event inside what is left of the front reflection be
+    // found or not: the splice is checked here, within two points of its place.)
+    struct TCase {
+        const char* Description;
+        double Km, Loss, SpacingM;
+    };
+    const TCase cases[] = {
+        {"pulse=184 spacing=14.62 points=771 att=0.227 level=-10.36 noise=-31.24 front=-43.67 "
+         "event=0.061119,0.688 end=8.333743,-58.14 integrate=1 seed=115110",
+         0.061119, 0.688, 14.62},
+        {"pulse=11 spacing=2.891 points=779 att=0.243 level=-15.3 noise=-39.24 front=-50.12 "
+         "event=0.013112,0.287 end=1.672561 integrate=1 seed=115125",
+         0.013112, 0.287, 2.891},
+        {"pulse=36 spacing=7.064 points=723 att=0.195 level=-9.42 noise=-33.63 front=-45.18 "
+         "event=0.02765,0.274 end=3.690126,-56.83 integrate=1 seed=1015102",
+         0.02765, 0.274, 7.064},
+        {"pulse=34 spacing=4.985 points=658 att=0.218 level=-14.02 noise=-43.96 front=-35.78 "
+         "event=0.043927,0.737 end=2.279301 rise=1 edge=1008 dbnoise=0.002,0.02 peakwidth=1.2 integrate=1 seed=1015035",
+         0.043927, 0.737, 4.985},
+        {"pulse=145 spacing=11.733 points=680 att=0.192 level=-11.08 noise=-41.15 front=-45.74 "
+         "event=0.04775,0.789 end=5.630619,-52.06 integrate=1 seed=1015083",
+         0.04775, 0.789, 11.733},
+        {"pulse=37 spacing=4.56 points=1164 att=0.311 level=-15.05 noise=-40.11 front=-35.32 "
+         "event=0.021075,0.795 end=4.6275 integrate=1 seed=5034",
+         0.021075, 0.795, 4.56},
+        {"pulse=21 spacing=1.25 points=4620 att=0.324 level=-13.82 noise=-36.62 front=-40.35 "
+         "event=0.011025,0.681 end=5.5882 integrate=1 seed=5067",
+         0.011025, 0.681, 1.25},
+        {"pulse=15 spacing=4.56 points=1458 att=0.252 level=-15.51 noise=-38.31 front=-37.36 "
+         "event=0.019726,0.261 end=5.9660 integrate=1 seed=5071",
+         0.019726, 0.261, 4.56},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Description);
+        ExpectAllFound(std::string(c.Description) + " lt=0.1 rt=-65 et=5");
+        const std::vector<TFoundEvent> found = AnalyseDescribed(std::string(c.Description) + " lt=0.1 rt=-65 et=5");
+        const auto splice = std::find_if(found.begin(), found.end(), [&c](const TFoundEvent& e) {
+            return e.Km > 0 && std::fabs(e.Km - c.Km) <= 2 * c.SpacingM / 1000;
+        });
+        if (splice == found.end()) {
+            ADD_FAILURE() << "the splice is lost" << EventLines(found);
+            continue;
+        }
+        EXPECT_NEAR(splice->Loss, c.Loss, 0.05) << EventLines(found);
+    }
+}
+
 // A gain or a splice whose ramp begins a few points behind the front reflection's fall, inside
 // the launch's pulse: the search's windows need a pulse and a window of fibre before a step and
 // found none. At 500 ns the pulse is 51 m of fibre, and a -0.11 or -0.13 dB gain 76.5 m in rises
