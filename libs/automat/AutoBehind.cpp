@@ -350,8 +350,19 @@ int64_t TAuto::SettledPointOnTail(const TAutoSection& before, const TAutoSection
     // has come down furthest towards the fibre's level.
     bool easing = settled == b && a > 0;
     for (int64_t k = a; easing && k < b; ++k) easing = Level(k) - Level(k + 1) < Level(k - 1) - Level(k);
-    if (easing) return b;
-    return b - a < 3 ? -1 : b - 1;
+    const int64_t flat = easing ? b : b - a < 3 ? -1 : b - 1;
+    // Read flat, that point's level stands for the fibre's at the event. Where the fibre falls
+    // between the two by as much as a stretch that holds an event (a long tail at a long pulse,
+    // whose settled points lie far behind the event), the point read is the one where the tail
+    // comes down through the fibre's level at the event: the flat point's, taken back to the
+    // event at the fibre's fall.
+    const int64_t event = PointOf(before.EndDist);
+    if (flat < 0 || fibrePerPoint * double(flat - event) <= kHoldsEvent.lossShare * TH.THLoss) return flat;
+    const double atEvent = Level(flat) + fibrePerPoint * double(flat - event);
+    int64_t k = a;
+    while (k <= flat && Level(k) > atEvent) ++k;
+    if (k == a || k > flat) return -1;
+    return Level(k - 1) - atEvent < atEvent - Level(k) ? k - 1 : k;
 }
 
 int64_t TAuto::FibreStartPastTail(const TAutoSection& before, const TAutoSection& next, int64_t end) const {

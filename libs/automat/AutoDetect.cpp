@@ -234,12 +234,26 @@ int64_t TAuto::StartAtFrontFallEnd(int64_t peak, int64_t i0, double pointKm, dou
     auto stillAt = [&](int64_t k) {
         return std::fabs(Level(k) - Level(k + 1) - fibrePerPoint) <= OffBy(kFrontHoldsStill, pointNoise);
     };
+    auto rampThenFibre = [&](int64_t k) {
+        const int64_t n = PP + 1;
+        if (k + 3 * n >= int64_t(PointCount)) return false;
+        const double ramp = Level(k) - Average(k + 1, PP, 0) - fibrePerPoint * double(n) / 2;
+        const double after = Average(k + 2 * n, n, 0);
+        const double fallAfter = Average(k + n, n, 0) - after - fibrePerPoint * double(n);
+        return ramp > 3 * OffBy(kFrontHoldsStill, pointNoise) &&
+               fallAfter <= 3 * NoiseAtLevel(after - NoiseFloor, double(n));
+    };
     auto holdsStill = [&](int64_t from) {
         if (from + still > i0) return false;
         // A fall and the receiver's tail behind it never rise: one still point that the trace
         // rises from over the next pulse is past them, on the fibre before a gain's rise.
         if (stillAt(from) && Average(from + 2, PP, 0) - Level(from + 1) > OffBy(kFrontHoldsStill, pointNoise))
             return true;
+        // A fall eases off and does not fall faster again: one still point that the trace falls
+        // from again over the next pulse by more than three such noises, and that holds as fibre
+        // does over the pulse behind that ramp (where a receiver's recovery would still fall), is
+        // past the fall, on the fibre before a loss's ramp.
+        if (stillAt(from) && rampThenFibre(from + 1)) return true;
         for (int64_t k = from; k < from + still; ++k)
             if (!stillAt(k)) return false;
         return true;

@@ -31,7 +31,9 @@
     /* An event closer behind the front reflection's fall than the trace needs to be seen */     \
     /* to settle: where single points scatter by less than a sixth of the loss threshold, */     \
     /* the fall has ended and the trace holds still over two points (or over one that it */      \
-    /* rises from: a fall never rises), and the stretch up to the search start holds an */       \
+    /* rises from: a fall never rises; or over one that it falls from again over a pulse and */  \
+    /* holds behind as fibre: a fall eases off, a recovery goes on falling), and the stretch */  \
+    /* up to the search start holds an */                                                        \
     /* event, the search starts there, and that first section starts on that point and on no */  \
     /* tail. The fall is measured from the front's top: for a launch without a front */          \
     /* reflection, where its backscatter built up, also when a gain behind it lifts the trace */ \
@@ -45,8 +47,9 @@
     /* A rise is searched back from the top of the window after it, where that window stands */  \
     /* above the level before. Acts in FindStep. */                                              \
     RULE(RiseFromTop, true)                                                                      \
-    /* The slow recovery of a receiver after a strong reflection goes on to the end decision. */ \
-    /* Acts in SearchPass: IsRecoveryTail. */                                                    \
+    /* The slow recovery of a receiver after a strong reflection goes on to the end decision: */ \
+    /* only behind the event's own top (not a reflection further on, past fibre behind a */      \
+    /* gain). Acts in SearchPass: IsRecoveryTail. */                                             \
     RULE(RecoveryTail, true)                                                                     \
     /* A pass's event and a second one behind it split at the dip between them only where */     \
     /* the trace falls from the first one's top by the dip's depth: a gain's rise holds and */   \
@@ -167,8 +170,10 @@
     /* A short section between close events that falls on a receiver's tail up to the next */    \
     /* event is read flat at a settled point: the loss before it there, no slope of its own; */  \
     /* one that is the fall all through, easing off up to the next event (two points or */       \
-    /* more), at its last point, where the fall has come down furthest. Acts in */               \
-    /* FillEventBefore: SettledPointOnTail, ReadFlatAt. */                                       \
+    /* more), at its last point, where the fall has come down furthest; where the fibre falls */ \
+    /* from the event to that point by half the loss threshold, where the tail comes down */     \
+    /* through that point's level taken back to the event. Acts in FillEventBefore: */           \
+    /* SettledPointOnTail, ReadFlatAt. */                                                        \
     RULE(FlatShortTail, true)                                                                    \
     /* The line of a section that sinks towards the noise is read over its points clear of */    \
     /* the noise (a mean of logs of noisy light lies above the fibre's line there). Acts in */   \

@@ -292,11 +292,15 @@ bool TAuto::SearchPass(TEventSearch& s) {
     // that holds the trace up that long; such a tail goes on to the end decision.
     const bool longStay = double(fall.lastBelow - fall.firstBelow) >
                           2.0 * double(s.window) * (double(fall.nearFront) + 1) + double(PulsePoints);
-    // A reflection rises to its top within its pulse: the highest point behind a rise that lies
-    // further on is another event's (a strong reflection at the fibre's end behind a gain), and
-    // makes the rise no strong reflection.
-    const bool ownPeak = s.step > 0 || PointOf(s.last.PeakDist) <= s.pos + 2 * std::max<int64_t>(PulsePoints, 1);
-    const bool strong = ownPeak && (fall.nearFront || s.last.PeakLevel - s.levelBefore > 15.0);
+    // The tail falls from the event's own top: the trace rises to half the peak's height within two
+    // pulses of the event's start. Behind a gain or a small loss the trace may stay above the level
+    // before it up to a reflection further on (the fibre end's), whose peak and tail are that
+    // reflection's, with fibre between them and the event.
+    const double halfTop = 0.5 * (s.last.PeakLevel + s.levelBefore);
+    int64_t risen = s.pos;
+    while (risen < fall.firstBelow && Level(risen) < halfTop) ++risen;
+    const bool ownTop = risen - s.pos <= 2 * std::max<int64_t>(PulsePoints, 1) + 2;
+    const bool strong = ownTop && (fall.nearFront || s.last.PeakLevel - s.levelBefore > 15.0);
     const bool tail = Rules.RecoveryTail && longStay && strong &&
                       IsRecoveryTail(fall.firstBelow, fall.lastBelow, s.slope);
     int64_t next = s.pos;

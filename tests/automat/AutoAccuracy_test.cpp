@@ -763,6 +763,35 @@ TEST(AutoAccuracy, SteepFibreBetweenEventsAtLongPulsesIsNoReceiversTail) {
     });
 }
 
+// A connector with a slow recovery and a second event 200-400 m behind it at long pulses (300 ns to
+// 1 us, 9-20 m points): the section between them is a few points of recovery and a few settled
+// points, and was read flat at its last settled point, tens of points behind the connector, where
+// the fibre has fallen by 0.05-0.07 dB more (0.599 dB stored for 0.542, 0.516 for 0.461). The level
+// read stands for the fibre's at the event: where the fibre falls between the two by as much as a
+// stretch that holds an event, it is read where the tail comes down through that level.
+TEST(AutoAccuracy, AShortSectionOnATailFarBehindTheEventIsReadAtTheFibresLevelThere) {
+    ExpectEventsWithTheirLosses({
+        "pulse=478 spacing=9.13 points=869 att=0.218 level=-10.5 noise=-33.39 event=2.846214,0.542,-43.54 "
+        "event=3.128497,0.239 end=6.107188,-41.09 rise=1 edge=2541 dbnoise=0.002,0.02 peakwidth=1.15 "
+        "recovery=85.5,2.36 integrate=1 seed=311019",
+        "pulse=598 spacing=19.721 points=878 att=0.2 level=-13.19 noise=-36.52 event=6.610484,0.461,-50.27 "
+        "event=7.011145,0.362,-51.33 end=13.362865,-38.76 rise=1 edge=1805 dbnoise=0.002,0.02 peakwidth=1.47 "
+        "recovery=43.5,1.26 integrate=1 seed=711083",
+        "pulse=300 spacing=19.721 points=618 att=0.213 level=-8.65 noise=-33.36 event=3.7229,0.760,-44.6 "
+        "event=3.9844,0.251,-52.0 end=9.2473,-49.6 rise=1 edge=2032 dbnoise=0.002,0.02 peakwidth=1.06 "
+        "recovery=85.0,1.71 integrate=1 seed=3020",
+        "pulse=598 spacing=19.721 points=544 att=0.204 level=-8.32 noise=-32.52 event=3.0594,0.628,-47.7 "
+        "event=3.4386,0.211,-49.6 end=7.7818,-45.2 rise=1 edge=2691 dbnoise=0.002,0.02 peakwidth=1.49 "
+        "recovery=71.6,1.61 integrate=1 seed=3030",
+        "pulse=598 spacing=19.721 points=554 att=0.205 level=-8.43 noise=-30.28 event=2.1619,0.757,-43.3 "
+        "event=2.5893,0.309,-52.4 end=7.9765,-46.1 rise=1 edge=2264 dbnoise=0.002,0.02 peakwidth=1.28 "
+        "recovery=55.0,2.08 integrate=1 seed=3075",
+        "pulse=1000 spacing=15.0 points=732 att=0.207 level=-8.72 noise=-36.12 event=5.7060,0.376,-42.6 "
+        "event=6.1074,0.299 end=8.7322,-43.0 rise=1 edge=2255 dbnoise=0.002,0.02 peakwidth=1.34 "
+        "recovery=89.3,2.29 integrate=1 seed=3114",
+    });
+}
+
 // A gain a few hundred metres before a strong reflective end, measured at short pulses: the gain
 // rises through the receiver over more points than its pulse, the fibre behind it stays above the
 // first of its rising points, and all of it up to the end's reflection was taken for the top the
@@ -803,6 +832,50 @@ TEST(AutoAccuracy, AGainBeforeAStrongReflectiveEndIsNoHeldTopUpToTheEnd) {
         const TFamilyOutcome o = MeasureAndJudge(korvane, fibre, events, c.Range, c.Cycle, c.Pulse, c.Fast);
         EXPECT_TRUE(o.Right()) << o.Error << FamilyTraceText(o);
     }
+}
+
+// A gain (or a connector and a gain) a few hundred metres before a reflective end whose receiver
+// recovers slowly: the trace stays above the level before the gain up to the end's reflection, so
+// the highest point the search weighed the gain by was the end's peak, and the end's recovery was
+// taken for the gain's own tail: the gain became the fibre end (a loss of 18-28 dB) and the end
+// was lost. A tail falls from the event's own top, which the trace reaches within its pulse.
+TEST(AutoAccuracy, TheRecoveryBehindAReflectiveEndIsNotTheTailOfAGainBeforeIt) {
+    ExpectAllFoundEach({
+        "pulse=49 spacing=0.475 points=2085 att=0.261 level=-8.97 noise=-24.26 front=-42.73 event=0.293673,-0.213 "
+        "end=0.792135,-50 rise=1 edge=1844 dbnoise=0.002,0.02 peakwidth=1.11 recovery=94.7,3.32 integrate=1 "
+        "seed=1015063",
+        "pulse=16 spacing=0.333 points=2941 att=0.212 level=-15.28 noise=-38.88 front=-54.01 event=0.255946,-0.231 "
+        "end=0.783367,-55.26 rise=1 edge=2434 dbnoise=0.002,0.02 peakwidth=1.37 recovery=69.3,2.79 integrate=1 "
+        "seed=215164",
+        "pulse=23 spacing=1.684 points=751 att=0.19 level=-14.54 noise=-36.51 front=-50.52 event=0.288087,-0.253 "
+        "end=0.926669,-53.51 rise=1 edge=1339 dbnoise=0.002,0.02 peakwidth=1.02 recovery=100.5,3.97 integrate=1 "
+        "seed=415197",
+        "pulse=29 spacing=1.485 points=705 att=0.313 level=-10.23 noise=-32.5 front=-46.28 event=0.174862,-0.47 "
+        "end=0.748643,-51.03 rise=1 edge=4021 dbnoise=0.002,0.02 peakwidth=1.19 recovery=126.4,3.02 integrate=1 "
+        "seed=615045",
+        "pulse=84 spacing=0.327 points=3430 att=0.337 level=-13.53 noise=-34.72 front=-51.73 event=0.288544,-0.39 "
+        "end=0.897138,-45.99 rise=1 edge=769 dbnoise=0.002,0.02 recovery=65.4,3.52 integrate=1 seed=915044",
+        "pulse=129 spacing=0.283 points=5888 att=0.307 level=-10.15 noise=-37.26 event=0.743912,0.79,-58.52 "
+        "event=1.007911,-0.178 end=1.332879,-47.48 rise=1 edge=2809 dbnoise=0.002,0.02 peakwidth=1.2 "
+        "recovery=49.5,0.63 integrate=1 seed=811086",
+        "pulse=16 spacing=0.475 points=3319 att=0.307 level=-13.46 noise=-37.12 front=-51.57 event=0.5000,0.707,-56.1 "
+        "event=0.7054,-0.353 end=1.3866,-50.4 rise=1 edge=2507 dbnoise=0.002,0.02 peakwidth=1.16 recovery=107.3,2.66 "
+        "integrate=1 seed=1007",
+        "pulse=16 spacing=1.684 points=1211 att=0.256 level=-11.93 noise=-35.40 front=-52.95 event=0.5000,0.532,-56.5 "
+        "event=0.7523,-0.478 end=1.3661,-53.8 rise=1 edge=2715 dbnoise=0.002,0.02 peakwidth=1.13 recovery=79.4,4.82 "
+        "integrate=1 seed=1017",
+    });
+    // The same measured: a connector, a gain 229 m behind it and a reflective end at 20 ns.
+    TKorvane korvane;
+    ASSERT_TRUE(korvane.loaded) << korvane.Library.LastError();
+    const std::string fibre = "att=0.347 level=-8.13 noise=-29.99 event=0.623583,0.563,-52.33 event=0.85261,-0.387 "
+                              "end=1.215368,-34.05 peakwidth=1.15 recovery=69.5,5.13 seed=112140";
+    const TFamilyOutcome o = MeasureAndJudge(korvane, fibre,
+                                             {{"connector", 0.623583, 0.563, -52.33, false},
+                                              {"gain", 0.85261, -0.387, TFamilyEvent::kNone, false},
+                                              {"reflective end", 1.215368, 0, -34.05, true}},
+                                             0, 0, 0, false);
+    EXPECT_TRUE(o.Right()) << o.Error << FamilyTraceText(o);
 }
 
 // A reflective end at short pulses whose receiver recovers slowly behind it, the trace ending
@@ -1735,6 +1808,60 @@ TEST(AutoAccuracy, AFrontTopHeldOverAKilometreIsNoEvent) {
                                    "event=22.433436,0.703 event=24.7441,0.48 end=46.427255,-35 rise=1 "
                                    "dbnoise=0.002,0.02 integrate=1 seed=1 lt=0.1 rt=-65 et=5 peakwidth=") +
                        peakWidth);
+}
+
+// A splice a few points behind a front reflection at pulses of a point or two: the front's fall
+// ends and the trace holds still over one point before the splice's ramp begins, where two still
+// points were asked for, so the search started behind the splice and it was lost. A fall eases
+// off and does not fall faster again: one still point followed by a ramp over a pulse, behind
+// which the trace holds as fibre does (where a receiver's recovery would go on falling), is the
+// fibre before an event.
+TEST(AutoAccuracy, ASpliceOnePointOfFibreBehindTheFrontsFallIsFound) {
+    // (The generated cases' judge lets an event inside what is left of the front reflection be
+    // found or not: the splice is checked here, within two points of its place.)
+    struct TCase {
+        const char* Description;
+        double Km, Loss, SpacingM;
+    };
+    const TCase cases[] = {
+        {"pulse=184 spacing=14.62 points=771 att=0.227 level=-10.36 noise=-31.24 front=-43.67 "
+         "event=0.061119,0.688 end=8.333743,-58.14 integrate=1 seed=115110",
+         0.061119, 0.688, 14.62},
+        {"pulse=11 spacing=2.891 points=779 att=0.243 level=-15.3 noise=-39.24 front=-50.12 "
+         "event=0.013112,0.287 end=1.672561 integrate=1 seed=115125",
+         0.013112, 0.287, 2.891},
+        {"pulse=36 spacing=7.064 points=723 att=0.195 level=-9.42 noise=-33.63 front=-45.18 "
+         "event=0.02765,0.274 end=3.690126,-56.83 integrate=1 seed=1015102",
+         0.02765, 0.274, 7.064},
+        {"pulse=34 spacing=4.985 points=658 att=0.218 level=-14.02 noise=-43.96 front=-35.78 "
+         "event=0.043927,0.737 end=2.279301 rise=1 edge=1008 dbnoise=0.002,0.02 peakwidth=1.2 integrate=1 seed=1015035",
+         0.043927, 0.737, 4.985},
+        {"pulse=145 spacing=11.733 points=680 att=0.192 level=-11.08 noise=-41.15 front=-45.74 "
+         "event=0.04775,0.789 end=5.630619,-52.06 integrate=1 seed=1015083",
+         0.04775, 0.789, 11.733},
+        {"pulse=37 spacing=4.56 points=1164 att=0.311 level=-15.05 noise=-40.11 front=-35.32 "
+         "event=0.021075,0.795 end=4.6275 integrate=1 seed=5034",
+         0.021075, 0.795, 4.56},
+        {"pulse=21 spacing=1.25 points=4620 att=0.324 level=-13.82 noise=-36.62 front=-40.35 "
+         "event=0.011025,0.681 end=5.5882 integrate=1 seed=5067",
+         0.011025, 0.681, 1.25},
+        {"pulse=15 spacing=4.56 points=1458 att=0.252 level=-15.51 noise=-38.31 front=-37.36 "
+         "event=0.019726,0.261 end=5.9660 integrate=1 seed=5071",
+         0.019726, 0.261, 4.56},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Description);
+        ExpectAllFound(std::string(c.Description) + " lt=0.1 rt=-65 et=5");
+        const std::vector<TFoundEvent> found = AnalyseDescribed(std::string(c.Description) + " lt=0.1 rt=-65 et=5");
+        const auto splice = std::find_if(found.begin(), found.end(), [&c](const TFoundEvent& e) {
+            return e.Km > 0 && std::fabs(e.Km - c.Km) <= 2 * c.SpacingM / 1000;
+        });
+        if (splice == found.end()) {
+            ADD_FAILURE() << "the splice is lost" << EventLines(found);
+            continue;
+        }
+        EXPECT_NEAR(splice->Loss, c.Loss, 0.05) << EventLines(found);
+    }
 }
 
 // A gain or a splice whose ramp begins a few points behind the front reflection's fall, inside
