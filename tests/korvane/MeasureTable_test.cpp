@@ -76,10 +76,13 @@ struct TRow {
     bool ShiftWholeSums = false;
     // The fibre of each laser of the module (empty: Fibre for both).
     std::vector<TSynthDescription> Fibres;
-    // Events of the fibre whose place and loss the points cannot show apart (a close pair, with
-    // too little fibre between them to fit): by their distance; only the stored events are held
-    // against them.
+    // Events of the fibre whose place and loss the points cannot show (a weak reflection inside a
+    // long pulse, a loss at the far edge of the noise): by their distance; only the stored events
+    // are held against them.
     std::vector<double> Unfitted;
+    // Events close together: each is held to the fibre where the points show settled fibre
+    // between it and its neighbour (three points or more), otherwise only the stored events are.
+    std::vector<double> Close;
     TEventTolerance Tolerance;
     // Slopes of the sections the points show (dB/km); a section of 100 m between close events
     // shows the noise of its points in its slope.
@@ -206,8 +209,10 @@ void MeasureRow(TKorvane& k, TProgramEnd& program, const TRow& row, TPointDeviat
     const double pulseNs = bench.measure->PulseNs();
     TFibreMatch m = MatchFibre(*run.Trace, row.Fibre, pulseNs);
     std::erase_if(m.Events, [&](const TFibreMatch::TEvent& e) {
-        return std::any_of(row.Unfitted.begin(), row.Unfitted.end(),
-                           [&](double km) { return std::fabs(km - e.Km) < 1e-6; });
+        auto listed = [&](const std::vector<double>& kms) {
+            return std::any_of(kms.begin(), kms.end(), [&](double km) { return std::fabs(km - e.Km) < 1e-6; });
+        };
+        return listed(row.Unfitted) || (std::isnan(e.Loss) && listed(row.Close));
     });
     const double lag = ReceiverLag(bench, *run.Trace);
     EXPECT_EQ(m.Failures(row.SlopeDbKm, 0.05, ReflectanceTolerance(run.Set), PlaceTolerance(run.Set) + lag, row.DarkDb),
@@ -527,27 +532,24 @@ std::vector<TRow> ClosePairRows() {
         TRow row = Row("connectors " + std::to_string(int(apart * 1000)) + " m apart",
                        FibreWith({{5, 0.3, kNone, kNone}, {10, 0.5, -45, kNone}, {10 + apart, 0.5, -45, kNone}}));
         // Closer than 200 m the points show too little fibre between the two to fit it.
-        if (apart < 0.2) row.Unfitted = {10, 10 + apart};
         rows.push_back(At(row, 4, 2));
     }
     for (int pulse : {0, 1}) {
         TRow row = At(Row("connectors 30 m apart at 1.3 m points, pulse " + std::to_string(pulse),
                           FibreOfKeys("att=0.2 event=5,0.3 event=10,0.5,-45 event=10.03,0.5,-45 end=14,-20")),
                       3, 0, pulse);
-        row.Unfitted = {10, 10.03};
         rows.push_back(row);
     }
     TRow splice = At(Row("splice 100 m behind a connector of -35 dB",
                          FibreWith({{5, 0.3, kNone, kNone}, {10, 0.5, -35, kNone}, {10.1, 0.3, kNone, kNone}})),
                      4, 2);
-    splice.Unfitted = {10, 10.1};
     rows.push_back(splice);
     for (TRow& row : rows) row.Tolerance.LossDb = 0.05;
     return rows;
 }
 
-// Rows of two events too close together for the points between them to show either's loss on its
-// own: each event's loss is measured across both (Unfitted), within lossDb where given.
+// Rows of events close together (Close): the points hold each to the fibre where settled fibre
+// lies between them, and the stored events are held to it within lossDb where given.
 struct TCloseEventsCase {
     const char* Name;
     const char* Fibre;
@@ -559,7 +561,7 @@ std::vector<TRow> CloseEventsRows(std::initializer_list<TCloseEventsCase> cases,
     for (const TCloseEventsCase& c : cases) {
         TRow row = At(Row(c.Name, FibreOfKeys(c.Fibre)), c.Range, c.Cycle, c.Pulse);
         row.Fast = c.Fast;
-        for (const TSynthEvent& e : row.Fibre.Events) row.Unfitted.push_back(e.Km);
+        for (const TSynthEvent& e : row.Fibre.Events) row.Close.push_back(e.Km);
         if (lossDb) row.Tolerance.LossDb = *lossDb;
         rows.push_back(row);
     }
@@ -695,7 +697,6 @@ std::vector<TRow> GainerRows() {
     std::vector<TRow> rows = {row};
     rows.push_back(
         At(Row("gainer of 0.5 dB at 1 us", FibreOfKeys("level=-26 att=0.2 event=8,-0.5 end=26,-20")), 4, 2, 4));
-    rows.back().Unfitted = {8};
     for (double behind : {0.15, 0.2}) {
         TRow gains = At(Row("gainers of 0.3 dB " + std::to_string(int(behind * 1000)) + " m behind connectors, 50 ns",
                             FibreWith({{5, 0.5, -45, kNone},
@@ -703,7 +704,6 @@ std::vector<TRow> GainerRows() {
                                        {10, 0.5, -50, kNone},
                                        {10 + behind, -0.3, kNone, kNone}})),
                         4, 2, 1);
-        gains.Unfitted = {5, 5 + behind, 10, 10 + behind};
         gains.SlopeDbKm = 0.05;
         rows.push_back(gains);
     }

@@ -172,13 +172,31 @@ TFibreMatch MatchFibre(const TSorData& trace, const TSynthDescription& fibre, do
     bounds.push_back(std::min(fibreEnd, m.LastKm));
     const double att0 = std::isnan(fibre.Attenuation) ? 0.2 : fibre.Attenuation;
     std::vector<TLine> lines;
+    std::vector<double> fittedFrom; // where each section's line begins
     double att = att0;
     for (size_t k = 0; k + 1 < bounds.size(); ++k) {
         if (k > 0 && !std::isnan(events[k - 1].AttenuationAfter)) att = events[k - 1].AttenuationAfter;
-        const double from = bounds[k] + lp + margin, to = bounds[k + 1] - margin;
-        const TLine line = p.Fit(from, to, minSectionPoints);
+        double from = bounds[k] + lp + margin, to = bounds[k + 1] - margin;
+        TLine line = p.Fit(from, to, minSectionPoints);
+        bool settledOnly = false;
+        // Between two close events the margins leave no fibre: the settled points between them
+        // still show it, three of them or more. They begin a point past where the receiver's fall
+        // behind the first one's pulse has ended (no point falls to the next by more than 0.005 dB
+        // and three times the fibre) and end a point before the second.
+        if (!line.Valid && k > 0 && k + 1 < bounds.size() - 1) {
+            const double perPoint = 3 * att * m.SpacingKm + 0.005;
+            auto [i, b] = p.Within(bounds[k] + lp, bounds[k + 1] - m.SpacingKm);
+            while (i + 1 < b && (p.AtTop(i) || p.Level[i] - p.Level[i + 1] > perPoint)) ++i;
+            if (i + 1 < b) {
+                from = p.Km[i + 1];
+                to = bounds[k + 1] - m.SpacingKm;
+                line = p.Fit(from, to, 3);
+                settledOnly = true;
+            }
+        }
         lines.push_back(line);
-        if (line.Valid) m.Sections.push_back({from, to, -line.B, att});
+        fittedFrom.push_back(from);
+        if (line.Valid) m.Sections.push_back({from, to, -line.B, att, settledOnly});
     }
 
     for (size_t k = 0; k < events.size(); ++k) {
@@ -193,7 +211,8 @@ TFibreMatch MatchFibre(const TSorData& trace, const TSynthDescription& fibre, do
         const bool sampledPeak = lp >= 2 * m.SpacingKm;
         double height = 0;
         const double peak = !std::isnan(e.Reflectance) && before.Valid
-                                ? PeakStart(p, before, e.Km - lp - margin, e.Km + lp + m.SpacingKm, lp, &height)
+                                ? PeakStart(p, before, std::max(e.Km - lp - margin, fittedFrom[k]),
+                                            e.Km + lp + m.SpacingKm, lp, &height)
                                 : TFibreMatch::kNone;
         if (!std::isnan(peak) && height > kPeakDb) {
             // A peak placed by its first point: with a pulse shorter than two points only some
@@ -244,7 +263,7 @@ std::string TFibreMatch::Failures(double slopeDb, double lossDb, double reflecta
     std::string out;
     const double point = points * SpacingKm * (1 + 1e-9);
     for (const TSection& s : Sections)
-        if (!(std::fabs(s.Slope - s.Expected) <= slopeDb))
+        if (!s.Short && !(std::fabs(s.Slope - s.Expected) <= slopeDb))
             out += Line("section %.3f..%.3f km: slope %.4f dB/km, the fibre's %.4f", s.FromKm, s.ToKm, s.Slope,
                         s.Expected);
     for (const TEvent& e : Events) {

@@ -3,7 +3,9 @@
 // the place of the fibre end, each beside what the fibre's description says.
 //
 // A section's slope is the least-squares line through its points, a pulse and a few points
-// clear of the events at its ends. An event's loss is the step between the lines of the sections
+// clear of the events at its ends; between events too close for those margins, its line runs
+// through the points settled behind the first one's pulse and fall (three or more), and only its
+// level is held to the fibre. An event's loss is the step between the lines of the sections
 // on either side, taken at the event. The place of a reflection is where its peak begins (the
 // first point above half its height over the line before it), the place of a loss where the
 // pulse-long spread from one line to the other that fits the points best begins. A reflectance
@@ -31,6 +33,9 @@ struct TFibreMatch {
         double FromKm = 0, ToKm = 0; // the stretch fitted
         double Slope = 0;            // dB/km, a loss positive
         double Expected = 0;
+        // Fitted over the few settled points between two close events: its level shows the
+        // fibre, its slope the noise of those points, and is not held to the fibre's.
+        bool Short = false;
     };
     struct TEvent {
         double Km = 0; // where the fibre has it

@@ -72,3 +72,33 @@ TEST(FibreMatch, WrongZeroAndWrongPlaceAreFailures) {
         EXPECT_NE(f.find("past the end"), std::string::npos) << f;
     }
 }
+
+// Two connectors 50 m apart at 5 m points and 100 ns: the margins a section keeps clear of its
+// events leave no fibre between them, but the points settled behind the first one's pulse show
+// it. Each connector is held to its own loss there, and a trace whose levels between them lie
+// off (the split of the pair's sum moved by 0.2 dB) fails.
+TEST(FibreMatch, EventsCloseTogetherAreEachHeldToTheirOwnLossOnTheSettledPointsBetween) {
+    TSynthDescription d;
+    std::string error;
+    ASSERT_TRUE(ParseSynthDescription("att=0.2 level=-8 event=5,0.3 event=10,0.5,-45 event=10.05,0.5,-45 end=20,-14 "
+                                      "noise=none pulse=100 spacing=5 length=25",
+                                      d, &error))
+        << error;
+    TSorData trace;
+    ASSERT_TRUE(BuildSynthTrace(d, trace));
+    TFibreMatch m = MatchFibre(trace, d, 100);
+    EXPECT_EQ(m.Failures(), "") << m.Text();
+    ASSERT_EQ(m.Events.size(), 3u);
+    EXPECT_NEAR(m.Events[1].Loss, 0.5, 0.02) << m.Text();
+    EXPECT_NEAR(m.Events[2].Loss, 0.5, 0.02) << m.Text();
+
+    // The points between the two lowered by 0.2 dB: the first loses 0.7, the second 0.3.
+    TSynthDescription moved = d;
+    moved.Events[1].Loss = 0.7;
+    moved.Events[2].Loss = 0.3;
+    TSorData off;
+    ASSERT_TRUE(BuildSynthTrace(moved, off));
+    m = MatchFibre(off, d, 100);
+    EXPECT_NE(m.Failures().find("event at 10.0000 km: loss"), std::string::npos) << m.Text();
+    EXPECT_NE(m.Failures().find("event at 10.0500 km: loss"), std::string::npos) << m.Text();
+}
