@@ -316,14 +316,23 @@ bool TAuto::FibreBeforeRamp(int64_t a, int64_t settled, double fibrePerPoint) co
     // settled, and the points before that ramp lie on the fibre: two points and more that fall
     // from the start no faster than twice the fibre (as a settled trace does), within the noise
     // of single points. The start's first point may still lie on the last of the fall of the
-    // event before it; the fibre then begins on the next.
+    // event before it; the fibre then begins on the next. Where the trace settles only past a
+    // further event (a gain close behind the step lifts the points the means read), the ramp's
+    // start lies past that event too; a start whose first pulse of points holds level, each
+    // within the noise of single points of the fibre's line from it, is no tail either.
     const int64_t rampStart = settled - std::max<int64_t>(PulsePoints, 1) - 1;
     const double pointNoise = PointNoise(Level(a));
+    const double off = OffBy(kFibreBeforeRamp, pointNoise);
     for (const int64_t from : {a, a + 1})
-        if (rampStart - from >= 1 && Level(from) - Level(rampStart) <= 2 * fibrePerPoint * double(rampStart - from) +
-                                                                           OffBy(kFibreBeforeRamp, pointNoise))
+        if (rampStart - from >= 1 &&
+            Level(from) - Level(rampStart) <= 2 * fibrePerPoint * double(rampStart - from) + off)
             return true;
-    return false;
+    const int64_t pulseEnd = a + std::max<int64_t>(PulsePoints, 1);
+    if (pulseEnd >= settled) return false;
+    for (int64_t k = a + 1; k <= pulseEnd; ++k)
+        if (std::abs(Level(a) - Level(k) - fibrePerPoint * double(k - a)) > fibrePerPoint * double(k - a) + off)
+            return false;
+    return true;
 }
 
 int64_t TAuto::SettledPointOnTail(const TAutoSection& before, const TAutoSection& next) const {

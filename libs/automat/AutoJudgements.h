@@ -47,7 +47,8 @@ inline constexpr TOffFibre kFrontHoldsStill = kPointOffFibre;
 // quarter of the step, where that is more): the step's own, and the step begins before it.
 inline constexpr TOffFibre kMovedOffFibre = kPointOffFibre;
 // The points before a step's ramp lie on the fibre: they fall to the ramp's start no faster than
-// a settled trace, within this.
+// a settled trace, within this (or, over the start's first pulse, each holds to the fibre's line
+// from the start within this).
 inline constexpr TOffFibre kFibreBeforeRamp = kPointOffFibre;
 // A point just before a search's start stands above the fibre behind it (on the last of a
 // reflection's fall), by more than this.

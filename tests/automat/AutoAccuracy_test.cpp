@@ -1236,6 +1236,30 @@ TEST(AutoAccuracy, AnEventBetweenTwoConnectorsAFewPointsApartIsItsOwnEvent) {
         ExpectEachEventOnItsOwn(events, pointKm);
 }
 
+// A splice and a gain close behind an event, the gain within the two means that judge where the
+// trace has settled: the splice's fall read as the tail of the event before, and the section
+// began past the splice and the gain, though its first pulse of points held level on the fibre
+// as no tail does. The first event took the splice's loss and the gain was never searched.
+TEST(AutoAccuracy, ASpliceAndAGainCloseBehindAnEventAreEachTheirOwnEvent) {
+    for (const auto& [events, pointKm] : std::initializer_list<std::pair<const char*, double>>{
+             // Behind a connector, pulses of a point and of four.
+             {"pulse=13 spacing=1.639 points=899 att=0.33 level=-11.55 noise=-40.19 event=0.609996,0.787,-59.88 "
+              "event=0.620384,0.675 event=0.626983,-0.26 end=1.145539,-54.28 integrate=1 seed=3418060",
+              0.0016},
+             {"pulse=226 spacing=10.655 points=830 att=0.229 level=-14.49 noise=-32.59 event=3.559999,0.372,-47.09 "
+              "event=3.64489,0.448 event=3.701388,-0.228 end=6.704201,-43.9 seed=3918013",
+              0.0107},
+             // Behind a splice, two and three points apart.
+             {"pulse=31 spacing=5.209 points=902 att=0.266 level=-14.01 noise=-35.9 event=1.686927,0.214 "
+              "event=1.711374,0.31 event=1.728224,-0.259 end=3.655606 integrate=1 seed=3318167",
+              0.0052},
+             {"pulse=82 spacing=12.996 points=845 att=0.221 level=-11.58 noise=-30.83 event=4.387118,0.495 "
+              "event=4.445569,0.678 event=4.484735,-0.24 end=8.380333,-46.67 integrate=1 seed=3918088",
+              0.0130},
+         })
+        ExpectEachEventOnItsOwn(events, pointKm);
+}
+
 // A gain a few points behind a connector at a pulse under a point: the look close behind the
 // connector took only losses, and the rise it would have been was turned down as a spike, its
 // pulse mean taken from the last point of fibre on. The connector stored the loss less the gain.
