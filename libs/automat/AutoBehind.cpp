@@ -18,10 +18,6 @@ namespace {
 // event: a quarter of the pulse, at least 3.
 int64_t SettleMeanPoints(int32_t pulsePoints) { return std::max<int64_t>(3, pulsePoints / 4); }
 
-// The fall per point of a receiver's tail slow enough to read a level on at the nearer of two
-// points (within half of it).
-constexpr double kSlowTailFall = 0.015;
-
 } // namespace
 
 bool TAuto::StillFalling(int64_t k, double fibrePerPoint, double noise, const TFallingPoint& use) const {
@@ -460,12 +456,12 @@ int64_t TAuto::LevelPointOnTail(const TAutoSection& before, const TAutoSection& 
         return atP - atB - fibreFall > 2 * fallNoise ? p : -1;
     }
     // Before the section, between the event's top and its start: read only where the tail
-    // falls there slowly enough for the nearer point to lie within a few thousandths of a dB
-    // of that level, and where the fibre past it is shorter than the tail from the top.
+    // falls there by less than a stretch that holds an event (the nearer point lies within half
+    // that fall of the level), and where the fibre past it is shorter than the tail from the top.
     const int64_t top = std::max(PointOf(before.PeakDist), PointOf(before.EndDist)) + 1;
     int64_t p = a;
     while (p - 1 > top && Level(p - 1) <= atEvent) --p;
-    if (p - 1 <= top || Level(p - 1) - Level(p) > kSlowTailFall) return -1;
+    if (p - 1 <= top || Level(p - 1) - Level(p) > kHoldsEvent.lossShare * TH.THLoss) return -1;
     p = nearer(p);
     return b - p < p - top ? p : -1;
 }

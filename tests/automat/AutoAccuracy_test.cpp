@@ -2459,3 +2459,57 @@ TEST(AutoAccuracy, ReflectancesAndClassesAgreeWhenTheStoredBackscatterIsNone) {
     EXPECT_NEAR(found[2].Reflectance, -50, 1) << EventLines(found);
     EXPECT_EQ(found[3].Code.substr(0, 2), "0E") << EventLines(found);
 }
+
+// A connector at the top of the scale whose receiver recovers slowly, at 14 to 275 ns and 2.5 to 19
+// m points, the next event 80 to 380 m behind: the tail takes most of the short section between
+// them and comes down to the fibre's level at the connector a few points before the section
+// starts, falling there by a few hundredths of a dB from point to point. The level was read there
+// only where the tail fell by less than 0.015 dB a point; else the line over the section's few
+// points, still on the tail, leant, and the connector read 0.05 to 0.3 dB short (0.660 dB for
+// 0.722, 0.409 for 0.707). The nearer of the two points either side of that level lies within
+// half the tail's fall between them of it: a fall of less than a stretch that holds an event.
+TEST(AutoAccuracy, AConnectorsLossIsReadWhereASteepTailComesDownBeforeAShortSection) {
+    ExpectEventsWithTheirLosses(
+        {"pulse=198 spacing=10.889 points=919 att=0.206 level=-13.21 noise=-30.68 lt=0.1 rt=-65 et=5 "
+         "event=3.261658,0.722,-21.13 event=3.638473,0.206,-20.63 end=7.821399,-51.24 rise=1 edge=1383 "
+         "dbnoise=0.002,0.02 peakwidth=1.08 recovery=85.9,11.18 integrate=1 seed=116090",
+         "pulse=37 spacing=2.495 points=859 att=0.334 level=-17.39 noise=-48.46 lt=0.1 rt=-65 et=5 "
+         "event=0.818628,0.351,-23.38 event=0.897317,0.555,-37.89 end=1.641895,-54.63 rise=1 edge=1577 "
+         "dbnoise=0.002,0.02 peakwidth=1.09 recovery=496.2,8.56 integrate=1 seed=116156",
+         "pulse=217 spacing=4.53 points=977 att=0.218 level=-13.81 noise=-32.91 lt=0.1 rt=-65 et=5 "
+         "event=1.681982,0.277,-24.86 event=2.032932,0.711 end=3.519653 rise=1 edge=2867 dbnoise=0.002,0.02 "
+         "peakwidth=1.47 recovery=96.8,5.11 integrate=1 seed=216144",
+         "pulse=41 spacing=7.759 points=859 att=0.321 level=-14.23 noise=-36 lt=0.1 rt=-65 et=5 "
+         "event=2.592678,0.637,-28.16 event=2.851966,-0.262 end=5.110833,-51.26 rise=1 edge=851 "
+         "dbnoise=0.002,0.02 peakwidth=1.23 recovery=130.9,10.56 integrate=1 seed=316181",
+         "pulse=27 spacing=8.044 points=772 att=0.281 level=-9.17 noise=-39.97 lt=0.1 rt=-65 et=5 "
+         "event=2.289097,0.168,-35.15 event=2.56344,0.627 end=4.594789,-58.1 rise=1 edge=1444 "
+         "dbnoise=0.002,0.02 peakwidth=1.19 recovery=90.2,9.45 integrate=1 seed=416135",
+         "pulse=14 spacing=4.115 points=919 att=0.343 level=-19.63 noise=-35.94 lt=0.1 rt=-65 et=5 "
+         "event=1.405477,0.798,-28.03 event=1.6809,-0.444 end=2.958151 rise=1 edge=3909 dbnoise=0.002,0.02 "
+         "peakwidth=1.38 recovery=115.5,11.6 integrate=1 seed=516017",
+         "pulse=108 spacing=8.374 points=869 att=0.281 level=-14.05 noise=-35.42 lt=0.1 rt=-65 et=5 "
+         "event=2.661455,0.32,-26.6 event=2.991185,0.223,-54.37 end=5.59616 rise=1 edge=1223 "
+         "dbnoise=0.002,0.02 peakwidth=1.35 recovery=86.8,8.21 integrate=1 seed=516041",
+         "pulse=51 spacing=6.232 points=907 att=0.261 level=-14.48 noise=-37.61 lt=0.1 rt=-65 et=5 "
+         "event=2.258979,0.328,-30.09 event=2.583082,0.314,-59.55 end=4.402134 rise=1 edge=1282 "
+         "dbnoise=0.002,0.02 peakwidth=1.27 recovery=84.5,8.55 integrate=1 seed=516080",
+         "pulse=232 spacing=8.604 points=823 att=0.353 level=-9.32 noise=-33.85 lt=0.1 rt=-65 et=5 "
+         "event=2.324565,0.505,-29.54 event=2.589653,0.517,-51.94 end=5.360241 rise=1 edge=1327 "
+         "dbnoise=0.002,0.02 peakwidth=1.27 recovery=165.6,4.5 integrate=1 seed=516153",
+         "pulse=269 spacing=18.555 points=816 att=0.262 level=-8.87 noise=-31.49 lt=0.1 rt=-65 et=5 "
+         "event=6.280959,0.319,-34.38 event=6.551523,-0.405 end=11.425823 rise=1 edge=4050 dbnoise=0.002,0.02 "
+         "peakwidth=1.19 recovery=119.4,6.53 integrate=1 seed=616073",
+         "pulse=92 spacing=7.322 points=922 att=0.319 level=-15.31 noise=-34.91 lt=0.1 rt=-65 et=5 "
+         "event=2.341388,0.745,-24.62 event=2.621151,0.526,-27.63 end=5.281951,-46.41 rise=1 edge=821 "
+         "dbnoise=0.002,0.02 peakwidth=1.48 recovery=95.5,7.21 integrate=1 seed=716025",
+         "pulse=218 spacing=9.694 points=911 att=0.294 level=-15.07 noise=-31.68 lt=0.1 rt=-65 et=5 "
+         "event=3.417764,0.75,-20.68 event=3.733227,-0.498 end=6.885099,-43.2 rise=1 edge=727 "
+         "dbnoise=0.002,0.02 peakwidth=1.35 recovery=110.9,6.62 integrate=1 seed=716109",
+         "pulse=46 spacing=9.175 points=882 att=0.323 level=-16.88 noise=-45.53 lt=0.1 rt=-65 et=5 "
+         "event=2.91421,0.387,-21.99 event=3.223782,0.348 end=6.255742,-54.19 rise=1 edge=1371 "
+         "dbnoise=0.002,0.02 peakwidth=1.43 recovery=123.1,6.8 integrate=1 seed=916159",
+         "pulse=275 spacing=16.876 points=787 att=0.261 level=-11.04 noise=-32.69 lt=0.1 rt=-65 et=5 "
+         "event=4.793493,0.583,-28.5 event=5.173957,0.289,-28.6 end=9.895677,-43.26 rise=1 edge=798 "
+         "dbnoise=0.002,0.02 peakwidth=1.35 recovery=83.8,6.93 integrate=1 seed=1016173"});
+}
