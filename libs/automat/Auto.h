@@ -522,8 +522,8 @@ private:
     int64_t BuildUpTop(int64_t peak, double pointKm, double frontEdge) const;
     // The search start moved back to where the front reflection's fall has ended and the trace
     // holds still, when the trace holds an event before i0 (rule FrontFallEnd); i0 if not. A
-    // top its backscatter built up to that the trace holds from on has no fall: the search
-    // starts at it.
+    // top its backscatter built up to that the trace holds from on, as the end of a fall
+    // does, has no fall: the search starts at it.
     int64_t StartAtFrontFallEnd(int64_t peak, int64_t i0, double pointKm, double frontEdge) const;
     // Whether the front's top at top is where a launch's backscatter built up over the pulse,
     // not a front reflection's (rule FrontFallEnd).

@@ -259,10 +259,11 @@ int64_t TAuto::StartAtFrontFallEnd(int64_t peak, int64_t i0, double pointKm, dou
         return true;
     };
     // A top the backscatter built up to that the trace holds from on has no fall behind it: a
-    // fall that follows is an event's. Neither a fall nor a receiver's tail lies behind such a
-    // top, so one point that holds still from it is enough.
+    // fall that follows is an event's. It holds as the end of a fall does: a weak front
+    // reflection widened by the receiver also tops out half a pulse behind its edge, and one
+    // point still on its rounded top is no fibre (the reflection falls on from there).
     int64_t end = peak;
-    const bool builtUp = TopBuiltUp(peak, pointKm, frontEdge) && peak + 2 <= i0 && stillAt(peak);
+    const bool builtUp = TopBuiltUp(peak, pointKm, frontEdge) && holdsStill(peak);
     if (!builtUp) {
         const double half = (Level(peak) + Average(i0, PP, 0)) / 2;
         while (end + 1 < i0 && Level(end) >= half) ++end;

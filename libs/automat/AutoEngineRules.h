@@ -39,7 +39,7 @@
     /* reflection, where its backscatter built up, also when a gain behind it lifts the trace */ \
     /* higher (no start settled behind that gain is taken); a top the backscatter built up to */ \
     /* (half a pulse or more behind the rising edge, below the top of the scale) that the */     \
-    /* trace holds from on for one point has no fall. Acts in FindSearchStart: */                \
+    /* trace holds from on as the end of a fall does has no fall. Acts in FindSearchStart: */    \
     /* SettledSearchStart, StartAtFrontFallEnd, BuildUpTop, TopBuiltUp; RecheckSection (its */   \
     /* start, no StartPastTail there). */                                                        \
     RULE(FrontFallEnd, true)                                                                     \

@@ -1888,6 +1888,40 @@ TEST(AutoAccuracy, ASpliceOnePointOfFibreBehindTheFrontsFallIsFound) {
     }
 }
 
+// A weak front reflection at a short pulse, widened by the receiver: its top lies half a pulse and
+// more behind the rising edge, below the top of the scale, and falls by less than the end
+// threshold over the next pulse, as a top the backscatter built up to does. One point held still
+// from it was taken for fibre, the search started on the reflection's top, and the first
+// section's line stood on the reflection's fall: the splice behind it was lost, and so was a
+// reflective end's recovery read as fibre behind the front. A built-up top now holds still as
+// the end of a fall does (two still points, or one that the trace rises or ramps down from and
+// then holds), so a reflection's top, which falls on from there, is passed.
+TEST(AutoAccuracy, AWeakFrontReflectionsTopIsNoFibre) {
+    ExpectAllFoundEach({
+        "pulse=14 spacing=0.363 points=3146 att=0.31 level=-12.55 noise=-35.87 event=0.396144,0.336 "
+        "event=0.562249,-0.365 end=0.913544 rise=1 edge=960 dbnoise=0.002,0.02 peakwidth=1.41 integrate=1 seed=711104",
+        "pulse=12 spacing=0.363 points=3146 att=0.31 level=-12.55 noise=-35.87 front=-44.7 event=0.432924,0.41 "
+        "event=0.624581,-0.242 end=0.913544 rise=1 edge=960 dbnoise=0.002,0.02 peakwidth=1.33 integrate=1 seed=711074",
+        "pulse=12 spacing=0.363 points=3146 att=0.31 level=-12.55 noise=-35.87 front=-44.9 event=0.329071,0.441 "
+        "event=0.524457,-0.344 end=0.913544 rise=1 edge=960 dbnoise=0.002,0.02 peakwidth=1.33 integrate=1 seed=711090",
+        "pulse=12 spacing=0.363 points=3146 att=0.31 level=-12.55 noise=-35.87 front=-45.6 event=0.428117,0.454 "
+        "event=0.584985,-0.334 end=0.913544 rise=1 edge=960 dbnoise=0.002,0.02 peakwidth=1.33 integrate=1 seed=711096",
+        "pulse=12 spacing=0.363 points=3146 att=0.31 level=-12.55 noise=-35.87 front=-44.2 event=0.365012,0.297 "
+        "event=0.471251,0.31 end=0.913544 rise=1 edge=960 dbnoise=0.002,0.02 peakwidth=1.33 integrate=1 seed=711133",
+        "pulse=12 spacing=0.366 points=3060 att=0.237 level=-14.46 noise=-42.47 front=-42.0 event=0.332155,0.291 "
+        "event=0.488603,0.258 end=0.861695 rise=1 edge=944 dbnoise=0.002,0.02 peakwidth=1.34 integrate=1 seed=7500072",
+        "pulse=210 spacing=7.697 points=634 att=0.247 level=-9.21 noise=-27.7 front=-49.79 event=0.061922,0.327 "
+        "end=3.337056,-49.8 rise=1 edge=3140 dbnoise=0.002,0.02 peakwidth=1.07 integrate=1 seed=715142",
+        "pulse=258 spacing=11.797 points=803 att=0.306 level=-9.26 noise=-35.3 front=-54.69 event=0.122694,0.248 "
+        "end=7.10812,-50.96 rise=1 edge=3659 dbnoise=0.002,0.02 peakwidth=1.34 recovery=390.9,1.26 integrate=1 "
+        "seed=415130",
+        "pulse=38 spacing=2.03 points=768 att=0.299 level=-14.28 noise=-38.43 end=1.151055,-52.47 rise=1 edge=3952 "
+        "dbnoise=0.002,0.02 peakwidth=1.2 recovery=68.6,3.02 integrate=1 seed=213032",
+        "pulse=10 spacing=0.801 points=1501 att=0.239 level=-12.88 noise=-34.11 end=0.961242,-58.97 rise=1 "
+        "edge=1580 dbnoise=0.002,0.02 peakwidth=1.06 recovery=95,2.36 integrate=1 seed=1913038",
+    });
+}
+
 // A gain or a splice whose ramp begins a few points behind the front reflection's fall, inside
 // the launch's pulse: the search's windows need a pulse and a window of fibre before a step and
 // found none. At 500 ns the pulse is 51 m of fibre, and a -0.11 or -0.13 dB gain 76.5 m in rises
