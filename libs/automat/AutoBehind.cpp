@@ -404,7 +404,9 @@ int64_t TAuto::FibreStartPastTail(const TAutoSection& before, const TAutoSection
 int64_t TAuto::LevelPointOnTail(const TAutoSection& before, const TAutoSection& next, int64_t end) const {
     const int64_t a = std::max<int64_t>(PointOf(next.StartDist), 0);
     const int64_t b = std::min<int64_t>(end, int64_t(PointCount) - 1);
-    if (b - a < 4) return -1;
+    // A section of three points is enough to tell a tail that still comes down across it: a line
+    // over so few points would lean with it.
+    if (b - a < 2) return -1;
     // The fibre after the event: through the section's far quarter, where the tail has come
     // down furthest, at the slope of the fibre before the event (the receiver's fall is no
     // part of it), taken back to the event.

@@ -2547,3 +2547,19 @@ TEST(AutoAccuracy, AConnectorsLossIsReadWhereASteepTailComesDownBeforeAShortSect
          "event=4.793493,0.583,-28.5 event=5.173957,0.289,-28.6 end=9.895677,-43.26 rise=1 edge=798 "
          "dbnoise=0.002,0.02 peakwidth=1.35 recovery=83.8,6.93 integrate=1 seed=1016173"});
 }
+
+// A connector at the top of the scale whose receiver recovers slowly (or holds its top), the next
+// event a few pulses behind it: the section between them is only three or four points long, and
+// the tail still comes down across it. Too short for the level where the tail comes down to the
+// fibre, the line was read over those few points and leant with the tail: the connector read
+// 0.210 dB for 0.632, 0.230 for 0.315. The level is read wherever the section has two points past
+// its first.
+TEST(AutoAccuracy, AConnectorsLossIsReadWhereTheTailComesDownInASectionOfAFewPoints) {
+    ExpectEventsWithTheirLosses(
+        {"pulse=11 spacing=2.044 points=775 att=0.312 level=-15.52 noise=-45.77 lt=0.1 rt=-65 et=5 "
+         "event=0.592599,0.632,-32.93 event=0.617014,0.233,-28.72 end=1.174183,-55.51 rise=1 edge=1753 "
+         "dbnoise=0.002,0.02 peakwidth=1.41 integrate=1 seed=316139",
+         "pulse=241 spacing=13.357 points=839 att=0.267 level=-11.99 noise=-33.35 lt=0.1 rt=-65 et=5 "
+         "event=3.764869,0.315,-26.94 event=3.993256,-0.204 end=8.531025 rise=1 edge=1859 dbnoise=0.002,0.02 "
+         "peakwidth=1.19 recovery=159.2,4.68 integrate=1 seed=416008"});
+}
