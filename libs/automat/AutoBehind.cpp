@@ -121,6 +121,19 @@ int64_t TAuto::ResolvedStart(int64_t pos, int64_t start, double slope) const {
     return Rules.HeldTopBehind ? StartPastHeldTopFall(resolved, slope) : resolved;
 }
 
+int64_t TAuto::StartOnGainTop(int64_t pos, int64_t start) const {
+    // A gain lifts the trace over its pulse up to a top that it holds: the fibre behind it. Where
+    // the trace rises again from that top by a loss threshold before the start the fibre's slope
+    // gave, a second gain lies close behind, and a start past it would hide it: the section starts
+    // on the top, held for two points within the noise of single points.
+    const double off = OffFibre(Level(pos), kGainRisePoint);
+    int64_t top = pos + std::max<int64_t>(PulsePoints, 1) - 1;
+    while (top < start && Level(top + 1) - Level(top) > off) ++top;
+    if (top + 2 >= start) return start;
+    const bool held = std::abs(Level(top + 1) - Level(top)) <= off && std::abs(Level(top + 2) - Level(top)) <= off;
+    return held && Level(start) - Level(top) > TH.THLoss ? top : start;
+}
+
 int64_t TAuto::StartPastHeldTopFall(int64_t start, double slope) const {
     // A reflection's top that the receiver held longer than the pulse ends in the receiver's
     // fall: most of the drop within an eighth of the pulse, where a loss lowers the trace
