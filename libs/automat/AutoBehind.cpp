@@ -332,7 +332,8 @@ bool TAuto::FibreBeforeRamp(int64_t a, int64_t settled, double fibrePerPoint) co
     // event before it; the fibre then begins on the next. Where the trace settles only past a
     // further event (a gain close behind the step lifts the points the means read), the ramp's
     // start lies past that event too; a start whose first pulse of points holds level, each
-    // within the noise of single points of the fibre's line from it, is no tail either.
+    // within the noise of single points of the fibre's line from it, is no tail either (from the
+    // second point on where the first still lies on that fall).
     const int64_t rampStart = settled - std::max<int64_t>(PulsePoints, 1) - 1;
     const double pointNoise = PointNoise(Level(a));
     const double off = OffBy(kFibreBeforeRamp, pointNoise);
@@ -340,12 +341,16 @@ bool TAuto::FibreBeforeRamp(int64_t a, int64_t settled, double fibrePerPoint) co
         if (rampStart - from >= 1 &&
             Level(from) - Level(rampStart) <= 2 * fibrePerPoint * double(rampStart - from) + off)
             return true;
-    const int64_t pulseEnd = a + std::max<int64_t>(PulsePoints, 1);
-    if (pulseEnd >= settled) return false;
-    for (int64_t k = a + 1; k <= pulseEnd; ++k)
-        if (std::abs(Level(a) - Level(k) - fibrePerPoint * double(k - a)) > fibrePerPoint * double(k - a) + off)
-            return false;
-    return true;
+    for (const int64_t from : {a, a + 1}) {
+        const int64_t pulseEnd = from + std::max<int64_t>(PulsePoints, 1);
+        if (pulseEnd >= settled) return false;
+        bool held = true;
+        for (int64_t k = from + 1; k <= pulseEnd && held; ++k)
+            held = std::abs(Level(from) - Level(k) - fibrePerPoint * double(k - from)) <=
+                   fibrePerPoint * double(k - from) + off;
+        if (held) return true;
+    }
+    return false;
 }
 
 int64_t TAuto::SettledPointOnTail(const TAutoSection& before, const TAutoSection& next) const {

@@ -1176,6 +1176,10 @@ TEST(AutoAccuracy, ASpliceAndAGainCloseBehindAnEventAreEachTheirOwnEvent) {
              {"pulse=226 spacing=10.655 points=830 att=0.229 level=-14.49 noise=-32.59 event=3.559999,0.372,-47.09 "
               "event=3.64489,0.448 event=3.701388,-0.228 end=6.704201,-43.9 seed=3918013",
               0.0107},
+             // The start's first point still on the connector's fall, the pulse under two points.
+             {"pulse=26 spacing=2.431 points=921 att=0.313 level=-11.78 noise=-32.95 event=0.903798,0.506,-58.99 "
+              "event=0.921353,0.727 event=0.933466,-0.353 end=1.752354 integrate=1 seed=7918193",
+              0.0024},
              // Behind a splice, two and three points apart.
              {"pulse=31 spacing=5.209 points=902 att=0.266 level=-14.01 noise=-35.9 event=1.686927,0.214 "
               "event=1.711374,0.31 event=1.728224,-0.259 end=3.655606 integrate=1 seed=3318167",
