@@ -639,6 +639,9 @@ private:
     int64_t RiseStart(int64_t pos, int64_t lo) const;
     // The point where the fibre resumes behind an event at pos that ends the section found.
     int64_t FibreStartBehind(const TAutoSection& found, int64_t pos, double step) const;
+    // Where the fibre resumes behind a gain whose rise begins at pos, no later than start: on the
+    // top its rise reaches, where the trace rises again before start (rule CloseGain).
+    int64_t StartOnGainTop(int64_t pos, int64_t start) const;
     // Whether the fall from before a loss at p to the end at b stands out of the same difference
     // of means taken along the fibre from a (SearchBeforeEnd, rule StepBeforeEnd).
     bool EndFallStandsOut(int64_t a, int64_t b, int64_t p) const;

@@ -117,6 +117,19 @@ int64_t TAuto::ResolvedStart(int64_t pos, int64_t start, double slope) const {
     return Rules.HeldTopBehind ? StartPastHeldTopFall(resolved, slope) : resolved;
 }
 
+int64_t TAuto::StartOnGainTop(int64_t pos, int64_t start) const {
+    // A gain lifts the trace over its pulse up to a top that it holds: the fibre behind it. Where
+    // the trace rises again from that top by a loss threshold before the start the fibre's slope
+    // gave, a second gain lies close behind, and a start past it would hide it: the section starts
+    // on the top, held for two points within the noise of single points.
+    const double off = OffFibre(Level(pos), kGainRisePoint);
+    int64_t top = pos + std::max<int64_t>(PulsePoints, 1) - 1;
+    while (top < start && Level(top + 1) - Level(top) > off) ++top;
+    if (top + 2 >= start) return start;
+    const bool held = std::abs(Level(top + 1) - Level(top)) <= off && std::abs(Level(top + 2) - Level(top)) <= off;
+    return held && Level(start) - Level(top) > TH.THLoss ? top : start;
+}
+
 int64_t TAuto::StartPastHeldTopFall(int64_t start, double slope) const {
     // A reflection's top that the receiver held longer than the pulse ends in the receiver's
     // fall: most of the drop within an eighth of the pulse, where a loss lowers the trace
@@ -315,7 +328,8 @@ bool TAuto::FibreBeforeRamp(int64_t a, int64_t settled, double fibrePerPoint) co
     // event before it; the fibre then begins on the next. Where the trace settles only past a
     // further event (a gain close behind the step lifts the points the means read), the ramp's
     // start lies past that event too; a start whose first pulse of points holds level, each
-    // within the noise of single points of the fibre's line from it, is no tail either.
+    // within the noise of single points of the fibre's line from it, is no tail either (from the
+    // second point on where the first still lies on that fall).
     const int64_t rampStart = settled - std::max<int64_t>(PulsePoints, 1) - 1;
     const double pointNoise = PointNoise(Level(a));
     const double off = OffBy(kFibreBeforeRamp, pointNoise);
@@ -323,12 +337,16 @@ bool TAuto::FibreBeforeRamp(int64_t a, int64_t settled, double fibrePerPoint) co
         if (rampStart - from >= 1 &&
             Level(from) - Level(rampStart) <= 2 * fibrePerPoint * double(rampStart - from) + off)
             return true;
-    const int64_t pulseEnd = a + std::max<int64_t>(PulsePoints, 1);
-    if (pulseEnd >= settled) return false;
-    for (int64_t k = a + 1; k <= pulseEnd; ++k)
-        if (std::abs(Level(a) - Level(k) - fibrePerPoint * double(k - a)) > fibrePerPoint * double(k - a) + off)
-            return false;
-    return true;
+    for (const int64_t from : {a, a + 1}) {
+        const int64_t pulseEnd = from + std::max<int64_t>(PulsePoints, 1);
+        if (pulseEnd >= settled) return false;
+        bool held = true;
+        for (int64_t k = from + 1; k <= pulseEnd && held; ++k)
+            held = std::abs(Level(from) - Level(k) - fibrePerPoint * double(k - from)) <=
+                   fibrePerPoint * double(k - from) + off;
+        if (held) return true;
+    }
+    return false;
 }
 
 int64_t TAuto::SettledPointOnTail(const TAutoSection& before, const TAutoSection& next) const {

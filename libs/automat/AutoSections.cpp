@@ -553,7 +553,8 @@ int64_t TAuto::FibreStartBehind(const TAutoSection& found, int64_t pos, double s
     // where the event's loss has settled and its reflection has passed, so that the next look
     // finds that event.
     const double fibre = std::max(fs, FiberAtt) * (Dist(pos + 1) - Dist(pos));
-    return ResolvedStart(pos, j, fibre);
+    const int64_t resolved = ResolvedStart(pos, j, fibre);
+    return Rules.CloseGain && step < 0 ? StartOnGainTop(pos, resolved) : resolved;
 }
 
 bool TAuto::RiseHolds(int64_t from, int64_t pos, double rise, bool atRampStart) const {

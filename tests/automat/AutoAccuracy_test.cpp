@@ -1249,6 +1249,10 @@ TEST(AutoAccuracy, ASpliceAndAGainCloseBehindAnEventAreEachTheirOwnEvent) {
              {"pulse=226 spacing=10.655 points=830 att=0.229 level=-14.49 noise=-32.59 event=3.559999,0.372,-47.09 "
               "event=3.64489,0.448 event=3.701388,-0.228 end=6.704201,-43.9 seed=3918013",
               0.0107},
+             // The start's first point still on the connector's fall, the pulse under two points.
+             {"pulse=26 spacing=2.431 points=921 att=0.313 level=-11.78 noise=-32.95 event=0.903798,0.506,-58.99 "
+              "event=0.921353,0.727 event=0.933466,-0.353 end=1.752354 integrate=1 seed=7918193",
+              0.0024},
              // Behind a splice, two and three points apart.
              {"pulse=31 spacing=5.209 points=902 att=0.266 level=-14.01 noise=-35.9 event=1.686927,0.214 "
               "event=1.711374,0.31 event=1.728224,-0.259 end=3.655606 integrate=1 seed=3318167",
@@ -1256,6 +1260,38 @@ TEST(AutoAccuracy, ASpliceAndAGainCloseBehindAnEventAreEachTheirOwnEvent) {
              {"pulse=82 spacing=12.996 points=845 att=0.221 level=-11.58 noise=-30.83 event=4.387118,0.495 "
               "event=4.445569,0.678 event=4.484735,-0.24 end=8.380333,-46.67 integrate=1 seed=3918088",
               0.0130},
+         })
+        ExpectEachEventOnItsOwn(events, pointKm);
+}
+
+// A gain close behind another: the fibre behind the first was taken to begin where the trace fell
+// like fibre again, past the second's rise, so the second was never searched and the first stored
+// both; the fibre begins on the top the first rise holds where the trace rises again before that.
+TEST(AutoAccuracy, AGainCloseBehindAGainIsItsOwnEvent) {
+    for (const auto& [events, pointKm] : std::initializer_list<std::pair<const char*, double>>{
+             // Two gains behind a splice, pulses of a point to four, and behind a connector.
+             {"pulse=24 spacing=0.51 points=1919 att=0.298 level=-15.58 noise=-33.75 event=0.339285,0.316 "
+              "event=0.346013,-0.311 event=0.352289,-0.283 end=0.782548 seed=3118174",
+              0.0005},
+             {"pulse=128 spacing=6.046 points=843 att=0.198 level=-9.53 noise=-37.17 event=1.897233,0.437 "
+              "event=1.943728,-0.322 event=1.977313,-0.346 end=3.885416,-47.83 rise=1 edge=1641 dbnoise=0.002,0.02 "
+              "peakwidth=1.36 integrate=1 seed=3118088",
+              0.0060},
+             {"pulse=262 spacing=5.212 points=824 att=0.199 level=-11.72 noise=-41.73 event=1.70688,0.545 "
+              "event=1.776123,-0.324 event=1.834396,-0.361 end=3.250652,-50.32 rise=1 edge=1500 dbnoise=0.002,0.02 "
+              "peakwidth=1.14 integrate=1 seed=3518009",
+              0.0052},
+             {"pulse=260 spacing=14.86 points=774 att=0.195 level=-12.18 noise=-41.06 event=4.618369,0.509 "
+              "event=4.724392,-0.383 event=4.790503,-0.485 end=8.526014 integrate=1 seed=5618047",
+              0.0149},
+             {"pulse=32 spacing=0.537 points=2000 att=0.321 level=-14.92 noise=-38.14 event=0.4465,0.537,-51.59 "
+              "event=0.457325,-0.495 event=0.46459,-0.325 end=0.858888 seed=4118089",
+              0.0005},
+             // A weak connector behind the gain.
+             {"pulse=155 spacing=1.988 points=828 att=0.199 level=-14.61 noise=-40.5 event=0.585211,0.699,-50.44 "
+              "event=0.667031,-0.158 event=0.699235,0.234,-53.2 end=1.246785,-50 rise=1 edge=1447 "
+              "dbnoise=0.002,0.02 peakwidth=1.29 integrate=1 seed=3618199",
+              0.0020},
          })
         ExpectEachEventOnItsOwn(events, pointKm);
 }
