@@ -36,7 +36,7 @@ const TRuleTrace kRuleTraces[] = {
     {"SearchBehind", "splices", 182},    {"KeepFoundStep", "pairs", 74},
     {"FasterFall", "pairs", 88},         {"PointNoiseWalk", "triples", 147},
     {"RampWalk", "triples", 139},        {"BentLineStep", "measured-splices", 105},
-    {"SlopeSeen", "launch", 138},        {"FlatShortTail", "top-pairs", 55},
+    {"SlopeSeen", "launch", 138},        {"FlatShortTail", "measured-pairs", 103},
     {"MedianLine", "triples", 17},       {"SettledRestart", "pairs", 118},
     {"HeldTopBehind", "pairs", 108},     {"PlausibleValues", "pairs", 166},
 };
