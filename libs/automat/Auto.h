@@ -312,6 +312,10 @@ private:
     // slope from: its point that the line after the event is to be read at (the last but one,
     // clear of the rise of the event that ends it); -1 for any other section.
     int64_t SettledPointOnTail(const TAutoSection& before, const TAutoSection& next) const;
+    // The point from `from` up to `last` where a receiver's tail comes down through `level`:
+    // the nearer to it of the two either side; -1 where the trace stands below it at `from`
+    // already or has not come down to it by `last`.
+    int64_t TailPointThroughLevel(int64_t from, int64_t last, double level) const;
     // The first point of the section next, behind a reflection, from which its points up to
     // the point end (where its line is read to) lie on the fibre: where a mean over a few of
     // them comes within their noise of the fibre's line through its far quarter, at the slope

@@ -381,11 +381,14 @@ int64_t TAuto::SettledPointOnTail(const TAutoSection& before, const TAutoSection
     // event at the fibre's fall.
     const int64_t event = PointOf(before.EndDist);
     if (flat < 0 || fibrePerPoint * double(flat - event) <= kHoldsEvent.lossShare * TH.THLoss) return flat;
-    const double atEvent = Level(flat) + fibrePerPoint * double(flat - event);
-    int64_t k = a;
-    while (k <= flat && Level(k) > atEvent) ++k;
-    if (k == a || k > flat) return -1;
-    return Level(k - 1) - atEvent < atEvent - Level(k) ? k - 1 : k;
+    return TailPointThroughLevel(a, flat, Level(flat) + fibrePerPoint * double(flat - event));
+}
+
+int64_t TAuto::TailPointThroughLevel(int64_t from, int64_t last, double level) const {
+    int64_t k = from;
+    while (k <= last && Level(k) > level) ++k;
+    if (k == from || k > last) return -1;
+    return Level(k - 1) - level < level - Level(k) ? k - 1 : k;
 }
 
 int64_t TAuto::FibreStartPastTail(const TAutoSection& before, const TAutoSection& next, int64_t end) const {

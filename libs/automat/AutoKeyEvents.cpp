@@ -218,6 +218,14 @@ void TAuto::FillEventBefore(TSorBlockKeyEvents1E* ev, const TAutoSection& s, TAu
             ev->ML[2] = ev->ML[3] = TimeReadingPoint(level);
     }
     if (flat >= 0) ReadFlatAt(ev, next, flat);
+    // A section shorter than the tail before it takes the fibre's level at the event from the
+    // line before (ComputeLosses); a line fitted over its points would lean with a tail that
+    // still comes down across them. The event reads that level where the tail comes down to it.
+    else if (reflective && next.ShortBehind(s)) {
+        const int64_t level = TailPointThroughLevel(std::max<int64_t>(PointOf(next.StartDist), 0), lineEnd,
+                                                    s.EndLevel - s.Loss);
+        if (level >= 0) ev->ML[2] = ev->ML[3] = TimeReadingPoint(level);
+    }
     // Behind a loss whose fall the fibre end cuts short, the trace nowhere reaches the fibre's
     // line after it: its lowest point, the last before the end, stands for it.
     if (next.FallOnly) ev->ML[2] = ev->ML[3];

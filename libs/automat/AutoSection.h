@@ -20,6 +20,9 @@ struct TAutoSection {
     // dB/km, positive for a falling trace; 0 for a section of no length.
     double Slope() const { return EndDist == StartDist ? 0.0 : (StartLevel - EndLevel) / (EndDist - StartDist); }
     double Length() const { return EndDist - StartDist; }
+    // Shorter than the stretch between the event before it and its own start (that event's dead
+    // zone or tail): its line is too short to carry a slope of its own out to that event.
+    bool ShortBehind(const TAutoSection& before) const { return Length() < StartDist - before.EndDist; }
     // Level of the section's line at a distance.
     double LineAt(double km) const { return StartLevel + Slope() * (StartDist - km); }
 };

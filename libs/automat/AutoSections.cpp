@@ -1271,7 +1271,7 @@ void TAuto::ComputeLosses() {
         TAutoSection& A = *Items.GetItem(i);
         TAutoSection& B = *Items.GetItem(i + 1);
         const double lenA = A.Length(), lenB = B.Length();
-        if (lenB < B.StartDist - A.EndDist && lenA + lenB != 0) {
+        if (B.ShortBehind(A) && lenA + lenB != 0) {
             // A short section after a long gap: its start level leans on the line through its
             // end with the slope of the section before.
             double sa = float(A.Slope());

@@ -334,6 +334,32 @@ TEST(AutoAccuracy, AConnectorsLossIsReadWhereTheReceiversTailComesDownToTheFibre
         ExpectEventsWithTheirLosses({(std::string(pair) + tail).c_str()});
 }
 
+// A connector at the top of the scale with the next event close behind, the section between
+// them shorter than the receiver's tail before it (a slow recovery at 16 m points, or a strong
+// second connector 35 m behind at 1.25 m points): the section's loss takes the fibre's level at
+// the connector from the line before, but the line behind it, fitted over the section's few
+// points while the tail still came down across them, leant with the tail, and the connector
+// stored 0.51 dB for 0.72 (0.20 dB short at most, 0.05 at least). The connector reads the level
+// its section gives where the tail comes down to it.
+TEST(AutoAccuracy, AConnectorsLossBehindAShortSectionOnItsTailIsItsSectionsLoss) {
+    ExpectEventsWithTheirLosses({
+        "pulse=154 spacing=16.672 points=833 att=0.321 level=-13 noise=-37.31 event=4.221335,0.716,-28.95 "
+        "event=4.387497,0.475,-42.38 end=10.55057 rise=1 edge=3642 dbnoise=0.002,0.02 peakwidth=1.34 "
+        "recovery=193,8.2 integrate=1 seed=116123",
+        "pulse=154 spacing=16.672 points=833 att=0.321 level=-13 noise=-37.31 event=4.221335,0.716,-28.95 "
+        "event=4.387497,0.475,-42.38 end=10.55057 rise=1 edge=3642 dbnoise=0.002,0.02 peakwidth=1.34 "
+        "recovery=170,8 integrate=1 seed=4",
+        "pulse=154 spacing=16.672 points=833 att=0.321 level=-13 noise=-37.31 event=4.221335,0.716,-28.95 "
+        "event=4.387497,0.475,-42.38 end=10.55057 rise=1 edge=3642 dbnoise=0.002,0.02 peakwidth=1.34 "
+        "recovery=210,6 integrate=1 seed=5",
+        "pulse=138 spacing=1.252 points=826 att=0.217 level=-11.63 noise=-36.26 event=0.401949,0.394,-29.96 "
+        "event=0.436905,0.3,-20.24 end=0.78281,-48.75 seed=1216069",
+        "pulse=15 spacing=0.282 points=3399 att=0.184 level=-22.2 noise=-42.57 event=0.428326,0.233,-22.17 "
+        "event=0.441002,0.653 end=0.766728 rise=1 edge=4706 dbnoise=0.002,0.02 peakwidth=1.29 integrate=1 "
+        "seed=1516037",
+    });
+}
+
 // A 1 dB connector at the end of a row of events 40 m apart, with a long fibre behind it (10 ns at
 // 0.25 m points): the short section before it, between close events, falls at 0.02 dB/km, no
 // fibre's slope. Taken for the fibre's, it put the fibre's level at the connector 0.2 dB too low,
