@@ -316,6 +316,8 @@ private:
     // the nearer to it of the two either side; -1 where the trace stands below it at `from`
     // already or has not come down to it by `last`.
     int64_t TailPointThroughLevel(int64_t from, int64_t last, double level) const;
+    // Of a point below `level` and the one before it, above it, the one nearer to the level.
+    int64_t NearerToLevel(int64_t below, double level) const;
     // The first point of the section next, behind a reflection, from which its points up to
     // the point end (where its line is read to) lie on the fibre: where a mean over a few of
     // them comes within their noise of the fibre's line through its far quarter, at the slope

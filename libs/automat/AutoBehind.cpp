@@ -388,7 +388,11 @@ int64_t TAuto::TailPointThroughLevel(int64_t from, int64_t last, double level) c
     int64_t k = from;
     while (k <= last && Level(k) > level) ++k;
     if (k == from || k > last) return -1;
-    return Level(k - 1) - level < level - Level(k) ? k - 1 : k;
+    return NearerToLevel(k, level);
+}
+
+int64_t TAuto::NearerToLevel(int64_t below, double level) const {
+    return Level(below - 1) - level < level - Level(below) ? below - 1 : below;
 }
 
 int64_t TAuto::FibreStartPastTail(const TAutoSection& before, const TAutoSection& next, int64_t end) const {
@@ -449,9 +453,7 @@ int64_t TAuto::LevelPointOnTail(const TAutoSection& before, const TAutoSection& 
     if (start - atStart <= kTailAboveLine.noises * noise) return -1;
     // The tail falls through the level at the event once: the point nearer to it of the two
     // either side.
-    const auto nearer = [&](int64_t below) {
-        return Level(below - 1) - atEvent < atEvent - Level(below) ? below - 1 : below;
-    };
+    const auto nearer = [&](int64_t below) { return NearerToLevel(below, atEvent); };
     if (start - atEvent > kTailAboveLine.noises * noise) {
         // Inside the section. Fibre past the tail as long as the tail or longer carries a slope
         // of its own, which the line after the event is read over, where it falls as fibre: a
