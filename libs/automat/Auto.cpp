@@ -22,7 +22,7 @@ void TAuto::FitSectionLine(TAutoSection& s) const {
     // short of it, onto the last of the event before), as the least-squares line takes it.
     const int64_t a = std::max<int64_t>(TruncIndex(std::ceil(view.DistanceToPoint(s.StartDist) - 1e-9)), 0);
     const int64_t b = std::min<int64_t>(PointOf(s.EndDist), int64_t(PointCount) - 1);
-    if (Rules.MedianLine && b - a >= 3 && b - a < 2 * int64_t(Window)) {
+    if (Rules.ShortSectionLine && b - a >= 3 && b - a < 2 * int64_t(Window)) {
         FitMedianLine(s, a, b);
         return;
     }

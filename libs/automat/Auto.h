@@ -296,7 +296,7 @@ private:
     // ResolvedStart before the look past a held top: the usual start or where the event passed.
     int64_t StartNearEvent(int64_t pos, int64_t start, double slope) const;
     // A start on a reflection's top that the receiver held past the pulse moves to where the
-    // trace has settled behind the receiver's fall from it (rule HeldTopBehind); any other start
+    // trace has settled behind the receiver's fall from it (rule HeldTop); any other start
     // stays (slope: the fibre's fall, dB per point).
     int64_t StartPastHeldTopFall(int64_t start, double slope) const;
     // The receiver's fall from a top it held: the first point from `from` on, before `limit`,
@@ -511,7 +511,7 @@ private:
     // Appends a copy of s with its fitted line.
     void AppendSection(const TAutoSection& s);
     // s.StartLevel, s.EndLevel := the line of the median slope between the points a to b and the
-    // median level about it (rule MedianLine).
+    // median level about it (rule ShortSectionLine).
     void FitMedianLine(TAutoSection& s, int64_t a, int64_t b) const;
 
     // ---- Steps of the front end and the search start (AutoDetect.cpp, AutoFrontEnd.cpp) -------
@@ -535,13 +535,13 @@ private:
     // not a front reflection's (rule FrontFallEnd).
     bool TopBuiltUp(int64_t top, double pointKm, double frontEdge) const;
     // A search start i0 still on the top of the front reflection moves to where the trace has
-    // fallen from it and settled (rule HeldFrontTop).
+    // fallen from it and settled (rule HeldTop).
     int64_t StartPastHeldTop(int64_t i0, double pointKm) const;
     // Whether the trace between i0 and f, where it leaves the front top, dips and rises again to
-    // it by more than its noise: fibre up to a reflection (rule FibreBehindFront).
+    // it by more than its noise: fibre up to a reflection (rule HeldTop).
     bool TopReachedAgain(int64_t i0, int64_t f, double noise) const;
     // Whether a second reflection on the front end (its peak at point top) falls into the dark
-    // within two pulses: the fibre's end, no fibre behind it (rule FibreBehindFront).
+    // within two pulses: the fibre's end, no fibre behind it (rule HeldTop).
     bool FallsIntoDark(int64_t top, double peak) const;
     // Whether the top of a front end (the launch's, or a reflection's the search goes on behind;
     // peak level pk at point ip, left by 0.1 dB at point top) is held by the receiver: it ends
@@ -612,7 +612,7 @@ private:
     // The fibre end without a reflection, at the start of its fall (s.reached).
     void PlaceLossEnd(TEventSearch& s, int64_t lastBelow, bool big);
     // The fibre end moved on over the points that still lie on the fibre's line within the noise
-    // of single points (rule EndOnLastFibrePoint).
+    // of single points (rule EventStart).
     void MoveEndToLastFibrePoint(TEventSearch& s) const;
     // The fibre end at the start of its reflection's rise (s.reached).
     void PlaceReflectiveEnd(TEventSearch& s);
@@ -637,7 +637,7 @@ private:
     // says) is turned down, so that the search goes on behind it.
     bool TurnedDown(int found, int64_t from, int64_t pos, double step, int64_t b) const;
     // The last section s (up to point b) splits at a loss at pos closer to the end than the
-    // search's windows reach: found up to the loss, s its fall up to the end (rule StepBeforeEnd).
+    // search's windows reach: found up to the loss, s its fall up to the end (rule CloseEvents).
     void SplitBeforeEnd(TAutoSection& found, TAutoSection& s, int64_t pos, int64_t b, double loss) const;
     // Where the rise of a gain found at pos begins, no further back than lo: the first point of
     // the rise that stands above the one before it by more than the noise of single points: the
@@ -646,13 +646,13 @@ private:
     // The point where the fibre resumes behind an event at pos that ends the section found.
     int64_t FibreStartBehind(const TAutoSection& found, int64_t pos, double step) const;
     // Where the fibre resumes behind a gain whose rise begins at pos, no later than start: on the
-    // top its rise reaches, where the trace rises again before start (rule CloseGain).
+    // top its rise reaches, where the trace rises again before start (rule CloseEvents).
     int64_t StartOnGainTop(int64_t pos, int64_t start) const;
     // Whether the fall from before a loss at p to the end at b stands out of the same difference
-    // of means taken along the fibre from a (SearchBeforeEnd, rule StepBeforeEnd).
+    // of means taken along the fibre from a (SearchBeforeEnd, rule CloseEvents).
     bool EndFallStandsOut(int64_t a, int64_t b, int64_t p) const;
     // Whether the fall found before the end at p (the fibre from a) begins on a rise above the
-    // fibre: the end's reflection, no loss (SearchBeforeEnd, rule StepBeforeEnd).
+    // fibre: the end's reflection, no loss (SearchBeforeEnd, rule CloseEvents).
     bool FallFromAPeak(int64_t a, int64_t p) const;
 
     // Every section looked at once more with two lines of one slope, and split where they show a
@@ -677,23 +677,23 @@ private:
     int64_t FitFibreBeforeCur(TSectionSearch& s, double level, int64_t windowBefore);
     // A section that begins on a tail falling faster than the fibre behind it: the noise and slope
     // of the fibre where the trace is straight, and from where it first falls like that fibre
-    // (rule FasterFall).
+    // (rule FibreSlope).
     void SkipFasterFallAtStart(TSectionSearch& s, int64_t& from, double& noise) const;
     // The next step from `from` (s.cur, s.step), looked at again around it when it is one.
     void FindSectionStep(TSectionSearch& s, int64_t from, int64_t limit);
     void LookAgainAroundStep(TSectionSearch& s, int64_t limit);
     // A step found on a long section against the fibre's own variation along it: -1 a rise high
     // enough for a reflection at the reflectance threshold, 0 a step within that variation, 1 a
-    // step clear of it or a section too short to tell (rule ClearOfWander).
+    // step clear of it or a section too short to tell (rule StandsOut).
     int JudgeAgainstWander(const TSectionSearch& s) const;
     // The point where the step found begins.
     int64_t PlaceSectionEvent(const TSectionSearch& s) const;
     // Whether the points from cur to p that the walk to the fall skipped hold no peak: a pulse
     // shorter than a point, and none of them above the level at cur by more than the noise of
-    // single points (rule PeakSkipOnly).
+    // single points (rule WalkBack).
     bool SkippedNoPeak(int64_t cur, int64_t p) const;
     // From p back towards lo over a loss fall that drops per point by about the noise of single
-    // points (pointNoise), on means over a few points (rule RampWalk).
+    // points (pointNoise), on means over a few points (rule EventStart).
     int64_t WalkBackOverRamp(int64_t p, int64_t lo, double step, double fibreSlope, double pointNoise) const;
 
     // ---- Steps of the pruning (AutoSections.cpp) -----------------------------------------------
@@ -706,15 +706,15 @@ private:
     // measures it.
     bool PrunedReflective(const TAutoSection& A, const TAutoSection& B) const;
     // Whether a peak of the given height at the end of A stands within the noise of single points
-    // at its level (rule PeakClearOfNoise).
+    // at its level (rule StandsOut).
     bool PeakInPointNoise(const TAutoSection& A, double height) const;
-    // Whether A's fall beyond maxSlope stands out of the noise of its points (rule SlopeSeen).
+    // Whether A's fall beyond maxSlope stands out of the noise of its points (rule StandsOut).
     bool SlopeStandsOut(const TAutoSection& A, double maxSlope) const;
     // Whether a section's slope below kFlatSlope stands out of the noise of its points (rule
     // SlopeSeen).
     bool FlatStandsOut(const TAutoSection& A) const;
     // Whether the step between A and B lies within twice the scatter of the trace about their
-    // lines (rule ScatterMerge).
+    // lines (rule StandsOut).
     bool StepInScatter(const TAutoSection& A, const TAutoSection& B, bool reflective) const;
     // Whether a loss between A and B next to a bent line stands out on two lines of one slope
     // over the fibre next to it (rule BentLineStep).
@@ -744,7 +744,7 @@ private:
     // reflection: the last point of fibre before the rise; else the marker of its end, end.
     int32_t LineEndBeforeRise(const TAutoSection& s, int32_t end) const;
     // The line after the event read flat at the settled point flat of the short section next,
-    // which keeps no slope of its own (rule FlatShortTail).
+    // which keeps no slope of its own (rule ShortSectionLine).
     void ReadFlatAt(TSorBlockKeyEvents1E* ev, TAutoSection& next, int64_t flat) const;
     // The event at the fibre end, at the end of the last section s.
     void FillEndEvent(TSorBlockKeyEvents1E* ev, const TAutoSection& s);
@@ -752,10 +752,10 @@ private:
     // moved on to a reflection behind it (rule EndWhereNoiseMeets).
     int32_t LineSeenBeforeNoise(const TAutoSection& s) const;
     // Whether the reflection at the end of the last section s falls by the end threshold into
-    // nothing but dark points (rule DarkEnd).
+    // nothing but dark points (rule ReflectiveEnd).
     bool EndsInDark(const TAutoSection& s) const;
     // Whether the trace behind the reflection at the end of the last section s is a receiver's
-    // recovery up to the trace's end, no fibre (rule DarkEnd).
+    // recovery up to the trace's end, no fibre (rule ReflectiveEnd).
     bool EndsOnTail(const TAutoSection& s) const;
     // The recomputed end event of trace where the backscatter met the noise: non-reflective where
     // no reflection stands at it, and no gain (rule EndWhereNoiseMeets).

@@ -114,7 +114,7 @@ int64_t TAuto::StartNearEvent(int64_t pos, int64_t start, double slope) const {
 
 int64_t TAuto::ResolvedStart(int64_t pos, int64_t start, double slope) const {
     const int64_t resolved = StartNearEvent(pos, start, slope);
-    return Rules.HeldTopBehind ? StartPastHeldTopFall(resolved, slope) : resolved;
+    return Rules.HeldTop ? StartPastHeldTopFall(resolved, slope) : resolved;
 }
 
 int64_t TAuto::StartOnGainTop(int64_t pos, int64_t start) const {

@@ -170,7 +170,7 @@ TSearchStart TAuto::FindSearchStart() {
 
     if (Rules.SettledRestart && front.StartDist < 0 && i0 > 0 && i0 < PointCount)
         i0 = SettledSearchStart(i0, D, edge, start.fallEnd);
-    if (Rules.HeldFrontTop && front.StartDist < 0 && i0 > 0 && i0 + 2 < PointCount) i0 = StartPastHeldTop(i0, D);
+    if (Rules.HeldTop && front.StartDist < 0 && i0 > 0 && i0 + 2 < PointCount) i0 = StartPastHeldTop(i0, D);
     start.point = i0;
     return start;
 }
@@ -309,7 +309,7 @@ int64_t TAuto::StartPastHeldTop(int64_t i0, double pointKm) const {
     // level by the fibre's fall and its events' losses, spread over a pulse, which the search
     // must see.
     const int64_t g = std::max(i0, f - PP / 4 - 1);
-    const bool again = Rules.FibreBehindFront && TopReachedAgain(i0, f, noise);
+    const bool again = Rules.HeldTop && TopReachedAgain(i0, f, noise);
     if (f < limit && Average(g, 2, 0) >= topAt(g) - 0.1 - noise && !again)
         return RecoveryEnd(f, std::min<int64_t>(f + 4 * PP, int64_t(PointCount) - 1), FiberAtt * pointKm);
     return i0;

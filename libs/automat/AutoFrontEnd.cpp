@@ -115,7 +115,7 @@ int64_t TAuto::FindFrontEnd(int64_t a, int64_t b, double x, TAutoSection& front,
     // A top that outlasts the tail's low is held by the receiver: the search starts where the
     // trace leaves it.
     int64_t r = 0;
-    if (top > ilo && (!Rules.HeldTopFalls || HeldTopFalls(ip, top, pk)))
+    if (top > ilo && (!Rules.HeldTop || HeldTopFalls(ip, top, pk)))
         r = top;
     else if (ilo == e - 1)
         r = e;
@@ -147,7 +147,7 @@ void TAuto::FindFrontSection(int64_t ip, int64_t ilo, double lo, int64_t from, i
     double lo2 = 0, pk2 = 0;
     int64_t il2 = from, ih2 = from;
     view.GetMinMax(lo2, pk2, from, from + count, il2, ih2);
-    const bool dark = Rules.FibreBehindFront && il2 - ih2 >= PP && FallsIntoDark(ih2, pk2);
+    const bool dark = Rules.HeldTop && il2 - ih2 >= PP && FallsIntoDark(ih2, pk2);
     if (il2 - ih2 < PP || dark) return;
     const double h = ReflectanceToPeakHeight(view, 0, TH.THRef);
     double d = pk2 - lo;

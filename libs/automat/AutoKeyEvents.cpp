@@ -51,7 +51,7 @@ void TAuto::SetEventReflectance(TSorBlockKeyEvents1E* ev, double peak, double ba
                                : ::EventReflectance(trace, t, peak - base);
     }
     ev->SetER(r);
-    const bool held = Rules.SaturatedEnd && peakPoint >= 0 && PeakHeldAtTop(trace, SaturateCast<int32_t>(peakPoint));
+    const bool held = Rules.ReflectiveEnd && peakPoint >= 0 && PeakHeldAtTop(trace, SaturateCast<int32_t>(peakPoint));
     // A top cut at the top of the scale reflects at least what its height gives: where it stands
     // above the fibre by more than the noise of single points it is a saturated reflection, below
     // the threshold too.
@@ -187,7 +187,7 @@ int32_t TAuto::AppendStartEvent(TSorBlockKeyEvents* ke) {
 
 void TAuto::FillEventBefore(TSorBlockKeyEvents1E* ev, const TAutoSection& s, TAutoSection& next, bool nextIsLast,
                             int32_t firstTime) {
-    int64_t flat = Rules.FlatShortTail ? SettledPointOnTail(s, next) : -1;
+    int64_t flat = Rules.ShortSectionLine ? SettledPointOnTail(s, next) : -1;
     SetEventReflectance(ev, s.PeakLevel, s.EndLevel, nullptr, PeakPoint(s.PeakDist));
     if (ev->EC.c_str()[0] != '0') MoveReflectionToLastFibrePoint(ev, s, firstTime);
     ev->EC += "F9999";
@@ -196,7 +196,7 @@ void TAuto::FillEventBefore(TSorBlockKeyEvents1E* ev, const TAutoSection& s, TAu
     ev->ML[3] = LineEndBeforeRise(next, ev->ML[3]);
     // The last section alone runs on towards the noise: the line behind the event before it is
     // read over its fibre clear of the noise.
-    if (Rules.LineClearOfNoise && nextIsLast) ev->ML[3] = std::min(ev->ML[3], TimeField(Time(ClearOfNoiseEnd(next))));
+    if (Rules.EndWhereNoiseMeets && nextIsLast) ev->ML[3] = std::min(ev->ML[3], TimeField(Time(ClearOfNoiseEnd(next))));
     // Behind the noise up to the reflection at the fibre's end the last section shows no line: it
     // is read over its fibre before the noise.
     if (Rules.EndWhereNoiseMeets && nextIsLast && Found.end.behindNoise)
@@ -276,8 +276,8 @@ void TAuto::FillEndEvent(TSorBlockKeyEvents1E* ev, const TAutoSection& s) {
     // Out of range only when the trace does not show the end: a loss short of the end threshold,
     // and no reflection that took the receiver to the top of its range (an open end or
     // connector, whose recovery may last to the trace's end).
-    const bool saturated = Rules.SaturatedEnd && ev->EC.c_str()[0] == '2';
-    const bool dark = Rules.DarkEnd && ev->EC.c_str()[0] == '1' && (EndsInDark(s) || EndsOnTail(s));
+    const bool saturated = Rules.ReflectiveEnd && ev->EC.c_str()[0] == '2';
+    const bool dark = Rules.ReflectiveEnd && ev->EC.c_str()[0] == '1' && (EndsInDark(s) || EndsOnTail(s));
     // Backscatter that has faded into the noise ends where it meets it: nothing behind that point
     // is seen, so the end is placed there and loses all that was left.
     const bool faded = Rules.EndWhereNoiseMeets && Found.end.inNoise;

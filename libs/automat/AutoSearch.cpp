@@ -78,7 +78,7 @@ int64_t TAuto::FindStep(double dropLimit, double stepThreshold, int64_t start, i
                 // the crossing before its first point is the rise, not where the fall ends.
                 const double mid = (before + after) / 2;
                 int64_t top = i + 2 * n + g - 1;
-                if (Rules.RiseFromTop && after > before) MaxInWindow(j, n - 1, &top);
+                if (Rules.EventStart && after > before) MaxInWindow(j, n - 1, &top);
                 int64_t k = FindPrevBelow(top, mid);
                 k = WalkBackToRiseStart(View(), k, start, OffFibre(after, kRiseStepPoint));
                 step = drop;
@@ -301,7 +301,7 @@ bool TAuto::SearchPass(TEventSearch& s) {
     while (risen < fall.firstBelow && Level(risen) < halfTop) ++risen;
     const bool ownTop = risen - s.pos <= 2 * std::max<int64_t>(PulsePoints, 1) + 2;
     const bool strong = ownTop && (fall.nearFront || s.last.PeakLevel - s.levelBefore > 15.0);
-    const bool tail = Rules.RecoveryTail && longStay && strong &&
+    const bool tail = Rules.ReflectiveEnd && longStay && strong &&
                       IsRecoveryTail(fall.firstBelow, fall.lastBelow, s.slope);
     int64_t next = s.pos;
     if (longStay && !tail)
@@ -554,7 +554,7 @@ void TAuto::PlaceLossEnd(TEventSearch& s, int64_t lastBelow, bool big) {
             s.reached = std::min(s.reached, steepest - pulse);
         }
     }
-    if (Rules.EndOnLastFibrePoint) MoveEndToLastFibrePoint(s);
+    if (Rules.EventStart) MoveEndToLastFibrePoint(s);
 }
 
 void TAuto::MoveEndToLastFibrePoint(TEventSearch& s) const {

@@ -56,7 +56,7 @@ inline TSideSums CentredSums(size_t u, size_t v, const TPrefixSums& lo, const TP
 // Whether the fibre before a step of the two-line look at point best of the stretch of n points
 // from a (the fibre behind it a gap further on; all, the stretch's sums), shorter than a side of
 // that look, falls no faster than the fibre behind the step, beyond what its line can tell: the
-// receiver's tail after the reflection before falls faster (rule ShortFibreBefore).
+// receiver's tail after the reflection before falls faster (rule TwoLines).
 bool ShortFibreFallsAsFibre(const TAutoTrace& t, int64_t a, size_t n, size_t best, size_t gap, const TPrefixSums& all) {
     const double base = t.Level(a);
     auto y = [&](size_t x) { return t.Level(a + int64_t(x)) - base; };
@@ -224,14 +224,14 @@ bool TAuto::SplitByTwoLines(TAutoSection& found, TAutoSection& s) const {
     const int64_t side = FibreSidePoints();
     // The fibre before the step may be shorter, down to two windows, where it shows itself as
     // fibre (below): an event close behind the one that starts the section.
-    const int64_t lside = Rules.ShortFibreBefore ? FibreSidePoints(false) : side;
+    const int64_t lside = Rules.TwoLines ? FibreSidePoints(false) : side;
     if (b - a < lside + side + gap) return false;
     if (Average(b - Window, Window, 0) - NoiseFloor < TH.NoiseMargin + TH.THEnd) return false;
     const TOneSlopeSplit split = BestOneSlopeSplit(a, b, lside, side, gap);
     if (split.At < 0) return false;
     const auto n = size_t(b - a), best = size_t(split.At);
     if (!TwoLineStepStandsOut(split.Step, split.Rss, int64_t(n) - gap, a + split.At, side, gap)) return false;
-    if (Rules.ShortFibreBefore && best < size_t(side)) {
+    if (Rules.TwoLines && best < size_t(side)) {
         TPrefixSums all;
         for (size_t x = 0; x < n; ++x) all.Add(x, Level(a + int64_t(x)) - Level(a));
         if (!ShortFibreFallsAsFibre(View(), a, n, best, size_t(gap), all)) return false;
@@ -321,7 +321,7 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
         const bool last = &s == Items.GetItem(Items.GetCount() - 1);
         int64_t pos = a, fibreStart = b;
         double step = 0;
-        if (!Rules.CloseBefore || before == nullptr || last || !SearchShortSection(a, b, pos, step, fibreStart))
+        if (!Rules.CloseEvents || before == nullptr || last || !SearchShortSection(a, b, pos, step, fibreStart))
             return '_';
         found = EventSection(s, pos, step, false);
         s.StartDist = Dist(fibreStart);
@@ -336,7 +336,7 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
     double step = 0;
     // A section that starts inside the fall of the event before it, where a second fall begins,
     // starts on no tail: that second event ends it.
-    const bool onsetAtStart = Rules.FallOnset && !first && SearchOnsetAtStart(*before, a, b, pos, step);
+    const bool onsetAtStart = Rules.CloseEvents && !first && SearchOnsetAtStart(*before, a, b, pos, step);
     // A start placed past that onset moves back to it.
     if (onsetAtStart && pos <= a) {
         a = pos - 1;
@@ -347,13 +347,13 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
     // A step the fit behind the launch finds stands out of the points' noise already.
     // The fibre before that step begins where the fit began, past the last of the front's fall.
     int64_t fitFrom = a;
-    const bool behindLaunch = Rules.RampBehindLaunch && first && SearchBehindLaunch(fitFrom, b, pos, step);
+    const bool behindLaunch = Rules.FrontFallEnd && first && SearchBehindLaunch(fitFrom, b, pos, step);
     if (behindLaunch && fitFrom > a) {
         a = fitFrom;
         s.StartDist = Dist(a);
     }
     int k = behindLaunch || onsetAtStart ? 1 : 0;
-    if (k == 0 && Rules.CloseBehind) k = SearchCloseBehind(a, b, pos, step);
+    if (k == 0 && Rules.CloseEvents) k = SearchCloseBehind(a, b, pos, step);
     if (k == 0) k = SearchSection(a, b, pos, step);
     // A candidate turned down ends nothing: the search goes on behind it, behind the fall of a
     // loss (a search from inside that fall, which lasts the pulse, reads its end as a rise against
@@ -366,8 +366,7 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
         if (!TurnedDown(k, from, pos, step, b)) break;
         int64_t before = pos;
         double beforeStep = 0;
-        if (Rules.CloseGain && Rules.CloseBefore && k < 0 && PulsePoints <= 3 &&
-            SearchCloseBefore(from, pos, before, beforeStep)) {
+        if (Rules.CloseEvents && k < 0 && PulsePoints <= 3 && SearchCloseBefore(from, pos, before, beforeStep)) {
             next = pos;
             pos = before;
             step = beforeStep;
@@ -381,11 +380,11 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
     if (k == 0 || pos <= a || pos >= b) {
         double loss = 0;
         const bool last = &s == Items.GetItem(Items.GetCount() - 1);
-        if (Rules.StepBeforeEnd && last && SearchBeforeEnd(a, b, pos, loss)) {
+        if (Rules.CloseEvents && last && SearchBeforeEnd(a, b, pos, loss)) {
             SplitBeforeEnd(found, s, pos, b, loss);
             return 'R';
         }
-        if (!(Rules.CloseBefore && !last && SearchCloseBefore(a, b, pos, step, behind))) {
+        if (!(Rules.CloseEvents && !last && SearchCloseBefore(a, b, pos, step, behind))) {
             FitSectionLine(s);
             return '_';
         }
@@ -394,8 +393,8 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
     }
     // The windows that found a loss (or, at a short pulse, a rise) may hold a step a few points
     // before it: that step comes first, and the event is found again close behind it.
-    const bool gainBehind = Rules.CloseGain && k < 0 && PulsePoints <= 3;
-    if (Rules.CloseBefore && next == b && ((k > 0 && step > 0) || gainBehind) && pos > a && pos < b) {
+    const bool gainBehind = Rules.CloseEvents && k < 0 && PulsePoints <= 3;
+    if (Rules.CloseEvents && next == b && ((k > 0 && step > 0) || gainBehind) && pos > a && pos < b) {
         int64_t before = pos;
         double beforeStep = 0;
         if (SearchCloseBefore(a, pos, before, beforeStep)) {
@@ -406,7 +405,7 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
     }
     // The fall is read a pulse past where the fibre would resume behind the loss: a gain whose
     // rise begins where the fall ends turns it into a rise within that pulse.
-    if (Rules.FallOnset && next == b && step > 0 && pos > a && pos < b) {
+    if (Rules.CloseEvents && next == b && step > 0 && pos > a && pos < b) {
         int64_t onset = pos;
         const int64_t fibreStart = FibreStartBehind(EventSection(s, pos, step, false), pos, step);
         if (OnsetInFall(pos, std::min(fibreStart + int64_t(PulsePoints), b - 1), onset))
@@ -513,11 +512,11 @@ bool TAuto::OnsetInFall(int64_t pos, int64_t end, int64_t& onset) const {
 }
 
 bool TAuto::TurnedDown(int found, int64_t from, int64_t pos, double step, int64_t b) const {
-    // A step that measured below the drop threshold at its second look (rule SearchBehind), or a
-    // rise that does not lift the trace for the pulse, a spike of the noise (rule RiseHolds). A
+    // A step that measured below the drop threshold at its second look (rule SearchOn), or a
+    // rise that does not lift the trace for the pulse, a spike of the noise (rule StandsOut). A
     // rise found as a step (the look close behind the start) is placed where its ramp begins.
-    if (found == 0) return Rules.SearchBehind && step != 0 && pos + Window <= b;
-    return step < 0 && Rules.RiseHolds && !RiseHolds(from, pos, -step, found > 0);
+    if (found == 0) return Rules.SearchOn && step != 0 && pos + Window <= b;
+    return step < 0 && Rules.StandsOut && !RiseHolds(from, pos, -step, found > 0);
 }
 
 void TAuto::SplitBeforeEnd(TAutoSection& found, TAutoSection& s, int64_t pos, int64_t b, double loss) const {
@@ -554,7 +553,7 @@ int64_t TAuto::FibreStartBehind(const TAutoSection& found, int64_t pos, double s
     // finds that event.
     const double fibre = std::max(fs, FiberAtt) * (Dist(pos + 1) - Dist(pos));
     const int64_t resolved = ResolvedStart(pos, j, fibre);
-    return Rules.CloseGain && step < 0 ? StartOnGainTop(pos, resolved) : resolved;
+    return Rules.CloseEvents && step < 0 ? StartOnGainTop(pos, resolved) : resolved;
 }
 
 bool TAuto::RiseHolds(int64_t from, int64_t pos, double rise, bool atRampStart) const {
@@ -626,7 +625,7 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) c
     for (int64_t k = a + nBefore; k <= last; ++k) {
         const int64_t m = before(k);
         const double d = Average(k - m, m, 0) - Average(k + PP, n, 0) - slope * (double(PP) + double(m + n) / 2);
-        if (d < 0 && !(Rules.CloseGain && m == n)) continue;
+        if (d < 0 && !(Rules.CloseEvents && m == n)) continue;
         if (std::fabs(d) > thr && std::fabs(d) > std::fabs(best)) {
             best = d;
             at = k;
@@ -928,7 +927,7 @@ int TAuto::SearchSection(int64_t a, int64_t b, int64_t& pos, double& step) {
     while (searching) searching = SectionSearchPass(s);
     pos = s.cur;
     if (b - s.cur < Window) return 0;
-    if (Rules.ClearOfWander) {
+    if (Rules.StandsOut) {
         const int verdict = JudgeAgainstWander(s);
         if (verdict <= 0) return verdict;
     }
@@ -980,7 +979,7 @@ int64_t TAuto::ChooseSectionWindow(TSectionSearch& s, double level) {
         limit = 2 * s.window + s.a;
         s.window = fewest;
     }
-    if (Rules.KeepFoundStep && s.dropFound && s.cur > s.a)
+    if (Rules.SearchOn && s.dropFound && s.cur > s.a)
         s.window = std::min<int64_t>(s.window, std::max<int64_t>((s.cur - s.a) / 2, 2));
     return limit;
 }
@@ -1000,7 +999,7 @@ int64_t TAuto::FitFibreBeforeCur(TSectionSearch& s, double level, int64_t window
             noise = earlierNoise;
             s.fitSlope = earlierSlope;
         }
-    } else if (Rules.FasterFall) {
+    } else if (Rules.FibreSlope) {
         SkipFasterFallAtStart(s, from, noise);
     }
     s.slope = s.fitSlope;
@@ -1014,7 +1013,7 @@ int64_t TAuto::FitFibreBeforeCur(TSectionSearch& s, double level, int64_t window
     // that falls more slowly, by more than the fit's noise over its windows, keeps the slope
     // the fit measures: the lowest slope would tilt the trace into rises of its own.
     double lowest = 0.16 * s.pointKm;
-    if (Rules.SlowFibreSlope && s.fitSlope > 0 && s.fitSlope < lowest &&
+    if (Rules.FibreSlope && s.fitSlope > 0 && s.fitSlope < lowest &&
         (lowest - s.fitSlope) * double(2 * s.window) > noise)
         lowest = s.fitSlope;
     s.slope = std::max(s.slope, lowest);
@@ -1108,10 +1107,10 @@ int64_t TAuto::PlaceSectionEvent(const TSectionSearch& s) const {
     // Points before the fall that lie above the next by no more than the noise of single points
     // are fibre: the walk over the fall would take them in and place the event early.
     int64_t p = SkipToFall(s.cur, s.cur + s.window);
-    if (Rules.PeakSkipOnly && SkippedNoPeak(s.cur, p)) p = s.cur;
+    if (Rules.WalkBack && SkippedNoPeak(s.cur, p)) p = s.cur;
     const double pointNoise = OffFibre(Level(p), kStepWalkPoint);
-    p = WalkBackSteep(p, lo, s.fitSlope, Rules.PointNoiseWalk ? pointNoise : 0.0);
-    if (Rules.RampWalk) p = WalkBackOverRamp(p, lo, s.step, s.fitSlope, pointNoise);
+    p = WalkBackSteep(p, lo, s.fitSlope, Rules.WalkBack ? pointNoise : 0.0);
+    if (Rules.EventStart) p = WalkBackOverRamp(p, lo, s.step, s.fitSlope, pointNoise);
     return WalkBackToRiseStart(View(), p, lo - 1, pointNoise);
 }
 
@@ -1362,12 +1361,12 @@ bool TAuto::EventMerges(const TAutoSection& A, const TAutoSection& B, double los
                         double& maxSlope) const {
     const bool reflective = PrunedReflective(A, B);
     const double sA = A.Slope(), sB = B.Slope();
-    const bool slopeSeen = !Rules.SlopeSeen || SlopeStandsOut(A, maxSlope);
-    const bool flatSeen = !Rules.SlopeSeen || FlatStandsOut(A);
+    const bool slopeSeen = !Rules.StandsOut || SlopeStandsOut(A, maxSlope);
+    const bool flatSeen = !Rules.StandsOut || FlatStandsOut(A);
     if (slopeSeen && sA > maxSlope && sA < sB) maxSlope = 1.001 * sA;
     // A step no larger than twice the scatter of the trace about the lines on either side of it
     // (both lines may lie off by it) is noise, whatever the thresholds.
-    const bool inNoise = Rules.ScatterMerge && StepInScatter(A, B, reflective);
+    const bool inNoise = Rules.StandsOut && StepInScatter(A, B, reflective);
     return inNoise || (-gainThreshold < A.Loss && A.Loss < lossThreshold && !reflective) ||
            (flatSeen && sA < kFlatSlope && A.Loss < (sB - sA) * A.Length() + lossThreshold) ||
            (slopeSeen && sA > maxSlope && !reflective);
@@ -1379,7 +1378,7 @@ bool TAuto::PrunedReflective(const TAutoSection& A, const TAutoSection& B) const
     double r = EventReflectance(View(), View().DistanceToTime(A.PeakDist), h);
     if (r >= TH.THRef && std::fabs(A.Loss) < 0.4 && A.PeakLevel - A.EndLevel < 0.4)
         r = SmallReflectance(View(), PointOf(A.EndDist), A.EndLevel, PointOf(B.StartDist), B.StartLevel, A.Loss);
-    return r >= TH.THRef && !(Rules.PeakClearOfNoise && PeakInPointNoise(A, h));
+    return r >= TH.THRef && !(Rules.StandsOut && PeakInPointNoise(A, h));
 }
 
 bool TAuto::PeakInPointNoise(const TAutoSection& A, double height) const {

@@ -131,14 +131,14 @@ void ExpectTheRuleLosesNothing(const std::vector<TAccuracyTrace>& with, const ch
 TEST(AutoAccuracyBaseline, TheRulesOfRisesAndSlowFallsLoseNothingTheirAbsenceFinds) {
     VANTREL_REQUIRE_SAMPLES();
     const std::vector<TAccuracyTrace> with = ReportAll();
-    for (const char* rule : {"RiseHolds", "RampWalk"}) ExpectTheRuleLosesNothing(with, rule);
+    for (const char* rule : {"StandsOut", "EventStart"}) ExpectTheRuleLosesNothing(with, rule);
 }
 
 // The second look's test of a step against the fibre's own variation around it turns down only
 // steps of the backscatter's wander: no reference event is lost, none added.
 TEST(AutoAccuracyBaseline, TheWanderTestLosesNothingItsAbsenceFinds) {
     VANTREL_REQUIRE_SAMPLES();
-    ExpectTheRuleLosesNothing(ReportAll(), "ClearOfWander");
+    ExpectTheRuleLosesNothing(ReportAll(), "StandsOut");
 }
 
 // A rise counts as a reflection only where its peak stands above the noise of single points at
@@ -147,7 +147,7 @@ TEST(AutoAccuracyBaseline, TheWanderTestLosesNothingItsAbsenceFinds) {
 // event is lost and none added.
 TEST(AutoAccuracyBaseline, ARiseWithinThePointNoiseLosesNothingItsAbsenceFinds) {
     VANTREL_REQUIRE_SAMPLES();
-    ExpectTheRuleLosesNothing(ReportAll(), "PeakClearOfNoise");
+    ExpectTheRuleLosesNothing(ReportAll(), "StandsOut");
 }
 
 // A step within twice the scatter about the lines on either side is merged as noise; a line bent

@@ -2416,7 +2416,7 @@ TEST(AutoAccuracy, AnEndReflectionClearOfTheNoiseEndsTheFibreBehindTheNoise) {
 TEST(AutoAccuracy, ASpikeOfTheNoiseNearTheFloorIsNoReflection) {
     auto analyse = [](bool rule) {
         TEngineRules rules;
-        rules.PeakClearOfNoise = rule;
+        rules.StandsOut = rule;
         return AnalyseMeasured("spike-near-noise-240km.sor", rules);
     };
     const std::vector<TFoundEvent> found = analyse(true);

@@ -26,19 +26,19 @@ struct TRuleTrace {
 void PrintTo(const TRuleTrace& t, std::ostream* out) { *out << t.Rule << " on " << t.Family << " #" << t.Index; }
 
 const TRuleTrace kRuleTraces[] = {
-    {"HeldFrontTop", "pairs", 130},      {"HeldTopFalls", "launch", 10},
-    {"FibreBehindFront", "launch", 111}, {"FrontFallEnd", "launch", 108},
-    {"RiseFromTop", "top-pairs", 154},   {"RecoveryTail", "measured-ends", 149},
+    {"HeldTop", "pairs", 130},           {"HeldTop", "launch", 10},
+    {"HeldTop", "launch", 111},          {"FrontFallEnd", "launch", 108},
+    {"EventStart", "top-pairs", 154},    {"ReflectiveEnd", "measured-ends", 149},
     {"DipBehindTop", "pairs", 188},      {"TailStart", "pairs", 100},
-    {"CloseBehind", "pairs", 102},       {"CloseGain", "pairs", 105},
-    {"CloseBefore", "pairs", 131},       {"FallOnset", "top-pairs", 180},
-    {"RampBehindLaunch", "launch", 125}, {"RiseHolds", "top-pairs", 113},
-    {"SearchBehind", "splices", 182},    {"KeepFoundStep", "pairs", 74},
-    {"FasterFall", "pairs", 88},         {"PointNoiseWalk", "triples", 147},
-    {"RampWalk", "triples", 139},        {"BentLineStep", "measured-splices", 105},
-    {"SlopeSeen", "launch", 138},        {"FlatShortTail", "measured-pairs", 103},
-    {"MedianLine", "triples", 17},       {"SettledRestart", "pairs", 118},
-    {"HeldTopBehind", "pairs", 108},     {"PlausibleValues", "pairs", 166},
+    {"CloseEvents", "pairs", 102},       {"CloseEvents", "pairs", 105},
+    {"CloseEvents", "pairs", 131},       {"CloseEvents", "top-pairs", 180},
+    {"FrontFallEnd", "launch", 125},     {"StandsOut", "top-pairs", 113},
+    {"SearchOn", "splices", 182},        {"SearchOn", "pairs", 74},
+    {"FibreSlope", "pairs", 88},         {"WalkBack", "triples", 147},
+    {"EventStart", "triples", 139},      {"BentLineStep", "measured-splices", 105},
+    {"StandsOut", "launch", 138},        {"ShortSectionLine", "measured-pairs", 103},
+    {"ShortSectionLine", "triples", 17}, {"SettledRestart", "pairs", 118},
+    {"HeldTop", "pairs", 108},           {"PlausibleValues", "pairs", 166},
 };
 
 class RuleTrace : public ::testing::TestWithParam<TRuleTrace> {};
@@ -68,7 +68,13 @@ TEST_P(RuleTrace, IsRightWithTheRuleAndWrongWithout) {
     EXPECT_FALSE(without.Right()) << "the trace is right without the rule too" << FamilyTraceText(without);
 }
 
-std::string RuleName(const ::testing::TestParamInfo<TRuleTrace>& info) { return info.param.Rule; }
+// A rule may hold several traces: each row is named by its rule, family and trace.
+std::string RuleName(const ::testing::TestParamInfo<TRuleTrace>& info) {
+    std::string name = std::string(info.param.Rule) + "_" + info.param.Family + "_" + std::to_string(info.param.Index);
+    for (char& c : name)
+        if (c == '-') c = '_';
+    return name;
+}
 
 INSTANTIATE_TEST_SUITE_P(Each, RuleTrace, ::testing::ValuesIn(kRuleTraces), RuleName);
 
