@@ -638,6 +638,34 @@ std::vector<TRow> SpliceInTheReceiversFallRows() {
         std::nullopt);
 }
 
+// A splice between two weak connectors 30 to 90 m apart at 20 to 100 ns and 5 and 10 m points,
+// three or more points of fibre on either side of it: the second connector's reflection stands
+// on the front end of the first, and the section between them started where the trace came
+// within a loss threshold of its low before the second, past the splice, which went into the
+// first connector's loss. Each event with its own loss, within 0.05 dB.
+std::vector<TRow> SpliceBeforeASecondReflectionOnTheFrontEndRows() {
+    return CloseEventsRows(
+        {
+            {"20 ns, 5 m points, fast",
+             "att=0.270 level=-7.96 noise=-35.92 event=2.740581,0.537,-49.43 event=2.773360,0.636 "
+             "event=2.812556,0.497,-50.02 end=5.0145 seed=589897",
+             2, 2, 0, true},
+            {"50 ns, 5 m points",
+             "att=0.295 level=-8.31 noise=-34.33 event=2.581016,0.547,-52.16 event=2.621023,0.510 "
+             "event=2.653809,0.657,-48.73 end=4.9104 seed=875496",
+             2, 2, 1},
+            {"50 ns, 10 m points, fast",
+             "att=0.218 level=-7.91 noise=-30.17 event=2.870136,0.770,-49.51 event=2.942863,0.665 "
+             "event=2.995167,0.464,-48.85 end=5.3203 seed=179058",
+             2, 3, 1, true},
+            {"100 ns, 10 m points, fast",
+             "att=0.303 level=-11.26 noise=-28.98 event=2.204239,0.720,-48.02 event=2.291533,0.526 "
+             "event=2.366017,0.394,-46.15 end=4.1233 seed=34513",
+             2, 3, 2, true},
+        },
+        0.05);
+}
+
 // A gain 22 to 40 m behind a splice at 50 ns and 5 m points, averaged: the receiver smooths the
 // splice's fall over five points and the gain's rise begins where that fall ends, before the
 // trace has settled; the section behind the splice started on the rise, and the gain went into
@@ -921,6 +949,9 @@ TEST_F(MeasureTable, ClosePairs) { Measure(ClosePairRows()); }
 TEST_F(MeasureTable, AnEventAFewPointsBehindAConnector) { Measure(EventFewPointsBehindAConnectorRows()); }
 TEST_F(MeasureTable, ASpliceInsideTheFallOfTheSpliceBefore) { Measure(SpliceInsideTheFallBeforeRows()); }
 TEST_F(MeasureTable, ASpliceInsideTheReceiversFallFromAConnector) { Measure(SpliceInTheReceiversFallRows()); }
+TEST_F(MeasureTable, ASpliceBeforeASecondReflectionOnTheFirstsFrontEnd) {
+    Measure(SpliceBeforeASecondReflectionOnTheFrontEndRows());
+}
 TEST_F(MeasureTable, AGainAtTheEndOfASplicesFall) { Measure(GainAtTheEndOfASplicesFallRows()); }
 TEST_F(MeasureTable, AGainAFewPointsBehindASplice) { Measure(GainBehindASpliceRows()); }
 TEST_F(MeasureTable, Gainers) { Measure(GainerRows()); }
