@@ -666,6 +666,34 @@ std::vector<TRow> SpliceBeforeASecondReflectionOnTheFrontEndRows() {
         0.05);
 }
 
+// Three events each 25 to 60 m behind the one before at 20 and 50 ns and 5 and 10 m points, three
+// or four points of fibre between them: the means of the look close behind the first took the
+// third's step as the largest and found fibre falling by the second's before it, or found the
+// second with the third in the means past it, and turned either down; both went into the first
+// event's loss. Each event with its own loss, within 0.05 dB.
+std::vector<TRow> ThreeEventsAFewPointsApartRows() {
+    return CloseEventsRows(
+        {
+            {"three splices, 20 ns, 10 m points",
+             "att=0.277 level=-6.73 noise=-20.79 event=3.302625,0.465 event=3.352838,0.409 event=3.403581,0.672 "
+             "end=7.04129 peakwidth=1.24 seed=3519097",
+             2, 3, 0},
+            {"three splices, 50 ns, 10 m points",
+             "att=0.29 level=-12.73 noise=-34.1 event=3.339295,0.336 event=3.396986,0.656 event=3.454583,0.645 "
+             "end=6.450024,-51.14 seed=3419127",
+             2, 3, 1},
+            {"a splice and two gains, 20 ns, 10 m points",
+             "att=0.201 level=-8.36 noise=-26.14 event=2.972683,0.633 event=3.018605,-0.49 event=3.066226,-0.314 "
+             "end=6.821815 seed=3219028",
+             2, 3, 0},
+            {"a splice, a gain and a splice, 20 ns, 5 m points",
+             "att=0.271 level=-9.66 noise=-30.87 event=1.331624,0.591 event=1.358271,-0.494 event=1.387804,0.516 "
+             "end=2.940086 seed=3519036",
+             1, 2, 0},
+        },
+        0.05);
+}
+
 // A gain 22 to 40 m behind a splice at 50 ns and 5 m points, averaged: the receiver smooths the
 // splice's fall over five points and the gain's rise begins where that fall ends, before the
 // trace has settled; the section behind the splice started on the rise, and the gain went into
@@ -952,6 +980,7 @@ TEST_F(MeasureTable, ASpliceInsideTheReceiversFallFromAConnector) { Measure(Spli
 TEST_F(MeasureTable, ASpliceBeforeASecondReflectionOnTheFirstsFrontEnd) {
     Measure(SpliceBeforeASecondReflectionOnTheFrontEndRows());
 }
+TEST_F(MeasureTable, ThreeEventsAFewPointsApart) { Measure(ThreeEventsAFewPointsApartRows()); }
 TEST_F(MeasureTable, AGainAtTheEndOfASplicesFall) { Measure(GainAtTheEndOfASplicesFallRows()); }
 TEST_F(MeasureTable, AGainAFewPointsBehindASplice) { Measure(GainBehindASpliceRows()); }
 TEST_F(MeasureTable, Gainers) { Measure(GainerRows()); }
