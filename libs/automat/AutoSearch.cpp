@@ -419,6 +419,13 @@ int64_t TAuto::RestartBehindReflection(TEventSearch& s) {
     TAutoSection front;
     int64_t restart = FindFrontEnd(s.pos, PointCount, StartSlope * s.pointTime, front);
     if (front.StartDist >= 0) {
+        // The front section starts where the trace has settled behind the reflection, as a
+        // section behind one does: taken where the trace first comes within a loss threshold of
+        // its low before the second reflection, its start lies past a loss between the two.
+        if (Rules.SettledRestart) {
+            const int64_t from = PointOf(front.StartDist), settled = ResolvedStart(s.pos, from, s.slope);
+            if (settled < from) front.StartDist = Dist(settled);
+        }
         AppendSection(front);
         // The search goes on where the trace has settled behind the second reflection: the
         // lowest point behind it may be the foot of a third event's rise, with too little fibre

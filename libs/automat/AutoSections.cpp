@@ -366,7 +366,8 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
         if (!TurnedDown(k, from, pos, step, b)) break;
         int64_t before = pos;
         double beforeStep = 0;
-        if (Rules.CloseEvents && k < 0 && PulsePoints <= 3 && SearchCloseBefore(from, pos, before, beforeStep)) {
+        if (Rules.CloseEvents && Rules.CloseEvents && k < 0 && PulsePoints <= 3 &&
+            SearchCloseBefore(from, pos, before, beforeStep)) {
             next = pos;
             pos = before;
             step = beforeStep;
@@ -620,31 +621,60 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) c
     // before the mean after it); it is taken only behind a full mean of fibre, where the trace is
     // seen to hold before it (a receiver coming back from below the backscatter rises too), at
     // any pulse: a gain a pulse or two behind a loss leaves the section search too little fibre.
+    auto stepAt = [&](int64_t k) {
+        const int64_t m = before(k);
+        const double d = Average(k - m, m, 0) - Average(k + PP, n, 0) - slope * (double(PP) + double(m + n) / 2);
+        return d < 0 && !(Rules.CloseEvents && m == n) ? 0.0 : d;
+    };
     double best = 0;
     int64_t at = -1;
     for (int64_t k = a + nBefore; k <= last; ++k) {
-        const int64_t m = before(k);
-        const double d = Average(k - m, m, 0) - Average(k + PP, n, 0) - slope * (double(PP) + double(m + n) / 2);
-        if (d < 0 && !(Rules.CloseEvents && m == n)) continue;
+        const double d = stepAt(k);
         if (std::fabs(d) > thr && std::fabs(d) > std::fabs(best)) {
             best = d;
             at = k;
         }
     }
     if (at < 0) return 0;
+    // At a pulse no longer than the means, events a few points apart each show a step of their
+    // own in them (at a longer pulse, a fall just before a step is the step's own ramp).
+    const bool stepsApart = PP <= n;
+    // Where the fibre before the largest step falls by a step of its own, that one comes first: it
+    // begins at the last point before the trace first leaves the fibre.
+    if (const int64_t m = before(at);
+        stepsApart && Average(a, m, 0) - Average(at - m, m, 0) - slope * double(at - m - a) > thr) {
+        auto leaves = [&](int64_t k) {
+            const int64_t mk = before(k);
+            return std::fabs(Average(k - mk, mk, 0) - slope * double(mk + 1) / 2 - Level(k + 1)) >
+                   OffBy(kMovedOffFibre, pointNoise);
+        };
+        int64_t k = a + nBefore;
+        while (k < at && !leaves(k)) ++k;
+        at = k;
+        best = stepAt(k);
+        if (!(std::fabs(best) > thr)) return 0;
+    }
     const bool gain = best < 0;
     // A step leaves fibre before it (within the noise of its means) and after it; the slow tail
     // of a receiver recovering from the reflection before keeps falling on both sides. The
     // step's own edges, sampled and smoothed by the receiver, leave a residue of a few hundredths
     // of the step in the means beside it: no tail (on a quiet trace it outweighs the noise).
     const double edgeResidue = 0.02 * std::fabs(best);
-    const double tol = std::max(2 * noise, edgeResidue);
     // And a reflection lifts the trace before the fall at the end of its pulse, which would pass
     // for a loss.
     const int64_t m = before(at);
     const double fallBefore = Average(a, m, 0) - Average(at - m, m, 0) - slope * double(at - m - a);
-    const double after = Average(at + PP, n, 0) - Average(at + PP + n, n, 0) - slope * double(n);
-    if (std::fabs(fallBefore) > std::max(noise, edgeResidue) || (gain ? std::fabs(after) : after) > tol) return 0;
+    auto fallAfter = [&](int64_t q) {
+        const double d = Average(at + PP, q, 0) - Average(at + PP + q, q, 0) - slope * double(q);
+        return gain ? std::fabs(d) : d;
+    };
+    // A step a few points behind this one lies in the means after it: where the trace past them
+    // falls (or rises) by a step, the fibre behind this one is held over fewer points, down to as
+    // few as hold their noise below the mark.
+    auto tolOver = [&](int64_t q) { return std::max(2 * NoiseAtLevel(level - NoiseFloor, double(q)), edgeResidue); };
+    int64_t q = n;
+    while (stepsApart && q > nBefore && fallAfter(q) > tolOver(q) && fallAfter(n) > thr) --q;
+    if (std::fabs(fallBefore) > std::max(noise, edgeResidue) || fallAfter(q) > tolOver(q)) return 0;
     // A loss lowers the trace across the whole pulse, as the pulse slides over it; a fall of most
     // of the step within a few points is where the top of the reflection before, held by the
     // receiver, ends.

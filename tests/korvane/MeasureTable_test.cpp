@@ -638,6 +638,62 @@ std::vector<TRow> SpliceInTheReceiversFallRows() {
         std::nullopt);
 }
 
+// A splice between two weak connectors 30 to 90 m apart at 20 to 100 ns and 5 and 10 m points,
+// three or more points of fibre on either side of it: the second connector's reflection stands
+// on the front end of the first, and the section between them started where the trace came
+// within a loss threshold of its low before the second, past the splice, which went into the
+// first connector's loss. Each event with its own loss, within 0.05 dB.
+std::vector<TRow> SpliceBeforeASecondReflectionOnTheFrontEndRows() {
+    return CloseEventsRows(
+        {
+            {"20 ns, 5 m points, fast",
+             "att=0.270 level=-7.96 noise=-35.92 event=2.740581,0.537,-49.43 event=2.773360,0.636 "
+             "event=2.812556,0.497,-50.02 end=5.0145 seed=589897",
+             2, 2, 0, true},
+            {"50 ns, 5 m points",
+             "att=0.295 level=-8.31 noise=-34.33 event=2.581016,0.547,-52.16 event=2.621023,0.510 "
+             "event=2.653809,0.657,-48.73 end=4.9104 seed=875496",
+             2, 2, 1},
+            {"50 ns, 10 m points, fast",
+             "att=0.218 level=-7.91 noise=-30.17 event=2.870136,0.770,-49.51 event=2.942863,0.665 "
+             "event=2.995167,0.464,-48.85 end=5.3203 seed=179058",
+             2, 3, 1, true},
+            {"100 ns, 10 m points, fast",
+             "att=0.303 level=-11.26 noise=-28.98 event=2.204239,0.720,-48.02 event=2.291533,0.526 "
+             "event=2.366017,0.394,-46.15 end=4.1233 seed=34513",
+             2, 3, 2, true},
+        },
+        0.05);
+}
+
+// Three events each 25 to 60 m behind the one before at 20 and 50 ns and 5 and 10 m points, three
+// or four points of fibre between them: the means of the look close behind the first took the
+// third's step as the largest and found fibre falling by the second's before it, or found the
+// second with the third in the means past it, and turned either down; both went into the first
+// event's loss. Each event with its own loss, within 0.05 dB.
+std::vector<TRow> ThreeEventsAFewPointsApartRows() {
+    return CloseEventsRows(
+        {
+            {"three splices, 20 ns, 10 m points",
+             "att=0.277 level=-6.73 noise=-20.79 event=3.302625,0.465 event=3.352838,0.409 event=3.403581,0.672 "
+             "end=7.04129 peakwidth=1.24 seed=3519097",
+             2, 3, 0},
+            {"three splices, 50 ns, 10 m points",
+             "att=0.29 level=-12.73 noise=-34.1 event=3.339295,0.336 event=3.396986,0.656 event=3.454583,0.645 "
+             "end=6.450024,-51.14 seed=3419127",
+             2, 3, 1},
+            {"a splice and two gains, 20 ns, 10 m points",
+             "att=0.201 level=-8.36 noise=-26.14 event=2.972683,0.633 event=3.018605,-0.49 event=3.066226,-0.314 "
+             "end=6.821815 seed=3219028",
+             2, 3, 0},
+            {"a splice, a gain and a splice, 20 ns, 5 m points",
+             "att=0.271 level=-9.66 noise=-30.87 event=1.331624,0.591 event=1.358271,-0.494 event=1.387804,0.516 "
+             "end=2.940086 seed=3519036",
+             1, 2, 0},
+        },
+        0.05);
+}
+
 // A gain 22 to 40 m behind a splice at 50 ns and 5 m points, averaged: the receiver smooths the
 // splice's fall over five points and the gain's rise begins where that fall ends, before the
 // trace has settled; the section behind the splice started on the rise, and the gain went into
@@ -921,6 +977,10 @@ TEST_F(MeasureTable, ClosePairs) { Measure(ClosePairRows()); }
 TEST_F(MeasureTable, AnEventAFewPointsBehindAConnector) { Measure(EventFewPointsBehindAConnectorRows()); }
 TEST_F(MeasureTable, ASpliceInsideTheFallOfTheSpliceBefore) { Measure(SpliceInsideTheFallBeforeRows()); }
 TEST_F(MeasureTable, ASpliceInsideTheReceiversFallFromAConnector) { Measure(SpliceInTheReceiversFallRows()); }
+TEST_F(MeasureTable, ASpliceBeforeASecondReflectionOnTheFirstsFrontEnd) {
+    Measure(SpliceBeforeASecondReflectionOnTheFrontEndRows());
+}
+TEST_F(MeasureTable, ThreeEventsAFewPointsApart) { Measure(ThreeEventsAFewPointsApartRows()); }
 TEST_F(MeasureTable, AGainAtTheEndOfASplicesFall) { Measure(GainAtTheEndOfASplicesFallRows()); }
 TEST_F(MeasureTable, AGainAFewPointsBehindASplice) { Measure(GainBehindASpliceRows()); }
 TEST_F(MeasureTable, Gainers) { Measure(GainerRows()); }
