@@ -130,6 +130,12 @@ int64_t TAuto::StartOnGainTop(int64_t pos, int64_t start) const {
     return held && Level(start) - Level(top) > TH.THLoss ? top : start;
 }
 
+int64_t TAuto::StartBehindRise(int64_t pos, int64_t start, double step) const {
+    // The event search and the second look both start a section behind a rise: each asks here,
+    // so that a gain's top is judged alike wherever the event was found.
+    return Rules.CloseGain && step < 0 ? StartOnGainTop(pos, start) : start;
+}
+
 int64_t TAuto::StartPastHeldTopFall(int64_t start, double slope) const {
     // A reflection's top that the receiver held longer than the pulse ends in the receiver's
     // fall: most of the drop within an eighth of the pulse, where a loss lowers the trace

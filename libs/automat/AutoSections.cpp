@@ -554,7 +554,7 @@ int64_t TAuto::FibreStartBehind(const TAutoSection& found, int64_t pos, double s
     // finds that event.
     const double fibre = std::max(fs, FiberAtt) * (Dist(pos + 1) - Dist(pos));
     const int64_t resolved = ResolvedStart(pos, j, fibre);
-    return Rules.CloseGain && step < 0 ? StartOnGainTop(pos, resolved) : resolved;
+    return StartBehindRise(pos, resolved, step);
 }
 
 bool TAuto::RiseHolds(int64_t from, int64_t pos, double rise, bool atRampStart) const {

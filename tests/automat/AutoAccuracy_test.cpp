@@ -2625,3 +2625,32 @@ TEST(AutoAccuracy, AConnectorsLossIsReadWhereTheTailComesDownInASectionOfAFewPoi
          "event=3.764869,0.315,-26.94 event=3.993256,-0.204 end=8.531025 rise=1 edge=1859 dbnoise=0.002,0.02 "
          "peakwidth=1.19 recovery=159.2,4.68 integrate=1 seed=416008"});
 }
+
+// A gain and a second one a pulse or two behind it (behind a connector or a splice, 12 to 452 ns,
+// 0.4 to 7 m points): the event search waited behind the first for the trace to settle, and the
+// second gain's rise lifted the top it waited on, so the section behind began past both; the
+// second gain lay in no section, and the first stored the two (-0.591 dB for -0.356 and -0.236).
+// The search starts behind a gain where the second look does: on the top the gain's rise holds,
+// where the trace rises again before the start it would take.
+TEST(AutoAccuracy, ASecondGainCloseBehindAGainIsSearchedFromTheFirstsTop) {
+    ExpectEventsWithTheirLosses({
+        "pulse=196 spacing=5.455 points=915 att=0.196 level=-11.15 noise=-29.11 event=1.964643,0.705,-52.34 "
+        "event=2.031545,-0.356 event=2.084051,-0.236 end=3.899582,-50.49 seed=5418119",
+        "pulse=12 spacing=0.825 points=1087 att=0.229 level=-9.28 noise=-38.13 event=0.341821,0.747,-59.31 "
+        "event=0.349323,-0.438 event=0.353523,-0.208 end=0.716882,-56.85 integrate=1 seed=3218108",
+        "pulse=38 spacing=0.352 points=2702 att=0.256 level=-13.3 noise=-31.56 event=0.342041,0.696 "
+        "event=0.359718,-0.332 event=0.373442,-0.424 end=0.760863,-54.09 rise=1 edge=1828 dbnoise=0.002,0.02 "
+        "peakwidth=1.2 integrate=1 seed=3118136",
+        "pulse=18 spacing=4.819 points=855 att=0.183 level=-9.73 noise=-27.31 event=1.31722,0.274,-57.8 "
+        "event=1.339857,-0.394 event=1.356937,-0.385 end=3.153662 integrate=1 seed=4718141",
+        "pulse=78 spacing=0.941 points=1062 att=0.21 level=-9.2 noise=-28.26 event=0.433524,0.467 "
+        "event=0.462415,-0.485 event=0.488833,-0.25 end=0.799435 seed=4618113",
+        "pulse=128 spacing=3.557 points=933 att=0.188 level=-15.25 noise=-44.54 event=1.210933,0.405,-53.12 "
+        "event=1.313843,-0.359 event=1.369989,-0.368 end=2.604901,-58.61 rise=1 edge=1498 dbnoise=0.002,0.02 "
+        "peakwidth=1.46 recovery=233.3,1.15 integrate=1 seed=3218193",
+        "pulse=251 spacing=2.958 points=818 att=0.3 level=-14.53 noise=-36.07 event=0.889101,0.641 "
+        "event=1.013474,-0.297 event=1.074937,-0.28 end=1.825833 seed=3118182",
+        "pulse=452 spacing=7.077 points=931 att=0.216 level=-9.95 noise=-38.28 event=2.506784,0.672,-54.19 "
+        "event=2.733286,-0.369 event=2.851186,-0.471 end=5.172595 seed=4718118",
+    });
+}
