@@ -75,8 +75,10 @@
     /* and held for the pulse past its ramp); and a rise found further on at a pulse no */       \
     /* longer than the means is looked at for a loss a few points before it first (the */        \
     /* fibre before that loss lies above both); behind a gain the fibre begins on the top its */ \
-    /* rise holds where the trace rises again before the usual start (a second gain), in the */  \
-    /* event search as in the second look. Acts in RecheckSection: SearchCloseBehind, */         \
+    /* rise holds where the trace rises again before the usual start (a second gain), or */      \
+    /* where, held for the pulse, it falls by an event short of the end (a loss or a weak */     \
+    /* connector), in the event search as in the second look. Acts in RecheckSection: */         \
+    /* SearchCloseBehind, */                                                                     \
     /* SearchCloseBefore; StartBehindRise (FibreStartBehind, RestartBehindReflection, */         \
     /* ResumeBehindReflection, JudgeFall): StartOnGainTop. */                                    \
     RULE(CloseGain, true)                                                                        \

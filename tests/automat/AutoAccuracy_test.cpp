@@ -2654,3 +2654,29 @@ TEST(AutoAccuracy, ASecondGainCloseBehindAGainIsSearchedFromTheFirstsTop) {
         "event=2.733286,-0.369 event=2.851186,-0.471 end=5.172595 seed=4718118",
     });
 }
+
+// A gain and a loss or a weak connector a pulse or two behind it (behind a connector or a splice,
+// 20 to 250 ns, 0.5 to 5.5 m points): the section behind the gain began past the loss, and the gain
+// stored both (at 400 ns one event of 0.26 dB for a gain of -0.215 dB and a splice of 0.475 dB). The fibre
+// behind a gain begins on its top where the top holds for a pulse as fibre does and the trace
+// falls from it by an event short of the end before the usual start.
+TEST(AutoAccuracy, ALossCloseBehindAGainIsSearchedFromTheGainsTop) {
+    ExpectEventsWithTheirLosses({
+        "pulse=20 spacing=5.455 points=1619 att=0.251 level=-11.06 noise=-28.57 event=2.479206,0.523,-49.96 "
+        "event=2.503810,-0.443 event=2.520831,0.301,-57.27 end=5.958413 seed=2059",
+        "pulse=40 spacing=5.455 points=1169 att=0.333 level=-13.83 noise=-41.92 event=1.533210,0.328 "
+        "event=1.564063,-0.176 event=1.587537,0.256,-54.80 end=4.066419 seed=2083",
+        "pulse=60 spacing=2.0 points=3233 att=0.300 level=-10.99 noise=-36.04 event=1.833811,0.460 "
+        "event=1.862291,-0.461 event=1.881579,0.224,-55.84 end=4.667622 seed=2037",
+        "pulse=60 spacing=1.0 points=4824 att=0.212 level=-12.16 noise=-35.43 event=1.278495,0.692,-55.29 "
+        "event=1.296284,-0.427 event=1.320820,0.552 end=3.556990 seed=2087",
+        "pulse=100 spacing=3.5 points=1386 att=0.336 level=-9.04 noise=-29.86 event=1.097100,0.576,-53.77 "
+        "event=1.151861,-0.459 event=1.191412,0.297,-50.09 end=3.194199 seed=2049",
+        "pulse=150 spacing=0.5 points=11583 att=0.234 level=-8.50 noise=-31.91 event=1.689179,0.523,-54.58 "
+        "event=1.751071,-0.490 event=1.783283,0.547 end=4.378359 seed=2025",
+        "pulse=196 spacing=5.455 points=1288 att=0.250 level=-9.18 noise=-36.93 event=1.783268,0.380 "
+        "event=1.870793,-0.208 event=1.933883,0.593 end=4.566536 seed=2078",
+        "pulse=250 spacing=1.0 points=6143 att=0.246 level=-12.73 noise=-32.29 event=1.786086,0.404,-46.39 "
+        "event=1.895595,-0.214 event=1.973691,0.597 end=4.572171 seed=2130",
+    });
+}
