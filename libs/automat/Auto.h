@@ -646,8 +646,12 @@ private:
     // The point where the fibre resumes behind an event at pos that ends the section found.
     int64_t FibreStartBehind(const TAutoSection& found, int64_t pos, double step) const;
     // Where the fibre resumes behind a gain whose rise begins at pos, no later than start: on the
-    // top its rise reaches, where the trace rises again before start (rule CloseEvents).
+    // top its rise reaches, where the trace rises again before start, or falls from a top held for
+    // the pulse by an event short of the end (rule CloseEvents).
     int64_t StartOnGainTop(int64_t pos, int64_t start) const;
+    // Where the fibre resumes behind an event at pos, whatever phase placed it (start): behind a
+    // rise (step < 0), StartOnGainTop (rule CloseEvents); start otherwise.
+    int64_t StartBehindRise(int64_t pos, int64_t start, double step) const;
     // Whether the fall from before a loss at p to the end at b stands out of the same difference
     // of means taken along the fibre from a (SearchBeforeEnd, rule CloseEvents).
     bool EndFallStandsOut(int64_t a, int64_t b, int64_t p) const;

@@ -127,7 +127,28 @@ int64_t TAuto::StartOnGainTop(int64_t pos, int64_t start) const {
     while (top < start && Level(top + 1) - Level(top) > off) ++top;
     if (top + 2 >= start) return start;
     const bool held = std::abs(Level(top + 1) - Level(top)) <= off && std::abs(Level(top + 2) - Level(top)) <= off;
-    return held && Level(start) - Level(top) > TH.THLoss ? top : start;
+    if (!held) return start;
+    if (Level(start) - Level(top) > TH.THLoss) return top;
+    // Where the trace falls from that top instead, a loss or a reflection lies close behind the
+    // gain: the top holds as fibre does for a pulse, and the stretch from it to the start holds
+    // an event short of the fibre's end. A reflection's top holds too, at the top of the scale or
+    // as wide as its pulse, and falls back to the fibre: a gain's top is the end of a rise spread
+    // over the pulse, where a reflection rises within a few points, most of the way in the first
+    // half of it.
+    const double perPoint = FiberAtt * (Dist(top + 1) - Dist(top));
+    const int64_t PP = std::max<int64_t>(PulsePoints, 2);
+    if (top + PP >= start) return start;
+    for (int64_t k = top + 1; k <= top + PP; ++k)
+        if (std::abs(Level(k) - Level(top) + perPoint * double(k - top)) > off) return start;
+    if (Level(top) - Level(start) - perPoint * double(start - top) >= TH.THEnd || !HoldsEvent(top, start + 1, perPoint))
+        return start;
+    return Level(pos + PP / 2) - Level(pos) > 0.75 * (Level(top) - Level(pos)) ? start : top;
+}
+
+int64_t TAuto::StartBehindRise(int64_t pos, int64_t start, double step) const {
+    // The event search and the second look both start a section behind a rise: each asks here,
+    // so that a gain's top is judged alike wherever the event was found.
+    return Rules.CloseEvents && step < 0 ? StartOnGainTop(pos, start) : start;
 }
 
 int64_t TAuto::StartPastHeldTopFall(int64_t start, double slope) const {

@@ -94,9 +94,11 @@
     /* and held for the pulse past its ramp); and a rise found further on at a pulse no */     \
     /* longer than the means is looked at for a loss a few points before it first (the */      \
     /* fibre before that loss lies above both); behind a gain the fibre begins on the top */   \
-    /* its rise holds where the trace rises again before the usual start (a second gain). */   \
-    /* Acts in RecheckSection: SearchCloseBehind, SearchCloseBefore; FibreStartBehind: */      \
-    /* StartOnGainTop. */                                                                      \
+    /* its rise holds where the trace rises again before the usual start (a second gain), */   \
+    /* or where, held for the pulse, it falls by an event short of the end (a loss or a */     \
+    /* weak connector), in the event search as in the second look. Acts in RecheckSection: */  \
+    /* SearchCloseBehind, SearchCloseBefore; StartBehindRise (FibreStartBehind, */             \
+    /* RestartBehindReflection, ResumeBehindReflection, JudgeFall): StartOnGainTop. */         \
     /* A step a few points before the event that ends a section, or before a loss the */       \
     /* second look found, where the windows behind the step take in that event, is looked */   \
     /* for with means up to the event, and comes first; where the fibre before that step */    \

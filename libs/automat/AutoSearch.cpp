@@ -433,7 +433,7 @@ int64_t TAuto::RestartBehindReflection(TEventSearch& s) {
         if (Rules.SettledRestart)
             restart = SettledStart(PointOf(front.EndDist), restart, s.slope, 0, int64_t(PointCount) - 1);
     } else {
-        restart = ResolvedStart(s.pos, restart, s.slope);
+        restart = StartBehindRise(s.pos, ResolvedStart(s.pos, restart, s.slope), s.step);
     }
     if (Rules.PlausibleValues && front.StartDist < 0 && s.step < 0)
         restart = FallenFromHeldTop(restart, s.levelBefore, s.slope);
@@ -488,6 +488,7 @@ int64_t TAuto::ResumeBehindReflection(TEventSearch& s) {
         s.last.EndDist = Dist(s.pos);
         s.last.StartLevel = Level(s.start);
         AppendSection(s.last);
+        s.reached = StartBehindRise(s.pos, s.reached, s.step);
         s.last.StartDist = Dist(s.reached);
     }
     return s.reached;
@@ -520,6 +521,9 @@ bool TAuto::JudgeFall(TEventSearch& s, const TFallPast& fall, bool big, bool tai
         s.last.EndDist = Dist(s.pos);
         s.last.StartLevel = Level(s.start);
         AppendSection(s.last);
+        // The receiver's held top and a gain's rise look alike to the settle means: a second
+        // gain close behind the first lifts the top they wait on past both.
+        settled = StartBehindRise(s.pos, settled, s.step);
         s.last.StartDist = Dist(settled);
         next = std::min(settled, s.reached);
         return true;

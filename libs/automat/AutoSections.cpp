@@ -366,8 +366,7 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
         if (!TurnedDown(k, from, pos, step, b)) break;
         int64_t before = pos;
         double beforeStep = 0;
-        if (Rules.CloseEvents && Rules.CloseEvents && k < 0 && PulsePoints <= 3 &&
-            SearchCloseBefore(from, pos, before, beforeStep)) {
+        if (Rules.CloseEvents && k < 0 && PulsePoints <= 3 && SearchCloseBefore(from, pos, before, beforeStep)) {
             next = pos;
             pos = before;
             step = beforeStep;
@@ -554,7 +553,7 @@ int64_t TAuto::FibreStartBehind(const TAutoSection& found, int64_t pos, double s
     // finds that event.
     const double fibre = std::max(fs, FiberAtt) * (Dist(pos + 1) - Dist(pos));
     const int64_t resolved = ResolvedStart(pos, j, fibre);
-    return Rules.CloseEvents && step < 0 ? StartOnGainTop(pos, resolved) : resolved;
+    return StartBehindRise(pos, resolved, step);
 }
 
 bool TAuto::RiseHolds(int64_t from, int64_t pos, double rise, bool atRampStart) const {

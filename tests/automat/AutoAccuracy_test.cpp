@@ -2625,3 +2625,58 @@ TEST(AutoAccuracy, AConnectorsLossIsReadWhereTheTailComesDownInASectionOfAFewPoi
          "event=3.764869,0.315,-26.94 event=3.993256,-0.204 end=8.531025 rise=1 edge=1859 dbnoise=0.002,0.02 "
          "peakwidth=1.19 recovery=159.2,4.68 integrate=1 seed=416008"});
 }
+
+// A gain and a second one a pulse or two behind it (behind a connector or a splice, 12 to 452 ns,
+// 0.4 to 7 m points): the event search waited behind the first for the trace to settle, and the
+// second gain's rise lifted the top it waited on, so the section behind began past both; the
+// second gain lay in no section, and the first stored the two (-0.591 dB for -0.356 and -0.236).
+// The search starts behind a gain where the second look does: on the top the gain's rise holds,
+// where the trace rises again before the start it would take.
+TEST(AutoAccuracy, ASecondGainCloseBehindAGainIsSearchedFromTheFirstsTop) {
+    ExpectEventsWithTheirLosses({
+        "pulse=196 spacing=5.455 points=915 att=0.196 level=-11.15 noise=-29.11 event=1.964643,0.705,-52.34 "
+        "event=2.031545,-0.356 event=2.084051,-0.236 end=3.899582,-50.49 seed=5418119",
+        "pulse=12 spacing=0.825 points=1087 att=0.229 level=-9.28 noise=-38.13 event=0.341821,0.747,-59.31 "
+        "event=0.349323,-0.438 event=0.353523,-0.208 end=0.716882,-56.85 integrate=1 seed=3218108",
+        "pulse=38 spacing=0.352 points=2702 att=0.256 level=-13.3 noise=-31.56 event=0.342041,0.696 "
+        "event=0.359718,-0.332 event=0.373442,-0.424 end=0.760863,-54.09 rise=1 edge=1828 dbnoise=0.002,0.02 "
+        "peakwidth=1.2 integrate=1 seed=3118136",
+        "pulse=18 spacing=4.819 points=855 att=0.183 level=-9.73 noise=-27.31 event=1.31722,0.274,-57.8 "
+        "event=1.339857,-0.394 event=1.356937,-0.385 end=3.153662 integrate=1 seed=4718141",
+        "pulse=78 spacing=0.941 points=1062 att=0.21 level=-9.2 noise=-28.26 event=0.433524,0.467 "
+        "event=0.462415,-0.485 event=0.488833,-0.25 end=0.799435 seed=4618113",
+        "pulse=128 spacing=3.557 points=933 att=0.188 level=-15.25 noise=-44.54 event=1.210933,0.405,-53.12 "
+        "event=1.313843,-0.359 event=1.369989,-0.368 end=2.604901,-58.61 rise=1 edge=1498 dbnoise=0.002,0.02 "
+        "peakwidth=1.46 recovery=233.3,1.15 integrate=1 seed=3218193",
+        "pulse=251 spacing=2.958 points=818 att=0.3 level=-14.53 noise=-36.07 event=0.889101,0.641 "
+        "event=1.013474,-0.297 event=1.074937,-0.28 end=1.825833 seed=3118182",
+        "pulse=452 spacing=7.077 points=931 att=0.216 level=-9.95 noise=-38.28 event=2.506784,0.672,-54.19 "
+        "event=2.733286,-0.369 event=2.851186,-0.471 end=5.172595 seed=4718118",
+    });
+}
+
+// A gain and a loss or a weak connector a pulse or two behind it (behind a connector or a splice,
+// 20 to 250 ns, 0.5 to 5.5 m points): the section behind the gain began past the loss, and the gain
+// stored both (at 400 ns one event of 0.26 dB for a gain of -0.215 dB and a splice of 0.475 dB). The fibre
+// behind a gain begins on its top where the top holds for a pulse as fibre does and the trace
+// falls from it by an event short of the end before the usual start.
+TEST(AutoAccuracy, ALossCloseBehindAGainIsSearchedFromTheGainsTop) {
+    ExpectEventsWithTheirLosses({
+        "pulse=20 spacing=5.455 points=1619 att=0.251 level=-11.06 noise=-28.57 event=2.479206,0.523,-49.96 "
+        "event=2.503810,-0.443 event=2.520831,0.301,-57.27 end=5.958413 seed=2059",
+        "pulse=40 spacing=5.455 points=1169 att=0.333 level=-13.83 noise=-41.92 event=1.533210,0.328 "
+        "event=1.564063,-0.176 event=1.587537,0.256,-54.80 end=4.066419 seed=2083",
+        "pulse=60 spacing=2.0 points=3233 att=0.300 level=-10.99 noise=-36.04 event=1.833811,0.460 "
+        "event=1.862291,-0.461 event=1.881579,0.224,-55.84 end=4.667622 seed=2037",
+        "pulse=60 spacing=1.0 points=4824 att=0.212 level=-12.16 noise=-35.43 event=1.278495,0.692,-55.29 "
+        "event=1.296284,-0.427 event=1.320820,0.552 end=3.556990 seed=2087",
+        "pulse=100 spacing=3.5 points=1386 att=0.336 level=-9.04 noise=-29.86 event=1.097100,0.576,-53.77 "
+        "event=1.151861,-0.459 event=1.191412,0.297,-50.09 end=3.194199 seed=2049",
+        "pulse=150 spacing=0.5 points=11583 att=0.234 level=-8.50 noise=-31.91 event=1.689179,0.523,-54.58 "
+        "event=1.751071,-0.490 event=1.783283,0.547 end=4.378359 seed=2025",
+        "pulse=196 spacing=5.455 points=1288 att=0.250 level=-9.18 noise=-36.93 event=1.783268,0.380 "
+        "event=1.870793,-0.208 event=1.933883,0.593 end=4.566536 seed=2078",
+        "pulse=250 spacing=1.0 points=6143 att=0.246 level=-12.73 noise=-32.29 event=1.786086,0.404,-46.39 "
+        "event=1.895595,-0.214 event=1.973691,0.597 end=4.572171 seed=2130",
+    });
+}
