@@ -1824,6 +1824,45 @@ TEST(AutoAccuracy, AGainBehindALaunchWithoutFrontReflectionIsFound) {
     });
 }
 
+// A gain within the first window behind a launch without a front reflection: the window over
+// which the front's peak was read still rose (the gain's rise, or the backscatter's top held for
+// a few points before it), so its low lay before its peak, the level halfway down from that peak
+// to it lay above all the fibre behind the gain, and the front's fall ran to the fibre's end: the
+// search started past the end, the gain and the end were lost and the end's reflection stood as
+// an event out of range. The low is read after the peak. Pulses of 11-372 ns, 0.29-5.5 m
+// points, with and without a receiver tail.
+TEST(AutoAccuracy, AGainInTheFirstWindowBehindALaunchWithoutFrontReflectionIsFound) {
+    ExpectAllFoundEach({
+        "pulse=11 spacing=0.753 points=1009 att=0.196 level=-13.2 noise=-27.8 front=none buildup=1 "
+        "event=0.003165,-0.454 end=0.607782 rise=1 edge=3561 dbnoise=0.002,0.02 peakwidth=1.28 integrate=1 "
+        "seed=3315178",
+        "pulse=22 spacing=1.245 points=756 att=0.203 level=-13.18 noise=-33.9 front=none buildup=1 "
+        "event=0.006047,-0.224 end=0.69194,-59.94 integrate=1 seed=315154",
+        "pulse=22 spacing=1.245 points=756 att=0.203 level=-13.18 noise=-33.9 front=none buildup=1 "
+        "event=0.009071,-0.296 end=0.69194,-59.94 integrate=1 seed=338911",
+        "pulse=17 spacing=0.347 points=2161 att=0.317 level=-9.93 noise=-31.65 front=none buildup=1 "
+        "event=0.003775,-0.283 end=0.599736,-57.05 seed=1015148",
+        "pulse=51 spacing=1.519 points=691 att=0.215 level=-9.62 noise=-27.47 front=none buildup=1 "
+        "event=0.011573,-0.228 end=0.745366 seed=1915028",
+        "pulse=48 spacing=0.294 points=2157 att=0.317 level=-13.51 noise=-29.69 front=none buildup=1 "
+        "event=0.012869,-0.243 end=0.507164 rise=1 edge=977 dbnoise=0.002,0.02 peakwidth=1.27 integrate=1 "
+        "seed=5015017",
+        "pulse=84 spacing=0.615 points=990 att=0.333 level=-12.72 noise=-31.47 front=none buildup=1 "
+        "event=0.017639,-0.379 end=0.485639,-57.76 rise=1 edge=977 dbnoise=0.002,0.02 peakwidth=1.13 "
+        "integrate=1 seed=715126",
+        "pulse=168 spacing=0.466 points=1615 att=0.271 level=-14.57 noise=-38.05 front=none buildup=1 "
+        "event=0.034601,-0.262 end=0.580733,-50.17 rise=1 edge=1905 dbnoise=0.002,0.02 peakwidth=1.14 "
+        "integrate=1 seed=5315107",
+        "pulse=372 spacing=5.544 points=624 att=0.215 level=-9.88 noise=-35.01 front=none buildup=1 "
+        "event=0.081815,-0.463 end=2.349705 seed=3815137",
+        "pulse=13 spacing=0.287 points=2154 att=0.346 level=-15.72 noise=-30.39 front=none buildup=1 "
+        "event=0.004851,-0.335 end=0.494407,-57.99 rise=1 edge=2758 dbnoise=0.002,0.02 peakwidth=1.46 "
+        "integrate=1 seed=815082",
+        "pulse=157 spacing=0.868 points=827 att=0.285 level=-13.02 noise=-28.1 front=none buildup=1 "
+        "event=0.032487,-0.435 end=0.544109,-51.32 seed=4115056",
+    });
+}
+
 // A launch without a front reflection whose trace holds the top its backscatter built up to,
 // then falls by a splice closer than the trace needs to be seen to settle: the front's fall was
 // walked from that top down through the splice's own ramp, the search started behind it, and the
