@@ -633,6 +633,10 @@ private:
     // Whether the trace from a falls as a receiver recovering from a reflection does, fastest
     // first and easing off over the pulse, where a step falls evenly across it (rule TailStart).
     bool FallEasesOff(int64_t a, double fibrePerPoint) const;
+    // Where a section that falls faster than maxSlope as a whole, only by the receiver's tail of
+    // the event before it, lies on the fibre: the first point of its last half, which falls as
+    // fibre does; -1 where the section falls steeply to its end (an event's zone).
+    int64_t TailDownInside(const TAutoSection& s, double maxSlope) const;
     // Whether a candidate of the second look at pos (searching from `from`, found as SearchSection
     // says) is turned down, so that the search goes on behind it.
     bool TurnedDown(int found, int64_t from, int64_t pos, double step, int64_t b) const;

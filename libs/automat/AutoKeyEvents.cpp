@@ -175,10 +175,13 @@ int32_t TAuto::AppendStartEvent(TSorBlockKeyEvents* ke) {
     ev->ML[2] = TimeOfDist(first.StartDist);
     ev->ML[3] = TimeOfDist(first.EndDist);
     // The receiver's fall behind the front reflection is no part of the line after it either,
-    // where an event ends that line (the fibre before it has no slope of its own to take).
-    if (ev->EC.c_str()[0] != '0' && Items.GetCount() > 1)
-        ev->ML[2] = std::max(ev->ML[2],
-                             TimeField(Time(FibreStartPastTail(TAutoSection(), first, PointOf(first.EndDist)))));
+    // where an event ends that line (the fibre before it has no slope of its own to take). A tail
+    // that comes down only in the section's last half leaves the line that half.
+    if (ev->EC.c_str()[0] != '0' && Items.GetCount() > 1) {
+        int64_t past = FibreStartPastTail(TAutoSection(), first, PointOf(first.EndDist));
+        if (first.Slope() > Found.end.maxSlope) past = std::max(past, TailDownInside(first, Found.end.maxSlope));
+        ev->ML[2] = std::max(ev->ML[2], TimeField(Time(past)));
+    }
     ev->ML[4] = TimeField(Found.start.frontPeakTime);
     ev->CMT = Comment;
     AppendKeyEvent(ke, ev);

@@ -1370,7 +1370,7 @@ bool TAuto::EventMerges(const TAutoSection& A, const TAutoSection& B, double los
     const bool inNoise = Rules.ScatterMerge && StepInScatter(A, B, reflective);
     return inNoise || (-gainThreshold < A.Loss && A.Loss < lossThreshold && !reflective) ||
            (flatSeen && sA < kFlatSlope && A.Loss < (sB - sA) * A.Length() + lossThreshold) ||
-           (slopeSeen && sA > maxSlope && !reflective);
+           (slopeSeen && sA > maxSlope && !reflective && TailDownInside(A, maxSlope) < 0);
 }
 
 bool TAuto::PrunedReflective(const TAutoSection& A, const TAutoSection& B) const {

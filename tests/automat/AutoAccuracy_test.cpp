@@ -22,6 +22,7 @@
 #include "support/TestData.h"
 #include "synth/AccuracyReport.h"
 #include "synth/EventScore.h"
+#include "synth/FamilyReport.h"
 #include "synth/SynthTrace.h"
 
 using namespace automat;
@@ -111,6 +112,18 @@ void ExpectLossAt(const std::vector<TFoundEvent>& found, double km, double loss)
                                     [km](const TFoundEvent& e) { return std::fabs(e.Km - km) < 0.002; });
     ASSERT_NE(event, found.end()) << EventLines(found);
     EXPECT_NEAR(event->Loss, loss, 0.05) << EventLines(found);
+}
+
+// Traces of a generated family, each given by its seed set and index, judged right as the family
+// judges them.
+void ExpectFamilyTracesRight(const char* name, std::initializer_list<std::pair<int, int>> traces) {
+    const TFamily* family = FindAccuracyFamily(name);
+    ASSERT_NE(family, nullptr) << name;
+    for (const auto& [set, index] : traces) {
+        const TFamilyOutcome o = GeneratedFamilyOutcome(FamilyAtSeedSet(*family, set), index);
+        SCOPED_TRACE(FamilyReproduction(o.Trace));
+        EXPECT_TRUE(o.Right()) << o.Error << FamilyTraceText(o);
+    }
 }
 
 } // namespace
@@ -1860,6 +1873,49 @@ TEST(AutoAccuracy, AGainInTheFirstWindowBehindALaunchWithoutFrontReflectionIsFou
         "integrate=1 seed=815082",
         "pulse=157 spacing=0.868 points=827 att=0.285 level=-13.02 noise=-28.1 front=none buildup=1 "
         "event=0.032487,-0.435 end=0.544109,-51.32 seed=4115056",
+    });
+}
+
+// A splice or a gain just past where the receiver's tail behind a strong front reflection has come
+// down: the section from the search start to the event is that tail, falling faster than fibre as
+// a whole, and pruning took it for an event's zone and merged the event away; where it did not,
+// the line before the event leant with the tail. The tail comes down onto the fibre in the
+// section's last half, which falls as fibre does: the event is its own, and the line before it
+// is read over that half. Launch traces at 13-913 ns and 0.59-8.3 m points, and neighbours of
+// them (other gaps, losses and seeds).
+TEST(AutoAccuracy, AnEventWhereTheFrontsTailHasComeDownIsItsOwnEvent) {
+    ExpectFamilyTracesRight("launch", {{2, 39},
+                                       {11, 143},
+                                       {15, 13},
+                                       {18, 9},
+                                       {31, 159},
+                                       {38, 30},
+                                       {43, 26},
+                                       {47, 170},
+                                       {56, 128},
+                                       {6, 106},
+                                       {18, 91},
+                                       {5, 166},
+                                       {7, 172}});
+    ExpectAllFoundEach({
+        "pulse=389 spacing=0.591 points=2543 att=0.333 level=-13.6 noise=-35.31 front=-51.81 "
+        "event=0.179332,0.765 end=1.105397,-52.86 rise=1 edge=4039 dbnoise=0.002,0.02 peakwidth=1.5 "
+        "recovery=168.9,1.2 integrate=1 seed=515167",
+        "pulse=913 spacing=4.625 points=929 att=0.189 level=-11.26 noise=-34.53 front=-48.03 "
+        "event=0.434605,0.251 end=3.362402,-50.48 rise=1 edge=1280 dbnoise=0.002,0.02 peakwidth=1.22 "
+        "recovery=60.9,0.93 integrate=1 seed=715173",
+        "pulse=750 spacing=1.923 points=1983 att=0.197 level=-13.47 noise=-29.43 front=-38.33 "
+        "event=0.450616,0.53 end=3.047039,-41.18 rise=1 edge=2149 dbnoise=0.002,0.02 peakwidth=1.48 "
+        "recovery=94.2,2.6 integrate=1 seed=1815092",
+        "pulse=379 spacing=0.294 points=6567 att=0.209 level=-10.85 noise=-33.28 front=-48.69 "
+        "event=0.156387,0.638 end=1.543489,-49.71 rise=1 edge=1881 dbnoise=0.002,0.02 peakwidth=1.03 "
+        "recovery=178,2.34 integrate=1 seed=3317082",
+        "pulse=17 spacing=0.323 points=2296 att=0.202 level=-9.29 noise=-26.96 front=-38.64 "
+        "event=0.110899,-0.345 end=0.593276 rise=1 edge=933 dbnoise=0.002,0.02 peakwidth=1.35 "
+        "recovery=180.9,8.09 integrate=1 seed=1915192",
+        "pulse=109 spacing=2.737 points=722 att=0.22 level=-11.46 noise=-28.84 front=-36.75 "
+        "event=0.133651,-0.432 end=1.427047 rise=1 edge=3513 dbnoise=0.002,0.02 peakwidth=1.4 "
+        "recovery=265.1,4.29 integrate=1 seed=3115160",
     });
 }
 
