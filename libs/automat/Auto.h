@@ -732,6 +732,9 @@ private:
 
     // ---- Steps of the key events (AutoKeyEvents.cpp, AutoAnalyse.cpp) --------------------------
 
+    // Where the line before the first event starts: past the receiver's tail behind the front
+    // reflection where that comes down only in the first section's last half; else its start.
+    int64_t LaunchTailDown(const TAutoSection& first) const;
     // A time field of the key events: the time of a distance, truncated.
     int32_t TimeOfDist(double km) const;
     // The time that marks a line of one point read at point p: the first whole time past the

@@ -1919,6 +1919,30 @@ TEST(AutoAccuracy, AnEventWhereTheFrontsTailHasComeDownIsItsOwnEvent) {
     });
 }
 
+// A splice or a gain a few hundred metres behind a strong front reflection whose receiver recovers
+// slowly: the first section is that recovery up to where it has come down, and a line over all of
+// it leant with it, so the event stored up to 0.35 dB more gain or loss than its own (-0.751 dB for
+// -0.410). The whole section falls faster than its last half beyond the noise of its points: the
+// line before the event is read over that half. Launch traces at 13-790 ns, 0.28-14.6 m points.
+TEST(AutoAccuracy, TheFirstEventsLineIsReadWhereTheFrontsTailHasComeDown) {
+    ExpectFamilyTracesRight("launch", {{6, 198},
+                                       {8, 29},
+                                       {10, 171},
+                                       {12, 11},
+                                       {14, 113},
+                                       {16, 151},
+                                       {19, 19},
+                                       {20, 194},
+                                       {31, 172},
+                                       {31, 176},
+                                       {32, 144},
+                                       {35, 20},
+                                       {36, 101},
+                                       {50, 115},
+                                       {54, 112},
+                                       {55, 133}});
+}
+
 // A launch without a front reflection whose trace holds the top its backscatter built up to,
 // then falls by a splice closer than the trace needs to be seen to settle: the front's fall was
 // walked from that top down through the splice's own ramp, the search started behind it, and the
