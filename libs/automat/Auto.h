@@ -633,6 +633,10 @@ private:
     // Whether the trace from a falls as a receiver recovering from a reflection does, fastest
     // first and easing off over the pulse, where a step falls evenly across it (rule TailStart).
     bool FallEasesOff(int64_t a, double fibrePerPoint) const;
+    // Where a section that falls faster than maxSlope as a whole, only by the receiver's tail of
+    // the event before it, lies on the fibre: the first point of its last half, which falls as
+    // fibre does; -1 where the section falls steeply to its end (an event's zone).
+    int64_t TailDownInside(const TAutoSection& s, double maxSlope) const;
     // Whether a candidate of the second look at pos (searching from `from`, found as SearchSection
     // says) is turned down, so that the search goes on behind it.
     bool TurnedDown(int found, int64_t from, int64_t pos, double step, int64_t b) const;
@@ -732,6 +736,9 @@ private:
 
     // ---- Steps of the key events (AutoKeyEvents.cpp, AutoAnalyse.cpp) --------------------------
 
+    // Where the line before the first event starts: past the receiver's tail behind the front
+    // reflection where that comes down only in the first section's last half; else its start.
+    int64_t LaunchTailDown(const TAutoSection& first) const;
     // A time field of the key events: the time of a distance, truncated.
     int32_t TimeOfDist(double km) const;
     // The time that marks a line of one point read at point p: the first whole time past the

@@ -341,6 +341,20 @@ bool TAuto::FallEasesOff(int64_t a, double fibrePerPoint) const {
            third < 0.75 * second && third > 2 * noise && last + 2 * noise < 0.25 * first;
 }
 
+int64_t TAuto::TailDownInside(const TAutoSection& s, double maxSlope) const {
+    // A receiver recovering from a reflection falls ever more slowly: a section that starts on its
+    // tail falls faster than fibre as a whole, while its last half has come down onto the fibre
+    // and falls as fibre does (no faster than maxSlope, or not by more than the noise of its
+    // points). The zone of an event falls steeply up to its end.
+    const int64_t a = PointOf(s.StartDist), b = PointOf(s.EndDist);
+    if (b - a < 6) return -1;
+    const int64_t half = (a + b + 1) / 2;
+    TAutoSection last = s;
+    last.StartDist = Dist(half);
+    FitSectionLine(last);
+    return last.Slope() > maxSlope && SlopeStandsOut(last, maxSlope) ? -1 : half;
+}
+
 bool TAuto::FibreBeforeRamp(int64_t a, int64_t settled, double fibrePerPoint) const {
     // A tail falls from the start on; a step lowers the trace over one pulse up to where it has
     // settled, and the points before that ramp lie on the fibre: two points and more that fall

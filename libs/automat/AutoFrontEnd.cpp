@@ -68,7 +68,14 @@ int64_t TAuto::FindFrontEnd(int64_t a, int64_t b, double x, TAutoSection& front,
 
     double lo = 0;
     int64_t ilo = ip;
-    view.GetMinMax(lo, pk, ip, ip + WW, ilo, ip);
+    // The peak over a window and the low after it. A window that still rises (a gain right behind
+    // a launch without a front reflection, whose backscatter has just built up) has its low before
+    // its peak: the low after the peak is read from the peak on.
+    const auto peakAndLowAfter = [&](int64_t from, int64_t to) {
+        view.GetMinMax(lo, pk, from, to, ilo, ip);
+        while (ilo < ip && ip + WW < b) view.GetMinMax(lo, pk, ip, ip + WW, ilo, ip);
+    };
+    peakAndLowAfter(ip, ip + WW);
 
     // The rising edge of the launch pulse, halfway between the lows before and after the peak.
     int64_t j = a;
@@ -84,7 +91,7 @@ int64_t TAuto::FindFrontEnd(int64_t a, int64_t b, double x, TAutoSection& front,
     int64_t k = 0;
     if (pk > -0.5) k = (FindFirstBelowAverage(ip, pk - 0.5, 1) - ip) / PP;
 
-    if (ilo == ip) view.GetMinMax(lo, pk, ip0 + WW, ip0 + 2 * WW + 10, ilo, ip);
+    if (ilo == ip) peakAndLowAfter(ip0 + WW, ip0 + 2 * WW + 10);
 
     // After a long saturation the receiver dips below the noise: skip that dip.
     if (lo < NoiseFloor && k > 1) {

@@ -1398,7 +1398,7 @@ bool TAuto::EventMerges(const TAutoSection& A, const TAutoSection& B, double los
     const bool inNoise = Rules.StandsOut && StepInScatter(A, B, reflective);
     return inNoise || (-gainThreshold < A.Loss && A.Loss < lossThreshold && !reflective) ||
            (flatSeen && sA < kFlatSlope && A.Loss < (sB - sA) * A.Length() + lossThreshold) ||
-           (slopeSeen && sA > maxSlope && !reflective);
+           (slopeSeen && sA > maxSlope && !reflective && TailDownInside(A, maxSlope) < 0);
 }
 
 bool TAuto::PrunedReflective(const TAutoSection& A, const TAutoSection& B) const {

@@ -22,6 +22,7 @@
 #include "support/TestData.h"
 #include "synth/AccuracyReport.h"
 #include "synth/EventScore.h"
+#include "synth/FamilyReport.h"
 #include "synth/SynthTrace.h"
 
 using namespace automat;
@@ -111,6 +112,18 @@ void ExpectLossAt(const std::vector<TFoundEvent>& found, double km, double loss)
                                     [km](const TFoundEvent& e) { return std::fabs(e.Km - km) < 0.002; });
     ASSERT_NE(event, found.end()) << EventLines(found);
     EXPECT_NEAR(event->Loss, loss, 0.05) << EventLines(found);
+}
+
+// Traces of a generated family, each given by its seed set and index, judged right as the family
+// judges them.
+void ExpectFamilyTracesRight(const char* name, std::initializer_list<std::pair<int, int>> traces) {
+    const TFamily* family = FindAccuracyFamily(name);
+    ASSERT_NE(family, nullptr) << name;
+    for (const auto& [set, index] : traces) {
+        const TFamilyOutcome o = GeneratedFamilyOutcome(FamilyAtSeedSet(*family, set), index);
+        SCOPED_TRACE(FamilyReproduction(o.Trace));
+        EXPECT_TRUE(o.Right()) << o.Error << FamilyTraceText(o);
+    }
 }
 
 } // namespace
@@ -1822,6 +1835,112 @@ TEST(AutoAccuracy, AGainBehindALaunchWithoutFrontReflectionIsFound) {
         "pulse=131 spacing=2.174 points=783 att=0.205 level=-9.13 noise=-28.46 front=none buildup=1 "
         "event=0.027107,-0.179 end=1.265527,-47.56 seed=15112",
     });
+}
+
+// A gain within the first window behind a launch without a front reflection: the window over
+// which the front's peak was read still rose (the gain's rise, or the backscatter's top held for
+// a few points before it), so its low lay before its peak, the level halfway down from that peak
+// to it lay above all the fibre behind the gain, and the front's fall ran to the fibre's end: the
+// search started past the end, the gain and the end were lost and the end's reflection stood as
+// an event out of range. The low is read after the peak. Pulses of 11-372 ns, 0.29-5.5 m
+// points, with and without a receiver tail.
+TEST(AutoAccuracy, AGainInTheFirstWindowBehindALaunchWithoutFrontReflectionIsFound) {
+    ExpectAllFoundEach({
+        "pulse=11 spacing=0.753 points=1009 att=0.196 level=-13.2 noise=-27.8 front=none buildup=1 "
+        "event=0.003165,-0.454 end=0.607782 rise=1 edge=3561 dbnoise=0.002,0.02 peakwidth=1.28 integrate=1 "
+        "seed=3315178",
+        "pulse=22 spacing=1.245 points=756 att=0.203 level=-13.18 noise=-33.9 front=none buildup=1 "
+        "event=0.006047,-0.224 end=0.69194,-59.94 integrate=1 seed=315154",
+        "pulse=22 spacing=1.245 points=756 att=0.203 level=-13.18 noise=-33.9 front=none buildup=1 "
+        "event=0.009071,-0.296 end=0.69194,-59.94 integrate=1 seed=338911",
+        "pulse=17 spacing=0.347 points=2161 att=0.317 level=-9.93 noise=-31.65 front=none buildup=1 "
+        "event=0.003775,-0.283 end=0.599736,-57.05 seed=1015148",
+        "pulse=51 spacing=1.519 points=691 att=0.215 level=-9.62 noise=-27.47 front=none buildup=1 "
+        "event=0.011573,-0.228 end=0.745366 seed=1915028",
+        "pulse=48 spacing=0.294 points=2157 att=0.317 level=-13.51 noise=-29.69 front=none buildup=1 "
+        "event=0.012869,-0.243 end=0.507164 rise=1 edge=977 dbnoise=0.002,0.02 peakwidth=1.27 integrate=1 "
+        "seed=5015017",
+        "pulse=84 spacing=0.615 points=990 att=0.333 level=-12.72 noise=-31.47 front=none buildup=1 "
+        "event=0.017639,-0.379 end=0.485639,-57.76 rise=1 edge=977 dbnoise=0.002,0.02 peakwidth=1.13 "
+        "integrate=1 seed=715126",
+        "pulse=168 spacing=0.466 points=1615 att=0.271 level=-14.57 noise=-38.05 front=none buildup=1 "
+        "event=0.034601,-0.262 end=0.580733,-50.17 rise=1 edge=1905 dbnoise=0.002,0.02 peakwidth=1.14 "
+        "integrate=1 seed=5315107",
+        "pulse=372 spacing=5.544 points=624 att=0.215 level=-9.88 noise=-35.01 front=none buildup=1 "
+        "event=0.081815,-0.463 end=2.349705 seed=3815137",
+        "pulse=13 spacing=0.287 points=2154 att=0.346 level=-15.72 noise=-30.39 front=none buildup=1 "
+        "event=0.004851,-0.335 end=0.494407,-57.99 rise=1 edge=2758 dbnoise=0.002,0.02 peakwidth=1.46 "
+        "integrate=1 seed=815082",
+        "pulse=157 spacing=0.868 points=827 att=0.285 level=-13.02 noise=-28.1 front=none buildup=1 "
+        "event=0.032487,-0.435 end=0.544109,-51.32 seed=4115056",
+    });
+}
+
+// A splice or a gain just past where the receiver's tail behind a strong front reflection has come
+// down: the section from the search start to the event is that tail, falling faster than fibre as
+// a whole, and pruning took it for an event's zone and merged the event away; where it did not,
+// the line before the event leant with the tail. The tail comes down onto the fibre in the
+// section's last half, which falls as fibre does: the event is its own, and the line before it
+// is read over that half. Launch traces at 13-913 ns and 0.59-8.3 m points, and neighbours of
+// them (other gaps, losses and seeds).
+TEST(AutoAccuracy, AnEventWhereTheFrontsTailHasComeDownIsItsOwnEvent) {
+    ExpectFamilyTracesRight("launch", {{2, 39},
+                                       {11, 143},
+                                       {15, 13},
+                                       {18, 9},
+                                       {31, 159},
+                                       {38, 30},
+                                       {43, 26},
+                                       {47, 170},
+                                       {56, 128},
+                                       {6, 106},
+                                       {18, 91},
+                                       {5, 166},
+                                       {7, 172}});
+    ExpectAllFoundEach({
+        "pulse=389 spacing=0.591 points=2543 att=0.333 level=-13.6 noise=-35.31 front=-51.81 "
+        "event=0.179332,0.765 end=1.105397,-52.86 rise=1 edge=4039 dbnoise=0.002,0.02 peakwidth=1.5 "
+        "recovery=168.9,1.2 integrate=1 seed=515167",
+        "pulse=913 spacing=4.625 points=929 att=0.189 level=-11.26 noise=-34.53 front=-48.03 "
+        "event=0.434605,0.251 end=3.362402,-50.48 rise=1 edge=1280 dbnoise=0.002,0.02 peakwidth=1.22 "
+        "recovery=60.9,0.93 integrate=1 seed=715173",
+        "pulse=750 spacing=1.923 points=1983 att=0.197 level=-13.47 noise=-29.43 front=-38.33 "
+        "event=0.450616,0.53 end=3.047039,-41.18 rise=1 edge=2149 dbnoise=0.002,0.02 peakwidth=1.48 "
+        "recovery=94.2,2.6 integrate=1 seed=1815092",
+        "pulse=379 spacing=0.294 points=6567 att=0.209 level=-10.85 noise=-33.28 front=-48.69 "
+        "event=0.156387,0.638 end=1.543489,-49.71 rise=1 edge=1881 dbnoise=0.002,0.02 peakwidth=1.03 "
+        "recovery=178,2.34 integrate=1 seed=3317082",
+        "pulse=17 spacing=0.323 points=2296 att=0.202 level=-9.29 noise=-26.96 front=-38.64 "
+        "event=0.110899,-0.345 end=0.593276 rise=1 edge=933 dbnoise=0.002,0.02 peakwidth=1.35 "
+        "recovery=180.9,8.09 integrate=1 seed=1915192",
+        "pulse=109 spacing=2.737 points=722 att=0.22 level=-11.46 noise=-28.84 front=-36.75 "
+        "event=0.133651,-0.432 end=1.427047 rise=1 edge=3513 dbnoise=0.002,0.02 peakwidth=1.4 "
+        "recovery=265.1,4.29 integrate=1 seed=3115160",
+    });
+}
+
+// A splice or a gain a few hundred metres behind a strong front reflection whose receiver recovers
+// slowly: the first section is that recovery up to where it has come down, and a line over all of
+// it leant with it, so the event stored up to 0.35 dB more gain or loss than its own (-0.751 dB for
+// -0.410). The whole section falls faster than its last half beyond the noise of its points: the
+// line before the event is read over that half. Launch traces at 13-790 ns, 0.28-14.6 m points.
+TEST(AutoAccuracy, TheFirstEventsLineIsReadWhereTheFrontsTailHasComeDown) {
+    ExpectFamilyTracesRight("launch", {{6, 198},
+                                       {8, 29},
+                                       {10, 171},
+                                       {12, 11},
+                                       {14, 113},
+                                       {16, 151},
+                                       {19, 19},
+                                       {20, 194},
+                                       {31, 172},
+                                       {31, 176},
+                                       {32, 144},
+                                       {35, 20},
+                                       {36, 101},
+                                       {50, 115},
+                                       {54, 112},
+                                       {55, 133}});
 }
 
 // A launch without a front reflection whose trace holds the top its backscatter built up to,
