@@ -103,7 +103,8 @@
     /* point on (a shorter one is a */                                                           \
     /* spike of the noise); judged on the trace's top, not on a mean over the pulse, with */     \
     /* half of a loss that follows it inside the pulse given back (a splice with a weak */       \
-    /* reflection). Acts in RecheckSection: TurnedDown, RiseHolds. */                            \
+    /* reflection), against the fibre's line at the usual attenuation, or as the section */      \
+    /* before falls where that is faster. Acts in RecheckSection: TurnedDown, RiseHolds. */      \
     RULE(RiseHolds, true)                                                                        \
     /* A candidate the second look turns down ends nothing: the search goes on behind it. */     \
     /* Acts in RecheckSection: TurnedDown. */                                                    \

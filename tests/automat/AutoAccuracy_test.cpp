@@ -2625,3 +2625,34 @@ TEST(AutoAccuracy, AConnectorsLossIsReadWhereTheTailComesDownInASectionOfAFewPoi
          "event=3.764869,0.315,-26.94 event=3.993256,-0.204 end=8.531025 rise=1 edge=1859 dbnoise=0.002,0.02 "
          "peakwidth=1.19 recovery=159.2,4.68 integrate=1 seed=416008"});
 }
+
+// A gain a few pulses behind a loss at a long pulse (5 to 10 us), on fibre steeper than the usual
+// attenuation: the gain's rise was held against a line drawn from the fibre two pulses before it
+// at the usual attenuation, and kilometres out the fibre lay that far below the line that the
+// gain seemed to lift it by nothing, a spike of the noise: the gain was lost, or found late with
+// part of its rise, and the loss before it stored too large (0.344 dB for 0.238 at 0.317 dB/km).
+// The rise is held against the fibre as the section before it falls where that is faster. The
+// last rows, on fibre at the usual attenuation, were right before.
+TEST(AutoAccuracy, AGainAtALongPulseIsHeldAgainstTheFibresOwnFall) {
+    ExpectEventsWithTheirLosses(
+        {"pulse=8018 spacing=7.319 points=7060 att=0.317 level=-7.96 noise=-45.97 event=19.214856,0.238,-32.92 "
+         "event=23.071404,-0.189 event=25.783807,0.332,-53.45 end=41.33331 seed=218175",
+         "pulse=7193 spacing=8.626 points=2810 att=0.336 level=-7 noise=-42 event=8.025,0.467 event=11.021,-0.196 "
+         "event=13.82734,0.561 end=22.041 seed=26682",
+         "pulse=9321 spacing=10.038 points=3234 att=0.354 level=-7 noise=-42 event=12.574,0.33 event=15.619,-0.156 "
+         "event=18.04157,0.375 end=29.512 seed=244407",
+         "pulse=5712 spacing=15.552 points=2498 att=0.303 level=-7 noise=-42 event=19.707,0.335 event=21.53,-0.157 "
+         "event=23.773564,0.378 end=35.318 seed=447391",
+         "pulse=8462 spacing=13.819 points=2701 att=0.358 level=-7 noise=-42 event=15.569,0.617 event=18.406,-0.255 "
+         "event=20.314401,0.47 end=33.938 seed=691876",
+         "pulse=7409 spacing=10.344 points=3631 att=0.273 level=-7 noise=-42 event=14.729,0.71 event=17.523,-0.194 "
+         "event=20.354322,0.384 end=34.15 seed=912143",
+         "pulse=6741 spacing=5.027 points=6208 att=0.274 level=-7 noise=-42 event=8.257,0.68 event=11.074,-0.171 "
+         "event=13.466444,0.256 end=28.372 seed=204269",
+         "pulse=5960 spacing=13.191 points=2003 att=0.34 level=-7 noise=-42 event=9.853,0.63 event=12.226,-0.179 "
+         "event=14.484303,0.587 end=24.021 seed=998773",
+         "pulse=7448 spacing=11.413 points=2451 att=0.202 level=-7 noise=-42 event=10.723,0.207 event=12.658,-0.334 "
+         "event=15.031684,0.362 end=25.438 seed=888628",
+         "pulse=5607 spacing=6.244 points=5005 att=0.191 level=-7 noise=-42 event=15.498,0.407 event=16.736,-0.182 "
+         "event=18.501804,0.267 end=28.412 seed=746157"});
+}
