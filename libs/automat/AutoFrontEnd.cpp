@@ -69,6 +69,11 @@ int64_t TAuto::FindFrontEnd(int64_t a, int64_t b, double x, TAutoSection& front,
     double lo = 0;
     int64_t ilo = ip;
     view.GetMinMax(lo, pk, ip, ip + WW, ilo, ip);
+    // A gain close behind a launch without a front reflection lifts the trace above the top its
+    // backscatter built up to: the launch's peak is the gain's top, and its low the one behind
+    // that top, not the one before it on the way up (from that low, the front's fall was sought
+    // down to a level the fibre behind the gain reaches only at its end).
+    while (ilo < ip) view.GetMinMax(lo, pk, ip, ip + WW, ilo, ip);
 
     // The rising edge of the launch pulse, halfway between the lows before and after the peak.
     int64_t j = a;

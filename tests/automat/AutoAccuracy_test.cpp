@@ -2656,3 +2656,35 @@ TEST(AutoAccuracy, AGainAtALongPulseIsHeldAgainstTheFibresOwnFall) {
          "pulse=5607 spacing=6.244 points=5005 att=0.191 level=-7 noise=-42 event=15.498,0.407 event=16.736,-0.182 "
          "event=18.501804,0.267 end=28.412 seed=746157"});
 }
+
+// A gain a pulse or a few behind a launch without a front reflection lifts the trace above the
+// top its backscatter built up to, within the window the launch's peak is sought in: the peak
+// moved onto the gain's top, its low stayed the dip before it, and the front's fall was sought
+// down to a level the fibre behind the gain reaches only at its end. The whole fibre was taken
+// for the front: the gain and the end were lost, and a spike of the noise behind the end could be
+// stored as an event. The launch's low is the one behind its peak. The last row, a splice in
+// the gain's place, was right before.
+TEST(AutoAccuracy, AGainCloseBehindALaunchWithoutFrontReflectionLeavesTheFibreBehindIt) {
+    ExpectEventsWithTheirLosses(
+        {"pulse=51 spacing=1.519 points=691 att=0.215 level=-9.62 noise=-27.47 front=none buildup=1 "
+         "event=0.011573,-0.228 end=0.745366 seed=1915028",
+         "pulse=17 spacing=0.347 points=2161 att=0.317 level=-9.93 noise=-31.65 front=none buildup=1 "
+         "event=0.003775,-0.283 end=0.599736,-57.05 seed=1015148",
+         "pulse=22 spacing=1.245 points=756 att=0.203 level=-13.18 noise=-33.9 front=none buildup=1 "
+         "event=0.006047,-0.224 end=0.69194,-59.94 integrate=1 seed=315154",
+         "pulse=22 spacing=3.428 points=766 att=0.23 level=-10.89 noise=-32.55 front=none buildup=1 "
+         "event=0.056095,-0.427 end=1.939955 integrate=1 seed=1815194",
+         "pulse=28 spacing=3.95 points=669 att=0.213 level=-13.19 noise=-40.06 front=none buildup=1 "
+         "event=0.031309,-0.478 end=1.851311 rise=1 edge=4136 dbnoise=0.002,0.02 peakwidth=1.18 integrate=1 "
+         "seed=215179",
+         "pulse=178 spacing=0.378 points=2015 att=0.341 level=-9.69 noise=-32.07 front=none buildup=1 "
+         "event=0.03531,-0.382 end=0.5861 rise=1 edge=2001 dbnoise=0.002,0.02 peakwidth=1.09 integrate=1 seed=350416",
+         "pulse=132 spacing=1.172 points=1708 att=0.262 level=-12.19 noise=-38.10 front=none buildup=1 "
+         "event=0.028085,-0.485 end=1.5403 rise=1 edge=2083 dbnoise=0.002,0.02 peakwidth=1.24 integrate=1 "
+         "seed=463934",
+         "pulse=31 spacing=1.831 points=831 att=0.246 level=-10.83 noise=-36.59 front=none buildup=1 "
+         "event=0.009801,-0.368 end=1.1714 rise=1 edge=3264 dbnoise=0.002,0.02 peakwidth=1.47 integrate=1 "
+         "seed=270662",
+         "pulse=51 spacing=1.519 points=691 att=0.215 level=-9.62 noise=-27.47 front=none buildup=1 "
+         "event=0.011573,0.228 end=0.745366 seed=1915028"});
+}
