@@ -91,7 +91,9 @@
     /* second loss, and one that turns into a rise a gain: the section behind the first */       \
     /* starts where that second fall (or the rise) begins, and */                                \
     /* ends there (a start placed past it moves back to it, where it lies two pulses and */      \
-    /* more behind the first event). Acts in RecheckSection: OnsetInFall, SearchOnsetAtStart. */ \
+    /* more behind the first event; a second fall of the end threshold beyond the fibre's, */    \
+    /* over the reach or up to the section's end, is the fibre's end, no loss). Acts in */       \
+    /* RecheckSection: OnsetInFall, SearchOnsetAtStart. */                                       \
     RULE(FallOnset, true)                                                                        \
     /* A step whose ramp begins a few points behind the launch, inside its pulse, is fitted */   \
     /* over that ramp and the fibre behind it: a ramp of a pulse, or of a pulse and a point */   \

@@ -450,8 +450,11 @@ int TAuto::SearchOnsetAtStart(const TAutoSection& before, int64_t a, int64_t b, 
     if (startNear ? onset <= a : onset <= e + 2 * PP) return 0;
     const double fibre = FiberAtt * (Dist(onset + 1) - Dist(onset));
     step = Level(onset) - Level(onset + reach) - fibre * double(reach);
-    // A fall of the end threshold is the end.
-    if (step == 0 || step >= TH.THEnd) return 0;
+    // A fall of the end threshold is the end: over the reach, or beyond the fibre's fall from the
+    // onset to the section's end (behind a reflective end whose receiver recovers slowly, the
+    // trace falls into the noise more slowly than the reach shows).
+    const double toEnd = Level(onset) - Average(b - PP, PP, 0) - fibre * double(b - PP / 2 - onset);
+    if (step == 0 || step >= TH.THEnd || toEnd >= TH.THEnd) return 0;
     pos = onset;
     return 1;
 }

@@ -2688,3 +2688,32 @@ TEST(AutoAccuracy, AGainCloseBehindALaunchWithoutFrontReflectionLeavesTheFibreBe
          "pulse=51 spacing=1.519 points=691 att=0.215 level=-9.62 noise=-27.47 front=none buildup=1 "
          "event=0.011573,0.228 end=0.745366 seed=1915028"});
 }
+
+// A reflective end whose receiver recovers slowly, after a short section behind the event before
+// it: the trace behind the end's top falls into the noise more slowly than the reach of the look
+// for a second fall inside the fall of the end shows (4.98 dB over it, for an end threshold of
+// 5), and that slow fall was split off as an event of its own, the end stored twice: a
+// reflection of 0.6 dB at the end's place, and an end 30-70 m behind it. A fall of the end
+// threshold beyond the fibre's, from that onset to the section's end, is the end. The last rows
+// were right before.
+TEST(AutoAccuracy, AReflectiveEndWithASlowRecoveryIsOneEnd) {
+    ExpectEventsWithTheirLosses(
+        {"pulse=491 spacing=0.47 points=7565 att=0.294 level=-9.91 noise=-28.99 event=1.329455,0.421,-55.23 "
+         "event=1.724226,-0.46 end=2.844196,-55.3 rise=1 edge=2037 dbnoise=0.002,0.02 peakwidth=1.31 "
+         "recovery=47.3,0.45 integrate=1 seed=911130",
+         "pulse=491 spacing=0.47 points=7565 att=0.294 level=-9.91 noise=-28.99 event=1.329455,0.421,-55.23 "
+         "event=1.724226,-0.46 end=2.844196,-58.26 rise=1 edge=2037 dbnoise=0.002,0.02 peakwidth=1.31 "
+         "recovery=48.2,0.44 integrate=1 seed=935110",
+         "pulse=203 spacing=1.106 points=1489 att=0.235 level=-14.58 noise=-32.16 event=0.562012,0.665,-59.89 "
+         "event=0.726088,-0.163 event=0.779379,0.22,-59.4 end=1.317395,-49.59 rise=1 edge=4568 "
+         "dbnoise=0.002,0.02 peakwidth=1.33 recovery=82.0,0.53 integrate=1 seed=110118",
+         "pulse=304 spacing=0.877 points=7700 att=0.296 level=-12.64 noise=-28.39 event=1.2311,0.486,-50.9 "
+         "event=1.4618,0.367 end=2.5973,-54.39 rise=1 edge=3390 dbnoise=0.002,0.02 peakwidth=1.30 "
+         "recovery=65.8,0.59 integrate=1 seed=746722",
+         "pulse=491 spacing=0.47 points=7565 att=0.294 level=-9.91 noise=-28.99 event=1.329455,0.421,-55.23 "
+         "event=1.724226,-0.46 end=2.844196,-54.88 rise=1 edge=2037 dbnoise=0.002,0.02 peakwidth=1.31 "
+         "recovery=87.0,0.56 integrate=1 seed=510247",
+         "pulse=203 spacing=1.106 points=1489 att=0.235 level=-14.58 noise=-32.16 event=0.562012,0.665,-59.89 "
+         "event=0.726088,-0.163 event=0.779379,0.22,-59.4 end=1.317395,-48.26 rise=1 edge=4568 "
+         "dbnoise=0.002,0.02 peakwidth=1.33 recovery=66.0,0.49 integrate=1 seed=110336"});
+}
