@@ -405,8 +405,8 @@ private:
     // Whether a rise of the given height found at pos (searching from `from`) lifts the trace
     // above the line of the fibre before it for a pulse, by half its height: a reflection or a
     // gain, not a spike of the noise; atRampStart: pos is where the rise's ramp begins, and the
-    // pulse past that ramp counts too.
-    bool RiseHolds(int64_t from, int64_t pos, double rise, bool atRampStart) const;
+    // pulse past that ramp counts too. The fibre's line falls at fibreSlope (dB/km).
+    bool RiseHolds(int64_t from, int64_t pos, double rise, bool atRampStart, double fibreSlope) const;
     // A loss step that begins within a pulse and a window of the section start a, before the
     // windows of the search have room for it, seen with the shortest window the noise at its
     // level allows: 1 with its start (pos) and size (step), else 0.
@@ -638,8 +638,9 @@ private:
     // fibre does; -1 where the section falls steeply to its end (an event's zone).
     int64_t TailDownInside(const TAutoSection& s, double maxSlope) const;
     // Whether a candidate of the second look at pos (searching from `from`, found as SearchSection
-    // says) is turned down, so that the search goes on behind it.
-    bool TurnedDown(int found, int64_t from, int64_t pos, double step, int64_t b) const;
+    // says) is turned down, so that the search goes on behind it; a rise is held against fibre
+    // falling at fibreSlope (dB/km).
+    bool TurnedDown(int found, int64_t from, int64_t pos, double step, int64_t b, double fibreSlope) const;
     // The last section s (up to point b) splits at a loss at pos closer to the end than the
     // search's windows reach: found up to the loss, s its fall up to the end (rule CloseEvents).
     void SplitBeforeEnd(TAutoSection& found, TAutoSection& s, int64_t pos, int64_t b, double loss) const;

@@ -109,8 +109,10 @@
     /* A fall that eases off and grows steeper again before the trace has settled holds a */   \
     /* second loss, and one that turns into a rise a gain: the section behind the first */     \
     /* starts where that second fall (or the rise) begins, and ends there (a start placed */   \
-    /* past it moves back to it, where it lies two pulses and more behind the first event). */ \
-    /* Acts in RecheckSection: OnsetInFall, SearchOnsetAtStart. */                             \
+    /* past it moves back to it, where it lies two pulses and more behind the first event; */  \
+    /* a second fall of the end threshold beyond the fibre's, over the reach or up to the */   \
+    /* section's end, is the fibre's end, no loss). Acts in RecheckSection: OnsetInFall, */    \
+    /* SearchOnsetAtStart. */                                                                  \
     /* A loss less than a pulse or two before the fibre end, whose fall the end cuts short, */ \
     /* is fitted as the start of that fall on the fibre's line; a fall that begins on a */     \
     /* rise above the fibre is the end reflection's own. Acts in RecheckSection: */            \
@@ -149,8 +151,9 @@
     /* A rise counts only when the trace stays up for a pulse after it, or from its first */   \
     /* point on (a shorter one is a spike of the noise); judged on the trace's top, not on */  \
     /* a mean over the pulse, with half of a loss that follows it inside the pulse given */    \
-    /* back (a splice with a weak reflection). Acts in RecheckSection: TurnedDown, */          \
-    /* RiseHolds. */                                                                           \
+    /* back (a splice with a weak reflection), against the fibre's line at the usual */        \
+    /* attenuation, or as the section before falls where that is faster. Acts in */            \
+    /* RecheckSection: TurnedDown, RiseHolds. */                                               \
     /* A step within twice the scatter of the trace about the lines on either side is */       \
     /* merged. Acts in EventMerges: StepInScatter. */                                          \
     /* A rise counts as a reflection only where its peak stands clear of the noise of */       \

@@ -362,8 +362,12 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
     // loss, which the rise is held against, lies above both): that loss comes first, and the gain
     // is looked for close behind it.
     int64_t next = b;
+    // A rise is held against the fibre before it, falling at the usual attenuation or as the
+    // section before this one falls where that is faster: a few pulses out at a long pulse, fibre
+    // steeper than the usual lies below the line drawn at it by more than the gain lifts it.
+    const double fibreSlope = std::max(FiberAtt, before ? before->Slope() : 0.0);
     for (int64_t from = a; !behindLaunch && pos > from && pos < b;) {
-        if (!TurnedDown(k, from, pos, step, b)) break;
+        if (!TurnedDown(k, from, pos, step, b, fibreSlope)) break;
         int64_t before = pos;
         double beforeStep = 0;
         if (Rules.CloseEvents && k < 0 && PulsePoints <= 3 && SearchCloseBefore(from, pos, before, beforeStep)) {
@@ -445,8 +449,11 @@ int TAuto::SearchOnsetAtStart(const TAutoSection& before, int64_t a, int64_t b, 
     if (startNear ? onset <= a : onset <= e + 2 * PP) return 0;
     const double fibre = FiberAtt * (Dist(onset + 1) - Dist(onset));
     step = Level(onset) - Level(onset + reach) - fibre * double(reach);
-    // A fall of the end threshold is the end.
-    if (step == 0 || step >= TH.THEnd) return 0;
+    // A fall of the end threshold is the end: over the reach, or beyond the fibre's fall from the
+    // onset to the section's end (behind a reflective end whose receiver recovers slowly, the
+    // trace falls into the noise more slowly than the reach shows).
+    const double toEnd = Level(onset) - Average(b - PP, PP, 0) - fibre * double(b - PP / 2 - onset);
+    if (step == 0 || step >= TH.THEnd || toEnd >= TH.THEnd) return 0;
     pos = onset;
     return 1;
 }
@@ -511,12 +518,12 @@ bool TAuto::OnsetInFall(int64_t pos, int64_t end, int64_t& onset) const {
     return false;
 }
 
-bool TAuto::TurnedDown(int found, int64_t from, int64_t pos, double step, int64_t b) const {
+bool TAuto::TurnedDown(int found, int64_t from, int64_t pos, double step, int64_t b, double fibreSlope) const {
     // A step that measured below the drop threshold at its second look (rule SearchOn), or a
     // rise that does not lift the trace for the pulse, a spike of the noise (rule StandsOut). A
     // rise found as a step (the look close behind the start) is placed where its ramp begins.
     if (found == 0) return Rules.SearchOn && step != 0 && pos + Window <= b;
-    return step < 0 && Rules.StandsOut && !RiseHolds(from, pos, -step, found > 0);
+    return step < 0 && Rules.StandsOut && !RiseHolds(from, pos, -step, found > 0, fibreSlope);
 }
 
 void TAuto::SplitBeforeEnd(TAutoSection& found, TAutoSection& s, int64_t pos, int64_t b, double loss) const {
@@ -556,9 +563,9 @@ int64_t TAuto::FibreStartBehind(const TAutoSection& found, int64_t pos, double s
     return StartBehindRise(pos, resolved, step);
 }
 
-bool TAuto::RiseHolds(int64_t from, int64_t pos, double rise, bool atRampStart) const {
+bool TAuto::RiseHolds(int64_t from, int64_t pos, double rise, bool atRampStart, double fibreSlope) const {
     const int64_t PP = std::max<int64_t>(PulsePoints, 1);
-    const double fibre = FiberAtt * (Dist(pos + 1) - Dist(pos)); // dB per point
+    const double fibre = fibreSlope * (Dist(pos + 1) - Dist(pos)); // dB per point
     // The fibre before the rise, clear of a rise placed up to two pulses late (a gain rises over
     // a pulse, and its start may be placed at its top); closer when the section is shorter.
     int64_t end = pos - 2 * PP;

@@ -2799,3 +2799,95 @@ TEST(AutoAccuracy, ALossCloseBehindAGainIsSearchedFromTheGainsTop) {
         "event=1.895595,-0.214 event=1.973691,0.597 end=4.572171 seed=2130",
     });
 }
+
+// A gain a few pulses behind a loss at a long pulse (5 to 10 us), on fibre steeper than the usual
+// attenuation: the gain's rise was held against a line drawn from the fibre two pulses before it
+// at the usual attenuation, and kilometres out the fibre lay that far below the line that the
+// gain seemed to lift it by nothing, a spike of the noise: the gain was lost, or found late with
+// part of its rise, and the loss before it stored too large (0.344 dB for 0.238 at 0.317 dB/km).
+// The rise is held against the fibre as the section before it falls where that is faster. The
+// last rows, on fibre at the usual attenuation, were right before.
+TEST(AutoAccuracy, AGainAtALongPulseIsHeldAgainstTheFibresOwnFall) {
+    ExpectEventsWithTheirLosses(
+        {"pulse=8018 spacing=7.319 points=7060 att=0.317 level=-7.96 noise=-45.97 event=19.214856,0.238,-32.92 "
+         "event=23.071404,-0.189 event=25.783807,0.332,-53.45 end=41.33331 seed=218175",
+         "pulse=7193 spacing=8.626 points=2810 att=0.336 level=-7 noise=-42 event=8.025,0.467 event=11.021,-0.196 "
+         "event=13.82734,0.561 end=22.041 seed=26682",
+         "pulse=9321 spacing=10.038 points=3234 att=0.354 level=-7 noise=-42 event=12.574,0.33 event=15.619,-0.156 "
+         "event=18.04157,0.375 end=29.512 seed=244407",
+         "pulse=5712 spacing=15.552 points=2498 att=0.303 level=-7 noise=-42 event=19.707,0.335 event=21.53,-0.157 "
+         "event=23.773564,0.378 end=35.318 seed=447391",
+         "pulse=8462 spacing=13.819 points=2701 att=0.358 level=-7 noise=-42 event=15.569,0.617 event=18.406,-0.255 "
+         "event=20.314401,0.47 end=33.938 seed=691876",
+         "pulse=7409 spacing=10.344 points=3631 att=0.273 level=-7 noise=-42 event=14.729,0.71 event=17.523,-0.194 "
+         "event=20.354322,0.384 end=34.15 seed=912143",
+         "pulse=6741 spacing=5.027 points=6208 att=0.274 level=-7 noise=-42 event=8.257,0.68 event=11.074,-0.171 "
+         "event=13.466444,0.256 end=28.372 seed=204269",
+         "pulse=5960 spacing=13.191 points=2003 att=0.34 level=-7 noise=-42 event=9.853,0.63 event=12.226,-0.179 "
+         "event=14.484303,0.587 end=24.021 seed=998773",
+         "pulse=7448 spacing=11.413 points=2451 att=0.202 level=-7 noise=-42 event=10.723,0.207 event=12.658,-0.334 "
+         "event=15.031684,0.362 end=25.438 seed=888628",
+         "pulse=5607 spacing=6.244 points=5005 att=0.191 level=-7 noise=-42 event=15.498,0.407 event=16.736,-0.182 "
+         "event=18.501804,0.267 end=28.412 seed=746157"});
+}
+
+// A gain a pulse or a few behind a launch without a front reflection lifts the trace above the
+// top its backscatter built up to, within the window the launch's peak is sought in: the peak
+// moved onto the gain's top, its low stayed the dip before it, and the front's fall was sought
+// down to a level the fibre behind the gain reaches only at its end. The whole fibre was taken
+// for the front: the gain and the end were lost, and a spike of the noise behind the end could be
+// stored as an event. The launch's low is the one behind its peak. The last row, a splice in
+// the gain's place, was right before.
+TEST(AutoAccuracy, AGainCloseBehindALaunchWithoutFrontReflectionLeavesTheFibreBehindIt) {
+    ExpectEventsWithTheirLosses(
+        {"pulse=51 spacing=1.519 points=691 att=0.215 level=-9.62 noise=-27.47 front=none buildup=1 "
+         "event=0.011573,-0.228 end=0.745366 seed=1915028",
+         "pulse=17 spacing=0.347 points=2161 att=0.317 level=-9.93 noise=-31.65 front=none buildup=1 "
+         "event=0.003775,-0.283 end=0.599736,-57.05 seed=1015148",
+         "pulse=22 spacing=1.245 points=756 att=0.203 level=-13.18 noise=-33.9 front=none buildup=1 "
+         "event=0.006047,-0.224 end=0.69194,-59.94 integrate=1 seed=315154",
+         "pulse=22 spacing=3.428 points=766 att=0.23 level=-10.89 noise=-32.55 front=none buildup=1 "
+         "event=0.056095,-0.427 end=1.939955 integrate=1 seed=1815194",
+         "pulse=28 spacing=3.95 points=669 att=0.213 level=-13.19 noise=-40.06 front=none buildup=1 "
+         "event=0.031309,-0.478 end=1.851311 rise=1 edge=4136 dbnoise=0.002,0.02 peakwidth=1.18 integrate=1 "
+         "seed=215179",
+         "pulse=178 spacing=0.378 points=2015 att=0.341 level=-9.69 noise=-32.07 front=none buildup=1 "
+         "event=0.03531,-0.382 end=0.5861 rise=1 edge=2001 dbnoise=0.002,0.02 peakwidth=1.09 integrate=1 seed=350416",
+         "pulse=132 spacing=1.172 points=1708 att=0.262 level=-12.19 noise=-38.10 front=none buildup=1 "
+         "event=0.028085,-0.485 end=1.5403 rise=1 edge=2083 dbnoise=0.002,0.02 peakwidth=1.24 integrate=1 "
+         "seed=463934",
+         "pulse=31 spacing=1.831 points=831 att=0.246 level=-10.83 noise=-36.59 front=none buildup=1 "
+         "event=0.009801,-0.368 end=1.1714 rise=1 edge=3264 dbnoise=0.002,0.02 peakwidth=1.47 integrate=1 "
+         "seed=270662",
+         "pulse=51 spacing=1.519 points=691 att=0.215 level=-9.62 noise=-27.47 front=none buildup=1 "
+         "event=0.011573,0.228 end=0.745366 seed=1915028"});
+}
+
+// A reflective end whose receiver recovers slowly, after a short section behind the event before
+// it: the trace behind the end's top falls into the noise more slowly than the reach of the look
+// for a second fall inside the fall of the end shows (4.98 dB over it, for an end threshold of
+// 5), and that slow fall was split off as an event of its own, the end stored twice: a
+// reflection of 0.6 dB at the end's place, and an end 30-70 m behind it. A fall of the end
+// threshold beyond the fibre's, from that onset to the section's end, is the end. The last rows
+// were right before.
+TEST(AutoAccuracy, AReflectiveEndWithASlowRecoveryIsOneEnd) {
+    ExpectEventsWithTheirLosses(
+        {"pulse=491 spacing=0.47 points=7565 att=0.294 level=-9.91 noise=-28.99 event=1.329455,0.421,-55.23 "
+         "event=1.724226,-0.46 end=2.844196,-55.3 rise=1 edge=2037 dbnoise=0.002,0.02 peakwidth=1.31 "
+         "recovery=47.3,0.45 integrate=1 seed=911130",
+         "pulse=491 spacing=0.47 points=7565 att=0.294 level=-9.91 noise=-28.99 event=1.329455,0.421,-55.23 "
+         "event=1.724226,-0.46 end=2.844196,-58.26 rise=1 edge=2037 dbnoise=0.002,0.02 peakwidth=1.31 "
+         "recovery=48.2,0.44 integrate=1 seed=935110",
+         "pulse=203 spacing=1.106 points=1489 att=0.235 level=-14.58 noise=-32.16 event=0.562012,0.665,-59.89 "
+         "event=0.726088,-0.163 event=0.779379,0.22,-59.4 end=1.317395,-49.59 rise=1 edge=4568 "
+         "dbnoise=0.002,0.02 peakwidth=1.33 recovery=82.0,0.53 integrate=1 seed=110118",
+         "pulse=304 spacing=0.877 points=7700 att=0.296 level=-12.64 noise=-28.39 event=1.2311,0.486,-50.9 "
+         "event=1.4618,0.367 end=2.5973,-54.39 rise=1 edge=3390 dbnoise=0.002,0.02 peakwidth=1.30 "
+         "recovery=65.8,0.59 integrate=1 seed=746722",
+         "pulse=491 spacing=0.47 points=7565 att=0.294 level=-9.91 noise=-28.99 event=1.329455,0.421,-55.23 "
+         "event=1.724226,-0.46 end=2.844196,-54.88 rise=1 edge=2037 dbnoise=0.002,0.02 peakwidth=1.31 "
+         "recovery=87.0,0.56 integrate=1 seed=510247",
+         "pulse=203 spacing=1.106 points=1489 att=0.235 level=-14.58 noise=-32.16 event=0.562012,0.665,-59.89 "
+         "event=0.726088,-0.163 event=0.779379,0.22,-59.4 end=1.317395,-48.26 rise=1 edge=4568 "
+         "dbnoise=0.002,0.02 peakwidth=1.33 recovery=66.0,0.49 integrate=1 seed=110336"});
+}
