@@ -330,8 +330,10 @@ private:
     // no shorter, else the usual attenuation), inside a section the tail takes most of, or
     // between the event's top and the section's start where the tail falls slowly there. -1
     // where the section starts on the fibre's line, or the fibre past the tail carries a slope
-    // of its own.
-    int64_t LevelPointOnTail(const TAutoSection& before, const TAutoSection& next, int64_t end) const;
+    // of its own; in that case *fibreFrom (where given) takes the point the tail comes down to
+    // the fibre's level at, where the fibre's line begins.
+    int64_t LevelPointOnTail(const TAutoSection& before, const TAutoSection& next, int64_t end,
+                             int64_t* fibreFrom = nullptr) const;
     // Where the backscatter goes on behind an event at pos that the trace falls past at e: the
     // first point after the event from which the trace is fibre again, clear of the noise, for
     // three pulses, falling at the fibre's slope (dB per point) within the noise of its points;

@@ -426,7 +426,8 @@ int64_t TAuto::FibreStartPastTail(const TAutoSection& before, const TAutoSection
     return fall > 2 * std::sqrt(2.0) * NoiseAtLevel(second - NoiseFloor, double(q)) ? k : a;
 }
 
-int64_t TAuto::LevelPointOnTail(const TAutoSection& before, const TAutoSection& next, int64_t end) const {
+int64_t TAuto::LevelPointOnTail(const TAutoSection& before, const TAutoSection& next, int64_t end,
+                                int64_t* fibreFrom) const {
     const int64_t a = std::max<int64_t>(PointOf(next.StartDist), 0);
     const int64_t b = std::min<int64_t>(end, int64_t(PointCount) - 1);
     // A section of three points is enough to tell a tail that still comes down across it: a line
@@ -478,7 +479,10 @@ int64_t TAuto::LevelPointOnTail(const TAutoSection& before, const TAutoSection& 
         const double fibreFall = slopeKm * (Dist(b) - Dist(p));
         const int64_t n = b - p + 1;
         const double fallNoise = std::max(LineFallNoise(atB, n), anchored ? rms * std::sqrt(12.0 / double(n)) : 0.0);
-        return atP - atB - fibreFall > 2 * fallNoise ? p : -1;
+        if (atP - atB - fibreFall > 2 * fallNoise) return p;
+        // The section keeps its line, over the fibre past the tail only.
+        if (fibreFrom) *fibreFrom = p;
+        return -1;
     }
     // Before the section, between the event's top and its start: read only where the tail
     // falls there by less than a stretch that holds an event (the nearer point lies within half

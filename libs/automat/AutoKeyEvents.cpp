@@ -209,9 +209,16 @@ void TAuto::FillEventBefore(TSorBlockKeyEvents1E* ev, const TAutoSection& s, TAu
     // A short section that the receiver's tail takes most of carries no slope of the fibre's:
     // the fibre after the event is read at its level, where the tail comes down to it, and the
     // section gives the next event no line of its own. Where the tail comes down to that level
-    // before the section starts, the event reads it there and the section keeps its line.
+    // before the section starts, the event reads it there and the section keeps its line. A
+    // section that keeps its line past a tail that takes its first points starts where the tail
+    // has come down: the line after the event and the one before the next leave the tail out.
     if (flat < 0 && reflective) {
-        const int64_t level = LevelPointOnTail(s, next, lineEnd);
+        int64_t fibreFrom = -1;
+        const int64_t level = LevelPointOnTail(s, next, lineEnd, &fibreFrom);
+        if (fibreFrom > PointOf(next.StartDist)) {
+            next.StartDist = Dist(fibreFrom);
+            ev->ML[2] = std::max(ev->ML[2], TimeReadingPoint(fibreFrom));
+        }
         if (level > PointOf(next.StartDist))
             flat = level;
         else if (level >= 0)

@@ -685,6 +685,47 @@ std::vector<TRow> GainBehindASpliceRows() {
         0.05);
 }
 
+// An event 35 to 80 m behind a connector at the top of the scale, at 20 and 50 ns and 2.5 and 5 m
+// points, fast and averaged: the section behind the connector begins on the last point of the
+// receiver's fall from the top, and a line over its few points leant with that point (the
+// connector stored 0.365 dB for 0.494, 0.167 for 0.329; the event behind it, whose line before
+// took that point too, 0.494 for 0.547). Each event with its own loss, within 0.05 dB.
+std::vector<TRow> EventBehindTheFallFromTheTopRows() {
+    return CloseEventsRows(
+        {
+            {"weak connector 64 m behind a connector at the top, 5 m points",
+             "att=0.294 level=-18.88 noise=-39.2 event=1.627369,0.494,-22.53 event=1.690931,0.554,-51.76 "
+             "end=3.406995 seed=317088",
+             1, 2, 0},
+            {"strong connector 60 m behind a connector at the top, 5 m points, fast",
+             "att=0.338 level=-15.44 noise=-39.04 event=0.7074,0.329,-20 event=0.7674,0.582,-23.7 end=1.615 seed=9032",
+             1, 2, 0, true},
+            {"weak connector 35 m behind a connector at the top of -30 dB, 2.5 m points",
+             "att=0.304 level=-14.93 noise=-38.51 event=1.4841,0.333,-30 event=1.5191,0.409,-48.5 end=3.168 seed=9109",
+             1, 1, 0},
+            {"strong connector 35 m behind a connector at the top, 2.5 m points",
+             "att=0.283 level=-13.73 noise=-32.58 event=1.2724,0.424,-20 event=1.3074,0.469,-22.4 end=2.745 "
+             "seed=9025",
+             1, 1, 0},
+            {"weak connector 35 m behind a connector at the top, 2.5 m points",
+             "att=0.269 level=-15.59 noise=-33.91 event=1.5388,0.416,-25 event=1.5738,0.494,-52.6 end=3.278 "
+             "seed=9061",
+             1, 1, 0},
+            {"weak connector 60 m behind a connector at the top, 5 m points, fast",
+             "att=0.32 level=-12.23 noise=-33.4 event=1.0817,0.773,-20 event=1.1417,0.351,-54.0 end=2.363 seed=9020", 1,
+             2, 0, true},
+            {"weak connector 60 m behind a connector at the top, 50 ns",
+             "att=0.343 level=-19.01 noise=-44.72 event=0.8489,0.478,-25 event=0.9089,0.547,-51.5 end=1.898 "
+             "seed=9069",
+             1, 2, 1},
+            {"strong connector 80 m behind a connector at the top, 50 ns, fast",
+             "att=0.323 level=-16.75 noise=-41.81 event=1.1531,0.381,-25 event=1.2331,0.573,-29.1 end=2.506 "
+             "seed=9084",
+             1, 2, 1, true},
+        },
+        0.05);
+}
+
 // Gainers: splices that show a gain of 0.3 and 0.5 dB (a fibre of higher backscatter after
 // them), stored with their negative losses and without a reflection; one of 0.2 dB, at the loss
 // threshold, may be stored or not. A clean gain of 0.5 dB at 1 us, and gains of 0.3 dB 150 and
@@ -923,6 +964,9 @@ TEST_F(MeasureTable, ASpliceInsideTheFallOfTheSpliceBefore) { Measure(SpliceInsi
 TEST_F(MeasureTable, ASpliceInsideTheReceiversFallFromAConnector) { Measure(SpliceInTheReceiversFallRows()); }
 TEST_F(MeasureTable, AGainAtTheEndOfASplicesFall) { Measure(GainAtTheEndOfASplicesFallRows()); }
 TEST_F(MeasureTable, AGainAFewPointsBehindASplice) { Measure(GainBehindASpliceRows()); }
+TEST_F(MeasureTable, AnEventBehindTheReceiversFallFromATopBeyondTheScale) {
+    Measure(EventBehindTheFallFromTheTopRows());
+}
 TEST_F(MeasureTable, Gainers) { Measure(GainerRows()); }
 TEST_F(MeasureTable, WeakReflectionSplicesAtLongPulses) { Measure(LongPulseSpliceRows()); }
 TEST_F(MeasureTable, SplicesAtTheLossThreshold) { Measure(ThresholdRows()); }
