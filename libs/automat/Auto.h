@@ -735,7 +735,8 @@ private:
     // The time that marks a line of one point read at point p: the first whole time past the
     // point's own. A line ending on a point's truncated time stops at the point before it.
     int32_t TimeReadingPoint(int64_t p) const;
-    // The start event of a full rebuild, the first of the emptied list: its time.
+    // The start event of a full rebuild, the first of the emptied list: its time. A first
+    // section that begins on the receiver's fall behind a front reflection starts past it.
     int32_t AppendStartEvent(TSorBlockKeyEvents* ke);
     // The event at the end of section s, before section next (the last one with nextIsLast).
     void FillEventBefore(TSorBlockKeyEvents1E* ev, const TAutoSection& s, TAutoSection& next, bool nextIsLast,

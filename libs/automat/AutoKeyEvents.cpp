@@ -162,7 +162,7 @@ int32_t TAuto::TimeReadingPoint(int64_t p) const { return TimeField(std::floor(T
 int32_t TAuto::AppendStartEvent(TSorBlockKeyEvents* ke) {
     ke->Events->Clear();
     ke->TNKE = 0;
-    const TAutoSection& first = *Items.GetItem(0);
+    TAutoSection& first = *Items.GetItem(0);
     auto* ev = new TSorBlockKeyEvents1E;
     ev->EN = 1;
     ev->EPT = std::max(TimeField(View().StartTime()), 0);
@@ -175,10 +175,24 @@ int32_t TAuto::AppendStartEvent(TSorBlockKeyEvents* ke) {
     ev->ML[2] = TimeOfDist(first.StartDist);
     ev->ML[3] = TimeOfDist(first.EndDist);
     // The receiver's fall behind the front reflection is no part of the line after it either,
-    // where an event ends that line (the fibre before it has no slope of its own to take).
-    if (ev->EC.c_str()[0] != '0' && Items.GetCount() > 1)
-        ev->ML[2] = std::max(ev->ML[2],
-                             TimeField(Time(FibreStartPastTail(TAutoSection(), first, PointOf(first.EndDist)))));
+    // where an event ends that line. No fibre lies before the launch to give the slope that tells
+    // that fall from fibre: the far half of the first section gives it.
+    if (ev->EC.c_str()[0] != '0' && Items.GetCount() > 1) {
+        TAutoSection farHalf = first;
+        farHalf.StartDist = 0.5 * (first.StartDist + first.EndDist);
+        FitSectionLine(farHalf);
+        const int64_t fibre = FibreStartPastTail(farHalf, first, PointOf(first.EndDist));
+        ev->ML[2] = std::max(ev->ML[2], TimeField(Time(fibre)));
+        // The first section starts there too: its line, which the first event is read against
+        // and whose slope stands for the fibre's behind that event, leaves the fall out. The
+        // level behind that event stays where the losses put it.
+        if (fibre > PointOf(first.StartDist)) {
+            const double endLevel = first.EndLevel;
+            first.StartDist = Dist(fibre);
+            FitSectionLine(first);
+            first.Loss += first.EndLevel - endLevel;
+        }
+    }
     ev->ML[4] = TimeField(Found.start.frontPeakTime);
     ev->CMT = Comment;
     AppendKeyEvent(ke, ev);
