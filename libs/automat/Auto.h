@@ -309,8 +309,10 @@ private:
     // A short section between close events (next, behind the section before) whose points
     // still fall on the receiver's tail from the reflection before it, beyond the scatter of the
     // fibre's points before that event, with too few settled points behind the tail to read a
-    // slope from: its point that the line after the event is to be read at (the last but one,
-    // clear of the rise of the event that ends it); -1 for any other section.
+    // slope from: the point that the line after the event is to be read at, where the tail comes
+    // down through the level of the fibre at the event (its last point but one, clear of the rise
+    // of the event that ends it, taken back to the event at the fibre's fall), or that point
+    // where the tail does not come through that level before it; -1 for any other section.
     int64_t SettledPointOnTail(const TAutoSection& before, const TAutoSection& next) const;
     // The point from `from` up to `last` where a receiver's tail comes down through `level`:
     // the nearer to it of the two either side; -1 where the trace stands below it at `from`

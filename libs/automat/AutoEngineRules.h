@@ -172,10 +172,9 @@
     /* A short section between close events that falls on a receiver's tail up to the next */    \
     /* event is read flat at a settled point: the loss before it there, no slope of its own; */  \
     /* one that is the fall all through, easing off up to the next event (two points or */       \
-    /* more), at its last point, where the fall has come down furthest; where the fibre falls */ \
-    /* from the event to that point by half the loss threshold, where the tail comes down */     \
-    /* through that point's level taken back to the event. Acts in FillEventBefore: */           \
-    /* SettledPointOnTail, ReadFlatAt. */                                                        \
+    /* more), at its last point, where the fall has come down furthest: read where the tail */   \
+    /* comes down through that point's level taken back to the event, from the event's top */    \
+    /* on. Acts in FillEventBefore: SettledPointOnTail, ReadFlatAt. */                           \
     RULE(FlatShortTail, true)                                                                    \
     /* The line of a section that sinks towards the noise is read over its points clear of */    \
     /* the noise (a mean of logs of noisy light lies above the fibre's line there). Acts in */   \

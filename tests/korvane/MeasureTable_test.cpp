@@ -726,6 +726,37 @@ std::vector<TRow> EventBehindTheFallFromTheTopRows() {
         0.05);
 }
 
+// An event 225 to 300 m behind a weak connector at 1 us and 20 m points, fast and averaged: the
+// section between them is the receiver's fall all through and is read flat at its last point but
+// one, a dozen points behind the connector; the fibre falls by 0.06 to 0.08 dB over those points,
+// and that fall went into the connector's loss (0.502 dB for 0.423). Each event with its own loss,
+// within 0.05 dB.
+std::vector<TRow> FlatReadBehindAConnectorAtALongPulseRows() {
+    return CloseEventsRows(
+        {
+            {"splice 241 m behind a connector, 1 us",
+             "att=0.327 level=-15.01 noise=-30.33 event=6.784824,0.423,-53.82 event=7.02546,0.355 end=12.61802 "
+             "peakwidth=1.08 seed=612157",
+             3, 4, 4},
+            {"splice 245 m behind a connector, 1 us, fast",
+             "att=0.24 level=-15.19 noise=-42.12 event=5.0028,0.354,-51.5 event=5.2478,0.546 end=10.006 seed=8028", 3,
+             4, 4, true},
+            {"weak connector 245 m behind a connector, 1 us",
+             "att=0.24 level=-10.9 noise=-34.36 event=5.0437,0.689,-52.6 event=5.2887,0.512,-50.9 end=10.087 seed=8035",
+             3, 4, 4},
+            {"splice 225 m behind a connector, 1 us",
+             "att=0.3 level=-13.26 noise=-36.99 event=7.2205,0.498,-55.2 event=7.4455,0.313 end=14.441 seed=8049", 3, 4,
+             4},
+            {"gain 245 m behind a connector, 1 us",
+             "att=0.3 level=-11.12 noise=-38.61 event=6.836,0.416,-52.6 event=7.081,-0.375 end=13.672 seed=8067", 3, 4,
+             4},
+            {"gain 270 m behind a connector, 1 us, fast",
+             "att=0.3 level=-10.24 noise=-34.2 event=5.3107,0.707,-52.6 event=5.5807,-0.373 end=10.621 seed=8070", 3, 4,
+             4, true},
+        },
+        0.05);
+}
+
 // Gainers: splices that show a gain of 0.3 and 0.5 dB (a fibre of higher backscatter after
 // them), stored with their negative losses and without a reflection; one of 0.2 dB, at the loss
 // threshold, may be stored or not. A clean gain of 0.5 dB at 1 us, and gains of 0.3 dB 150 and
@@ -966,6 +997,9 @@ TEST_F(MeasureTable, AGainAtTheEndOfASplicesFall) { Measure(GainAtTheEndOfASplic
 TEST_F(MeasureTable, AGainAFewPointsBehindASplice) { Measure(GainBehindASpliceRows()); }
 TEST_F(MeasureTable, AnEventBehindTheReceiversFallFromATopBeyondTheScale) {
     Measure(EventBehindTheFallFromTheTopRows());
+}
+TEST_F(MeasureTable, AFlatReadBehindAConnectorAtALongPulseLeavesTheFibresFallOut) {
+    Measure(FlatReadBehindAConnectorAtALongPulseRows());
 }
 TEST_F(MeasureTable, Gainers) { Measure(GainerRows()); }
 TEST_F(MeasureTable, WeakReflectionSplicesAtLongPulses) { Measure(LongPulseSpliceRows()); }
