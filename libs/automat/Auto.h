@@ -309,8 +309,10 @@ private:
     // A short section between close events (next, behind the section before) whose points
     // still fall on the receiver's tail from the reflection before it, beyond the scatter of the
     // fibre's points before that event, with too few settled points behind the tail to read a
-    // slope from: its point that the line after the event is to be read at (the last but one,
-    // clear of the rise of the event that ends it); -1 for any other section.
+    // slope from: the point that the line after the event is to be read at, where the tail comes
+    // down through the level of the fibre at the event (its last point but one, clear of the rise
+    // of the event that ends it, taken back to the event at the fibre's fall), or that point
+    // where the tail does not come through that level before it; -1 for any other section.
     int64_t SettledPointOnTail(const TAutoSection& before, const TAutoSection& next) const;
     // The point from `from` up to `last` where a receiver's tail comes down through `level`:
     // the nearer to it of the two either side; -1 where the trace stands below it at `from`
@@ -330,8 +332,10 @@ private:
     // no shorter, else the usual attenuation), inside a section the tail takes most of, or
     // between the event's top and the section's start where the tail falls slowly there. -1
     // where the section starts on the fibre's line, or the fibre past the tail carries a slope
-    // of its own.
-    int64_t LevelPointOnTail(const TAutoSection& before, const TAutoSection& next, int64_t end) const;
+    // of its own; in that case *fibreFrom (where given) takes the point the tail comes down to
+    // the fibre's level at, where the fibre's line begins.
+    int64_t LevelPointOnTail(const TAutoSection& before, const TAutoSection& next, int64_t end,
+                             int64_t* fibreFrom = nullptr) const;
     // Where the backscatter goes on behind an event at pos that the trace falls past at e: the
     // first point after the event from which the trace is fibre again, clear of the noise, for
     // three pulses, falling at the fibre's slope (dB per point) within the noise of its points;
@@ -745,7 +749,8 @@ private:
     // The time that marks a line of one point read at point p: the first whole time past the
     // point's own. A line ending on a point's truncated time stops at the point before it.
     int32_t TimeReadingPoint(int64_t p) const;
-    // The start event of a full rebuild, the first of the emptied list: its time.
+    // The start event of a full rebuild, the first of the emptied list: its time. A first
+    // section that begins on the receiver's fall behind a front reflection starts past it.
     int32_t AppendStartEvent(TSorBlockKeyEvents* ke);
     // The event at the end of section s, before section next (the last one with nextIsLast).
     void FillEventBefore(TSorBlockKeyEvents1E* ev, const TAutoSection& s, TAutoSection& next, bool nextIsLast,

@@ -409,14 +409,16 @@ int64_t TAuto::SettledPointOnTail(const TAutoSection& before, const TAutoSection
     bool easing = settled == b && a > 0;
     for (int64_t k = a; easing && k < b; ++k) easing = Level(k) - Level(k + 1) < Level(k - 1) - Level(k);
     const int64_t flat = easing ? b : b - a < 3 ? -1 : b - 1;
-    // Read flat, that point's level stands for the fibre's at the event. Where the fibre falls
-    // between the two by as much as a stretch that holds an event (a long tail at a long pulse,
-    // whose settled points lie far behind the event), the point read is the one where the tail
-    // comes down through the fibre's level at the event: the flat point's, taken back to the
-    // event at the fibre's fall.
+    // Read flat, a point's level stands for the fibre's at the event: the point read is the one
+    // where the tail comes down through the fibre's level at the event (the flat point's, taken
+    // back to the event at the fibre's fall), from the event's top on, so that the fibre's fall
+    // from the event to the flat point (tens of metres of it at points of 20 m) goes into no loss;
+    // the flat point where the tail does not come down through that level before it.
+    if (flat < 0) return flat;
     const int64_t event = PointOf(before.EndDist);
-    if (flat < 0 || fibrePerPoint * double(flat - event) <= kHoldsEvent.lossShare * TH.THLoss) return flat;
-    return TailPointThroughLevel(a, flat, Level(flat) + fibrePerPoint * double(flat - event));
+    const int64_t top = std::max(PointOf(before.PeakDist), event) + 1;
+    const int64_t through = TailPointThroughLevel(top, flat, Level(flat) + fibrePerPoint * double(flat - event));
+    return through >= 0 ? through : flat;
 }
 
 int64_t TAuto::TailPointThroughLevel(int64_t from, int64_t last, double level) const {
@@ -461,7 +463,8 @@ int64_t TAuto::FibreStartPastTail(const TAutoSection& before, const TAutoSection
     return fall > 2 * std::sqrt(2.0) * NoiseAtLevel(second - NoiseFloor, double(q)) ? k : a;
 }
 
-int64_t TAuto::LevelPointOnTail(const TAutoSection& before, const TAutoSection& next, int64_t end) const {
+int64_t TAuto::LevelPointOnTail(const TAutoSection& before, const TAutoSection& next, int64_t end,
+                                int64_t* fibreFrom) const {
     const int64_t a = std::max<int64_t>(PointOf(next.StartDist), 0);
     const int64_t b = std::min<int64_t>(end, int64_t(PointCount) - 1);
     // A section of three points is enough to tell a tail that still comes down across it: a line
@@ -513,7 +516,10 @@ int64_t TAuto::LevelPointOnTail(const TAutoSection& before, const TAutoSection& 
         const double fibreFall = slopeKm * (Dist(b) - Dist(p));
         const int64_t n = b - p + 1;
         const double fallNoise = std::max(LineFallNoise(atB, n), anchored ? rms * std::sqrt(12.0 / double(n)) : 0.0);
-        return atP - atB - fibreFall > 2 * fallNoise ? p : -1;
+        if (atP - atB - fibreFall > 2 * fallNoise) return p;
+        // The section keeps its line, over the fibre past the tail only.
+        if (fibreFrom) *fibreFrom = p;
+        return -1;
     }
     // Before the section, between the event's top and its start: read only where the tail
     // falls there by less than a stretch that holds an event (the nearer point lies within half

@@ -186,10 +186,9 @@
     /* A short section between close events that falls on a receiver's tail up to the next */  \
     /* event is read flat at a settled point: the loss before it there, no slope of its */     \
     /* own; one that is the fall all through, easing off up to the next event (two points */   \
-    /* or more), at its last point, where the fall has come down furthest; where the fibre */  \
-    /* falls from the event to that point by half the loss threshold, where the tail comes */  \
-    /* down through that point's level taken back to the event. Acts in FillEventBefore: */    \
-    /* SettledPointOnTail, ReadFlatAt. */                                                      \
+    /* or more), at its last point, where the fall has come down furthest: read where the */   \
+    /* tail comes down through that point's level taken back to the event, from the event's */ \
+    /* top on. Acts in FillEventBefore: SettledPointOnTail, ReadFlatAt. */                     \
     RULE(ShortSectionLine, true)                                                               \
     /* Backscatter that sinks into the noise. */                                               \
     /* Backscatter that fades into the noise ends the fibre where it meets the noise (an */    \

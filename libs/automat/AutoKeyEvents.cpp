@@ -166,7 +166,7 @@ int32_t TAuto::TimeReadingPoint(int64_t p) const { return TimeField(std::floor(T
 int32_t TAuto::AppendStartEvent(TSorBlockKeyEvents* ke) {
     ke->Events->Clear();
     ke->TNKE = 0;
-    const TAutoSection& first = *Items.GetItem(0);
+    TAutoSection& first = *Items.GetItem(0);
     auto* ev = new TSorBlockKeyEvents1E;
     ev->EN = 1;
     ev->EPT = std::max(TimeField(View().StartTime()), 0);
@@ -179,10 +179,24 @@ int32_t TAuto::AppendStartEvent(TSorBlockKeyEvents* ke) {
     ev->ML[2] = TimeOfDist(first.StartDist);
     ev->ML[3] = TimeOfDist(first.EndDist);
     // The receiver's fall behind the front reflection is no part of the line after it either,
-    // where an event ends that line (the fibre before it has no slope of its own to take).
-    if (ev->EC.c_str()[0] != '0' && Items.GetCount() > 1)
-        ev->ML[2] = std::max(ev->ML[2],
-                             TimeField(Time(FibreStartPastTail(TAutoSection(), first, PointOf(first.EndDist)))));
+    // where an event ends that line. No fibre lies before the launch to give the slope that tells
+    // that fall from fibre: the far half of the first section gives it.
+    if (ev->EC.c_str()[0] != '0' && Items.GetCount() > 1) {
+        TAutoSection farHalf = first;
+        farHalf.StartDist = 0.5 * (first.StartDist + first.EndDist);
+        FitSectionLine(farHalf);
+        const int64_t fibre = FibreStartPastTail(farHalf, first, PointOf(first.EndDist));
+        ev->ML[2] = std::max(ev->ML[2], TimeField(Time(fibre)));
+        // The first section starts there too: its line, which the first event is read against
+        // and whose slope stands for the fibre's behind that event, leaves the fall out. The
+        // level behind that event stays where the losses put it.
+        if (fibre > PointOf(first.StartDist)) {
+            const double endLevel = first.EndLevel;
+            first.StartDist = Dist(fibre);
+            FitSectionLine(first);
+            first.Loss += first.EndLevel - endLevel;
+        }
+    }
     ev->ML[4] = TimeField(Found.start.frontPeakTime);
     ev->CMT = Comment;
     AppendKeyEvent(ke, ev);
@@ -224,9 +238,16 @@ void TAuto::FillEventBefore(TSorBlockKeyEvents1E* ev, const TAutoSection& s, TAu
     // A short section that the receiver's tail takes most of carries no slope of the fibre's:
     // the fibre after the event is read at its level, where the tail comes down to it, and the
     // section gives the next event no line of its own. Where the tail comes down to that level
-    // before the section starts, the event reads it there and the section keeps its line.
+    // before the section starts, the event reads it there and the section keeps its line. A
+    // section that keeps its line past a tail that takes its first points starts where the tail
+    // has come down: the line after the event and the one before the next leave the tail out.
     if (flat < 0 && reflective) {
-        const int64_t level = LevelPointOnTail(s, next, lineEnd);
+        int64_t fibreFrom = -1;
+        const int64_t level = LevelPointOnTail(s, next, lineEnd, &fibreFrom);
+        if (fibreFrom > PointOf(next.StartDist)) {
+            next.StartDist = Dist(fibreFrom);
+            ev->ML[2] = std::max(ev->ML[2], TimeReadingPoint(fibreFrom));
+        }
         if (level > PointOf(next.StartDist))
             flat = level;
         else if (level >= 0)

@@ -2891,3 +2891,50 @@ TEST(AutoAccuracy, AReflectiveEndWithASlowRecoveryIsOneEnd) {
          "event=0.726088,-0.163 event=0.779379,0.22,-59.4 end=1.317395,-48.26 rise=1 edge=4568 "
          "dbnoise=0.002,0.02 peakwidth=1.33 recovery=66.0,0.49 integrate=1 seed=110336"});
 }
+
+// A connector and a second event a few hundred metres behind it, behind a launch whose receiver
+// recovers slowly from the front reflection (13 to 614 ns, 0.27 to 9.5 m points): the first
+// section began on that recovery, its line leant with it, and the connector was read against it,
+// its slope also taken for the fibre's behind the connector (0.495 dB for 0.668, 0.007 for
+// 0.333). The recovery went untold from fibre because the slope it was held against was the
+// usual attenuation, not this fibre's (0.22 to 0.36 dB/km): the far half of the first section
+// gives it, and that section starts where the recovery has come down to the fibre.
+TEST(AutoAccuracy, AConnectorIsReadAgainstTheFibrePastTheLaunchsRecovery) {
+    ExpectEventsWithTheirLosses(
+        {"pulse=13 spacing=0.289 points=5310 att=0.306 level=-11.24 noise=-38.55 event=0.569609,0.537,-56.64 "
+         "event=0.857557,0.485 end=1.227486,-57.47 rise=1 edge=3880 dbnoise=0.002,0.02 peakwidth=1.35 "
+         "recovery=93.7,2.99 integrate=1 seed=311182",
+         "pulse=39 spacing=0.704 points=2595 att=0.357 level=-9.59 noise=-27.97 event=0.586869,0.307,-49.81 "
+         "event=1.079255,-0.277 end=1.461075 rise=1 edge=756 dbnoise=0.002,0.02 peakwidth=1.46 "
+         "recovery=65.2,4.43 integrate=1 seed=1111051",
+         "pulse=357 spacing=9.452 points=835 att=0.25 level=-11.98 noise=-41.78 event=2.603926,0.333,-42.87 "
+         "event=2.89422,0.492 end=5.995159,-54.54 rise=1 edge=1644 dbnoise=0.002,0.02 peakwidth=1.34 "
+         "recovery=92.9,2.39 integrate=1 seed=1711187",
+         "pulse=614 spacing=5.083 points=919 att=0.217 level=-11.56 noise=-37.01 event=1.979334,0.157,-47.04 "
+         "event=2.305867,-0.165 end=3.651271,-37.65 rise=1 edge=3602 dbnoise=0.002,0.02 peakwidth=1.26 "
+         "recovery=93,1.55 integrate=1 seed=2011102",
+         "pulse=73 spacing=0.267 points=7719 att=0.241 level=-12.5 noise=-30.84 event=0.642463,0.154,-52.89 "
+         "event=1.042674,0.569,-57.99 end=1.648727,-50.85 rise=1 edge=2760 dbnoise=0.002,0.02 peakwidth=1.11 "
+         "recovery=57.9,2.14 integrate=1 seed=5611090",
+         "pulse=107 spacing=0.305 points=4185 att=0.334 level=-13.22 noise=-32.14 event=0.390265,0.668,-24.32 "
+         "event=0.639185,0.706 end=1.020944 rise=1 edge=1448 dbnoise=0.002,0.02 peakwidth=1.2 "
+         "recovery=99.6,9.56 integrate=1 seed=916162",
+         "pulse=202 spacing=1.44 points=1228 att=0.35 level=-10.44 noise=-31.99 event=0.396577,0.19,-26.99 "
+         "event=0.758591,0.425,-25.6 end=1.414158,-44.1 rise=1 edge=1919 dbnoise=0.002,0.02 peakwidth=1.18 "
+         "recovery=76.8,10.61 integrate=1 seed=1216088",
+         "pulse=36 spacing=0.32 points=4620 att=0.358 level=-20.57 noise=-41 event=0.353029,0.65,-22.46 "
+         "event=0.783508,-0.496 end=1.182579,-56.58 rise=1 edge=1386 dbnoise=0.002,0.02 peakwidth=1.47 "
+         "recovery=89.3,12.74 integrate=1 seed=3516158",
+         "pulse=45 spacing=0.389 points=3078 att=0.326 level=-14.35 noise=-35.05 event=0.326908,0.24,-28.34 "
+         "event=0.613609,0.356 end=0.95785 rise=1 edge=3278 dbnoise=0.002,0.02 peakwidth=1.47 "
+         "recovery=87.9,11.91 integrate=1 seed=3816125",
+         "pulse=107 spacing=1.066 points=1142 att=0.324 level=-16.24 noise=-37.42 event=0.360671,0.63,-23.95 "
+         "event=0.659266,0.368,-55.79 end=0.973775 rise=1 edge=2764 dbnoise=0.002,0.02 peakwidth=1.32 "
+         "recovery=85.8,12.63 integrate=1 seed=4116109",
+         "pulse=52 spacing=0.412 points=3925 att=0.301 level=-18.06 noise=-40.93 event=0.45186,0.332,-20.37 "
+         "event=0.837098,0.371,-50.05 end=1.293628 rise=1 edge=2846 dbnoise=0.002,0.02 peakwidth=1.22 "
+         "recovery=98.4,13.67 integrate=1 seed=5316036",
+         "pulse=14 spacing=1.049 points=1279 att=0.277 level=-15.77 noise=-45.93 event=0.326818,0.502,-32.68 "
+         "event=0.631163,0.429,-45.49 end=1.073256 rise=1 edge=2714 dbnoise=0.002,0.02 peakwidth=1.12 "
+         "recovery=76.2,12.47 integrate=1 seed=5816045"});
+}

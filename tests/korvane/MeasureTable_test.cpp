@@ -741,6 +741,78 @@ std::vector<TRow> GainBehindASpliceRows() {
         0.05);
 }
 
+// An event 35 to 80 m behind a connector at the top of the scale, at 20 and 50 ns and 2.5 and 5 m
+// points, fast and averaged: the section behind the connector begins on the last point of the
+// receiver's fall from the top, and a line over its few points leant with that point (the
+// connector stored 0.365 dB for 0.494, 0.167 for 0.329; the event behind it, whose line before
+// took that point too, 0.494 for 0.547). Each event with its own loss, within 0.05 dB.
+std::vector<TRow> EventBehindTheFallFromTheTopRows() {
+    return CloseEventsRows(
+        {
+            {"weak connector 64 m behind a connector at the top, 5 m points",
+             "att=0.294 level=-18.88 noise=-39.2 event=1.627369,0.494,-22.53 event=1.690931,0.554,-51.76 "
+             "end=3.406995 seed=317088",
+             1, 2, 0},
+            {"strong connector 60 m behind a connector at the top, 5 m points, fast",
+             "att=0.338 level=-15.44 noise=-39.04 event=0.7074,0.329,-20 event=0.7674,0.582,-23.7 end=1.615 seed=9032",
+             1, 2, 0, true},
+            {"weak connector 35 m behind a connector at the top of -30 dB, 2.5 m points",
+             "att=0.304 level=-14.93 noise=-38.51 event=1.4841,0.333,-30 event=1.5191,0.409,-48.5 end=3.168 seed=9109",
+             1, 1, 0},
+            {"strong connector 35 m behind a connector at the top, 2.5 m points",
+             "att=0.283 level=-13.73 noise=-32.58 event=1.2724,0.424,-20 event=1.3074,0.469,-22.4 end=2.745 "
+             "seed=9025",
+             1, 1, 0},
+            {"weak connector 35 m behind a connector at the top, 2.5 m points",
+             "att=0.269 level=-15.59 noise=-33.91 event=1.5388,0.416,-25 event=1.5738,0.494,-52.6 end=3.278 "
+             "seed=9061",
+             1, 1, 0},
+            {"weak connector 60 m behind a connector at the top, 5 m points, fast",
+             "att=0.32 level=-12.23 noise=-33.4 event=1.0817,0.773,-20 event=1.1417,0.351,-54.0 end=2.363 seed=9020", 1,
+             2, 0, true},
+            {"weak connector 60 m behind a connector at the top, 50 ns",
+             "att=0.343 level=-19.01 noise=-44.72 event=0.8489,0.478,-25 event=0.9089,0.547,-51.5 end=1.898 "
+             "seed=9069",
+             1, 2, 1},
+            {"strong connector 80 m behind a connector at the top, 50 ns, fast",
+             "att=0.323 level=-16.75 noise=-41.81 event=1.1531,0.381,-25 event=1.2331,0.573,-29.1 end=2.506 "
+             "seed=9084",
+             1, 2, 1, true},
+        },
+        0.05);
+}
+
+// An event 225 to 300 m behind a weak connector at 1 us and 20 m points, fast and averaged: the
+// section between them is the receiver's fall all through and is read flat at its last point but
+// one, a dozen points behind the connector; the fibre falls by 0.06 to 0.08 dB over those points,
+// and that fall went into the connector's loss (0.502 dB for 0.423). Each event with its own loss,
+// within 0.05 dB.
+std::vector<TRow> FlatReadBehindAConnectorAtALongPulseRows() {
+    return CloseEventsRows(
+        {
+            {"splice 241 m behind a connector, 1 us",
+             "att=0.327 level=-15.01 noise=-30.33 event=6.784824,0.423,-53.82 event=7.02546,0.355 end=12.61802 "
+             "peakwidth=1.08 seed=612157",
+             3, 4, 4},
+            {"splice 245 m behind a connector, 1 us, fast",
+             "att=0.24 level=-15.19 noise=-42.12 event=5.0028,0.354,-51.5 event=5.2478,0.546 end=10.006 seed=8028", 3,
+             4, 4, true},
+            {"weak connector 245 m behind a connector, 1 us",
+             "att=0.24 level=-10.9 noise=-34.36 event=5.0437,0.689,-52.6 event=5.2887,0.512,-50.9 end=10.087 seed=8035",
+             3, 4, 4},
+            {"splice 225 m behind a connector, 1 us",
+             "att=0.3 level=-13.26 noise=-36.99 event=7.2205,0.498,-55.2 event=7.4455,0.313 end=14.441 seed=8049", 3, 4,
+             4},
+            {"gain 245 m behind a connector, 1 us",
+             "att=0.3 level=-11.12 noise=-38.61 event=6.836,0.416,-52.6 event=7.081,-0.375 end=13.672 seed=8067", 3, 4,
+             4},
+            {"gain 270 m behind a connector, 1 us, fast",
+             "att=0.3 level=-10.24 noise=-34.2 event=5.3107,0.707,-52.6 event=5.5807,-0.373 end=10.621 seed=8070", 3, 4,
+             4, true},
+        },
+        0.05);
+}
+
 // Gainers: splices that show a gain of 0.3 and 0.5 dB (a fibre of higher backscatter after
 // them), stored with their negative losses and without a reflection; one of 0.2 dB, at the loss
 // threshold, may be stored or not. A clean gain of 0.5 dB at 1 us, and gains of 0.3 dB 150 and
@@ -983,6 +1055,12 @@ TEST_F(MeasureTable, ASpliceBeforeASecondReflectionOnTheFirstsFrontEnd) {
 TEST_F(MeasureTable, ThreeEventsAFewPointsApart) { Measure(ThreeEventsAFewPointsApartRows()); }
 TEST_F(MeasureTable, AGainAtTheEndOfASplicesFall) { Measure(GainAtTheEndOfASplicesFallRows()); }
 TEST_F(MeasureTable, AGainAFewPointsBehindASplice) { Measure(GainBehindASpliceRows()); }
+TEST_F(MeasureTable, AnEventBehindTheReceiversFallFromATopBeyondTheScale) {
+    Measure(EventBehindTheFallFromTheTopRows());
+}
+TEST_F(MeasureTable, AFlatReadBehindAConnectorAtALongPulseLeavesTheFibresFallOut) {
+    Measure(FlatReadBehindAConnectorAtALongPulseRows());
+}
 TEST_F(MeasureTable, Gainers) { Measure(GainerRows()); }
 TEST_F(MeasureTable, WeakReflectionSplicesAtLongPulses) { Measure(LongPulseSpliceRows()); }
 TEST_F(MeasureTable, SplicesAtTheLossThreshold) { Measure(ThresholdRows()); }
