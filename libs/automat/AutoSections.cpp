@@ -645,13 +645,25 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) c
     // At a pulse no longer than the means, events a few points apart each show a step of their
     // own in them (at a longer pulse, a fall just before a step is the step's own ramp).
     const bool stepsApart = PP <= n;
-    // Where the fibre before the largest step falls by a step of its own, that one comes first: it
-    // begins at the last point before the trace first leaves the fibre.
-    if (const int64_t m = before(at);
-        stepsApart && Average(a, m, 0) - Average(at - m, m, 0) - slope * double(at - m - a) > thr) {
+    // A step leaves fibre before it (within the noise of its means) and after it; the slow tail
+    // of a receiver recovering from the reflection before keeps falling on both sides. The
+    // step's own edges, sampled and smoothed by the receiver, leave a residue of a few hundredths
+    // of the step in the means beside it: no tail (on a quiet trace it outweighs the noise).
+    auto edgeResidue = [&] { return 0.02 * std::fabs(best); };
+    // How far the fibre from the start falls before the mean ahead of a step at k, beyond its own
+    // fall.
+    auto fallBefore = [&](int64_t k) {
+        const int64_t m = before(k);
+        return Average(a, m, 0) - Average(k - m, m, 0) - slope * double(k - m - a);
+    };
+    // Where the fibre before the largest step does not hold but falls, a step of its own lies in
+    // it (the means after it, a pulse on, take in the larger one too and find it late), and that
+    // one comes first: it begins at the last point before the trace first leaves the fibre, the
+    // point after it lying (mk + 3) / 2 points past the middle of the mean before it.
+    if (stepsApart && fallBefore(at) > std::max(noise, edgeResidue())) {
         auto leaves = [&](int64_t k) {
             const int64_t mk = before(k);
-            return std::fabs(Average(k - mk, mk, 0) - slope * double(mk + 1) / 2 - Level(k + 1)) >
+            return std::fabs(Average(k - mk, mk, 0) - slope * double(mk + 3) / 2 - Level(k + 1)) >
                    OffBy(kMovedOffFibre, pointNoise);
         };
         int64_t k = a + nBefore;
@@ -661,15 +673,9 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) c
         if (!(std::fabs(best) > thr)) return 0;
     }
     const bool gain = best < 0;
-    // A step leaves fibre before it (within the noise of its means) and after it; the slow tail
-    // of a receiver recovering from the reflection before keeps falling on both sides. The
-    // step's own edges, sampled and smoothed by the receiver, leave a residue of a few hundredths
-    // of the step in the means beside it: no tail (on a quiet trace it outweighs the noise).
-    const double edgeResidue = 0.02 * std::fabs(best);
-    // And a reflection lifts the trace before the fall at the end of its pulse, which would pass
-    // for a loss.
+    // A reflection lifts the trace before the fall at the end of its pulse, which would pass for a
+    // loss.
     const int64_t m = before(at);
-    const double fallBefore = Average(a, m, 0) - Average(at - m, m, 0) - slope * double(at - m - a);
     auto fallAfter = [&](int64_t q) {
         const double d = Average(at + PP, q, 0) - Average(at + PP + q, q, 0) - slope * double(q);
         return gain ? std::fabs(d) : d;
@@ -677,10 +683,10 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) c
     // A step a few points behind this one lies in the means after it: where the trace past them
     // falls (or rises) by a step, the fibre behind this one is held over fewer points, down to as
     // few as hold their noise below the mark.
-    auto tolOver = [&](int64_t q) { return std::max(2 * NoiseAtLevel(level - NoiseFloor, double(q)), edgeResidue); };
+    auto tolOver = [&](int64_t q) { return std::max(2 * NoiseAtLevel(level - NoiseFloor, double(q)), edgeResidue()); };
     int64_t q = n;
     while (stepsApart && q > nBefore && fallAfter(q) > tolOver(q) && fallAfter(n) > thr) --q;
-    if (std::fabs(fallBefore) > std::max(noise, edgeResidue) || fallAfter(q) > tolOver(q)) return 0;
+    if (std::fabs(fallBefore(at)) > std::max(noise, edgeResidue()) || fallAfter(q) > tolOver(q)) return 0;
     // A loss lowers the trace across the whole pulse, as the pulse slides over it; a fall of most
     // of the step within a few points is where the top of the reflection before, held by the
     // receiver, ends.

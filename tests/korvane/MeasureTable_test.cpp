@@ -694,6 +694,35 @@ std::vector<TRow> ThreeEventsAFewPointsApartRows() {
         0.05);
 }
 
+// Three splices each 44 to 115 m behind the one before at 20 and 50 ns and 10 and 20 m points,
+// two or three points of fibre between them: the look close behind the first took the third's
+// step in its means after the second and found the second a point late, on fibre that fell by
+// the second's own step before it (less than the search's mark), and turned it down; the trace
+// one point before leaving the fibre was read a point's fall of fibre too high. Both steps went
+// into the first event's loss. Each event with its own loss, within 0.05 dB.
+std::vector<TRow> ThreeSplicesTwoPointsApartRows() {
+    return CloseEventsRows(
+        {
+            {"three splices 60 and 44 m apart, 50 ns, 10 m points",
+             "att=0.233 level=-15.95 noise=-36.41 event=2.4504,0.533 event=2.510566,0.767 event=2.554849,0.547 "
+             "end=6.0 seed=9056",
+             2, 3, 1, false},
+            {"three splices 52 and 49 m apart, 20 ns, 10 m points, fast",
+             "att=0.281 level=-13.98 noise=-32.13 event=1.964052,0.619 event=2.015927,0.676 event=2.06506,0.43 "
+             "end=6.0 seed=9076",
+             2, 3, 0, true},
+            {"three splices 115 and 92 m apart, 50 ns, 20 m points",
+             "att=0.301 level=-12.21 noise=-36.08 event=4.593596,0.686 event=4.708358,0.509 event=4.800693,0.692 "
+             "end=12.0 seed=9079",
+             3, 4, 1, false},
+            {"three splices 44 and 45 m apart, 50 ns, 10 m points",
+             "att=0.229 level=-9.09 noise=-29.99 event=2.727938,0.432 event=2.772083,0.388 event=2.816691,0.367 "
+             "end=6.0 seed=9101",
+             2, 3, 1, false},
+        },
+        0.05);
+}
+
 // A gain 22 to 40 m behind a splice at 50 ns and 5 m points, averaged: the receiver smooths the
 // splice's fall over five points and the gain's rise begins where that fall ends, before the
 // trace has settled; the section behind the splice started on the rise, and the gain went into
@@ -1053,6 +1082,7 @@ TEST_F(MeasureTable, ASpliceBeforeASecondReflectionOnTheFirstsFrontEnd) {
     Measure(SpliceBeforeASecondReflectionOnTheFrontEndRows());
 }
 TEST_F(MeasureTable, ThreeEventsAFewPointsApart) { Measure(ThreeEventsAFewPointsApartRows()); }
+TEST_F(MeasureTable, ThreeSplicesTwoPointsApart) { Measure(ThreeSplicesTwoPointsApartRows()); }
 TEST_F(MeasureTable, AGainAtTheEndOfASplicesFall) { Measure(GainAtTheEndOfASplicesFallRows()); }
 TEST_F(MeasureTable, AGainAFewPointsBehindASplice) { Measure(GainBehindASpliceRows()); }
 TEST_F(MeasureTable, AnEventBehindTheReceiversFallFromATopBeyondTheScale) {
