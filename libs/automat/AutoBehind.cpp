@@ -345,9 +345,16 @@ int64_t TAuto::TailDownInside(const TAutoSection& s, double maxSlope) const {
     // A receiver recovering from a reflection falls ever more slowly: a section that starts on its
     // tail falls faster than fibre as a whole, while its last half has come down onto the fibre
     // and falls as fibre does (no faster than maxSlope, or not by more than the noise of its
-    // points). The zone of an event falls steeply up to its end.
+    // points). The zone of an event falls steeply up to its end. A section too short for halves
+    // is on the fibre from its start where it spans a pulse and its points up to the last before
+    // the event that ends it lie on the fibre (that last point may be the first of the event's
+    // ramp); one shorter than the pulse shows no settled fibre.
     const int64_t a = PointOf(s.StartDist), b = PointOf(s.EndDist);
-    if (b - a < 6) return -1;
+    if (b - a < 6) {
+        const int64_t PP = std::max<int64_t>(PulsePoints, 1);
+        const double fibrePerPoint = FiberAtt * (Dist(a + 1) - Dist(a));
+        return b - a >= PP && FibreBeforeRamp(a, b + PP, fibrePerPoint) ? a : -1;
+    }
     const int64_t half = (a + b + 1) / 2;
     TAutoSection last = s;
     last.StartDist = Dist(half);

@@ -1111,6 +1111,37 @@ TEST(AutoAccuracy, AReflectionsHeldTopIsNoFibreAndItsFallNoEvent) {
          "integrate=1 seed=11052"});
 }
 
+// A splice or a gain a few points behind the launch, with a pulse or more of points on the fibre
+// before its ramp: the section up to it was too short to split in halves, and was taken for the
+// receiver's tail as a whole (its last point, the first of the event's ramp, made it fall steeply)
+// so the event went. The same behind a backscatter that built up, a weak front reflection and a
+// receiver's tail, and for the same traces drawn again from other seeds.
+TEST(AutoAccuracy, AnEventAFewPointsBehindTheLaunchIsItsOwnEvent) {
+    const std::string cases[] = {
+        "pulse=21 spacing=1.251 points=821 att=0.225 level=-9.86 noise=-29.14 front=none buildup=1 "
+        "event=0.007155,0.796 end=0.77607,-56.45 integrate=1 seed=115116",
+        "pulse=15 spacing=2.115 points=747 att=0.231 level=-14.19 noise=-39.22 front=none buildup=1 "
+        "event=0.010408,0.563 end=1.156631 integrate=1 seed=215156",
+        "pulse=40 spacing=3.98 points=581 att=0.203 level=-9.07 noise=-35.87 front=none buildup=1 "
+        "event=0.020169,0.378 end=1.514006,-54.44 rise=1 edge=2239 dbnoise=0.002,0.02 peakwidth=1.37 integrate=1 "
+        "seed=415164",
+        "pulse=13 spacing=1.569 points=768 att=0.227 level=-14.7 noise=-44.74 front=-51.13 event=0.010841,0.283 "
+        "end=0.89113,-55.6 integrate=1 seed=1015185",
+        "pulse=13 spacing=1.569 points=768 att=0.227 level=-14.7 noise=-44.74 front=-51.13 event=0.010841,0.283 "
+        "end=0.89113,-55.6 integrate=1 seed=1017185",
+        "pulse=10 spacing=0.366 points=2230 att=0.342 level=-12.99 noise=-31.55 front=-37.08 event=0.010356,0.643 "
+        "end=0.652774,-57.99 rise=1 edge=3650 dbnoise=0.002,0.02 peakwidth=1.25 integrate=1 seed=615004",
+        // Gains.
+        "pulse=13 spacing=1.01 points=949 att=0.273 level=-14.19 noise=-42.06 front=-42.22 event=0.011059,-0.356 "
+        "end=0.755943 integrate=1 seed=3215090",
+        "pulse=13 spacing=1.01 points=949 att=0.273 level=-14.19 noise=-42.06 front=-42.22 event=0.011059,-0.356 "
+        "end=0.755943 integrate=1 seed=3217090",
+        "pulse=10 spacing=1.452 points=598 att=0.184 level=-14.83 noise=-31.78 front=-50.24 event=0.016925,-0.397 "
+        "end=0.577309 rise=1 edge=1821 dbnoise=0.002,0.02 peakwidth=1.22 integrate=1 seed=3415168",
+    };
+    for (const std::string& d : cases) ExpectAllFound(d + " lt=0.1 rt=-65 et=5");
+}
+
 // Behind the launch as behind any reflection: a receiver that recovers slowly from the front reflection falls
 // for most of the few hundred metres up to the first event, and the line before that event,
 // read from where the launch's fall ended, was tilted by the tail and extrapolated below the
