@@ -2891,3 +2891,15 @@ TEST(AutoAccuracy, AReflectiveEndWithASlowRecoveryIsOneEnd) {
          "event=0.726088,-0.163 event=0.779379,0.22,-59.4 end=1.317395,-48.26 rise=1 edge=4568 "
          "dbnoise=0.002,0.02 peakwidth=1.33 recovery=66.0,0.49 integrate=1 seed=110336"});
 }
+
+// A connector near the top of the scale with a strong one a few points behind it, at pulses of a
+// point or two: the search goes on from where the trace settled between the two, a point or two
+// before the second one's rise, and the step it finds there is that rise; its refinement, fitted
+// over next to no fibre before it, moved the step onto the fall behind the second one's top. The
+// second was then read from its top down (a fall of the end threshold) and taken for the fibre's
+// end: the first connector became the end, the second and the real end were lost. A reflection's
+// rise stays the step its fall within the pulse belongs to. Top pairs at 11-74 ns and 3-18 m
+// points, from seed sets outside those the analysis is mended on.
+TEST(AutoAccuracy, AStrongConnectorAFewPointsBehindAnotherIsNoFibreEnd) {
+    ExpectFamilyTracesRight("top-pairs", {{38, 84}, {40, 60}, {41, 194}, {43, 10}});
+}
