@@ -335,6 +335,11 @@ void TAuto::RefineStep(TEventSearch& s) {
     // The step again, with the noise and slope of the fibre just before it, for as long as that
     // moves it forward.
     const int64_t fitFrom = std::max(s.reached - 2 * s.window, s.pos);
+    // A reflection's rise is the step: the fall behind its top within the pulse is the same
+    // reflection's (a search restarted a point or two before the rise fits next to no fibre
+    // before it, and would take that fall for a step down from the top).
+    const double found = s.step;
+    const int64_t ownFall = std::max<int64_t>(PulsePoints, 1);
     for (int pass = 0; pass < kMaxRefinePasses; ++pass) {
         const double level = Average(s.reached - s.window, s.window, 1);
         if (level < s.floor) break;
@@ -356,6 +361,10 @@ void TAuto::RefineStep(TEventSearch& s) {
         if (s.step > 0)
             next = FindLevelStep(View(), fitFrom, PointCount, s.window, s.threshold, s.threshold, s.floor, s.slope,
                                  &s.step);
+        if (-found >= TH.THEnd && s.step > 0 && next - s.reached <= ownFall) {
+            s.step = found;
+            break;
+        }
         const bool forward = next > s.reached;
         s.reached = next;
         if (!forward) break;

@@ -2969,3 +2969,15 @@ TEST(AutoAccuracy, AConnectorIsReadAgainstTheFibrePastTheLaunchsRecovery) {
          "event=0.631163,0.429,-45.49 end=1.073256 rise=1 edge=2714 dbnoise=0.002,0.02 peakwidth=1.12 "
          "recovery=76.2,12.47 integrate=1 seed=5816045"});
 }
+
+// A connector near the top of the scale with a strong one a few points behind it, at pulses of a
+// point or two: the search goes on from where the trace settled between the two, a point or two
+// before the second one's rise, and the step it finds there is that rise; its refinement, fitted
+// over next to no fibre before it, moved the step onto the fall behind the second one's top. The
+// second was then read from its top down (a fall of the end threshold) and taken for the fibre's
+// end: the first connector became the end, the second and the real end were lost. A reflection's
+// rise stays the step its fall within the pulse belongs to. Top pairs at 11-74 ns and 3-18 m
+// points, from seed sets outside those the analysis is mended on.
+TEST(AutoAccuracy, AStrongConnectorAFewPointsBehindAnotherIsNoFibreEnd) {
+    ExpectFamilyTracesRight("top-pairs", {{38, 84}, {40, 60}, {41, 194}, {43, 10}});
+}
