@@ -485,6 +485,8 @@ private:
     const TAutoTrace& View() const { return view; }
     double Level(int64_t i) const { return view.Level(i); }
     double Dist(int64_t i) const { return view.PointToDistance(i); }
+    // The fibre's usual fall (dB) from point i to the next.
+    double FibrePerPoint(int64_t i) const { return FiberAtt * (Dist(i + 1) - Dist(i)); }
     double Time(int64_t i) const { return view.PointToTime(i); }
     int64_t PointOf(double km) const { return view.PointOf(km); }
     // The point a distance taken from a point stands for (the nearest one; PointOf truncates).

@@ -135,7 +135,7 @@ int64_t TAuto::StartOnGainTop(int64_t pos, int64_t start) const {
     // as wide as its pulse, and falls back to the fibre: a gain's top is the end of a rise spread
     // over the pulse, where a reflection rises within a few points, most of the way in the first
     // half of it.
-    const double perPoint = FiberAtt * (Dist(top + 1) - Dist(top));
+    const double perPoint = FibrePerPoint(top);
     const int64_t PP = std::max<int64_t>(PulsePoints, 2);
     if (top + PP >= start) return start;
     for (int64_t k = top + 1; k <= top + PP; ++k)
@@ -247,7 +247,7 @@ int64_t TAuto::BackscatterBehind(int64_t pos, int64_t e, double slope) const {
     if (r + n > last) return -1;
     double rms = 0, ya = 0, yb = 0;
     if (!FitSectionRms(View(), r, r + n, &rms, &ya, &yb)) return -1;
-    if (!StretchIsFibre(ya, yb, rms, n, std::max(slope, FiberAtt * (Dist(1) - Dist(0))))) return -1;
+    if (!StretchIsFibre(ya, yb, rms, n, std::max(slope, FibrePerPoint(0)))) return -1;
     return r;
 }
 
@@ -258,7 +258,7 @@ int64_t TAuto::BackscatterEnd(const TAutoSection& s) const {
     if (a + n >= b) return -1;
     double rms = 0, ya = 0, yb = 0;
     if (!FitSectionRms(View(), a, a + n, &rms, &ya, &yb)) return -1;
-    if (!StretchIsFibre(ya, yb, rms, n, std::max(FiberAtt * (Dist(1) - Dist(0)), 0.0))) return -1;
+    if (!StretchIsFibre(ya, yb, rms, n, std::max(FibrePerPoint(0), 0.0))) return -1;
     const double per = (ya - yb) / double(n);
     const double noise = PointNoise(yb);
     // The first two points together below the fibre's line by more than the noise of points
@@ -313,7 +313,7 @@ int64_t TAuto::StartPastTail(TAutoSection& s, int64_t a, int64_t b) const {
     // slowly) is fibre only where the tail has ended: a step found on the tail is none. A tail
     // falls for longer than a pulse and a half, or eases off from its first points on as no step
     // does; a fall that ends sooner and falls evenly is a step close behind the start.
-    const double fibreAt = FiberAtt * (Dist(a + 1) - Dist(a));
+    const double fibreAt = FibrePerPoint(a);
     int64_t settled = a;
     while (settled < b - TH.MinPin && !Settled(settled, fibreAt)) ++settled;
     const bool longTail = 2 * (settled - a) > 3 * int64_t(PulsePoints);
@@ -352,7 +352,7 @@ int64_t TAuto::TailDownInside(const TAutoSection& s, double maxSlope) const {
     const int64_t a = PointOf(s.StartDist), b = PointOf(s.EndDist);
     if (b - a < 6) {
         const int64_t PP = std::max<int64_t>(PulsePoints, 1);
-        const double fibrePerPoint = FiberAtt * (Dist(a + 1) - Dist(a));
+        const double fibrePerPoint = FibrePerPoint(a);
         return b - a >= PP && FibreBeforeRamp(a, b + PP, fibrePerPoint) ? a : -1;
     }
     const int64_t half = (a + b + 1) / 2;

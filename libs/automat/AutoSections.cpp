@@ -447,7 +447,7 @@ int TAuto::SearchOnsetAtStart(const TAutoSection& before, int64_t a, int64_t b, 
     int64_t onset = a;
     if (!OnsetInFall(e, std::min(a + reach, b - 1), onset) || onset + reach >= b) return 0;
     if (startNear ? onset <= a : onset <= e + 2 * PP) return 0;
-    const double fibre = FiberAtt * (Dist(onset + 1) - Dist(onset));
+    const double fibre = FibrePerPoint(onset);
     step = Level(onset) - Level(onset + reach) - fibre * double(reach);
     // A fall of the end threshold is the end: over the reach, or beyond the fibre's fall from the
     // onset to the section's end (behind a reflective end whose receiver recovers slowly, the
@@ -466,7 +466,7 @@ bool TAuto::OnsetInFall(int64_t pos, int64_t end, int64_t& onset) const {
     // rise before it has settled: the gain begins where the trace stopped falling. The fall is read over means of a
     // quarter pulse (single points at a short pulse).
     const int64_t q = std::max<int64_t>(PulsePoints / 4, 1);
-    const double fibre = FiberAtt * (Dist(pos + 1) - Dist(pos)) * double(q);
+    const double fibre = FibrePerPoint(pos) * double(q);
     const double noise = NoiseAtLevel(Level(pos) - NoiseFloor, double(q));
     auto drop = [&](int64_t k) { return Average(k - q, q, 0) - Average(k, q, 0) - fibre; };
     if (end + q >= int64_t(PointCount)) return false;
@@ -610,7 +610,7 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) c
     const double pointNoise = PointNoise(level);
     // A point is on that fall where the trace falls into it and on to the next faster than a
     // settled trace (twice the fibre); a step just ahead begins on fibre that held still.
-    const double slope = FiberAtt * (Dist(a + 1) - Dist(a)); // dB per point
+    const double slope = FibrePerPoint(a); // dB per point
     auto falling = [&](int64_t k) { return StillFalling(k, slope, pointNoise, kFallBeforeStart); };
     for (int64_t k = 0; k < n && a > 0 && Level(a) - Average(a + 1, n, 0) > OffBy(kAboveFibreBehind, pointNoise) &&
                         falling(a - 1) && falling(a);
@@ -685,7 +685,8 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) c
     // few as hold their noise below the mark.
     auto tolOver = [&](int64_t q) { return std::max(2 * NoiseAtLevel(level - NoiseFloor, double(q)), edgeResidue()); };
     int64_t q = n;
-    while (stepsApart && q > nBefore && fallAfter(q) > tolOver(q) && fallAfter(n) > thr) --q;
+    const bool nextClose = stepsApart && fallAfter(n) > thr;
+    while (nextClose && q > nBefore && fallAfter(q) > tolOver(q)) --q;
     if (std::fabs(fallBefore(at)) > std::max(noise, edgeResidue()) || fallAfter(q) > tolOver(q)) return 0;
     // A loss lowers the trace across the whole pulse, as the pulse slides over it; a fall of most
     // of the step within a few points is where the top of the reflection before, held by the
@@ -723,7 +724,7 @@ bool TAuto::SearchCloseBefore(int64_t a, int64_t b, int64_t& pos, double& step, 
     const int64_t nAfter = QuietMeanPoints(level, 2, n);
     const double noise = NoiseAtLevel(level - NoiseFloor, double(n));
     const double pointNoise = PointNoise(level);
-    const double slope = FiberAtt * (Dist(b) - Dist(b - 1)); // dB per point
+    const double slope = FibrePerPoint(b - 1); // dB per point
     const double thr = std::max(0.5 * TH.THLoss, 4 * noise);
     // Only where the section search cannot look: its windows behind the step reach b.
     const int64_t lo = std::max(a + 2 * n, b - 2 * PP - 2 * int64_t(Window) - n);
@@ -770,7 +771,7 @@ bool TAuto::SearchCloseBefore(int64_t a, int64_t b, int64_t& pos, double& step, 
 
 bool TAuto::SearchShortSection(int64_t a, int64_t b, int64_t& pos, double& step, int64_t& fibreStart) const {
     const int64_t PP = std::max<int64_t>(PulsePoints, 1);
-    const double fibre = FiberAtt * (Dist(a + 1) - Dist(a)); // dB per point
+    const double fibre = FibrePerPoint(a); // dB per point
     const double tol = OffFibre(Average(a, b - a + 1, 0), kShortSectionSide);
     // The points i to j lie on one level: within the tolerance and the fibre's fall over them.
     auto level = [&](int64_t i, int64_t j, double& mean) {
@@ -824,7 +825,7 @@ bool TAuto::SearchBehindLaunch(int64_t& start, int64_t b, int64_t& pos, double& 
     // The fit starts where the front reflection's fall has ended: no point falls to the next by
     // more than the noise of single points.
     const double pointNoise = PointNoise(Average(a, PP, 0));
-    const double fibrePerPoint = FiberAtt * (Dist(a + 1) - Dist(a));
+    const double fibrePerPoint = FibrePerPoint(a);
     a = FallEnd(a, std::min(a + PP, b - 1), pointNoise, fibrePerPoint);
     const int64_t end = std::min(b - 1, a + before + reach + ramp + behind);
     const int64_t last = std::min(a + before + reach, end - ramp - behind);
