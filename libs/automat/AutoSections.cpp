@@ -306,6 +306,7 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
     if (s.FallOnly) return '_';
     int64_t a = PointOf(s.StartDist);
     const int64_t b = PointOf(s.EndDist);
+    const bool last = &s == Items.GetItem(Items.GetCount() - 1);
     // The step found behind the part split off last ends this part.
     if (behind && behind->pos > a && behind->pos < b) {
         const TStepBehind step = *behind;
@@ -318,7 +319,6 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
     if (behind) *behind = {};
     if (b - a < TH.MinPin) {
         // A section between two events too short for the means may still show a step of its own.
-        const bool last = &s == Items.GetItem(Items.GetCount() - 1);
         int64_t pos = a, fibreStart = b;
         double step = 0;
         if (!Rules.CloseEvents || before == nullptr || last || !SearchShortSection(a, b, pos, step, fibreStart))
@@ -383,7 +383,6 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
     // An event must lie inside the section, or the section would not get shorter.
     if (k == 0 || pos <= a || pos >= b) {
         double loss = 0;
-        const bool last = &s == Items.GetItem(Items.GetCount() - 1);
         if (Rules.CloseEvents && last && SearchBeforeEnd(a, b, pos, loss)) {
             SplitBeforeEnd(found, s, pos, b, loss);
             return 'R';
