@@ -1366,6 +1366,50 @@ TEST(AutoAccuracy, AGainCloseBehindAGainIsItsOwnEvent) {
         ExpectEachEventOnItsOwn(events, pointKm);
 }
 
+// An event close behind a gain at points of several metres: the fibre on the gain's top falls from
+// one point to the next by as much as the noise of single points, so the top the first rise
+// reaches did not count as held, the fibre behind the gain began past the next event, and the gain
+// stored both (a second gain, a splice or a weak connector).
+TEST(AutoAccuracy, AnEventCloseBehindAGainAtPointsOfSeveralMetresIsItsOwnEvent) {
+    for (const auto& [events, pointKm] : std::initializer_list<std::pair<const char*, double>>{
+             // A second gain behind the first, behind a connector.
+             {"pulse=145 spacing=10.137 points=868 att=0.211 level=-8.68 noise=-33.16 event=3.36077,0.465,-53.29 "
+              "event=3.423114,-0.471 event=3.471415,-0.222 end=6.764393,-49.25 integrate=1 seed=3118128",
+              0.0102},
+             {"pulse=145 spacing=10.137 points=868 att=0.211 level=-8.68 noise=-33.59 event=3.36077,0.465,-53.29 "
+              "event=3.423114,-0.471 event=3.481552,-0.234 end=6.764393,-49.25 integrate=1 seed=1162",
+              0.0102},
+             {"pulse=55 spacing=12.776 points=865 att=0.224 level=-8.59 noise=-34.07 event=3.802603,0.278,-58.34 "
+              "event=3.847071,-0.381 event=3.8981,-0.542 end=8.490057 integrate=1 seed=1058",
+              0.0128},
+             {"pulse=74 spacing=18.026 points=927 att=0.236 level=-8.09 noise=-30.37 event=6.204946,0.278,-47.86 "
+              "event=6.287914,-0.329 event=6.354985,-0.379 end=13.094422,-53.09 rise=1 edge=884 dbnoise=0.002,0.02 "
+              "peakwidth=1.35 integrate=1 seed=3118041",
+              0.0181},
+             // A second gain behind a splice, at a pulse of nine points.
+             {"pulse=542 spacing=8.946 points=876 att=0.213 level=-12.17 noise=-33.55 event=2.689149,0.788 "
+              "event=2.925608,-0.428 event=3.03681,-0.467 end=6.042377,-38.44 rise=1 edge=779 dbnoise=0.002,0.02 "
+              "peakwidth=1.13 integrate=1 seed=4618183",
+              0.009},
+             // A splice behind the gain.
+             {"pulse=127 spacing=13.313 points=793 att=0.273 level=-8.29 noise=-35.13 event=4.351938,0.425 "
+              "event=4.427934,-0.345 event=4.502312,0.365 end=7.890719,-48.48 integrate=1 seed=1244",
+              0.0134},
+             {"pulse=39 spacing=12.136 points=858 att=0.24 level=-11.61 noise=-34.16 event=3.882516,0.472,-59.65 "
+              "event=3.933382,-0.163 event=3.992714,0.673 end=7.980133 integrate=1 seed=1236",
+              0.0122},
+             // A weak connector behind the gain.
+             {"pulse=69 spacing=10.101 points=810 att=0.34 level=-8.14 noise=-32.51 event=3.218477,0.281,-48.64 "
+              "event=3.2599,-0.34 event=3.299736,0.195,-50.79 end=6.154422 integrate=1 seed=1366",
+              0.0102},
+             {"pulse=78 spacing=13.421 points=876 att=0.192 level=-8.38 noise=-34.79 event=4.747924,0.192,-59.55 "
+              "event=4.807693,-0.231 event=4.864519,0.363,-52.88 end=9.064532,-56.37 rise=1 edge=2480 "
+              "dbnoise=0.002,0.02 peakwidth=1.07 integrate=1 seed=3918184",
+              0.0135},
+         })
+        ExpectEachEventOnItsOwn(events, pointKm);
+}
+
 // A gain a few points behind a connector at a pulse under a point: the look close behind the
 // connector took only losses, and the rise it would have been was turned down as a spike, its
 // pulse mean taken from the last point of fibre on. The connector stored the loss less the gain.
