@@ -374,9 +374,11 @@ bool TAuto::FibreBeforeRamp(int64_t a, int64_t settled, double fibrePerPoint) co
     // of single points. The start's first point may still lie on the last of the fall of the
     // event before it; the fibre then begins on the next. Where the trace settles only past a
     // further event (a gain close behind the step lifts the points the means read), the ramp's
-    // start lies past that event too; a start whose first pulse of points holds level, each
-    // within the noise of single points of the fibre's line from it, is no tail either (from the
-    // second point on where the first still lies on that fall).
+    // start lies past that event too; a start whose points over the pulse's width hold level,
+    // each within the noise of single points of the fibre's line from it, is no tail either (from
+    // the second point on where the first still lies on that fall): events a few pulses apart
+    // leave no more fibre than that between the end of one ramp and the start of the next, and
+    // the settle means reach across it onto the next ramp.
     const int64_t rampStart = settled - std::max<int64_t>(PulsePoints, 1) - 1;
     const double pointNoise = PointNoise(Level(a));
     const double off = OffBy(kFibreBeforeRamp, pointNoise);
@@ -385,7 +387,7 @@ bool TAuto::FibreBeforeRamp(int64_t a, int64_t settled, double fibrePerPoint) co
             Level(from) - Level(rampStart) <= 2 * fibrePerPoint * double(rampStart - from) + off)
             return true;
     for (const int64_t from : {a, a + 1}) {
-        const int64_t pulseEnd = from + std::max<int64_t>(PulsePoints, 1);
+        const int64_t pulseEnd = from + std::max<int64_t>(PulsePoints - 1, 1);
         if (pulseEnd >= settled) return false;
         bool held = true;
         for (int64_t k = from + 1; k <= pulseEnd && held; ++k)

@@ -2064,6 +2064,31 @@ TEST(AutoAccuracy, AStepAfterStillPointsAtASectionStartIsNoTail) {
     });
 }
 
+// Three events a few pulses apart (10 to 250 ns, pulses of a fifth of a point to three points,
+// with and without a receiver's tail): between the ramp of one and the start of the next the
+// trace holds still for no more than the pulse's width, and the settle means, which reach across
+// onto the next ramp, settle only behind the last. The second look took the start of the section
+// behind the first for a receiver's tail and began it there: the first event stored all three
+// (1.417 dB for a connector of 0.394 dB, a weak connector of 0.304 and a splice of 0.719). Points
+// held over the pulse's width are fibre. Triples from seed sets outside those the analysis is
+// mended on.
+TEST(AutoAccuracy, EventsAPulseOfFibreApartAreNoReceiversTail) {
+    ExpectFamilyTracesRight("triples", {{38, 128},
+                                        {56, 162},
+                                        {45, 31},
+                                        {58, 198},
+                                        {60, 186},
+                                        {41, 57},
+                                        {36, 31},
+                                        {45, 171},
+                                        {35, 63},
+                                        {54, 124},
+                                        {59, 54},
+                                        {55, 2},
+                                        {36, 138},
+                                        {45, 86}});
+}
+
 // A front reflection at 7-8 us that does not fill the receiver's scale: its top lasts a third
 // longer than the pulse and falls along with the backscatter under it, faster than a flat held
 // top, so the search started on it and took its fall a kilometre in for a loss of about 1 dB.
