@@ -636,6 +636,9 @@ private:
     // Whether the stretch from a to where it has settled lies on fibre for two points and more
     // before a ramp of one pulse: a step close behind a, no tail (rule TailStart).
     bool FibreBeforeRamp(int64_t a, int64_t settled, double fibrePerPoint) const;
+    // Whether every point from `from` to `to` holds to the fibre's line from `from` within off
+    // (falling by no more than twice the fibre): fibre before a step, no receiver's tail.
+    bool HoldsOnFibre(int64_t from, int64_t to, double fibrePerPoint, double off) const;
     // Whether the trace from a falls as a receiver recovering from a reflection does, fastest
     // first and easing off over the pulse, where a step falls evenly across it (rule TailStart).
     bool FallEasesOff(int64_t a, double fibrePerPoint) const;

@@ -389,13 +389,19 @@ bool TAuto::FibreBeforeRamp(int64_t a, int64_t settled, double fibrePerPoint) co
     for (const int64_t from : {a, a + 1}) {
         const int64_t pulseEnd = from + std::max<int64_t>(PulsePoints - 1, 1);
         if (pulseEnd >= settled) return false;
-        bool held = true;
-        for (int64_t k = from + 1; k <= pulseEnd && held; ++k)
-            held = std::abs(Level(from) - Level(k) - fibrePerPoint * double(k - from)) <=
-                   fibrePerPoint * double(k - from) + off;
-        if (held) return true;
+        if (HoldsOnFibre(from, pulseEnd, fibrePerPoint, off)) return true;
     }
     return false;
+}
+
+bool TAuto::HoldsOnFibre(int64_t from, int64_t to, double fibrePerPoint, double off) const {
+    // Each point lies on the fibre's line from the first, within off: it has fallen from there
+    // by no less than nothing and no more than twice the fibre, as a settled trace does.
+    for (int64_t k = from + 1; k <= to; ++k)
+        if (std::abs(Level(from) - Level(k) - fibrePerPoint * double(k - from)) >
+            fibrePerPoint * double(k - from) + off)
+            return false;
+    return true;
 }
 
 int64_t TAuto::SettledPointOnTail(const TAutoSection& before, const TAutoSection& next) const {

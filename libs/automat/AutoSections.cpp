@@ -615,12 +615,17 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) c
                         falling(a - 1) && falling(a);
          ++k)
         ++a;
-    const int64_t last = a + n + PP + Window;
-    if (last + PP + n + Window >= b) return 0;
-    const double thr = std::max(0.5 * TH.THLoss, 4 * noise);
     // Closer than n points behind the start, the mean before the step takes the fibre there, down
     // to as few points as hold their noise below the same mark.
     const int64_t nBefore = QuietMeanPoints(level, 1, n);
+    // The steps lie up to a window and a pulse behind the start, each with the means after it and
+    // a window of fibre before the event that ends the section; a section too short for that
+    // reach (three events a few pulses apart) is searched as far as it holds them.
+    int64_t last = a + n + PP + Window;
+    const bool shortSection = last + PP + n + Window >= b;
+    if (shortSection) last = b - PP - n - int64_t(Window) - 1;
+    if (last < a + nBefore) return 0;
+    const double thr = std::max(0.5 * TH.THLoss, 4 * noise);
     auto before = [&](int64_t k) { return std::min(n, k - a); };
     // A gain raises the trace as a loss lowers it (a reflection's rise is over within the pulse,
     // before the mean after it); it is taken only behind a full mean of fibre, where the trace is
@@ -671,6 +676,10 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) c
         best = stepAt(k);
         if (!(std::fabs(best) > thr)) return 0;
     }
+    // A section that short may still start on the slow tail of a receiver recovering from the
+    // reflection before it, which the means behind a step reach past: there a step is taken only
+    // behind three points and more that hold on the fibre from the start.
+    if (shortSection && (at - a < 2 || !HoldsOnFibre(a, at, slope, OffBy(kFibreBeforeRamp, pointNoise)))) return 0;
     const bool gain = best < 0;
     // A reflection lifts the trace before the fall at the end of its pulse, which would pass for a
     // loss.

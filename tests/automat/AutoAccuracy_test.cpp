@@ -2089,6 +2089,32 @@ TEST(AutoAccuracy, EventsAPulseOfFibreApartAreNoReceiversTail) {
                                         {45, 86}});
 }
 
+// A second event a few pulses behind the first and the third a few pulses further (12 to 714 ns,
+// 0.25 to 15 m points): the section between the first and the third is too short for the reach of
+// the look close behind its start (a window and a pulse, the means behind, a window of fibre
+// before the event that ends it), the section search's windows do not fit it either, and the
+// second event was never looked for: its step went into a line falling at 11.6 dB/km, the first
+// splice stored 0.228 dB for 0.461 and the third 0.371 for 0.584, the second (0.569 dB) lost. The
+// look searches such a section as far as it holds the means and the window, and takes a step
+// there behind points that hold on the fibre from the start. Triples from seed sets outside
+// those the analysis is mended on.
+TEST(AutoAccuracy, ASectionShorterThanTheLookBehindItsStartIsSearchedAsFarAsItReaches) {
+    ExpectFamilyTracesRight("triples", {{31, 153},
+                                        {34, 96},
+                                        {36, 151},
+                                        {38, 37},
+                                        {40, 54},
+                                        {40, 178},
+                                        {46, 78},
+                                        {46, 123},
+                                        {49, 195},
+                                        {54, 107},
+                                        {57, 107},
+                                        {57, 148},
+                                        {59, 0},
+                                        {59, 68}});
+}
+
 // A front reflection at 7-8 us that does not fill the receiver's scale: its top lasts a third
 // longer than the pulse and falls along with the backscatter under it, faster than a flat held
 // top, so the search started on it and took its fall a kilometre in for a loss of about 1 dB.
