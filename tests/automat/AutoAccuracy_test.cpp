@@ -1535,6 +1535,40 @@ TEST(AutoAccuracy, AnEndPlacedDownItsOwnFallHasNoLossBeforeIt) {
     }
 }
 
+// A weak front reflection (-47 to -54 dB) at a pulse of one to six points stands only 3-5 dB
+// above the backscatter, and its top comes as late behind the rising edge as a launch's
+// backscatter builds up. Taken for a built-up top, whose fall would be an event's, it left the
+// front reflection's fall as a false loss of 3-5 dB a point or two behind the launch, or the
+// search started on its top and lost a splice or a gain a few points on. Traces of the launch
+// and ends families at 37 to 579 ns.
+TEST(AutoAccuracy, AWeakFrontReflectionAtAShortPulseIsNoBuiltUpTop) {
+    for (
+        const char* description : {
+            "pulse=37 spacing=3.92 points=773 att=0.202 level=-11.13 noise=-27.19 lt=0.1 rt=-65 et=5 front=-53.91 event=0.03842,0.494 end=2.24525,-58.55 integrate=1 seed=315172",
+            "pulse=100 spacing=2.151 points=640 att=0.339 level=-9.36 noise=-37 lt=0.1 rt=-65 et=5 front=-53.1 event=0.081748,0.688 end=0.94597,-50.09 rise=1 edge=2279 dbnoise=0.002,0.02 peakwidth=1.04 integrate=1 seed=4315101",
+            "pulse=66 spacing=3.129 points=855 att=0.306 level=-13.24 noise=-39.53 lt=0.1 rt=-65 et=5 front=-53.55 event=0.09563,0.378 end=2.04648 seed=4515136",
+            "pulse=225 spacing=11.015 points=832 att=0.347 level=-11.6 noise=-35.8 lt=0.1 rt=-65 et=5 front=-52.99 event=0.262054,-0.306 end=6.955851 seed=4615125",
+            "pulse=259 spacing=12.547 points=795 att=0.332 level=-9.69 noise=-27.51 lt=0.1 rt=-65 et=5 front=-51.14 event=0.290318,0.359 end=7.462927,-44.67 seed=6015169",
+            "pulse=386 spacing=12.72 points=742 att=0.281 level=-15.32 noise=-39.51 lt=0.1 rt=-65 et=5 front=-51.57 event=0.118774,0.51 end=6.888064,-45.82 rise=1 edge=3857 dbnoise=0.002,0.02 peakwidth=1.27 integrate=1 seed=115148",
+            "pulse=319 spacing=9.977 points=596 att=0.262 level=-9.68 noise=-26.94 lt=0.1 rt=-65 et=5 front=-54.29 event=0.099465,0.187 end=3.945468 rise=1 edge=1113 dbnoise=0.002,0.02 peakwidth=1.39 integrate=1 seed=1215180",
+            "pulse=543 spacing=19.064 points=747 att=0.314 level=-8.98 noise=-38.96 lt=0.1 rt=-65 et=5 front=-47.64 event=0.155123,0.774 end=10.419451 rise=1 edge=1987 dbnoise=0.002,0.02 peakwidth=1.38 integrate=1 seed=3415145",
+            "pulse=189 spacing=3.201 points=628 att=0.333 level=-10.96 noise=-37.34 lt=0.1 rt=-65 et=5 front=-50.9 event=0.066644,0.784 end=1.368126,-45.94 rise=1 edge=1583 dbnoise=0.002,0.02 peakwidth=1.17 integrate=1 seed=4115133",
+            "pulse=133 spacing=1.685 points=703 att=0.236 level=-11.44 noise=-40.13 lt=0.1 rt=-65 et=5 front=-54.65 event=0.0409,0.488 end=0.845998,-48.75 rise=1 edge=1909 dbnoise=0.002,0.02 peakwidth=1.46 integrate=1 seed=5315151",
+            "pulse=185 spacing=6.847 points=764 att=0.207 level=-9.82 noise=-28.13 lt=0.1 rt=-65 et=5 front=-54.71 event=0.085404,-0.366 end=3.857242 rise=1 edge=3495 dbnoise=0.002,0.02 peakwidth=1.34 integrate=1 seed=1615055",
+            "pulse=358 spacing=9.559 points=667 att=0.222 level=-14.34 noise=-29.98 lt=0.1 rt=-65 et=5 front=-49.87 event=0.355962,0.237 end=4.462558,-43.33 rise=1 edge=715 dbnoise=0.002,0.02 peakwidth=1.5 recovery=73,1.2 integrate=1 seed=4315140",
+            "pulse=494 spacing=18.872 points=726 att=0.241 level=-10.2 noise=-39.63 lt=0.1 rt=-65 et=5 end=9.914215 rise=1 edge=2197 dbnoise=0.002,0.02 peakwidth=1.21 integrate=1 seed=113141",
+            "pulse=523 spacing=17.847 points=713 att=0.237 level=-12.06 noise=-31.5 lt=0.1 rt=-65 et=5 end=9.141494 rise=1 edge=2269 dbnoise=0.002,0.02 peakwidth=1.08 integrate=1 seed=1813145",
+            "pulse=485 spacing=8.556 points=615 att=0.193 level=-9.27 noise=-34.12 lt=0.1 rt=-65 et=5 end=3.547993 rise=1 edge=1144 dbnoise=0.002,0.02 peakwidth=1.03 integrate=1 seed=1813177",
+            "pulse=579 spacing=16.552 points=607 att=0.204 level=-9.85 noise=-29.4 lt=0.1 rt=-65 et=5 end=6.736586,-51.35 rise=1 edge=4771 dbnoise=0.002,0.02 peakwidth=1.17 recovery=196.4,0.97 integrate=1 seed=4413048",
+        }) {
+        SCOPED_TRACE(description);
+        const TScoredTrace scored = AnalyseAndScore(description);
+        EXPECT_EQ(scored.Score.False, 0) << EventLines(scored.Found);
+        EXPECT_EQ(scored.Score.Missed, 0) << scored.Score.Missing << EventLines(scored.Found);
+        EXPECT_TRUE(scored.Score.EndFound) << EventLines(scored.Found);
+    }
+}
+
 // A gain behind the launch and a reflective end a few hundred metres on, with no event between:
 // the event search's pass over the gain falls past the end threshold only at the end, and the
 // end's rise was taken for a second reflection behind a dip, as if the gain were a reflection the
