@@ -1504,69 +1504,27 @@ TEST(AutoAccuracy, AnEndReflectionsFallIsNoLossBeforeTheEnd) {
 // search for a loss closer to the end than a pulse took the top of that fall for a splice's ramp:
 // a false splice stood a few points before the end. A loss before the end falls at its own rate
 // up to the end and the end cuts that short; the end's own fall goes on behind it at about the
-// rate it fell before it. Traces of the pairs, triples and launch families at 0.7 to 9.8 us, and
-// one at 18 ns.
+// rate it fell before it. Traces of the pairs, triples and launch families, most of them at 0.7
+// to 9.8 us.
 TEST(AutoAccuracy, AnEndPlacedDownItsOwnFallHasNoLossBeforeIt) {
-    for (
-        const char* description : {
-            "pulse=1219 spacing=2.546 points=2590 att=0.211 level=-12.29 noise=-29.85 lt=0.1 rt=-65 et=5 event=2.407966,0.391 event=2.863804,0.741 event=3.315063,-0.193 end=5.274382,-58.71 rise=1 edge=1230 dbnoise=0.002,0.02 peakwidth=1.44 integrate=1 seed=5118116",
-            "pulse=1341 spacing=2.349 points=2873 att=0.307 level=-14.34 noise=-40.8 lt=0.1 rt=-65 et=5 event=2.515596,0.565 event=2.850889,-0.381 end=5.378822,-59.35 rise=1 edge=791 dbnoise=0.002,0.02 peakwidth=1.21 integrate=1 seed=5311196",
-            "pulse=1603 spacing=3.641 points=2777 att=0.241 level=-14.13 noise=-43.79 lt=0.1 rt=-65 et=5 event=3.46131,0.631,-37.75 event=4.35438,0.707 event=4.70145,-0.237 end=8.086926,-59.71 rise=1 edge=4671 dbnoise=0.002,0.02 peakwidth=1.45 recovery=61.7,2.78 integrate=1 seed=4318178",
-            "pulse=1610 spacing=2.17 points=4322 att=0.332 level=-12.52 noise=-36.83 lt=0.1 rt=-65 et=5 event=3.515979,0.438,-57.97 event=3.930107,-0.472 end=7.50218,-59.79 rise=1 edge=4821 dbnoise=0.002,0.02 peakwidth=1.21 integrate=1 seed=4211096",
-            "pulse=18 spacing=0.512 points=1599 att=0.266 level=-14.75 noise=-37.06 lt=0.1 rt=-65 et=5 front=none buildup=1 event=0.013929,0.364 end=0.654888 rise=1 edge=1268 dbnoise=0.002,0.02 peakwidth=1.44 integrate=1 seed=1015157",
-            "pulse=2213 spacing=8.242 points=1447 att=0.25 level=-10.66 noise=-42.27 lt=0.1 rt=-65 et=5 event=3.746172,0.193 event=4.828656,0.754 event=5.35852,-0.249 end=9.535751,-56.15 rise=1 edge=816 dbnoise=0.002,0.02 peakwidth=1.42 integrate=1 seed=718112",
-            "pulse=3862 spacing=6.594 points=3567 att=0.233 level=-7.14 noise=-36.26 lt=0.1 rt=-65 et=5 event=9.179547,0.417 event=10.300805,-0.477 end=18.815135,-56.7 rise=1 edge=1430 dbnoise=0.002,0.02 peakwidth=1.42 integrate=1 seed=911074",
-            "pulse=5884 spacing=16.383 points=2035 att=0.348 level=-10.06 noise=-30.32 lt=0.1 rt=-65 et=5 event=11.397995,0.456,-36.93 event=13.157664,-0.438 end=26.664342 seed=1811057",
-            "pulse=6412 spacing=14.368 points=2328 att=0.246 level=-8.14 noise=-31.24 lt=0.1 rt=-65 et=5 event=10.957487,0.263,-36.14 event=12.868457,0.311 event=14.778643,-0.327 end=26.752438,-51.89 rise=1 edge=1888 dbnoise=0.002,0.02 peakwidth=1.4 recovery=61.5,1.25 integrate=1 seed=4718052",
-            "pulse=668 spacing=3.018 points=1145 att=0.215 level=-11.04 noise=-40.77 lt=0.1 rt=-65 et=5 event=1.153208,0.486 event=1.296526,-0.312 event=1.441103,-0.373 end=2.763061,-59.4 rise=1 edge=740 dbnoise=0.002,0.02 peakwidth=1.48 integrate=1 seed=1018105",
-            "pulse=7486 spacing=14.587 points=2844 att=0.297 level=-11.01 noise=-38.23 lt=0.1 rt=-65 et=5 event=14.067952,0.254,-43.85 event=16.039193,-0.468 end=33.181228,-52.64 rise=1 edge=4943 dbnoise=0.002,0.02 peakwidth=1.44 recovery=177.8,0.61 integrate=1 seed=5711027",
-            "pulse=8983 spacing=6.641 points=6904 att=0.293 level=-9.79 noise=-30.68 lt=0.1 rt=-65 et=5 event=15.116358,0.799 event=16.978022,-0.268 end=36.672886 rise=1 edge=1492 dbnoise=0.002,0.02 peakwidth=1.29 integrate=1 seed=1811004",
-            "pulse=9099 spacing=5.863 points=8531 att=0.266 level=-7.98 noise=-28.65 lt=0.1 rt=-65 et=5 event=17.490384,0.212 event=19.394398,-0.497 end=40.00954 seed=5411173",
-            "pulse=9355 spacing=5.906 points=8856 att=0.292 level=-5 noise=-27.17 lt=0.1 rt=-65 et=5 event=17.388775,0.33,-30.08 event=20.408434,-0.329 end=41.839984,-52.7 rise=1 edge=1165 dbnoise=0.002,0.02 peakwidth=1.17 recovery=141,2.98 integrate=1 seed=5111171",
-            "pulse=9441 spacing=12.644 points=4675 att=0.21 level=-10.89 noise=-30.94 lt=0.1 rt=-65 et=5 event=18.672978,0.366,-30.27 event=22.21532,-0.435 event=26.225476,-0.389 end=47.281949 seed=5118079",
-            "pulse=9459 spacing=14.568 points=3788 att=0.302 level=-5 noise=-27.64 lt=0.1 rt=-65 et=5 event=22.125907,0.369,-41.29 event=24.85561,-0.459 end=44.143351 seed=5411082",
-            "pulse=9692 spacing=19.912 points=2967 att=0.255 level=-5 noise=-26.67 lt=0.1 rt=-65 et=5 event=22.524031,0.18 event=25.409266,-0.336 end=47.261708,-50.21 rise=1 edge=1014 dbnoise=0.002,0.02 peakwidth=1.44 integrate=1 seed=1711027",
-            "pulse=9836 spacing=11.074 points=5213 att=0.354 level=-5.28 noise=-32.53 lt=0.1 rt=-65 et=5 event=20.174128,0.614,-35.47 event=24.194189,0.709 event=26.343093,-0.29 end=46.180312 rise=1 edge=4231 dbnoise=0.002,0.02 peakwidth=1.43 integrate=1 seed=4818116",
-        }) {
-        SCOPED_TRACE(description);
-        const TScoredTrace scored = AnalyseAndScore(description);
-        EXPECT_EQ(scored.Score.False, 0) << EventLines(scored.Found);
-        EXPECT_TRUE(scored.Score.EndFound) << EventLines(scored.Found);
-    }
+    ExpectFamilyTracesRight(
+        "pairs", {{9, 73}, {17, 26}, {18, 3}, {18, 56}, {42, 95}, {51, 170}, {53, 195}, {54, 81}, {54, 172}});
+    ExpectFamilyTracesRight("triples", {{7, 111}, {10, 104}, {43, 177}, {47, 51}, {51, 78}, {51, 115}});
+    ExpectFamilyTracesRight("launch", {{10, 156}});
 }
 
-// A weak front reflection (-47 to -54 dB) at a pulse of one to six points stands only 3-5 dB
+// A weak front reflection (-44 to -55 dB) at a pulse of one to six points stands only 3-5 dB
 // above the backscatter, and its top comes as late behind the rising edge as a launch's
 // backscatter builds up. Taken for a built-up top, whose fall would be an event's, it left the
 // front reflection's fall as a false loss of 3-5 dB a point or two behind the launch, or the
 // search started on its top and lost a splice or a gain a few points on. Traces of the launch
-// and ends families at 37 to 579 ns.
+// and ends families at 37 to 620 ns.
 TEST(AutoAccuracy, AWeakFrontReflectionAtAShortPulseIsNoBuiltUpTop) {
-    for (
-        const char* description : {
-            "pulse=37 spacing=3.92 points=773 att=0.202 level=-11.13 noise=-27.19 lt=0.1 rt=-65 et=5 front=-53.91 event=0.03842,0.494 end=2.24525,-58.55 integrate=1 seed=315172",
-            "pulse=100 spacing=2.151 points=640 att=0.339 level=-9.36 noise=-37 lt=0.1 rt=-65 et=5 front=-53.1 event=0.081748,0.688 end=0.94597,-50.09 rise=1 edge=2279 dbnoise=0.002,0.02 peakwidth=1.04 integrate=1 seed=4315101",
-            "pulse=66 spacing=3.129 points=855 att=0.306 level=-13.24 noise=-39.53 lt=0.1 rt=-65 et=5 front=-53.55 event=0.09563,0.378 end=2.04648 seed=4515136",
-            "pulse=225 spacing=11.015 points=832 att=0.347 level=-11.6 noise=-35.8 lt=0.1 rt=-65 et=5 front=-52.99 event=0.262054,-0.306 end=6.955851 seed=4615125",
-            "pulse=259 spacing=12.547 points=795 att=0.332 level=-9.69 noise=-27.51 lt=0.1 rt=-65 et=5 front=-51.14 event=0.290318,0.359 end=7.462927,-44.67 seed=6015169",
-            "pulse=386 spacing=12.72 points=742 att=0.281 level=-15.32 noise=-39.51 lt=0.1 rt=-65 et=5 front=-51.57 event=0.118774,0.51 end=6.888064,-45.82 rise=1 edge=3857 dbnoise=0.002,0.02 peakwidth=1.27 integrate=1 seed=115148",
-            "pulse=319 spacing=9.977 points=596 att=0.262 level=-9.68 noise=-26.94 lt=0.1 rt=-65 et=5 front=-54.29 event=0.099465,0.187 end=3.945468 rise=1 edge=1113 dbnoise=0.002,0.02 peakwidth=1.39 integrate=1 seed=1215180",
-            "pulse=543 spacing=19.064 points=747 att=0.314 level=-8.98 noise=-38.96 lt=0.1 rt=-65 et=5 front=-47.64 event=0.155123,0.774 end=10.419451 rise=1 edge=1987 dbnoise=0.002,0.02 peakwidth=1.38 integrate=1 seed=3415145",
-            "pulse=189 spacing=3.201 points=628 att=0.333 level=-10.96 noise=-37.34 lt=0.1 rt=-65 et=5 front=-50.9 event=0.066644,0.784 end=1.368126,-45.94 rise=1 edge=1583 dbnoise=0.002,0.02 peakwidth=1.17 integrate=1 seed=4115133",
-            "pulse=133 spacing=1.685 points=703 att=0.236 level=-11.44 noise=-40.13 lt=0.1 rt=-65 et=5 front=-54.65 event=0.0409,0.488 end=0.845998,-48.75 rise=1 edge=1909 dbnoise=0.002,0.02 peakwidth=1.46 integrate=1 seed=5315151",
-            "pulse=185 spacing=6.847 points=764 att=0.207 level=-9.82 noise=-28.13 lt=0.1 rt=-65 et=5 front=-54.71 event=0.085404,-0.366 end=3.857242 rise=1 edge=3495 dbnoise=0.002,0.02 peakwidth=1.34 integrate=1 seed=1615055",
-            "pulse=358 spacing=9.559 points=667 att=0.222 level=-14.34 noise=-29.98 lt=0.1 rt=-65 et=5 front=-49.87 event=0.355962,0.237 end=4.462558,-43.33 rise=1 edge=715 dbnoise=0.002,0.02 peakwidth=1.5 recovery=73,1.2 integrate=1 seed=4315140",
-            "pulse=494 spacing=18.872 points=726 att=0.241 level=-10.2 noise=-39.63 lt=0.1 rt=-65 et=5 end=9.914215 rise=1 edge=2197 dbnoise=0.002,0.02 peakwidth=1.21 integrate=1 seed=113141",
-            "pulse=523 spacing=17.847 points=713 att=0.237 level=-12.06 noise=-31.5 lt=0.1 rt=-65 et=5 end=9.141494 rise=1 edge=2269 dbnoise=0.002,0.02 peakwidth=1.08 integrate=1 seed=1813145",
-            "pulse=485 spacing=8.556 points=615 att=0.193 level=-9.27 noise=-34.12 lt=0.1 rt=-65 et=5 end=3.547993 rise=1 edge=1144 dbnoise=0.002,0.02 peakwidth=1.03 integrate=1 seed=1813177",
-            "pulse=579 spacing=16.552 points=607 att=0.204 level=-9.85 noise=-29.4 lt=0.1 rt=-65 et=5 end=6.736586,-51.35 rise=1 edge=4771 dbnoise=0.002,0.02 peakwidth=1.17 recovery=196.4,0.97 integrate=1 seed=4413048",
-        }) {
-        SCOPED_TRACE(description);
-        const TScoredTrace scored = AnalyseAndScore(description);
-        EXPECT_EQ(scored.Score.False, 0) << EventLines(scored.Found);
-        EXPECT_EQ(scored.Score.Missed, 0) << scored.Score.Missing << EventLines(scored.Found);
-        EXPECT_TRUE(scored.Score.EndFound) << EventLines(scored.Found);
-    }
+    ExpectFamilyTracesRight("launch", {{1, 147},  {3, 171},  {5, 143}, {7, 129},  {11, 120}, {12, 63},  {12, 179},
+                                       {13, 190}, {16, 21},  {16, 54}, {17, 140}, {19, 139}, {20, 73},  {34, 93},
+                                       {34, 144}, {37, 91},  {40, 67}, {41, 132}, {43, 100}, {43, 139}, {45, 135},
+                                       {46, 124}, {46, 131}, {47, 77}, {53, 150}, {56, 196}, {60, 168}});
+    ExpectFamilyTracesRight("ends", {{1, 140}, {8, 183}, {18, 144}, {18, 176}, {44, 47}, {46, 171}, {56, 113}});
 }
 
 // A gain behind the launch and a reflective end a few hundred metres on, with no event between:
