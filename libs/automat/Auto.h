@@ -672,6 +672,9 @@ private:
     // Whether the fall found before the end at p (the fibre from a) begins on a rise above the
     // fibre: the end's reflection, no loss (SearchBeforeEnd, rule CloseEvents).
     bool FallFromAPeak(int64_t a, int64_t p) const;
+    // Whether the end at b cuts short the fall found before it from p: no start of the end's own
+    // fall, where the end was placed part way down it (SearchBeforeEnd, rule CloseEvents).
+    bool EndCutsFallShort(int64_t p, int64_t b) const;
 
     // Every section looked at once more with two lines of one slope, and split where they show a
     // loss (rule TwoLines).

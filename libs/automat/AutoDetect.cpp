@@ -277,14 +277,17 @@ bool TAuto::TopBuiltUp(int64_t top, double pointKm, double frontEdge) const {
     // The backscatter of a launch builds up over the pulse: its top lies at least half a pulse
     // (less a point for the sampling) behind the rising edge, where a front reflection's top
     // comes at once; a top that fills the receiver's scale (within 0.5 dB of it) is held; and a
-    // top the trace falls from by the end threshold or more within the next pulse is a
-    // reflection's, however short the pulse (backscatter falls behind its top by the fibre and
-    // the events close behind the launch only).
+    // top the trace falls from within the next pulse by three tenths of the end threshold or more
+    // is a reflection's, however short the pulse. Backscatter falls behind its top by the fibre
+    // and the events close behind the launch only, a splice's loss; a weak front reflection at a
+    // pulse of a few points, whose top comes as late as a build-up's, stands a few dB above the
+    // backscatter, often less than the end threshold.
+    constexpr double kReflectionFall = 0.3; // of the end threshold
     const double S = view.SampleTime(0);
     const double pulse = S > 0 ? view.PulseTimeAt(0) / S : 0.0; // in points
     const double edge = (frontEdge - Dist(0)) / pointKm;
     const int64_t next = std::max<int64_t>(PulsePoints, 1) + 1;
-    const bool fallsAsReflection = Level(top) - MinInWindow(top, next) >= TH.THEnd;
+    const bool fallsAsReflection = Level(top) - MinInWindow(top, next) >= kReflectionFall * TH.THEnd;
     return double(top) - edge >= 0.5 * pulse - 1 && !(Level(top) > -0.5) && !fallsAsReflection;
 }
 

@@ -890,6 +890,7 @@ int TAuto::SearchBeforeEnd(int64_t a, int64_t b, int64_t& pos, double& loss) con
     if (best.p < 0 || !(best.loss >= TH.THLoss) || !(best.loss < TH.THEnd) || !(best.loss >= 6 * best.se)) return 0;
     if (!EndFallStandsOut(a, b, best.p)) return 0;
     if (FallFromAPeak(lo0, best.p)) return 0;
+    if (!EndCutsFallShort(best.p, b)) return 0;
     pos = best.p;
     loss = double(best.loss);
     return 1;
@@ -916,6 +917,21 @@ bool TAuto::FallFromAPeak(int64_t a, int64_t p) const {
     double highest = Level(top);
     for (int64_t k = top; k <= p; ++k) highest = std::max(highest, Level(k));
     return highest - fibre > 4 * pointNoise;
+}
+
+bool TAuto::EndCutsFallShort(int64_t p, int64_t b) const {
+    // A loss falls at its own rate up to the end, and behind the end the trace rises (a
+    // reflection) or falls far faster as the pulse leaves the fibre. An end placed part way down
+    // its own fall has that fall before it as well: the trace falls on behind it at about the rate
+    // it fell before it, a few times that rate at most as the fall steepens. Over as many points
+    // behind the end as the fall has before it, the trace rises above the end's level by more
+    // than the fall, or falls by six times as much.
+    const int64_t m = b - p, to = std::min(b + m, int64_t(PointCount) - 1);
+    if (m < 1 || to <= b) return true;
+    const double fall = Level(p) - Level(b);
+    double highest = Level(b + 1);
+    for (int64_t k = b + 1; k <= to; ++k) highest = std::max(highest, Level(k));
+    return highest - Level(b) > fall || Level(b) - Level(to) > 6 * fall;
 }
 
 bool TAuto::EndFallStandsOut(int64_t a, int64_t b, int64_t p) const {

@@ -1544,6 +1544,33 @@ TEST(AutoAccuracy, AnEndReflectionsFallIsNoLossBeforeTheEnd) {
     }
 }
 
+// At long pulses an end without a reflection was placed a few points down its own fall, and the
+// search for a loss closer to the end than a pulse took the top of that fall for a splice's ramp:
+// a false splice stood a few points before the end. A loss before the end falls at its own rate
+// up to the end and the end cuts that short; the end's own fall goes on behind it at about the
+// rate it fell before it. Traces of the pairs, triples and launch families, most of them at 0.7
+// to 9.8 us.
+TEST(AutoAccuracy, AnEndPlacedDownItsOwnFallHasNoLossBeforeIt) {
+    ExpectFamilyTracesRight(
+        "pairs", {{9, 73}, {17, 26}, {18, 3}, {18, 56}, {42, 95}, {51, 170}, {53, 195}, {54, 81}, {54, 172}});
+    ExpectFamilyTracesRight("triples", {{7, 111}, {10, 104}, {43, 177}, {47, 51}, {51, 78}, {51, 115}});
+    ExpectFamilyTracesRight("launch", {{10, 156}});
+}
+
+// A weak front reflection (-44 to -55 dB) at a pulse of one to six points stands only 3-5 dB
+// above the backscatter, and its top comes as late behind the rising edge as a launch's
+// backscatter builds up. Taken for a built-up top, whose fall would be an event's, it left the
+// front reflection's fall as a false loss of 3-5 dB a point or two behind the launch, or the
+// search started on its top and lost a splice or a gain a few points on. Traces of the launch
+// and ends families at 37 to 620 ns.
+TEST(AutoAccuracy, AWeakFrontReflectionAtAShortPulseIsNoBuiltUpTop) {
+    ExpectFamilyTracesRight("launch", {{1, 147},  {3, 171},  {5, 143}, {7, 129},  {11, 120}, {12, 63},  {12, 179},
+                                       {13, 190}, {16, 21},  {16, 54}, {17, 140}, {19, 139}, {20, 73},  {34, 93},
+                                       {34, 144}, {37, 91},  {40, 67}, {41, 132}, {43, 100}, {43, 139}, {45, 135},
+                                       {46, 124}, {46, 131}, {47, 77}, {53, 150}, {56, 196}, {60, 168}});
+    ExpectFamilyTracesRight("ends", {{1, 140}, {8, 183}, {18, 144}, {18, 176}, {44, 47}, {46, 171}, {56, 113}});
+}
+
 // A gain behind the launch and a reflective end a few hundred metres on, with no event between:
 // the event search's pass over the gain falls past the end threshold only at the end, and the
 // end's rise was taken for a second reflection behind a dip, as if the gain were a reflection the

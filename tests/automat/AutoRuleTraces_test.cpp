@@ -28,7 +28,7 @@ void PrintTo(const TRuleTrace& t, std::ostream* out) { *out << t.Rule << " on " 
 const TRuleTrace kRuleTraces[] = {
     {"HeldTop", "pairs", 43},
     {"HeldTop", "launch", 10},
-    {"HeldTop", "launch", 14},
+    {"HeldTop", "launch", 18},
     {"FrontFallEnd", "launch", 108},
     {"EventStart", "top-pairs", 154},
     {"ReflectiveEnd", "measured-pairs", 108},
