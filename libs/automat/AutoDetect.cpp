@@ -279,12 +279,21 @@ bool TAuto::TopBuiltUp(int64_t top, double pointKm, double frontEdge) const {
     // comes at once; a top that fills the receiver's scale (within 0.5 dB of it) is held; and a
     // top the trace falls from by the end threshold or more within the next pulse is a
     // reflection's, however short the pulse (backscatter falls behind its top by the fibre and
-    // the events close behind the launch only).
+    // the events close behind the launch only). So is a top that ends in the receiver's fall:
+    // most of a drop within an eighth of the pulse (a point at the least), where a loss close
+    // behind a built-up top lowers the trace evenly across the whole pulse, so that those points
+    // hold no more of it than their share of the pulse.
     const double S = view.SampleTime(0);
     const double pulse = S > 0 ? view.PulseTimeAt(0) / S : 0.0; // in points
     const double edge = (frontEdge - Dist(0)) / pointKm;
     const int64_t next = std::max<int64_t>(PulsePoints, 1) + 1;
-    const bool fallsAsReflection = Level(top) - MinInWindow(top, next) >= TH.THEnd;
+    const double drop = Level(top) - MinInWindow(top, next);
+    const int64_t part = std::max<int64_t>(PulsePoints / kReceiverFall.pulseParts, 1);
+    const double evenShare = double(part) / pulse;
+    const bool receiverFall = evenShare < 1 && drop > kReceiverFall.drop &&
+                              FastestFall(top + part, top + next - part, part, FiberAtt * pointKm) >=
+                                  std::max(kReceiverFall.share, evenShare) * drop;
+    const bool fallsAsReflection = drop >= TH.THEnd || receiverFall;
     return double(top) - edge >= 0.5 * pulse - 1 && !(Level(top) > -0.5) && !fallsAsReflection;
 }
 
