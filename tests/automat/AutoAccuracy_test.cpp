@@ -1177,6 +1177,16 @@ TEST(AutoAccuracy, AFrontReflectionBelowTheEndThresholdIsNoBuiltUpBackscatter) {
     });
 }
 
+// A gain a pulse or two behind the launch rises from the point where the front's fall (or the
+// launch's build-up) ended: that point does not fall to the next, it rises. Held to stand still
+// both ways, it was no end of the fall, the search started past the front's margin and the gain
+// was lost.
+TEST(AutoAccuracy, AGainRisingFromWhereTheFrontsFallEndedIsFound) {
+    ExpectFamilyTracesRight("launch", {{31, 88}, {32, 194}, {35, 0}, {36, 177}, {41, 112}, {52, 132}});
+    ExpectAllFoundEach({"pulse=36 spacing=3.993 points=746 att=0.19 level=-15.03 noise=-32.44 front=-54.51 "
+                        "event=0.016781,-0.432 end=2.177274 integrate=1 seed=8158715"});
+}
+
 // Behind the launch as behind any reflection: a receiver that recovers slowly from the front reflection falls
 // for most of the few hundred metres up to the first event, and the line before that event,
 // read from where the launch's fall ended, was tilted by the tail and extrapolated below the
