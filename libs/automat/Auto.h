@@ -646,6 +646,10 @@ private:
     // the event before it, lies on the fibre: the first point of its last half, which falls as
     // fibre does; -1 where the section falls steeply to its end (an event's zone).
     int64_t TailDownInside(const TAutoSection& s, double maxSlope) const;
+    // Where the receiver's tail behind the front reflection has come down onto the fibre in the
+    // first section, read against the slope of its far half: where the line after the launch and
+    // before the first event starts; the section's start where it starts on fibre.
+    int64_t LaunchTailDown(const TAutoSection& first) const;
     // Whether a candidate of the second look at pos (searching from `from`, found as SearchSection
     // says) is turned down, so that the search goes on behind it; a rise is held against fibre
     // falling at fibreSlope (dB/km).
@@ -749,9 +753,6 @@ private:
 
     // ---- Steps of the key events (AutoKeyEvents.cpp, AutoAnalyse.cpp) --------------------------
 
-    // Where the line before the first event starts: past the receiver's tail behind the front
-    // reflection where that comes down only in the first section's last half; else its start.
-    int64_t LaunchTailDown(const TAutoSection& first) const;
     // A time field of the key events: the time of a distance, truncated.
     int32_t TimeOfDist(double km) const;
     // The time that marks a line of one point read at point p: the first whole time past the

@@ -367,6 +367,29 @@ int64_t TAuto::TailDownInside(const TAutoSection& s, double maxSlope) const {
     return last.Slope() > maxSlope && SlopeStandsOut(last, maxSlope) ? -1 : half;
 }
 
+int64_t TAuto::LaunchTailDown(const TAutoSection& first) const {
+    // No fibre lies before the launch to give the slope that tells the receiver's fall behind the
+    // front reflection from fibre: the far half of the first section gives it. The tail has come
+    // down where means from the section's start meet the line at that slope through its far
+    // quarter (FibreStartPastTail), or, further on, at the last half of the rest where the rest
+    // falls faster as a whole than that half beyond the noise of its points while the half falls
+    // as fibre (TailDownInside), whatever maxSlope says: no long fibre section may have lowered
+    // it yet.
+    const int64_t a = PointOf(first.StartDist);
+    TAutoSection rest = first;
+    rest.StartDist = 0.5 * (first.StartDist + first.EndDist);
+    FitSectionLine(rest);
+    const int64_t fibre = FibreStartPastTail(rest, first, PointOf(first.EndDist));
+    rest.StartDist = fibre > a ? Dist(fibre) : first.StartDist;
+    FitSectionLine(rest);
+    const int64_t down = TailDownInside(rest, Found.end.maxSlope);
+    if (down < 0) return fibre;
+    TAutoSection lastHalf = rest;
+    lastHalf.StartDist = Dist(down);
+    FitSectionLine(lastHalf);
+    return rest.Slope() > lastHalf.Slope() && SlopeStandsOut(rest, lastHalf.Slope()) ? down : fibre;
+}
+
 bool TAuto::FibreBeforeRamp(int64_t a, int64_t settled, double fibrePerPoint) const {
     // A tail falls from the start on; a step lowers the trace over one pulse up to where it has
     // settled, and the points before that ramp lie on the fibre: two points and more that fall

@@ -245,10 +245,11 @@ int64_t TAuto::StartAtFrontFallEnd(int64_t peak, int64_t i0, double pointKm, dou
     };
     auto holdsStill = [&](int64_t from) {
         if (from + still > i0) return false;
-        // A fall and the receiver's tail behind it never rise: one still point that the trace
-        // rises from over the next pulse is past them, on the fibre before a gain's rise.
-        if (stillAt(from) && Average(from + 2, PP, 0) - Level(from + 1) > OffBy(kFrontHoldsStill, pointNoise))
-            return true;
+        // A fall and the receiver's tail behind it never rise: one point that the trace does not
+        // fall from and rises from over the next pulse is past them, on the fibre before a gain's
+        // rise (or on the last of a build-up that the gain's rise runs on from).
+        const bool notFalling = Level(from) - Level(from + 1) - fibrePerPoint <= OffBy(kFrontHoldsStill, pointNoise);
+        if (notFalling && Average(from + 2, PP, 0) - Level(from + 1) > OffBy(kFrontHoldsStill, pointNoise)) return true;
         // A fall eases off and does not fall faster again: one still point that the trace falls
         // from again over the next pulse by more than three such noises, and that holds as fibre
         // does over the pulse behind that ramp (where a receiver's recovery would still fall), is

@@ -113,13 +113,9 @@ void TAuto::BuildKeyEvents(int rebuild) {
         ++counter;
         ev->ML[0] = TimeOfDist(s.StartDist);
         ev->ML[1] = TimeOfDist(s.EndDist);
-        // The line before the first event is the start event's line after the launch, past the
-        // receiver's tail where that comes down only in the section's last half.
-        if (rebuild && i == 0 && ke->Events->GetCount() > 0) {
+        // The line before the first event is the start event's line after the launch.
+        if (rebuild && i == 0 && ke->Events->GetCount() > 0)
             ev->ML[0] = std::max(ev->ML[0], ke->Events->GetItem(0)->ML[2]);
-            if (!last && ke->Events->GetItem(0)->EC.c_str()[0] != '0')
-                ev->ML[0] = std::max(ev->ML[0], TimeField(Time(LaunchTailDown(s))));
-        }
         ev->EPT = std::max(ev->ML[1], firstTime);
         // A reflection found on or past its top: its rise is no part of the line before it.
         if (s.StartDist < s.EndDist) ev->ML[1] = LineEndBeforeRise(s, ev->ML[1]);
@@ -179,13 +175,9 @@ int32_t TAuto::AppendStartEvent(TSorBlockKeyEvents* ke) {
     ev->ML[2] = TimeOfDist(first.StartDist);
     ev->ML[3] = TimeOfDist(first.EndDist);
     // The receiver's fall behind the front reflection is no part of the line after it either,
-    // where an event ends that line. No fibre lies before the launch to give the slope that tells
-    // that fall from fibre: the far half of the first section gives it.
+    // where an event ends that line.
     if (ev->EC.c_str()[0] != '0' && Items.GetCount() > 1) {
-        TAutoSection farHalf = first;
-        farHalf.StartDist = 0.5 * (first.StartDist + first.EndDist);
-        FitSectionLine(farHalf);
-        const int64_t fibre = FibreStartPastTail(farHalf, first, PointOf(first.EndDist));
+        const int64_t fibre = LaunchTailDown(first);
         ev->ML[2] = std::max(ev->ML[2], TimeField(Time(fibre)));
         // The first section starts there too: its line, which the first event is read against
         // and whose slope stands for the fibre's behind that event, leaves the fall out. The
@@ -201,17 +193,6 @@ int32_t TAuto::AppendStartEvent(TSorBlockKeyEvents* ke) {
     ev->CMT = Comment;
     AppendKeyEvent(ke, ev);
     return ev->EPT;
-}
-
-int64_t TAuto::LaunchTailDown(const TAutoSection& first) const {
-    // The first section falls faster as a whole than its last half, beyond the noise of its
-    // points, where the receiver's tail behind the front reflection comes down only in that half.
-    const int64_t down = TailDownInside(first, Found.end.maxSlope);
-    if (down < 0) return PointOf(first.StartDist);
-    TAutoSection rest = first;
-    rest.StartDist = Dist(down);
-    FitSectionLine(rest);
-    return first.Slope() > rest.Slope() && SlopeStandsOut(first, rest.Slope()) ? down : PointOf(first.StartDist);
 }
 
 void TAuto::FillEventBefore(TSorBlockKeyEvents1E* ev, const TAutoSection& s, TAutoSection& next, bool nextIsLast,

@@ -1142,6 +1142,51 @@ TEST(AutoAccuracy, AnEventAFewPointsBehindTheLaunchIsItsOwnEvent) {
     for (const std::string& d : cases) ExpectAllFound(d + " lt=0.1 rt=-65 et=5");
 }
 
+// A front reflection a few dB above the backscatter at a pulse of two to three points, its top
+// held flat (no bandwidth) or rounded by the receiver, falls by less than the end threshold: its
+// top was taken for the launch's built-up backscatter, the search started on it, and its fall
+// stood as a loss of 3 to 5 dB a few metres from the launch. The receiver's fall holds most of
+// the drop within a point, where a loss lowers the trace evenly across the pulse.
+TEST(AutoAccuracy, AFrontReflectionBelowTheEndThresholdIsNoBuiltUpBackscatter) {
+    ExpectAllFoundEach({
+        "pulse=66 spacing=3.129 points=855 att=0.306 level=-13.24 noise=-39.53 front=-53.55 event=0.09563,0.378 "
+        "end=2.04648 seed=4515136",
+        "pulse=100 spacing=2.151 points=640 att=0.339 level=-9.36 noise=-37 front=-53.1 event=0.081748,0.688 "
+        "end=0.94597,-50.09 rise=1 edge=2279 dbnoise=0.002,0.02 peakwidth=1.04 integrate=1 seed=4315101",
+        "pulse=225 spacing=11.015 points=832 att=0.347 level=-11.6 noise=-35.8 front=-52.99 event=0.262054,-0.306 "
+        "end=6.955851 seed=4615125",
+        "pulse=259 spacing=12.547 points=795 att=0.332 level=-9.69 noise=-27.51 front=-51.14 event=0.290318,0.359 "
+        "end=7.462927,-44.67 seed=6015169",
+        // Other pulses, points, front reflections, places and seeds.
+        "pulse=56 spacing=3.387 points=855 att=0.306 level=-13.24 noise=-39.53 front=-55.89 event=0.140445,0.378 "
+        "end=2.04648 seed=9486739",
+        "pulse=66 spacing=3.277 points=855 att=0.306 level=-13.24 noise=-39.53 front=-56.27 event=0.136754,0.378 "
+        "end=2.04648 seed=8330001",
+        "pulse=78 spacing=3.850 points=855 att=0.306 level=-13.24 noise=-39.53 front=-54.67 event=0.111728,0.378 "
+        "end=2.04648 seed=7922874",
+        "pulse=245 spacing=11.924 points=832 att=0.347 level=-11.6 noise=-35.8 front=-49.48 event=0.334312,-0.306 "
+        "end=6.955851 seed=6318606",
+        "pulse=206 spacing=14.947 points=795 att=0.332 level=-9.69 noise=-27.51 front=-51.47 event=0.345869,0.359 "
+        "end=7.462927,-44.67 seed=7564183",
+        "pulse=256 spacing=12.374 points=795 att=0.332 level=-9.69 noise=-27.51 front=-50.25 event=0.352591,0.359 "
+        "end=7.462927,-44.67 seed=336916",
+        "pulse=235 spacing=12.639 points=795 att=0.332 level=-9.69 noise=-27.51 front=-56.91 event=0.428325,0.359 "
+        "end=7.462927,-44.67 seed=19328",
+        "pulse=301 spacing=15.394 points=795 att=0.332 level=-9.69 noise=-27.51 front=-53.25 event=0.286785,0.359 "
+        "end=7.462927,-44.67 seed=8137835",
+    });
+}
+
+// A gain a pulse or two behind the launch rises from the point where the front's fall (or the
+// launch's build-up) ended: that point does not fall to the next, it rises. Held to stand still
+// both ways, it was no end of the fall, the search started past the front's margin and the gain
+// was lost.
+TEST(AutoAccuracy, AGainRisingFromWhereTheFrontsFallEndedIsFound) {
+    ExpectFamilyTracesRight("launch", {{31, 88}, {32, 194}, {35, 0}, {36, 177}, {41, 112}, {52, 132}});
+    ExpectAllFoundEach({"pulse=36 spacing=3.993 points=746 att=0.19 level=-15.03 noise=-32.44 front=-54.51 "
+                        "event=0.016781,-0.432 end=2.177274 integrate=1 seed=8158715"});
+}
+
 // Behind the launch as behind any reflection: a receiver that recovers slowly from the front reflection falls
 // for most of the few hundred metres up to the first event, and the line before that event,
 // read from where the launch's fall ended, was tilted by the tail and extrapolated below the
