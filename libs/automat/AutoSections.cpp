@@ -660,6 +660,31 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) c
         const int64_t m = before(k);
         return Average(a, m, 0) - Average(k - m, m, 0) - slope * double(k - m - a);
     };
+    // Where the fibre before the largest loss rises instead, by as much as a step, a reflection
+    // lies close behind the start: at a pulse no longer than two means, its top, held by the
+    // receiver, lifts the mean before its fall far above its loss (at a longer pulse the rise is
+    // a step's own ramp). The loss is that reflection's, where its rise begins: the largest one
+    // whose mean before still lies on the fibre from the start.
+    const double startLevel = Average(a, nBefore, 0);
+    auto onRise = [&](int64_t k) {
+        const int64_t m = before(k);
+        const double fromStart = double(k - m - a) + 0.5 * double(m - nBefore);
+        return Average(k - m, m, 0) - (startLevel - slope * fromStart) > thr;
+    };
+    const bool reflectionAhead = PP <= 2 * n && best > 0 && onRise(at);
+    if (reflectionAhead) {
+        const int64_t rise = at;
+        best = 0;
+        at = -1;
+        for (int64_t k = a + nBefore; k < rise && !onRise(k); ++k) {
+            const double d = stepAt(k);
+            if (d > thr && d > best) {
+                best = d;
+                at = k;
+            }
+        }
+        if (at < 0) return 0;
+    }
     // Where the fibre before the largest step does not hold but falls, a step of its own lies in
     // it (the means after it, a pulse on, take in the larger one too and find it late), and that
     // one comes first: it begins at the last point before the trace first leaves the fibre, the
@@ -710,10 +735,12 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) c
     if (std::fabs(best) < WanderBand(clearOfWander, at, n, PP, a, b)) return 0;
     // At a pulse of a point or two the means find the step a point late, on its fall (or rise): a
     // point already moved clearly off the fibre before it is the step's, and the step begins at
-    // the point of fibre before it.
+    // the point of fibre before it. So does a reflection's loss found on the first point of its
+    // rise.
     const double fibreBefore = Average(at - m, m, 0) - slope * double(m + 1) / 2;
     const double moved = gain ? Level(at) - fibreBefore : fibreBefore - Level(at);
-    if (at - 1 > a && moved > std::max(0.25 * std::fabs(best), OffBy(kMovedOffFibre, pointNoise))) --at;
+    const bool risen = reflectionAhead && Level(at) - Level(at - 1) > OffFibre(Level(at - 1), kRiseFromFibre);
+    if (at - 1 > a && (risen || moved > std::max(0.25 * std::fabs(best), OffBy(kMovedOffFibre, pointNoise)))) --at;
     pos = at;
     step = best;
     return 1;

@@ -3148,3 +3148,30 @@ TEST(AutoAccuracy, AConnectorIsReadAgainstTheFibrePastTheLaunchsRecovery) {
 TEST(AutoAccuracy, AStrongConnectorAFewPointsBehindAnotherIsNoFibreEnd) {
     ExpectFamilyTracesRight("top-pairs", {{38, 84}, {40, 60}, {41, 194}, {43, 10}});
 }
+
+// A connector at the top of the scale and a reflective one a few points behind it, at pulses of a
+// point to four and points of 4-17 m: the section behind the first began on the two or three
+// points of fibre between them, and the look close behind that start took as its largest loss the
+// fall behind the second one's top, whose mean before it lay on that top, far above the fibre.
+// It then turned that loss down (the fibre before it did not hold), and the first connector took
+// both losses. The loss is the second reflection's, where its rise begins, on the fibre before
+// it. Top pairs from seed sets outside those the analysis is mended on; the last rows, at long
+// pulses, keep their rise a step's own ramp.
+TEST(AutoAccuracy, AReflectionAFewPointsBehindAConnectorAtTheTopIsItsOwnEvent) {
+    ExpectFamilyTracesRight("top-pairs", {{0, 11},
+                                          {0, 75},
+                                          {1, 33},
+                                          {1, 80},
+                                          {8, 13},
+                                          {8, 156},
+                                          {10, 48},
+                                          {11, 71},
+                                          {12, 134},
+                                          {16, 132},
+                                          {34, 7},
+                                          {43, 36},
+                                          {54, 125},
+                                          {56, 18},
+                                          {32, 42}});
+    ExpectFamilyTracesRight("pairs", {{50, 164}, {55, 49}});
+}

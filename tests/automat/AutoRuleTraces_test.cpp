@@ -30,7 +30,7 @@ const TRuleTrace kRuleTraces[] = {
     {"HeldTop", "launch", 10},
     {"HeldTop", "launch", 18},
     {"FrontFallEnd", "launch", 108},
-    {"EventStart", "top-pairs", 154},
+    {"EventStart", "measured-top-pairs", 25},
     {"ReflectiveEnd", "measured-pairs", 108},
     {"DipBehindTop", "pairs", 188},
     {"TailStart", "pairs", 25},
