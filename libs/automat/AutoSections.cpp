@@ -353,12 +353,7 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
         s.StartDist = Dist(a);
     }
     int k = behindLaunch || onsetAtStart ? 1 : 0;
-    // The look close behind the start holds its means to the fibre's own fall, as the section
-    // before shows it where that falls no faster than a settled trace (twice the usual fibre: a
-    // short stretch between two events is no measure of it), and no slower than the usual fibre.
-    const bool fibreBefore = before && before->Slope() <= kSettled.fibre * FiberAtt;
-    const double ownSlope = fibreBefore ? std::max(FiberAtt, before->Slope()) : FiberAtt;
-    if (k == 0 && Rules.CloseEvents) k = SearchCloseBehind(a, b, pos, step, ownSlope);
+    if (k == 0 && Rules.CloseEvents) k = SearchCloseBehind(a, b, pos, step);
     if (k == 0) k = SearchSection(a, b, pos, step);
     // A candidate turned down ends nothing: the search goes on behind it, behind the fall of a
     // loss (a search from inside that fall, which lasts the pulse, reads its end as a rise against
@@ -599,7 +594,7 @@ bool TAuto::RiseHolds(int64_t from, int64_t pos, double rise, bool atRampStart, 
     return lifted >= 0.5 * rise;
 }
 
-int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step, double fibreSlope) const {
+int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) const {
     // The step lowers the trace by its loss over one pulse; the fibre before it may be shorter
     // than the search's windows. Means over n points before a point and n points one pulse after
     // it differ by the loss (and the fibre's fall) where the step begins, and by less on either
@@ -613,15 +608,9 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step, d
     // The last points of the fall of a reflection just before the start are none of the fibre.
     const double pointNoise = PointNoise(level);
     // A point is on that fall where the trace falls into it and on to the next faster than a
-    // settled trace (twice the usual fibre); a step just ahead begins on fibre that held still.
-    const double usual = FibrePerPoint(a); // dB per point
-    auto falling = [&](int64_t k) { return StillFalling(k, usual, pointNoise, kFallBeforeStart); };
-    // The means, a pulse and more apart, are held to the fibre's own fall (fibreSlope, dB/km): at
-    // points of 10 m and more, a fibre a tenth of a dB/km steeper than the usual falls by more
-    // than their noise between them. At a pulse longer than four means the fall before a step is
-    // its own ramp, judged against the usual fibre.
-    const bool longPulse = PP > 4 * n;
-    const double slope = longPulse ? usual : fibreSlope * (Dist(a + 1) - Dist(a));
+    // settled trace (twice the fibre); a step just ahead begins on fibre that held still.
+    const double slope = FibrePerPoint(a); // dB per point
+    auto falling = [&](int64_t k) { return StillFalling(k, slope, pointNoise, kFallBeforeStart); };
     for (int64_t k = 0; k < n && a > 0 && Level(a) - Average(a + 1, n, 0) > OffBy(kAboveFibreBehind, pointNoise) &&
                         falling(a - 1) && falling(a);
          ++k)
@@ -720,10 +709,8 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step, d
     // A reflection lifts the trace before the fall at the end of its pulse, which would pass for a
     // loss.
     const int64_t m = before(at);
-    // Behind a loss the trace that keeps falling faster than the usual fibre is the receiver's
-    // slow tail: it is held to the usual fall there.
     auto fallAfter = [&](int64_t q) {
-        const double d = Average(at + PP, q, 0) - Average(at + PP + q, q, 0) - (gain ? slope : usual) * double(q);
+        const double d = Average(at + PP, q, 0) - Average(at + PP + q, q, 0) - slope * double(q);
         return gain ? std::fabs(d) : d;
     };
     // A step a few points behind this one lies in the means after it: where the trace past them
@@ -737,7 +724,7 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step, d
     // A loss lowers the trace across the whole pulse, as the pulse slides over it; a fall of most
     // of the step within a few points is where the top of the reflection before, held by the
     // receiver, ends.
-    if (!gain && longPulse) {
+    if (!gain && PP > 4 * n) {
         if (FastestFall(at, at + PP, n, slope) > kReceiverFall.share * best) return 0;
     }
     // The step stands clear of the fibre's own variation as the same means show it on the
