@@ -121,19 +121,17 @@ int64_t TAuto::StartOnGainTop(int64_t pos, int64_t start) const {
     // A gain lifts the trace over its pulse up to a top that it holds: the fibre behind it. Where
     // the trace rises again from that top by a loss threshold before the start the fibre's slope
     // gave, a second gain lies close behind, and a start past it would hide it: the section starts
-    // on the top, held for two points: neither rises above it by more than the noise of single
-    // points, nor falls below it by more than that and the fibre's own fall (at points of several
-    // metres the fibre falls by as much as that noise from one point to the next).
+    // on the top, held for a point (at short pulses the least gap between two events leaves no
+    // more): the point behind it neither rises above it by more than the noise of single points,
+    // nor falls below it by more than that and the fibre's own fall (at points of several metres
+    // the fibre falls by as much as that noise from one point to the next).
     const double off = OffFibre(Level(pos), kGainRisePoint);
     int64_t top = pos + std::max<int64_t>(PulsePoints, 1) - 1;
     while (top < start && Level(top + 1) - Level(top) > off) ++top;
     if (top + 2 >= start) return start;
     const double perPoint = FibrePerPoint(top);
-    const auto still = [&](int64_t k) {
-        const double d = Level(k) - Level(top);
-        return d <= off && d >= -off - perPoint * double(k - top);
-    };
-    if (!still(top + 1) || !still(top + 2)) return start;
+    const double held = Level(top + 1) - Level(top);
+    if (held > off || held < -off - perPoint) return start;
     if (Level(start) - Level(top) > TH.THLoss) return top;
     // Where the trace falls from that top instead, a loss or a reflection lies close behind the
     // gain: the top holds as fibre does for a pulse, and the stretch from it to the start holds

@@ -1410,6 +1410,54 @@ TEST(AutoAccuracy, AnEventCloseBehindAGainAtPointsOfSeveralMetresIsItsOwnEvent) 
         ExpectEachEventOnItsOwn(events, pointKm);
 }
 
+// A second gain one point of top behind the first: at pulses of a few points the least gap between
+// two events leaves the first gain's top a point or two before the second begins to rise, the top
+// never counted as held for two points, the fibre behind the first gain began past the second, and
+// the first stored both; on a receiver that slows the rise, the point that eases off into the top
+// is its only still one.
+TEST(AutoAccuracy, ASecondGainOnePointOfTopBehindTheFirstIsItsOwnEvent) {
+    for (const auto& [events, pointKm] : std::initializer_list<std::pair<const char*, double>>{
+             // Pulses under a point, behind a connector or a splice.
+             {"pulse=10 spacing=3.283 points=801 att=0.327 level=-15.25 noise=-43.86 event=0.872205,0.268 "
+              "event=0.884142,-0.388 event=0.895603,-0.385 end=1.972706 rise=1 edge=1048 dbnoise=0.002,0.02 "
+              "peakwidth=1.17 integrate=1 seed=3318071",
+              0.0033},
+             {"pulse=16 spacing=4.753 points=822 att=0.347 level=-14.84 noise=-39.07 event=1.458954,0.411,-54.1 "
+              "event=1.481404,-0.272 event=1.49585,-0.29 end=2.955537 integrate=1 seed=2182",
+              0.0048},
+             {"pulse=18 spacing=4.936 points=829 att=0.191 level=-14.96 noise=-44.86 event=1.806178,0.685,-56.06 "
+              "event=1.825489,-0.269 event=1.842136,-0.495 end=3.100093,-53.87 integrate=1 seed=4018080",
+              0.0049},
+             {"pulse=40 spacing=14.63 points=864 att=0.288 level=-12.84 noise=-34.06 event=4.908966,0.429,-57.98 "
+              "event=4.968117,-0.207 event=5.018829,-0.167 end=9.704741 integrate=1 seed=5318009",
+              0.0146},
+             // Pulses of a point to three.
+             {"pulse=16 spacing=1.025 points=1041 att=0.241 level=-11.63 noise=-33.36 event=0.414126,0.462,-53.77 "
+              "event=0.424326,-0.444 event=0.427703,-0.174 end=0.853535 integrate=1 seed=3618020",
+              0.001},
+             {"pulse=92 spacing=8.267 points=725 att=0.346 level=-9.08 noise=-28.21 event=2.124333,0.181,-47.01 "
+              "event=2.173284,-0.473 event=2.2048,-0.229 end=4.334445,-45.87 integrate=1 seed=2210",
+              0.0083},
+             {"pulse=81 spacing=4.662 points=856 att=0.265 level=-9.56 noise=-30.11 event=1.603275,0.307,-54.57 "
+              "event=1.629875,-0.463 event=1.649603,-0.505 end=3.054388,-51.19 integrate=1 seed=2189",
+              0.0047},
+             // A receiver that slows the rise.
+             {"pulse=117 spacing=3.219 points=857 att=0.237 level=-10.66 noise=-40.52 event=1.149504,0.671,-51.25 "
+              "event=1.184709,-0.413 event=1.219085,-0.399 end=2.112646,-52.47 rise=1 edge=4833 dbnoise=0.002,0.02 "
+              "peakwidth=1.26 integrate=1 seed=3618147",
+              0.0032},
+             {"pulse=181 spacing=3.84 points=834 att=0.323 level=-15.14 noise=-44.22 event=1.267021,0.782,-57.65 "
+              "event=1.353975,-0.309 event=1.398624,-0.409 end=2.43118,-44.04 rise=1 edge=1311 dbnoise=0.002,0.02 "
+              "peakwidth=1.22 recovery=314.7,0.54 integrate=1 seed=3718052",
+              0.0038},
+             {"pulse=87 spacing=15.61 points=941 att=0.223 level=-13.32 noise=-30.4 event=5.652759,0.777,-46.76 "
+              "event=5.734478,-0.332 event=5.793713,-0.385 end=11.561881 rise=1 edge=1516 dbnoise=0.002,0.02 "
+              "peakwidth=1.02 integrate=1 seed=5718185",
+              0.0156},
+         })
+        ExpectEachEventOnItsOwn(events, pointKm);
+}
+
 // A gain a few points behind a connector at a pulse under a point: the look close behind the
 // connector took only losses, and the rise it would have been was turned down as a spike, its
 // pulse mean taken from the last point of fibre on. The connector stored the loss less the gain.
