@@ -1458,6 +1458,65 @@ TEST(AutoAccuracy, ASecondGainOnePointOfTopBehindTheFirstIsItsOwnEvent) {
         ExpectEachEventOnItsOwn(events, pointKm);
 }
 
+// An event close behind a gain on a receiver whose points wander more than its noise floor shows:
+// the top the gain's rise reaches held within the finer measure that walks a rise, not within what
+// takes a point off the fibre, so a point of that wander ended it, the fibre behind the gain
+// began past the next event, and the gain stored both (a second gain, a splice or a weak
+// connector behind it).
+TEST(AutoAccuracy, AnEventCloseBehindAGainOnAWanderingReceiverIsItsOwnEvent) {
+    for (const auto& [events, pointKm] : std::initializer_list<std::pair<const char*, double>>{
+             {"pulse=232 spacing=3.704 points=953 att=0.268 level=-13.9 noise=-36.62 event=1.353018,0.585,-46.02 "
+              "event=1.476415,-0.489 event=1.524429,-0.21 end=2.786723 rise=1 edge=2659 dbnoise=0.002,0.02 "
+              "peakwidth=1.21 integrate=1 seed=18023",
+              0.0037},
+             {"pulse=145 spacing=4.445 points=893 att=0.194 level=-13.37 noise=-32.38 event=1.361921,0.439 "
+              "event=1.428372,-0.365 event=1.477815,0.768 end=3.078533 rise=1 edge=3825 dbnoise=0.002,0.02 "
+              "peakwidth=1.16 integrate=1 seed=3118006",
+              0.0044},
+             {"pulse=73 spacing=1.772 points=821 att=0.354 level=-15.51 noise=-37.31 event=0.558994,0.238 "
+              "event=0.595877,-0.329 event=0.615084,-0.285 end=1.099958,-49.14 rise=1 edge=1846 dbnoise=0.002,0.02 "
+              "peakwidth=1.14 integrate=1 seed=3118070",
+              0.0018},
+             {"pulse=304 spacing=19.889 points=908 att=0.268 level=-11.64 noise=-42.66 event=6.649174,0.431,-53.26 "
+              "event=6.818651,-0.172 event=6.944086,0.44,-58.2 end=14.079445 rise=1 edge=846 dbnoise=0.002,0.02 "
+              "peakwidth=1.12 integrate=1 seed=3318148",
+              0.0199},
+             {"pulse=40 spacing=0.504 points=1740 att=0.193 level=-12.39 noise=-33.57 event=0.360726,0.52 "
+              "event=0.380116,-0.323 event=0.398238,0.509 end=0.70142,-58.31 rise=1 edge=1632 dbnoise=0.002,0.02 "
+              "peakwidth=1.05 integrate=1 seed=4118083",
+              0.0005},
+             {"pulse=92 spacing=1.627 points=898 att=0.298 level=-9.59 noise=-33.7 event=0.609722,0.527 "
+              "event=0.649868,-0.329 event=0.689464,0.568 end=1.134215 rise=1 edge=759 dbnoise=0.002,0.02 "
+              "peakwidth=1.13 integrate=1 seed=5118121",
+              0.0016},
+             {"pulse=17 spacing=3.169 points=832 att=0.189 level=-13.09 noise=-42.58 event=0.948267,0.4 "
+              "event=0.962067,-0.358 event=0.972729,0.178,-55.06 end=2.000874 rise=1 edge=2702 dbnoise=0.002,0.02 "
+              "peakwidth=1.07 integrate=1 seed=5618120",
+              0.0032},
+             {"pulse=218 spacing=4.631 points=900 att=0.267 level=-15.05 noise=-34.2 event=1.567846,0.379 "
+              "event=1.63297,-0.315 event=1.679381,-0.228 end=3.238151,-49.28 rise=1 edge=1547 dbnoise=0.002,0.02 "
+              "peakwidth=1.37 integrate=1 seed=5118122",
+              0.0046},
+             {"pulse=180 spacing=5.697 points=830 att=0.227 level=-10.45 noise=-30.26 event=1.749732,0.773,-47.73 "
+              "event=1.849526,-0.243 event=1.909642,0.596 end=3.588432,-50.17 rise=1 edge=1292 dbnoise=0.002,0.02 "
+              "peakwidth=1.22 integrate=1 seed=5518111",
+              0.0057},
+             {"pulse=84 spacing=1.352 points=835 att=0.252 level=-10.46 noise=-36.88 event=0.41942,0.177,-55.6 "
+              "event=0.450292,-0.346 event=0.471771,0.712 end=0.85749 rise=1 edge=2864 dbnoise=0.002,0.02 "
+              "peakwidth=1.41 integrate=1 seed=5418147",
+              0.0014},
+             {"pulse=151 spacing=17.487 points=738 att=0.204 level=-14.63 noise=-41.31 event=4.813849,0.155 "
+              "event=4.911601,-0.253 event=4.979119,0.548 end=9.402507 rise=1 edge=2574 dbnoise=0.002,0.02 "
+              "peakwidth=1.09 integrate=1 seed=3618054",
+              0.0175},
+             {"pulse=108 spacing=5.173 points=922 att=0.327 level=-14.52 noise=-39.79 event=1.833943,0.333 "
+              "event=1.885001,-0.218 event=1.91768,-0.318 end=3.733173,-45.9 rise=1 edge=3402 dbnoise=0.002,0.02 "
+              "integrate=1 seed=4618159",
+              0.0052},
+         })
+        ExpectEachEventOnItsOwn(events, pointKm);
+}
+
 // A gain a few points behind a connector at a pulse under a point: the look close behind the
 // connector took only losses, and the rise it would have been was turned down as a spike, its
 // pulse mean taken from the last point of fibre on. The connector stored the loss less the gain.
