@@ -121,30 +121,30 @@ int64_t TAuto::StartOnGainTop(int64_t pos, int64_t start) const {
     // A gain lifts the trace over its pulse up to a top that it holds: the fibre behind it. Where
     // the trace rises again from that top by a loss threshold before the start the fibre's slope
     // gave, a second gain lies close behind, and a start past it would hide it: the section starts
-    // on the top, held for two points: neither rises above it by more than the noise of single
-    // points, nor falls below it by more than that and the fibre's own fall (at points of several
-    // metres the fibre falls by as much as that noise from one point to the next).
+    // on the top, held for a point (at short pulses the least gap between two events leaves no
+    // more): the point behind it has not left the fibre there, rising above it by more than a
+    // point off the fibre or falling below it by more than that and the fibre's own fall (at
+    // points of several metres the fibre falls by as much as the noise from one point to the
+    // next). The rise is walked by the finer measure of a gain's rise.
     const double off = OffFibre(Level(pos), kGainRisePoint);
     int64_t top = pos + std::max<int64_t>(PulsePoints, 1) - 1;
     while (top < start && Level(top + 1) - Level(top) > off) ++top;
     if (top + 2 >= start) return start;
     const double perPoint = FibrePerPoint(top);
-    const auto still = [&](int64_t k) {
-        const double d = Level(k) - Level(top);
-        return d <= off && d >= -off - perPoint * double(k - top);
-    };
-    if (!still(top + 1) || !still(top + 2)) return start;
+    const double still = OffFibre(Level(top), kPointOffFibre);
+    const double held = Level(top + 1) - Level(top);
+    if (held > still || held < -still - perPoint) return start;
     if (Level(start) - Level(top) > TH.THLoss) return top;
     // Where the trace falls from that top instead, a loss or a reflection lies close behind the
-    // gain: the top holds as fibre does for a pulse, and the stretch from it to the start holds
-    // an event short of the fibre's end. A reflection's top holds too, at the top of the scale or
-    // as wide as its pulse, and falls back to the fibre: a gain's top is the end of a rise spread
-    // over the pulse, where a reflection rises within a few points, most of the way in the first
-    // half of it.
+    // gain: the top holds as fibre does for a pulse (no point leaves it), and the stretch from it
+    // to the start holds an event short of the fibre's end. A reflection's top holds too, at the
+    // top of the scale or as wide as its pulse, and falls back to the fibre: a gain's top is the
+    // end of a rise spread over the pulse, where a reflection rises within a few points, most of
+    // the way in the first half of it.
     const int64_t PP = std::max<int64_t>(PulsePoints, 2);
     if (top + PP >= start) return start;
     for (int64_t k = top + 1; k <= top + PP; ++k)
-        if (std::abs(Level(k) - Level(top) + perPoint * double(k - top)) > off) return start;
+        if (std::abs(Level(k) - Level(top) + perPoint * double(k - top)) > still) return start;
     if (Level(top) - Level(start) - perPoint * double(start - top) >= TH.THEnd || !HoldsEvent(top, start + 1, perPoint))
         return start;
     return Level(pos + PP / 2) - Level(pos) > 0.75 * (Level(top) - Level(pos)) ? start : top;

@@ -1455,6 +1455,113 @@ TEST(AutoAccuracy, AnEventCloseBehindAGainAtPointsOfSeveralMetresIsItsOwnEvent) 
         ExpectEachEventOnItsOwn(events, pointKm);
 }
 
+// A second gain one point of top behind the first: at pulses of a few points the least gap between
+// two events leaves the first gain's top a point or two before the second begins to rise, the top
+// never counted as held for two points, the fibre behind the first gain began past the second, and
+// the first stored both; on a receiver that slows the rise, the point that eases off into the top
+// is its only still one.
+TEST(AutoAccuracy, ASecondGainOnePointOfTopBehindTheFirstIsItsOwnEvent) {
+    for (const auto& [events, pointKm] : std::initializer_list<std::pair<const char*, double>>{
+             // Pulses under a point, behind a connector or a splice.
+             {"pulse=10 spacing=3.283 points=801 att=0.327 level=-15.25 noise=-43.86 event=0.872205,0.268 "
+              "event=0.884142,-0.388 event=0.895603,-0.385 end=1.972706 rise=1 edge=1048 dbnoise=0.002,0.02 "
+              "peakwidth=1.17 integrate=1 seed=3318071",
+              0.0033},
+             {"pulse=16 spacing=4.753 points=822 att=0.347 level=-14.84 noise=-39.07 event=1.458954,0.411,-54.1 "
+              "event=1.481404,-0.272 event=1.49585,-0.29 end=2.955537 integrate=1 seed=2182",
+              0.0048},
+             {"pulse=18 spacing=4.936 points=829 att=0.191 level=-14.96 noise=-44.86 event=1.806178,0.685,-56.06 "
+              "event=1.825489,-0.269 event=1.842136,-0.495 end=3.100093,-53.87 integrate=1 seed=4018080",
+              0.0049},
+             {"pulse=40 spacing=14.63 points=864 att=0.288 level=-12.84 noise=-34.06 event=4.908966,0.429,-57.98 "
+              "event=4.968117,-0.207 event=5.018829,-0.167 end=9.704741 integrate=1 seed=5318009",
+              0.0146},
+             // Pulses of a point to three.
+             {"pulse=16 spacing=1.025 points=1041 att=0.241 level=-11.63 noise=-33.36 event=0.414126,0.462,-53.77 "
+              "event=0.424326,-0.444 event=0.427703,-0.174 end=0.853535 integrate=1 seed=3618020",
+              0.001},
+             {"pulse=92 spacing=8.267 points=725 att=0.346 level=-9.08 noise=-28.21 event=2.124333,0.181,-47.01 "
+              "event=2.173284,-0.473 event=2.2048,-0.229 end=4.334445,-45.87 integrate=1 seed=2210",
+              0.0083},
+             {"pulse=81 spacing=4.662 points=856 att=0.265 level=-9.56 noise=-30.11 event=1.603275,0.307,-54.57 "
+              "event=1.629875,-0.463 event=1.649603,-0.505 end=3.054388,-51.19 integrate=1 seed=2189",
+              0.0047},
+             // A receiver that slows the rise.
+             {"pulse=117 spacing=3.219 points=857 att=0.237 level=-10.66 noise=-40.52 event=1.149504,0.671,-51.25 "
+              "event=1.184709,-0.413 event=1.219085,-0.399 end=2.112646,-52.47 rise=1 edge=4833 dbnoise=0.002,0.02 "
+              "peakwidth=1.26 integrate=1 seed=3618147",
+              0.0032},
+             {"pulse=181 spacing=3.84 points=834 att=0.323 level=-15.14 noise=-44.22 event=1.267021,0.782,-57.65 "
+              "event=1.353975,-0.309 event=1.398624,-0.409 end=2.43118,-44.04 rise=1 edge=1311 dbnoise=0.002,0.02 "
+              "peakwidth=1.22 recovery=314.7,0.54 integrate=1 seed=3718052",
+              0.0038},
+             {"pulse=87 spacing=15.61 points=941 att=0.223 level=-13.32 noise=-30.4 event=5.652759,0.777,-46.76 "
+              "event=5.734478,-0.332 event=5.793713,-0.385 end=11.561881 rise=1 edge=1516 dbnoise=0.002,0.02 "
+              "peakwidth=1.02 integrate=1 seed=5718185",
+              0.0156},
+         })
+        ExpectEachEventOnItsOwn(events, pointKm);
+}
+
+// An event close behind a gain on a receiver whose points wander more than its noise floor shows:
+// the top the gain's rise reaches held within the finer measure that walks a rise, not within what
+// takes a point off the fibre, so a point of that wander ended it, the fibre behind the gain
+// began past the next event, and the gain stored both (a second gain, a splice or a weak
+// connector behind it).
+TEST(AutoAccuracy, AnEventCloseBehindAGainOnAWanderingReceiverIsItsOwnEvent) {
+    for (const auto& [events, pointKm] : std::initializer_list<std::pair<const char*, double>>{
+             {"pulse=232 spacing=3.704 points=953 att=0.268 level=-13.9 noise=-36.62 event=1.353018,0.585,-46.02 "
+              "event=1.476415,-0.489 event=1.524429,-0.21 end=2.786723 rise=1 edge=2659 dbnoise=0.002,0.02 "
+              "peakwidth=1.21 integrate=1 seed=18023",
+              0.0037},
+             {"pulse=145 spacing=4.445 points=893 att=0.194 level=-13.37 noise=-32.38 event=1.361921,0.439 "
+              "event=1.428372,-0.365 event=1.477815,0.768 end=3.078533 rise=1 edge=3825 dbnoise=0.002,0.02 "
+              "peakwidth=1.16 integrate=1 seed=3118006",
+              0.0044},
+             {"pulse=73 spacing=1.772 points=821 att=0.354 level=-15.51 noise=-37.31 event=0.558994,0.238 "
+              "event=0.595877,-0.329 event=0.615084,-0.285 end=1.099958,-49.14 rise=1 edge=1846 dbnoise=0.002,0.02 "
+              "peakwidth=1.14 integrate=1 seed=3118070",
+              0.0018},
+             {"pulse=304 spacing=19.889 points=908 att=0.268 level=-11.64 noise=-42.66 event=6.649174,0.431,-53.26 "
+              "event=6.818651,-0.172 event=6.944086,0.44,-58.2 end=14.079445 rise=1 edge=846 dbnoise=0.002,0.02 "
+              "peakwidth=1.12 integrate=1 seed=3318148",
+              0.0199},
+             {"pulse=40 spacing=0.504 points=1740 att=0.193 level=-12.39 noise=-33.57 event=0.360726,0.52 "
+              "event=0.380116,-0.323 event=0.398238,0.509 end=0.70142,-58.31 rise=1 edge=1632 dbnoise=0.002,0.02 "
+              "peakwidth=1.05 integrate=1 seed=4118083",
+              0.0005},
+             {"pulse=92 spacing=1.627 points=898 att=0.298 level=-9.59 noise=-33.7 event=0.609722,0.527 "
+              "event=0.649868,-0.329 event=0.689464,0.568 end=1.134215 rise=1 edge=759 dbnoise=0.002,0.02 "
+              "peakwidth=1.13 integrate=1 seed=5118121",
+              0.0016},
+             {"pulse=17 spacing=3.169 points=832 att=0.189 level=-13.09 noise=-42.58 event=0.948267,0.4 "
+              "event=0.962067,-0.358 event=0.972729,0.178,-55.06 end=2.000874 rise=1 edge=2702 dbnoise=0.002,0.02 "
+              "peakwidth=1.07 integrate=1 seed=5618120",
+              0.0032},
+             {"pulse=218 spacing=4.631 points=900 att=0.267 level=-15.05 noise=-34.2 event=1.567846,0.379 "
+              "event=1.63297,-0.315 event=1.679381,-0.228 end=3.238151,-49.28 rise=1 edge=1547 dbnoise=0.002,0.02 "
+              "peakwidth=1.37 integrate=1 seed=5118122",
+              0.0046},
+             {"pulse=180 spacing=5.697 points=830 att=0.227 level=-10.45 noise=-30.26 event=1.749732,0.773,-47.73 "
+              "event=1.849526,-0.243 event=1.909642,0.596 end=3.588432,-50.17 rise=1 edge=1292 dbnoise=0.002,0.02 "
+              "peakwidth=1.22 integrate=1 seed=5518111",
+              0.0057},
+             {"pulse=84 spacing=1.352 points=835 att=0.252 level=-10.46 noise=-36.88 event=0.41942,0.177,-55.6 "
+              "event=0.450292,-0.346 event=0.471771,0.712 end=0.85749 rise=1 edge=2864 dbnoise=0.002,0.02 "
+              "peakwidth=1.41 integrate=1 seed=5418147",
+              0.0014},
+             {"pulse=151 spacing=17.487 points=738 att=0.204 level=-14.63 noise=-41.31 event=4.813849,0.155 "
+              "event=4.911601,-0.253 event=4.979119,0.548 end=9.402507 rise=1 edge=2574 dbnoise=0.002,0.02 "
+              "peakwidth=1.09 integrate=1 seed=3618054",
+              0.0175},
+             {"pulse=108 spacing=5.173 points=922 att=0.327 level=-14.52 noise=-39.79 event=1.833943,0.333 "
+              "event=1.885001,-0.218 event=1.91768,-0.318 end=3.733173,-45.9 rise=1 edge=3402 dbnoise=0.002,0.02 "
+              "integrate=1 seed=4618159",
+              0.0052},
+         })
+        ExpectEachEventOnItsOwn(events, pointKm);
+}
+
 // A gain a few points behind a connector at a pulse under a point: the look close behind the
 // connector took only losses, and the rise it would have been was turned down as a spike, its
 // pulse mean taken from the last point of fibre on. The connector stored the loss less the gain.
