@@ -426,8 +426,10 @@ private:
     // a rise) and the first point behind it (fibreStart).
     bool SearchShortSection(int64_t a, int64_t b, int64_t& pos, double& step, int64_t& fibreStart) const;
     // A loss whose fall begins inside the fall of the event at pos, before end (where the
-    // section behind it would start): true with the point where it begins (onset).
-    bool OnsetInFall(int64_t pos, int64_t end, int64_t& onset) const;
+    // section behind it would start): true with the point where it begins (onset). The fibre
+    // before pos shows how much the fall scatters; where pos ends a section (endsSection), that
+    // fibre is the section's, or the fibre before the event that begins it.
+    bool OnsetInFall(int64_t pos, int64_t end, int64_t& onset, bool endsSection = false) const;
     // A loss inside the fall of the event that ends section before, at the start of the section
     // after it (a to b), which OnsetInFall finds: 1 with its start (pos) and step, else 0.
     int SearchOnsetAtStart(const TAutoSection& before, int64_t a, int64_t b, int64_t& pos, double& step) const;

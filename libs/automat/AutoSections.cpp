@@ -444,7 +444,7 @@ int TAuto::SearchOnsetAtStart(const TAutoSection& before, int64_t a, int64_t b, 
     if (e <= 0 || e >= a) return 0;
     const bool startNear = a - e <= reach;
     int64_t onset = a;
-    if (!OnsetInFall(e, std::min(a + reach, b - 1), onset) || onset + reach >= b) return 0;
+    if (!OnsetInFall(e, std::min(a + reach, b - 1), onset, true) || onset + reach >= b) return 0;
     if (startNear ? onset <= a : onset <= e + 2 * PP) return 0;
     const double fibre = FibrePerPoint(onset);
     step = Level(onset) - Level(onset + reach) - fibre * double(reach);
@@ -453,11 +453,18 @@ int TAuto::SearchOnsetAtStart(const TAutoSection& before, int64_t a, int64_t b, 
     // trace falls into the noise more slowly than the reach shows).
     const double toEnd = Level(onset) - Average(b - PP, PP, 0) - fibre * double(b - PP / 2 - onset);
     if (step == 0 || step >= TH.THEnd || toEnd >= TH.THEnd) return 0;
+    // A top the receiver held longer than the pulse ends in a fall of its own, within an eighth of
+    // the pulse (seen at a pulse of two points an eighth and more): an onset where the trace has
+    // not yet come down below the fibre before the event, beyond a point's own wander, is on that
+    // top, and the fall behind it is the event's.
+    if (PP / kReceiverFall.pulseParts >= 2 &&
+        before.EndLevel - fibre * double(onset - e) - Level(onset) <= OffFibre(Level(onset), kPointOffFibre))
+        return 0;
     pos = onset;
     return 1;
 }
 
-bool TAuto::OnsetInFall(int64_t pos, int64_t end, int64_t& onset) const {
+bool TAuto::OnsetInFall(int64_t pos, int64_t end, int64_t& onset, bool endsSection) const {
     // One event's fall, the pulse sliding over it and smoothed by the receiver (over more points
     // than the pulse), grows to its steepest and then eases off down to the fibre. A loss inside
     // that fall, behind the first's steepest, makes it steeper again before it has settled: the
@@ -472,7 +479,22 @@ bool TAuto::OnsetInFall(int64_t pos, int64_t end, int64_t& onset) const {
     // How much those falls scatter on the fibre before the event (noise the level alone does
     // not tell, such as a receiver's wander).
     const int64_t PP = std::max<int64_t>(PulsePoints, 1);
-    const int64_t fibreEnd = pos - PP, fibreStart = std::max<int64_t>(q, fibreEnd - 16 * q);
+    int64_t fibreEnd = pos - PP, fibreStart = std::max<int64_t>(q, fibreEnd - 16 * q);
+    // Where the event ends a section and the event before that section lies inside that
+    // stretch, its falls there are that event's step, no scatter of fibre: they are read on the
+    // fibre before that event.
+    if (endsSection) {
+        for (int j = Items.GetCount() - 1; j >= 1; --j) {
+            const TAutoSection& s = *Items.GetItem(j);
+            if (PointOf(s.StartDist) > pos || PointOf(s.EndDist) < pos) continue;
+            const TAutoSection& earlier = *Items.GetItem(j - 1);
+            if (const int64_t e = PointOf(earlier.EndDist); e >= fibreStart) {
+                fibreEnd = e - PP;
+                fibreStart = std::max<int64_t>({q, PointOf(earlier.StartDist), fibreEnd - 16 * q});
+            }
+            break;
+        }
+    }
     if (fibreEnd - fibreStart < 4) return false;
     double sum = 0, sumSquares = 0;
     for (int64_t k = fibreStart; k < fibreEnd; ++k) {

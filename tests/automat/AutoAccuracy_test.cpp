@@ -3282,3 +3282,14 @@ TEST(AutoAccuracy, AReflectionAFewPointsBehindAConnectorAtTheTopIsItsOwnEvent) {
                                           {32, 42}});
     ExpectFamilyTracesRight("pairs", {{50, 164}, {55, 49}});
 }
+
+// A weak connector whose top the receiver holds past the pulse (and recovers from slowly), a few
+// hundred metres behind another event, at 0.7 to 1.1 us and 0.8 to 3.7 m points: the receiver's
+// fall that ends that top makes the connector's fall steeper again, as a loss inside it would.
+// Read against the scatter of the fibre before the event ahead of the connector, that fall stood
+// out and was taken for a loss of its own (0.33 to 0.93 dB, 130 to 150 m behind the connector).
+// The trace there has not yet come down below the fibre before the connector: it is on the top.
+// Triples from seed sets outside those the analysis is mended on.
+TEST(AutoAccuracy, TheFallThatEndsAHeldTopIsNoLossInsideTheConnectorsFall) {
+    ExpectFamilyTracesRight("triples", {{31, 22}, {41, 20}});
+}

@@ -51,7 +51,7 @@ const TRuleTrace kRuleTraces[] = {
     {"ShortSectionLine", "triples", 17},
     {"SettledRestart", "pairs", 118},
     {"HeldTop", "pairs", 108},
-    {"PlausibleValues", "pairs", 166},
+    {"PlausibleValues", "pairs", 38},
 };
 
 class RuleTrace : public ::testing::TestWithParam<TRuleTrace> {};

@@ -638,6 +638,38 @@ std::vector<TRow> SpliceInTheReceiversFallRows() {
         std::nullopt);
 }
 
+// A connector, then two events 10 to 25 m apart at 20 and 50 ns and 1.3 and 2.5 m points: the third
+// event's fall begins inside the receiver's fall from the second, and that fall's scatter was read
+// over the fibre before the second, which held the connector's reflection and fall: the scatter
+// stood far above the fibre's, the third's fall did not stand out of it, and the third went into
+// the second's loss. Each event of its own, with its own loss within 0.05 dB.
+std::vector<TRow> EventInTheFallBehindAConnectorAndASecondRows() {
+    return CloseEventsRows(
+        {
+            {"connector, two splices, 20 ns, 2.5 m points",
+             "att=0.312 level=-9.57 noise=-24.49 event=0.945815,0.519,-54.79 event=0.967835,0.397 "
+             "event=0.985159,0.378 end=1.87587 seed=4019193",
+             1, 1, 0},
+            {"connector, splice, gain, 20 ns, 2.5 m points",
+             "att=0.242 level=-6.18 noise=-26.76 event=0.729587,0.568,-54.9 event=0.753181,0.491 "
+             "event=0.768544,-0.376 end=1.663704,-25.6 seed=5119078",
+             1, 1, 0},
+            {"connector, weak connector, splice, 50 ns, 1.3 m points, fast",
+             "att=0.203 level=-8.76 noise=-26.12 event=0.441063,0.498,-52.31 event=0.46201,0.342,-50.4 "
+             "event=0.482912,0.625 end=0.819114,-27.83 seed=4319178",
+             0, 0, 1, true},
+            {"connector, two splices 12 m apart, 20 ns, 1.3 m points",
+             "att=0.285 level=-7.08 noise=-25.16 event=0.422268,0.495,-52.57 event=0.443018,0.797 "
+             "event=0.455266,0.334 end=0.843843 peakwidth=1.31 seed=4519091",
+             0, 0, 0},
+            {"connector, weak connector, splice, 20 ns, 1.3 m points, fast",
+             "att=0.288 level=-10.65 noise=-26.92 event=0.336389,0.747,-52.57 event=0.35496,0.479,-53.41 "
+             "event=0.373859,0.562 end=0.740289 peakwidth=1.09 seed=5519151",
+             0, 0, 0, true},
+        },
+        0.05);
+}
+
 // A splice between two weak connectors 30 to 90 m apart at 20 to 100 ns and 5 and 10 m points,
 // three or more points of fibre on either side of it: the second connector's reflection stands
 // on the front end of the first, and the section between them started where the trace came
@@ -1082,6 +1114,9 @@ TEST_F(MeasureTable, ASpliceBeforeASecondReflectionOnTheFirstsFrontEnd) {
     Measure(SpliceBeforeASecondReflectionOnTheFrontEndRows());
 }
 TEST_F(MeasureTable, ThreeEventsAFewPointsApart) { Measure(ThreeEventsAFewPointsApartRows()); }
+TEST_F(MeasureTable, AnEventInTheFallBehindAConnectorAndASecond) {
+    Measure(EventInTheFallBehindAConnectorAndASecondRows());
+}
 TEST_F(MeasureTable, ThreeSplicesTwoPointsApart) { Measure(ThreeSplicesTwoPointsApartRows()); }
 TEST_F(MeasureTable, AGainAtTheEndOfASplicesFall) { Measure(GainAtTheEndOfASplicesFallRows()); }
 TEST_F(MeasureTable, AGainAFewPointsBehindASplice) { Measure(GainBehindASpliceRows()); }
