@@ -725,6 +725,9 @@ private:
 
     // ---- Steps of the pruning (AutoSections.cpp) -----------------------------------------------
 
+    // Splits section i at a gain's rise inside it (a section that rises as no fibre does); false
+    // where it holds no rise of a gain, within a pulse, with a point of fibre on either side.
+    bool SplitAtRise(int i);
     // Whether the event between A and B goes, its sections merged; raises maxSlope to just above a
     // steep A that a steeper B follows.
     bool EventMerges(const TAutoSection& A, const TAutoSection& B, double lossThreshold, double gainThreshold,

@@ -1438,6 +1438,7 @@ void TAuto::PruneEvents(TSearchEnd& end, double lossThreshold, double gainThresh
     if (Rules.PlausibleValues) MergeRiseAndFall(end);
     int n = Items.GetCount();
     int i = 0;
+    int splits = n;
     while (i < n - 1) {
         TAutoSection& A = *Items.GetItem(i);
         TAutoSection& B = *Items.GetItem(i + 1);
@@ -1450,6 +1451,16 @@ void TAuto::PruneEvents(TSearchEnd& end, double lossThreshold, double gainThresh
             return;
         }
         const double sA = A.Slope();
+        // A section that rises clearly is no fibre flatter than it: it holds a gain's rise that
+        // the searches took for no event. The gain is split off where its rise begins, so that
+        // neither the event before it nor the one that ends the section merges away with it.
+        // Each split counts against the sections the pruning began with, so the walk ends.
+        if (splits > 0 && sA < 0 && -sA * A.Length() > lossThreshold && FlatStandsOut(A) && SplitAtRise(i)) {
+            --splits;
+            ComputeLosses();
+            n = Items.GetCount();
+            continue;
+        }
         if (EventMerges(A, B, lossThreshold, gainThreshold, end.maxSlope)) {
             // The event goes: B takes A's start (unless A was steeper than fibre) and its line.
             if (sA < end.maxSlope) {
@@ -1471,6 +1482,30 @@ void TAuto::PruneEvents(TSearchEnd& end, double lossThreshold, double gainThresh
         n = Items.GetCount();
     }
     if (n >= 2) DropLastIfNoFibre(end);
+}
+
+bool TAuto::SplitAtRise(int i) {
+    // The rise: from where it begins (walked back from the point that passes halfway up the
+    // section's line) to the top where the trace stops rising. A gain lifts the trace over its
+    // pulse; a slower rise is no gain's. Both parts keep a point of fibre of their own.
+    TAutoSection& A = *Items.GetItem(i);
+    const int64_t a = PointOf(A.StartDist), b = PointOf(A.EndDist);
+    // Behind a reflection the receiver's recovery rises too.
+    if (b - a < 3 || (i > 0 && PrunedReflective(*Items.GetItem(i - 1), A))) return false;
+    const double mid = (A.StartLevel + A.EndLevel) / 2;
+    int64_t k = a + 1;
+    while (k < b && Level(k) < mid) ++k;
+    if (k >= b) return false;
+    const int64_t pos = RiseStart(k, a + 1);
+    const double off = OffFibre(Level(k), kGainRisePoint);
+    int64_t top = k;
+    while (top < b - 1 && Level(top + 1) - Level(top) > off) ++top;
+    if (pos <= a || top >= b - 1 || top <= pos || top - pos > std::max<int64_t>(PulsePoints, 1) + 1) return false;
+    TAutoSection found = EventSection(A, pos, A.EndLevel - A.StartLevel, false);
+    A.StartDist = Dist(top);
+    FitSectionLine(A);
+    Items.Insert(new TAutoSection(found), i);
+    return true;
 }
 
 bool TAuto::EventMerges(const TAutoSection& A, const TAutoSection& B, double lossThreshold, double gainThreshold,

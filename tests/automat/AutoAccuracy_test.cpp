@@ -3293,3 +3293,27 @@ TEST(AutoAccuracy, AReflectionAFewPointsBehindAConnectorAtTheTopIsItsOwnEvent) {
 TEST(AutoAccuracy, TheFallThatEndsAHeldTopIsNoLossInsideTheConnectorsFall) {
     ExpectFamilyTracesRight("triples", {{31, 22}, {41, 20}});
 }
+
+// A splice with a gain a few pulses behind it and a third event behind the gain: neither search
+// found the gain, so the section between the splice and the third event held the gain's rise and
+// rose by as much as the gain lifts the trace. The pruning took it for fibre flatter than fibre
+// and merged the third event away, and with the rise in the line behind it the splice went too:
+// all three events were lost. A section that rises clearly holds a gain's rise: the gain is split
+// off where its rise begins. Triples at 11-622 ns and 0.6-17 m points, from seed sets outside
+// those the analysis is mended on.
+TEST(AutoAccuracy, ASectionThatRisesBetweenTwoEventsHoldsAGain) {
+    ExpectFamilyTracesRight("triples", {{31, 23},
+                                        {31, 95},
+                                        {33, 19},
+                                        {34, 138},
+                                        {35, 121},
+                                        {36, 102},
+                                        {37, 64},
+                                        {38, 70},
+                                        {42, 136},
+                                        {45, 73},
+                                        {50, 55},
+                                        {53, 116},
+                                        {56, 175},
+                                        {58, 76}});
+}
