@@ -1145,8 +1145,8 @@ TEST(AutoAccuracy, AnEventAFewPointsBehindTheLaunchIsItsOwnEvent) {
 // A front reflection a few dB above the backscatter at a pulse of two to three points, its top
 // held flat (no bandwidth) or rounded by the receiver, falls by less than the end threshold: its
 // top was taken for the launch's built-up backscatter, the search started on it, and its fall
-// stood as a loss of 3 to 5 dB a few metres from the launch. The receiver's fall holds most of
-// the drop within a point, where a loss lowers the trace evenly across the pulse.
+// stood as a loss of 3 to 5 dB a few metres from the launch. It falls by more than three tenths
+// of the end threshold, which a splice close behind a built-up top never takes it down by.
 TEST(AutoAccuracy, AFrontReflectionBelowTheEndThresholdIsNoBuiltUpBackscatter) {
     ExpectAllFoundEach({
         "pulse=66 spacing=3.129 points=855 att=0.306 level=-13.24 noise=-39.53 front=-53.55 event=0.09563,0.378 "
