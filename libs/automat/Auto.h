@@ -413,8 +413,9 @@ private:
     bool RiseHolds(int64_t from, int64_t pos, double rise, bool atRampStart, double fibreSlope) const;
     // A loss step that begins within a pulse and a window of the section start a, before the
     // windows of the search have room for it, seen with the shortest window the noise at its
-    // level allows: 1 with its start (pos) and size (step), else 0.
-    int SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) const;
+    // level allows: 1 with its start (pos) and size (step), else 0. Its means are held to the
+    // fibre's own fall (fibreSlope, dB/km, as the section before shows it).
+    int SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step, double fibreSlope) const;
     // A loss step a few points before the event at b, where the section search's windows behind
     // it take in that event: true with its start (pos) and size (step). Where the fibre before
     // it falls by a step of its own, that step is looked for in front of it and comes first;

@@ -353,7 +353,12 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
         s.StartDist = Dist(a);
     }
     int k = behindLaunch || onsetAtStart ? 1 : 0;
-    if (k == 0 && Rules.CloseEvents) k = SearchCloseBehind(a, b, pos, step);
+    // The look close behind the start holds its means to the fibre's own fall, as the section
+    // before shows it where that falls no faster than a settled trace (twice the usual fibre: a
+    // short stretch between two events is no measure of it), and no slower than the usual fibre.
+    const bool fibreBefore = before && before->Slope() <= kSettled.fibre * FiberAtt;
+    const double ownSlope = fibreBefore ? std::max(FiberAtt, before->Slope()) : FiberAtt;
+    if (k == 0 && Rules.CloseEvents) k = SearchCloseBehind(a, b, pos, step, ownSlope);
     if (k == 0) k = SearchSection(a, b, pos, step);
     // A candidate turned down ends nothing: the search goes on behind it, behind the fall of a
     // loss (a search from inside that fall, which lasts the pulse, reads its end as a rise against
@@ -616,7 +621,7 @@ bool TAuto::RiseHolds(int64_t from, int64_t pos, double rise, bool atRampStart, 
     return lifted >= 0.5 * rise;
 }
 
-int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) const {
+int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step, double fibreSlope) const {
     // The step lowers the trace by its loss over one pulse; the fibre before it may be shorter
     // than the search's windows. Means over n points before a point and n points one pulse after
     // it differ by the loss (and the fibre's fall) where the step begins, and by less on either
@@ -630,9 +635,15 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) c
     // The last points of the fall of a reflection just before the start are none of the fibre.
     const double pointNoise = PointNoise(level);
     // A point is on that fall where the trace falls into it and on to the next faster than a
-    // settled trace (twice the fibre); a step just ahead begins on fibre that held still.
-    const double slope = FibrePerPoint(a); // dB per point
-    auto falling = [&](int64_t k) { return StillFalling(k, slope, pointNoise, kFallBeforeStart); };
+    // settled trace (twice the usual fibre); a step just ahead begins on fibre that held still.
+    const double usual = FibrePerPoint(a); // dB per point
+    auto falling = [&](int64_t k) { return StillFalling(k, usual, pointNoise, kFallBeforeStart); };
+    // The means, a pulse and more apart, are held to the fibre's own fall (fibreSlope, dB/km): at
+    // points of 10 m and more, a fibre a tenth of a dB/km steeper than the usual falls by more
+    // than their noise between them. At a pulse longer than four means the fall before a step is
+    // its own ramp, judged against the usual fibre.
+    const bool longPulse = PP > 4 * n;
+    const double slope = longPulse ? usual : fibreSlope * (Dist(a + 1) - Dist(a));
     for (int64_t k = 0; k < n && a > 0 && Level(a) - Average(a + 1, n, 0) > OffBy(kAboveFibreBehind, pointNoise) &&
                         falling(a - 1) && falling(a);
          ++k)
@@ -731,14 +742,23 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) c
     // A reflection lifts the trace before the fall at the end of its pulse, which would pass for a
     // loss.
     const int64_t m = before(at);
-    auto fallAfter = [&](int64_t q) {
-        const double d = Average(at + PP, q, 0) - Average(at + PP + q, q, 0) - slope * double(q);
-        return gain ? std::fabs(d) : d;
-    };
     // A step a few points behind this one lies in the means after it: where the trace past them
     // falls (or rises) by a step, the fibre behind this one is held over fewer points, down to as
     // few as hold their noise below the mark.
     auto tolOver = [&](int64_t q) { return std::max(2 * NoiseAtLevel(level - NoiseFloor, double(q)), edgeResidue()); };
+    // Behind a loss the trace may still fall on the slow tail of a receiver recovering from the
+    // reflection before: its fall eases off from one mean to the next, as fibre's does not, and
+    // there the trace is held to the usual fall.
+    auto eases = [&](int64_t q) {
+        auto drop = [&](int64_t k) { return Average(k, q, 0) - Average(k + q, q, 0); };
+        return drop(at + PP) - drop(at + PP + q) > tolOver(q);
+    };
+    const bool onTail = FallEasesOff(at + PP, usual) || eases(n) || eases(2 * n);
+    const double slopeAfter = gain || !onTail ? slope : usual;
+    auto fallAfter = [&](int64_t q) {
+        const double d = Average(at + PP, q, 0) - Average(at + PP + q, q, 0) - slopeAfter * double(q);
+        return gain ? std::fabs(d) : d;
+    };
     int64_t q = n;
     const bool nextClose = stepsApart && fallAfter(n) > thr;
     while (nextClose && q > nBefore && fallAfter(q) > tolOver(q)) --q;
@@ -746,7 +766,7 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step) c
     // A loss lowers the trace across the whole pulse, as the pulse slides over it; a fall of most
     // of the step within a few points is where the top of the reflection before, held by the
     // receiver, ends.
-    if (!gain && PP > 4 * n) {
+    if (!gain && longPulse) {
         if (FastestFall(at, at + PP, n, slope) > kReceiverFall.share * best) return 0;
     }
     // The step stands clear of the fibre's own variation as the same means show it on the

@@ -3317,3 +3317,31 @@ TEST(AutoAccuracy, ASectionThatRisesBetweenTwoEventsHoldsAGain) {
                                         {56, 175},
                                         {58, 76}});
 }
+
+// A gain (or a splice) behind a first splice or connector at points of 9 to 20 m, on fibre of
+// 0.25 to 0.36 dB/km: the look close behind the first event held its means to the usual fall of
+// 0.2 dB/km, and the fibre's own steeper fall over the stretch before the step and behind it
+// passed for a tail; the step was turned down and went into the first event's loss (0.108 dB
+// stored for 0.377). The means are held to the fibre's own fall, as the section before shows it.
+// Pairs at 61-1774 ns, from seed sets outside those the analysis is mended on.
+TEST(AutoAccuracy, ASecondEventOnFibreSteeperThanUsualIsFound) {
+    ExpectFamilyTracesRight("pairs", {{1, 155},
+                                      {5, 129},
+                                      {10, 20},
+                                      {17, 96},
+                                      {20, 169},
+                                      {32, 125},
+                                      {35, 11},
+                                      {36, 74},
+                                      {38, 94},
+                                      {38, 170},
+                                      {40, 83},
+                                      {41, 4},
+                                      {47, 102},
+                                      {47, 197},
+                                      {51, 46},
+                                      {51, 101},
+                                      {54, 73},
+                                      {56, 97},
+                                      {56, 122}});
+}

@@ -874,6 +874,41 @@ std::vector<TRow> FlatReadBehindAConnectorAtALongPulseRows() {
         0.05);
 }
 
+// A splice or weak loss 210 to 330 m behind a connector, at 0.5 and 1 us and 20 m points, on fibre
+// of 0.31 to 0.36 dB/km: the fibre falls faster than the usual 0.2 dB/km over the means the look
+// close behind the connector weighs the step with, and the splice was turned down as a tail and
+// went into the connector's loss.
+std::vector<TRow> SpliceBehindAConnectorOnSteepFibreRows() {
+    return CloseEventsRows(
+        {
+            {"splice 212 m behind a connector, 0.355 dB/km",
+             "att=0.355 level=-15.01 noise=-30.33 event=6.784824,0.473,-53.82 event=6.99724,0.395 end=12.61802 "
+             "peakwidth=1.08 seed=600862",
+             3, 4, 4},
+            {"splice 256 m behind a connector, 0.346 dB/km",
+             "att=0.346 level=-15.01 noise=-30.33 event=6.784824,0.368,-53.82 event=7.04034,0.32 end=12.61802 "
+             "peakwidth=1.08 seed=372732",
+             3, 4, 4},
+            {"splice 248 m behind a connector, 0.331 dB/km",
+             "att=0.331 level=-15.01 noise=-30.33 event=6.784824,0.477,-53.82 event=7.03252,0.311 end=12.61802 "
+             "peakwidth=1.08 seed=905262",
+             3, 4, 4},
+            {"splice 223 m behind a connector, 0.337 dB/km",
+             "att=0.337 level=-15.01 noise=-30.33 event=6.784824,0.403,-53.82 event=7.00821,0.379 end=12.61802 "
+             "peakwidth=1.08 seed=497400",
+             3, 4, 4},
+            {"splice 324 m behind a connector, 0.313 dB/km, 0.5 us",
+             "att=0.313 level=-15.01 noise=-30.33 event=6.784824,0.443,-53.82 event=7.10899,0.317 end=12.61802 "
+             "peakwidth=1.08 seed=180719",
+             3, 4, 3},
+            {"splice 259 m behind a connector, 0.317 dB/km",
+             "att=0.317 level=-15.01 noise=-30.33 event=6.784824,0.42,-53.82 event=7.04341,0.316 end=12.61802 "
+             "peakwidth=1.08 seed=925718",
+             3, 4, 4},
+        },
+        0.05);
+}
+
 // Gainers: splices that show a gain of 0.3 and 0.5 dB (a fibre of higher backscatter after
 // them), stored with their negative losses and without a reflection; one of 0.2 dB, at the loss
 // threshold, may be stored or not. A clean gain of 0.5 dB at 1 us, and gains of 0.3 dB 150 and
@@ -1125,6 +1160,9 @@ TEST_F(MeasureTable, AnEventBehindTheReceiversFallFromATopBeyondTheScale) {
 }
 TEST_F(MeasureTable, AFlatReadBehindAConnectorAtALongPulseLeavesTheFibresFallOut) {
     Measure(FlatReadBehindAConnectorAtALongPulseRows());
+}
+TEST_F(MeasureTable, ASpliceBehindAConnectorOnFibreSteeperThanUsual) {
+    Measure(SpliceBehindAConnectorOnSteepFibreRows());
 }
 TEST_F(MeasureTable, Gainers) { Measure(GainerRows()); }
 TEST_F(MeasureTable, WeakReflectionSplicesAtLongPulses) { Measure(LongPulseSpliceRows()); }
