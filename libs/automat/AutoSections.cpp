@@ -1054,6 +1054,7 @@ struct TAuto::TSectionSearch {
     double rise = 0;        // dB: a rise beyond it is a step
     double drop = 0;        // dB: a drop beyond it is a step
     bool dropFound = false; // the pass before found a drop beyond the drop threshold
+    bool riseFound = false; // or a rise beyond the rise threshold within two windows of the start
 };
 
 int TAuto::SearchSection(int64_t a, int64_t b, int64_t& pos, double& step) {
@@ -1100,6 +1101,7 @@ bool TAuto::SectionSearchPass(TSectionSearch& s) {
         s.cur = passFrom + 1;
     }
     s.dropFound = s.cur < limit && s.step > s.drop;
+    s.riseFound = s.cur < limit && -s.step > s.rise && s.cur < s.a + 2 * int64_t(Window);
     return passFrom < s.cur && !s.nearStart;
 }
 
@@ -1115,8 +1117,12 @@ int64_t TAuto::ChooseSectionWindow(TSectionSearch& s, double level) {
         limit = 2 * s.window + s.a;
         s.window = fewest;
     }
-    if (Rules.SearchOn && s.dropFound && s.cur > s.a)
-        s.window = std::min<int64_t>(s.window, std::max<int64_t>((s.cur - s.a) / 2, 2));
+    // Behind a step the pass before found, the means stay within the points before it: wider ones
+    // would reach over it. A rise close behind the start (a gain whose rise the mean at the start
+    // already reads) keeps as many as the noise allows: wider means take its top and the fall of
+    // an event close behind it for one stretch of fibre.
+    if (Rules.SearchOn && (s.dropFound || s.riseFound) && s.cur > s.a)
+        s.window = std::min<int64_t>(s.window, std::max<int64_t>((s.cur - s.a) / 2, s.riseFound ? fewest : 2));
     return limit;
 }
 

@@ -3345,3 +3345,14 @@ TEST(AutoAccuracy, ASecondEventOnFibreSteeperThanUsualIsFound) {
                                       {56, 97},
                                       {56, 122}});
 }
+
+// A splice, a gain a few pulses behind it and a third event behind the gain, where the section
+// behind the splice begins a window or less before the gain's rise: the search found that rise in
+// its first pass, then widened its means to the noise's window, which took the gain's rise and the
+// third event's fall for one stretch of fibre, and the gain and the third event went into the
+// splice. Behind a rise that stands out near the section's start, as behind a drop, the means stay
+// within the points before the step, though no fewer than the noise allows. Triples at 10-287 ns,
+// from seed sets outside those the analysis is mended on.
+TEST(AutoAccuracy, AGainCloseBehindASectionsStartKeepsTheMeansThatFoundIt) {
+    ExpectFamilyTracesRight("triples", {{32, 49}, {32, 119}, {33, 37}, {35, 184}});
+}
