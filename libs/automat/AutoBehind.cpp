@@ -136,15 +136,18 @@ int64_t TAuto::StartOnGainTop(int64_t pos, int64_t start) const {
     if (held > still || held < -still - perPoint) return start;
     if (Level(start) - Level(top) > TH.THLoss) return top;
     // Where the trace falls from that top instead, a loss or a reflection lies close behind the
-    // gain: the top holds as fibre does for a pulse (no point leaves it), and the stretch from it
-    // to the start holds an event short of the fibre's end. A reflection's top holds too, at the
+    // gain: the top holds as fibre does for a pulse (no point rises from it, and none falls from
+    // it in the first half: a splice half a pulse behind begins to fall there), and the stretch
+    // from it to the start holds an event short of the fibre's end. A reflection's top holds too, at the
     // top of the scale or as wide as its pulse, and falls back to the fibre: a gain's top is the
     // end of a rise spread over the pulse, where a reflection rises within a few points, most of
     // the way in the first half of it.
     const int64_t PP = std::max<int64_t>(PulsePoints, 2);
     if (top + PP >= start) return start;
-    for (int64_t k = top + 1; k <= top + PP; ++k)
-        if (std::abs(Level(k) - Level(top) + perPoint * double(k - top)) > still) return start;
+    for (int64_t k = top + 1; k <= top + PP; ++k) {
+        const double off = Level(k) - Level(top) + perPoint * double(k - top);
+        if (off > still || (k <= top + PP / 2 && off < -still)) return start;
+    }
     if (Level(top) - Level(start) - perPoint * double(start - top) >= TH.THEnd || !HoldsEvent(top, start + 1, perPoint))
         return start;
     return Level(pos + PP / 2) - Level(pos) > 0.75 * (Level(top) - Level(pos)) ? start : top;

@@ -1455,6 +1455,19 @@ TEST(AutoAccuracy, AnEventCloseBehindAGainAtPointsOfSeveralMetresIsItsOwnEvent) 
         ExpectEachEventOnItsOwn(events, pointKm);
 }
 
+// A splice half a pulse behind a gain's top at a pulse of a point: the trace begins to fall to the
+// splice within the pulse the top was to hold, so the top never counted as held, the fibre behind
+// the gain began past the splice, and the gain stored both.
+TEST(AutoAccuracy, ASpliceHalfAPulseBehindAGainsTopIsItsOwnEvent) {
+    for (const char* seed : {"1118034", "11", "12", "13", "14"})
+        ExpectEachEventOnItsOwn((std::string("pulse=22 spacing=2.338 points=779 att=0.303 level=-9.43 noise=-39.38 "
+                                             "event=0.694989,0.276,-54.51 event=0.706952,-0.427 event=0.714252,0.627 "
+                                             "end=1.35305,-52.05 integrate=1 seed=") +
+                                 seed)
+                                    .c_str(),
+                                0.0023);
+}
+
 // A second gain one point of top behind the first: at pulses of a few points the least gap between
 // two events leaves the first gain's top a point or two before the second begins to rise, the top
 // never counted as held for two points, the fibre behind the first gain began past the second, and

@@ -48,7 +48,7 @@ const TRuleTrace kRuleTraces[] = {
     {"BentLineStep", "measured-splices", 105},
     {"StandsOut", "launch", 138},
     {"ShortSectionLine", "measured-pairs", 103},
-    {"ShortSectionLine", "triples", 17},
+    {"ShortSectionLine", "triples", 7},
     {"SettledRestart", "pairs", 118},
     {"HeldTop", "pairs", 108},
     {"PlausibleValues", "pairs", 38},
