@@ -152,8 +152,8 @@
     /* point on (a shorter one is a spike of the noise); judged on the trace's top, not on */  \
     /* a mean over the pulse, with half of a loss that follows it inside the pulse given */    \
     /* back (a splice with a weak reflection), against the fibre's line at the usual */        \
-    /* attenuation, or as the section before falls where that is faster. Acts in */            \
-    /* RecheckSection: TurnedDown, RiseHolds. */                                               \
+    /* attenuation, or as the section before falls where that is faster and no faster than */  \
+    /* a settled trace. Acts in RecheckSection: TurnedDown, RiseHolds. */                      \
     /* A step within twice the scatter of the trace about the lines on either side is */       \
     /* merged. Acts in EventMerges: StepInScatter. */                                          \
     /* A rise counts as a reflection only where its peak stands clear of the noise of */       \

@@ -353,12 +353,15 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
         s.StartDist = Dist(a);
     }
     int k = behindLaunch || onsetAtStart ? 1 : 0;
-    // The look close behind the start holds its means to the fibre's own fall, as the section
-    // before shows it where that falls no faster than a settled trace (twice the usual fibre: a
-    // short stretch between two events is no measure of it), and no slower than the usual fibre.
+    // The fibre's own fall, as the section before shows it where that falls no faster than a
+    // settled trace (twice the usual fibre: a short stretch between two events is no measure of
+    // it), and no slower than the usual fibre. The look close behind the start holds its means to
+    // it, and a rise is held against the fibre before it falling so: at points of 10 m and more,
+    // or a few pulses out at a long pulse, fibre steeper than the usual falls by more than the
+    // noise of the means, or lies below a line drawn at the usual fall by more than a gain lifts it.
     const bool fibreBefore = before && before->Slope() <= kSettled.fibre * FiberAtt;
-    const double ownSlope = fibreBefore ? std::max(FiberAtt, before->Slope()) : FiberAtt;
-    if (k == 0 && Rules.CloseEvents) k = SearchCloseBehind(a, b, pos, step, ownSlope);
+    const double fibreSlope = fibreBefore ? std::max(FiberAtt, before->Slope()) : FiberAtt;
+    if (k == 0 && Rules.CloseEvents) k = SearchCloseBehind(a, b, pos, step, fibreSlope);
     if (k == 0) k = SearchSection(a, b, pos, step);
     // A candidate turned down ends nothing: the search goes on behind it, behind the fall of a
     // loss (a search from inside that fall, which lasts the pulse, reads its end as a rise against
@@ -367,10 +370,6 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
     // loss, which the rise is held against, lies above both): that loss comes first, and the gain
     // is looked for close behind it.
     int64_t next = b;
-    // A rise is held against the fibre before it, falling at the usual attenuation or as the
-    // section before this one falls where that is faster: a few pulses out at a long pulse, fibre
-    // steeper than the usual lies below the line drawn at it by more than the gain lifts it.
-    const double fibreSlope = std::max(FiberAtt, before ? before->Slope() : 0.0);
     for (int64_t from = a; !behindLaunch && pos > from && pos < b;) {
         if (!TurnedDown(k, from, pos, step, b, fibreSlope)) break;
         int64_t before = pos;
