@@ -488,8 +488,10 @@ private:
     const TAutoTrace& View() const { return view; }
     double Level(int64_t i) const { return view.Level(i); }
     double Dist(int64_t i) const { return view.PointToDistance(i); }
-    // The fibre's usual fall (dB) from point i to the next.
-    double FibrePerPoint(int64_t i) const { return FiberAtt * (Dist(i + 1) - Dist(i)); }
+    // The fall (dB) from point i to the next of fibre falling at slopeKm (dB/km), by default the
+    // fibre's usual attenuation.
+    double FibrePerPoint(int64_t i, double slopeKm) const { return slopeKm * (Dist(i + 1) - Dist(i)); }
+    double FibrePerPoint(int64_t i) const { return FibrePerPoint(i, FiberAtt); }
     double Time(int64_t i) const { return view.PointToTime(i); }
     int64_t PointOf(double km) const { return view.PointOf(km); }
     // The point a distance taken from a point stands for (the nearest one; PointOf truncates).
@@ -664,6 +666,9 @@ private:
     // the rise that stands above the one before it by more than the noise of single points: the
     // fibre before the gain ends there, and no rising point lowers the loss of the event before.
     int64_t RiseStart(int64_t pos, int64_t lo) const;
+    // Where the rise of a gain that passes k comes to its top, no further on than last: the point
+    // the next no longer stands above by more than the noise of single points at level.
+    int64_t RiseTop(int64_t k, int64_t last, double level) const;
     // The point where the fibre resumes behind an event at pos that ends the section found.
     int64_t FibreStartBehind(const TAutoSection& found, int64_t pos, double step) const;
     // Where the fibre resumes behind a gain whose rise begins at pos, no later than start: on the

@@ -126,14 +126,12 @@ int64_t TAuto::StartOnGainTop(int64_t pos, int64_t start) const {
     // point off the fibre or falling below it by more than that and the fibre's own fall (at
     // points of several metres the fibre falls by as much as the noise from one point to the
     // next). The rise is walked by the finer measure of a gain's rise.
-    const double off = OffFibre(Level(pos), kGainRisePoint);
-    int64_t top = pos + std::max<int64_t>(PulsePoints, 1) - 1;
-    while (top < start && Level(top + 1) - Level(top) > off) ++top;
+    const int64_t top = RiseTop(pos + std::max<int64_t>(PulsePoints, 1) - 1, start, Level(pos));
     if (top + 2 >= start) return start;
     const double perPoint = FibrePerPoint(top);
     const double still = OffFibre(Level(top), kPointOffFibre);
-    const double held = Level(top + 1) - Level(top);
-    if (held > still || held < -still - perPoint) return start;
+    const double nextStep = Level(top + 1) - Level(top);
+    if (nextStep > still || nextStep < -still - perPoint) return start;
     if (Level(start) - Level(top) > TH.THLoss) return top;
     // Where the trace falls from that top instead, a loss or a reflection lies close behind the
     // gain: the top holds as fibre does for a pulse (no point rises from it, and none falls from
@@ -145,8 +143,8 @@ int64_t TAuto::StartOnGainTop(int64_t pos, int64_t start) const {
     const int64_t PP = std::max<int64_t>(PulsePoints, 2);
     if (top + PP >= start) return start;
     for (int64_t k = top + 1; k <= top + PP; ++k) {
-        const double off = Level(k) - Level(top) + perPoint * double(k - top);
-        if (off > still || (k <= top + PP / 2 && off < -still)) return start;
+        const double fromLine = Level(k) - Level(top) + perPoint * double(k - top);
+        if (fromLine > still || (k <= top + PP / 2 && fromLine < -still)) return start;
     }
     if (Level(top) - Level(start) - perPoint * double(start - top) >= TH.THEnd || !HoldsEvent(top, start + 1, perPoint))
         return start;
@@ -444,7 +442,7 @@ int64_t TAuto::SettledPointOnTail(const TAutoSection& before, const TAutoSection
     const double scatter = MedianSpread(d) / std::sqrt(6.0);
     // The receiver's tail: points that fall to the next by more than the fibre and the scatter,
     // the fibre falling as it does before the event where that is steeper than typical fibre.
-    const double fibrePerPoint = std::max(FiberAtt, before.Slope()) * (Dist(a + 1) - Dist(a));
+    const double fibrePerPoint = FibrePerPoint(a, std::max(FiberAtt, before.Slope()));
     int64_t settled = a;
     while (settled < b && StillFalling(settled, fibrePerPoint, scatter, kTailOnShortSection)) ++settled;
     // No tail, or settled points enough to fit.

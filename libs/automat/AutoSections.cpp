@@ -437,6 +437,13 @@ int64_t TAuto::RiseStart(int64_t pos, int64_t lo) const {
     return std::max(lo, WalkBackToRiseStart(View(), pos, lo - 1, pointNoise));
 }
 
+int64_t TAuto::RiseTop(int64_t k, int64_t last, double level) const {
+    // The walk forward over a gain's rise, by the same measure as the walk back.
+    const double off = OffFibre(level, kGainRisePoint);
+    while (k < last && Level(k + 1) - Level(k) > off) ++k;
+    return k;
+}
+
 int TAuto::SearchOnsetAtStart(const TAutoSection& before, int64_t a, int64_t b, int64_t& pos, double& step) const {
     // A section that starts inside the fall of the event that ends the section before it ends
     // where a second fall (or a gain's rise) begins inside that one. A start placed further behind (past the slow
@@ -583,14 +590,14 @@ int64_t TAuto::FibreStartBehind(const TAutoSection& found, int64_t pos, double s
     // That margin is generous; when the trace holds another event inside it, the section starts
     // where the event's loss has settled and its reflection has passed, so that the next look
     // finds that event.
-    const double fibre = std::max(fs, FiberAtt) * (Dist(pos + 1) - Dist(pos));
+    const double fibre = FibrePerPoint(pos, std::max(fs, FiberAtt));
     const int64_t resolved = ResolvedStart(pos, j, fibre);
     return StartBehindRise(pos, resolved, step);
 }
 
 bool TAuto::RiseHolds(int64_t from, int64_t pos, double rise, bool atRampStart, double fibreSlope) const {
     const int64_t PP = std::max<int64_t>(PulsePoints, 1);
-    const double fibre = fibreSlope * (Dist(pos + 1) - Dist(pos)); // dB per point
+    const double fibre = FibrePerPoint(pos, fibreSlope); // dB per point
     // The fibre before the rise, clear of a rise placed up to two pulses late (a gain rises over
     // a pulse, and its start may be placed at its top); closer when the section is shorter.
     int64_t end = pos - 2 * PP;
@@ -642,7 +649,7 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step, d
     // than their noise between them. At a pulse longer than four means the fall before a step is
     // its own ramp, judged against the usual fibre.
     const bool longPulse = PP > 4 * n;
-    const double slope = longPulse ? usual : fibreSlope * (Dist(a + 1) - Dist(a));
+    const double slope = longPulse ? usual : FibrePerPoint(a, fibreSlope);
     for (int64_t k = 0; k < n && a > 0 && Level(a) - Average(a + 1, n, 0) > OffBy(kAboveFibreBehind, pointNoise) &&
                         falling(a - 1) && falling(a);
          ++k)
@@ -1522,9 +1529,7 @@ bool TAuto::SplitAtRise(int i) {
     while (k < b && Level(k) < mid) ++k;
     if (k >= b) return false;
     const int64_t pos = RiseStart(k, a + 1);
-    const double off = OffFibre(Level(k), kGainRisePoint);
-    int64_t top = k;
-    while (top < b - 1 && Level(top + 1) - Level(top) > off) ++top;
+    const int64_t top = RiseTop(k, b - 1, Level(k));
     if (pos <= a || top >= b - 1 || top <= pos || top - pos > std::max<int64_t>(PulsePoints, 1) + 1) return false;
     TAutoSection found = EventSection(A, pos, A.EndLevel - A.StartLevel, false);
     A.StartDist = Dist(top);
