@@ -246,6 +246,10 @@ void TAuto::FillEventBefore(TSorBlockKeyEvents1E* ev, const TAutoSection& s, TAu
     // Behind a loss whose fall the fibre end cuts short, the trace nowhere reaches the fibre's
     // line after it: its lowest point, the last before the end, stands for it.
     if (next.FallOnly) ev->ML[2] = ev->ML[3];
+    // The event's top lies on its own points, before the line after it starts: the window its
+    // peak was read over may reach past that onto the fibre behind it or the next event's rise
+    // or reflection, whose top no splice or gain has.
+    if (ev->ML[4] > ev->ML[2]) ev->ML[4] = PeakTimeBetweenMarkers(Trace, ev->ML[1], ev->ML[2]);
 }
 
 void TAuto::MoveReflectionToLastFibrePoint(TSorBlockKeyEvents1E* ev, const TAutoSection& s, int32_t firstTime) const {
