@@ -125,10 +125,15 @@ void TAuto::BuildKeyEvents(int rebuild) {
         if (Rules.BentLineStep && !last && s.StartDist < s.EndDist)
             ev->ML[0] = std::max(ev->ML[0], TimeOfDist(Dist(FibreStartPastSmallLosses(s))));
         // A section read flat by the event before it gives its own event the level of its last
-        // point, the event's.
-        if (i > 0 && s.StartDist == s.EndDist)
-            ev->ML[0] = ev->ML[1] = TimeReadingPoint(
-                TruncIndex(std::ceil(View().TimeToPoint(double(ev->ML[1])) - 1e-9)));
+        // point of fibre: the event's, or, where the event's own point already lies on its rise
+        // (a gain's, or a reflection's a few points behind), the last before that rise.
+        if (i > 0 && s.StartDist == s.EndDist) {
+            int64_t k = TruncIndex(std::ceil(View().TimeToPoint(double(ev->ML[1])) - 1e-9));
+            const int64_t from = PointOf(Items.GetItem(i - 1)->EndDist);
+            while (k - 1 > from && k < PointCount && Level(k) - Level(k - 1) > OffFibre(Level(k - 1), kRiseFromFibre))
+                --k;
+            ev->ML[0] = ev->ML[1] = TimeReadingPoint(k);
+        }
         ev->SetACI(s.Slope());
         ev->SetEL(s.Loss);
         ev->ML[4] = TimeOfDist(s.PeakDist);

@@ -94,14 +94,17 @@ void ExpectAllFoundEach(std::initializer_list<const char*> descriptions) {
     for (const char* d : descriptions) ExpectAllFound(std::string(d) + " lt=0.1 rt=-65 et=5");
 }
 
-// Every event of each description found, nothing else, and each loss within 0.05 dB (places and
-// classes not judged), with the thresholds the generated cases are made for.
-void ExpectEventsWithTheirLosses(std::initializer_list<const char*> descriptions) {
+// Every event of each description found, nothing else, and each loss within 0.05 dB (places not
+// judged, classes only with `classes`), with the thresholds the generated cases are made for.
+void ExpectEventsWithTheirLosses(std::initializer_list<const char*> descriptions, bool classes = false) {
     for (const char* description : descriptions) {
         SCOPED_TRACE(description);
         const TScoredTrace scored = AnalyseAndScore(std::string(description) + " lt=0.1 rt=-65 et=5");
         EXPECT_EQ(scored.Score.Missed, 0) << scored.Score.Missing << EventLines(scored.Found);
         EXPECT_EQ(scored.Score.False, 0) << scored.Score.Missing << EventLines(scored.Found);
+        if (classes) {
+            EXPECT_EQ(scored.Score.Miscoded, 0) << scored.Score.Missing << EventLines(scored.Found);
+        }
         for (double e : scored.Score.LossErrors) EXPECT_LE(std::fabs(e), 0.05) << EventLines(scored.Found);
     }
 }
@@ -3376,34 +3379,38 @@ TEST(AutoAccuracy, AGainCloseBehindASectionsStartKeepsTheMeansThatFoundIt) {
 // or gain a reflection (-65 to -50 dB). The top lies on the event's own points, before the line
 // after it starts. Gains before a gain, splices before a weak connector, pulses of 11-146 ns.
 TEST(AutoAccuracy, ASpliceOrGainReadsItsTopOnItsOwnPointsNotTheNextEvents) {
-    for (const char* description : {
-             // Two gains behind a splice, and behind a connector.
-             "pulse=14 spacing=5.09 points=861 att=0.34 level=-14.33 noise=-39.05 event=1.654957,0.766 "
-             "event=1.674263,-0.433 event=1.69261,-0.434 end=3.361138,-59.74 rise=1 edge=4024 dbnoise=0.002,0.02 "
-             "peakwidth=1.13 integrate=1 seed=4618200",
-             "pulse=146 spacing=12.125 points=791 att=0.323 level=-9.52 noise=-27.84 event=3.873898,0.708 "
-             "event=3.962742,-0.221 event=4.004445,-0.305 end=7.164368,-58.64 integrate=1 seed=4218175",
-             "pulse=116 spacing=18.162 points=833 att=0.24 level=-10.07 noise=-35.27 event=5.966682,0.241,-50.23 "
-             "event=6.061908,-0.258 event=6.138007,-0.177 end=11.489267 rise=1 edge=2384 dbnoise=0.002,0.02 "
-             "peakwidth=1.24 integrate=1 seed=5518142",
-             // A splice before a weak connector, first behind the launch and behind a splice.
-             "pulse=14 spacing=1.428 points=869 att=0.252 level=-10.52 noise=-28.53 event=0.397942,0.467 "
-             "event=0.404462,0.492,-59.1 event=0.419772,0.749 end=0.955065 rise=1 edge=2581 dbnoise=0.002,0.02 "
-             "peakwidth=1.34 integrate=1 seed=4018182",
-             "pulse=126 spacing=7.088 points=915 att=0.262 level=-13.78 noise=-34.59 event=2.433615,0.614 "
-             "event=2.468445,0.456,-57.21 event=2.500285,0.184,-54.72 end=5.066048 integrate=1 seed=3818101",
-             // A splice before a weak connector with a gain behind it, and a gain before a weak connector.
-             "pulse=14 spacing=3.624 points=718 att=0.219 level=-12.45 noise=-31.78 event=0.933307,0.303 "
-             "event=0.947464,0.556,-57.23 event=0.966092,-0.391 end=1.876926 integrate=1 seed=3318035",
-             "pulse=15 spacing=0.844 points=1205 att=0.339 level=-10.9 noise=-35.33 event=0.354747,0.356 "
-             "event=0.358951,-0.191 event=0.363902,0.474,-56.03 end=0.8133,-57.28 rise=1 edge=2798 dbnoise=0.002,0.02 "
-             "peakwidth=1.1 integrate=1 seed=5718082",
-         }) {
-        SCOPED_TRACE(description);
-        const TScoredTrace scored = AnalyseAndScore(std::string(description) + " lt=0.1 rt=-65 et=5");
-        EXPECT_EQ(scored.Score.Missed, 0) << scored.Score.Missing << EventLines(scored.Found);
-        EXPECT_EQ(scored.Score.False, 0) << scored.Score.Missing << EventLines(scored.Found);
-        EXPECT_EQ(scored.Score.Miscoded, 0) << scored.Score.Missing << EventLines(scored.Found);
-        for (double e : scored.Score.LossErrors) EXPECT_LE(std::fabs(e), 0.05) << EventLines(scored.Found);
-    }
+    ExpectEventsWithTheirLosses(
+        {
+            // Two gains behind a splice, and behind a connector.
+            "pulse=14 spacing=5.09 points=861 att=0.34 level=-14.33 noise=-39.05 event=1.654957,0.766 "
+            "event=1.674263,-0.433 event=1.69261,-0.434 end=3.361138,-59.74 rise=1 edge=4024 dbnoise=0.002,0.02 "
+            "peakwidth=1.13 integrate=1 seed=4618200",
+            "pulse=146 spacing=12.125 points=791 att=0.323 level=-9.52 noise=-27.84 event=3.873898,0.708 "
+            "event=3.962742,-0.221 event=4.004445,-0.305 end=7.164368,-58.64 integrate=1 seed=4218175",
+            "pulse=116 spacing=18.162 points=833 att=0.24 level=-10.07 noise=-35.27 event=5.966682,0.241,-50.23 "
+            "event=6.061908,-0.258 event=6.138007,-0.177 end=11.489267 rise=1 edge=2384 dbnoise=0.002,0.02 "
+            "peakwidth=1.24 integrate=1 seed=5518142",
+            // A splice before a weak connector, first behind the launch and behind a splice.
+            "pulse=14 spacing=1.428 points=869 att=0.252 level=-10.52 noise=-28.53 event=0.397942,0.467 "
+            "event=0.404462,0.492,-59.1 event=0.419772,0.749 end=0.955065 rise=1 edge=2581 dbnoise=0.002,0.02 "
+            "peakwidth=1.34 integrate=1 seed=4018182",
+            "pulse=126 spacing=7.088 points=915 att=0.262 level=-13.78 noise=-34.59 event=2.433615,0.614 "
+            "event=2.468445,0.456,-57.21 event=2.500285,0.184,-54.72 end=5.066048 integrate=1 seed=3818101",
+            // A splice before a weak connector with a gain behind it, and a gain before a weak connector.
+            "pulse=14 spacing=3.624 points=718 att=0.219 level=-12.45 noise=-31.78 event=0.933307,0.303 "
+            "event=0.947464,0.556,-57.23 event=0.966092,-0.391 end=1.876926 integrate=1 seed=3318035",
+            "pulse=15 spacing=0.844 points=1205 att=0.339 level=-10.9 noise=-35.33 event=0.354747,0.356 "
+            "event=0.358951,-0.191 event=0.363902,0.474,-56.03 end=0.8133,-57.28 rise=1 edge=2798 dbnoise=0.002,0.02 "
+            "peakwidth=1.1 integrate=1 seed=5718082",
+        },
+        true);
+}
+
+// A gain, or a reflection, a few points behind an event whose short section behind it is read
+// flat: the event read the level before it at its own point, which already lay on its rise (a
+// gain stored -0.12 dB for -0.40, a weak connector 4.66 dB for 0.52). It reads the last point
+// before its rise. Two gains behind a splice and behind a connector, two weak connectors behind a
+// connector, 20-37 ns at 0.9-3 m points, from seed sets outside those the analysis is mended on.
+TEST(AutoAccuracy, AnEventBehindASectionReadFlatReadsItsLevelBeforeItsRise) {
+    ExpectFamilyTracesRight("triples", {{32, 165}, {70, 139}, {53, 97}});
 }
