@@ -685,9 +685,9 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step, d
         }
     }
     if (at < 0) return 0;
-    // At a pulse no longer than the means, events a few points apart each show a step of their
+    // At a pulse no longer than four means, events a few points apart each show a step of their
     // own in them (at a longer pulse, a fall just before a step is the step's own ramp).
-    const bool stepsApart = PP <= n;
+    const bool stepsApart = !longPulse;
     // A step leaves fibre before it (within the noise of its means) and after it; the slow tail
     // of a receiver recovering from the reflection before keeps falling on both sides. The
     // step's own edges, sampled and smoothed by the receiver, leave a residue of a few hundredths
@@ -724,11 +724,10 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step, d
         }
         if (at < 0) return 0;
     }
-    // Where the fibre before the largest step does not hold but falls, a step of its own lies in
-    // it (the means after it, a pulse on, take in the larger one too and find it late), and that
-    // one comes first: it begins at the last point before the trace first leaves the fibre, the
-    // point after it lying (mk + 3) / 2 points past the middle of the mean before it.
-    if (stepsApart && fallBefore(at) > std::max(noise, edgeResidue())) {
+    // Where the means of the largest step take in a second one close to it, the first of the two
+    // comes first: it begins at the last point before the trace first leaves the fibre from the
+    // start, the point after it lying (mk + 3) / 2 points past the middle of the mean before it.
+    auto firstLeaving = [&] {
         auto leaves = [&](int64_t k) {
             const int64_t mk = before(k);
             return std::fabs(Average(k - mk, mk, 0) - slope * double(mk + 3) / 2 - Level(k + 1)) >
@@ -736,8 +735,13 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step, d
         };
         int64_t k = a + nBefore;
         while (k < at && !leaves(k)) ++k;
-        at = k;
-        best = stepAt(k);
+        return k;
+    };
+    // So where the fibre before the largest step does not hold but falls: a step of its own lies
+    // in it (the means after it, a pulse on, take in the larger one too and find it late).
+    if (stepsApart && fallBefore(at) > std::max(noise, edgeResidue())) {
+        at = firstLeaving();
+        best = stepAt(at);
         if (!(std::fabs(best) > thr)) return 0;
     }
     // A section that short may still start on the slow tail of a receiver recovering from the
@@ -745,9 +749,6 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step, d
     // behind three points and more that hold on the fibre from the start.
     if (shortSection && (at - a < 2 || !HoldsOnFibre(a, at, slope, OffBy(kFibreBeforeRamp, pointNoise)))) return 0;
     const bool gain = best < 0;
-    // A reflection lifts the trace before the fall at the end of its pulse, which would pass for a
-    // loss.
-    const int64_t m = before(at);
     // A step a few points behind this one lies in the means after it: where the trace past them
     // falls (or rises) by a step, the fibre behind this one is held over fewer points, down to as
     // few as hold their noise below the mark.
@@ -768,6 +769,19 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step, d
     int64_t q = n;
     const bool nextClose = stepsApart && fallAfter(n) > thr;
     while (nextClose && q > nBefore && fallAfter(q) > tolOver(q)) --q;
+    // And where the fibre behind it does not hold even over the fewest points: the largest step
+    // spans two, the mean before it on the ramp of the first and the mean after it past the
+    // second. The fibre behind the first (a step of the same sign) is held over fewer points
+    // again.
+    if (nextClose && fallAfter(q) > tolOver(q)) {
+        const int64_t k = firstLeaving();
+        if (k < at && (stepAt(k) < 0) == gain) {
+            at = k;
+            best = stepAt(k);
+            if (!(std::fabs(best) > thr)) return 0;
+            for (q = n; q > nBefore && fallAfter(q) > tolOver(q);) --q;
+        }
+    }
     if (std::fabs(fallBefore(at)) > std::max(noise, edgeResidue()) || fallAfter(q) > tolOver(q)) return 0;
     // A loss lowers the trace across the whole pulse, as the pulse slides over it; a fall of most
     // of the step within a few points is where the top of the reflection before, held by the
@@ -785,6 +799,9 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step, d
     // point already moved clearly off the fibre before it is the step's, and the step begins at
     // the point of fibre before it. So does a reflection's loss found on the first point of its
     // rise.
+    // A reflection lifts the trace before the fall at the end of its pulse, which would pass for a
+    // loss.
+    const int64_t m = before(at);
     const double fibreBefore = Average(at - m, m, 0) - slope * double(m + 1) / 2;
     const double moved = gain ? Level(at) - fibreBefore : fibreBefore - Level(at);
     const bool risen = reflectionAhead && Level(at) - Level(at - 1) > OffFibre(Level(at - 1), kRiseFromFibre);

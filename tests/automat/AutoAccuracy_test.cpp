@@ -3414,3 +3414,28 @@ TEST(AutoAccuracy, ASpliceOrGainReadsItsTopOnItsOwnPointsNotTheNextEvents) {
 TEST(AutoAccuracy, AnEventBehindASectionReadFlatReadsItsLevelBeforeItsRise) {
     ExpectFamilyTracesRight("triples", {{32, 165}, {70, 139}, {53, 97}});
 }
+
+// Three events a few pulses apart, where the look close behind the first event's section start
+// holds its means over the second and the third at once: the largest pair of means spans both
+// steps, the mean before it on the second's ramp and the mean after it past the third. Neither
+// the fibre before that step (a pulse of two to four means) nor the fibre behind it (where the
+// third begins right behind the second's pulse) held, the step was turned down, and the second
+// and third events went into the first one's loss. Where the means take in two steps, the first
+// begins where the trace first leaves the fibre from the start. Triples at 12-417 ns and 0.5-19 m
+// points, from seed sets outside those the analysis is mended on.
+TEST(AutoAccuracy, TwoStepsInTheMeansCloseBehindAnEventAreFoundOneAfterTheOther) {
+    ExpectFamilyTracesRight("triples", {{31, 176},
+                                        {32, 143},
+                                        {33, 119},
+                                        {34, 77},
+                                        {34, 102},
+                                        {34, 168},
+                                        {39, 98},
+                                        {43, 113},
+                                        {48, 188},
+                                        {55, 191},
+                                        {60, 133},
+                                        {65, 19},
+                                        {73, 16},
+                                        {85, 2}});
+}
