@@ -329,11 +329,12 @@ private:
     // The point behind a reflection at which the level of the fibre after it is read: where the
     // receiver's tail comes down to the fibre's line at the event (through the far quarter of
     // the section next, up to the point end, at slopeShown, the fibre's slope before the event
-    // where a section shows it (FibreSlopeShown), else the usual attenuation), inside a section the tail takes most of, or
-    // between the event's top and the section's start where the tail falls slowly there. -1
-    // where the section starts on the fibre's line, or the fibre past the tail carries a slope
-    // of its own; in that case *fibreFrom (where given) takes the point the tail comes down to
-    // the fibre's level at, where the fibre's line begins.
+    // where a section shows it (FibreSlopeShown), else the usual attenuation), inside a section
+    // the tail takes most of, or between the event's top and the section's start where the tail
+    // falls slowly there. -1 where the section starts on the fibre's line (and is no shorter than
+    // the tail before it), or the fibre past the tail carries a slope of its own; in that case
+    // *fibreFrom (where given) takes the point the tail comes down to the fibre's level at, where
+    // the fibre's line begins.
     int64_t LevelPointOnTail(const TAutoSection& before, const TAutoSection& next, int64_t end, double slopeShown,
                              int64_t* fibreFrom = nullptr) const;
     // Where the backscatter goes on behind an event at pos that the trace falls past at e: the

@@ -528,12 +528,14 @@ int64_t TAuto::LevelPointOnTail(const TAutoSection& before, const TAutoSection& 
     const double atEvent = farLevel + slopeKm * (farDist - before.EndDist);
     const double atStart = farLevel + slopeKm * (farDist - Dist(a));
     // A gain has no receiver's tail behind it to read; a section that starts on the fibre's
-    // line has none either.
+    // line has none either, unless it is shorter than the tail before it (ShortBehind): its few
+    // points lie on that line within their noise while the tail still falls across them, and a
+    // line over them, taken back over the tail to the event, leans with it.
     if (atEvent >= before.EndLevel) return -1;
     const int64_t startPoints = 2;
     const double start = Average(a, startPoints, 0);
     const double noise = LineNoise(start, startPoints, farLevel, farPoints);
-    if (start - atStart <= kTailAboveLine.noises * noise) return -1;
+    if (start - atStart <= kTailAboveLine.noises * noise && !next.ShortBehind(before)) return -1;
     // The tail falls through the level at the event once: the point nearer to it of the two
     // either side.
     const auto nearer = [&](int64_t below) { return NearerToLevel(below, atEvent); };

@@ -3401,3 +3401,32 @@ TEST(AutoAccuracy, AConnectorBehindASectionReadFlatReadsItsTailAgainstTheFibreBe
          "event=0.891788,0.259,-51.85 event=1.115549,0.208 end=1.473821,-50.17 rise=1 edge=3718 "
          "dbnoise=0.002,0.02 peakwidth=1.11 recovery=66.6,3.21 integrate=1 seed=2528309"});
 }
+
+// A connector (or a splice) a few pulses ahead of the next event, whose receiver's tail takes most
+// of the section between them: the few points left to that section lay within their noise of the
+// fibre's line through them, so the tail was taken for none, and the line over those points, which
+// the tail still lowered across them, taken back over the tail to the event, lay above the fibre
+// there (0.143 dB for 0.225 at 250 ns, 0.228 for 0.407 at 20 ns). A section shorter than the tail
+// before it reads the fibre's level at the event where the tail comes down to it. Triples at 10 ns
+// to 2 us, from seed sets outside those the analysis is mended on, and neighbours (other losses,
+// third events a little further on, other seeds).
+TEST(AutoAccuracy, AConnectorBeforeASectionShorterThanItsTailReadsTheFibresLevelWhereTheTailComesDown) {
+    ExpectFamilyTracesRight("triples",
+                            {{33, 9}, {36, 25}, {47, 110}, {55, 135}, {66, 50}, {78, 198}, {84, 50}, {88, 168}});
+    ExpectEventsWithTheirLosses(
+        {"pulse=300 spacing=10.342 points=843 att=0.324 level=-9.99 noise=-30.09 event=2.928035,0.352,-56.75 "
+         "event=3.242370,0.347,-52.37 event=3.583638,0.281 end=6.645265,-49.47 rise=1 edge=1881 "
+         "dbnoise=0.002,0.02 peakwidth=1.23 recovery=56.5,0.65 integrate=1 seed=3077052",
+         "pulse=321 spacing=2.646 points=1121 att=0.292 level=-10.27 noise=-32.43 "
+         "event=0.944544,0.457,-46.97 event=1.292204,0.638,-52.04 event=1.500491,0.243 end=2.371455,-59.84 "
+         "rise=1 edge=2109 dbnoise=0.002,0.02 peakwidth=1.08 recovery=61.1,2.44 integrate=1 seed=4914729",
+         "pulse=17 spacing=1.818 points=860 att=0.274 level=-12.78 noise=-30.28 event=0.551687,0.133 "
+         "event=0.557928,0.336,-53.69 event=0.584702,0.309 end=1.19841,-57.96 rise=1 edge=949 "
+         "dbnoise=0.002,0.02 peakwidth=1.1 integrate=1 seed=4197897",
+         "pulse=70 spacing=4.885 points=876 att=0.306 level=-14.13 noise=-31.33 event=1.383870,0.474,-52.63 "
+         "event=1.483755,0.452,-53.95 event=1.575132,0.570 end=3.297819 rise=1 edge=1902 dbnoise=0.002,0.02 "
+         "peakwidth=1.07 recovery=199.6,2.97 integrate=1 seed=6828229",
+         "pulse=11 spacing=0.761 points=1341 att=0.287 level=-13.98 noise=-30.87 event=0.350695,0.646 "
+         "event=0.354023,0.383,-56.27 event=0.379292,0.596 end=0.816263,-56.61 rise=1 edge=865 "
+         "dbnoise=0.002,0.02 peakwidth=1.48 integrate=1 seed=6001115"});
+}
