@@ -328,13 +328,14 @@ private:
     int64_t FibreStartPastTail(const TAutoSection& before, const TAutoSection& next, int64_t end) const;
     // The point behind a reflection at which the level of the fibre after it is read: where the
     // receiver's tail comes down to the fibre's line at the event (through the far quarter of
-    // the section next, up to the point end, at the slope of the section before where that is
-    // no shorter, else the usual attenuation), inside a section the tail takes most of, or
-    // between the event's top and the section's start where the tail falls slowly there. -1
-    // where the section starts on the fibre's line, or the fibre past the tail carries a slope
-    // of its own; in that case *fibreFrom (where given) takes the point the tail comes down to
-    // the fibre's level at, where the fibre's line begins.
-    int64_t LevelPointOnTail(const TAutoSection& before, const TAutoSection& next, int64_t end,
+    // the section next, up to the point end, at slopeShown, the fibre's slope before the event
+    // where a section shows it (FibreSlopeShown), else the usual attenuation), inside a section
+    // the tail takes most of, or between the event's top and the section's start where the tail
+    // falls slowly there. -1 where the section starts on the fibre's line (and is no shorter than
+    // the tail before it), or the fibre past the tail carries a slope of its own; in that case
+    // *fibreFrom (where given) takes the point the tail comes down to the fibre's level at, where
+    // the fibre's line begins.
+    int64_t LevelPointOnTail(const TAutoSection& before, const TAutoSection& next, int64_t end, double slopeShown,
                              int64_t* fibreFrom = nullptr) const;
     // Where the backscatter goes on behind an event at pos that the trace falls past at e: the
     // first point after the event from which the trace is fibre again, clear of the noise, for
@@ -774,7 +775,11 @@ private:
     int32_t AppendStartEvent(TSorBlockKeyEvents* ke);
     // The event at the end of section s, before section next (the last one with nextIsLast).
     void FillEventBefore(TSorBlockKeyEvents1E* ev, const TAutoSection& s, TAutoSection& next, bool nextIsLast,
-                         int32_t firstTime);
+                         int32_t firstTime, double slopeShown);
+    // The slope of the fibre before the event that ends section i: that section's where it is no
+    // shorter than the section behind the event, or, where the event before read it flat, the one
+    // before that event's, and so on; 0 where none shows it.
+    double FibreSlopeShown(int i) const;
     // A reflection placed at the last point of fibre before its rise, not a point before it.
     void MoveReflectionToLastFibrePoint(TSorBlockKeyEvents1E* ev, const TAutoSection& s, int32_t firstTime) const;
     // The time that ends the line of section s where its event lies on or past the top of its

@@ -507,7 +507,7 @@ int64_t TAuto::FibreStartPastTail(const TAutoSection& before, const TAutoSection
     return fall > 2 * std::sqrt(2.0) * NoiseAtLevel(second - NoiseFloor, double(q)) ? k : a;
 }
 
-int64_t TAuto::LevelPointOnTail(const TAutoSection& before, const TAutoSection& next, int64_t end,
+int64_t TAuto::LevelPointOnTail(const TAutoSection& before, const TAutoSection& next, int64_t end, double slopeShown,
                                 int64_t* fibreFrom) const {
     const int64_t a = std::max<int64_t>(PointOf(next.StartDist), 0);
     const int64_t b = std::min<int64_t>(end, int64_t(PointCount) - 1);
@@ -521,18 +521,21 @@ int64_t TAuto::LevelPointOnTail(const TAutoSection& before, const TAutoSection& 
     const double farLevel = Average(b - farPoints + 1, farPoints, 0);
     const double farDist = 0.5 * (Dist(b - farPoints + 1) + Dist(b));
     // The fibre before shows its slope where it is no shorter than the section (a short one
-    // between close events does not): else the fibre's usual attenuation.
-    const bool slopeBefore = before.Slope() > 0 && before.Length() >= next.Length();
-    const double slopeKm = slopeBefore ? before.Slope() : FiberAtt;
+    // between close events does not; one read flat behind the event before it shows that event's
+    // fibre before it: FibreSlopeShown): else the fibre's usual attenuation.
+    const bool slopeBefore = slopeShown > 0;
+    const double slopeKm = slopeBefore ? slopeShown : FiberAtt;
     const double atEvent = farLevel + slopeKm * (farDist - before.EndDist);
     const double atStart = farLevel + slopeKm * (farDist - Dist(a));
     // A gain has no receiver's tail behind it to read; a section that starts on the fibre's
-    // line has none either.
+    // line has none either, unless it is shorter than the tail before it (ShortBehind): its few
+    // points lie on that line within their noise while the tail still falls across them, and a
+    // line over them, taken back over the tail to the event, leans with it.
     if (atEvent >= before.EndLevel) return -1;
     const int64_t startPoints = 2;
     const double start = Average(a, startPoints, 0);
     const double noise = LineNoise(start, startPoints, farLevel, farPoints);
-    if (start - atStart <= kTailAboveLine.noises * noise) return -1;
+    if (start - atStart <= kTailAboveLine.noises * noise && !next.ShortBehind(before)) return -1;
     // The tail falls through the level at the event once: the point nearer to it of the two
     // either side.
     const auto nearer = [&](int64_t below) { return NearerToLevel(below, atEvent); };

@@ -138,7 +138,7 @@ void TAuto::BuildKeyEvents(int rebuild) {
         ev->SetEL(s.Loss);
         ev->ML[4] = TimeOfDist(s.PeakDist);
         if (!last)
-            FillEventBefore(ev, s, *Items.GetItem(i + 1), i + 1 == n - 1, firstTime);
+            FillEventBefore(ev, s, *Items.GetItem(i + 1), i + 1 == n - 1, firstTime, FibreSlopeShown(i));
         else
             FillEndEvent(ev, s);
         ev->LMT = "LS";
@@ -200,8 +200,20 @@ int32_t TAuto::AppendStartEvent(TSorBlockKeyEvents* ke) {
     return ev->EPT;
 }
 
+double TAuto::FibreSlopeShown(int i) const {
+    // A section read flat by the event before it (the receiver's tail took it) shows no slope:
+    // the fibre before that event, the same fibre, does.
+    const TAutoSection& next = *Items.GetItem(i + 1);
+    for (int j = i; j >= 0; --j) {
+        const TAutoSection& s = *Items.GetItem(j);
+        if (s.Slope() > 0 && s.Length() >= next.Length()) return s.Slope();
+        if (s.Length() > 0) break;
+    }
+    return 0;
+}
+
 void TAuto::FillEventBefore(TSorBlockKeyEvents1E* ev, const TAutoSection& s, TAutoSection& next, bool nextIsLast,
-                            int32_t firstTime) {
+                            int32_t firstTime, double slopeShown) {
     int64_t flat = Rules.ShortSectionLine ? SettledPointOnTail(s, next) : -1;
     SetEventReflectance(ev, s.PeakLevel, s.EndLevel, nullptr, PeakPoint(s.PeakDist));
     if (ev->EC.c_str()[0] != '0') MoveReflectionToLastFibrePoint(ev, s, firstTime);
@@ -229,7 +241,7 @@ void TAuto::FillEventBefore(TSorBlockKeyEvents1E* ev, const TAutoSection& s, TAu
     // has come down: the line after the event and the one before the next leave the tail out.
     if (flat < 0 && reflective) {
         int64_t fibreFrom = -1;
-        const int64_t level = LevelPointOnTail(s, next, lineEnd, &fibreFrom);
+        const int64_t level = LevelPointOnTail(s, next, lineEnd, slopeShown, &fibreFrom);
         if (fibreFrom > PointOf(next.StartDist)) {
             next.StartDist = Dist(fibreFrom);
             ev->ML[2] = std::max(ev->ML[2], TimeReadingPoint(fibreFrom));

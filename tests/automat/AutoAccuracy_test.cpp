@@ -3439,3 +3439,64 @@ TEST(AutoAccuracy, TwoStepsInTheMeansCloseBehindAnEventAreFoundOneAfterTheOther)
                                         {73, 16},
                                         {85, 2}});
 }
+
+// Three connectors, the second a few pulses behind the first on a receiver's slow recovery: the
+// section between them, all tail, is read flat, so it shows the second connector no slope of the
+// fibre before it, and its tail behind it was judged against the fibre's usual attenuation, not
+// the fibre's own: a line over the recovery, which still falls faster than the fibre, taken back
+// to the connector lay above the fibre there (0.017 dB for 0.497, -0.014 for 0.184). The fibre
+// before the first connector, the same fibre, gives the slope. Triples at 11 ns to 1 us, from seed
+// sets outside those the analysis is mended on, and neighbours (other losses, third events a little
+// further on, other seeds).
+TEST(AutoAccuracy, AConnectorBehindASectionReadFlatReadsItsTailAgainstTheFibreBeforeIt) {
+    ExpectFamilyTracesRight("triples",
+                            {{36, 185}, {40, 64}, {46, 143}, {51, 9}, {57, 112}, {58, 48}, {62, 142}, {84, 60}});
+    ExpectEventsWithTheirLosses(
+        {"pulse=24 spacing=0.384 points=3147 att=0.313 level=-9.39 noise=-35.86 event=0.445799,0.455,-51.73 "
+         "event=0.498271,0.374,-56.4 event=0.542525,0.153 end=0.966542 rise=1 edge=2244 dbnoise=0.002,0.02 "
+         "peakwidth=1.41 recovery=370,2.99 integrate=1 seed=4032085",
+         "pulse=19 spacing=0.422 points=5510 att=0.239 level=-14.45 noise=-34.21 event=0.718226,0.718,-57.59 "
+         "event=0.975825,0.399,-58.07 event=1.233325,0.275,-59.89 end=1.86006,-59.58 rise=1 edge=1490 "
+         "dbnoise=0.002,0.02 peakwidth=1.22 recovery=57.9,2.25 integrate=1 seed=5441883",
+         "pulse=11 spacing=0.919 points=1337 att=0.31 level=-13.78 noise=-34.22 event=0.506037,0.365,-59.71 "
+         "event=0.585202,0.520,-55.09 event=0.683303,-0.275 end=0.982914 rise=1 edge=967 dbnoise=0.002,0.02 "
+         "peakwidth=1.07 recovery=193.5,2.32 integrate=1 seed=4300181",
+         "pulse=73 spacing=0.928 points=1593 att=0.316 level=-8.86 noise=-25.77 event=0.481264,0.251,-52.73 "
+         "event=0.636954,0.550,-50.48 event=0.817422,0.400 end=1.182637 rise=1 edge=917 dbnoise=0.002,0.02 "
+         "peakwidth=1.3 recovery=112.8,1.97 integrate=1 seed=7810674",
+         "pulse=54 spacing=1.037 points=1454 att=0.256 level=-13.81 noise=-29.9 event=0.600065,0.365,-54.06 "
+         "event=0.752303,0.427,-55.71 event=0.900259,-0.439 end=1.205787,-54.59 rise=1 edge=1503 "
+         "dbnoise=0.002,0.02 peakwidth=1.22 recovery=99.8,2.48 integrate=1 seed=4326756",
+         "pulse=88 spacing=0.384 points=4798 att=0.224 level=-11.94 noise=-42.44 event=0.663994,0.676,-50.85 "
+         "event=0.891788,0.259,-51.85 event=1.115549,0.208 end=1.473821,-50.17 rise=1 edge=3718 "
+         "dbnoise=0.002,0.02 peakwidth=1.11 recovery=66.6,3.21 integrate=1 seed=2528309"});
+}
+
+// A connector (or a splice) a few pulses ahead of the next event, whose receiver's tail takes most
+// of the section between them: the few points left to that section lay within their noise of the
+// fibre's line through them, so the tail was taken for none, and the line over those points, which
+// the tail still lowered across them, taken back over the tail to the event, lay above the fibre
+// there (0.143 dB for 0.225 at 250 ns, 0.228 for 0.407 at 20 ns). A section shorter than the tail
+// before it reads the fibre's level at the event where the tail comes down to it. Triples at 10 ns
+// to 2 us, from seed sets outside those the analysis is mended on, and neighbours (other losses,
+// third events a little further on, other seeds).
+TEST(AutoAccuracy, AConnectorBeforeASectionShorterThanItsTailReadsTheFibresLevelWhereTheTailComesDown) {
+    ExpectFamilyTracesRight("triples",
+                            {{33, 9}, {36, 25}, {47, 110}, {55, 135}, {66, 50}, {78, 198}, {84, 50}, {88, 168}});
+    ExpectEventsWithTheirLosses(
+        {"pulse=300 spacing=10.342 points=843 att=0.324 level=-9.99 noise=-30.09 event=2.928035,0.352,-56.75 "
+         "event=3.242370,0.347,-52.37 event=3.583638,0.281 end=6.645265,-49.47 rise=1 edge=1881 "
+         "dbnoise=0.002,0.02 peakwidth=1.23 recovery=56.5,0.65 integrate=1 seed=3077052",
+         "pulse=321 spacing=2.646 points=1121 att=0.292 level=-10.27 noise=-32.43 "
+         "event=0.944544,0.457,-46.97 event=1.292204,0.638,-52.04 event=1.500491,0.243 end=2.371455,-59.84 "
+         "rise=1 edge=2109 dbnoise=0.002,0.02 peakwidth=1.08 recovery=61.1,2.44 integrate=1 seed=4914729",
+         "pulse=17 spacing=1.818 points=860 att=0.274 level=-12.78 noise=-30.28 event=0.551687,0.133 "
+         "event=0.557928,0.336,-53.69 event=0.584702,0.309 end=1.19841,-57.96 rise=1 edge=949 "
+         "dbnoise=0.002,0.02 peakwidth=1.1 integrate=1 seed=4197897",
+         "pulse=70 spacing=4.885 points=876 att=0.306 level=-14.13 noise=-31.33 event=1.383870,0.474,-52.63 "
+         "event=1.483755,0.452,-53.95 event=1.575132,0.570 end=3.297819 rise=1 edge=1902 dbnoise=0.002,0.02 "
+         "peakwidth=1.07 recovery=199.6,2.97 integrate=1 seed=6828229",
+         "pulse=11 spacing=0.761 points=1341 att=0.287 level=-13.98 noise=-30.87 event=0.350695,0.646 "
+         "event=0.354023,0.383,-56.27 event=0.379292,0.596 end=0.816263,-56.61 rise=1 edge=865 "
+         "dbnoise=0.002,0.02 peakwidth=1.48 integrate=1 seed=6001115"});
+}
