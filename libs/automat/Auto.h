@@ -415,8 +415,9 @@ private:
     // A loss step that begins within a pulse and a window of the section start a, before the
     // windows of the search have room for it, seen with the shortest window the noise at its
     // level allows: 1 with its start (pos) and size (step), else 0. Its means are held to the
-    // fibre's own fall (fibreSlope, dB/km, as the section before shows it).
-    int SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step, double fibreSlope) const;
+    // fibre's own fall (fibreSlope, dB/km, as the section before shows it); behindEvent: the
+    // section starts behind an event, whose receiver may still be recovering there.
+    int SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step, double fibreSlope, bool behindEvent) const;
     // A loss step a few points before the event at b, where the section search's windows behind
     // it take in that event: true with its start (pos) and size (step). Where the fibre before
     // it falls by a step of its own, that step is looked for in front of it and comes first;
@@ -646,8 +647,9 @@ private:
     // (falling by no more than twice the fibre): fibre before a step, no receiver's tail.
     bool HoldsOnFibre(int64_t from, int64_t to, double fibrePerPoint, double off) const;
     // Whether the trace from a falls as a receiver recovering from a reflection does, fastest
-    // first and easing off over the pulse, where a step falls evenly across it (rule TailStart).
-    bool FallEasesOff(int64_t a, double fibrePerPoint) const;
+    // first and easing off over the pulse, where a step falls evenly across it (rule TailStart);
+    // comesDown: it has also come down by the end of the pulse.
+    bool FallEasesOff(int64_t a, double fibrePerPoint, bool comesDown = true) const;
     // Where a section that falls faster than maxSlope as a whole, only by the receiver's tail of
     // the event before it, lies on the fibre: the first point of its last half, which falls as
     // fibre does; -1 where the section falls steeply to its end (an event's zone).

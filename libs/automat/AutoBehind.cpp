@@ -331,7 +331,7 @@ int64_t TAuto::StartPastTail(TAutoSection& s, int64_t a, int64_t b) const {
     return a;
 }
 
-bool TAuto::FallEasesOff(int64_t a, double fibrePerPoint) const {
+bool TAuto::FallEasesOff(int64_t a, double fibrePerPoint, bool comesDown) const {
     // A receiver recovering from a reflection falls fastest first and ever more slowly, each
     // quarter pulse by less than the one before, and is still falling after half a pulse; by the
     // end of the pulse it falls by less than a quarter of its first quarter's fall. A step lowers
@@ -344,7 +344,7 @@ bool TAuto::FallEasesOff(int64_t a, double fibrePerPoint) const {
     const double first = drop(a), second = drop(a + q), third = drop(a + 2 * q), last = drop(a + PP - 2 * q);
     const double noise = NoiseAtLevel(Average(a + PP, q, 0) - NoiseFloor, double(q));
     return first > kHoldsEvent.noises * noise + kHoldsEvent.lossShare * TH.THLoss && second < 0.75 * first &&
-           third < 0.75 * second && third > 2 * noise && last + 2 * noise < 0.25 * first;
+           third < 0.75 * second && third > 2 * noise && (!comesDown || last + 2 * noise < 0.25 * first);
 }
 
 int64_t TAuto::TailDownInside(const TAutoSection& s, double maxSlope) const {

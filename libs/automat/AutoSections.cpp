@@ -361,7 +361,7 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
     // noise of the means, or lies below a line drawn at the usual fall by more than a gain lifts it.
     const bool fibreBefore = before && before->Slope() <= kSettled.fibre * FiberAtt;
     const double fibreSlope = fibreBefore ? std::max(FiberAtt, before->Slope()) : FiberAtt;
-    if (k == 0 && Rules.CloseEvents) k = SearchCloseBehind(a, b, pos, step, fibreSlope);
+    if (k == 0 && Rules.CloseEvents) k = SearchCloseBehind(a, b, pos, step, fibreSlope, !first);
     if (k == 0) k = SearchSection(a, b, pos, step);
     // A candidate turned down ends nothing: the search goes on behind it, behind the fall of a
     // loss (a search from inside that fall, which lasts the pulse, reads its end as a rise against
@@ -627,7 +627,8 @@ bool TAuto::RiseHolds(int64_t from, int64_t pos, double rise, bool atRampStart, 
     return lifted >= 0.5 * rise;
 }
 
-int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step, double fibreSlope) const {
+int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step, double fibreSlope,
+                             bool behindEvent) const {
     // The step lowers the trace by its loss over one pulse; the fibre before it may be shorter
     // than the search's windows. Means over n points before a point and n points one pulse after
     // it differ by the loss (and the fibre's fall) where the step begins, and by less on either
@@ -760,6 +761,11 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step, d
         auto drop = [&](int64_t k) { return Average(k, q, 0) - Average(k + q, q, 0); };
         return drop(at + PP) - drop(at + PP + q) > tolOver(q);
     };
+    // Behind an event, a fall that eases off from where the step would begin, fastest first, is the
+    // receiver recovering from that event's reflection, however slowly it comes down by the end of
+    // the pulse: a loss lowers the trace evenly across the pulse (where the pulse spans quarters of
+    // its own; at a pulse of a few points the quarters are single points, and every step eases so).
+    if (behindEvent && !gain && longPulse && FallEasesOff(at, usual, false)) return 0;
     const bool onTail = FallEasesOff(at + PP, usual) || eases(n) || eases(2 * n);
     const double slopeAfter = gain || !onTail ? slope : usual;
     auto fallAfter = [&](int64_t q) {

@@ -333,6 +333,47 @@ TEST(AutoAccuracy, AReceiversRecoveryShorterThanAPulseAndAHalfIsNoStep) {
          "integrate=1 seed=3"});
 }
 
+// A connector whose receiver recovers slowly over more than a pulse, at pulses of 180 ns to 2 us,
+// with another event a few pulses behind it (a third in the last row): the section behind the
+// connector starts on that recovery, where the look close behind its start took the recovery's
+// fall over the next pulse for a step. The connector kept a part of its loss (or a gain's) and
+// the rest went to an event on the tail that the fibre does not have. The recovery falls fastest
+// first and eases off from quarter pulse to quarter pulse, where a loss falls evenly across the
+// pulse: no step.
+TEST(AutoAccuracy, AReceiversRecoveryThatEasesOffBehindAConnectorIsNoStep) {
+    ExpectEventsWithTheirLosses(
+        {"pulse=1161 spacing=2.275 points=3295 att=0.207 level=-13.1 noise=-36.93 "
+         "event=2.975494,0.551,-47.7 event=3.591182,0.691 end=5.99515 rise=1 edge=1593 dbnoise=0.002,0.02 "
+         "peakwidth=1.08 recovery=48.1,0.99 integrate=1 seed=5211141",
+         "pulse=1161 spacing=2.275 points=3295 att=0.207 level=-13.1 noise=-36.93 "
+         "event=2.975494,0.551,-47.7 event=3.591182,0.691 end=5.99515 rise=1 edge=1593 dbnoise=0.002,0.02 "
+         "peakwidth=1.08 recovery=48.1,0.99 integrate=1 seed=5212153",
+         "pulse=1280 spacing=4.311 points=1909 att=0.241 level=-11.57 noise=-35.68 "
+         "event=3.127677,0.398,-52.02 event=3.785881,0.434,-58.81 end=6.582017 rise=1 edge=1461 "
+         "dbnoise=0.002,0.02 peakwidth=1.47 recovery=47,0.69 integrate=1 seed=5411002",
+         "pulse=1238 spacing=4.311 points=1909 att=0.241 level=-11.57 noise=-35.68 "
+         "event=3.127677,0.398,-52.02 event=3.785881,0.434,-58.81 end=6.582017 rise=1 edge=1461 "
+         "dbnoise=0.002,0.02 peakwidth=1.47 recovery=47,0.69 integrate=1 seed=5412013",
+         "pulse=448 spacing=2.695 points=1048 att=0.19 level=-11.38 noise=-27.96 "
+         "event=1.100399,0.732,-41.46 event=1.518326,0.514,-56.16 end=2.25859 rise=1 edge=2510 "
+         "dbnoise=0.002,0.02 peakwidth=1.14 recovery=131.3,2.9 integrate=1 seed=6311030",
+         "pulse=177 spacing=0.366 points=3212 att=0.321 level=-8.91 noise=-25.25 "
+         "event=0.508057,0.352,-53.69 event=0.597053,0.567,-54.71 end=0.940408,-53.08 rise=1 edge=869 "
+         "dbnoise=0.002,0.02 peakwidth=1.27 recovery=270.7,1.7 integrate=1 seed=7111125",
+         "pulse=1899 spacing=8.515 points=1392 att=0.222 level=-10.54 noise=-34.92 "
+         "event=4.424194,0.351,-46.37 event=5.3574,0.375,-54.72 end=9.480846 rise=1 edge=4521 "
+         "dbnoise=0.002,0.02 peakwidth=1.4 recovery=46.5,1.19 integrate=1 seed=7311168",
+         "pulse=203 spacing=0.358 points=4472 att=0.181 level=-11.97 noise=-38.78 "
+         "event=0.552634,0.728,-56.95 event=0.938279,0.494,-59.38 end=1.280618 rise=1 edge=3134 "
+         "dbnoise=0.002,0.02 peakwidth=1.04 recovery=259.7,0.88 integrate=1 seed=7411019",
+         "pulse=904 spacing=4.187 points=1301 att=0.249 level=-14.19 noise=-44.51 "
+         "event=2.002806,0.479,-56.24 event=2.369111,0.385 end=4.356874 rise=1 edge=867 dbnoise=0.002,0.02 "
+         "peakwidth=1.22 recovery=89.6,0.34 integrate=1 seed=8811056",
+         "pulse=449 spacing=0.745 points=3602 att=0.264 level=-9.2 noise=-27.14 event=1.013656,0.671,-44 "
+         "event=1.261807,0.327 event=1.396066,0.381,-54.72 end=2.146231,-39.31 rise=1 edge=970 "
+         "dbnoise=0.002,0.02 peakwidth=1.3 recovery=109.5,3.55 integrate=1 seed=6218025"});
+}
+
 // A connector whose receiver recovers slowly, with the next event 200 to 310 m behind it: the
 // tail has come down to the level of the fibre behind the connector (at the connector) before the
 // section after it starts, but still lies a few hundredths of a dB above the fibre's line there,
