@@ -286,7 +286,8 @@ private:
     // the trace can be seen to settle, such as the lowest point behind it).
     int64_t SettledStart(int64_t pos, int64_t start, double slope, int64_t meanPoints = 0, int64_t seenTo = -1) const;
     // SettledStart for a pulse of a few points, where the fibre between an event and the next
-    // may be too short for the settle means: the trace settled from one point to the next.
+    // may be too short for the settle means: the trace settled from one point to the next, or,
+    // where the next event's rise begins where the event's fall ends, at the foot of that rise.
     int64_t SettledStartBetweenPoints(int64_t pos, int64_t start, double slope) const;
     // Where the section after an event at pos starts, given the usual start: where the event has
     // passed (SettledStart, when SettledRestart is on), and when the trace holds another event

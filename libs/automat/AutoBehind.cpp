@@ -71,7 +71,28 @@ int64_t TAuto::SettledStartBetweenPoints(int64_t pos, int64_t start, double slop
     // between its reflection and an event close behind it, too few for those means: there the
     // trace has settled where one point follows the next like fibre.
     if (PulsePoints > 2 * SettleMeanPoints(PulsePoints)) return start;
-    return SettledStart(pos, start, slope, 1);
+    const int64_t settled = SettledStart(pos, start, slope, 1);
+    if (settled < start) return settled;
+    // Where the next event's rise begins at the very point the fall has come down to, no point
+    // follows the next like fibre: the trace is back on fibre at the foot of that rise, where the
+    // fall from the event's top has ended and the next point has risen from it.
+    int64_t top = pos;
+    MaxInWindow(pos, std::max<int64_t>(PulsePoints, 1), &top);
+    while (top + 1 < start && Level(top + 1) > Level(top)) ++top; // a rise the receiver spreads past the pulse
+    const double perPoint = std::max(slope, 0.0);
+    const int64_t foot = FallEnd(top + 1, start - 1, PointNoise(Level(start)), perPoint);
+    // A gain has no fall: a rise at its top is no foot behind it.
+    if (foot + 1 >= start || Level(top) - Level(foot) <= OffFibre(Level(foot), kPointOffFibre) ||
+        Level(foot + 1) - Level(foot) <= OffFibre(Level(foot), kRiseFromFibre))
+        return start;
+    // The fall is the event's own up to there: from its steepest it eases off from point to point.
+    // A loss inside it makes it steeper again, and a foot behind that lies past the loss.
+    int64_t steepest = top;
+    for (int64_t k = top; k < foot; ++k)
+        if (Level(k) - Level(k + 1) > Level(steepest) - Level(steepest + 1)) steepest = k;
+    for (int64_t k = steepest + 1; k < foot; ++k)
+        if (Level(k) - Level(k + 1) > Level(k - 1) - Level(k) + OffFibre(Level(k), kPointOffFibre)) return start;
+    return HoldsEvent(foot, start + PulsePoints, slope) ? foot : start;
 }
 
 bool TAuto::HoldsEvent(int64_t a, int64_t b, double slope) const {

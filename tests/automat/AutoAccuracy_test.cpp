@@ -508,6 +508,16 @@ TFamilyOutcome MeasureAndJudge(TKorvane& korvane, const std::string& fibre, std:
     return JudgeFamilyOutcome(*FindAccuracyFamily(family), t, *trace);
 }
 
+// A fibre measured as MeasureAndJudge measures it, judged right.
+void ExpectMeasuredRight(const std::string& fibre, std::vector<TFamilyEvent> events, int range, int cycle, int pulse,
+                         bool fast, const char* family = "measured-pairs") {
+    TKorvane korvane;
+    ASSERT_TRUE(korvane.loaded) << korvane.Library.LastError();
+    SCOPED_TRACE(fibre);
+    const TFamilyOutcome o = MeasureAndJudge(korvane, fibre, std::move(events), range, cycle, pulse, fast, family);
+    EXPECT_TRUE(o.Right()) << o.Error << FamilyTraceText(o);
+}
+
 // A connector at the top of the scale, an event behind it (a gain for a negative loss, else a
 // splice) and the fibre's end (reflective where it has a reflectance), measured at entries range,
 // cycle and pulse, fast or averaged.
@@ -949,16 +959,12 @@ TEST(AutoAccuracy, TheRecoveryBehindAReflectiveEndIsNotTheTailOfAGainBeforeIt) {
         "integrate=1 seed=1017",
     });
     // The same measured: a connector, a gain 229 m behind it and a reflective end at 20 ns.
-    TKorvane korvane;
-    ASSERT_TRUE(korvane.loaded) << korvane.Library.LastError();
-    const std::string fibre = "att=0.347 level=-8.13 noise=-29.99 event=0.623583,0.563,-52.33 event=0.85261,-0.387 "
-                              "end=1.215368,-34.05 peakwidth=1.15 recovery=69.5,5.13 seed=112140";
-    const TFamilyOutcome o = MeasureAndJudge(korvane, fibre,
-                                             {{"connector", 0.623583, 0.563, -52.33, false},
-                                              {"gain", 0.85261, -0.387, TFamilyEvent::kNone, false},
-                                              {"reflective end", 1.215368, 0, -34.05, true}},
-                                             0, 0, 0, false);
-    EXPECT_TRUE(o.Right()) << o.Error << FamilyTraceText(o);
+    ExpectMeasuredRight("att=0.347 level=-8.13 noise=-29.99 event=0.623583,0.563,-52.33 event=0.85261,-0.387 "
+                        "end=1.215368,-34.05 peakwidth=1.15 recovery=69.5,5.13 seed=112140",
+                        {{"connector", 0.623583, 0.563, -52.33, false},
+                         {"gain", 0.85261, -0.387, TFamilyEvent::kNone, false},
+                         {"reflective end", 1.215368, 0, -34.05, true}},
+                        0, 0, 0, false);
 }
 
 // A reflective end at short pulses whose receiver recovers slowly behind it, the trace ending
@@ -1125,6 +1131,42 @@ TEST(AutoAccuracy, TheSearchGoesOnWhereTheTraceSettledBehindASecondReflection) {
         const TFamilyOutcome o = MeasureAndJudge(korvane, fibre, events, c.Range, c.Cycle, 3, c.Fast);
         EXPECT_TRUE(o.Right()) << o.Error << FamilyTraceText(o);
     }
+}
+
+// A connector at pulses of two to four points and a second event a pulse of fibre behind it:
+// the receiver's fall from the first comes down onto the fibre at the very point the second's
+// rise begins, so no point follows the next like fibre there and the section behind the first
+// started past the second (the pair read as one event with both losses: 0.589 and 0.453 dB as
+// 1.04). The trace is back on fibre at the foot of that rise, where the fall has ended. Rows: a
+// weak connector behind a connector below and at the top of the scale, at 47-225 ns and 4-15 m
+// points; each event is held to its own loss.
+TEST(AutoAccuracy, AnEventWhoseRiseBeginsWhereTheFallBeforeItEndsIsItsOwnEvent) {
+    ExpectEventsWithTheirLosses({
+        "pulse=146 spacing=10.8 points=819 att=0.294 level=-10.96 noise=-30.77 event=3.868273,0.432,-58.73 "
+        "event=3.910415,0.242,-57.6 end=6.678782 integrate=1 seed=314329",
+        "pulse=47 spacing=4.442 points=751 att=0.307 level=-11.53 noise=-37.58 event=1.24555,0.48,-32.99 "
+        "event=1.266955,0.422,-58.64 end=2.445744 integrate=1 seed=913753",
+        "pulse=128 spacing=15.235 points=763 att=0.295 level=-12.54 noise=-34.44 event=4.018409,0.589,-26.67 "
+        "event=4.073836,0.453,-58.94 end=8.57514 integrate=1 seed=243225",
+        "pulse=80 spacing=7.577 points=821 att=0.23 level=-18.6 noise=-41.85 event=2.773122,0.59,-20.71 "
+        "event=2.804488,0.368,-59.49 end=4.701164,-57.96 integrate=1 seed=218905",
+        "pulse=192 spacing=14.544 points=755 att=0.327 level=-15.03 noise=-43.48 event=4.353855,0.334,-21.19 "
+        "event=4.411555,0.548,-53.14 end=8.060157,-42.31 integrate=1 seed=175157",
+        "pulse=225 spacing=11.538 points=833 att=0.183 level=-9.81 noise=-32.29 event=3.915301,0.46,-34.81 "
+        "event=3.971556,0.237,-53.29 end=7.292405 integrate=1 seed=839725",
+        "pulse=116 spacing=11.79 points=839 att=0.278 level=-10.85 noise=-39.38 event=3.12776,0.328,-28.45 "
+        "event=3.174857,0.339,-57.94 end=7.524935 integrate=1 seed=575312",
+    });
+    // The foot lies where the first event's own fall ends: a connector's fall that a splice 9
+    // points behind it (20 ns at 2.5 m points, measured) steepens again runs on into the foot of
+    // a gain's rise behind the splice, and a section started there lost the splice.
+    ExpectMeasuredRight("att=0.242 level=-6.18 noise=-26.76 event=0.729587,0.568,-54.9 event=0.753181,0.491 "
+                        "event=0.768544,-0.376 end=1.663704,-25.6 seed=5119078",
+                        {{"connector", 0.729587, 0.568, -54.9, false},
+                         {"splice", 0.753181, 0.491, TFamilyEvent::kNone, false},
+                         {"gain", 0.768544, -0.376, TFamilyEvent::kNone, false},
+                         {"reflective end", 1.663704, 0, -25.6, true}},
+                        1, 1, 0, false, "measured-triples");
 }
 
 // Connectors at pulses of 0.6 to 6 us whose top the receiver holds for a fifth to two fifths of a
