@@ -1224,13 +1224,19 @@ void TAuto::FindSectionStep(TSectionSearch& s, int64_t from, int64_t limit) {
 void TAuto::LookAgainAroundStep(TSectionSearch& s, int64_t limit) {
     // A second look around the step with the end threshold as the drop: a rise there beyond the
     // step (or beyond twice the rise threshold, for a rise) is taken instead. Otherwise a drop is
-    // looked for again from a little before it, with half the drop threshold.
+    // looked for again from a little before it, with half the drop threshold. A rise behind the
+    // drop inside the section is no reflection's, which rises before it falls, but a gain's behind
+    // a loss: the loss stays, and the next pass, searching on from it, finds the gain (taken first,
+    // the gain had the loss's fall in the fibre the next pass fits before it, whose scatter hid
+    // both). A rise at the section's end is the rise of the event that ends it: the look close
+    // before that event finds the steps just before it.
     const int64_t reach = std::max<int64_t>(int64_t(Window) + TH.MinPin, s.window);
     const double riseThreshold = s.step < 0 ? 2 * s.rise : s.rise;
     double aroundStep = 0;
     const int64_t around = FindLevelStep(View(), s.cur - s.window - 4, s.cur + reach, s.window, riseThreshold, TH.THEnd,
                                          s.floor, s.slope, &aroundStep);
-    if ((s.step > 0 && -aroundStep > s.step) || (s.step < 0 && -aroundStep > riseThreshold)) {
+    const bool riseBehindDrop = s.step > 0 && around > s.cur && around < s.b;
+    if (!riseBehindDrop && ((s.step > 0 && -aroundStep > s.step) || (s.step < 0 && -aroundStep > riseThreshold))) {
         s.step = aroundStep;
         s.cur = around;
     } else if (s.step > 0 && s.cur - s.window - 4 >= s.a) {

@@ -3583,3 +3583,14 @@ TEST(AutoAccuracy, AConnectorBeforeASectionShorterThanItsTailReadsTheFibresLevel
          "event=0.354023,0.383,-56.27 event=0.379292,0.596 end=0.816263,-56.61 rise=1 edge=865 "
          "dbnoise=0.002,0.02 peakwidth=1.48 integrate=1 seed=6001115"});
 }
+
+// A splice with a gain a pulse or two behind it, and a third event behind the gain: the section
+// search found the splice's drop, looked again around it and took the gain's larger rise behind it
+// instead. Its next pass fitted the fibre before that rise over the splice's fall, whose scatter
+// raised the step thresholds past every event there: the search found nothing, and all three
+// events were lost (the trace fell and rose by half a dB between them). A rise behind a drop inside
+// the section is a gain's, which the next pass finds from the drop. Triples at 14-324 ns and
+// 0.3-13 m points, from seed sets outside those the analysis is mended on.
+TEST(AutoAccuracy, AGainBehindALossIsFoundAfterTheLoss) {
+    ExpectFamilyTracesRight("triples", {{33, 1}, {33, 2}, {42, 184}, {46, 34}, {59, 81}, {78, 91}, {80, 57}, {90, 98}});
+}
