@@ -1136,9 +1136,16 @@ bool TAuto::SectionSearchPass(TSectionSearch& s) {
 
 int64_t TAuto::ChooseSectionWindow(TSectionSearch& s, double level) {
     // As many points as the noise at the level asks for, enough for the fibre's fall to show; near
-    // the start the fewest the noise allows, over two windows from the start.
-    s.window = NoiseWindow(level, 0.05, Window / 2 + 4, TH.MaxPoints);
-    if (s.slope > 0 && double(s.window) * s.slope < 0.004) s.window = TruncIndex(0.004 / s.slope);
+    // the start the fewest the noise allows, over two windows from the start. Means that the fall
+    // alone widens to more than twice what the noise asks for reach back no further than the
+    // section's start: on a quiet trace slowly falling fibre asks for tens of metres, and a
+    // section that starts behind a loss with gains a few pulses behind it read them as one rise.
+    const int64_t forNoise = NoiseWindow(level, 0.05, Window / 2 + 4, TH.MaxPoints);
+    s.window = forNoise;
+    if (s.slope > 0 && double(s.window) * s.slope < 0.004) {
+        s.window = TruncIndex(0.004 / s.slope);
+        if (s.window > 2 * forNoise) s.window = std::max(std::min(s.window, s.cur - s.a), forNoise);
+    }
     const int64_t fewest = NoiseWindow(level, 0.05, TH.MinPin, TH.MaxPoints);
     if (s.window <= fewest) s.nearStart = false;
     int64_t limit = s.b;

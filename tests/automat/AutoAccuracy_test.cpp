@@ -764,6 +764,63 @@ TEST(AutoAccuracy, AGainBeforeAStrongReflectiveEndTakesNoPeakOfTheEnds) {
     });
 }
 
+// A splice with two gains 11 to 15 m apart behind it, measured at 20 ns and 1.27 m points on quiet
+// traces: the section behind the splice widened its means to some twenty points for the fibre's
+// slow fall, reaching over both gains, and read them as one rise; all three events were lost.
+// Means the fall alone widens far beyond the noise's reach back no further than the section's
+// start.
+TEST(AutoAccuracy, EventsAFewPulsesBehindALossAreNotReadAsOneOnAQuietTrace) {
+    TKorvane korvane;
+    ASSERT_TRUE(korvane.loaded) << korvane.Library.LastError();
+    struct TCase {
+        const char* Fibre; // attenuation, level, noise and seed
+        double Km[3], Loss[3], EndKm;
+        bool Fast;
+    };
+    const TCase cases[] = {
+        {"att=0.272 level=-8.97 noise=-25.88 seed=1023",
+         {0.420926, 0.434173, 0.448213},
+         {0.465, -0.482, -0.389},
+         0.890199,
+         false},
+        {"att=0.211 level=-9.74 noise=-24.66 seed=1011",
+         {0.428014, 0.44116, 0.455956},
+         {0.468, -0.423, -0.314},
+         0.923561,
+         false},
+        {"att=0.3 level=-10.9 noise=-22.05 seed=1029",
+         {0.424392, 0.437451, 0.45043},
+         {0.541, -0.365, -0.356},
+         0.851284,
+         true},
+        {"att=0.316 level=-10.71 noise=-30.14 seed=1000",
+         {0.407379, 0.418572, 0.432857},
+         {0.563, -0.319, -0.417},
+         0.849196,
+         true},
+        {"att=0.328 level=-6.88 noise=-22.94 seed=1014",
+         {0.423911, 0.438027, 0.450346},
+         {0.574, -0.345, -0.462},
+         0.905744,
+         false},
+    };
+    for (const TCase& c : cases) {
+        std::string fibre = c.Fibre;
+        std::vector<TFamilyEvent> events;
+        for (int k = 0; k < 3; ++k) {
+            char event[64];
+            std::snprintf(event, sizeof event, " event=%.6f,%.3f", c.Km[k], c.Loss[k]);
+            fibre += event;
+            events.push_back({c.Loss[k] < 0 ? "gain" : "splice", c.Km[k], c.Loss[k], TFamilyEvent::kNone, false});
+        }
+        fibre += " end=" + std::to_string(c.EndKm);
+        events.push_back({"end", c.EndKm, 0, TFamilyEvent::kNone, true});
+        SCOPED_TRACE(fibre);
+        const TFamilyOutcome o = MeasureAndJudge(korvane, fibre, events, 0, 0, 0, c.Fast, "measured-triples");
+        EXPECT_TRUE(o.Right()) << o.Error << FamilyTraceText(o);
+    }
+}
+
 // Two connectors 31 to 41 m apart, measured at 50 ns and 2.54 m points, averaged: the receiver's
 // tail behind the first takes the whole short section between them, which is read flat at its
 // last points, each a few hundredths of a dB above the fibre. A line of one point marked with the
