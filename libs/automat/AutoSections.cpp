@@ -1235,14 +1235,19 @@ void TAuto::LookAgainAroundStep(TSectionSearch& s, int64_t limit) {
     // drop inside the section is no reflection's, which rises before it falls, but a gain's behind
     // a loss: the loss stays, and the next pass, searching on from it, finds the gain (taken first,
     // the gain had the loss's fall in the fibre the next pass fits before it, whose scatter hid
-    // both). A rise at the section's end is the rise of the event that ends it: the look close
-    // before that event finds the steps just before it.
+    // both). A rise at the section's end is the rise of the event that ends it, taken where the look
+    // close before that event finds the steps just before it; where that look finds none, the drop
+    // stays, as the first of those steps (taken, the rise left them all to the event's loss).
     const int64_t reach = std::max<int64_t>(int64_t(Window) + TH.MinPin, s.window);
     const double riseThreshold = s.step < 0 ? 2 * s.rise : s.rise;
     double aroundStep = 0;
     const int64_t around = FindLevelStep(View(), s.cur - s.window - 4, s.cur + reach, s.window, riseThreshold, TH.THEnd,
                                          s.floor, s.slope, &aroundStep);
-    const bool riseBehindDrop = s.step > 0 && around > s.cur && around < s.b;
+    int64_t beforePos = 0;
+    double beforeStep = 0;
+    TStepBehind behind;
+    const bool riseBehindDrop = s.step > 0 && around > s.cur &&
+                                (around < s.b || !SearchCloseBefore(s.a, s.b, beforePos, beforeStep, &behind));
     if (!riseBehindDrop && ((s.step > 0 && -aroundStep > s.step) || (s.step < 0 && -aroundStep > riseThreshold))) {
         s.step = aroundStep;
         s.cur = around;

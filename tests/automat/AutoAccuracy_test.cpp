@@ -1464,6 +1464,39 @@ TEST(AutoAccuracy, TwoSplicesAFewPointsBeforeAConnectorAreEachTheirOwnEvent) {
         ExpectEachEventOnItsOwn(events, pointKm);
 }
 
+// Two steps a few points before a weak connector, where the look close before that connector finds
+// neither: the section search found the first step and, looking around it, the connector's rise
+// at the section's end; taking that rise left both steps to the connector's loss.
+TEST(AutoAccuracy, TwoStepsBeforeAConnectorTheLookBeforeItMissesAreEachTheirOwnEvent) {
+    for (const auto& [events, pointKm] : std::initializer_list<std::pair<const char*, double>>{
+             // Two splices, then a weak connector, at pulses from 11 to 222 ns.
+             {"pulse=69 spacing=3.96 points=772 att=0.204 level=-15.41 noise=-45.29 event=1.170326,0.463 "
+              "event=1.187853,0.719 event=1.217299,0.314,-54.14 end=2.262969,-48.94 integrate=1 "
+              "seed=3318021",
+              0.0040},
+             {"pulse=11 spacing=2.273 points=902 att=0.343 level=-13.84 noise=-34.1 event=0.811456,0.516 "
+              "event=0.821055,0.249 event=0.829785,0.37,-55.05 end=1.594024 integrate=1 seed=3818015",
+              0.0023},
+             {"pulse=154 spacing=14.754 points=865 att=0.264 level=-13.97 noise=-32.39 event=4.126875,0.368 "
+              "event=4.188969,0.703 event=4.263527,0.206,-54.25 end=9.797659,-56.95 integrate=1 "
+              "seed=5118067",
+              0.0148},
+             {"pulse=34 spacing=0.438 points=2385 att=0.198 level=-9.63 noise=-29.61 event=0.39218,0.434 "
+              "event=0.401887,0.295 event=0.41006,0.469,-55.48 end=0.835512,-56.66 seed=5618091",
+              0.0004},
+             {"pulse=222 spacing=11.652 points=846 att=0.321 level=-12.69 noise=-39.91 event=4.137992,0.675 "
+              "event=4.204828,0.521 event=4.263187,0.494,-58.21 end=7.518178,-46.53 integrate=1 "
+              "seed=7218119",
+              0.0117},
+             // A splice, a gain and a weak connector.
+             {"pulse=17 spacing=0.321 points=2930 att=0.199 level=-11.39 noise=-29.7 event=0.39264,0.778 "
+              "event=0.398516,-0.252 event=0.405159,0.517,-57.14 end=0.752402,-55.88 rise=1 edge=4797 "
+              "dbnoise=0.002,0.02 peakwidth=1.47 integrate=1 seed=5518015",
+              0.0003},
+         })
+        ExpectEachEventOnItsOwn(events, pointKm);
+}
+
 // A splice or a gain between two connectors, each a few points from the next: the event search
 // ends a section at each connector, and the one between them, shorter than the second look's
 // least, was never searched; the first connector stored the splice's loss (or the loss less the
