@@ -1247,7 +1247,8 @@ void TAuto::LookAgainAroundStep(TSectionSearch& s, int64_t limit) {
     double beforeStep = 0;
     TStepBehind behind;
     const bool riseBehindDrop = s.step > 0 && around > s.cur &&
-                                (around < s.b || !SearchCloseBefore(s.a, s.b, beforePos, beforeStep, &behind));
+                                (around < s.b ||
+                                 (Rules.CloseEvents && !SearchCloseBefore(s.a, s.b, beforePos, beforeStep, &behind)));
     if (!riseBehindDrop && ((s.step > 0 && -aroundStep > s.step) || (s.step < 0 && -aroundStep > riseThreshold))) {
         s.step = aroundStep;
         s.cur = around;
