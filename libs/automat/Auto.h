@@ -417,8 +417,10 @@ private:
     // windows of the search have room for it, seen with the shortest window the noise at its
     // level allows: 1 with its start (pos) and size (step), else 0. Its means are held to the
     // fibre's own fall (fibreSlope, dB/km, as the section before shows it); behindEvent: the
-    // section starts behind an event, whose receiver may still be recovering there.
-    int SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step, double fibreSlope, bool behindEvent) const;
+    // section starts behind an event, whose receiver may still be recovering there; apartOnly:
+    // only at a pulse short enough that steps a few points apart each show in the means.
+    int SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step, double fibreSlope, bool behindEvent,
+                          bool apartOnly = false) const;
     // A loss step a few points before the event at b, where the section search's windows behind
     // it take in that event: true with its start (pos) and size (step). Where the fibre before
     // it falls by a step of its own, that step is looked for in front of it and comes first;

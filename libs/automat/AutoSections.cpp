@@ -342,17 +342,6 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
         a = pos - 1;
         s.StartDist = Dist(a);
     }
-    if (!onsetAtStart && Rules.TailStart && !(first && a == fallEndStart)) a = StartPastTail(s, a, b);
-    if (!onsetAtStart) pos = a;
-    // A step the fit behind the launch finds stands out of the points' noise already.
-    // The fibre before that step begins where the fit began, past the last of the front's fall.
-    int64_t fitFrom = a;
-    const bool behindLaunch = Rules.FrontFallEnd && first && SearchBehindLaunch(fitFrom, b, pos, step);
-    if (behindLaunch && fitFrom > a) {
-        a = fitFrom;
-        s.StartDist = Dist(a);
-    }
-    int k = behindLaunch || onsetAtStart ? 1 : 0;
     // The fibre's own fall, as the section before shows it where that falls no faster than a
     // settled trace (twice the usual fibre: a short stretch between two events is no measure of
     // it), and no slower than the usual fibre. The look close behind the start holds its means to
@@ -361,6 +350,32 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
     // noise of the means, or lies below a line drawn at the usual fall by more than a gain lifts it.
     const bool fibreBefore = before && before->Slope() <= kSettled.fibre * FiberAtt;
     const double fibreSlope = fibreBefore ? std::max(FiberAtt, before->Slope()) : FiberAtt;
+    int k = 0;
+    if (!onsetAtStart && Rules.TailStart && !(first && a == fallEndStart)) {
+        const int64_t usual = a;
+        const double usualDist = s.StartDist;
+        a = StartPastTail(s, a, b);
+        // A fall from the start longer than a pulse and a half is also what two steps a few points
+        // apart leave, with a point of fibre or none between their ramps: where the look close
+        // behind the start tells the first from the second, the section starts where it did and
+        // that first step ends it.
+        if (a > usual && Rules.CloseEvents && !first &&
+            SearchCloseBehind(usual, b, pos, step, fibreSlope, true, true) == 1) {
+            a = usual;
+            s.StartDist = usualDist;
+            k = 1;
+        }
+    }
+    if (!onsetAtStart && k == 0) pos = a;
+    // A step the fit behind the launch finds stands out of the points' noise already.
+    // The fibre before that step begins where the fit began, past the last of the front's fall.
+    int64_t fitFrom = a;
+    const bool behindLaunch = Rules.FrontFallEnd && first && SearchBehindLaunch(fitFrom, b, pos, step);
+    if (behindLaunch && fitFrom > a) {
+        a = fitFrom;
+        s.StartDist = Dist(a);
+    }
+    if (behindLaunch || onsetAtStart) k = 1;
     if (k == 0 && Rules.CloseEvents) k = SearchCloseBehind(a, b, pos, step, fibreSlope, !first);
     if (k == 0) k = SearchSection(a, b, pos, step);
     // A candidate turned down ends nothing: the search goes on behind it, behind the fall of a
@@ -627,8 +642,8 @@ bool TAuto::RiseHolds(int64_t from, int64_t pos, double rise, bool atRampStart, 
     return lifted >= 0.5 * rise;
 }
 
-int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step, double fibreSlope,
-                             bool behindEvent) const {
+int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step, double fibreSlope, bool behindEvent,
+                             bool apartOnly) const {
     // The step lowers the trace by its loss over one pulse; the fibre before it may be shorter
     // than the search's windows. Means over n points before a point and n points one pulse after
     // it differ by the loss (and the fibre's fall) where the step begins, and by less on either
@@ -650,6 +665,9 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step, d
     // than their noise between them. At a pulse longer than four means the fall before a step is
     // its own ramp, judged against the usual fibre.
     const bool longPulse = PP > 4 * n;
+    // Over a long fall from the start, only steps a few points apart are told from a receiver's
+    // tail: at a longer pulse that fall is the tail.
+    if (apartOnly && longPulse) return 0;
     const double slope = longPulse ? usual : FibrePerPoint(a, fibreSlope);
     for (int64_t k = 0; k < n && a > 0 && Level(a) - Average(a + 1, n, 0) > OffBy(kAboveFibreBehind, pointNoise) &&
                         falling(a - 1) && falling(a);

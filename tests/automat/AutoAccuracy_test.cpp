@@ -3684,3 +3684,27 @@ TEST(AutoAccuracy, AConnectorBeforeASectionShorterThanItsTailReadsTheFibresLevel
 TEST(AutoAccuracy, AGainBehindALossIsFoundAfterTheLoss) {
     ExpectFamilyTracesRight("triples", {{33, 1}, {33, 2}, {42, 184}, {46, 34}, {59, 81}, {78, 91}, {80, 57}, {90, 98}});
 }
+
+// Three events a few pulses apart, the second and the third so close behind the first that no
+// point of fibre (or a single one) lies between their ramps: the fall from where the section
+// behind the first starts lasts longer than a pulse and a half, was taken for the tail of a
+// receiver, and the start moved past both steps, which went into the first event's loss. The
+// look close behind the start tells the two steps apart there and the section starts where it
+// did. Triples at 10-470 ns and 0.3-18 m points, from seed sets outside those the analysis is
+// mended on.
+TEST(AutoAccuracy, TwoStepsCloseBehindAnEventAreNoReceiversTail) {
+    ExpectFamilyTracesRight("triples", {{32, 157},
+                                        {35, 182},
+                                        {38, 125},
+                                        {39, 34},
+                                        {42, 91},
+                                        {44, 109},
+                                        {46, 98},
+                                        {52, 90},
+                                        {60, 149},
+                                        {64, 121},
+                                        {72, 58},
+                                        {77, 35},
+                                        {81, 101},
+                                        {90, 126}});
+}
