@@ -210,8 +210,14 @@ int64_t TAuto::BuildUpTop(int64_t peak, double pointKm, double frontEdge) const 
     int64_t top = std::clamp<int64_t>(PointOf(frontEdge), 0, peak);
     const int64_t ahead = std::max<int64_t>(PP / 2, 1);
     // (The window from top + 1 reaches ahead - 1 points on: the next half pulse, no further, so
-    // that a gain rising a pulse behind the top is none of its build-up.)
-    while (top < peak && MaxInWindow(top + 1, ahead - 1) > Level(top) + noise) ++top;
+    // that a gain rising a pulse behind the top is none of its build-up.) The build-up lasts the
+    // pulse from the edge and half a pulse more where the receiver rounds it, a point more at
+    // least for the sampling: at pulses of a point or two, a rise that goes on past that is a
+    // gain's close behind the launch.
+    const double S = view.SampleTime(0);
+    const double pulse = S > 0 ? view.PulseTimeAt(0) / S : 0.0; // in points
+    const double lastTop = (frontEdge - Dist(0)) / pointKm + pulse + std::max(1.0, 0.5 * pulse);
+    while (top < peak && double(top + 1) <= lastTop && MaxInWindow(top + 1, ahead - 1) > Level(top) + noise) ++top;
     if (top == peak) return peak;
     const double fibre = FiberAtt * pointKm * double(peak - top);
     return MinInWindow(top, peak - top) >= Level(top) - fibre - noise ? top : peak;

@@ -1330,6 +1330,46 @@ TEST(AutoAccuracy, AGainRisingFromWhereTheFrontsFallEndedIsFound) {
                         "event=0.016781,-0.432 end=2.177274 integrate=1 seed=8158715"});
 }
 
+// At a pulse of a point or two the launch's backscatter builds up over two or three points, and a
+// gain three to five points behind the launch rises straight on from that build-up: the front's
+// top was taken at the gain's top, the search started past the gain, and it was lost.
+TEST(AutoAccuracy, AGainRisingStraightOnFromTheLaunchsBuildUpIsFound) {
+    ExpectFamilyTracesRight("launch", {{4, 83},
+                                       {7, 56},
+                                       {14, 178},
+                                       {20, 82},
+                                       {20, 165},
+                                       {36, 142},
+                                       {38, 96},
+                                       {42, 101},
+                                       {49, 28},
+                                       {49, 72},
+                                       {50, 4},
+                                       {53, 40},
+                                       {56, 165}});
+    // Other pulses, points, gains, places and seeds.
+    ExpectAllFoundEach({
+        "pulse=277 spacing=12.409 points=637 att=0.344 level=-11.1 noise=-28.3 front=none buildup=1 "
+        "event=0.048441,-0.314 end=5.552294 rise=1 edge=797 dbnoise=0.002,0.02 peakwidth=1.09 integrate=1 "
+        "seed=5018005",
+        "pulse=14 spacing=0.682 points=880 att=0.233 level=-10.83 noise=-32.3 front=none buildup=1 "
+        "event=0.003170,-0.452 end=0.455582,-59.38 rise=1 edge=4873 dbnoise=0.002,0.02 peakwidth=1.5 integrate=1 "
+        "seed=5316041",
+        "pulse=56 spacing=2.605 points=733 att=0.353 level=-12.39 noise=-41.32 front=none buildup=1 "
+        "event=0.010929,-0.219 end=1.5903,-50.6 integrate=1 seed=5619166",
+        "pulse=75 spacing=10.289 points=740 att=0.339 level=-15.8 noise=-33.39 front=none buildup=1 "
+        "event=0.030842,-0.360 end=6.524347 rise=1 edge=2081 dbnoise=0.002,0.02 peakwidth=1.31 integrate=1 "
+        "seed=427084",
+        "pulse=50 spacing=6.080 points=624 att=0.285 level=-15.11 noise=-37.47 front=none buildup=1 "
+        "event=0.018804,-0.374 end=2.800974,-51.84 rise=1 edge=1693 dbnoise=0.002,0.02 peakwidth=1.47 integrate=1 "
+        "seed=724057",
+        "pulse=349 spacing=16.200 points=675 att=0.333 level=-10.69 noise=-26.14 front=none buildup=1 "
+        "event=0.062966,-0.366 end=7.17032 integrate=1 seed=1418179",
+        "pulse=96 spacing=5.014 points=773 att=0.225 level=-12.92 noise=-32.57 front=none buildup=1 "
+        "event=0.017189,-0.173 end=3.258493 integrate=1 seed=2025083",
+    });
+}
+
 // Behind the launch as behind any reflection: a receiver that recovers slowly from the front reflection falls
 // for most of the few hundred metres up to the first event, and the line before that event,
 // read from where the launch's fall ended, was tilted by the tail and extrapolated below the
