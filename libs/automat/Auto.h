@@ -550,6 +550,13 @@ private:
     // Whether the front's top at top is where a launch's backscatter built up over the pulse,
     // not a front reflection's (rule FrontFallEnd).
     bool TopBuiltUp(int64_t top, double pointKm, double frontEdge) const;
+    // The launch pulse's width in points, unrounded, and the point (fractional) of its rising edge
+    // at frontEdge km: what the front's build-up is measured against.
+    struct TFrontPulse {
+        double width = 0;
+        double edge = 0;
+    };
+    TFrontPulse FrontPulse(double pointKm, double frontEdge) const;
     // A search start i0 still on the top of the front reflection moves to where the trace has
     // fallen from it and settled (rule HeldTop).
     int64_t StartPastHeldTop(int64_t i0, double pointKm) const;

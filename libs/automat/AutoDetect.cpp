@@ -214,9 +214,8 @@ int64_t TAuto::BuildUpTop(int64_t peak, double pointKm, double frontEdge) const 
     // pulse from the edge and half a pulse more where the receiver rounds it, a point more at
     // least for the sampling: at pulses of a point or two, a rise that goes on past that is a
     // gain's close behind the launch.
-    const double S = view.SampleTime(0);
-    const double pulse = S > 0 ? view.PulseTimeAt(0) / S : 0.0; // in points
-    const double lastTop = (frontEdge - Dist(0)) / pointKm + pulse + std::max(1.0, 0.5 * pulse);
+    const TFrontPulse front = FrontPulse(pointKm, frontEdge);
+    const double lastTop = front.edge + front.width + std::max(1.0, 0.5 * front.width);
     while (top < peak && double(top + 1) <= lastTop && MaxInWindow(top + 1, ahead - 1) > Level(top) + noise) ++top;
     if (top == peak) return peak;
     const double fibre = FiberAtt * pointKm * double(peak - top);
@@ -280,6 +279,11 @@ int64_t TAuto::StartAtFrontFallEnd(int64_t peak, int64_t i0, double pointKm, dou
     return HoldsEvent(end, i0 + PP, fibrePerPoint) ? end : i0;
 }
 
+TAuto::TFrontPulse TAuto::FrontPulse(double pointKm, double frontEdge) const {
+    const double S = view.SampleTime(0);
+    return {S > 0 ? view.PulseTimeAt(0) / S : 0.0, (frontEdge - Dist(0)) / pointKm};
+}
+
 bool TAuto::TopBuiltUp(int64_t top, double pointKm, double frontEdge) const {
     // The backscatter of a launch builds up over the pulse: its top lies at least half a pulse
     // (less a point for the sampling) behind the rising edge, where a front reflection's top
@@ -290,12 +294,10 @@ bool TAuto::TopBuiltUp(int64_t top, double pointKm, double frontEdge) const {
     // pulse of a few points, whose top comes as late as a build-up's, stands a few dB above the
     // backscatter, often less than the end threshold.
     constexpr double kReflectionFall = 0.3; // of the end threshold
-    const double S = view.SampleTime(0);
-    const double pulse = S > 0 ? view.PulseTimeAt(0) / S : 0.0; // in points
-    const double edge = (frontEdge - Dist(0)) / pointKm;
+    const TFrontPulse front = FrontPulse(pointKm, frontEdge);
     const int64_t next = std::max<int64_t>(PulsePoints, 1) + 1;
     const bool fallsAsReflection = Level(top) - MinInWindow(top, next) >= kReflectionFall * TH.THEnd;
-    return double(top) - edge >= 0.5 * pulse - 1 && !(Level(top) > -0.5) && !fallsAsReflection;
+    return double(top) - front.edge >= 0.5 * front.width - 1 && !(Level(top) > -0.5) && !fallsAsReflection;
 }
 
 int64_t TAuto::StartPastHeldTop(int64_t i0, double pointKm) const {
