@@ -682,6 +682,12 @@ private:
     // Where the rise of a gain that passes k comes to its top, no further on than last: the point
     // the next no longer stands above by more than the noise of single points at level.
     int64_t RiseTop(int64_t k, int64_t last, double level) const;
+    // Whether point k has risen from the one before it beyond the noise of single points: it is
+    // off the fibre, on a rise.
+    bool RisenFromFibre(int64_t k) const;
+    // The foot of a rise that passes k: walked back from k over points risen from the one before
+    // (RisenFromFibre), no further back than the point after first; the last point of fibre.
+    int64_t FootOfRise(int64_t k, int64_t first) const;
     // The point where the fibre resumes behind an event at pos that ends the section found.
     int64_t FibreStartBehind(const TAutoSection& found, int64_t pos, double step) const;
     // Where the fibre resumes behind a gain whose rise begins at pos, no later than start: on the

@@ -83,7 +83,7 @@ int64_t TAuto::SettledStartBetweenPoints(int64_t pos, int64_t start, double slop
     const int64_t foot = FallEnd(top + 1, start - 1, PointNoise(Level(start)), perPoint);
     // A gain has no fall: a rise at its top is no foot behind it.
     if (foot + 1 >= start || Level(top) - Level(foot) <= OffFibre(Level(foot), kPointOffFibre) ||
-        Level(foot + 1) - Level(foot) <= OffFibre(Level(foot), kRiseFromFibre))
+        !RisenFromFibre(foot + 1))
         return start;
     // The fall is the event's own up to there: from its steepest it eases off from point to point.
     // A loss inside it makes it steeper again, and a foot behind that lies past the loss.

@@ -130,8 +130,7 @@ void TAuto::BuildKeyEvents(int rebuild) {
         if (i > 0 && s.StartDist == s.EndDist) {
             int64_t k = TruncIndex(std::ceil(View().TimeToPoint(double(ev->ML[1])) - 1e-9));
             const int64_t from = PointOf(Items.GetItem(i - 1)->EndDist);
-            while (k - 1 > from && k < PointCount && Level(k) - Level(k - 1) > OffFibre(Level(k - 1), kRiseFromFibre))
-                --k;
+            if (k < PointCount) k = FootOfRise(k, from);
             ev->ML[0] = ev->ML[1] = TimeReadingPoint(k);
         }
         ev->SetACI(s.Slope());
@@ -289,8 +288,7 @@ int32_t TAuto::LineEndBeforeRise(const TAutoSection& s, int32_t end) const {
     for (int64_t k = std::max(first, p - std::max<int64_t>(PulsePoints, 1)); k < p; ++k)
         if (Level(k) > Level(top)) top = k;
     const auto rise = [&](int64_t k) { return OffFibre(Level(k), kRiseFromFibre); };
-    int64_t k = top;
-    while (k - 1 > first && Level(k) - Level(k - 1) > rise(k - 1)) --k;
+    const int64_t k = FootOfRise(top, first);
     if (k == top || Level(top) - Level(k) <= 4 * rise(k)) return end;
     return std::min(end, TimeReadingPoint(k));
 }

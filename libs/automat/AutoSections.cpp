@@ -459,6 +459,13 @@ int64_t TAuto::RiseTop(int64_t k, int64_t last, double level) const {
     return k;
 }
 
+bool TAuto::RisenFromFibre(int64_t k) const { return Level(k) - Level(k - 1) > OffFibre(Level(k - 1), kRiseFromFibre); }
+
+int64_t TAuto::FootOfRise(int64_t k, int64_t first) const {
+    while (k - 1 > first && RisenFromFibre(k)) --k;
+    return k;
+}
+
 int TAuto::SearchOnsetAtStart(const TAutoSection& before, int64_t a, int64_t b, int64_t& pos, double& step) const {
     // A section that starts inside the fall of the event that ends the section before it ends
     // where a second fall (or a gain's rise) begins inside that one. A start placed further behind (past the slow
@@ -828,7 +835,7 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step, d
     const int64_t m = before(at);
     const double fibreBefore = Average(at - m, m, 0) - slope * double(m + 1) / 2;
     const double moved = gain ? Level(at) - fibreBefore : fibreBefore - Level(at);
-    const bool risen = reflectionAhead && Level(at) - Level(at - 1) > OffFibre(Level(at - 1), kRiseFromFibre);
+    const bool risen = reflectionAhead && RisenFromFibre(at);
     if (at - 1 > a && (risen || moved > std::max(0.25 * std::fabs(best), OffBy(kMovedOffFibre, pointNoise)))) --at;
     pos = at;
     step = best;
@@ -1261,13 +1268,16 @@ void TAuto::LookAgainAroundStep(TSectionSearch& s, int64_t limit) {
     double aroundStep = 0;
     const int64_t around = FindLevelStep(View(), s.cur - s.window - 4, s.cur + reach, s.window, riseThreshold, TH.THEnd,
                                          s.floor, s.slope, &aroundStep);
-    int64_t beforePos = 0;
-    double beforeStep = 0;
-    TStepBehind behind;
-    const bool riseBehindDrop = s.step > 0 && around > s.cur &&
-                                (around < s.b ||
-                                 (Rules.CloseEvents && !SearchCloseBefore(s.a, s.b, beforePos, beforeStep, &behind)));
-    if (!riseBehindDrop && ((s.step > 0 && -aroundStep > s.step) || (s.step < 0 && -aroundStep > riseThreshold))) {
+    const bool riseTaken = (s.step > 0 && -aroundStep > s.step) || (s.step < 0 && -aroundStep > riseThreshold);
+    auto riseBehindDrop = [&] {
+        if (!(s.step > 0 && around > s.cur)) return false;
+        if (around < s.b) return true;
+        int64_t beforePos = 0;
+        double beforeStep = 0;
+        TStepBehind behind;
+        return Rules.CloseEvents && !SearchCloseBefore(s.a, s.b, beforePos, beforeStep, &behind);
+    };
+    if (riseTaken && !riseBehindDrop()) {
         s.step = aroundStep;
         s.cur = around;
     } else if (s.step > 0 && s.cur - s.window - 4 >= s.a) {
