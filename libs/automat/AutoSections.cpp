@@ -1052,8 +1052,7 @@ bool TAuto::EndCutsFallShort(int64_t p, int64_t b) const {
     const int64_t m = b - p, to = std::min(b + m, int64_t(PointCount) - 1);
     if (m < 1 || to <= b) return true;
     const double fall = Level(p) - Level(b);
-    double highest = Level(b + 1);
-    for (int64_t k = b + 1; k <= to; ++k) highest = std::max(highest, Level(k));
+    const double highest = MaxInWindow(b + 1, to - b - 1); // points b + 1 to to
     return highest - Level(b) > fall || Level(b) - Level(to) > 6 * fall;
 }
 
