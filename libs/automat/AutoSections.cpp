@@ -1204,6 +1204,9 @@ int64_t TAuto::FitFibreBeforeCur(TSectionSearch& s, double level, int64_t window
     } else if (Rules.FibreSlope) {
         SkipFasterFallAtStart(s, from, noise);
     }
+    // Fibre does not rise: a fit that rises holds a gain's rise, and taken for the fibre's slope
+    // it would walk the start of the next event back over the fibre before it to that rise's top.
+    s.fitSlope = std::max(s.fitSlope, 0.0);
     s.slope = s.fitSlope;
     if (2 * s.window < from - s.a) {
         // The mean fall between the window at the start and the window before cur.
@@ -1237,10 +1240,13 @@ void TAuto::SkipFasterFallAtStart(TSectionSearch& s, int64_t& from, double& nois
     // faster and curves there; that curve would count as noise over the whole section and could
     // pass for a step at its start. When the next two windows fall more slowly and scatter less,
     // their noise and slope are the fibre's, and the search begins where the trace first falls
-    // like that fibre.
+    // like that fibre. Fibre does not rise either: where the first two windows rise by half their
+    // scatter or more, that scatter is mostly the rise of a gain close behind the start, whose
+    // step would count as noise and raise the thresholds past it.
     double laterNoise = 0, laterSlope = 0;
     FitNoise(from + 2 * s.window, from + 4 * s.window, laterNoise, laterSlope);
-    if (laterNoise > 0 && laterNoise < noise && laterSlope < s.fitSlope) {
+    const bool rises = -s.fitSlope * double(2 * s.window) > noise / 2;
+    if (laterNoise > 0 && laterNoise < noise && (laterSlope < s.fitSlope || rises)) {
         from = SkipFasterFall(from, from + 2 * s.window, s.window, std::max(laterSlope, 0.0), laterNoise);
         noise = laterNoise;
         s.fitSlope = laterSlope;
@@ -1588,7 +1594,8 @@ void TAuto::PruneEvents(TSearchEnd& end, double lossThreshold, double gainThresh
 bool TAuto::SplitAtRise(int i) {
     // The rise: from where it begins (walked back from the point that passes halfway up the
     // section's line) to the top where the trace stops rising. A gain lifts the trace over its
-    // pulse; a slower rise is no gain's. Both parts keep a point of fibre of their own.
+    // pulse; a slower rise is no gain's. The part before keeps a point of fibre of its own, the
+    // part behind its top and the point the section ends on.
     TAutoSection& A = *Items.GetItem(i);
     const int64_t a = PointOf(A.StartDist), b = PointOf(A.EndDist);
     // Behind a reflection the receiver's recovery rises too.
@@ -1598,8 +1605,8 @@ bool TAuto::SplitAtRise(int i) {
     while (k < b && Level(k) < mid) ++k;
     if (k >= b) return false;
     const int64_t pos = RiseStart(k, a + 1);
-    const int64_t top = RiseTop(k, b - 1, Level(k));
-    if (pos <= a || top >= b - 1 || top <= pos || top - pos > std::max<int64_t>(PulsePoints, 1) + 1) return false;
+    const int64_t top = RiseTop(k, b, Level(k));
+    if (pos <= a || top >= b || top <= pos || top - pos > std::max<int64_t>(PulsePoints, 1) + 1) return false;
     TAutoSection found = EventSection(A, pos, A.EndLevel - A.StartLevel, false);
     A.StartDist = Dist(top);
     FitSectionLine(A);

@@ -3748,3 +3748,47 @@ TEST(AutoAccuracy, TwoStepsCloseBehindAnEventAreNoReceiversTail) {
                                         {81, 101},
                                         {90, 126}});
 }
+
+// A gain a pulse to a few pulses behind a splice or connector, close behind the start of the
+// section after it: the section search fitted the fibre's noise over its first two windows, which
+// held the gain's rise, and that rise, read as noise, raised the step thresholds past it (to the
+// largest noise a fit gives). The gain was lost and the first event stored the pair's sum. Fibre
+// does not rise: where the first windows rise by half their scatter or more, the noise is read
+// behind them. Pairs and top-pairs at 28 ns-2 us and 0.3-14 m points, from seed sets outside
+// those the analysis is mended on.
+TEST(AutoAccuracy, AGainCloseBehindASectionStartIsNotReadAsTheFibresNoise) {
+    ExpectFamilyTracesRight("pairs", {{39, 180}, {44, 79}, {49, 132}, {51, 122}, {56, 147}, {58, 109}});
+    ExpectFamilyTracesRight("top-pairs", {{33, 41}, {48, 158}});
+}
+
+// A splice, a gain 26-33 m behind it and a second splice 28-45 m behind that, measured at 50 ns
+// and 5.08 m points, averaged: the section behind the first splice holds the gain's rise, which
+// ends a point before the second splice's section begins. The split of that rising section needs
+// the rise's top on its last point but one; and the fit over the section's first windows, rising
+// with the gain, had given the fibre a rising slope, so the second splice's start was walked back
+// over the four points of fibre before its fall to the gain's top (a false event there and the
+// splice lost). The fibre's slope never rises.
+TEST(AutoAccuracy, ASpliceBehindAGainCloseBehindASpliceStartsWhereItsFallDoes) {
+    struct TCase {
+        double GainKm, SpliceKm;
+        int Seed;
+    };
+    const TCase cases[] = {{1.551107, 1.588487, 19132},
+                           {1.544426, 1.572426, 20132},
+                           {1.548426, 1.576426, 21132},
+                           {1.551126, 1.579126, 22132},
+                           {1.544426, 1.589426, 22132}};
+    for (const TCase& c : cases) {
+        char fibre[200];
+        std::snprintf(fibre, sizeof fibre,
+                      "att=0.301 level=-13.7 noise=-26.35 event=1.518426,0.713 event=%.6f,-0.318 event=%.6f,0.511 "
+                      "end=3.296499,-14.08 seed=%d",
+                      c.GainKm, c.SpliceKm, c.Seed);
+        ExpectMeasuredRight(fibre,
+                            {{"splice", 1.518426, 0.713, TFamilyEvent::kNone, false},
+                             {"gain", c.GainKm, -0.318, TFamilyEvent::kNone, false},
+                             {"splice", c.SpliceKm, 0.511, TFamilyEvent::kNone, false},
+                             {"reflective end", 3.296499, 0, -14.08, true}},
+                            1, 2, 1, false, "measured-triples");
+    }
+}
