@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "analysis/math/Thresholds.h"
@@ -321,6 +322,21 @@ private:
     int64_t TailPointThroughLevel(int64_t from, int64_t last, double level) const;
     // Of a point below `level` and the one before it, above it, the one nearer to the level.
     int64_t NearerToLevel(int64_t below, double level) const;
+    // Behind a reflection, where the tail passes the fibre's level at the event `atEvent` between
+    // two points (`level` the nearer of them, TailPointThroughLevel): the first point below that
+    // level, from which the line after the event is read up to `end`, where the nearer point
+    // stands off the level by more than that line strays taken back to the event
+    // (LineBackStraysLess) and no tail runs on into it (TailRunsOn); -1 where the point is read.
+    int64_t FibrePastTailStep(const TAutoSection& before, int64_t level, int64_t end, double atEvent,
+                              double slopeShown) const;
+    // A line over the points from `from` to `to`, taken back to the point `event`, strays from
+    // the fibre's level there by less than a point `off` it: off it as a point leaves the fibre,
+    // measured by the line's noise there.
+    bool LineBackStraysLess(int64_t from, int64_t to, int64_t event, double off) const;
+    // The stretch from p to b falls faster than fibre at slopeKm (dB/km) beyond twice the noise
+    // of its fall (the points' own scatter about their line where `scatter` asks and that is
+    // more): the receiver's tail runs on into it. Empty where no line fits.
+    std::optional<bool> TailRunsOn(int64_t p, int64_t b, double slopeKm, bool scatter) const;
     // The first point of the section next, behind a reflection, from which its points up to
     // the point end (where its line is read to) lie on the fibre: where a mean over a few of
     // them comes within their noise of the fibre's line through its far quarter, at the slope

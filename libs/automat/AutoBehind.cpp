@@ -493,6 +493,41 @@ int64_t TAuto::TailPointThroughLevel(int64_t from, int64_t last, double level) c
     return NearerToLevel(k, level);
 }
 
+bool TAuto::LineBackStraysLess(int64_t from, int64_t to, int64_t event, double off) const {
+    // The noise of the line over the points, taken back to the event: that of its level at their
+    // centre and of its slope over the way back.
+    const int64_t n = to - from + 1;
+    if (n < 2) return false;
+    const double pointNoise = PointNoise(Level(from));
+    const double slopeNoise = LineFallNoise(Level(from), n) / double(n - 1);
+    const double back = 0.5 * double(from + to) - double(event);
+    const double lineNoise = std::sqrt(pointNoise * pointNoise / double(n) + back * back * slopeNoise * slopeNoise);
+    return off > OffBy(kPointOffFibre, lineNoise);
+}
+
+int64_t TAuto::FibrePastTailStep(const TAutoSection& before, int64_t level, int64_t end, double atEvent,
+                                 double slopeShown) const {
+    // A tail that comes down through the fibre's level at the event between two points far apart
+    // in level (a held top's fall, over a point or two at a long pulse) leaves no point at that
+    // level: the one nearer to it stands off it by more than a line over the fibre behind the
+    // fall, taken back to the event, strays, and read flat it would put the fibre's fall along
+    // the top into the event's loss. The line is read over that fibre from the first point below
+    // the level, where no tail runs on into it.
+    const int64_t p = Level(level) > atEvent ? level + 1 : level;
+    if (p >= end || !LineBackStraysLess(p, end, PointOf(before.EndDist), std::fabs(Level(level) - atEvent))) return -1;
+    const std::optional<bool> tail = TailRunsOn(p, end, slopeShown > 0 ? slopeShown : FiberAtt, false);
+    return tail && !*tail ? p : -1;
+}
+
+std::optional<bool> TAuto::TailRunsOn(int64_t p, int64_t b, double slopeKm, bool scatter) const {
+    double rms = 0, atP = 0, atB = 0;
+    if (!FitSectionRms(View(), p, b, &rms, &atP, &atB)) return std::nullopt;
+    const double fibreFall = slopeKm * (Dist(b) - Dist(p));
+    const int64_t n = b - p + 1;
+    const double fallNoise = std::max(LineFallNoise(atB, n), scatter ? rms * std::sqrt(12.0 / double(n)) : 0.0);
+    return atP - atB - fibreFall > 2 * fallNoise;
+}
+
 int64_t TAuto::NearerToLevel(int64_t below, double level) const {
     return Level(below - 1) - level < level - Level(below) ? below - 1 : below;
 }
@@ -579,12 +614,9 @@ int64_t TAuto::LevelPointOnTail(const TAutoSection& before, const TAutoSection& 
         // slope tells; the noise of that fall is the points' own scatter about the line where
         // that is more (a trace whose points wander more than the receiver's noise).
         if (anchored && !slopeBefore) return -1;
-        double rms = 0, atP = 0, atB = 0;
-        if (!FitSectionRms(View(), p, b, &rms, &atP, &atB)) return -1;
-        const double fibreFall = slopeKm * (Dist(b) - Dist(p));
-        const int64_t n = b - p + 1;
-        const double fallNoise = std::max(LineFallNoise(atB, n), anchored ? rms * std::sqrt(12.0 / double(n)) : 0.0);
-        if (atP - atB - fibreFall > 2 * fallNoise) return p;
+        const std::optional<bool> tail = TailRunsOn(p, b, slopeKm, anchored);
+        if (!tail) return -1;
+        if (*tail) return p;
         // The section keeps its line, over the fibre past the tail only.
         if (fibreFrom) *fibreFrom = p;
         return -1;

@@ -253,11 +253,17 @@ void TAuto::FillEventBefore(TSorBlockKeyEvents1E* ev, const TAutoSection& s, TAu
     if (flat >= 0) ReadFlatAt(ev, next, flat);
     // A section shorter than the tail before it takes the fibre's level at the event from the
     // line before (ComputeLosses); a line fitted over its points would lean with a tail that
-    // still comes down across them. The event reads that level where the tail comes down to it.
+    // still comes down across them. The event reads that level where the tail comes down to it,
+    // or, where the tail falls past that level between two points and the fibre behind it holds
+    // a line, over that fibre (FibrePastTailStep).
     else if (reflective && next.ShortBehind(s)) {
-        const int64_t level = TailPointThroughLevel(std::max<int64_t>(PointOf(next.StartDist), 0), lineEnd,
-                                                    s.EndLevel - s.Loss);
-        if (level >= 0) ev->ML[2] = ev->ML[3] = TimeReadingPoint(level);
+        const double atEvent = s.EndLevel - s.Loss;
+        const int64_t level = TailPointThroughLevel(std::max<int64_t>(PointOf(next.StartDist), 0), lineEnd, atEvent);
+        const int64_t fibre = level >= 0 ? FibrePastTailStep(s, level, lineEnd, atEvent, slopeShown) : -1;
+        if (fibre >= 0)
+            ev->ML[2] = std::max(ev->ML[2], TimeField(Time(fibre)));
+        else if (level >= 0)
+            ev->ML[2] = ev->ML[3] = TimeReadingPoint(level);
     }
     // Behind a loss whose fall the fibre end cuts short, the trace nowhere reaches the fibre's
     // line after it: its lowest point, the last before the end, stands for it.

@@ -942,6 +942,52 @@ TEST(AutoAccuracy, AShortSectionOnATailFarBehindTheEventIsReadAtTheFibresLevelTh
     });
 }
 
+// A connector whose top the receiver holds over a long pulse (1-10 us), then falls from in a point
+// or two, with the next event about a pulse behind that fall: the section between is shorter than
+// the top, and the level behind the connector was read flat at the first point past the fall,
+// which lies below the fibre's level at the connector by the fibre's fall along the top (the
+// connector read 0.42 dB for 0.36, 0.54 for 0.24). That level now reads the line over the fibre
+// behind the fall, with or without a receiver tail, at points of 2.5 to 20 m.
+TEST(AutoAccuracy, AConnectorsLossBehindAHeldTopThatFallsPastTheFibresLevelIsReadOnTheFibreBehindIt) {
+    const char* tail = " rise=1 dbnoise=0.002,0.02 integrate=1";
+    for (const std::string& d : {
+             std::string("pulse=2097 spacing=5.309 points=2085 att=0.278 level=-13.61 noise=-32.82 "
+                         "event=4.233022,0.358,-34.26 event=4.885453,0.792 end=8.852499 edge=2006 peakwidth=1.06 "
+                         "seed=3111149") +
+                 tail,
+             std::string("pulse=2730 spacing=6.369 points=2186 att=0.201 level=-14.52 noise=-34.77 "
+                         "event=5.52653,0.277,-38.47 event=6.182163,-0.394 end=11.135051,-45.66 edge=1304 "
+                         "peakwidth=1.28 seed=3311117") +
+                 tail,
+             std::string("pulse=4827 spacing=13.44 points=2066 att=0.208 level=-12.14 noise=-36.2 "
+                         "event=9.777675,0.598,-35.63 event=11.153623,-0.419 end=22.212576,-33.43 edge=1023 "
+                         "peakwidth=1.47 seed=4311171") +
+                 tail,
+             std::string("pulse=8297 spacing=19.672 points=2064 att=0.275 level=-9.8 noise=-34.94 "
+                         "event=14.786172,0.239,-36.4 event=16.802491,0.576,-48.07 end=32.119583 edge=1711 "
+                         "peakwidth=1.29 seed=4611076") +
+                 tail,
+             std::string("pulse=1632 spacing=14.465 points=857 att=0.315 level=-8.7 noise=-29.79 "
+                         "event=5.085593,0.554,-34.07 event=5.453412,-0.351 end=9.490773,-50.24 edge=1552 "
+                         "peakwidth=1.13 seed=4711083") +
+                 tail,
+             std::string("pulse=9696 spacing=9.81 points=5572 att=0.204 level=-7.29 noise=-41.15 "
+                         "event=21.201705,0.509,-38.33 event=23.729984,0.432,-51.73 end=43.722442,-38.46 edge=2862 "
+                         "peakwidth=1.41 seed=6011073") +
+                 tail,
+             std::string("pulse=6061 spacing=4.1 points=6948 att=0.191 level=-10.35 noise=-34.58 "
+                         "event=10.191663,0.253,-51.36 event=11.765682,-0.251 end=22.295079 edge=1759 peakwidth=1.3 "
+                         "seed=8411172") +
+                 tail,
+             std::string("pulse=1453 spacing=8.307 points=1014 att=0.325 level=-13.91 noise=-38.43 "
+                         "event=3.325488,0.532,-45.33 event=3.646457,0.428,-54.98 end=6.733621,-35.4 seed=7511047"),
+             std::string("pulse=9428 spacing=14.956 points=3049 att=0.262 level=-11.07 noise=-40.45 "
+                         "event=18.616095,0.478,-48.18 event=20.566382,0.317,-46.21 end=35.961158,-30.53 "
+                         "seed=9911051"),
+         })
+        ExpectEventsWithTheirLosses({d.c_str()});
+}
+
 // A gain a few hundred metres before a strong reflective end, measured at short pulses: the gain
 // rises through the receiver over more points than its pulse, the fibre behind it stays above the
 // first of its rising points, and all of it up to the end's reflection was taken for the top the
