@@ -696,7 +696,9 @@ private:
     // fibre before the gain ends there, and no rising point lowers the loss of the event before.
     int64_t RiseStart(int64_t pos, int64_t lo) const;
     // Where the rise of a gain that passes k comes to its top, no further on than last: the point
-    // the next no longer stands above by more than the noise of single points at level.
+    // the next no longer stands above by more than the noise of single points at level, or, where
+    // the rise has eased off to half its steepest, the point behind which it steepens again (a
+    // second gain's rise).
     int64_t RiseTop(int64_t k, int64_t last, double level) const;
     // Whether point k has risen from the one before it beyond the noise of single points: it is
     // off the fibre, on a rise.

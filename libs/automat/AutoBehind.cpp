@@ -152,7 +152,10 @@ int64_t TAuto::StartOnGainTop(int64_t pos, int64_t start) const {
     const double perPoint = FibrePerPoint(top);
     const double still = OffFibre(Level(top), kPointOffFibre);
     const double nextStep = Level(top + 1) - Level(top);
-    if (nextStep > still || nextStep < -still - perPoint) return start;
+    // A rise that steepens again behind the top is a second gain's: the top is the fibre between
+    // the two (no more of it than that point, at the least gap between two gains).
+    if (nextStep > still) return Level(start) - Level(top) > TH.THLoss ? top : start;
+    if (nextStep < -still - perPoint) return start;
     if (Level(start) - Level(top) > TH.THLoss) return top;
     // Where the trace falls from that top instead, a loss or a reflection lies close behind the
     // gain: the top holds as fibre does for a pulse (no point rises from it, and none falls from

@@ -455,7 +455,15 @@ int64_t TAuto::RiseStart(int64_t pos, int64_t lo) const {
 int64_t TAuto::RiseTop(int64_t k, int64_t last, double level) const {
     // The walk forward over a gain's rise, by the same measure as the walk back.
     const double off = OffFibre(level, kGainRisePoint);
-    while (k < last && Level(k + 1) - Level(k) > off) ++k;
+    double steepest = 0;
+    for (; k < last; ++k) {
+        const double step = Level(k + 1) - Level(k);
+        if (!(step > off)) break;
+        // A rise that has eased off to half its steepest and steepens again is a second gain's.
+        const double eased = k > 0 ? Level(k) - Level(k - 1) : step;
+        if (steepest > 0 && eased < 0.5 * steepest && step > eased + off && step > 0.5 * steepest) break;
+        steepest = std::max(steepest, step);
+    }
     return k;
 }
 

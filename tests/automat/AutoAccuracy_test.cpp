@@ -294,6 +294,26 @@ TEST(AutoAccuracy, AGainBehindAnEventIsItsOwnEvent) {
         ExpectAllFoundEach({(std::string(pair) + common).c_str()});
 }
 
+// Two gains a few points apart behind a connector: the first gain's rise eases off over a point or
+// two (the pulse and the receiver's edge) and steepens again at the second's. The walk over the
+// first rise went on up the second, the section behind the first gain started past both, and the
+// first took both rises (-0.93 dB for -0.44, the second lost). The first gain's top is where its
+// rise has eased off, and the section behind it starts there.
+TEST(AutoAccuracy, ASecondGainWhoseRiseFollowsTheFirstsIsItsOwnEvent) {
+    ExpectFamilyTracesRight("triples", {{31, 11}, {50, 17}, {66, 127}, {74, 152}});
+    ExpectEventsWithTheirLosses({
+        "pulse=89 spacing=9.411 points=877 att=0.266 level=-8.79 noise=-28.48 event=2.992921,0.417,-48.19 "
+        "event=3.042282,-0.277 event=3.070906,-0.480 end=6.366412 integrate=1 seed=46326897",
+        "pulse=89 spacing=9.411 points=877 att=0.266 level=-8.79 noise=-28.48 event=2.992921,0.445,-48.19 "
+        "event=3.047306,-0.336 event=3.078845,-0.390 end=6.366412 integrate=1 seed=46326903",
+        "pulse=89 spacing=9.411 points=877 att=0.266 level=-8.79 noise=-28.48 event=2.992921,0.376,-48.19 "
+        "event=3.047816,-0.312 event=3.079651,-0.420 end=6.366412 integrate=1 seed=46326930",
+        "pulse=50 spacing=5.951 points=893 att=0.212 level=-12.72 noise=-36.52 event=2.074260,0.364,-58.58 "
+        "event=2.147602,-0.424 event=2.167070,-0.312 end=4.122025 rise=1 edge=3987 dbnoise=0.002,0.02 "
+        "peakwidth=1.12 recovery=241.9,1.99 integrate=1 seed=51927105",
+    });
+}
+
 // A connector whose reflection the receiver recovers from slowly, with the next event a little
 // beyond the tail's fall to 0.01 dB: the line behind the connector was read from a pulse or two
 // past its reflection, on the tail's last hundredths of a dB, tilted by them and extrapolated a
