@@ -3748,3 +3748,30 @@ TEST(AutoAccuracy, TwoStepsCloseBehindAnEventAreNoReceiversTail) {
                                         {81, 101},
                                         {90, 126}});
 }
+
+// Two events a few pulses apart whose ramps lie a point apart or touch (a splice and a splice or a
+// gain, behind a splice or a connector): the section search read them as one step, and the fibre
+// behind that step resumed past both, so the second's loss went into the first's (0.983 dB stored
+// for 0.411, a gain stored as a loss of 0.193 dB) and the event behind them was lost too. The
+// section behind the first starts where its pulse has passed wherever the look close behind that
+// point tells a step of its own there. Triples at 12-438 ns and 0.4-17 m points, from seed sets
+// outside those the analysis is mended on.
+TEST(AutoAccuracy, TwoStepsTheSectionSearchReadsAsOneAreEachTheirOwnEvent) {
+    ExpectFamilyTracesRight("triples", {{31, 96},
+                                        {36, 129},
+                                        {37, 170},
+                                        {43, 75},
+                                        {47, 12},
+                                        {47, 174},
+                                        {49, 149},
+                                        {54, 92},
+                                        {60, 99},
+                                        {62, 60},
+                                        {65, 43},
+                                        {70, 15},
+                                        {72, 161},
+                                        {74, 39},
+                                        {79, 33},
+                                        {85, 151},
+                                        {88, 171}});
+}
