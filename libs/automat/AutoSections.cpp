@@ -900,10 +900,17 @@ bool TAuto::SearchCloseBefore(int64_t a, int64_t b, int64_t& pos, double& step, 
     const double fallBefore = Average(at - 2 * n, n, 0) - Average(at - n, n, 0) - slope * double(n);
     if (std::fabs(fallBefore) > std::max(noise, 0.02 * best)) {
         // The fibre before it falls by a step of its own: that one comes first, and this one
-        // ends the section behind it.
+        // ends the section behind it. The means that took in both put this one early, on the
+        // first one's ramp, and would leave the first too few points of fibre behind it: this one
+        // begins where the trace leaves the fibre between them, the last point from there on that
+        // the next falls from by no more than the fibre and a point off it as the walk over a
+        // step measures it.
         if (!behind || fallBefore <= thr) return false;
-        TStepBehind next{at, best};
-        if (!SearchCloseBefore(a, at, pos, step, &next)) return false;
+        int64_t onset = at;
+        while (onset + 1 < b && Level(onset) - Level(onset + 1) - slope <= OffFibre(Level(onset), kStepWalkPoint))
+            ++onset;
+        TStepBehind next{onset, best};
+        if (!SearchCloseBefore(a, onset, pos, step, &next)) return false;
         *behind = next;
         return true;
     }

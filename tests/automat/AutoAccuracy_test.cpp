@@ -3775,3 +3775,29 @@ TEST(AutoAccuracy, TwoStepsTheSectionSearchReadsAsOneAreEachTheirOwnEvent) {
                                         {85, 151},
                                         {88, 171}});
 }
+
+// Two splices a few points before a weak connector, a point or two of fibre between each ramp and
+// the next: the look before the connector found the second splice with means that took in the
+// first as well, a point or two early on the first one's ramp, and looked for the first in front
+// of that point, which left it too few points of fibre behind it: both splices went into the
+// connector's loss (1.556 dB for 0.453). The second begins where the trace leaves the fibre between
+// the two. Triples at 10-77 ns and 1.6-19 m points, from seed sets outside those the analysis is
+// mended on.
+TEST(AutoAccuracy, TwoSplicesBeforeAConnectorWhoseMeansTakeInBothAreEachTheirOwnEvent) {
+    ExpectFamilyTracesRight("triples", {{32, 29},
+                                        {36, 56},
+                                        {37, 121},
+                                        {39, 64},
+                                        {40, 148},
+                                        {43, 110},
+                                        {52, 44},
+                                        {57, 152},
+                                        {60, 69},
+                                        {62, 155},
+                                        {65, 69},
+                                        {68, 16},
+                                        {71, 74},
+                                        {76, 145},
+                                        {80, 28},
+                                        {90, 193}});
+}
