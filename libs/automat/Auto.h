@@ -708,6 +708,18 @@ private:
     int64_t FootOfRise(int64_t k, int64_t first) const;
     // The point where the fibre resumes behind an event at pos that ends the section found.
     int64_t FibreStartBehind(const TAutoSection& found, int64_t pos, double step) const;
+    // Whether the event that ends the section found has a peak 1.5 dB or more above the fibre
+    // behind it: its top and the receiver's fall from it outlast the pulse.
+    bool HighPeak(const TAutoSection& found) const;
+    // The fibre's own fall (dB/km) the looks of the second look hold their means to behind the
+    // section before (none: the first section): that section's slope where it falls like fibre,
+    // else the usual attenuation.
+    double FibreSlopeBefore(const TAutoSection* before) const;
+    // Where the section behind a loss at pos (ending the section found; b: the end of the section
+    // searched) starts, given where the fibre resumes behind it (start): where the loss's pulse
+    // has passed, when the look close behind that point tells a second step before start (two
+    // steps the section search read as one), else start (rule CloseEvents).
+    int64_t StartBeforeCloseStep(const TAutoSection& found, int64_t pos, double step, int64_t start, int64_t b) const;
     // Where the fibre resumes behind a gain whose rise begins at pos, no later than start: on the
     // top its rise reaches, where the trace rises again before start, or falls from a top held for
     // the pulse by an event short of the end (rule CloseEvents).

@@ -113,6 +113,10 @@
     /* a second fall of the end threshold beyond the fibre's, over the reach or up to the */   \
     /* section's end, is the fibre's end, no loss). Acts in RecheckSection: OnsetInFall, */    \
     /* SearchOnsetAtStart. */                                                                  \
+    /* Two steps the section search reads as one, their ramps a point apart or */              \
+    /* touching: behind a loss without a high peak the section starts where its pulse */       \
+    /* has passed, where the look close behind that point tells a step before the */           \
+    /* fibre start. Acts in RecheckSection: StartBeforeCloseStep. */                           \
     /* A loss less than a pulse or two before the fibre end, whose fall the end cuts short, */ \
     /* is fitted as the start of that fall on the fibre's line; a fall that begins on a */     \
     /* rise above the fibre is the end reflection's own. Acts in RecheckSection: */            \

@@ -55,8 +55,8 @@ inline constexpr TOffFibre kFibreBeforeRamp = kPointOffFibre;
 inline constexpr TOffFibre kAboveFibreBehind = kPointOffFibre;
 // The points of a side of a step in a section too short for means lie on one level, within this.
 inline constexpr TOffFibre kShortSectionSide = kPointOffFibre;
-// A point off the fibre where the second look walks back over a step to where it begins (and
-// the peak a skip over it may pass).
+// A point off the fibre where the second look walks back over a step to where it begins, or on
+// over the fibre before a step to where the step leaves it (and the peak a skip over it may pass).
 inline constexpr TOffFibre kStepWalkPoint{2, 0, TNoiseFrom::Floor};
 
 // ---- Where the trace is back on fibre behind an event -------------------------------------------

@@ -342,14 +342,12 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
         a = pos - 1;
         s.StartDist = Dist(a);
     }
-    // The fibre's own fall, as the section before shows it where that falls no faster than a
-    // settled trace (twice the usual fibre: a short stretch between two events is no measure of
-    // it), and no slower than the usual fibre. The look close behind the start holds its means to
-    // it, and a rise is held against the fibre before it falling so: at points of 10 m and more,
-    // or a few pulses out at a long pulse, fibre steeper than the usual falls by more than the
-    // noise of the means, or lies below a line drawn at the usual fall by more than a gain lifts it.
-    const bool fibreBefore = before && before->Slope() <= kSettled.fibre * FiberAtt;
-    const double fibreSlope = fibreBefore ? std::max(FiberAtt, before->Slope()) : FiberAtt;
+    // The fibre's own fall, as the section before shows it (FibreSlopeBefore). The look close
+    // behind the start holds its means to it, and a rise is held against the fibre before it
+    // falling so: at points of 10 m and more, or a few pulses out at a long pulse, fibre steeper
+    // than the usual falls by more than the noise of the means, or lies below a line drawn at the
+    // usual fall by more than a gain lifts it.
+    const double fibreSlope = FibreSlopeBefore(before);
     int k = 0;
     if (!onsetAtStart && Rules.TailStart && !(first && a == fallEndStart)) {
         const int64_t usual = a;
@@ -439,11 +437,36 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
     if (!behindLaunch && step < 0 && pos > a + 1 && pos + 2 * int64_t(Window) < b) pos = RiseStart(pos, a + 1);
     const char code = step >= 0 ? 'R' : 'N';
     found = EventSection(s, pos, step, false);
-    s.StartDist = Dist(std::min(FibreStartBehind(found, pos, step), next));
+    s.StartDist = Dist(StartBeforeCloseStep(found, pos, step, std::min(FibreStartBehind(found, pos, step), next), b));
     if (s.StartDist > s.EndDist) s.StartDist = Dist(pos + PulsePoints);
     if (s.StartDist > s.EndDist) s.StartDist = Dist(pos + 1);
     return code;
 }
+
+double TAuto::FibreSlopeBefore(const TAutoSection* before) const {
+    // Where the section before falls no faster than a settled trace (twice the usual fibre: a
+    // short stretch between two events is no measure of it), and no slower than the usual fibre.
+    const bool fibreBefore = before && before->Slope() <= kSettled.fibre * FiberAtt;
+    return fibreBefore ? std::max(FiberAtt, before->Slope()) : FiberAtt;
+}
+
+int64_t TAuto::StartBeforeCloseStep(const TAutoSection& found, int64_t pos, double step, int64_t start,
+                                    int64_t b) const {
+    // Two steps whose ramps lie a point apart or touch read as one step to the search's windows,
+    // and the fibre resumes past both: the second's loss went into the first's. The section
+    // behind the first begins where its pulse has passed; where the look close behind that point
+    // (SearchCloseBehind, as before a start moves past a long fall) tells a step of its own before
+    // the fibre start, the section starts there, and the look finds that step when it searches it.
+    // A high peak's top and the receiver's fall from it lie past the pulse: no fibre there.
+    const int64_t passed = pos + std::max<int64_t>(PulsePoints, 1);
+    if (!Rules.CloseEvents || step <= 0 || start <= passed || passed >= b || HighPeak(found)) return start;
+    int64_t at = passed;
+    double close = 0;
+    const bool apart = SearchCloseBehind(passed, b, at, close, FibreSlopeBefore(&found), true, true) == 1;
+    return apart && at < start ? passed : start;
+}
+
+bool TAuto::HighPeak(const TAutoSection& found) const { return found.PeakLevel - (found.EndLevel - found.Loss) >= 1.5; }
 
 int64_t TAuto::RiseStart(int64_t pos, int64_t lo) const {
     // The walk back over a gain's rise, as over a loss's fall: points that lie below the next by
@@ -604,7 +627,7 @@ int64_t TAuto::FibreStartBehind(const TAutoSection& found, int64_t pos, double s
     // Where the fibre resumes after the event: past the pulse (a whole window after a high or
     // saturated peak), past the fall that the loss and the peak take, then where the trace
     // falls like the fibre before it.
-    int64_t j = pos + (found.PeakLevel - (found.EndLevel - found.Loss) >= 1.5 ? Window : PulsePoints);
+    int64_t j = pos + (HighPeak(found) ? Window : PulsePoints);
     if (found.PeakLevel >= TH.RefSat) j += Window;
     const double perPoint = (Time(j + 1) - Time(j)) * StartSlope;
     int64_t peakFall = 0;
@@ -885,10 +908,17 @@ bool TAuto::SearchCloseBefore(int64_t a, int64_t b, int64_t& pos, double& step, 
     const double fallBefore = Average(at - 2 * n, n, 0) - Average(at - n, n, 0) - slope * double(n);
     if (std::fabs(fallBefore) > std::max(noise, 0.02 * best)) {
         // The fibre before it falls by a step of its own: that one comes first, and this one
-        // ends the section behind it.
+        // ends the section behind it. The means that took in both put this one early, on the
+        // first one's ramp, and would leave the first too few points of fibre behind it: this one
+        // begins where the trace leaves the fibre between them, the last point from there on that
+        // the next falls from by no more than the fibre and a point off it as the walk over a
+        // step measures it.
         if (!behind || fallBefore <= thr) return false;
-        TStepBehind next{at, best};
-        if (!SearchCloseBefore(a, at, pos, step, &next)) return false;
+        int64_t onset = at;
+        while (onset + 1 < b && Level(onset) - Level(onset + 1) - slope <= OffFibre(Level(onset), kStepWalkPoint))
+            ++onset;
+        TStepBehind next{onset, best};
+        if (!SearchCloseBefore(a, onset, pos, step, &next)) return false;
         *behind = next;
         return true;
     }

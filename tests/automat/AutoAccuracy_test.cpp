@@ -3858,3 +3858,55 @@ TEST(AutoAccuracy, ASpliceBehindAGainCloseBehindASpliceStartsWhereItsFallDoes) {
                             1, 2, 1, false, "measured-triples");
     }
 }
+
+// Two events a few pulses apart whose ramps lie a point apart or touch (a splice and a splice or a
+// gain, behind a splice or a connector): the section search read them as one step, and the fibre
+// behind that step resumed past both, so the second's loss went into the first's (0.983 dB stored
+// for 0.411, a gain stored as a loss of 0.193 dB) and the event behind them was lost too. The
+// section behind the first starts where its pulse has passed wherever the look close behind that
+// point tells a step of its own there. Triples at 12-438 ns and 0.4-17 m points, from seed sets
+// outside those the analysis is mended on.
+TEST(AutoAccuracy, TwoStepsTheSectionSearchReadsAsOneAreEachTheirOwnEvent) {
+    ExpectFamilyTracesRight("triples", {{31, 96},
+                                        {36, 129},
+                                        {37, 170},
+                                        {43, 75},
+                                        {47, 12},
+                                        {49, 149},
+                                        {54, 92},
+                                        {60, 99},
+                                        {62, 60},
+                                        {65, 43},
+                                        {70, 15},
+                                        {72, 161},
+                                        {74, 39},
+                                        {79, 33},
+                                        {85, 151},
+                                        {88, 171}});
+}
+
+// Two splices a few points before a weak connector, a point or two of fibre between each ramp and
+// the next: the look before the connector found the second splice with means that took in the
+// first as well, a point or two early on the first one's ramp, and looked for the first in front
+// of that point, which left it too few points of fibre behind it: both splices went into the
+// connector's loss (1.556 dB for 0.453). The second begins where the trace leaves the fibre between
+// the two. Triples at 10-77 ns and 1.6-19 m points, from seed sets outside those the analysis is
+// mended on.
+TEST(AutoAccuracy, TwoSplicesBeforeAConnectorWhoseMeansTakeInBothAreEachTheirOwnEvent) {
+    ExpectFamilyTracesRight("triples", {{32, 29},
+                                        {36, 56},
+                                        {37, 121},
+                                        {39, 64},
+                                        {40, 148},
+                                        {43, 110},
+                                        {52, 44},
+                                        {57, 152},
+                                        {60, 69},
+                                        {62, 155},
+                                        {65, 69},
+                                        {68, 16},
+                                        {71, 74},
+                                        {76, 145},
+                                        {80, 28},
+                                        {90, 193}});
+}

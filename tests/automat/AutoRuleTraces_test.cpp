@@ -49,7 +49,7 @@ const TRuleTrace kRuleTraces[] = {
     {"StandsOut", "launch", 138},
     {"ShortSectionLine", "measured-pairs", 167},
     {"ShortSectionLine", "triples", 7},
-    {"SettledRestart", "pairs", 118},
+    {"SettledRestart", "pairs", 29},
     {"HeldTop", "pairs", 108},
     {"PlausibleValues", "pairs", 38},
 };
