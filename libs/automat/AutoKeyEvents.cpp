@@ -126,11 +126,19 @@ void TAuto::BuildKeyEvents(int rebuild) {
             ev->ML[0] = std::max(ev->ML[0], TimeOfDist(Dist(FibreStartPastSmallLosses(s))));
         // A section read flat by the event before it gives its own event the level of its last
         // point of fibre: the event's, or, where the event's own point already lies on its rise
-        // (a gain's, or a reflection's a few points behind), the last before that rise.
+        // (a gain's, or a reflection's a few points behind), the last before that rise; where it
+        // has already fallen from the point before it (a loss's fall, whose event lies a hair
+        // before that point), the point before, though not before the point the event before
+        // reads the section at. On that fall a splice of 0.74 dB behind another read 0.67 dB.
         if (i > 0 && s.StartDist == s.EndDist) {
             int64_t k = TruncIndex(std::ceil(View().TimeToPoint(double(ev->ML[1])) - 1e-9));
             const int64_t from = PointOf(Items.GetItem(i - 1)->EndDist);
             if (k < PointCount) k = FootOfRise(k, from);
+            if (k < PointCount && k - 1 > from && ke->Events->GetCount() > 0) {
+                const int32_t readAt = ke->Events->GetItem(ke->Events->GetCount() - 1)->ML[2];
+                const bool fallen = Level(k - 1) - Level(k) > OffFibre(Level(k - 1), kMovedOffFibre);
+                if (fallen && k - 1 >= TruncIndex(std::ceil(View().TimeToPoint(double(readAt)) - 1e-9))) --k;
+            }
             ev->ML[0] = ev->ML[1] = TimeReadingPoint(k);
         }
         ev->SetACI(s.Slope());

@@ -3628,6 +3628,16 @@ TEST(AutoAccuracy, AnEventBehindASectionReadFlatReadsItsLevelBeforeItsRise) {
     ExpectFamilyTracesRight("triples", {{32, 165}, {70, 139}, {53, 97}});
 }
 
+// A splice behind a section read flat by the event before it, whose own point (its event a hair
+// before it) already lay on its fall: the splice read the level before it there and lost 0.06 to
+// 0.11 dB of its loss (0.67 dB for 0.74). It reads the point before its fall. Splices behind a
+// splice, a connector or a weak reflection, 10-86 ns at 0.5-4.4 m points, from seed sets outside
+// those the analysis is mended on.
+TEST(AutoAccuracy, ASpliceBehindASectionReadFlatReadsItsLevelBeforeItsFall) {
+    ExpectFamilyTracesRight("triples",
+                            {{35, 186}, {45, 10}, {48, 171}, {53, 188}, {60, 174}, {61, 186}, {70, 17}, {70, 106}});
+}
+
 // Three events a few pulses apart, where the look close behind the first event's section start
 // holds its means over the second and the third at once: the largest pair of means spans both
 // steps, the mean before it on the second's ramp and the mean after it past the third. Neither
