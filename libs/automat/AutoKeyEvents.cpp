@@ -153,7 +153,9 @@ void TAuto::BuildKeyEvents(int rebuild) {
         }
         ev->SetACI(s.Slope());
         ev->SetEL(s.Loss);
-        ev->ML[4] = TimeOfDist(s.PeakDist);
+        // An event's top lies on its own points, no earlier than the end of the line before it:
+        // a point read flat a hair past the event's time already reads the event.
+        ev->ML[4] = std::max(TimeOfDist(s.PeakDist), ev->ML[1]);
         if (!last)
             FillEventBefore(ev, s, *Items.GetItem(i + 1), i + 1 == n - 1, firstTime, FibreSlopeShown(i));
         else

@@ -3665,6 +3665,15 @@ TEST(AutoAccuracy, TheTailBehindAConnectorAfterAShortSectionIsJudgedAgainstTheNo
                                         {90, 192}});
 }
 
+// A splice behind a section read flat by the event before it, whose line before is a point read
+// a hair past the splice's time: its top, read at its time, lay before that point, stood above
+// it, and the splice was coded a reflection of -64 to -54 dB. Its top is read no earlier than the
+// end of its line before. Splices behind connectors and splices, from seed sets outside those the
+// analysis is mended on.
+TEST(AutoAccuracy, ASpliceReadsItsTopNoEarlierThanItsLineBefore) {
+    ExpectFamilyTracesRight("triples", {{39, 71}, {41, 56}, {41, 103}, {44, 115}, {58, 1}, {59, 150}, {77, 193}});
+}
+
 // Three events a few pulses apart, where the look close behind the first event's section start
 // holds its means over the second and the third at once: the largest pair of means spans both
 // steps, the mean before it on the second's ramp and the mean after it past the third. Neither
