@@ -457,13 +457,18 @@ int64_t TAuto::SettledPointOnTail(const TAutoSection& before, const TAutoSection
     const int64_t b = std::min<int64_t>(PointOf(next.EndDist), int64_t(PointCount) - 1);
     if (b - a < 1 || b - a >= 2 * int64_t(Window)) return -1;
     // The scatter of single points about the fibre before the event, from the spread of their
-    // second differences (which hold six times a point's variance), clear of the event's fall.
+    // second differences (which hold six times a point's variance), clear of the event's fall;
+    // behind fibre too short to show it (a section of a few points between close events), the
+    // noise of single points at the section's start. Without it the line after a connector on
+    // such a section ran down the tail of its reflection: 0.08 dB for 0.17, -0.92 dB for 0.34.
     const int64_t e = PointOf(before.EndDist) - std::max<int64_t>(PulsePoints, 1);
     const int64_t f = std::max<int64_t>({PointOf(before.StartDist), e - 4 * int64_t(Window), 0});
-    if (e - f < 8) return -1;
-    std::vector<double> d;
-    for (int64_t k = f; k + 2 <= e; ++k) d.push_back(Level(k) - 2 * Level(k + 1) + Level(k + 2));
-    const double scatter = MedianSpread(d) / std::sqrt(6.0);
+    double scatter = PointNoise(Level(a));
+    if (e - f >= 8) {
+        std::vector<double> d;
+        for (int64_t k = f; k + 2 <= e; ++k) d.push_back(Level(k) - 2 * Level(k + 1) + Level(k + 2));
+        scatter = MedianSpread(d) / std::sqrt(6.0);
+    }
     // The receiver's tail: points that fall to the next by more than the fibre and the scatter,
     // the fibre falling as it does before the event where that is steeper than typical fibre.
     const double fibrePerPoint = FibrePerPoint(a, std::max(FiberAtt, before.Slope()));

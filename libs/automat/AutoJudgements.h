@@ -74,8 +74,9 @@ struct TFallingPoint {
 // The fall of the front (or of the launch's reflection) behind its top.
 inline constexpr TFallingPoint kFrontFall{1, 3, 0};
 // The receiver's tail behind a reflection in a short section, against the scatter of the fibre's
-// points before the event. Its margin stays its own: the scatter it is read against is no noise
-// of single points (without the margin, or with it on the front's fall, right traces are lost).
+// points before the event (the noise of single points where that fibre is too short to show it).
+// Its margin stays its own: that scatter is no noise of single points (without the margin, or
+// with it on the front's fall, right traces are lost).
 inline constexpr TFallingPoint kTailOnShortSection{1, 3, 0.002};
 // The last of a reflection's fall just before a section's start, faster than a settled trace
 // (twice the fibre).

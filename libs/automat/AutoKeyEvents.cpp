@@ -126,16 +126,36 @@ void TAuto::BuildKeyEvents(int rebuild) {
             ev->ML[0] = std::max(ev->ML[0], TimeOfDist(Dist(FibreStartPastSmallLosses(s))));
         // A section read flat by the event before it gives its own event the level of its last
         // point of fibre: the event's, or, where the event's own point already lies on its rise
-        // (a gain's, or a reflection's a few points behind), the last before that rise.
+        // (a gain's, or a reflection's a few points behind), the last before that rise; where it
+        // has already fallen from the point before it (a loss's fall, whose event lies a hair
+        // before that point), the point before, though not before the point the event before
+        // reads the section at. On that fall a splice of 0.74 dB behind another read 0.67 dB.
+        // Where the points from the one the event before reads to this one hold on the fibre
+        // (settled points past that event's tail), the line before the event is read over them:
+        // a single point, with no scatter to hold a top to, let a splice behind it read a
+        // reflection.
         if (i > 0 && s.StartDist == s.EndDist) {
             int64_t k = TruncIndex(std::ceil(View().TimeToPoint(double(ev->ML[1])) - 1e-9));
             const int64_t from = PointOf(Items.GetItem(i - 1)->EndDist);
+            const int64_t readAt =
+                ke->Events->GetCount() > 0
+                    ? TruncIndex(std::ceil(
+                          View().TimeToPoint(double(ke->Events->GetItem(ke->Events->GetCount() - 1)->ML[2])) - 1e-9))
+                    : -1;
             if (k < PointCount) k = FootOfRise(k, from);
+            if (k < PointCount && k - 1 > from && readAt >= 0 && k - 1 >= readAt &&
+                Level(k - 1) - Level(k) > OffFibre(Level(k - 1), kMovedOffFibre))
+                --k;
             ev->ML[0] = ev->ML[1] = TimeReadingPoint(k);
+            if (readAt > from && readAt < k &&
+                HoldsOnFibre(readAt, k, FibrePerPoint(readAt), OffFibre(Level(readAt), kFibreBeforeRamp)))
+                ev->ML[0] = TimeReadingPoint(readAt);
         }
         ev->SetACI(s.Slope());
         ev->SetEL(s.Loss);
-        ev->ML[4] = TimeOfDist(s.PeakDist);
+        // An event's top lies on its own points, no earlier than the end of the line before it:
+        // a point read flat a hair past the event's time already reads the event.
+        ev->ML[4] = std::max(TimeOfDist(s.PeakDist), ev->ML[1]);
         if (!last)
             FillEventBefore(ev, s, *Items.GetItem(i + 1), i + 1 == n - 1, firstTime, FibreSlopeShown(i));
         else

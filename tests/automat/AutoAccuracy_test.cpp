@@ -3694,6 +3694,52 @@ TEST(AutoAccuracy, AnEventBehindASectionReadFlatReadsItsLevelBeforeItsRise) {
     ExpectFamilyTracesRight("triples", {{32, 165}, {70, 139}, {53, 97}});
 }
 
+// A splice behind a section read flat by the event before it, whose own point (its event a hair
+// before it) already lay on its fall: the splice read the level before it there and lost 0.06 to
+// 0.11 dB of its loss (0.67 dB for 0.74). It reads the point before its fall. Splices behind a
+// splice, a connector or a weak reflection, 10-86 ns at 0.5-4.4 m points, from seed sets outside
+// those the analysis is mended on.
+TEST(AutoAccuracy, ASpliceBehindASectionReadFlatReadsItsLevelBeforeItsFall) {
+    ExpectFamilyTracesRight("triples",
+                            {{35, 186}, {45, 10}, {48, 171}, {53, 188}, {60, 174}, {61, 186}, {70, 17}, {70, 106}});
+}
+
+// A weak connector behind a section of a few points, with a short section behind it that still
+// falls on its reflection's tail: the fibre before it was too short to show the scatter of its
+// points, so the tail went unjudged, and the line after the connector, fitted over the tail, ran
+// down it (0.08 dB for 0.17, -0.92 dB for 0.34, -1.91 dB for 0.34). Behind such fibre the tail is
+// judged against the noise of single points, the line after the connector is read flat past it,
+// and the event behind reads the line before it over the settled points from there. Weak
+// connectors behind a connector, a splice or a weak connector, and the events behind them, 11-672
+// ns at 0.3-17 m points, from seed sets outside those the analysis is mended on.
+TEST(AutoAccuracy, TheTailBehindAConnectorAfterAShortSectionIsJudgedAgainstTheNoiseOfPoints) {
+    ExpectFamilyTracesRight("triples", {{31, 30},
+                                        {32, 61},
+                                        {34, 175},
+                                        {45, 110},
+                                        {45, 188},
+                                        {47, 120},
+                                        {58, 3},
+                                        {58, 127},
+                                        {58, 138},
+                                        {63, 79},
+                                        {72, 87},
+                                        {72, 114},
+                                        {78, 4},
+                                        {83, 126},
+                                        {86, 116},
+                                        {90, 192}});
+}
+
+// A splice behind a section read flat by the event before it, whose line before is a point read
+// a hair past the splice's time: its top, read at its time, lay before that point, stood above
+// it, and the splice was coded a reflection of -64 to -54 dB. Its top is read no earlier than the
+// end of its line before. Splices behind connectors and splices, from seed sets outside those the
+// analysis is mended on.
+TEST(AutoAccuracy, ASpliceReadsItsTopNoEarlierThanItsLineBefore) {
+    ExpectFamilyTracesRight("triples", {{39, 71}, {41, 56}, {41, 103}, {44, 115}, {58, 1}, {59, 150}, {77, 193}});
+}
+
 // Three events a few pulses apart, where the look close behind the first event's section start
 // holds its means over the second and the third at once: the largest pair of means spans both
 // steps, the mean before it on the second's ramp and the mean after it past the third. Neither
