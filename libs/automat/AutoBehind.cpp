@@ -85,14 +85,23 @@ int64_t TAuto::SettledStartBetweenPoints(int64_t pos, int64_t start, double slop
     if (foot + 1 >= start || Level(top) - Level(foot) <= OffFibre(Level(foot), kPointOffFibre) ||
         !RisenFromFibre(foot + 1))
         return start;
-    // The fall is the event's own up to there: from its steepest it eases off from point to point.
-    // A loss inside it makes it steeper again, and a foot behind that lies past the loss.
+    // The fall is the event's own up to there: a foot behind a loss inside it lies past the loss.
+    if (FallEasesOffTo(top, foot) < foot) return start;
+    return HoldsEvent(foot, start + PulsePoints, slope) ? foot : start;
+}
+
+int64_t TAuto::FallEasesOffTo(int64_t top, int64_t foot) const {
+    // From its steepest a fall eases off from point to point; a loss inside it makes it steeper
+    // again. A pulse longer than the two settle means spreads the fall over more points than that:
+    // a reflection's fall in dB steepens as it comes down onto the backscatter, and the means tell
+    // a loss inside it instead.
+    if (PulsePoints > 2 * SettleMeanPoints(PulsePoints)) return foot;
     int64_t steepest = top;
     for (int64_t k = top; k < foot; ++k)
         if (Level(k) - Level(k + 1) > Level(steepest) - Level(steepest + 1)) steepest = k;
     for (int64_t k = steepest + 1; k < foot; ++k)
-        if (Level(k) - Level(k + 1) > Level(k - 1) - Level(k) + OffFibre(Level(k), kPointOffFibre)) return start;
-    return HoldsEvent(foot, start + PulsePoints, slope) ? foot : start;
+        if (Level(k) - Level(k + 1) > Level(k - 1) - Level(k) + OffFibre(Level(k), kPointOffFibre)) return k;
+    return foot;
 }
 
 bool TAuto::HoldsEvent(int64_t a, int64_t b, double slope) const {

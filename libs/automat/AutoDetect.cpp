@@ -270,12 +270,17 @@ int64_t TAuto::StartAtFrontFallEnd(int64_t peak, int64_t i0, double pointKm, dou
     // point still on its rounded top is no fibre (the reflection falls on from there).
     int64_t end = peak;
     const bool builtUp = TopBuiltUp(peak, pointKm, frontEdge) && holdsStill(peak);
+    bool lossInFall = false;
     if (!builtUp) {
         const double half = (Level(peak) + Average(i0, PP, 0)) / 2;
         while (end + 1 < i0 && Level(end) >= half) ++end;
-        end = FallEnd(end, i0 - 1, pointNoise, fibrePerPoint);
+        const int64_t fallEnd = FallEnd(end, i0 - 1, pointNoise, fibrePerPoint);
+        // A loss close behind the front lowers the trace before the front's fall has come down:
+        // the fall ends at the foot of that loss's ramp, which the trace falls from at once.
+        end = FallEasesOffTo(peak, fallEnd);
+        lossInFall = end < fallEnd && rampThenFibre(end);
     }
-    if (!builtUp && !holdsStill(end)) return i0;
+    if (!builtUp && !lossInFall && !holdsStill(end)) return i0;
     return HoldsEvent(end, i0 + PP, fibrePerPoint) ? end : i0;
 }
 

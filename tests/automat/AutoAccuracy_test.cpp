@@ -1330,6 +1330,62 @@ TEST(AutoAccuracy, AGainRisingFromWhereTheFrontsFallEndedIsFound) {
                         "event=0.016781,-0.432 end=2.177274 integrate=1 seed=8158715"});
 }
 
+// A splice or a gain one to four points behind the front reflection at a pulse of a point or two:
+// its ramp begins before the front's fall has come down, the fall read on through the ramp, the
+// search started past it and the event was lost. From its steepest the front's fall eases off
+// from point to point; the ramp makes it steeper again, and the front's fall ends at its foot,
+// where the fit behind the launch finds the event (its ramp begun a quarter of a point apart).
+TEST(AutoAccuracy, ALossWhoseRampBeginsInTheFrontsFallIsFound) {
+    ExpectFamilyTracesRight("launch", {{34, 11}, {38, 75}, {43, 65}, {49, 170}, {51, 37}});
+    // Other seeds, points, places and losses: the event within a point and a half of its place, with
+    // its loss within 0.05 dB, and nothing else before the end.
+    for (const char* description : {
+             "pulse=25 spacing=1.846 points=725 att=0.347 level=-15.47 noise=-44.46 front=-47.3 "
+             "event=0.011511,0.651 end=0.968072 rise=1 edge=3774 dbnoise=0.002,0.02 peakwidth=1.07 integrate=1 "
+             "seed=3422931",
+             "pulse=25 spacing=2.123 points=725 att=0.347 level=-15.47 noise=-44.46 front=-47.3 "
+             "event=0.011511,0.651 end=0.968072 rise=1 edge=3774 dbnoise=0.002,0.02 peakwidth=1.07 integrate=1 "
+             "seed=3415012",
+             "pulse=79 spacing=7.341 points=639 att=0.285 level=-15.59 noise=-34.33 front=-38.61 "
+             "event=0.031035,0.594 end=3.215776,-58.72 integrate=1 seed=4322985",
+             "pulse=79 spacing=7.341 points=639 att=0.285 level=-15.59 noise=-34.33 front=-38.61 "
+             "event=0.028099,0.594 end=3.215776,-58.72 integrate=1 seed=4315066",
+             "pulse=11 spacing=1.279 points=598 att=0.181 level=-10.19 noise=-33.62 front=-43.1 event=0.00912,0.48 "
+             "end=0.508722 integrate=1 seed=4923090",
+             "pulse=11 spacing=1.279 points=598 att=0.181 level=-10.19 noise=-33.62 front=-43.1 "
+             "event=0.008608,0.48 end=0.508722 integrate=1 seed=4915171",
+             "pulse=233 spacing=17.189 points=807 att=0.291 level=-14.72 noise=-41.94 front=-49.65 "
+             "event=0.065155,0.648 end=10.428886,-43.57 rise=1 edge=3106 dbnoise=0.002,0.02 peakwidth=1.28 "
+             "integrate=1 seed=5130876",
+             "pulse=233 spacing=15.986 points=807 att=0.291 level=-14.72 noise=-41.94 front=-49.65 "
+             "event=0.065155,0.648 end=10.428886,-43.57 rise=1 edge=3106 dbnoise=0.002,0.02 peakwidth=1.28 "
+             "integrate=1 seed=5115038",
+             "pulse=20 spacing=8.351 points=679 att=0.233 level=-9.94 noise=-38.76 front=-44.82 "
+             "event=0.034639,0.616 end=4.298832 rise=1 edge=4887 dbnoise=0.002,0.02 peakwidth=1.03 integrate=1 "
+             "seed=5015007",
+             "pulse=20 spacing=8.98 points=679 att=0.233 level=-9.94 noise=-38.76 front=-44.82 "
+             "event=0.034639,0.493 end=4.298832 rise=1 edge=4887 dbnoise=0.002,0.02 peakwidth=1.03 integrate=1 "
+             "seed=5015007",
+             "pulse=73 spacing=5.741 points=795 att=0.206 level=-13.62 noise=-39.17 front=-54.48 "
+             "event=0.035961,0.72 end=3.669364,-50.05 rise=1 edge=910 dbnoise=0.002,0.02 peakwidth=1.02 "
+             "integrate=1 seed=5415024",
+             "pulse=73 spacing=6.173 points=795 att=0.206 level=-13.62 noise=-39.17 front=-54.48 "
+             "event=0.033492,0.72 end=3.669364,-50.05 rise=1 edge=910 dbnoise=0.002,0.02 peakwidth=1.02 "
+             "integrate=1 seed=5415024",
+         }) {
+        SCOPED_TRACE(description);
+        const TSynthDescription d = Describe(description);
+        const std::vector<TFoundEvent> found = AnalyseDescribed(std::string(description) + " lt=0.1 rt=-65 et=5");
+        std::vector<TFoundEvent> inner;
+        for (const TFoundEvent& e : found)
+            if (e.Km > 0 && !e.IsEnd()) inner.push_back(e);
+        EXPECT_EQ(inner.size(), 1u) << EventLines(found);
+        if (inner.size() != 1) continue;
+        EXPECT_NEAR(inner[0].Km, d.Events[0].Km, 1.5 * d.EffectiveSegments()[0].SpacingM / 1000) << EventLines(found);
+        EXPECT_NEAR(inner[0].Loss, d.Events[0].Loss, 0.05) << EventLines(found);
+    }
+}
+
 // At a pulse of a point or two the launch's backscatter builds up over two or three points, and a
 // gain three to five points behind the launch rises straight on from that build-up: the front's
 // top was taken at the gain's top, the search started past the gain, and it was lost.
