@@ -104,6 +104,20 @@ int64_t TAuto::FallEasesOffTo(int64_t top, int64_t foot) const {
     return foot;
 }
 
+bool TAuto::RampThenFibre(int64_t k, double fibrePerPoint, double pointNoise) const {
+    // The trace falls from k over the next pulse by more than three points off the fibre, and
+    // holds as fibre does over the pulse behind that ramp (where a receiver's recovery would still
+    // fall).
+    const int64_t PP = std::max<int64_t>(PulsePoints, 1);
+    const int64_t n = PP + 1;
+    if (k + 3 * n >= int64_t(PointCount)) return false;
+    const double ramp = Level(k) - Average(k + 1, PP, 0) - fibrePerPoint * double(n) / 2;
+    const double after = Average(k + 2 * n, n, 0);
+    const double fallAfter = Average(k + n, n, 0) - after - fibrePerPoint * double(n);
+    return ramp > 3 * OffBy(kFrontHoldsStill, pointNoise) &&
+           fallAfter <= 3 * NoiseAtLevel(after - NoiseFloor, double(n));
+}
+
 bool TAuto::HoldsEvent(int64_t a, int64_t b, double slope) const {
     const int64_t q = SettleMeanPoints(PulsePoints);
     // A stretch shorter than the two means reaches on to hold them: an event whose ramp begins
@@ -352,6 +366,19 @@ int64_t TAuto::StartPastTail(TAutoSection& s, int64_t a, int64_t b) const {
     const double fibreAt = FibrePerPoint(a);
     int64_t settled = a;
     while (settled < b - TH.MinPin && !Settled(settled, fibreAt)) ++settled;
+    // A tail falls fastest where it starts: at a pulse of a few points, a point the trace falls
+    // from faster than from any point of the tail before it, by more than a point off the fibre,
+    // with a loss's ramp from it and fibre behind that, is the foot of a loss inside the tail, and
+    // the tail has ended there.
+    double steepest = Level(a) - Level(a + 1);
+    for (int64_t k = a + 1; PulsePoints <= 2 * SettleMeanPoints(PulsePoints) && k < settled; ++k) {
+        steepest = std::max(steepest, Level(k - 1) - Level(k));
+        if (Level(k) - Level(k + 1) > steepest + OffFibre(Level(k), kPointOffFibre) &&
+            RampThenFibre(k, fibreAt, PointNoise(Average(k, std::max<int64_t>(PulsePoints, 1), 0)))) {
+            settled = k;
+            break;
+        }
+    }
     const bool longTail = 2 * (settled - a) > 3 * int64_t(PulsePoints);
     if (settled > a && settled < b - TH.MinPin && (longTail || FallEasesOff(a, fibreAt)) &&
         !FibreBeforeRamp(a, settled, fibreAt)) {

@@ -239,15 +239,7 @@ int64_t TAuto::StartAtFrontFallEnd(int64_t peak, int64_t i0, double pointKm, dou
     auto stillAt = [&](int64_t k) {
         return std::fabs(Level(k) - Level(k + 1) - fibrePerPoint) <= OffBy(kFrontHoldsStill, pointNoise);
     };
-    auto rampThenFibre = [&](int64_t k) {
-        const int64_t n = PP + 1;
-        if (k + 3 * n >= int64_t(PointCount)) return false;
-        const double ramp = Level(k) - Average(k + 1, PP, 0) - fibrePerPoint * double(n) / 2;
-        const double after = Average(k + 2 * n, n, 0);
-        const double fallAfter = Average(k + n, n, 0) - after - fibrePerPoint * double(n);
-        return ramp > 3 * OffBy(kFrontHoldsStill, pointNoise) &&
-               fallAfter <= 3 * NoiseAtLevel(after - NoiseFloor, double(n));
-    };
+    auto rampThenFibre = [&](int64_t k) { return RampThenFibre(k, fibrePerPoint, pointNoise); };
     auto holdsStill = [&](int64_t from) {
         if (from + still > i0) return false;
         // A fall and the receiver's tail behind it never rise: one point that the trace does not

@@ -960,12 +960,15 @@ bool TAuto::SearchBehindLaunch(int64_t& start, int64_t b, int64_t& pos, double& 
     if (!(P > 0)) return false;
     const int64_t ramp = int64_t(std::floor(P)) + 1;
     // The fit starts where the front reflection's fall has ended: no point falls to the next by
-    // more than the noise of single points, or, where the search started at the foot of a loss's
-    // ramp that the front's fall eased off to, at that foot, the last point before the ramp (the
-    // trace falls from it at once).
+    // more than the noise of single points, or at the foot of a loss's ramp that the trace falls
+    // from at once, the last point before the ramp: where the search started at the foot the
+    // front's fall eased off to, or where the section starts at the foot that ended the
+    // receiver's tail (the trace falls from it faster than it fell to it).
     const double pointNoise = PointNoise(Average(a, PP, 0));
     const double fibrePerPoint = FibrePerPoint(a);
-    const bool rampAtStart = fallEnded && StillFalling(a, fibrePerPoint, pointNoise, kFrontFall);
+    const bool steeperFromStart = a > 0 && Level(a) - Level(a + 1) >
+                                               Level(a - 1) - Level(a) + OffFibre(Level(a), kPointOffFibre);
+    const bool rampAtStart = StillFalling(a, fibrePerPoint, pointNoise, kFrontFall) && (fallEnded || steeperFromStart);
     if (!rampAtStart) a = FallEnd(a, std::min(a + PP, b - 1), pointNoise, fibrePerPoint);
     const int64_t before = rampAtStart ? 0 : 2; // the least points of fibre before the ramp
     const int64_t end = std::min(b - 1, a + before + reach + ramp + behind);

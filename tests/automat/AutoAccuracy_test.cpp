@@ -129,6 +129,23 @@ void ExpectFamilyTracesRight(const char* name, std::initializer_list<std::pair<i
     }
 }
 
+// The one event of each description (a splice or a gain close behind the launch) found within a
+// point and a half of its place, with its loss within 0.05 dB, and nothing else before the end.
+void ExpectOneEventBehindTheLaunch(std::initializer_list<const char*> descriptions) {
+    for (const char* description : descriptions) {
+        SCOPED_TRACE(description);
+        const TSynthDescription d = Describe(description);
+        const std::vector<TFoundEvent> found = AnalyseDescribed(std::string(description) + " lt=0.1 rt=-65 et=5");
+        std::vector<TFoundEvent> inner;
+        for (const TFoundEvent& e : found)
+            if (e.Km > 0 && !e.IsEnd()) inner.push_back(e);
+        EXPECT_EQ(inner.size(), 1u) << EventLines(found);
+        if (inner.size() != 1) continue;
+        EXPECT_NEAR(inner[0].Km, d.Events[0].Km, 1.5 * d.EffectiveSegments()[0].SpacingM / 1000) << EventLines(found);
+        EXPECT_NEAR(inner[0].Loss, d.Events[0].Loss, 0.05) << EventLines(found);
+    }
+}
+
 } // namespace
 
 // A launch near the top of the scale and no receiver bandwidth stored: the backscatter after the
@@ -1337,53 +1354,97 @@ TEST(AutoAccuracy, AGainRisingFromWhereTheFrontsFallEndedIsFound) {
 // where the fit behind the launch finds the event (its ramp begun a quarter of a point apart).
 TEST(AutoAccuracy, ALossWhoseRampBeginsInTheFrontsFallIsFound) {
     ExpectFamilyTracesRight("launch", {{34, 11}, {38, 75}, {43, 65}, {49, 170}, {51, 37}});
-    // Other seeds, points, places and losses: the event within a point and a half of its place, with
-    // its loss within 0.05 dB, and nothing else before the end.
-    for (const char* description : {
-             "pulse=25 spacing=1.846 points=725 att=0.347 level=-15.47 noise=-44.46 front=-47.3 "
-             "event=0.011511,0.651 end=0.968072 rise=1 edge=3774 dbnoise=0.002,0.02 peakwidth=1.07 integrate=1 "
-             "seed=3422931",
-             "pulse=25 spacing=2.123 points=725 att=0.347 level=-15.47 noise=-44.46 front=-47.3 "
-             "event=0.011511,0.651 end=0.968072 rise=1 edge=3774 dbnoise=0.002,0.02 peakwidth=1.07 integrate=1 "
-             "seed=3415012",
-             "pulse=79 spacing=7.341 points=639 att=0.285 level=-15.59 noise=-34.33 front=-38.61 "
-             "event=0.031035,0.594 end=3.215776,-58.72 integrate=1 seed=4322985",
-             "pulse=79 spacing=7.341 points=639 att=0.285 level=-15.59 noise=-34.33 front=-38.61 "
-             "event=0.028099,0.594 end=3.215776,-58.72 integrate=1 seed=4315066",
-             "pulse=11 spacing=1.279 points=598 att=0.181 level=-10.19 noise=-33.62 front=-43.1 event=0.00912,0.48 "
-             "end=0.508722 integrate=1 seed=4923090",
-             "pulse=11 spacing=1.279 points=598 att=0.181 level=-10.19 noise=-33.62 front=-43.1 "
-             "event=0.008608,0.48 end=0.508722 integrate=1 seed=4915171",
-             "pulse=233 spacing=17.189 points=807 att=0.291 level=-14.72 noise=-41.94 front=-49.65 "
-             "event=0.065155,0.648 end=10.428886,-43.57 rise=1 edge=3106 dbnoise=0.002,0.02 peakwidth=1.28 "
-             "integrate=1 seed=5130876",
-             "pulse=233 spacing=15.986 points=807 att=0.291 level=-14.72 noise=-41.94 front=-49.65 "
-             "event=0.065155,0.648 end=10.428886,-43.57 rise=1 edge=3106 dbnoise=0.002,0.02 peakwidth=1.28 "
-             "integrate=1 seed=5115038",
-             "pulse=20 spacing=8.351 points=679 att=0.233 level=-9.94 noise=-38.76 front=-44.82 "
-             "event=0.034639,0.616 end=4.298832 rise=1 edge=4887 dbnoise=0.002,0.02 peakwidth=1.03 integrate=1 "
-             "seed=5015007",
-             "pulse=20 spacing=8.98 points=679 att=0.233 level=-9.94 noise=-38.76 front=-44.82 "
-             "event=0.034639,0.493 end=4.298832 rise=1 edge=4887 dbnoise=0.002,0.02 peakwidth=1.03 integrate=1 "
-             "seed=5015007",
-             "pulse=73 spacing=5.741 points=795 att=0.206 level=-13.62 noise=-39.17 front=-54.48 "
-             "event=0.035961,0.72 end=3.669364,-50.05 rise=1 edge=910 dbnoise=0.002,0.02 peakwidth=1.02 "
-             "integrate=1 seed=5415024",
-             "pulse=73 spacing=6.173 points=795 att=0.206 level=-13.62 noise=-39.17 front=-54.48 "
-             "event=0.033492,0.72 end=3.669364,-50.05 rise=1 edge=910 dbnoise=0.002,0.02 peakwidth=1.02 "
-             "integrate=1 seed=5415024",
-         }) {
-        SCOPED_TRACE(description);
-        const TSynthDescription d = Describe(description);
-        const std::vector<TFoundEvent> found = AnalyseDescribed(std::string(description) + " lt=0.1 rt=-65 et=5");
-        std::vector<TFoundEvent> inner;
-        for (const TFoundEvent& e : found)
-            if (e.Km > 0 && !e.IsEnd()) inner.push_back(e);
-        EXPECT_EQ(inner.size(), 1u) << EventLines(found);
-        if (inner.size() != 1) continue;
-        EXPECT_NEAR(inner[0].Km, d.Events[0].Km, 1.5 * d.EffectiveSegments()[0].SpacingM / 1000) << EventLines(found);
-        EXPECT_NEAR(inner[0].Loss, d.Events[0].Loss, 0.05) << EventLines(found);
-    }
+    // Other seeds, points, places and losses.
+    ExpectOneEventBehindTheLaunch({
+        "pulse=25 spacing=1.846 points=725 att=0.347 level=-15.47 noise=-44.46 front=-47.3 "
+        "event=0.011511,0.651 end=0.968072 rise=1 edge=3774 dbnoise=0.002,0.02 peakwidth=1.07 integrate=1 "
+        "seed=3422931",
+        "pulse=25 spacing=2.123 points=725 att=0.347 level=-15.47 noise=-44.46 front=-47.3 "
+        "event=0.011511,0.651 end=0.968072 rise=1 edge=3774 dbnoise=0.002,0.02 peakwidth=1.07 integrate=1 "
+        "seed=3415012",
+        "pulse=79 spacing=7.341 points=639 att=0.285 level=-15.59 noise=-34.33 front=-38.61 "
+        "event=0.031035,0.594 end=3.215776,-58.72 integrate=1 seed=4322985",
+        "pulse=79 spacing=7.341 points=639 att=0.285 level=-15.59 noise=-34.33 front=-38.61 "
+        "event=0.028099,0.594 end=3.215776,-58.72 integrate=1 seed=4315066",
+        "pulse=11 spacing=1.279 points=598 att=0.181 level=-10.19 noise=-33.62 front=-43.1 event=0.00912,0.48 "
+        "end=0.508722 integrate=1 seed=4923090",
+        "pulse=11 spacing=1.279 points=598 att=0.181 level=-10.19 noise=-33.62 front=-43.1 "
+        "event=0.008608,0.48 end=0.508722 integrate=1 seed=4915171",
+        "pulse=233 spacing=17.189 points=807 att=0.291 level=-14.72 noise=-41.94 front=-49.65 "
+        "event=0.065155,0.648 end=10.428886,-43.57 rise=1 edge=3106 dbnoise=0.002,0.02 peakwidth=1.28 "
+        "integrate=1 seed=5130876",
+        "pulse=233 spacing=15.986 points=807 att=0.291 level=-14.72 noise=-41.94 front=-49.65 "
+        "event=0.065155,0.648 end=10.428886,-43.57 rise=1 edge=3106 dbnoise=0.002,0.02 peakwidth=1.28 "
+        "integrate=1 seed=5115038",
+        "pulse=20 spacing=8.351 points=679 att=0.233 level=-9.94 noise=-38.76 front=-44.82 "
+        "event=0.034639,0.616 end=4.298832 rise=1 edge=4887 dbnoise=0.002,0.02 peakwidth=1.03 integrate=1 "
+        "seed=5015007",
+        "pulse=20 spacing=8.98 points=679 att=0.233 level=-9.94 noise=-38.76 front=-44.82 "
+        "event=0.034639,0.493 end=4.298832 rise=1 edge=4887 dbnoise=0.002,0.02 peakwidth=1.03 integrate=1 "
+        "seed=5015007",
+        "pulse=73 spacing=5.741 points=795 att=0.206 level=-13.62 noise=-39.17 front=-54.48 "
+        "event=0.035961,0.72 end=3.669364,-50.05 rise=1 edge=910 dbnoise=0.002,0.02 peakwidth=1.02 "
+        "integrate=1 seed=5415024",
+        "pulse=73 spacing=6.173 points=795 att=0.206 level=-13.62 noise=-39.17 front=-54.48 "
+        "event=0.033492,0.72 end=3.669364,-50.05 rise=1 edge=910 dbnoise=0.002,0.02 peakwidth=1.02 "
+        "integrate=1 seed=5415024",
+    });
+}
+
+// A splice or a gain a hundred to two hundred metres behind the launch, on the slow tail of a
+// receiver recovering from the front reflection at a pulse of a few points: the first section's
+// start was walked past the tail until the trace settled, which it did only behind the event's
+// ramp, and the event was lost. A tail falls fastest where it starts: a point the trace falls from
+// faster than from any point of the tail before it, with a loss's ramp from it and fibre behind,
+// ends the tail, and the fit behind the launch finds the event from there.
+TEST(AutoAccuracy, ALossOnTheLaunchsRecoveryTailEndsTheTail) {
+    ExpectFamilyTracesRight(
+        "launch", {{31, 94}, {45, 172}, {46, 92}, {47, 146}, {47, 85}, {48, 164}, {49, 183}, {49, 9}, {53, 38}});
+    // Other seeds, points, places and losses.
+    ExpectOneEventBehindTheLaunch({
+        "pulse=29 spacing=8.336 points=622 att=0.235 level=-11.41 noise=-40.56 front=-50.85 "
+        "event=0.222852,0.203 end=3.510838 rise=1 edge=2299 dbnoise=0.002,0.02 peakwidth=1.39 "
+        "recovery=69.8,5.18 integrate=1 seed=3123014",
+        "pulse=29 spacing=8.336 points=622 att=0.235 level=-11.41 noise=-40.56 front=-50.85 "
+        "event=0.219518,0.203 end=3.510838 rise=1 edge=2299 dbnoise=0.002,0.02 peakwidth=1.39 "
+        "recovery=69.8,5.18 integrate=1 seed=3115095",
+        "pulse=54 spacing=3.256 points=751 att=0.217 level=-14.15 noise=-34.12 front=-45.92 "
+        "event=0.099852,0.291 end=1.927205,-55.07 rise=1 edge=3195 dbnoise=0.002,0.02 peakwidth=1.28 "
+        "recovery=227.2,2.95 integrate=1 seed=4515173",
+        "pulse=54 spacing=3.501 points=751 att=0.217 level=-14.15 noise=-34.12 front=-45.92 "
+        "event=0.099852,0.364 end=1.927205,-55.07 rise=1 edge=3195 dbnoise=0.002,0.02 peakwidth=1.28 "
+        "recovery=227.2,2.95 integrate=1 seed=4515173",
+        "pulse=20 spacing=4.425 points=680 att=0.292 level=-11.54 noise=-39.11 front=-40.29 "
+        "event=0.1594,0.248 end=2.122952 rise=1 edge=2626 dbnoise=0.002,0.02 peakwidth=1.14 "
+        "recovery=127.9,7.02 integrate=1 seed=4646769",
+        "pulse=20 spacing=4.425 points=680 att=0.292 level=-11.54 noise=-39.11 front=-40.29 "
+        "event=0.1594,0.198 end=2.122952 rise=1 edge=2626 dbnoise=0.002,0.02 peakwidth=1.14 "
+        "recovery=127.9,7.02 integrate=1 seed=4615093",
+        "pulse=36 spacing=9.05 points=796 att=0.321 level=-14.03 noise=-38.5 front=-48.21 "
+        "event=0.228051,0.581 end=5.393315,-56.6 rise=1 edge=2484 dbnoise=0.002,0.02 peakwidth=1.19 "
+        "recovery=97.5,4.24 integrate=1 seed=4715147",
+        "pulse=18 spacing=6.087 points=649 att=0.279 level=-14.36 noise=-43.66 front=-42.26 "
+        "event=0.161425,0.432 end=2.73287 rise=1 edge=2715 dbnoise=0.002,0.02 peakwidth=1.08 "
+        "recovery=147.2,6.95 integrate=1 seed=4715086",
+        "pulse=280 spacing=6.747 points=789 att=0.29 level=-15.24 noise=-37.03 front=-35.47 "
+        "event=0.194006,0.639 end=3.973021 rise=1 edge=1419 dbnoise=0.002,0.02 peakwidth=1.32 "
+        "recovery=123.2,6.19 integrate=1 seed=4846841",
+        "pulse=280 spacing=6.747 points=789 att=0.29 level=-15.24 noise=-37.03 front=-35.47 "
+        "event=0.194006,0.511 end=3.973021 rise=1 edge=1419 dbnoise=0.002,0.02 peakwidth=1.32 "
+        "recovery=123.2,6.19 integrate=1 seed=4815165",
+        "pulse=18 spacing=6.623 points=651 att=0.219 level=-15.07 noise=-36.51 front=-39.05 "
+        "event=0.174271,0.285 end=2.982163,-57.59 rise=1 edge=1406 dbnoise=0.002,0.02 peakwidth=1.23 "
+        "recovery=130.8,7.09 integrate=1 seed=4938941",
+        "pulse=18 spacing=6.623 points=651 att=0.219 level=-15.07 noise=-36.51 front=-39.05 "
+        "event=0.174271,0.228 end=2.982163,-57.59 rise=1 edge=1406 dbnoise=0.002,0.02 peakwidth=1.23 "
+        "recovery=130.8,7.09 integrate=1 seed=4915184",
+        "pulse=58 spacing=4.211 points=641 att=0.284 level=-15.58 noise=-32.05 front=-37.04 "
+        "event=0.180397,0.512 end=1.854959,-48.49 rise=1 edge=2238 dbnoise=0.002,0.02 peakwidth=1.09 "
+        "recovery=122.7,5 integrate=1 seed=4915010",
+        "pulse=15 spacing=5.932 points=833 att=0.181 level=-9.6 noise=-28.31 front=-35.99 "
+        "event=0.157913,0.553 end=3.261987,-59.14 rise=1 edge=3845 dbnoise=0.002,0.02 peakwidth=1.3 "
+        "recovery=144.6,9.22 integrate=1 seed=5315039",
+    });
 }
 
 // At a pulse of a point or two the launch's backscatter builds up over two or three points, and a
