@@ -296,7 +296,8 @@ private:
     int64_t FallEasesOffTo(int64_t top, int64_t foot) const;
     // A loss's ramp from k, with fibre behind it: the trace falls from k over the next pulse by
     // more than three points off the fibre (by pointNoise), and over the pulse behind that ramp
-    // no faster than the fibre (fibrePerPoint) beyond three noises of its means.
+    // no faster than settled fibre (kSettled.fibre times fibrePerPoint) beyond three noises of its
+    // means.
     bool RampThenFibre(int64_t k, double fibrePerPoint, double pointNoise) const;
     // Where the section after an event at pos starts, given the usual start: where the event has
     // passed (SettledStart, when SettledRestart is on), and when the trace holds another event

@@ -1447,6 +1447,46 @@ TEST(AutoAccuracy, ALossOnTheLaunchsRecoveryTailEndsTheTail) {
     });
 }
 
+// A splice three to five points behind the front reflection at points of 15 to 20 m, on fibre of
+// 0.3 to 0.35 dB/km: the pulse behind its ramp was held to fall as the usual fibre does (0.2
+// dB/km), which over those few long points it falls faster than by more than the noise of the
+// means, so the point before the ramp was no end of the front's fall, the search started past the
+// splice and it was lost. Behind the ramp the trace holds as settled fibre does.
+TEST(AutoAccuracy, ASpliceBehindTheLaunchOnSteepFibreAtLongPointsIsFound) {
+    ExpectFamilyTracesRight("launch", {{31, 132}, {34, 48}, {35, 144}, {36, 70}});
+    // Other seeds, points, places and losses.
+    ExpectOneEventBehindTheLaunch({
+        "pulse=56 spacing=17.249 points=604 att=0.313 level=-10.96 noise=-34.96 front=-49.76 "
+        "event=0.064635,0.558 end=6.952937,-56.94 rise=1 edge=4088 dbnoise=0.002,0.02 peakwidth=1.27 "
+        "integrate=1 seed=3123052",
+        "pulse=56 spacing=18.456 points=604 att=0.313 level=-10.96 noise=-34.96 front=-49.76 "
+        "event=0.064635,0.558 end=6.952937,-56.94 rise=1 edge=4088 dbnoise=0.002,0.02 peakwidth=1.27 "
+        "integrate=1 seed=3115133",
+        "pulse=65 spacing=17.65 points=769 att=0.34 level=-10.75 noise=-35.59 front=-48.05 "
+        "event=0.076421,0.29 end=10.025575 integrate=1 seed=3422968",
+        "pulse=65 spacing=17.65 points=769 att=0.34 level=-10.75 noise=-35.59 front=-48.05 "
+        "event=0.076421,0.29 end=10.025575 integrate=1 seed=3454644",
+        "pulse=219 spacing=16.097 points=753 att=0.334 level=-12.86 noise=-35.84 front=-44.27 "
+        "event=0.055374,0.652 end=8.892472 integrate=1 seed=3523064",
+        "pulse=219 spacing=13.682 points=753 att=0.334 level=-12.86 noise=-35.84 front=-44.27 "
+        "event=0.055374,0.652 end=8.892472 integrate=1 seed=3515145",
+        "pulse=306 spacing=15.08 points=710 att=0.299 level=-11.69 noise=-37.19 front=-49.24 "
+        "event=0.085677,0.757 end=7.684065 rise=1 edge=4888 dbnoise=0.002,0.02 peakwidth=1.31 integrate=1 "
+        "seed=3622990",
+        "pulse=306 spacing=14.024 points=710 att=0.299 level=-11.69 noise=-37.19 front=-49.24 "
+        "event=0.085677,0.757 end=7.684065 rise=1 edge=4888 dbnoise=0.002,0.02 peakwidth=1.31 integrate=1 "
+        "seed=3615071",
+        "pulse=160 spacing=13.098 points=635 att=0.343 level=-11.27 noise=-30.28 front=-46.85 "
+        "event=0.051811,0.151 end=6.698251 integrate=1 seed=3115190",
+        "pulse=160 spacing=15.409 points=635 att=0.343 level=-11.27 noise=-30.28 front=-46.85 "
+        "event=0.045647,0.151 end=6.698251 integrate=1 seed=3115190",
+        "pulse=149 spacing=17.236 points=715 att=0.327 level=-11.34 noise=-33.32 front=none buildup=1 "
+        "event=0.07144,0.313 end=9.540479 integrate=1 seed=4615174",
+        "pulse=149 spacing=18.533 points=715 att=0.327 level=-11.34 noise=-33.32 front=none buildup=1 "
+        "event=0.078853,0.313 end=9.540479 integrate=1 seed=4615174",
+    });
+}
+
 // At a pulse of a point or two the launch's backscatter builds up over two or three points, and a
 // gain three to five points behind the launch rises straight on from that build-up: the front's
 // top was taken at the gain's top, the search started past the gain, and it was lost.
