@@ -294,6 +294,9 @@ private:
     // by more than a point off the fibre (a loss inside the fall, whose ramp begins there); foot
     // where it eases off all the way.
     int64_t FallEasesOffTo(int64_t top, int64_t foot) const;
+    // A pulse no longer than the two settle means: the trace behind an event is read from one
+    // point to the next there, not by those means.
+    bool PulseOfAFewPoints() const;
     // A loss's ramp from k, with fibre behind it: the trace falls from k over the next pulse by
     // more than three points off the fibre (by pointNoise), and over the pulse behind that ramp
     // no faster than settled fibre (kSettled.fibre times fibrePerPoint) beyond three noises of its

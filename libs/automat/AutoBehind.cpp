@@ -20,6 +20,8 @@ int64_t SettleMeanPoints(int32_t pulsePoints) { return std::max<int64_t>(3, puls
 
 } // namespace
 
+bool TAuto::PulseOfAFewPoints() const { return PulsePoints <= 2 * SettleMeanPoints(PulsePoints); }
+
 bool TAuto::StillFalling(int64_t k, double fibrePerPoint, double noise, const TFallingPoint& use) const {
     return Level(k) - Level(k + 1) > use.fibre * fibrePerPoint + use.points * noise + use.margin;
 }
@@ -70,7 +72,7 @@ int64_t TAuto::SettledStartBetweenPoints(int64_t pos, int64_t start, double slop
     // A pulse no longer than the two settle means leaves as few as two or three points of fibre
     // between its reflection and an event close behind it, too few for those means: there the
     // trace has settled where one point follows the next like fibre.
-    if (PulsePoints > 2 * SettleMeanPoints(PulsePoints)) return start;
+    if (!PulseOfAFewPoints()) return start;
     const int64_t settled = SettledStart(pos, start, slope, 1);
     if (settled < start) return settled;
     // Where the next event's rise begins at the very point the fall has come down to, no point
@@ -95,7 +97,7 @@ int64_t TAuto::FallEasesOffTo(int64_t top, int64_t foot) const {
     // again. A pulse longer than the two settle means spreads the fall over more points than that:
     // a reflection's fall in dB steepens as it comes down onto the backscatter, and the means tell
     // a loss inside it instead.
-    if (PulsePoints > 2 * SettleMeanPoints(PulsePoints)) return foot;
+    if (!PulseOfAFewPoints()) return foot;
     int64_t steepest = top;
     for (int64_t k = top; k < foot; ++k)
         if (Level(k) - Level(k + 1) > Level(steepest) - Level(steepest + 1)) steepest = k;
@@ -373,7 +375,7 @@ int64_t TAuto::StartPastTail(TAutoSection& s, int64_t a, int64_t b) const {
     // with a loss's ramp from it and fibre behind that, is the foot of a loss inside the tail, and
     // the tail has ended there.
     double steepest = Level(a) - Level(a + 1);
-    for (int64_t k = a + 1; PulsePoints <= 2 * SettleMeanPoints(PulsePoints) && k < settled; ++k) {
+    for (int64_t k = a + 1; PulseOfAFewPoints() && k < settled; ++k) {
         steepest = std::max(steepest, Level(k - 1) - Level(k));
         if (Level(k) - Level(k + 1) > steepest + OffFibre(Level(k), kPointOffFibre) &&
             RampThenFibre(k, fibreAt, PointNoise(Average(k, std::max<int64_t>(PulsePoints, 1), 0)))) {

@@ -970,7 +970,10 @@ bool TAuto::SearchBehindLaunch(int64_t& start, int64_t b, int64_t& pos, double& 
                                                Level(a - 1) - Level(a) + OffFibre(Level(a), kPointOffFibre);
     const bool rampAtStart = StillFalling(a, fibrePerPoint, pointNoise, kFrontFall) && (fallEnded || steeperFromStart);
     if (!rampAtStart) a = FallEnd(a, std::min(a + PP, b - 1), pointNoise, fibrePerPoint);
-    const int64_t before = rampAtStart ? 0 : 2; // the least points of fibre before the ramp
+    // The least points of fibre before the ramp: two; at a pulse of a few points, one past a
+    // start where the search saw the front's fall end (the trace holds still from it, and a ramp
+    // may begin at the next point); none before a ramp that falls from the start at once.
+    const int64_t before = rampAtStart ? 0 : fallEnded && PulseOfAFewPoints() ? 1 : 2;
     const int64_t end = std::min(b - 1, a + before + reach + ramp + behind);
     const int64_t last = std::min(a + before + reach, end - ramp - behind);
     if (last <= a + before) return false;

@@ -1487,6 +1487,37 @@ TEST(AutoAccuracy, ASpliceBehindTheLaunchOnSteepFibreAtLongPointsIsFound) {
     });
 }
 
+// A splice or a gain whose ramp begins on the point after the one the front's fall ended at (or
+// the launch's backscatter built up to): the fit behind the launch held two points of fibre
+// before the ramp, so the ramp had to begin a point late, and the event went. The trace holds
+// still from where the search saw the front's fall end: the point after it may begin the ramp.
+TEST(AutoAccuracy, AnEventWhoseRampBeginsAPointPastTheFrontsFallIsFound) {
+    ExpectFamilyTracesRight("launch", {{31, 189}, {46, 173}, {57, 174}, {59, 32}});
+    // Other seeds, points, places and losses.
+    ExpectOneEventBehindTheLaunch({
+        "pulse=160 spacing=15.409 points=635 att=0.343 level=-11.27 noise=-30.28 front=-46.85 "
+        "event=0.051811,0.151 end=6.698251 integrate=1 seed=3123109",
+        "pulse=160 spacing=15.409 points=635 att=0.343 level=-11.27 noise=-30.28 front=-46.85 "
+        "event=0.051811,0.151 end=6.698251 integrate=1 seed=3154785",
+        "pulse=149 spacing=18.533 points=715 att=0.327 level=-11.34 noise=-33.32 front=none buildup=1 "
+        "event=0.07144,0.313 end=9.540479 integrate=1 seed=4623093",
+        "pulse=149 spacing=19.830 points=715 att=0.327 level=-11.34 noise=-33.32 front=none buildup=1 "
+        "event=0.07144,0.313 end=9.540479 integrate=1 seed=4615174",
+        "pulse=190 spacing=16.021 points=594 att=0.347 level=-11.58 noise=-30.04 front=none buildup=1 "
+        "event=0.056116,-0.427 end=6.309394 integrate=1 seed=5723094",
+        "pulse=190 spacing=17.142 points=594 att=0.347 level=-11.58 noise=-30.04 front=none buildup=1 "
+        "event=0.056116,-0.427 end=6.309394 integrate=1 seed=5715175",
+        "pulse=158 spacing=10.367 points=783 att=0.352 level=-13.77 noise=-42.67 front=none buildup=1 "
+        "event=0.032634,-0.244 end=6.041138 integrate=1 seed=5922952",
+        "pulse=158 spacing=9.641 points=783 att=0.352 level=-13.77 noise=-42.67 front=none buildup=1 "
+        "event=0.032634,-0.244 end=6.041138 integrate=1 seed=5915033",
+        "pulse=24 spacing=1.34 points=676 att=0.287 level=-13.97 noise=-38.47 front=-49.69 "
+        "event=0.010146,-0.229 end=0.63688,-56.54 integrate=1 seed=3315199",
+        "pulse=24 spacing=1.34 points=676 att=0.287 level=-13.97 noise=-38.47 front=-49.69 "
+        "event=0.010414,-0.183 end=0.63688,-56.54 integrate=1 seed=3315199",
+    });
+}
+
 // At a pulse of a point or two the launch's backscatter builds up over two or three points, and a
 // gain three to five points behind the launch rises straight on from that build-up: the front's
 // top was taken at the gain's top, the search started past the gain, and it was lost.
