@@ -290,6 +290,19 @@ private:
     // may be too short for the settle means: the trace settled from one point to the next, or,
     // where the next event's rise begins where the event's fall ends, at the foot of that rise.
     int64_t SettledStartBetweenPoints(int64_t pos, int64_t start, double slope) const;
+    // Where a fall from top (its top, or a point on it) that runs on to foot is an event's own: up
+    // to the first point past its steepest that the trace falls from faster than it fell to it,
+    // by more than a point off the fibre (a loss inside the fall, whose ramp begins there); foot
+    // where it eases off all the way.
+    int64_t FallEasesOffTo(int64_t top, int64_t foot) const;
+    // A pulse no longer than the two settle means: the trace behind an event is read from one
+    // point to the next there, not by those means.
+    bool PulseOfAFewPoints() const;
+    // A loss's ramp from k, with fibre behind it: the trace falls from k over the next pulse by
+    // more than three points off the fibre (by pointNoise), and over the pulse behind that ramp
+    // no faster than settled fibre (kSettled.fibre times fibrePerPoint) beyond three noises of its
+    // means.
+    bool RampThenFibre(int64_t k, double fibrePerPoint, double pointNoise) const;
     // Where the section after an event at pos starts, given the usual start: where the event has
     // passed (SettledStart, when SettledRestart is on), and when the trace holds another event
     // within a window behind that (which the look at the section would see without fibre before
@@ -463,7 +476,7 @@ private:
     // inside the launch's pulse, fitted over that ramp and the fibre behind it: true with its
     // start (pos) and size (step) where it stands out of the points' noise, and start moved on to
     // where the fit began (the end of the front's fall).
-    bool SearchBehindLaunch(int64_t& start, int64_t b, int64_t& pos, double& step) const;
+    bool SearchBehindLaunch(int64_t& start, int64_t b, int64_t& pos, double& step, bool fallEnded) const;
     void BestFitNoise(int64_t a, int64_t n, int64_t lo, double& noise, double& slope) const;
     // From i (before lim): the first point from which the trace over w points falls by no more
     // than 1.2 times slope (dB per point) plus noise: where a tail has flattened into fibre.

@@ -20,6 +20,8 @@ int64_t SettleMeanPoints(int32_t pulsePoints) { return std::max<int64_t>(3, puls
 
 } // namespace
 
+bool TAuto::PulseOfAFewPoints() const { return PulsePoints <= 2 * SettleMeanPoints(PulsePoints); }
+
 bool TAuto::StillFalling(int64_t k, double fibrePerPoint, double noise, const TFallingPoint& use) const {
     return Level(k) - Level(k + 1) > use.fibre * fibrePerPoint + use.points * noise + use.margin;
 }
@@ -70,7 +72,7 @@ int64_t TAuto::SettledStartBetweenPoints(int64_t pos, int64_t start, double slop
     // A pulse no longer than the two settle means leaves as few as two or three points of fibre
     // between its reflection and an event close behind it, too few for those means: there the
     // trace has settled where one point follows the next like fibre.
-    if (PulsePoints > 2 * SettleMeanPoints(PulsePoints)) return start;
+    if (!PulseOfAFewPoints()) return start;
     const int64_t settled = SettledStart(pos, start, slope, 1);
     if (settled < start) return settled;
     // Where the next event's rise begins at the very point the fall has come down to, no point
@@ -85,14 +87,39 @@ int64_t TAuto::SettledStartBetweenPoints(int64_t pos, int64_t start, double slop
     if (foot + 1 >= start || Level(top) - Level(foot) <= OffFibre(Level(foot), kPointOffFibre) ||
         !RisenFromFibre(foot + 1))
         return start;
-    // The fall is the event's own up to there: from its steepest it eases off from point to point.
-    // A loss inside it makes it steeper again, and a foot behind that lies past the loss.
+    // The fall is the event's own up to there: a foot behind a loss inside it lies past the loss.
+    if (FallEasesOffTo(top, foot) < foot) return start;
+    return HoldsEvent(foot, start + PulsePoints, slope) ? foot : start;
+}
+
+int64_t TAuto::FallEasesOffTo(int64_t top, int64_t foot) const {
+    // From its steepest a fall eases off from point to point; a loss inside it makes it steeper
+    // again. A pulse longer than the two settle means spreads the fall over more points than that:
+    // a reflection's fall in dB steepens as it comes down onto the backscatter, and the means tell
+    // a loss inside it instead.
+    if (!PulseOfAFewPoints()) return foot;
     int64_t steepest = top;
     for (int64_t k = top; k < foot; ++k)
         if (Level(k) - Level(k + 1) > Level(steepest) - Level(steepest + 1)) steepest = k;
     for (int64_t k = steepest + 1; k < foot; ++k)
-        if (Level(k) - Level(k + 1) > Level(k - 1) - Level(k) + OffFibre(Level(k), kPointOffFibre)) return start;
-    return HoldsEvent(foot, start + PulsePoints, slope) ? foot : start;
+        if (Level(k) - Level(k + 1) > Level(k - 1) - Level(k) + OffFibre(Level(k), kPointOffFibre)) return k;
+    return foot;
+}
+
+bool TAuto::RampThenFibre(int64_t k, double fibrePerPoint, double pointNoise) const {
+    // The trace falls from k over the next pulse by more than three points off the fibre, and
+    // holds as settled fibre does over the pulse behind that ramp (where a receiver's recovery
+    // would still fall): no faster than twice the usual fibre, as in Settled, since fibre of
+    // 0.35 dB/km at points of 15 m falls faster than the usual fibre by more than the noise of
+    // the means over those few points.
+    const int64_t PP = std::max<int64_t>(PulsePoints, 1);
+    const int64_t n = PP + 1;
+    if (k + 3 * n >= int64_t(PointCount)) return false;
+    const double ramp = Level(k) - Average(k + 1, PP, 0) - fibrePerPoint * double(n) / 2;
+    const double after = Average(k + 2 * n, n, 0);
+    const double fallAfter = Average(k + n, n, 0) - after - kSettled.fibre * fibrePerPoint * double(n);
+    return ramp > 3 * OffBy(kFrontHoldsStill, pointNoise) &&
+           fallAfter <= 3 * NoiseAtLevel(after - NoiseFloor, double(n));
 }
 
 bool TAuto::HoldsEvent(int64_t a, int64_t b, double slope) const {
@@ -346,6 +373,19 @@ int64_t TAuto::StartPastTail(TAutoSection& s, int64_t a, int64_t b) const {
     const double fibreAt = FibrePerPoint(a);
     int64_t settled = a;
     while (settled < b - TH.MinPin && !Settled(settled, fibreAt)) ++settled;
+    // A tail falls fastest where it starts: at a pulse of a few points, a point the trace falls
+    // from faster than from any point of the tail before it, by more than a point off the fibre,
+    // with a loss's ramp from it and fibre behind that, is the foot of a loss inside the tail, and
+    // the tail has ended there.
+    double steepest = Level(a) - Level(a + 1);
+    for (int64_t k = a + 1; PulseOfAFewPoints() && k < settled; ++k) {
+        steepest = std::max(steepest, Level(k - 1) - Level(k));
+        if (Level(k) - Level(k + 1) > steepest + OffFibre(Level(k), kPointOffFibre) &&
+            RampThenFibre(k, fibreAt, PointNoise(Average(k, std::max<int64_t>(PulsePoints, 1), 0)))) {
+            settled = k;
+            break;
+        }
+    }
     const bool longTail = 2 * (settled - a) > 3 * int64_t(PulsePoints);
     if (settled > a && settled < b - TH.MinPin && (longTail || FallEasesOff(a, fibreAt)) &&
         !FibreBeforeRamp(a, settled, fibreAt)) {

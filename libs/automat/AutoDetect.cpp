@@ -239,15 +239,7 @@ int64_t TAuto::StartAtFrontFallEnd(int64_t peak, int64_t i0, double pointKm, dou
     auto stillAt = [&](int64_t k) {
         return std::fabs(Level(k) - Level(k + 1) - fibrePerPoint) <= OffBy(kFrontHoldsStill, pointNoise);
     };
-    auto rampThenFibre = [&](int64_t k) {
-        const int64_t n = PP + 1;
-        if (k + 3 * n >= int64_t(PointCount)) return false;
-        const double ramp = Level(k) - Average(k + 1, PP, 0) - fibrePerPoint * double(n) / 2;
-        const double after = Average(k + 2 * n, n, 0);
-        const double fallAfter = Average(k + n, n, 0) - after - fibrePerPoint * double(n);
-        return ramp > 3 * OffBy(kFrontHoldsStill, pointNoise) &&
-               fallAfter <= 3 * NoiseAtLevel(after - NoiseFloor, double(n));
-    };
+    auto rampThenFibre = [&](int64_t k) { return RampThenFibre(k, fibrePerPoint, pointNoise); };
     auto holdsStill = [&](int64_t from) {
         if (from + still > i0) return false;
         // A fall and the receiver's tail behind it never rise: one point that the trace does not
@@ -270,12 +262,17 @@ int64_t TAuto::StartAtFrontFallEnd(int64_t peak, int64_t i0, double pointKm, dou
     // point still on its rounded top is no fibre (the reflection falls on from there).
     int64_t end = peak;
     const bool builtUp = TopBuiltUp(peak, pointKm, frontEdge) && holdsStill(peak);
+    bool lossInFall = false;
     if (!builtUp) {
         const double half = (Level(peak) + Average(i0, PP, 0)) / 2;
         while (end + 1 < i0 && Level(end) >= half) ++end;
-        end = FallEnd(end, i0 - 1, pointNoise, fibrePerPoint);
+        const int64_t fallEnd = FallEnd(end, i0 - 1, pointNoise, fibrePerPoint);
+        // A loss close behind the front lowers the trace before the front's fall has come down:
+        // the fall ends at the foot of that loss's ramp, which the trace falls from at once.
+        end = FallEasesOffTo(peak, fallEnd);
+        lossInFall = end < fallEnd && rampThenFibre(end);
     }
-    if (!builtUp && !holdsStill(end)) return i0;
+    if (!builtUp && !lossInFall && !holdsStill(end)) return i0;
     return HoldsEvent(end, i0 + PP, fibrePerPoint) ? end : i0;
 }
 

@@ -368,9 +368,16 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
     // A step the fit behind the launch finds stands out of the points' noise already.
     // The fibre before that step begins where the fit began, past the last of the front's fall.
     int64_t fitFrom = a;
-    const bool behindLaunch = Rules.FrontFallEnd && first && SearchBehindLaunch(fitFrom, b, pos, step);
+    const bool behindLaunch = Rules.FrontFallEnd && first &&
+                              SearchBehindLaunch(fitFrom, b, pos, step, a == fallEndStart);
     if (behindLaunch && fitFrom > a) {
         a = fitFrom;
+        s.StartDist = Dist(a);
+    }
+    // A ramp that falls from the fit's first point at once (the front's fall ended at its foot)
+    // has that point for its event: the section starts a point before it, on the front's fall.
+    if (behindLaunch && pos <= a) {
+        a = pos - 1;
         s.StartDist = Dist(a);
     }
     if (behindLaunch || onsetAtStart) k = 1;
@@ -976,7 +983,7 @@ bool TAuto::SearchShortSection(int64_t a, int64_t b, int64_t& pos, double& step,
     return true;
 }
 
-bool TAuto::SearchBehindLaunch(int64_t& start, int64_t b, int64_t& pos, double& step) const {
+bool TAuto::SearchBehindLaunch(int64_t& start, int64_t b, int64_t& pos, double& step, bool fallEnded) const {
     int64_t a = start;
     // An event a few points behind the search start lies inside the launch's pulse: its ramp
     // begins before the search's windows have fibre in front of it. The trace from a over the
@@ -985,29 +992,39 @@ bool TAuto::SearchBehindLaunch(int64_t& start, int64_t b, int64_t& pos, double& 
     // points scatter about the fit by no more than their noise and the step stands out of it
     // and of the fibre's own variation.
     const int64_t PP = std::max<int64_t>(PulsePoints, 1);
-    const int64_t before = 2; // the least points of fibre before the ramp
     const int64_t reach = FibreSidePoints(), behind = FibreSidePoints(false);
     const double spacing = Time(a + 1) - Time(a);
     const double P = spacing > 0 ? View().PulseTimeAt(Time(a)) / spacing : 0.0; // the pulse in points
     if (!(P > 0)) return false;
     const int64_t ramp = int64_t(std::floor(P)) + 1;
     // The fit starts where the front reflection's fall has ended: no point falls to the next by
-    // more than the noise of single points.
+    // more than the noise of single points, or at the foot of a loss's ramp that the trace falls
+    // from at once, the last point before the ramp: where the search started at the foot the
+    // front's fall eased off to, or where the section starts at the foot that ended the
+    // receiver's tail (the trace falls from it faster than it fell to it).
     const double pointNoise = PointNoise(Average(a, PP, 0));
     const double fibrePerPoint = FibrePerPoint(a);
-    a = FallEnd(a, std::min(a + PP, b - 1), pointNoise, fibrePerPoint);
+    const bool steeperFromStart = a > 0 && Level(a) - Level(a + 1) >
+                                               Level(a - 1) - Level(a) + OffFibre(Level(a), kPointOffFibre);
+    const bool rampAtStart = StillFalling(a, fibrePerPoint, pointNoise, kFrontFall) && (fallEnded || steeperFromStart);
+    if (!rampAtStart) a = FallEnd(a, std::min(a + PP, b - 1), pointNoise, fibrePerPoint);
+    // The least points of fibre before the ramp: two; at a pulse of a few points, one past a
+    // start where the search saw the front's fall end (the trace holds still from it, and a ramp
+    // may begin at the next point); none before a ramp that falls from the start at once.
+    const int64_t before = rampAtStart ? 0 : fallEnded && PulseOfAFewPoints() ? 1 : 2;
     const int64_t end = std::min(b - 1, a + before + reach + ramp + behind);
     const int64_t last = std::min(a + before + reach, end - ramp - behind);
     if (last <= a + before) return false;
     if (MinInWindow(a, end - a) - NoiseFloor < TH.NoiseMargin + TH.THEnd) return false;
     // Where points hold the mean light of their sample, the fall spreads over a pulse and a point,
     // beginning half a point before the event, and a pulse shorter than a point begins anywhere
-    // inside one: the ramp of a pulse or of a pulse and a point, begun on a point or halfway to
-    // the next, that fits best. The event lies on the last point before it.
+    // inside one: the ramp of a pulse or of a pulse and a point, begun on a point or a quarter,
+    // half or three quarters of the way to the next, that fits best. The event lies on the last
+    // point before it.
     TRampFit best;
     int64_t eventPoint = -1;
     for (const double rampPoints : {P, P + 1})
-        for (const double offset : {0.0, 0.5}) {
+        for (const double offset : {0.0, 0.25, 0.5, 0.75}) {
             const TRampFit fit = FitRampBeforeEnd(View(), a, a + before, end, rampPoints, 1, last, offset);
             if (fit.p < 0 || (best.p >= 0 && !(fit.rss < best.rss))) continue;
             best = fit;

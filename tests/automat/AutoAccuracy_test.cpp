@@ -129,6 +129,23 @@ void ExpectFamilyTracesRight(const char* name, std::initializer_list<std::pair<i
     }
 }
 
+// The one event of each description (a splice or a gain close behind the launch) found within a
+// point and a half of its place, with its loss within 0.05 dB, and nothing else before the end.
+void ExpectOneEventBehindTheLaunch(std::initializer_list<const char*> descriptions) {
+    for (const char* description : descriptions) {
+        SCOPED_TRACE(description);
+        const TSynthDescription d = Describe(description);
+        const std::vector<TFoundEvent> found = AnalyseDescribed(std::string(description) + " lt=0.1 rt=-65 et=5");
+        std::vector<TFoundEvent> inner;
+        for (const TFoundEvent& e : found)
+            if (e.Km > 0 && !e.IsEnd()) inner.push_back(e);
+        EXPECT_EQ(inner.size(), 1u) << EventLines(found);
+        if (inner.size() != 1) continue;
+        EXPECT_NEAR(inner[0].Km, d.Events[0].Km, 1.5 * d.EffectiveSegments()[0].SpacingM / 1000) << EventLines(found);
+        EXPECT_NEAR(inner[0].Loss, d.Events[0].Loss, 0.05) << EventLines(found);
+    }
+}
+
 } // namespace
 
 // A launch near the top of the scale and no receiver bandwidth stored: the backscatter after the
@@ -1394,6 +1411,177 @@ TEST(AutoAccuracy, AGainRisingFromWhereTheFrontsFallEndedIsFound) {
     ExpectFamilyTracesRight("launch", {{31, 88}, {32, 194}, {35, 0}, {36, 177}, {41, 112}, {52, 132}});
     ExpectAllFoundEach({"pulse=36 spacing=3.993 points=746 att=0.19 level=-15.03 noise=-32.44 front=-54.51 "
                         "event=0.016781,-0.432 end=2.177274 integrate=1 seed=8158715"});
+}
+
+// A splice or a gain one to four points behind the front reflection at a pulse of a point or two:
+// its ramp begins before the front's fall has come down, the fall read on through the ramp, the
+// search started past it and the event was lost. From its steepest the front's fall eases off
+// from point to point; the ramp makes it steeper again, and the front's fall ends at its foot,
+// where the fit behind the launch finds the event (its ramp begun a quarter of a point apart).
+TEST(AutoAccuracy, ALossWhoseRampBeginsInTheFrontsFallIsFound) {
+    ExpectFamilyTracesRight("launch", {{34, 11}, {38, 75}, {43, 65}, {49, 170}, {51, 37}});
+    // Other seeds, points, places and losses.
+    ExpectOneEventBehindTheLaunch({
+        "pulse=25 spacing=1.846 points=725 att=0.347 level=-15.47 noise=-44.46 front=-47.3 "
+        "event=0.011511,0.651 end=0.968072 rise=1 edge=3774 dbnoise=0.002,0.02 peakwidth=1.07 integrate=1 "
+        "seed=3422931",
+        "pulse=25 spacing=2.123 points=725 att=0.347 level=-15.47 noise=-44.46 front=-47.3 "
+        "event=0.011511,0.651 end=0.968072 rise=1 edge=3774 dbnoise=0.002,0.02 peakwidth=1.07 integrate=1 "
+        "seed=3415012",
+        "pulse=79 spacing=7.341 points=639 att=0.285 level=-15.59 noise=-34.33 front=-38.61 "
+        "event=0.031035,0.594 end=3.215776,-58.72 integrate=1 seed=4322985",
+        "pulse=79 spacing=7.341 points=639 att=0.285 level=-15.59 noise=-34.33 front=-38.61 "
+        "event=0.028099,0.594 end=3.215776,-58.72 integrate=1 seed=4315066",
+        "pulse=11 spacing=1.279 points=598 att=0.181 level=-10.19 noise=-33.62 front=-43.1 event=0.00912,0.48 "
+        "end=0.508722 integrate=1 seed=4923090",
+        "pulse=11 spacing=1.279 points=598 att=0.181 level=-10.19 noise=-33.62 front=-43.1 "
+        "event=0.008608,0.48 end=0.508722 integrate=1 seed=4915171",
+        "pulse=233 spacing=17.189 points=807 att=0.291 level=-14.72 noise=-41.94 front=-49.65 "
+        "event=0.065155,0.648 end=10.428886,-43.57 rise=1 edge=3106 dbnoise=0.002,0.02 peakwidth=1.28 "
+        "integrate=1 seed=5130876",
+        "pulse=233 spacing=15.986 points=807 att=0.291 level=-14.72 noise=-41.94 front=-49.65 "
+        "event=0.065155,0.648 end=10.428886,-43.57 rise=1 edge=3106 dbnoise=0.002,0.02 peakwidth=1.28 "
+        "integrate=1 seed=5115038",
+        "pulse=20 spacing=8.351 points=679 att=0.233 level=-9.94 noise=-38.76 front=-44.82 "
+        "event=0.034639,0.616 end=4.298832 rise=1 edge=4887 dbnoise=0.002,0.02 peakwidth=1.03 integrate=1 "
+        "seed=5015007",
+        "pulse=20 spacing=8.98 points=679 att=0.233 level=-9.94 noise=-38.76 front=-44.82 "
+        "event=0.034639,0.493 end=4.298832 rise=1 edge=4887 dbnoise=0.002,0.02 peakwidth=1.03 integrate=1 "
+        "seed=5015007",
+        "pulse=73 spacing=5.741 points=795 att=0.206 level=-13.62 noise=-39.17 front=-54.48 "
+        "event=0.035961,0.72 end=3.669364,-50.05 rise=1 edge=910 dbnoise=0.002,0.02 peakwidth=1.02 "
+        "integrate=1 seed=5415024",
+        "pulse=73 spacing=6.173 points=795 att=0.206 level=-13.62 noise=-39.17 front=-54.48 "
+        "event=0.033492,0.72 end=3.669364,-50.05 rise=1 edge=910 dbnoise=0.002,0.02 peakwidth=1.02 "
+        "integrate=1 seed=5415024",
+    });
+}
+
+// A splice or a gain a hundred to two hundred metres behind the launch, on the slow tail of a
+// receiver recovering from the front reflection at a pulse of a few points: the first section's
+// start was walked past the tail until the trace settled, which it did only behind the event's
+// ramp, and the event was lost. A tail falls fastest where it starts: a point the trace falls from
+// faster than from any point of the tail before it, with a loss's ramp from it and fibre behind,
+// ends the tail, and the fit behind the launch finds the event from there.
+TEST(AutoAccuracy, ALossOnTheLaunchsRecoveryTailEndsTheTail) {
+    ExpectFamilyTracesRight(
+        "launch", {{31, 94}, {45, 172}, {46, 92}, {47, 146}, {47, 85}, {48, 164}, {49, 183}, {49, 9}, {53, 38}});
+    // Other seeds, points, places and losses.
+    ExpectOneEventBehindTheLaunch({
+        "pulse=29 spacing=8.336 points=622 att=0.235 level=-11.41 noise=-40.56 front=-50.85 "
+        "event=0.222852,0.203 end=3.510838 rise=1 edge=2299 dbnoise=0.002,0.02 peakwidth=1.39 "
+        "recovery=69.8,5.18 integrate=1 seed=3123014",
+        "pulse=29 spacing=8.336 points=622 att=0.235 level=-11.41 noise=-40.56 front=-50.85 "
+        "event=0.219518,0.203 end=3.510838 rise=1 edge=2299 dbnoise=0.002,0.02 peakwidth=1.39 "
+        "recovery=69.8,5.18 integrate=1 seed=3115095",
+        "pulse=54 spacing=3.256 points=751 att=0.217 level=-14.15 noise=-34.12 front=-45.92 "
+        "event=0.099852,0.291 end=1.927205,-55.07 rise=1 edge=3195 dbnoise=0.002,0.02 peakwidth=1.28 "
+        "recovery=227.2,2.95 integrate=1 seed=4515173",
+        "pulse=54 spacing=3.501 points=751 att=0.217 level=-14.15 noise=-34.12 front=-45.92 "
+        "event=0.099852,0.364 end=1.927205,-55.07 rise=1 edge=3195 dbnoise=0.002,0.02 peakwidth=1.28 "
+        "recovery=227.2,2.95 integrate=1 seed=4515173",
+        "pulse=20 spacing=4.425 points=680 att=0.292 level=-11.54 noise=-39.11 front=-40.29 "
+        "event=0.1594,0.248 end=2.122952 rise=1 edge=2626 dbnoise=0.002,0.02 peakwidth=1.14 "
+        "recovery=127.9,7.02 integrate=1 seed=4646769",
+        "pulse=20 spacing=4.425 points=680 att=0.292 level=-11.54 noise=-39.11 front=-40.29 "
+        "event=0.1594,0.198 end=2.122952 rise=1 edge=2626 dbnoise=0.002,0.02 peakwidth=1.14 "
+        "recovery=127.9,7.02 integrate=1 seed=4615093",
+        "pulse=36 spacing=9.05 points=796 att=0.321 level=-14.03 noise=-38.5 front=-48.21 "
+        "event=0.228051,0.581 end=5.393315,-56.6 rise=1 edge=2484 dbnoise=0.002,0.02 peakwidth=1.19 "
+        "recovery=97.5,4.24 integrate=1 seed=4715147",
+        "pulse=18 spacing=6.087 points=649 att=0.279 level=-14.36 noise=-43.66 front=-42.26 "
+        "event=0.161425,0.432 end=2.73287 rise=1 edge=2715 dbnoise=0.002,0.02 peakwidth=1.08 "
+        "recovery=147.2,6.95 integrate=1 seed=4715086",
+        "pulse=280 spacing=6.747 points=789 att=0.29 level=-15.24 noise=-37.03 front=-35.47 "
+        "event=0.194006,0.639 end=3.973021 rise=1 edge=1419 dbnoise=0.002,0.02 peakwidth=1.32 "
+        "recovery=123.2,6.19 integrate=1 seed=4846841",
+        "pulse=280 spacing=6.747 points=789 att=0.29 level=-15.24 noise=-37.03 front=-35.47 "
+        "event=0.194006,0.511 end=3.973021 rise=1 edge=1419 dbnoise=0.002,0.02 peakwidth=1.32 "
+        "recovery=123.2,6.19 integrate=1 seed=4815165",
+        "pulse=18 spacing=6.623 points=651 att=0.219 level=-15.07 noise=-36.51 front=-39.05 "
+        "event=0.174271,0.285 end=2.982163,-57.59 rise=1 edge=1406 dbnoise=0.002,0.02 peakwidth=1.23 "
+        "recovery=130.8,7.09 integrate=1 seed=4938941",
+        "pulse=18 spacing=6.623 points=651 att=0.219 level=-15.07 noise=-36.51 front=-39.05 "
+        "event=0.174271,0.228 end=2.982163,-57.59 rise=1 edge=1406 dbnoise=0.002,0.02 peakwidth=1.23 "
+        "recovery=130.8,7.09 integrate=1 seed=4915184",
+        "pulse=58 spacing=4.211 points=641 att=0.284 level=-15.58 noise=-32.05 front=-37.04 "
+        "event=0.180397,0.512 end=1.854959,-48.49 rise=1 edge=2238 dbnoise=0.002,0.02 peakwidth=1.09 "
+        "recovery=122.7,5 integrate=1 seed=4915010",
+        "pulse=15 spacing=5.932 points=833 att=0.181 level=-9.6 noise=-28.31 front=-35.99 "
+        "event=0.157913,0.553 end=3.261987,-59.14 rise=1 edge=3845 dbnoise=0.002,0.02 peakwidth=1.3 "
+        "recovery=144.6,9.22 integrate=1 seed=5315039",
+    });
+}
+
+// A splice three to five points behind the front reflection at points of 15 to 20 m, on fibre of
+// 0.3 to 0.35 dB/km: the pulse behind its ramp was held to fall as the usual fibre does (0.2
+// dB/km), which over those few long points it falls faster than by more than the noise of the
+// means, so the point before the ramp was no end of the front's fall, the search started past the
+// splice and it was lost. Behind the ramp the trace holds as settled fibre does.
+TEST(AutoAccuracy, ASpliceBehindTheLaunchOnSteepFibreAtLongPointsIsFound) {
+    ExpectFamilyTracesRight("launch", {{31, 132}, {34, 48}, {35, 144}, {36, 70}});
+    // Other seeds, points, places and losses.
+    ExpectOneEventBehindTheLaunch({
+        "pulse=56 spacing=17.249 points=604 att=0.313 level=-10.96 noise=-34.96 front=-49.76 "
+        "event=0.064635,0.558 end=6.952937,-56.94 rise=1 edge=4088 dbnoise=0.002,0.02 peakwidth=1.27 "
+        "integrate=1 seed=3123052",
+        "pulse=56 spacing=18.456 points=604 att=0.313 level=-10.96 noise=-34.96 front=-49.76 "
+        "event=0.064635,0.558 end=6.952937,-56.94 rise=1 edge=4088 dbnoise=0.002,0.02 peakwidth=1.27 "
+        "integrate=1 seed=3115133",
+        "pulse=65 spacing=17.65 points=769 att=0.34 level=-10.75 noise=-35.59 front=-48.05 "
+        "event=0.076421,0.29 end=10.025575 integrate=1 seed=3422968",
+        "pulse=65 spacing=17.65 points=769 att=0.34 level=-10.75 noise=-35.59 front=-48.05 "
+        "event=0.076421,0.29 end=10.025575 integrate=1 seed=3454644",
+        "pulse=219 spacing=16.097 points=753 att=0.334 level=-12.86 noise=-35.84 front=-44.27 "
+        "event=0.055374,0.652 end=8.892472 integrate=1 seed=3523064",
+        "pulse=219 spacing=13.682 points=753 att=0.334 level=-12.86 noise=-35.84 front=-44.27 "
+        "event=0.055374,0.652 end=8.892472 integrate=1 seed=3515145",
+        "pulse=306 spacing=15.08 points=710 att=0.299 level=-11.69 noise=-37.19 front=-49.24 "
+        "event=0.085677,0.757 end=7.684065 rise=1 edge=4888 dbnoise=0.002,0.02 peakwidth=1.31 integrate=1 "
+        "seed=3622990",
+        "pulse=306 spacing=14.024 points=710 att=0.299 level=-11.69 noise=-37.19 front=-49.24 "
+        "event=0.085677,0.757 end=7.684065 rise=1 edge=4888 dbnoise=0.002,0.02 peakwidth=1.31 integrate=1 "
+        "seed=3615071",
+        "pulse=160 spacing=13.098 points=635 att=0.343 level=-11.27 noise=-30.28 front=-46.85 "
+        "event=0.051811,0.151 end=6.698251 integrate=1 seed=3115190",
+        "pulse=160 spacing=15.409 points=635 att=0.343 level=-11.27 noise=-30.28 front=-46.85 "
+        "event=0.045647,0.151 end=6.698251 integrate=1 seed=3115190",
+        "pulse=149 spacing=17.236 points=715 att=0.327 level=-11.34 noise=-33.32 front=none buildup=1 "
+        "event=0.07144,0.313 end=9.540479 integrate=1 seed=4615174",
+        "pulse=149 spacing=18.533 points=715 att=0.327 level=-11.34 noise=-33.32 front=none buildup=1 "
+        "event=0.078853,0.313 end=9.540479 integrate=1 seed=4615174",
+    });
+}
+
+// A splice or a gain whose ramp begins on the point after the one the front's fall ended at (or
+// the launch's backscatter built up to): the fit behind the launch held two points of fibre
+// before the ramp, so the ramp had to begin a point late, and the event went. The trace holds
+// still from where the search saw the front's fall end: the point after it may begin the ramp.
+TEST(AutoAccuracy, AnEventWhoseRampBeginsAPointPastTheFrontsFallIsFound) {
+    ExpectFamilyTracesRight("launch", {{31, 189}, {46, 173}, {57, 174}, {59, 32}});
+    // Other seeds, points, places and losses.
+    ExpectOneEventBehindTheLaunch({
+        "pulse=160 spacing=15.409 points=635 att=0.343 level=-11.27 noise=-30.28 front=-46.85 "
+        "event=0.051811,0.151 end=6.698251 integrate=1 seed=3123109",
+        "pulse=160 spacing=15.409 points=635 att=0.343 level=-11.27 noise=-30.28 front=-46.85 "
+        "event=0.051811,0.151 end=6.698251 integrate=1 seed=3154785",
+        "pulse=149 spacing=18.533 points=715 att=0.327 level=-11.34 noise=-33.32 front=none buildup=1 "
+        "event=0.07144,0.313 end=9.540479 integrate=1 seed=4623093",
+        "pulse=149 spacing=19.830 points=715 att=0.327 level=-11.34 noise=-33.32 front=none buildup=1 "
+        "event=0.07144,0.313 end=9.540479 integrate=1 seed=4615174",
+        "pulse=190 spacing=16.021 points=594 att=0.347 level=-11.58 noise=-30.04 front=none buildup=1 "
+        "event=0.056116,-0.427 end=6.309394 integrate=1 seed=5723094",
+        "pulse=190 spacing=17.142 points=594 att=0.347 level=-11.58 noise=-30.04 front=none buildup=1 "
+        "event=0.056116,-0.427 end=6.309394 integrate=1 seed=5715175",
+        "pulse=158 spacing=10.367 points=783 att=0.352 level=-13.77 noise=-42.67 front=none buildup=1 "
+        "event=0.032634,-0.244 end=6.041138 integrate=1 seed=5922952",
+        "pulse=158 spacing=9.641 points=783 att=0.352 level=-13.77 noise=-42.67 front=none buildup=1 "
+        "event=0.032634,-0.244 end=6.041138 integrate=1 seed=5915033",
+        "pulse=24 spacing=1.34 points=676 att=0.287 level=-13.97 noise=-38.47 front=-49.69 "
+        "event=0.010146,-0.229 end=0.63688,-56.54 integrate=1 seed=3315199",
+        "pulse=24 spacing=1.34 points=676 att=0.287 level=-13.97 noise=-38.47 front=-49.69 "
+        "event=0.010414,-0.183 end=0.63688,-56.54 integrate=1 seed=3315199",
+    });
 }
 
 // At a pulse of a point or two the launch's backscatter builds up over two or three points, and a
