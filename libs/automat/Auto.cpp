@@ -18,9 +18,7 @@ void TAuto::SetPeak(int64_t i, int64_t n, TAutoSection& s) const {
 }
 
 void TAuto::FitSectionLine(TAutoSection& s) const {
-    // The first point at or after the start (a distance taken from a point may read back a hair
-    // short of it, onto the last of the event before), as the least-squares line takes it.
-    const int64_t a = std::max<int64_t>(TruncIndex(std::ceil(view.DistanceToPoint(s.StartDist) - 1e-9)), 0);
+    const int64_t a = FirstPointOf(s);
     const int64_t b = std::min<int64_t>(PointOf(s.EndDist), int64_t(PointCount) - 1);
     if (Rules.ShortSectionLine && b - a >= 3 && b - a < 2 * int64_t(Window)) {
         FitMedianLine(s, a, b);

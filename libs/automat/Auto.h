@@ -314,6 +314,9 @@ private:
     // trace has settled behind the receiver's fall from it (rule HeldTop); any other start
     // stays (slope: the fibre's fall, dB per point).
     int64_t StartPastHeldTopFall(int64_t start, double slope) const;
+    // The point the second look searches a section from: its start's point, or the point past the
+    // receiver's fall where the start read back from there onto the top before it.
+    int64_t SectionSearchStart(const TAutoSection& s) const;
     // The receiver's fall from a top it held: the first point from `from` on, before `limit`,
     // that lies below the top by `drop` (kReceiverFall.drop, or more on a noisy top), or below
     // the top and below the point an eighth of a pulse before it by as much; `limit` where none
@@ -530,6 +533,11 @@ private:
     int64_t PointOf(double km) const { return view.PointOf(km); }
     // The point a distance taken from a point stands for (the nearest one; PointOf truncates).
     int64_t PeakPoint(double km) const { return TruncIndex(std::floor(view.DistanceToPoint(km) + 0.5)); }
+    // A section's first point: the first at or after its start (a distance taken from a point may
+    // read back a hair short of it, onto the last of the event before).
+    int64_t FirstPointOf(const TAutoSection& s) const {
+        return std::max<int64_t>(TruncIndex(std::ceil(view.DistanceToPoint(s.StartDist) - 1e-9)), 0);
+    }
 
     // ---- Members -----------------------------------------------------------------------------
 

@@ -208,6 +208,17 @@ int64_t TAuto::StartBehindRise(int64_t pos, int64_t start, double step) const {
     return Rules.CloseEvents && step < 0 ? StartOnGainTop(pos, start) : start;
 }
 
+int64_t TAuto::SectionSearchStart(const TAutoSection& s) const {
+    // A start placed on a point may read back a hair short of it, onto the point before. Where
+    // that point is the top the receiver held and the start lies past the receiver's fall from
+    // it, a search from that top takes the fall into the fibre before the next event: its noise
+    // raised the step thresholds past a second event a pulse or two behind, which then went into
+    // the reflection's loss.
+    const int64_t read = PointOf(s.StartDist);
+    const int64_t first = std::min<int64_t>(FirstPointOf(s), PointCount - 1);
+    return first > read && Level(read) - Level(first) > kReceiverFall.drop ? first : read;
+}
+
 int64_t TAuto::StartPastHeldTopFall(int64_t start, double slope) const {
     // A reflection's top that the receiver held longer than the pulse ends in the receiver's
     // fall: most of the drop within an eighth of the pulse, where a loss lowers the trace

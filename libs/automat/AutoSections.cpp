@@ -304,7 +304,7 @@ TAutoSection TAuto::EventSection(const TAutoSection& s, int64_t pos, double loss
 char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSection* before, int64_t fallEndStart,
                            TStepBehind* behind) {
     if (s.FallOnly) return '_';
-    int64_t a = PointOf(s.StartDist);
+    int64_t a = SectionSearchStart(s);
     const int64_t b = PointOf(s.EndDist);
     const bool last = &s == Items.GetItem(Items.GetCount() - 1);
     // The step found behind the part split off last ends this part.

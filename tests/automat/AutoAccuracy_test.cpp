@@ -4144,3 +4144,35 @@ TEST(AutoAccuracy, TwoSplicesBeforeAConnectorWhoseMeansTakeInBothAreEachTheirOwn
                                         {80, 28},
                                         {90, 193}});
 }
+
+// A connector at 0.3-3 us whose top the receiver held, with a second event one to three pulses
+// behind: the section behind the connector starts past the receiver's fall, but its distance,
+// taken from that point, read back a hair short onto the last point of the top. The second look
+// searched from there, fitted the fibre over the 1 dB fall, and with thresholds raised by that
+// scatter found nothing: the second event went into the connector's loss (0.693 dB for 0.465 and
+// a 0.228 dB splice; 0.287 dB for 0.520 and a -0.330 dB gain).
+TEST(AutoAccuracy, ASecondEventBehindAConnectorsHeldTopIsNotReadIntoItsLoss) {
+    ExpectFamilyTracesRight("pairs", {{36, 68}, {38, 150}, {48, 31}, {50, 125}, {60, 169}});
+    ExpectFamilyTracesRight("top-pairs", {{60, 118}});
+    ExpectEventsWithTheirLosses({
+        "pulse=1741 spacing=17.734 points=900 att=0.322 level=-10.9 noise=-42.4 event=6.363397,0.465,-33.31 "
+        "event=6.842750,0.228 end=12.403099,-51.96 rise=1 edge=3000 dbnoise=0.002,0.02 peakwidth=1.25 integrate=1 "
+        "seed=3611069",
+        "pulse=1750 spacing=7.887 points=1363 att=0.304 level=-11.09 noise=-30.38 event=4.170093,0.52,-36.67 "
+        "event=4.620403,-0.33 end=8.598149,-35.85 rise=1 edge=1620 dbnoise=0.002,0.02 peakwidth=1.37 integrate=1 "
+        "seed=3850746",
+        "pulse=2115 spacing=14.521 points=923 att=0.248 level=-11.74 noise=-32.6 event=5.324188,0.292,-50.4 "
+        "event=5.868906,0.515 end=10.492659 seed=4811032",
+        "pulse=2115 spacing=14.521 points=923 att=0.248 level=-11.74 noise=-32.6 event=5.324188,0.292,-50.4 "
+        "event=5.832242,0.515 end=10.492659 seed=4850627",
+        "pulse=2873 spacing=11.822 points=1218 att=0.346 level=-11.19 noise=-31.87 event=5.341496,0.764,-45.75 "
+        "event=6.176668,0.651 end=11.46262 seed=5050721",
+        "pulse=2873 spacing=11.822 points=1218 att=0.346 level=-11.19 noise=-31.87 event=5.341496,0.764,-45.75 "
+        "event=6.236938,0.651 end=11.46262 seed=5042802",
+        "pulse=268 spacing=13.61 points=832 att=0.186 level=-11.05 noise=-34.37 event=4.422132,0.542,-22.32 "
+        "event=4.514979,0.29 end=8.593207,-50.32 seed=6016119",
+        "pulse=320 spacing=17.03 points=828 att=0.297 level=-13.41 noise=-38.99 event=4.353283,0.335,-44.2 "
+        "event=4.456392,0.308,-50.41 end=10.691622 rise=1 edge=4351 dbnoise=0.002,0.02 peakwidth=1.43 integrate=1 "
+        "seed=6042846",
+    });
+}
