@@ -295,6 +295,9 @@ private:
     // by more than a point off the fibre (a loss inside the fall, whose ramp begins there); foot
     // where it eases off all the way.
     int64_t FallEasesOffTo(int64_t top, int64_t foot) const;
+    // Whether the trace falls from k to the next point faster than `than` (dB) by more than a
+    // point off the fibre: a loss's ramp begins at k inside a fall that eases off.
+    bool FallsFasterFrom(int64_t k, double than) const;
     // A pulse no longer than the two settle means: the trace behind an event is read from one
     // point to the next there, not by those means.
     bool PulseOfAFewPoints() const;
@@ -537,6 +540,11 @@ private:
     // read back a hair short of it, onto the last of the event before).
     int64_t FirstPointOf(const TAutoSection& s) const {
         return std::max<int64_t>(TruncIndex(std::ceil(view.DistanceToPoint(s.StartDist) - 1e-9)), 0);
+    }
+    // The first point at or after a key event's time (a time taken from a point may read back a
+    // hair short of it).
+    int64_t FirstPointAtTime(int32_t time) const {
+        return TruncIndex(std::ceil(view.TimeToPoint(double(time)) - 1e-9));
     }
 
     // ---- Members -----------------------------------------------------------------------------

@@ -22,6 +22,10 @@ int64_t SettleMeanPoints(int32_t pulsePoints) { return std::max<int64_t>(3, puls
 
 bool TAuto::PulseOfAFewPoints() const { return PulsePoints <= 2 * SettleMeanPoints(PulsePoints); }
 
+bool TAuto::FallsFasterFrom(int64_t k, double than) const {
+    return Level(k) - Level(k + 1) > than + OffFibre(Level(k), kPointOffFibre);
+}
+
 bool TAuto::StillFalling(int64_t k, double fibrePerPoint, double noise, const TFallingPoint& use) const {
     return Level(k) - Level(k + 1) > use.fibre * fibrePerPoint + use.points * noise + use.margin;
 }
@@ -102,7 +106,7 @@ int64_t TAuto::FallEasesOffTo(int64_t top, int64_t foot) const {
     for (int64_t k = top; k < foot; ++k)
         if (Level(k) - Level(k + 1) > Level(steepest) - Level(steepest + 1)) steepest = k;
     for (int64_t k = steepest + 1; k < foot; ++k)
-        if (Level(k) - Level(k + 1) > Level(k - 1) - Level(k) + OffFibre(Level(k), kPointOffFibre)) return k;
+        if (FallsFasterFrom(k, Level(k - 1) - Level(k))) return k;
     return foot;
 }
 
@@ -179,11 +183,12 @@ int64_t TAuto::StartOnGainTop(int64_t pos, int64_t start) const {
     const double perPoint = FibrePerPoint(top);
     const double still = OffFibre(Level(top), kPointOffFibre);
     const double nextStep = Level(top + 1) - Level(top);
-    // A rise that steepens again behind the top is a second gain's: the top is the fibre between
-    // the two (no more of it than that point, at the least gap between two gains).
-    if (nextStep > still) return Level(start) - Level(top) > TH.THLoss ? top : start;
     if (nextStep < -still - perPoint) return start;
+    // Risen again by the start, the trace holds a second gain, even one whose rise steepens again
+    // right behind the top: the top is the fibre between the two (no more of it than that point,
+    // at the least gap between two gains). A rise from the top short of that is no fibre.
     if (Level(start) - Level(top) > TH.THLoss) return top;
+    if (nextStep > still) return start;
     // Where the trace falls from that top instead, a loss or a reflection lies close behind the
     // gain: the top holds as fibre does for a pulse (no point rises from it, and none falls from
     // it in the first half: a splice half a pulse behind begins to fall there), and the stretch
@@ -389,9 +394,9 @@ int64_t TAuto::StartPastTail(TAutoSection& s, int64_t a, int64_t b) const {
     // with a loss's ramp from it and fibre behind that, is the foot of a loss inside the tail, and
     // the tail has ended there.
     double steepest = Level(a) - Level(a + 1);
-    for (int64_t k = a + 1; PulseOfAFewPoints() && k < settled; ++k) {
+    for (int64_t k = a + 1; k < settled && PulseOfAFewPoints(); ++k) {
         steepest = std::max(steepest, Level(k - 1) - Level(k));
-        if (Level(k) - Level(k + 1) > steepest + OffFibre(Level(k), kPointOffFibre) &&
+        if (FallsFasterFrom(k, steepest) &&
             RampThenFibre(k, fibreAt, PointNoise(Average(k, std::max<int64_t>(PulsePoints, 1), 0)))) {
             settled = k;
             break;

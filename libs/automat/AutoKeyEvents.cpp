@@ -135,13 +135,11 @@ void TAuto::BuildKeyEvents(int rebuild) {
         // a single point, with no scatter to hold a top to, let a splice behind it read a
         // reflection.
         if (i > 0 && s.StartDist == s.EndDist) {
-            int64_t k = TruncIndex(std::ceil(View().TimeToPoint(double(ev->ML[1])) - 1e-9));
+            int64_t k = FirstPointAtTime(ev->ML[1]);
             const int64_t from = PointOf(Items.GetItem(i - 1)->EndDist);
-            const int64_t readAt =
-                ke->Events->GetCount() > 0
-                    ? TruncIndex(std::ceil(
-                          View().TimeToPoint(double(ke->Events->GetItem(ke->Events->GetCount() - 1)->ML[2])) - 1e-9))
-                    : -1;
+            // Where the event before reads this section: the start of its line after it.
+            const auto readBefore = ke->Events->GetCount();
+            const int64_t readAt = readBefore > 0 ? FirstPointAtTime(ke->Events->GetItem(readBefore - 1)->ML[2]) : -1;
             if (k < PointCount) k = FootOfRise(k, from);
             if (k < PointCount && k - 1 > from && readAt >= 0 && k - 1 >= readAt &&
                 Level(k - 1) - Level(k) > OffFibre(Level(k - 1), kMovedOffFibre))

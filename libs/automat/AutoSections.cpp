@@ -1004,8 +1004,7 @@ bool TAuto::SearchBehindLaunch(int64_t& start, int64_t b, int64_t& pos, double& 
     // receiver's tail (the trace falls from it faster than it fell to it).
     const double pointNoise = PointNoise(Average(a, PP, 0));
     const double fibrePerPoint = FibrePerPoint(a);
-    const bool steeperFromStart = a > 0 && Level(a) - Level(a + 1) >
-                                               Level(a - 1) - Level(a) + OffFibre(Level(a), kPointOffFibre);
+    const bool steeperFromStart = a > 0 && FallsFasterFrom(a, Level(a - 1) - Level(a));
     const bool rampAtStart = StillFalling(a, fibrePerPoint, pointNoise, kFrontFall) && (fallEnded || steeperFromStart);
     if (!rampAtStart) a = FallEnd(a, std::min(a + PP, b - 1), pointNoise, fibrePerPoint);
     // The least points of fibre before the ramp: two; at a pulse of a few points, one past a
@@ -1460,8 +1459,7 @@ double TAuto::ScatterAround(const TAutoSection& A, const TAutoSection& B) const 
     auto add = [&](const TAutoSection& s, int64_t from, int64_t to) {
         // Only points on the section: where it starts between two points, the one before its
         // start still belongs to the event before it.
-        const int64_t firstOnSection = TruncIndex(std::ceil(View().DistanceToPoint(s.StartDist) - 1e-9));
-        from = std::max(from, firstOnSection);
+        from = std::max(from, FirstPointOf(s));
         for (int64_t k = from; k + w <= to + 1; k += w) {
             const double d = Average(k, w, 0) - s.LineAt(Dist(k + w / 2));
             sum += d * d;
