@@ -840,9 +840,10 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step, d
     while (nextClose && q > nBefore && fallAfter(q) > tolOver(q)) --q;
     // And where the fibre behind it does not hold even over the fewest points: the largest step
     // spans two, the mean before it on the ramp of the first and the mean after it past the
-    // second. The fibre behind the first (a step of the same sign) is held over fewer points
-    // again.
-    if (nextClose && fallAfter(q) > tolOver(q)) {
+    // second (also where the second lowers the means a pulse on by less than a step: its ramp
+    // begins within them). The fibre behind the first (a step of the same sign) is held over
+    // fewer points again.
+    if (stepsApart && fallAfter(q) > tolOver(q)) {
         const int64_t k = firstLeaving();
         if (k < at && (stepAt(k) < 0) == gain) {
             at = k;
@@ -851,7 +852,19 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step, d
             for (q = n; q > nBefore && fallAfter(q) > tolOver(q);) --q;
         }
     }
-    if (std::fabs(fallBefore(at)) > std::max(noise, edgeResidue()) || fallAfter(q) > tolOver(q)) return 0;
+    // Two losses whose ramps lie a point apart leave one point of fibre between them, too few for
+    // any mean: from the step's steepest the fall eases off from point to point up to that point
+    // and falls faster again from it (FallEasesOffTo: a loss inside a fall), as a pulse past the
+    // step, with a loss's ramp from it and fibre behind (RampThenFibre). That point is the fibre
+    // behind this step, and the next one begins there.
+    auto lossRightBehind = [&] {
+        if (gain) return false;
+        const int64_t foot = at + PP + q;
+        const int64_t k = FallEasesOffTo(at, foot);
+        return k < foot && k >= at + PP - 1 && RampThenFibre(k, usual, PointNoise(Average(k, PP, 0)));
+    };
+    if (std::fabs(fallBefore(at)) > std::max(noise, edgeResidue()) || (fallAfter(q) > tolOver(q) && !lossRightBehind()))
+        return 0;
     // A loss lowers the trace across the whole pulse, as the pulse slides over it; a fall of most
     // of the step within a few points is where the top of the reflection before, held by the
     // receiver, ends.

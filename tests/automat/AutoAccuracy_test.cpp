@@ -4176,3 +4176,29 @@ TEST(AutoAccuracy, ASecondEventBehindAConnectorsHeldTopIsNotReadIntoItsLoss) {
         "seed=6042846",
     });
 }
+
+// Two or three losses a few points apart at pulses of a point or two, their ramps a point apart:
+// the look close behind the event before took the means over both for one step and, with no
+// fibre behind it over even the fewest points (the point between the ramps is all the fibre
+// there is), turned the step down. The first event stored every loss (1.13 dB for a splice of
+// 0.38 with 0.25 and 0.50 dB behind it; 1.77 dB for a connector of 0.65 with 0.35 and 0.78).
+// Triples of seed sets outside those the analysis is mended on, and neighbours of them (other
+// pulses, gaps, losses and noise).
+TEST(AutoAccuracy, LossesWhoseRampsLieAPointApartAreEachTheirOwnEvent) {
+    ExpectFamilyTracesRight("triples", {{31, 43}, {32, 18}, {34, 121}, {41, 27}, {42, 45}, {42, 76}, {43, 179}});
+    ExpectEventsWithTheirLosses({
+        "pulse=11 spacing=1.009 points=869 att=0.299 level=-11.71 noise=-42.91 event=0.331504,0.448 "
+        "event=0.336214,0.247 event=0.339969,0.498 end=0.674529 rise=1 edge=953 dbnoise=0.002,0.02 peakwidth=1.18 "
+        "integrate=1 seed=21826909",
+        "pulse=10 spacing=1.009 points=869 att=0.299 level=-11.71 noise=-42.91 event=0.331504,0.446 "
+        "event=0.335736,0.247 event=0.339110,0.591 end=0.674529 rise=1 edge=953 dbnoise=0.002,0.02 peakwidth=1.18 "
+        "integrate=1 seed=21827893",
+        "pulse=11 spacing=1.009 points=869 att=0.299 level=-11.71 noise=-42.91 event=0.331504,0.381 "
+        "event=0.335747,0.268 event=0.339130,0.434 end=0.674529 rise=1 edge=953 dbnoise=0.002,0.02 peakwidth=1.18 "
+        "integrate=1 seed=21828401",
+        "pulse=212 spacing=18.686 points=872 att=0.297 level=-12.81 noise=-33.56 event=6.361699,0.582,-51.86 "
+        "event=6.473548,0.284 event=6.539864,0.712 end=12.556287,-58.62 integrate=1 seed=22527331",
+        "pulse=206 spacing=18.686 points=872 att=0.297 level=-12.81 noise=-33.56 event=6.361699,0.553,-51.86 "
+        "event=6.473496,0.288 event=6.539781,0.765 end=12.556287,-58.62 integrate=1 seed=22527688",
+    });
+}
