@@ -4176,3 +4176,32 @@ TEST(AutoAccuracy, ASecondEventBehindAConnectorsHeldTopIsNotReadIntoItsLoss) {
         "seed=6042846",
     });
 }
+
+// A gain a few hundred metres behind a connector at 1-2 us, the section behind the connector
+// starting on the last point of the receiver's fall from the connector's top (0.08-0.3 dB above the
+// fibre behind it): the second look fitted the fibre from that point, and the scatter its drop gave
+// the fit raised the step thresholds past the gain's rise (0.5 dB for a -0.24 dB gain), which went
+// into the connector's loss (0.438 dB for 0.568; 0.007 dB for 0.202). The search starts past it.
+TEST(AutoAccuracy, AGainBehindTheLastPointOfAConnectorsFallIsNotReadIntoItsLoss) {
+    ExpectFamilyTracesRight("pairs", {{32, 180}, {56, 37}});
+    ExpectEventsWithTheirLosses({
+        "pulse=1231 spacing=3.728 points=1785 att=0.283 level=-15.12 noise=-36.67 event=2.46009,0.568,-38.76 "
+        "event=2.895121,-0.209 end=5.323192 rise=1 edge=2288 dbnoise=0.002,0.02 peakwidth=1.48 integrate=1 "
+        "seed=3212181",
+        "pulse=1231 spacing=3.728 points=1785 att=0.283 level=-15.12 noise=-36.67 event=2.46009,0.568,-38.76 "
+        "event=2.905251,-0.282 end=5.323192 rise=1 edge=2288 dbnoise=0.002,0.02 peakwidth=1.48 integrate=1 "
+        "seed=3217181",
+        "pulse=1226 spacing=3.728 points=1785 att=0.283 level=-15.12 noise=-36.67 event=2.46009,0.568,-38.76 "
+        "event=2.905560,-0.227 end=5.323192 rise=1 edge=2288 dbnoise=0.002,0.02 peakwidth=1.48 integrate=1 "
+        "seed=3228181",
+        "pulse=2077 spacing=9.925 points=1106 att=0.317 level=-8.68 noise=-37.56 event=4.425884,0.202,-43.91 "
+        "event=4.850259,-0.273 end=8.777974,-42.14 rise=1 edge=2299 dbnoise=0.002,0.02 peakwidth=1.06 integrate=1 "
+        "seed=5615038",
+        "pulse=2077 spacing=9.925 points=1106 att=0.317 level=-8.68 noise=-37.56 event=4.425884,0.202,-43.91 "
+        "event=4.842076,-0.351 end=8.777974,-42.14 rise=1 edge=2299 dbnoise=0.002,0.02 peakwidth=1.06 integrate=1 "
+        "seed=5617038",
+        "pulse=2166 spacing=9.925 points=1106 att=0.317 level=-8.68 noise=-37.56 event=4.425884,0.202,-43.91 "
+        "event=4.865394,-0.264 end=8.777974,-42.14 rise=1 edge=2299 dbnoise=0.002,0.02 peakwidth=1.06 integrate=1 "
+        "seed=5667038",
+    });
+}
