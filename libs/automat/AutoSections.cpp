@@ -711,6 +711,12 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step, d
     // tail: at a longer pulse that fall is the tail.
     if (apartOnly && longPulse) return 0;
     const double slope = longPulse ? usual : FibrePerPoint(a, fibreSlope);
+    // A loss stands out of the fibre's own fall all the same: over a pulse of several microseconds,
+    // fibre a tenth of a dB/km or more steeper than the usual falls by more than the threshold,
+    // and the look took that fall for a step at the start of the section behind a connector. Its
+    // split moved the search behind it onto the rise of a gain a few pulses on, and the gain went
+    // into the connector's loss.
+    const double lossSlope = std::max(slope, FibrePerPoint(a, fibreSlope));
     a = PastLastOfFall(a, n, usual, pointNoise);
     // Closer than n points behind the start, the mean before the step takes the fibre there, down
     // to as few points as hold their noise below the same mark.
@@ -731,7 +737,8 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step, d
     auto stepAt = [&](int64_t k) {
         const int64_t m = before(k);
         const double d = Average(k - m, m, 0) - Average(k + PP, n, 0) - slope * (double(PP) + double(m + n) / 2);
-        return d < 0 && !(Rules.CloseEvents && m == n) ? 0.0 : d;
+        if (d > 0) return std::max(0.0, d - (lossSlope - slope) * (double(PP) + double(m + n) / 2));
+        return Rules.CloseEvents && m == n ? d : 0.0;
     };
     double best = 0;
     int64_t at = -1;
