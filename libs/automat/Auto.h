@@ -318,8 +318,13 @@ private:
     // stays (slope: the fibre's fall, dB per point).
     int64_t StartPastHeldTopFall(int64_t start, double slope) const;
     // The point the second look searches a section from: its start's point, or the point past the
-    // receiver's fall where the start read back from there onto the top before it.
-    int64_t SectionSearchStart(const TAutoSection& s) const;
+    // receiver's fall where the start read back from there onto the top before it; behind an
+    // event (behindEvent), past the last points of a reflection's fall the start lies on.
+    int64_t SectionSearchStart(const TAutoSection& s, bool behindEvent) const;
+    // Past the last points of a reflection's fall at a: at most n of them, each above the mean of
+    // the n points behind it by more than a point off the fibre (kAboveFibreBehind) and still
+    // falling (kFallBeforeStart, against the fibre's fall per point and the noise of single points).
+    int64_t PastLastOfFall(int64_t a, int64_t n, double fibrePerPoint, double pointNoise) const;
     // The receiver's fall from a top it held: the first point from `from` on, before `limit`,
     // that lies below the top by `drop` (kReceiverFall.drop, or more on a noisy top), or below
     // the top and below the point an eighth of a pulse before it by as much; `limit` where none

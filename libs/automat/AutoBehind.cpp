@@ -213,7 +213,7 @@ int64_t TAuto::StartBehindRise(int64_t pos, int64_t start, double step) const {
     return Rules.CloseEvents && step < 0 ? StartOnGainTop(pos, start) : start;
 }
 
-int64_t TAuto::SectionSearchStart(const TAutoSection& s) const {
+int64_t TAuto::SectionSearchStart(const TAutoSection& s, bool behindEvent) const {
     // A start placed on a point may read back a hair short of it, onto the point before. Where
     // that point is the top the receiver held and the start lies past the receiver's fall from
     // it, a search from that top takes the fall into the fibre before the next event: its noise
@@ -221,7 +221,29 @@ int64_t TAuto::SectionSearchStart(const TAutoSection& s) const {
     // the reflection's loss.
     const int64_t read = PointOf(s.StartDist);
     const int64_t first = std::min<int64_t>(FirstPointOf(s), PointCount - 1);
-    return first > read && Level(read) - Level(first) > kReceiverFall.drop ? first : read;
+    const int64_t a = first > read && Level(read) - Level(first) > kReceiverFall.drop ? first : read;
+    // Behind an event, a start on the last point or two of a reflection's fall (the trace falls
+    // into it by a receiver's fall, at pulses long enough for one) scatters the fibre the search
+    // fits from the start by their drop: its thresholds rose past a small step a pulse or two
+    // behind (a gain behind a connector at 1-2 us), which went into the connector's loss. The
+    // search starts past them.
+    if (!behindEvent || a < 1 || PulsePoints / kReceiverFall.pulseParts < 2 ||
+        Level(a - 1) - Level(a) <= kReceiverFall.drop)
+        return a;
+    const double level = Average(a, std::max<int64_t>(PulsePoints, 1), 0);
+    return PastLastOfFall(a, QuietMeanPoints(level, 3, Window / 2 + 4), FibrePerPoint(a), PointNoise(level));
+}
+
+int64_t TAuto::PastLastOfFall(int64_t a, int64_t n, double fibrePerPoint, double pointNoise) const {
+    // A point is on that fall where it stands above the mean of the n points behind it by more
+    // than a point off the fibre, and the trace falls into it and on to the next faster than a
+    // settled trace (twice the usual fibre): a step just ahead begins on fibre that held still.
+    auto falling = [&](int64_t k) { return StillFalling(k, fibrePerPoint, pointNoise, kFallBeforeStart); };
+    for (int64_t k = 0; k < n && a > 0 && Level(a) - Average(a + 1, n, 0) > OffBy(kAboveFibreBehind, pointNoise) &&
+                        falling(a - 1) && falling(a);
+         ++k)
+        ++a;
+    return a;
 }
 
 int64_t TAuto::StartPastHeldTopFall(int64_t start, double slope) const {

@@ -304,7 +304,7 @@ TAutoSection TAuto::EventSection(const TAutoSection& s, int64_t pos, double loss
 char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSection* before, int64_t fallEndStart,
                            TStepBehind* behind) {
     if (s.FallOnly) return '_';
-    int64_t a = SectionSearchStart(s);
+    int64_t a = SectionSearchStart(s, before != nullptr);
     const int64_t b = PointOf(s.EndDist);
     const bool last = &s == Items.GetItem(Items.GetCount() - 1);
     // The step found behind the part split off last ends this part.
@@ -701,10 +701,7 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step, d
     const double noise = NoiseAtLevel(level - NoiseFloor, double(n));
     // The last points of the fall of a reflection just before the start are none of the fibre.
     const double pointNoise = PointNoise(level);
-    // A point is on that fall where the trace falls into it and on to the next faster than a
-    // settled trace (twice the usual fibre); a step just ahead begins on fibre that held still.
     const double usual = FibrePerPoint(a); // dB per point
-    auto falling = [&](int64_t k) { return StillFalling(k, usual, pointNoise, kFallBeforeStart); };
     // The means, a pulse and more apart, are held to the fibre's own fall (fibreSlope, dB/km): at
     // points of 10 m and more, a fibre a tenth of a dB/km steeper than the usual falls by more
     // than their noise between them. At a pulse longer than four means the fall before a step is
@@ -714,10 +711,13 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step, d
     // tail: at a longer pulse that fall is the tail.
     if (apartOnly && longPulse) return 0;
     const double slope = longPulse ? usual : FibrePerPoint(a, fibreSlope);
-    for (int64_t k = 0; k < n && a > 0 && Level(a) - Average(a + 1, n, 0) > OffBy(kAboveFibreBehind, pointNoise) &&
-                        falling(a - 1) && falling(a);
-         ++k)
-        ++a;
+    // A loss stands out of the fibre's own fall all the same: over a pulse of several microseconds,
+    // fibre a tenth of a dB/km or more steeper than the usual falls by more than the threshold,
+    // and the look took that fall for a step at the start of the section behind a connector. Its
+    // split moved the search behind it onto the rise of a gain a few pulses on, and the gain went
+    // into the connector's loss.
+    const double lossSlope = std::max(slope, FibrePerPoint(a, fibreSlope));
+    a = PastLastOfFall(a, n, usual, pointNoise);
     // Closer than n points behind the start, the mean before the step takes the fibre there, down
     // to as few points as hold their noise below the same mark.
     const int64_t nBefore = QuietMeanPoints(level, 1, n);
@@ -737,7 +737,8 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step, d
     auto stepAt = [&](int64_t k) {
         const int64_t m = before(k);
         const double d = Average(k - m, m, 0) - Average(k + PP, n, 0) - slope * (double(PP) + double(m + n) / 2);
-        return d < 0 && !(Rules.CloseEvents && m == n) ? 0.0 : d;
+        if (d > 0) return std::max(0.0, d - (lossSlope - slope) * (double(PP) + double(m + n) / 2));
+        return Rules.CloseEvents && m == n ? d : 0.0;
     };
     double best = 0;
     int64_t at = -1;

@@ -4202,3 +4202,56 @@ TEST(AutoAccuracy, LossesWhoseRampsLieAPointApartAreEachTheirOwnEvent) {
         "event=6.473496,0.288 event=6.539781,0.765 end=12.556287,-58.62 integrate=1 seed=22527688",
     });
 }
+
+// A gain a few hundred metres behind a connector at 1-2 us, the section behind the connector
+// starting on the last point of the receiver's fall from the connector's top (0.08-0.3 dB above the
+// fibre behind it): the second look fitted the fibre from that point, and the scatter its drop gave
+// the fit raised the step thresholds past the gain's rise (0.5 dB for a -0.24 dB gain), which went
+// into the connector's loss (0.438 dB for 0.568; 0.007 dB for 0.202). The search starts past it.
+TEST(AutoAccuracy, AGainBehindTheLastPointOfAConnectorsFallIsNotReadIntoItsLoss) {
+    ExpectFamilyTracesRight("pairs", {{32, 180}, {56, 37}});
+    ExpectEventsWithTheirLosses({
+        "pulse=1231 spacing=3.728 points=1785 att=0.283 level=-15.12 noise=-36.67 event=2.46009,0.568,-38.76 "
+        "event=2.895121,-0.209 end=5.323192 rise=1 edge=2288 dbnoise=0.002,0.02 peakwidth=1.48 integrate=1 "
+        "seed=3212181",
+        "pulse=1231 spacing=3.728 points=1785 att=0.283 level=-15.12 noise=-36.67 event=2.46009,0.568,-38.76 "
+        "event=2.905251,-0.282 end=5.323192 rise=1 edge=2288 dbnoise=0.002,0.02 peakwidth=1.48 integrate=1 "
+        "seed=3217181",
+        "pulse=1226 spacing=3.728 points=1785 att=0.283 level=-15.12 noise=-36.67 event=2.46009,0.568,-38.76 "
+        "event=2.905560,-0.227 end=5.323192 rise=1 edge=2288 dbnoise=0.002,0.02 peakwidth=1.48 integrate=1 "
+        "seed=3228181",
+        "pulse=2077 spacing=9.925 points=1106 att=0.317 level=-8.68 noise=-37.56 event=4.425884,0.202,-43.91 "
+        "event=4.850259,-0.273 end=8.777974,-42.14 rise=1 edge=2299 dbnoise=0.002,0.02 peakwidth=1.06 integrate=1 "
+        "seed=5615038",
+        "pulse=2077 spacing=9.925 points=1106 att=0.317 level=-8.68 noise=-37.56 event=4.425884,0.202,-43.91 "
+        "event=4.842076,-0.351 end=8.777974,-42.14 rise=1 edge=2299 dbnoise=0.002,0.02 peakwidth=1.06 integrate=1 "
+        "seed=5617038",
+        "pulse=2166 spacing=9.925 points=1106 att=0.317 level=-8.68 noise=-37.56 event=4.425884,0.202,-43.91 "
+        "event=4.865394,-0.264 end=8.777974,-42.14 rise=1 edge=2299 dbnoise=0.002,0.02 peakwidth=1.06 integrate=1 "
+        "seed=5667038",
+    });
+}
+
+// A gain a few pulses behind a connector or splice at 6-10 us, on fibre of 0.35 dB/km: the look
+// close behind the section's start holds its means at long pulses to the usual fibre's fall, and
+// over the pulse the fibre's own steeper fall came to more than its threshold (0.13-0.17 dB). That
+// false step split the section at its start, the search behind it began on the gain's rise, took
+// the rise for scatter, and the gain went into the first event's loss (0.409 dB for 0.540 and a
+// -0.188 dB gain). A loss there stands out of the fibre's own fall as the section before shows it.
+TEST(AutoAccuracy, AGainAFewLongPulsesBehindAnEventOnSteepFibreIsItsOwnEvent) {
+    ExpectFamilyTracesRight("pairs", {{35, 26}, {36, 186}, {46, 144}, {47, 19}, {52, 133}});
+    ExpectEventsWithTheirLosses({
+        "pulse=8102 spacing=4.905 points=8897 att=0.352 level=-7.16 noise=-41.35 event=15.21542,0.54,-31.55 "
+        "event=17.336346,-0.157 end=34.908556,-31.28 seed=3513027",
+        "pulse=9595 spacing=7.467 points=7506 att=0.352 level=-6.94 noise=-41.06 event=22.590279,0.512,-26.61 "
+        "event=25.234229,-0.318 end=44.832921,-35.27 rise=1 edge=3655 dbnoise=0.002,0.02 peakwidth=1.14 "
+        "recovery=89.5,5.1 integrate=1 seed=3612187",
+        "pulse=8835 spacing=5.039 points=8977 att=0.353 level=-5 noise=-32.45 event=14.862321,0.294,-25.85 "
+        "event=17.481665,-0.245 end=36.187063 seed=4621145",
+        "pulse=7467 spacing=4.898 points=7437 att=0.36 level=-7.76 noise=-35.52 event=12.396744,0.655 "
+        "event=14.938268,-0.152 end=28.800061 rise=1 edge=892 dbnoise=0.002,0.02 peakwidth=1.06 integrate=1 "
+        "seed=4721020",
+        "pulse=6556 spacing=5.13 points=6872 att=0.349 level=-10.67 noise=-39.55 event=14.079663,0.323 "
+        "event=15.740359,-0.182 end=28.200608,-52.3 seed=5215134",
+    });
+}
