@@ -1046,6 +1046,10 @@ bool TAuto::SearchBehindLaunch(int64_t& start, int64_t b, int64_t& pos, double& 
     const double rms = std::sqrt(double(best.rss) / double(std::max<int64_t>(end - a - 2, 1)));
     if (rms > OffBy(kStraightFibre, pointNoise)) return false;
     if (std::fabs(fitted) < WanderBand(kStepClearOfWander, best.p, PP, PP, a, b)) return false;
+    // A line and a ramp also fit the first pulse of a receiver's slow recovery from the front
+    // reflection within the points' noise, where the trace still falls at the start: a loss's ramp
+    // ends within its pulse and the fibre behind it holds, where the recovery still falls.
+    if (rampAtStart && !HoldsBehindRamp(eventPoint, fibrePerPoint)) return false;
     pos = eventPoint;
     step = fitted;
     start = a;

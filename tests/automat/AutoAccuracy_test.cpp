@@ -4208,3 +4208,16 @@ TEST(AutoAccuracy, TheFallThatEndsAWeakConnectorsHeldTopIsNoEventOfItsOwn) {
         "integrate=1 seed=6495047",
     });
 }
+
+// A front reflection at 60-120 ns and 0.5-1 m points whose receiver recovers slowly, over tens of
+// metres: the first section started on that recovery, still falling, and the fit behind the launch
+// read its first pulse as a loss's ramp with fibre behind (a false 0.289 dB event 28 m out, and
+// one of 0.120 dB 40 m out). Behind a loss's ramp the fibre holds; the recovery still falls there.
+TEST(AutoAccuracy, TheFirstPulseOfAReceiversRecoveryFromTheFrontIsNoLoss) {
+    ExpectFamilyTracesRight("top-pairs", {{61, 4}, {72, 172}, {98, 116}});
+    ExpectEventsWithTheirLosses({
+        "pulse=96 spacing=0.927 points=1815 att=0.21 level=-8.01 noise=-23.08 event=0.455529,0.556,-33.4 "
+        "event=0.833165,0.465,-23.7 end=1.346655 rise=1 edge=865 dbnoise=0.002,0.02 peakwidth=1.45 "
+        "recovery=151.1,9.53 integrate=1 seed=7976184",
+    });
+}
