@@ -306,6 +306,10 @@ private:
     // no faster than settled fibre (kSettled.fibre times fibrePerPoint) beyond three noises of its
     // means.
     bool RampThenFibre(int64_t k, double fibrePerPoint, double pointNoise) const;
+    // Over the pulse behind a ramp from k the trace holds as settled fibre does (kSettled.fibre
+    // times fibrePerPoint, within three noises of its means), where a receiver's recovery would
+    // still fall.
+    bool HoldsBehindRamp(int64_t k, double fibrePerPoint) const;
     // Where the section after an event at pos starts, given the usual start: where the event has
     // passed (SettledStart, when SettledRestart is on), and when the trace holds another event
     // within a window behind that (which the look at the section would see without fibre before

@@ -112,18 +112,24 @@ int64_t TAuto::FallEasesOffTo(int64_t top, int64_t foot) const {
 
 bool TAuto::RampThenFibre(int64_t k, double fibrePerPoint, double pointNoise) const {
     // The trace falls from k over the next pulse by more than three points off the fibre, and
-    // holds as settled fibre does over the pulse behind that ramp (where a receiver's recovery
-    // would still fall): no faster than twice the usual fibre, as in Settled, since fibre of
-    // 0.35 dB/km at points of 15 m falls faster than the usual fibre by more than the noise of
-    // the means over those few points.
+    // holds as settled fibre does behind that ramp.
     const int64_t PP = std::max<int64_t>(PulsePoints, 1);
     const int64_t n = PP + 1;
     if (k + 3 * n >= int64_t(PointCount)) return false;
     const double ramp = Level(k) - Average(k + 1, PP, 0) - fibrePerPoint * double(n) / 2;
+    return ramp > 3 * OffBy(kFrontHoldsStill, pointNoise) && HoldsBehindRamp(k, fibrePerPoint);
+}
+
+bool TAuto::HoldsBehindRamp(int64_t k, double fibrePerPoint) const {
+    // Over the pulse behind a ramp from k, the trace holds as settled fibre does, where a
+    // receiver's recovery would still fall: no faster than twice the usual fibre, as in Settled,
+    // since fibre of 0.35 dB/km at points of 15 m falls faster than the usual fibre by more than
+    // the noise of the means over those few points.
+    const int64_t n = std::max<int64_t>(PulsePoints, 1) + 1;
+    if (k + 3 * n >= int64_t(PointCount)) return false;
     const double after = Average(k + 2 * n, n, 0);
     const double fallAfter = Average(k + n, n, 0) - after - kSettled.fibre * fibrePerPoint * double(n);
-    return ramp > 3 * OffBy(kFrontHoldsStill, pointNoise) &&
-           fallAfter <= 3 * NoiseAtLevel(after - NoiseFloor, double(n));
+    return fallAfter <= 3 * NoiseAtLevel(after - NoiseFloor, double(n));
 }
 
 bool TAuto::HoldsEvent(int64_t a, int64_t b, double slope) const {

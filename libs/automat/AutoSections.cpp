@@ -868,9 +868,19 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step, d
         return 0;
     // A loss lowers the trace across the whole pulse, as the pulse slides over it; a fall of most
     // of the step within a few points is where the top of the reflection before, held by the
-    // receiver, ends.
-    if (!gain && longPulse) {
-        if (FastestFall(at, at + PP, n, slope) > kReceiverFall.share * best) return 0;
+    // receiver, ends. Read over the means at a long pulse, and over an eighth of the pulse (two
+    // points at least: the receiver's fall may straddle a point) where the pulse spans three such
+    // parts or more, so that a loss's even ramp keeps well below that share. A top ends in a
+    // fall without first rising from the fibre before the step: a reflection of the step's own
+    // rises before it falls.
+    const int64_t part = longPulse ? n : std::max<int64_t>(PP / kReceiverFall.pulseParts, 2);
+    if (!gain && PP >= 3 * part) {
+        int64_t fallAt = -1;
+        const double fastest = FastestFall(at, at + PP, part, slope, &fallAt);
+        const int64_t m = before(at);
+        const bool risesFirst = fallAt > at && MaxInWindow(at, fallAt - 1 - at) >
+                                                   Average(at - m, m, 0) + OffBy(kPointOffFibre, pointNoise);
+        if (fallAt >= 0 && !risesFirst && fastest > kReceiverFall.share * best) return 0;
     }
     // The step stands clear of the fibre's own variation as the same means show it on the
     // section (the event before left out). A gain at a pulse longer than the means is held
@@ -1050,6 +1060,10 @@ bool TAuto::SearchBehindLaunch(int64_t& start, int64_t b, int64_t& pos, double& 
     const double rms = std::sqrt(double(best.rss) / double(std::max<int64_t>(end - a - 2, 1)));
     if (rms > OffBy(kStraightFibre, pointNoise)) return false;
     if (std::fabs(fitted) < WanderBand(kStepClearOfWander, best.p, PP, PP, a, b)) return false;
+    // A line and a ramp also fit the first pulse of a receiver's slow recovery from the front
+    // reflection within the points' noise, where the trace still falls at the start: a loss's ramp
+    // ends within its pulse and the fibre behind it holds, where the recovery still falls.
+    if (rampAtStart && !HoldsBehindRamp(eventPoint, fibrePerPoint)) return false;
     pos = eventPoint;
     step = fitted;
     start = a;

@@ -4255,3 +4255,48 @@ TEST(AutoAccuracy, AGainAFewLongPulsesBehindAnEventOnSteepFibreIsItsOwnEvent) {
         "event=15.740359,-0.182 end=28.200608,-52.3 seed=5215134",
     });
 }
+
+// A weak connector at 1-2 us and 12-20 m points, whose top the receiver held a tenth to a half of
+// a pulse longer, behind a first event: the loss's ramp runs down that top, which then ends in
+// the receiver's fall within a point or two. The section behind the connector started where its
+// pulse had passed, on the top, and the look close behind that start read the fall as a step of
+// its own: a 0.474 dB connector stored as 0.166 dB and a false 0.351 dB event 151 m behind. A
+// fall of most of the step within an eighth of the pulse (two points at least) that does not first
+// rise is the end of a held top, at pulses of six points and more as at longer ones.
+TEST(AutoAccuracy, TheFallThatEndsAWeakConnectorsHeldTopIsNoEventOfItsOwn) {
+    ExpectFamilyTracesRight("pairs", {{66, 138}, {68, 137}, {79, 162}, {85, 58}});
+    ExpectFamilyTracesRight("triples", {{77, 118}});
+    ExpectEventsWithTheirLosses({
+        "pulse=1831 spacing=19.68 points=425 att=0.294 level=-10.91 noise=-34.12 event=3.557795,0.565 "
+        "event=4.032603,0.494,-59.7 end=7.378032 rise=1 edge=2663 dbnoise=0.002,0.02 peakwidth=1.21 "
+        "integrate=1 seed=9371630",
+        "pulse=1340 spacing=18.026 points=441 att=0.287 level=-10.25 noise=-39.17 event=4.120117,0.68 "
+        "event=4.425792,0.214,-58.7 end=6.960142 rise=1 edge=1583 dbnoise=0.002,0.02 peakwidth=1.15 "
+        "integrate=1 seed=277616",
+        "pulse=1502 spacing=16.009 points=508 att=0.323 level=-12.86 noise=-40.42 event=3.375423,0.584 "
+        "event=3.735864,0.651,-59.2 end=7.134781 rise=1 edge=2407 dbnoise=0.002,0.02 peakwidth=1.32 "
+        "integrate=1 seed=7506380",
+        "pulse=1278 spacing=13.157 points=654 att=0.265 level=-12.51 noise=-39.45 event=5.356531,0.628 "
+        "event=5.696177,0.236,-58.51 end=7.617272 rise=1 edge=4936 dbnoise=0.002,0.02 peakwidth=1.12 "
+        "integrate=1 seed=9423553",
+        "pulse=1556 spacing=19.829 points=361 att=0.313 level=-12.24 noise=-37.1 event=4.117154,0.369 "
+        "event=4.525746,0.219,-57.92 end=6.163895 rise=1 edge=1028 dbnoise=0.002,0.02 peakwidth=1.46 "
+        "integrate=1 seed=9076932",
+        "pulse=1038 spacing=18.246 points=508 att=0.291 level=-11.57 noise=-34.36 event=4.55585,0.501 "
+        "event=4.855703,0.432,-59.94 end=8.275573 rise=1 edge=4673 dbnoise=0.002,0.02 peakwidth=1.45 "
+        "integrate=1 seed=6495047",
+    });
+}
+
+// A front reflection at 60-120 ns and 0.5-1 m points whose receiver recovers slowly, over tens of
+// metres: the first section started on that recovery, still falling, and the fit behind the launch
+// read its first pulse as a loss's ramp with fibre behind (a false 0.289 dB event 28 m out, and
+// one of 0.120 dB 40 m out). Behind a loss's ramp the fibre holds; the recovery still falls there.
+TEST(AutoAccuracy, TheFirstPulseOfAReceiversRecoveryFromTheFrontIsNoLoss) {
+    ExpectFamilyTracesRight("top-pairs", {{61, 4}, {72, 172}, {98, 116}});
+    ExpectEventsWithTheirLosses({
+        "pulse=96 spacing=0.927 points=1815 att=0.21 level=-8.01 noise=-23.08 event=0.455529,0.556,-33.4 "
+        "event=0.833165,0.465,-23.7 end=1.346655 rise=1 edge=865 dbnoise=0.002,0.02 peakwidth=1.45 "
+        "recovery=151.1,9.53 integrate=1 seed=7976184",
+    });
+}
