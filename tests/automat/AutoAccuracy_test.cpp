@@ -1309,6 +1309,40 @@ TEST(AutoAccuracy, AnEventWhoseRiseBeginsWhereTheFallBeforeItEndsIsItsOwnEvent) 
                         1, 1, 0, false, "measured-triples");
 }
 
+// A connector at the top of the scale, held there for two or three points, and a second one a few
+// points behind it at 32-259 ns and 2-20 m points: the foot of the second's rise was sought on the
+// flat of the held top, where the trace does not fall, and the section behind the first started
+// past the second (the pair read as one event, 0.305 and 0.489 dB as 0.794), or it was found at
+// the foot and moved past the second again, since the mean of the foot and the rise's first point
+// stood above the level before as a held top does. Rows: six such pairs and neighbours of them
+// (another seed, loss or gap); each event is held to its own loss.
+TEST(AutoAccuracy, TheFootOfARiseBehindAHeldTopIsSoughtPastTheTop) {
+    ExpectEventsWithTheirLosses({
+        "pulse=259 spacing=19.836 points=825 att=0.189 level=-8.16 noise=-40.18 event=7.088231,0.305,-31.58 "
+        "event=7.164205,0.489,-46.62 end=12.392396 integrate=1 seed=3716036",
+        "pulse=259 spacing=19.836 points=825 att=0.189 level=-8.16 noise=-40.18 event=7.088231,0.305,-31.58 "
+        "event=7.164205,0.489,-46.62 end=12.392396 integrate=1 seed=107193",
+        "pulse=140 spacing=9.594 points=797 att=0.213 level=-12.34 noise=-38.57 event=2.550992,0.406,-22.94 "
+        "event=2.594041,0.455,-38.38 end=5.720758 rise=1 edge=2910 dbnoise=0.002,0.02 peakwidth=1.24 integrate=1 "
+        "seed=3816040",
+        "pulse=140 spacing=9.594 points=797 att=0.213 level=-12.34 noise=-38.57 event=2.550992,0.406,-22.94 "
+        "event=2.599757,0.455,-38.38 end=5.720758 rise=1 edge=2910 dbnoise=0.002,0.02 peakwidth=1.24 integrate=1 "
+        "seed=412462",
+        "pulse=32 spacing=2.285 points=835 att=0.248 level=-13.47 noise=-37.5 event=0.829919,0.268,-32.5 "
+        "event=0.842685,0.559,-54.34 end=1.450844 integrate=1 seed=4216077",
+        "pulse=102 spacing=8.206 points=834 att=0.201 level=-10.18 noise=-37.58 event=2.562682,0.577,-35.58 "
+        "event=2.594576,0.446,-49.33 end=5.200549 integrate=1 seed=5016149",
+        "pulse=102 spacing=8.206 points=834 att=0.201 level=-10.18 noise=-37.58 event=2.562682,0.65,-35.58 "
+        "event=2.594576,0.446,-49.33 end=5.200549 integrate=1 seed=282360",
+        "pulse=77 spacing=7.707 points=815 att=0.277 level=-12.45 noise=-42.46 event=2.360603,0.287,-33.04 "
+        "event=2.388991,0.512,-48.32 end=4.737841 integrate=1 seed=5416183",
+        "pulse=227 spacing=18.093 points=900 att=0.307 level=-8.82 noise=-32.06 event=6.673145,0.669,-23.86 "
+        "event=6.736521,0.526,-35.72 end=12.650547,-45.65 integrate=1 seed=5516089",
+        "pulse=227 spacing=18.093 points=900 att=0.307 level=-8.82 noise=-32.06 event=6.673145,0.669,-23.86 "
+        "event=6.736521,0.526,-35.72 end=12.650547,-45.65 integrate=1 seed=680009",
+    });
+}
+
 // Connectors at pulses of 0.6 to 6 us whose top the receiver holds for a fifth to two fifths of a
 // pulse longer, with or without a slow recovery after its fall. The section behind a connector
 // started on that held top: the connector stored the top as the fibre behind it (a loss too
