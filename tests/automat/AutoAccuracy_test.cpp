@@ -1343,6 +1343,33 @@ TEST(AutoAccuracy, TheFootOfARiseBehindAHeldTopIsSoughtPastTheTop) {
     });
 }
 
+// A strong connector a point or two behind a connector held at the top of the scale (154-158 ns at
+// 11-15 m points): the section behind the first starts at the foot of the second's rise, and the
+// level before the second was read over a window reaching back onto the first's top, so the fall
+// past the second looked like the fibre's end (a false end there, and the first's loss taken with
+// the second's). The level before an event is read on its section's own points. Rows: two such
+// pairs and neighbours of them (another seed or loss); each event is held to its own loss and
+// the end is found where it is.
+TEST(AutoAccuracy, TheLevelBeforeAnEventAtASectionsStartIsReadOnTheSectionsOwnPoints) {
+    for (const char* d : {
+             "pulse=154 spacing=11.501 points=753 att=0.275 level=-13.55 noise=-39.81 event=3.036961,0.527,-20.96 "
+             "event=3.078121,0.532,-41.8 end=6.357003 integrate=1 seed=3516132",
+             "pulse=154 spacing=11.501 points=753 att=0.275 level=-13.55 noise=-39.81 event=3.036961,0.527,-20.96 "
+             "event=3.078121,0.532,-41.8 end=6.357003 integrate=1 seed=905036",
+             "pulse=154 spacing=11.501 points=753 att=0.275 level=-13.55 noise=-39.81 event=3.036961,0.47,-20.96 "
+             "event=3.078121,0.532,-41.8 end=6.357003 integrate=1 seed=28779",
+             "pulse=154 spacing=11.501 points=753 att=0.275 level=-13.55 noise=-39.81 event=3.036961,0.722,-20.96 "
+             "event=3.078121,0.532,-41.8 end=6.357003 integrate=1 seed=900692",
+             "pulse=158 spacing=14.375 points=809 att=0.33 level=-10.79 noise=-35.84 event=5.010559,0.524,-24.97 "
+             "event=5.062817,0.516,-38.06 end=8.751295 integrate=1 seed=5116073",
+             "pulse=158 spacing=14.375 points=809 att=0.33 level=-10.79 noise=-35.84 event=5.010559,0.524,-24.97 "
+             "event=5.062817,0.516,-38.06 end=8.751295 integrate=1 seed=690892",
+             "pulse=158 spacing=14.375 points=809 att=0.33 level=-10.79 noise=-35.84 event=5.010559,0.419,-24.97 "
+             "event=5.062817,0.516,-38.06 end=8.751295 integrate=1 seed=180231",
+         })
+        ExpectAllFound(std::string(d) + " lt=0.1 rt=-65 et=5");
+}
+
 // Connectors at pulses of 0.6 to 6 us whose top the receiver holds for a fifth to two fifths of a
 // pulse longer, with or without a slow recovery after its fall. The section behind a connector
 // started on that held top: the connector stored the top as the fibre behind it (a loss too
