@@ -544,6 +544,11 @@ private:
     int64_t FirstPointOf(const TAutoSection& s) const {
         return std::max<int64_t>(TruncIndex(std::ceil(view.DistanceToPoint(s.StartDist) - 1e-9)), 0);
     }
+    // A section's last point: the one its event stands on (a distance taken from a point may read
+    // back a hair short of it, onto the point before).
+    int64_t LastPointOf(const TAutoSection& s) const {
+        return TruncIndex(std::floor(view.DistanceToPoint(s.EndDist) + 1e-9));
+    }
     // The first point at or after a key event's time (a time taken from a point may read back a
     // hair short of it).
     int64_t FirstPointAtTime(int32_t time) const {

@@ -1370,6 +1370,27 @@ TEST(AutoAccuracy, TheLevelBeforeAnEventAtASectionsStartIsReadOnTheSectionsOwnPo
         ExpectAllFound(std::string(d) + " lt=0.1 rt=-65 et=5");
 }
 
+// Three events a few points apart (16-188 ns at 1-10 m points): the section between the first two
+// events found is shorter than the means, and its look for a step of its own read its points up to
+// one short of the point the next event stands on (that event's distance read back a hair short).
+// Behind a step a few points before that event this left one point of fibre, too few to show its
+// level, and the step went into the event before it. Rows: six such triples as their family judges
+// them, and neighbours of them (another seed or loss); each event is held to its own loss.
+TEST(AutoAccuracy, AShortSectionIsSearchedUpToThePointItsEventStandsOn) {
+    ExpectFamilyTracesRight("triples", {{31, 80}, {39, 28}, {47, 134}, {48, 6}, {50, 47}, {57, 59}});
+    ExpectEventsWithTheirLosses({
+        "pulse=27 spacing=6.397 points=859 att=0.199 level=-11.76 noise=-40.8 event=1.861754,0.25,-55.96 "
+        "event=1.888219,0.345,-56.29 event=1.912656,0.158,-55.59 end=4.213448 integrate=1 seed=878150",
+        "pulse=44 spacing=2.552 points=794 att=0.256 level=-12.66 noise=-31.01 event=0.844216,0.238 "
+        "event=0.855058,-0.325 event=0.865679,0.337,-57.84 end=1.51401 integrate=1 seed=92818",
+        "pulse=16 spacing=0.955 points=993 att=0.348 level=-9.68 noise=-27.98 event=0.433968,0.353 "
+        "event=0.442003,-0.281 event=0.445702,0.413,-53.33 end=0.756538 integrate=1 seed=826694",
+        "pulse=31 spacing=2.135 points=887 att=0.241 level=-11.18 noise=-32.92 event=0.648715,0.219 "
+        "event=0.663569,-0.22 event=0.671971,0.418,-50.29 end=1.464755 rise=1 edge=3255 dbnoise=0.002,0.02 "
+        "peakwidth=1.01 integrate=1 seed=335571",
+    });
+}
+
 // Connectors at pulses of 0.6 to 6 us whose top the receiver holds for a fifth to two fifths of a
 // pulse longer, with or without a slow recovery after its fall. The section behind a connector
 // started on that held top: the connector stored the top as the fibre behind it (a loss too
