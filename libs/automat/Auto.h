@@ -290,6 +290,9 @@ private:
     // may be too short for the settle means: the trace settled from one point to the next, or,
     // where the next event's rise begins where the event's fall ends, at the foot of that rise.
     int64_t SettledStartBetweenPoints(int64_t pos, int64_t start, double slope) const;
+    // The last point of the top a receiver holds from top on (before limit): every point on
+    // from it within kSettled.heldTop of the highest so far.
+    int64_t HeldTopEnd(int64_t top, int64_t limit) const;
     // Where a fall from top (its top, or a point on it) that runs on to foot is an event's own: up
     // to the first point past its steepest that the trace falls from faster than it fell to it,
     // by more than a point off the fibre (a loss inside the fall, whose ramp begins there); foot
@@ -549,6 +552,11 @@ private:
     // read back a hair short of it, onto the last of the event before).
     int64_t FirstPointOf(const TAutoSection& s) const {
         return std::max<int64_t>(TruncIndex(std::ceil(view.DistanceToPoint(s.StartDist) - 1e-9)), 0);
+    }
+    // A section's last point: the one its event stands on (a distance taken from a point may read
+    // back a hair short of it, onto the point before).
+    int64_t LastPointOf(const TAutoSection& s) const {
+        return TruncIndex(std::floor(view.DistanceToPoint(s.EndDist) + 1e-9));
     }
     // The first point at or after a key event's time (a time taken from a point may read back a
     // hair short of it).

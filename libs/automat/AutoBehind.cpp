@@ -43,20 +43,25 @@ int64_t TAuto::RecoveryEnd(int64_t pos, int64_t limit, double slope, int64_t mea
     const int64_t PP = std::max<int64_t>(PulsePoints, 1);
     limit = std::min<int64_t>(limit, int64_t(PointCount) - 1);
     int64_t top = pos;
-    const double peak = MaxInWindow(pos, PP, &top);
+    MaxInWindow(pos, PP, &top);
     // The top held: the trace stays within kSettled.heldTop of its highest point so far (a rise
     // that goes on past the pulse, a gain's through the receiver, lifts that point with it).
-    int64_t held = top;
-    double crest = peak;
-    while (held + 1 < limit && Level(held + 1) >= crest - kSettled.heldTop) {
-        ++held;
-        crest = std::max(crest, Level(held));
-    }
+    const int64_t held = HeldTopEnd(top, limit);
     const int64_t q = meanPoints > 0 ? meanPoints : SettleMeanPoints(PulsePoints);
     const int64_t from = std::max(pos + PP, held + 1);
     for (int64_t i = from; i + 2 * q < limit; ++i)
         if (Settled(i, slope, q)) return i;
     return limit; // not seen to settle before limit
+}
+
+int64_t TAuto::HeldTopEnd(int64_t top, int64_t limit) const {
+    int64_t held = top;
+    double crest = Level(top);
+    while (held + 1 < limit && Level(held + 1) >= crest - kSettled.heldTop) {
+        ++held;
+        crest = std::max(crest, Level(held));
+    }
+    return held;
 }
 
 bool TAuto::Settled(int64_t i, double slope, int64_t meanPoints) const {
@@ -85,6 +90,9 @@ int64_t TAuto::SettledStartBetweenPoints(int64_t pos, int64_t start, double slop
     int64_t top = pos;
     MaxInWindow(pos, std::max<int64_t>(PulsePoints, 1), &top);
     while (top + 1 < start && Level(top + 1) > Level(top)) ++top; // a rise the receiver spreads past the pulse
+    // The fall begins where the receiver lets go of a top it held (at the top of the scale, for
+    // points on end): the foot is sought behind that, not on the top's flat.
+    top = HeldTopEnd(top, start);
     const double perPoint = std::max(slope, 0.0);
     const int64_t foot = FallEnd(top + 1, start - 1, PointNoise(Level(start)), perPoint);
     // A gain has no fall: a rise at its top is no foot behind it.
@@ -316,10 +324,11 @@ int64_t TAuto::ReceiverFallFromTop(int64_t from, int64_t limit, double topLevel,
 int64_t TAuto::FallenFromHeldTop(int64_t start, double levelBefore, double slope) const {
     // Fibre behind a reflection does not stand above the fibre before it: a start still on a top
     // the receiver held longer than the pulse moves to where the trace has fallen back to the
-    // backscatter.
+    // backscatter. The start's own point stands on that top: one that has come down to the fibre
+    // is the foot of the next event's rise, whose first point lifts the mean of the two.
     const int64_t PP = PulsePoints;
     const double noise = 3 * NoiseAtLevel(levelBefore - NoiseFloor, 2);
-    if (Average(start, 2, 0) > levelBefore + kReceiverFall.drop + noise &&
+    if (std::min(Average(start, 2, 0), Level(start)) > levelBefore + kReceiverFall.drop + noise &&
         MinInWindow(start, 2 * PP) < levelBefore - noise)
         return RecoveryEnd(start, std::min<int64_t>(start + 4 * PP, int64_t(PointCount) - 1), slope);
     return start;

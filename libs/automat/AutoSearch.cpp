@@ -376,7 +376,11 @@ void TAuto::PlaceEventStart(TEventSearch& s) {
     const double stepKm = Dist(s.reached);
     s.pos = WalkBackToRiseStart(View(), s.reached, s.pos, s.threshold);
     s.slope = std::max(s.slope, 0.2 * s.pointKm);
-    const double level = Average(s.pos - s.window, s.window, 1) - double(s.window / 2) * s.slope;
+    // The level before it is read on the section's own points: a section that starts a point or
+    // two before the event (at the foot of its rise, behind the fall of the event before) reads
+    // none of that event's top, which would make the fall past this one look like the fibre end.
+    const int64_t from = std::max(s.pos - s.window, std::min(FirstPointOf(s.last), s.pos - 1));
+    const double level = Average(from, s.pos - from, 1) - double((s.pos - from) / 2) * s.slope;
     s.end.level = level;
     const double span = stepKm - double(s.start + Window / 2) * s.pointKm;
     if (span > 0) s.slope = std::min(s.slope, ((s.levelBefore - level) / span) * s.pointKm);

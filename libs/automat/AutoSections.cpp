@@ -318,10 +318,13 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
     }
     if (behind) *behind = {};
     if (b - a < TH.MinPin) {
-        // A section between two events too short for the means may still show a step of its own.
-        int64_t pos = a, fibreStart = b;
+        // A section between two events too short for the means may still show a step of its own,
+        // with its points up to the one the next event stands on: a point short of it, the fibre
+        // behind a step a few points before that event is one point, too few to show its level.
+        const int64_t end = std::max(b, LastPointOf(s));
+        int64_t pos = a, fibreStart = end;
         double step = 0;
-        if (!Rules.CloseEvents || before == nullptr || last || !SearchShortSection(a, b, pos, step, fibreStart))
+        if (!Rules.CloseEvents || before == nullptr || last || !SearchShortSection(a, end, pos, step, fibreStart))
             return '_';
         found = EventSection(s, pos, step, false);
         s.StartDist = Dist(fibreStart);

@@ -1309,6 +1309,88 @@ TEST(AutoAccuracy, AnEventWhoseRiseBeginsWhereTheFallBeforeItEndsIsItsOwnEvent) 
                         1, 1, 0, false, "measured-triples");
 }
 
+// A connector at the top of the scale, held there for two or three points, and a second one a few
+// points behind it at 32-259 ns and 2-20 m points: the foot of the second's rise was sought on the
+// flat of the held top, where the trace does not fall, and the section behind the first started
+// past the second (the pair read as one event, 0.305 and 0.489 dB as 0.794), or it was found at
+// the foot and moved past the second again, since the mean of the foot and the rise's first point
+// stood above the level before as a held top does. Rows: six such pairs and neighbours of them
+// (another seed, loss or gap); each event is held to its own loss.
+TEST(AutoAccuracy, TheFootOfARiseBehindAHeldTopIsSoughtPastTheTop) {
+    ExpectEventsWithTheirLosses({
+        "pulse=259 spacing=19.836 points=825 att=0.189 level=-8.16 noise=-40.18 event=7.088231,0.305,-31.58 "
+        "event=7.164205,0.489,-46.62 end=12.392396 integrate=1 seed=3716036",
+        "pulse=259 spacing=19.836 points=825 att=0.189 level=-8.16 noise=-40.18 event=7.088231,0.305,-31.58 "
+        "event=7.164205,0.489,-46.62 end=12.392396 integrate=1 seed=107193",
+        "pulse=140 spacing=9.594 points=797 att=0.213 level=-12.34 noise=-38.57 event=2.550992,0.406,-22.94 "
+        "event=2.594041,0.455,-38.38 end=5.720758 rise=1 edge=2910 dbnoise=0.002,0.02 peakwidth=1.24 integrate=1 "
+        "seed=3816040",
+        "pulse=140 spacing=9.594 points=797 att=0.213 level=-12.34 noise=-38.57 event=2.550992,0.406,-22.94 "
+        "event=2.599757,0.455,-38.38 end=5.720758 rise=1 edge=2910 dbnoise=0.002,0.02 peakwidth=1.24 integrate=1 "
+        "seed=412462",
+        "pulse=32 spacing=2.285 points=835 att=0.248 level=-13.47 noise=-37.5 event=0.829919,0.268,-32.5 "
+        "event=0.842685,0.559,-54.34 end=1.450844 integrate=1 seed=4216077",
+        "pulse=102 spacing=8.206 points=834 att=0.201 level=-10.18 noise=-37.58 event=2.562682,0.577,-35.58 "
+        "event=2.594576,0.446,-49.33 end=5.200549 integrate=1 seed=5016149",
+        "pulse=102 spacing=8.206 points=834 att=0.201 level=-10.18 noise=-37.58 event=2.562682,0.65,-35.58 "
+        "event=2.594576,0.446,-49.33 end=5.200549 integrate=1 seed=282360",
+        "pulse=77 spacing=7.707 points=815 att=0.277 level=-12.45 noise=-42.46 event=2.360603,0.287,-33.04 "
+        "event=2.388991,0.512,-48.32 end=4.737841 integrate=1 seed=5416183",
+        "pulse=227 spacing=18.093 points=900 att=0.307 level=-8.82 noise=-32.06 event=6.673145,0.669,-23.86 "
+        "event=6.736521,0.526,-35.72 end=12.650547,-45.65 integrate=1 seed=5516089",
+        "pulse=227 spacing=18.093 points=900 att=0.307 level=-8.82 noise=-32.06 event=6.673145,0.669,-23.86 "
+        "event=6.736521,0.526,-35.72 end=12.650547,-45.65 integrate=1 seed=680009",
+    });
+}
+
+// A strong connector a point or two behind a connector held at the top of the scale (154-158 ns at
+// 11-15 m points): the section behind the first starts at the foot of the second's rise, and the
+// level before the second was read over a window reaching back onto the first's top, so the fall
+// past the second looked like the fibre's end (a false end there, and the first's loss taken with
+// the second's). The level before an event is read on its section's own points. Rows: two such
+// pairs and neighbours of them (another seed or loss); each event is held to its own loss and
+// the end is found where it is.
+TEST(AutoAccuracy, TheLevelBeforeAnEventAtASectionsStartIsReadOnTheSectionsOwnPoints) {
+    for (const char* d : {
+             "pulse=154 spacing=11.501 points=753 att=0.275 level=-13.55 noise=-39.81 event=3.036961,0.527,-20.96 "
+             "event=3.078121,0.532,-41.8 end=6.357003 integrate=1 seed=3516132",
+             "pulse=154 spacing=11.501 points=753 att=0.275 level=-13.55 noise=-39.81 event=3.036961,0.527,-20.96 "
+             "event=3.078121,0.532,-41.8 end=6.357003 integrate=1 seed=905036",
+             "pulse=154 spacing=11.501 points=753 att=0.275 level=-13.55 noise=-39.81 event=3.036961,0.47,-20.96 "
+             "event=3.078121,0.532,-41.8 end=6.357003 integrate=1 seed=28779",
+             "pulse=154 spacing=11.501 points=753 att=0.275 level=-13.55 noise=-39.81 event=3.036961,0.722,-20.96 "
+             "event=3.078121,0.532,-41.8 end=6.357003 integrate=1 seed=900692",
+             "pulse=158 spacing=14.375 points=809 att=0.33 level=-10.79 noise=-35.84 event=5.010559,0.524,-24.97 "
+             "event=5.062817,0.516,-38.06 end=8.751295 integrate=1 seed=5116073",
+             "pulse=158 spacing=14.375 points=809 att=0.33 level=-10.79 noise=-35.84 event=5.010559,0.524,-24.97 "
+             "event=5.062817,0.516,-38.06 end=8.751295 integrate=1 seed=690892",
+             "pulse=158 spacing=14.375 points=809 att=0.33 level=-10.79 noise=-35.84 event=5.010559,0.419,-24.97 "
+             "event=5.062817,0.516,-38.06 end=8.751295 integrate=1 seed=180231",
+         })
+        ExpectAllFound(std::string(d) + " lt=0.1 rt=-65 et=5");
+}
+
+// Three events a few points apart (16-188 ns at 1-10 m points): the section between the first two
+// events found is shorter than the means, and its look for a step of its own read its points up to
+// one short of the point the next event stands on (that event's distance read back a hair short).
+// Behind a step a few points before that event this left one point of fibre, too few to show its
+// level, and the step went into the event before it. Rows: six such triples as their family judges
+// them, and neighbours of them (another seed or loss); each event is held to its own loss.
+TEST(AutoAccuracy, AShortSectionIsSearchedUpToThePointItsEventStandsOn) {
+    ExpectFamilyTracesRight("triples", {{31, 80}, {39, 28}, {47, 134}, {48, 6}, {50, 47}, {57, 59}});
+    ExpectEventsWithTheirLosses({
+        "pulse=27 spacing=6.397 points=859 att=0.199 level=-11.76 noise=-40.8 event=1.861754,0.25,-55.96 "
+        "event=1.888219,0.345,-56.29 event=1.912656,0.158,-55.59 end=4.213448 integrate=1 seed=878150",
+        "pulse=44 spacing=2.552 points=794 att=0.256 level=-12.66 noise=-31.01 event=0.844216,0.238 "
+        "event=0.855058,-0.325 event=0.865679,0.337,-57.84 end=1.51401 integrate=1 seed=92818",
+        "pulse=16 spacing=0.955 points=993 att=0.348 level=-9.68 noise=-27.98 event=0.433968,0.353 "
+        "event=0.442003,-0.281 event=0.445702,0.413,-53.33 end=0.756538 integrate=1 seed=826694",
+        "pulse=31 spacing=2.135 points=887 att=0.241 level=-11.18 noise=-32.92 event=0.648715,0.219 "
+        "event=0.663569,-0.22 event=0.671971,0.418,-50.29 end=1.464755 rise=1 edge=3255 dbnoise=0.002,0.02 "
+        "peakwidth=1.01 integrate=1 seed=335571",
+    });
+}
+
 // Connectors at pulses of 0.6 to 6 us whose top the receiver holds for a fifth to two fifths of a
 // pulse longer, with or without a slow recovery after its fall. The section behind a connector
 // started on that held top: the connector stored the top as the fibre behind it (a loss too
