@@ -331,6 +331,31 @@ TEST(AutoAccuracy, ASecondGainWhoseRiseFollowsTheFirstsIsItsOwnEvent) {
     });
 }
 
+// A weak connector a pulse or two behind a gain: the trace rises over the gain's pulse to its top,
+// holds there for the pulse and more, and the reflection rises from that top. Where the gain rose
+// quickly (through the receiver, at a pulse of a few points) its top was taken for a reflection's
+// own, the section behind the gain began past the connector, and the gain took the connector's
+// peak and loss (coded reflective, -0.18 to +0.01 dB for -0.22 to -0.47) while the connector was
+// lost. A top that a reflection rises from is no reflection's: the section starts on it, and the
+// connector is its own event.
+TEST(AutoAccuracy, AReflectionRisingFromAGainsHeldTopIsItsOwnEvent) {
+    ExpectFamilyTracesRight("triples", {{35, 109}, {38, 181}, {46, 73}, {48, 125}, {56, 53}});
+    ExpectEventsWithTheirLosses(
+        {
+            "pulse=58 spacing=2.686 points=783 att=0.345 level=-9.97 noise=-30.01 event=0.690597,0.315,-51.3 "
+            "event=0.712445,-0.22 event=0.737742,0.152,-52.51 end=1.565058,-57.31 seed=35181111",
+            "pulse=89 spacing=8.227 points=889 att=0.291 level=-11.68 noise=-37.05 event=2.682622,0.702,-55.26 "
+            "event=2.738656,-0.434 event=2.786763,0.439,-56.05 end=5.664726 rise=1 edge=1571 dbnoise=0.002,0.02 "
+            "peakwidth=1.38 integrate=1 seed=38181831",
+            "pulse=16 spacing=4.828 points=838 att=0.295 level=-9.42 noise=-26.33 event=1.647153,0.741,-53.47 "
+            "event=1.677427,-0.365 event=1.697570,0.445,-55.33 end=3.077621 rise=1 edge=1405 dbnoise=0.002,0.02 "
+            "peakwidth=1.32 integrate=1 seed=41181761",
+            "pulse=24 spacing=0.491 points=2065 att=0.299 level=-11.53 noise=-30.4 event=0.413749,0.344 "
+            "event=0.420444,-0.465 event=0.427063,0.282,-55.41 end=0.81074 seed=46180751",
+        },
+        true);
+}
+
 // A connector whose reflection the receiver recovers from slowly, with the next event a little
 // beyond the tail's fall to 0.01 dB: the line behind the connector was read from a pulse or two
 // past its reflection, on the tail's last hundredths of a dB, tilted by them and extrapolated a
