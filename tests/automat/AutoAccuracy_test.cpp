@@ -4176,3 +4176,42 @@ TEST(AutoAccuracy, ASecondEventBehindAConnectorsHeldTopIsNotReadIntoItsLoss) {
         "seed=6042846",
     });
 }
+
+// Two events a few pulses behind a connector, measured at 20 to 300 ns: the trace settles on the
+// fibre between them, but the look close behind the connector held the fibre behind the first to
+// means whose last points lie on the ramp of the second, took that part of the second for a fall
+// of the fibre's own and turned the first step down; both went into the connector's loss (1.444
+// dB for 0.725, behind it 0.345 and 0.375 dB splices 20 m apart at 50 ns). Each is its own event:
+// on the traces themselves, measured with other noise (another seed) and with the second and
+// third events half a point and a point further on.
+TEST(AutoAccuracy, TwoEventsAFewPulsesBehindAConnectorAreEachTheirOwn) {
+    TKorvane korvane;
+    ASSERT_TRUE(korvane.loaded) << korvane.Library.LastError();
+    const TFamily* triples = FindAccuracyFamily("measured-triples");
+    ASSERT_NE(triples, nullptr);
+    const struct {
+        int Set, Index, OtherNoise;
+        double PointsFurther;
+    } rows[] = {{32, 143, 0, 0},  {32, 143, 2, 0.5}, {32, 143, 3, 1},   {34, 17, 0, 0},    {34, 17, 2, 0.5},
+                {34, 17, 3, 1},   {34, 180, 0, 0},   {34, 180, 2, 0.5}, {34, 180, 3, 1},   {35, 48, 0, 0},
+                {35, 48, 2, 0.5}, {35, 48, 3, 1},    {35, 195, 0, 0},   {35, 195, 2, 0.5}, {35, 195, 3, 1},
+                {38, 141, 0, 0},  {38, 141, 2, 0.5}, {38, 141, 3, 1},   {40, 19, 0, 0},    {40, 19, 0, 0.5},
+                {40, 19, 0, 1},   {40, 24, 0, 0},    {40, 24, 2, 0.5},  {40, 24, 3, 1}};
+    for (const auto& row : rows) {
+        TFamilyTrace t = DrawFamilyTrace(FamilyAtSeedSet(*triples, row.Set), row.Index);
+        TSynthDescription fibre;
+        std::string why;
+        ASSERT_TRUE(ParseSynthDescription(t.Description, fibre, &why)) << why;
+        fibre.Seed += uint64_t(row.OtherNoise) * 7919;
+        for (size_t k = 1; k < fibre.Events.size(); ++k)
+            fibre.Events[k].Km = t.Events[k].Km = fibre.Events[k].Km + row.PointsFurther * t.SpacingM * 0.001;
+        t.Description = FormatSynthDescription(fibre);
+        SCOPED_TRACE("measured-triples seeds " + std::to_string(row.Set) + " #" + std::to_string(row.Index) + ": " +
+                     t.Description);
+        const std::unique_ptr<TSorData> trace = MeasureFamilyTrace(korvane, t,
+                                                                   ScratchDir("accuracy_close_behind_connector"), &why);
+        ASSERT_TRUE(trace) << why;
+        const TFamilyOutcome o = JudgeFamilyOutcome(*triples, t, *trace);
+        EXPECT_TRUE(o.Right()) << FamilyTraceText(o);
+    }
+}
