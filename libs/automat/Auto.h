@@ -659,6 +659,11 @@ private:
     // The step found again with the noise and slope of the fibre just before it, while that moves
     // it forward.
     void RefineStep(TEventSearch& s);
+    // A reflection's rise the search found, the end threshold high, holds its top up to a fall
+    // there (every point from the highest on within the held top's margin of it: a top the
+    // receiver held past the pulse, at the top of the scale), so that fall is the same
+    // reflection's.
+    bool TopHeldUpTo(const TEventSearch& s, int64_t fall) const;
     // Where the event begins (s.pos), and the fibre's level (s.levelBefore, EndLevel) and slope
     // before it.
     void PlaceEventStart(TEventSearch& s);

@@ -337,7 +337,8 @@ void TAuto::RefineStep(TEventSearch& s) {
     const int64_t fitFrom = std::max(s.reached - 2 * s.window, s.pos);
     // A reflection's rise is the step: the fall behind its top within the pulse is the same
     // reflection's (a search restarted a point or two before the rise fits next to no fibre
-    // before it, and would take that fall for a step down from the top).
+    // before it, and would take that fall for a step down from the top), and so is the fall at
+    // the end of a top the receiver held since the rise, however long after it.
     const double found = s.step;
     const int64_t ownFall = std::max<int64_t>(PulsePoints, 1);
     for (int pass = 0; pass < kMaxRefinePasses; ++pass) {
@@ -361,7 +362,8 @@ void TAuto::RefineStep(TEventSearch& s) {
         if (s.step > 0)
             next = FindLevelStep(View(), fitFrom, PointCount, s.window, s.threshold, s.threshold, s.floor, s.slope,
                                  &s.step);
-        if (-found >= TH.THEnd && s.step > 0 && next - s.reached <= ownFall) {
+        if (s.step > 0 &&
+            ((-found >= TH.THEnd && next - s.reached <= ownFall) || (found < 0 && TopHeldUpTo(s, next)))) {
             s.step = found;
             break;
         }
@@ -369,6 +371,12 @@ void TAuto::RefineStep(TEventSearch& s) {
         s.reached = next;
         if (!forward) break;
     }
+}
+
+bool TAuto::TopHeldUpTo(const TEventSearch& s, int64_t fall) const {
+    int64_t top = s.reached;
+    const double peak = MaxInWindow(s.reached, fall - s.reached + 1, &top);
+    return fall > top && peak - s.levelBefore >= TH.THEnd && MinInWindow(top, fall - top) >= peak - kSettled.heldTop;
 }
 
 void TAuto::PlaceEventStart(TEventSearch& s) {

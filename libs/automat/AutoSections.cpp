@@ -839,8 +839,21 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step, d
         const double d = Average(at + PP, q, 0) - Average(at + PP + q, q, 0) - slopeAfter * double(q);
         return gain ? std::fabs(d) : d;
     };
+    // A next step whose ramp begins only at the end of those means shows there as a small part of
+    // itself; a pulse on, the trace has fallen (or risen) by the whole of it, and faster per point
+    // than between the two means, where a receiver's tail eases off instead. Held to the points
+    // before it, the fibre behind this step took that part for a fall of its own, and the step and
+    // the next went into the loss of the event before the section (0.345 and 0.375 dB splices
+    // 20 m apart behind a 0.725 dB connector at 50 ns: 1.444 dB).
+    auto nextStepPast = [&] {
+        const double m1 = Average(at + PP, n, 0), m2 = Average(at + PP + n, n, 0);
+        const double m3 = Average(at + 2 * PP + n, n, 0);
+        const double between = std::fabs(m1 - m2 - slopeAfter * double(n)) / double(n);
+        const double past = std::fabs(m2 - m3 - slopeAfter * double(PP)) / double(PP);
+        return past > between && std::fabs(m1 - m3 - slopeAfter * double(n + PP)) > thr;
+    };
     int64_t q = n;
-    const bool nextClose = stepsApart && fallAfter(n) > thr;
+    const bool nextClose = stepsApart && (fallAfter(n) > thr || nextStepPast());
     while (nextClose && q > nBefore && fallAfter(q) > tolOver(q)) --q;
     // And where the fibre behind it does not hold even over the fewest points: the largest step
     // spans two, the mean before it on the ramp of the first and the mean after it past the

@@ -4407,3 +4407,73 @@ TEST(AutoAccuracy, TheFirstPulseOfAReceiversRecoveryFromTheFrontIsNoLoss) {
         "recovery=151.1,9.53 integrate=1 seed=7976184",
     });
 }
+
+namespace {
+
+// A trace of a measured family (its seed set and index), measured with other noise (another seed)
+// and with every event behind the first a number of points further on.
+struct TMeasuredNeighbour {
+    int Set, Index, OtherNoise;
+    double PointsFurther;
+};
+
+// Each neighbour measured and judged right as its family judges it.
+void ExpectMeasuredNeighboursRight(const char* family, std::initializer_list<TMeasuredNeighbour> rows) {
+    TKorvane korvane;
+    ASSERT_TRUE(korvane.loaded) << korvane.Library.LastError();
+    const TFamily* f = FindAccuracyFamily(family);
+    ASSERT_NE(f, nullptr) << family;
+    for (const TMeasuredNeighbour& row : rows) {
+        TFamilyTrace t = DrawFamilyTrace(FamilyAtSeedSet(*f, row.Set), row.Index);
+        TSynthDescription fibre;
+        std::string why;
+        ASSERT_TRUE(ParseSynthDescription(t.Description, fibre, &why)) << why;
+        fibre.Seed += uint64_t(row.OtherNoise) * 7919;
+        for (size_t k = 1; k < fibre.Events.size(); ++k)
+            fibre.Events[k].Km = t.Events[k].Km = fibre.Events[k].Km + row.PointsFurther * t.SpacingM * 0.001;
+        t.Description = FormatSynthDescription(fibre);
+        SCOPED_TRACE(std::string(family) + " seeds " + std::to_string(row.Set) + " #" + std::to_string(row.Index) +
+                     ": " + t.Description);
+        const std::unique_ptr<TSorData> trace = MeasureFamilyTrace(korvane, t, ScratchDir("measured_neighbours"), &why);
+        ASSERT_TRUE(trace) << why;
+        const TFamilyOutcome o = JudgeFamilyOutcome(*f, t, *trace);
+        EXPECT_TRUE(o.Right()) << FamilyTraceText(o);
+    }
+}
+
+} // namespace
+
+// Two events a few pulses behind a connector, measured at 20 to 300 ns: the trace settles on the
+// fibre between them, but the look close behind the connector held the fibre behind the first to
+// means whose last points lie on the ramp of the second, took that part of the second for a fall
+// of the fibre's own and turned the first step down; both went into the connector's loss (1.444
+// dB for 0.725, behind it 0.345 and 0.375 dB splices 20 m apart at 50 ns). Each is its own event:
+// on the traces themselves, measured with other noise (another seed) and with the second and
+// third events half a point and a point further on.
+TEST(AutoAccuracy, TwoEventsAFewPulsesBehindAConnectorAreEachTheirOwn) {
+    ExpectMeasuredNeighboursRight(
+        "measured-triples",
+        {{32, 143, 0, 0}, {32, 143, 2, 0.5}, {32, 143, 3, 1}, {34, 17, 0, 0},  {34, 17, 2, 0.5},  {34, 17, 3, 1},
+         {34, 180, 0, 0}, {34, 180, 2, 0.5}, {34, 180, 3, 1}, {35, 48, 0, 0},  {35, 48, 2, 0.5},  {35, 48, 3, 1},
+         {35, 195, 0, 0}, {35, 195, 2, 0.5}, {35, 195, 3, 1}, {38, 141, 0, 0}, {38, 141, 2, 0.5}, {38, 141, 3, 1},
+         {40, 19, 0, 0},  {40, 19, 0, 0.5},  {40, 19, 0, 1},  {40, 24, 0, 0},  {40, 24, 2, 0.5},  {40, 24, 3, 1}});
+}
+
+// A strong connector behind one at the top of the scale, both held there past the pulse (100 and
+// 300 ns): the search found the second one's rise, and the step placed again with the fibre
+// before it moved on to the fall at the end of its held top, the largest step there. Taken for a
+// loss at that fall, the second connector went into the first one's loss (0.830 dB for 0.426 and
+// 0.405). A fall from a top held since the rise is the same reflection's, as one within its pulse
+// is: on the traces, with other noise and with the second connector up to three points further.
+TEST(AutoAccuracy, AStrongConnectorBehindOneAtTheTopOfTheScaleIsItsOwn) {
+    ExpectMeasuredNeighboursRight("measured-top-pairs", {{31, 74, 0, 0},
+                                                         {31, 74, 1, 0.5},
+                                                         {31, 74, 2, 1},
+                                                         {31, 74, 3, 2},
+                                                         {31, 74, 0, 3},
+                                                         {35, 45, 0, 0},
+                                                         {35, 45, 1, 0.5},
+                                                         {35, 45, 2, 1},
+                                                         {35, 45, 3, 2},
+                                                         {35, 45, 0, 3}});
+}
