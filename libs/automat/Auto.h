@@ -464,8 +464,8 @@ private:
     // windows of the search have room for it, seen with the shortest window the noise at its
     // level allows: 1 with its start (pos) and size (step), else 0. Its means are held to the
     // fibre's own fall (fibreSlope, dB/km, as the section before shows it); behindEvent: the
-    // section starts behind an event, whose receiver may still be recovering there; apartOnly:
-    // only at a pulse short enough that steps a few points apart each show in the means.
+    // section starts behind an event, not the launch; apartOnly: only at a pulse short enough that
+    // steps a few points apart each show in the means.
     int SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step, double fibreSlope, bool behindEvent,
                           bool apartOnly = false) const;
     // A loss step a few points before the event at b, where the section search's windows behind
@@ -725,8 +725,11 @@ private:
     bool HoldsOnFibre(int64_t from, int64_t to, double fibrePerPoint, double off) const;
     // Whether the trace from a falls as a receiver recovering from a reflection does, fastest
     // first and easing off over the pulse, where a step falls evenly across it (rule TailStart);
-    // comesDown: it has also come down by the end of the pulse.
-    bool FallEasesOff(int64_t a, double fibrePerPoint, bool comesDown = true) const;
+    // comesDown: it has also come down by the end of the pulse, and its first quarter stands out
+    // as an event's fall does (without it, a fall the step search already holds for a step: out
+    // of the noise alone); standsOut, where given: whether that first quarter stands out as an
+    // event's fall does.
+    bool FallEasesOff(int64_t a, double fibrePerPoint, bool comesDown = true, bool* standsOut = nullptr) const;
     // Where a section that falls faster than maxSlope as a whole, only by the receiver's tail of
     // the event before it, lies on the fibre: the first point of its last half, which falls as
     // fibre does; -1 where the section falls steeply to its end (an event's zone).

@@ -461,19 +461,23 @@ int64_t TAuto::StartPastTail(TAutoSection& s, int64_t a, int64_t b) const {
     return a;
 }
 
-bool TAuto::FallEasesOff(int64_t a, double fibrePerPoint, bool comesDown) const {
+bool TAuto::FallEasesOff(int64_t a, double fibrePerPoint, bool comesDown, bool* standsOut) const {
     // A receiver recovering from a reflection falls fastest first and ever more slowly, each
     // quarter pulse by less than the one before, and is still falling after half a pulse; by the
     // end of the pulse it falls by less than a quarter of its first quarter's fall. A step lowers
     // the trace evenly across the pulse, and the end of a step's ramp that the start cuts off
-    // falls evenly up to where it stops.
+    // falls evenly up to where it stops. Its first quarter stands out as an event's fall does,
+    // or, where a search already holds the fall for a step (it need not have come down), out of
+    // the noise alone: a slow recovery eases off just so behind a faint reflection.
     const int64_t PP = std::max<int64_t>(PulsePoints, 1);
     const int64_t q = std::max<int64_t>(PP / 4, 1);
     if (a + PP + q >= int64_t(PointCount)) return false;
     auto drop = [&](int64_t k) { return Average(k, q, 0) - Average(k + q, q, 0) - fibrePerPoint * double(q); };
     const double first = drop(a), second = drop(a + q), third = drop(a + 2 * q), last = drop(a + PP - 2 * q);
     const double noise = NoiseAtLevel(Average(a + PP, q, 0) - NoiseFloor, double(q));
-    return first > kHoldsEvent.noises * noise + kHoldsEvent.lossShare * TH.THLoss && second < 0.75 * first &&
+    const bool asAnEvent = first > kHoldsEvent.noises * noise + kHoldsEvent.lossShare * TH.THLoss;
+    if (standsOut) *standsOut = asAnEvent;
+    return (comesDown ? asAnEvent : first > kHoldsEvent.noises * noise) && second < 0.75 * first &&
            third < 0.75 * second && third > 2 * noise && (!comesDown || last + 2 * noise < 0.25 * first);
 }
 

@@ -97,7 +97,7 @@ inline constexpr TSettled kSettled{2, 2, 0.01};
 // `lossShare` of the loss threshold and `noises` times the noise of the last mean, or a peak
 // inside it stands above the first mean by `peakNoises` times that noise and the noise of single
 // points at the peak. A receiver's fall that eases off (FallEasesOff) stands out of the noise by
-// the same measure in its first quarter pulse.
+// the same measure in its first quarter pulse, unless a search already holds it for a step.
 struct THoldsEvent {
     double lossShare;
     double noises;

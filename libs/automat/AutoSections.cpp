@@ -828,11 +828,15 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step, d
         auto drop = [&](int64_t k) { return Average(k, q, 0) - Average(k + q, q, 0); };
         return drop(at + PP) - drop(at + PP + q) > tolOver(q);
     };
-    // Behind an event, a fall that eases off from where the step would begin, fastest first, is the
-    // receiver recovering from that event's reflection, however slowly it comes down by the end of
-    // the pulse: a loss lowers the trace evenly across the pulse (where the pulse spans quarters of
-    // its own; at a pulse of a few points the quarters are single points, and every step eases so).
-    if (behindEvent && !gain && longPulse && FallEasesOff(at, usual, false)) return 0;
+    // A fall that eases off from where the step would begin, fastest first, is the receiver
+    // recovering from the reflection before, however slowly it comes down by the end of the pulse:
+    // a loss lowers the trace evenly across the pulse (where the pulse spans quarters of its own;
+    // at a pulse of a few points the quarters are single points, and every step eases so). Behind
+    // the launch, a recovery whose first quarter stands out as an event's fall does is the front's
+    // tail, which the launch's own judgements read; a fainter one is none of theirs.
+    bool fallStandsOut = false;
+    if (!gain && longPulse && FallEasesOff(at, usual, false, &fallStandsOut) && (behindEvent || !fallStandsOut))
+        return 0;
     const bool onTail = FallEasesOff(at + PP, usual) || eases(n) || eases(2 * n);
     const double slopeAfter = gain || !onTail ? slope : usual;
     auto fallAfter = [&](int64_t q) {
@@ -1077,9 +1081,10 @@ bool TAuto::SearchBehindLaunch(int64_t& start, int64_t b, int64_t& pos, double& 
     if (rms > OffBy(kStraightFibre, pointNoise)) return false;
     if (std::fabs(fitted) < WanderBand(kStepClearOfWander, best.p, PP, PP, a, b)) return false;
     // A line and a ramp also fit the first pulse of a receiver's slow recovery from the front
-    // reflection within the points' noise, where the trace still falls at the start: a loss's ramp
-    // ends within its pulse and the fibre behind it holds, where the recovery still falls.
-    if (rampAtStart && !HoldsBehindRamp(eventPoint, fibrePerPoint)) return false;
+    // reflection within the points' noise, at the start or past the points the fit holds as fibre:
+    // a loss's ramp ends within its pulse and the fibre behind it holds, where the recovery still
+    // falls.
+    if (!HoldsBehindRamp(eventPoint, fibrePerPoint)) return false;
     pos = eventPoint;
     step = fitted;
     start = a;

@@ -4408,6 +4408,17 @@ TEST(AutoAccuracy, TheFirstPulseOfAReceiversRecoveryFromTheFrontIsNoLoss) {
     });
 }
 
+// A receiver recovering slowly from the front reflection at 60-300 ns and fractions of a metre a
+// point, too faintly for the launch's own judgements of its tail: where the fit behind the launch
+// declines the recovery's first pulse, the look close behind the section's start read the same fall
+// as a loss (false events of 0.14 to 0.19 dB 25-50 m out, or a connector's loss cut short by what
+// went to one). The fall eases off from quarter pulse to quarter pulse, where a loss falls evenly
+// across the pulse; and the fibre behind any ramp the fit takes holds.
+TEST(AutoAccuracy, AReceiversRecoveryThatEasesOffBehindTheLaunchIsNoLoss) {
+    ExpectFamilyTracesRight("top-pairs", {{41, 34}, {49, 106}, {54, 6}, {55, 129}, {57, 109}, {58, 83}, {58, 191}});
+    ExpectFamilyTracesRight("pairs", {{50, 21}, {51, 3}});
+}
+
 namespace {
 
 // A trace of a measured family (its seed set and index), measured with other noise (another seed)
