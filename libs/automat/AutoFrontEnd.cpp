@@ -116,6 +116,28 @@ int64_t TAuto::FindFrontEnd(int64_t a, int64_t b, double x, TAutoSection& front,
         lo = std::max(lo, NoiseFloor);
     } while (ilo == e - 1 && prev - lo >= x && x > 0); // the range grows only for x > 0
 
+    // Behind an event (the search restarting behind a reflection) a second reflection a pulse or
+    // two behind lies inside that tail, whose low is then read behind it: the second was taken
+    // into the first's fall, and the section behind both started at the foot of its rise, where
+    // the search's first means already hold it. The low is read where the fall from the peak
+    // first turns into that rise (higher than the end threshold, within a window and a pulse, the
+    // point before the low come down to within a receiver's fall), and the second reflection
+    // stands on the front end.
+    int64_t secondTop = -1;
+    if (a > 0) {
+        int64_t k = std::max<int64_t>(ie, ip + 1);
+        while (k + 1 < ilo && Level(k + 1) <= Level(k)) ++k;
+        int64_t top2 = k;
+        if (k > ip && k + 1 < ilo &&
+            MaxInWindow(k + 1, ilo - k - 1, &top2) - Level(k) > std::max(RefHeight, TH.THEnd) &&
+            Level(k) < (pk + lo) / 2 && top2 - k <= int64_t(Window) + PP &&
+            Level(k - 1) - Level(k) <= kReceiverFall.drop) {
+            ilo = k;
+            lo = std::max(Level(k), NoiseFloor);
+            ihi = k;
+            secondTop = top2;
+        }
+    }
     const int64_t top = FindFirstBelowAverage(ip, pk - 0.1, 1);
     if (e >= b) return b - 1;
 
@@ -134,6 +156,15 @@ int64_t TAuto::FindFrontEnd(int64_t a, int64_t b, double x, TAutoSection& front,
     // A second reflection on the front end: the trace resumes where it has fallen from it.
     ihi = std::max(ihi, ilo);
     FindFrontSection(ip, ilo, lo, ihi, (ilo - j) + n, front, r);
+    if (secondTop >= 0 && front.StartDist >= 0) {
+        // The front section holds the fibre between the two, from the point before the low; the
+        // search resumes where the second's fall ends (past a top the receiver held),
+        // not at the lowest point behind it, which a third event close behind may have lowered.
+        front.StartDist = Dist(std::max(PointOf(front.StartDist), ilo - 1));
+        const double perPoint = FibrePerPoint(r);
+        const int64_t fallEnd = FallEnd(HeldTopEnd(secondTop, r), r, PointNoise(Level(r)), perPoint);
+        r = std::min(r, ResolvedStart(secondTop, fallEnd, perPoint));
+    }
     return FirstSteadyFall(r, b);
 }
 

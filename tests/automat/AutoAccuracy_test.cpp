@@ -1395,6 +1395,18 @@ TEST(AutoAccuracy, TheLevelBeforeAnEventAtASectionsStartIsReadOnTheSectionsOwnPo
         ExpectAllFound(std::string(d) + " lt=0.1 rt=-65 et=5");
 }
 
+// A second reflection a pulse or two behind a connector (13-289 ns at 2-17 m points), with one
+// point or a few of fibre between them: the tail read behind the first reflection ran past the
+// second, whose rise then lay inside the first means of the search behind the first (its fall read
+// as a drop from the start) or behind that search's start, and the two went into one event. The
+// tail's low is read where the first's fall turns into the second's rise, and the second stands on
+// the front end. Rows: top pairs and triples as their families judge them.
+TEST(AutoAccuracy, ASecondReflectionInsideTheFirstsTailStandsOnItsFrontEnd) {
+    ExpectFamilyTracesRight("top-pairs",
+                            {{35, 75}, {36, 45}, {36, 67}, {39, 115}, {42, 160}, {46, 186}, {52, 153}, {58, 190}});
+    ExpectFamilyTracesRight("triples", {{36, 187}, {37, 178}, {37, 38}, {39, 27}, {39, 67}, {40, 134}, {44, 52}});
+}
+
 // Three events a few points apart (16-188 ns at 1-10 m points): the section between the first two
 // events found is shorter than the means, and its look for a step of its own read its points up to
 // one short of the point the next event stands on (that event's distance read back a hair short).
