@@ -466,14 +466,15 @@ int64_t TAuto::StartBeforeCloseStep(const TAutoSection& found, int64_t pos, doub
     // and the fibre resumes past both: the second's loss went into the first's. The section
     // behind the first begins where its pulse has passed; where the look close behind that point
     // (SearchCloseBehind, as before a start moves past a long fall) tells a step of its own before
-    // the fibre start, the section starts there, and the look finds that step when it searches it.
+    // the fibre start or right on it, the section starts there, and the look finds that step when
+    // it searches it: a step on a section's first point has no point before it to be found by.
     // A high peak's top and the receiver's fall from it lie past the pulse: no fibre there.
     const int64_t passed = pos + std::max<int64_t>(PulsePoints, 1);
     if (!Rules.CloseEvents || step <= 0 || start <= passed || passed >= b || HighPeak(found)) return start;
     int64_t at = passed;
     double close = 0;
     const bool apart = SearchCloseBehind(passed, b, at, close, FibreSlopeBefore(&found), true, true) == 1;
-    return apart && at < start ? passed : start;
+    return apart && at <= start ? passed : start;
 }
 
 bool TAuto::HighPeak(const TAutoSection& found) const { return found.PeakLevel - (found.EndLevel - found.Loss) >= 1.5; }

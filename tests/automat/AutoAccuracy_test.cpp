@@ -4238,6 +4238,21 @@ TEST(AutoAccuracy, TwoStepsTheSectionSearchReadsAsOneAreEachTheirOwnEvent) {
                                         {88, 171}});
 }
 
+// The same two steps read as one, where the look close behind the first finds the second right
+// on the point the fibre behind the first would resume: the section began on that point, its
+// first, where no search finds a step, so the second's loss went into the first's (1.340 dB stored
+// for 0.320, 1.981 dB for 0.477) and the events behind were lost. The section starts where the
+// first's pulse has passed, as it does for a step before that point. Triples at 11-69 ns and
+// 2-19 m points from seed sets outside those the analysis is mended on, and one at other noise.
+TEST(AutoAccuracy, ASecondStepOnThePointTheFibreResumesIsItsOwnEvent) {
+    ExpectFamilyTracesRight("triples",
+                            {{33, 24}, {33, 181}, {37, 80}, {42, 17}, {44, 190}, {54, 140}, {57, 110}, {58, 176}});
+    ExpectEventsWithTheirLosses({"pulse=11 spacing=5.134 points=812 att=0.327 level=-10.44 noise=-32.81 "
+                                 "event=1.445786,0.477 event=1.46137,0.785 event=1.479336,0.778 end=3.137017,-56.1 "
+                                 "integrate=1 seed=3318025"},
+                                true);
+}
+
 // Two splices a few points before a weak connector, a point or two of fibre between each ramp and
 // the next: the look before the connector found the second splice with means that took in the
 // first as well, a point or two early on the first one's ramp, and looked for the first in front

@@ -43,7 +43,7 @@ const TRuleTrace kRuleTraces[] = {
     {"SearchOn", "splices", 182},
     {"SearchOn", "pairs", 91},
     {"FibreSlope", "pairs", 88},
-    {"WalkBack", "triples", 128},
+    {"WalkBack", "triples", 158},
     {"EventStart", "triples", 139},
     {"BentLineStep", "measured-splices", 105},
     {"StandsOut", "launch", 138},
