@@ -30,7 +30,7 @@ const TRuleTrace kRuleTraces[] = {
     {"HeldTop", "launch", 10},
     {"HeldTop", "launch", 18},
     {"FrontFallEnd", "launch", 108},
-    {"EventStart", "measured-top-pairs", 25},
+    {"EventStart", "measured-top-pairs", 65},
     {"ReflectiveEnd", "measured-pairs", 108},
     {"DipBehindTop", "pairs", 188},
     {"TailStart", "pairs", 25},
