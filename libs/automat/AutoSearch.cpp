@@ -382,7 +382,15 @@ bool TAuto::TopHeldUpTo(const TEventSearch& s, int64_t fall) const {
 void TAuto::PlaceEventStart(TEventSearch& s) {
     // Where the event begins, the level before it and the fibre's slope.
     const double stepKm = Dist(s.reached);
-    s.pos = WalkBackToRiseStart(View(), s.reached, s.pos, s.threshold);
+    // A step found a point or two past a narrow peak (a reflection at a pulse of three points or less,
+    // whose fall the step's means took) begins at the foot of the rise to that peak: walked back
+    // from its fall, the level before was read on the peak, and the fall past it looked like the
+    // fibre end or a step of its own.
+    int64_t onRise = s.reached;
+    while (PulsePoints <= 3 && onRise - 1 > s.pos && onRise + 2 > s.reached && Level(onRise - 1) > Level(onRise))
+        --onRise;
+    if (Level(onRise - 1) > Level(onRise) - s.threshold) onRise = s.reached;
+    s.pos = WalkBackToRiseStart(View(), onRise, s.pos, s.threshold);
     s.slope = std::max(s.slope, 0.2 * s.pointKm);
     // The level before it is read on the section's own points: a section that starts a point or
     // two before the event (at the foot of its rise, behind the fall of the event before) reads

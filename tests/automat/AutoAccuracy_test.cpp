@@ -356,6 +356,21 @@ TEST(AutoAccuracy, AReflectionRisingFromAGainsHeldTopIsItsOwnEvent) {
         true);
 }
 
+// At pulses of a point or two, the step behind a connector is found on the fall of the next
+// reflection's narrow peak: walked back from there, the level before that reflection was read on
+// its peak, and the reflection was lost or took the next event's loss. It begins at the foot of
+// its rise.
+TEST(AutoAccuracy, AStepFoundOnANarrowPeaksFallBeginsAtTheFootOfItsRise) {
+    ExpectEventsWithTheirLosses({
+        "pulse=18 spacing=7.933 points=818 att=0.23 level=-13.26 noise=-40.14 event=2.209429,0.623,-52.71 "
+        "event=2.237499,0.373,-59.58 event=2.265793,0.516,-54.61 end=4.899084 integrate=1 seed=3118077",
+        "pulse=22 spacing=4.396 points=821 att=0.314 level=-9.51 noise=-35.67 event=1.127891,0.263,-54.53 "
+        "event=1.146107,0.411,-57.38 event=1.164478,-0.401 end=2.729272 integrate=1 seed=3218023",
+        "pulse=13 spacing=4 points=909 att=0.216 level=-10.45 noise=-35.18 event=1.406872,0.334,-57.64 "
+        "event=1.422822,0.445,-58.93 event=1.439963,0.495,-57.12 end=2.83532 integrate=1 seed=3318175",
+    });
+}
+
 // A connector whose reflection the receiver recovers from slowly, with the next event a little
 // beyond the tail's fall to 0.01 dB: the line behind the connector was read from a pulse or two
 // past its reflection, on the tail's last hundredths of a dB, tilted by them and extrapolated a
