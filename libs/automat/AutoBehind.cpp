@@ -216,6 +216,9 @@ int64_t TAuto::StartOnGainTop(int64_t pos, int64_t start) const {
         const double fromLine = Level(k) - Level(top) + perPoint * double(k - top);
         if (fromLine > still || (k <= top + PP / 2 && fromLine < -still)) return start;
     }
+    if (Level(top) - Level(start) - perPoint * double(start - top) >= TH.THEnd || !HoldsEvent(top, start + 1, perPoint))
+        return start;
+    if (Level(pos + PP / 2) - Level(pos) <= 0.75 * (Level(top) - Level(pos))) return top;
     // A top that a reflection rises from behind the pulse is no reflection's own, however quickly
     // the gain rose to it (through the receiver, at a pulse of a few points): the reflection rises
     // faster than the gain did, to a peak that stands out of the points and comes down again by
@@ -227,11 +230,9 @@ int64_t TAuto::StartOnGainTop(int64_t pos, int64_t start) const {
         return Level(foot + 1) - Level(foot) > still && peak > foot && height > 3 * still &&
                (Level(peak) - Level(foot)) / double(peak - foot) > gainRise;
     };
-    bool reflectionBehind = false;
-    for (int64_t k = top + PP + 1; k < start && !reflectionBehind; ++k) reflectionBehind = reflectionFrom(k - 1);
-    if (Level(top) - Level(start) - perPoint * double(start - top) >= TH.THEnd || !HoldsEvent(top, start + 1, perPoint))
-        return start;
-    return !reflectionBehind && Level(pos + PP / 2) - Level(pos) > 0.75 * (Level(top) - Level(pos)) ? start : top;
+    for (int64_t foot = top + PP; foot + 1 < start; ++foot)
+        if (reflectionFrom(foot)) return top;
+    return start;
 }
 
 int64_t TAuto::StartBehindRise(int64_t pos, int64_t start, double step) const {

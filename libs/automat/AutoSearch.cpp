@@ -389,7 +389,7 @@ void TAuto::PlaceEventStart(TEventSearch& s) {
     int64_t onRise = s.reached;
     while (PulsePoints <= 3 && onRise - 1 > s.pos && onRise + 2 > s.reached && Level(onRise - 1) > Level(onRise))
         --onRise;
-    if (Level(onRise - 1) > Level(onRise) - s.threshold) onRise = s.reached;
+    if (onRise < s.reached && Level(onRise - 1) > Level(onRise) - s.threshold) onRise = s.reached;
     s.pos = WalkBackToRiseStart(View(), onRise, s.pos, s.threshold);
     s.slope = std::max(s.slope, 0.2 * s.pointKm);
     // The level before it is read on the section's own points: a section that starts a point or
