@@ -4504,12 +4504,12 @@ void ExpectMeasuredNeighboursRight(const char* family, std::initializer_list<TMe
 // on the traces themselves, measured with other noise (another seed) and with the second and
 // third events half a point and a point further on.
 TEST(AutoAccuracy, TwoEventsAFewPulsesBehindAConnectorAreEachTheirOwn) {
-    ExpectMeasuredNeighboursRight(
-        "measured-triples",
-        {{32, 143, 0, 0}, {32, 143, 2, 0.5}, {32, 143, 3, 1}, {34, 17, 0, 0},  {34, 17, 2, 0.5},  {34, 17, 3, 1},
-         {34, 180, 0, 0}, {34, 180, 2, 0.5}, {34, 180, 3, 1}, {35, 48, 0, 0},  {35, 48, 2, 0.5},  {35, 48, 3, 1},
-         {35, 195, 0, 0}, {35, 195, 2, 0.5}, {35, 195, 3, 1}, {38, 141, 0, 0}, {38, 141, 2, 0.5}, {38, 141, 3, 1},
-         {40, 19, 0, 0},  {40, 19, 0, 0.5},  {40, 19, 0, 1},  {40, 24, 0, 0},  {40, 24, 2, 0.5},  {40, 24, 3, 1}});
+    ExpectMeasuredNeighboursRight("measured-triples",
+                                  {{32, 143, 0, 0},   {34, 17, 2, 0.5},  {34, 180, 0, 0},  {34, 180, 2, 0.5},
+                                   {34, 180, 3, 1},   {35, 48, 0, 0},    {35, 48, 2, 0.5}, {35, 48, 3, 1},
+                                   {35, 195, 0, 0},   {35, 195, 2, 0.5}, {35, 195, 3, 1},  {38, 141, 0, 0},
+                                   {38, 141, 2, 0.5}, {38, 141, 3, 1},   {40, 19, 0, 0},   {40, 19, 0, 0.5},
+                                   {40, 19, 0, 1},    {40, 24, 0, 0},    {40, 24, 2, 0.5}, {40, 24, 3, 1}});
 }
 
 // A strong connector behind one at the top of the scale, both held there past the pulse (100 and

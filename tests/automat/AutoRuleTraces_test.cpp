@@ -47,7 +47,7 @@ const TRuleTrace kRuleTraces[] = {
     {"EventStart", "triples", 139},
     {"BentLineStep", "measured-splices", 105},
     {"StandsOut", "launch", 138},
-    {"ShortSectionLine", "measured-pairs", 167},
+    {"ShortSectionLine", "triples", 179},
     {"ShortSectionLine", "triples", 7},
     {"SettledRestart", "pairs", 29},
     {"HeldTop", "pairs", 108},

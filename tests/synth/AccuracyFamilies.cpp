@@ -33,6 +33,12 @@ constexpr TSimCycle kSimCycles[] = {
     {1.26974, 0, 40}, {2.53949, 0, 80}, {5.07898, 0, 160}, {10.158, 0, 160}, {20.3159, 10, 250}};
 // The simulated receiver's edge (dB/km) with the model's shipped filter setting (HW_Filter 0).
 constexpr double kSimReceiverEdge = 2000;
+// At the shortest pulses (up to 50 ns) the measurement smooths the start of the trace with the
+// shipped filter setting: point by point, behind a reflection each point keeps 0.6 of the one
+// before, elsewhere a half. What is left of a step over the backscatter shrinks by that share per
+// point, so the points need that many more to show the fibre behind it.
+constexpr double kSimSmoothedPulseNs = 50;
+constexpr double kSimSmoothingBehindPeak = 0.6, kSimSmoothingBehindLoss = 0.5;
 // The top of the simulated receiver's range as a level of the fibre: a reflection whose peak
 // reaches -5.1 dB is measured at the top of the scale (the light of a level of 0 dB is 10 times
 // full scale, and the dark takes a little of it).
@@ -117,7 +123,20 @@ struct TReceiver {
             zone += (PeakWidth - 1) * pulseKm + FallKm(peakDb, true);
         else if (Measured)
             zone += FallKm(std::fabs(lossDb), false);
+        if (Measured && pulseKm <= FamilyPulseKm(kSimSmoothedPulseNs, kGroupIndex) * 1.001)
+            zone = std::max(zone, SmoothedZoneKm(peakDb, lossDb, pulseKm, spacingKm));
         return Measured ? zone + spacingKm : zone;
+    }
+
+    // The same where the measurement smooths the trace point by point: the top that outlasts the
+    // pulse, then the points over which what is left of the step shrinks to 0.46 % of the
+    // backscatter's power (0.01 dB).
+    double SmoothedZoneKm(double peakDb, double lossDb, double pulseKm, double spacingKm) const {
+        const bool peak = peakDb > 0;
+        const double excess = std::pow(10.0, (peak ? peakDb : std::fabs(lossDb)) / 5) - 1;
+        const double keep = peak ? kSimSmoothingBehindPeak : kSimSmoothingBehindLoss;
+        const double points = excess > 0.0046 ? std::log(excess / 0.0046) / std::log(1 / keep) : 0;
+        return (peak ? (PeakWidth - 1) * pulseKm : 0) + points * spacingKm;
     }
 
     // The resolvable minimum gap behind a first event (see the header).

@@ -45,7 +45,10 @@
 // measured trace passes every step of light through the simulated receiver (a first-order
 // low-pass of 2000 dB/km with the model's shipped filter setting: a loss falls through it as a
 // reflection does) and gives each point the mean light of its sample: the fall of the first
-// event's step (peak or loss) through that receiver and one more point are added. For the launch
+// event's step (peak or loss) through that receiver and one more point are added; at pulses up to
+// 50 ns, where the measurement smooths the trace point by point (each point keeps 0.6 of the one
+// before behind a reflection, a half elsewhere), at least the points over which that smoothing
+// brings the step's excess down to 0.01 dB. For the launch
 // the first event is the front reflection (or the backscatter building up over the first pulse
 // where there is none). Gaps are drawn log-uniformly from that minimum up to 500 m (300 m from the
 // launch), or up to one and a half times the minimum where that lies beyond.
