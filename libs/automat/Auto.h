@@ -478,6 +478,9 @@ private:
     // pulse and a point; true with the last point before it (pos), its size (step, negative for
     // a rise) and the first point behind it (fibreStart).
     bool SearchShortSection(int64_t a, int64_t b, int64_t& pos, double& step, int64_t& fibreStart) const;
+    // Whether a section a to b between two events leaves the look close behind its start
+    // (SearchCloseBehind) too few points for its means; n the points of such a mean.
+    bool TooShortForCloseLook(int64_t a, int64_t b, int64_t& n) const;
     // A loss whose fall begins inside the fall of the event at pos, before end (where the
     // section behind it would start): true with the point where it begins (onset). The fibre
     // before pos shows how much the fall scatters; where pos ends a section (endsSection), that

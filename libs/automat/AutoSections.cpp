@@ -415,6 +415,17 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
             return 'R';
         }
         if (!(Rules.CloseEvents && !last && SearchCloseBefore(a, b, pos, step, behind))) {
+            // Between two events, a section too short for the close look's means may still show
+            // a step of its own between two levels, as a section too short for any means does.
+            // Each level holds a mean's points, as the look's would.
+            int64_t fibreStart = b, n = 0;
+            const int64_t end = std::max(b, LastPointOf(s));
+            if (Rules.CloseEvents && !first && !last && TooShortForCloseLook(a, b, n) &&
+                SearchShortSection(a, end, pos, step, fibreStart) && pos + 1 - a >= n && end + 1 - fibreStart >= n) {
+                found = EventSection(s, pos, step, false);
+                s.StartDist = Dist(fibreStart);
+                return step >= 0 ? 'R' : 'N';
+            }
             FitSectionLine(s);
             return '_';
         }
@@ -990,6 +1001,18 @@ bool TAuto::SearchCloseBefore(int64_t a, int64_t b, int64_t& pos, double& step, 
     return true;
 }
 
+bool TAuto::TooShortForCloseLook(int64_t a, int64_t b, int64_t& n) const {
+    // The look close behind a start needs a mean before the step, the pulse, the mean after it
+    // and a window of fibre before the event that ends the section. At a pulse longer than four
+    // means the section between two events is the events' own ramps, no two levels.
+    const int64_t PP = std::max<int64_t>(PulsePoints, 1);
+    const double level = Average(a, PP, 0);
+    if (level - TH.THEnd < NoiseFloor + TH.NoiseMargin) return false; // no look so close to the noise
+    n = QuietMeanPoints(level, 3, Window / 2 + 4);
+    const int64_t nBefore = QuietMeanPoints(level, 1, n);
+    return PP <= 4 * n && b - a <= nBefore + PP + n + int64_t(Window);
+}
+
 bool TAuto::SearchShortSection(int64_t a, int64_t b, int64_t& pos, double& step, int64_t& fibreStart) const {
     const int64_t PP = std::max<int64_t>(PulsePoints, 1);
     const double fibre = FibrePerPoint(a); // dB per point
@@ -1005,6 +1028,11 @@ bool TAuto::SearchShortSection(int64_t a, int64_t b, int64_t& pos, double& step,
         mean = sum / double(j - i + 1);
         return hi - lo <= tol + fibre * double(j - i);
     };
+    struct TChange {
+        int64_t k, g;
+        double d;
+    };
+    std::vector<TChange> changes;
     double best = 0;
     // Two points on either side at least; the change between them over g points.
     for (int64_t k = a + 1; k + 3 <= b; ++k) {
@@ -1015,16 +1043,22 @@ bool TAuto::SearchShortSection(int64_t a, int64_t b, int64_t& pos, double& step,
             if (!level(k + g + 1, b, after)) continue;
             // The fibre falls between the sides' middles too.
             const double d = before - after - fibre * double(b - a + g + 1) / 2;
-            if (std::fabs(d) > std::fabs(best)) {
-                best = d;
-                pos = k;
-                fibreStart = k + g + 1;
-            }
+            changes.push_back({k, g, d});
+            if (std::fabs(d) > std::fabs(best)) best = d;
             break; // the fewest points of change that leave fibre behind
         }
     }
     if (!(std::fabs(best) > std::max(0.5 * TH.THLoss, 2 * tol))) return false;
-    step = best;
+    // Sides that take in points of the change itself show the same step within their tolerance:
+    // the change is where it spans the fewest points (and of those, where it is largest).
+    const TChange* at = nullptr;
+    for (const TChange& c : changes)
+        if (std::fabs(c.d) >= std::fabs(best) - tol &&
+            (!at || c.g < at->g || (c.g == at->g && std::fabs(c.d) > std::fabs(at->d))))
+            at = &c;
+    pos = at->k;
+    fibreStart = at->k + at->g + 1;
+    step = at->d;
     return true;
 }
 

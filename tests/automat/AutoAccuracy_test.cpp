@@ -4530,3 +4530,30 @@ TEST(AutoAccuracy, AStrongConnectorBehindOneAtTheTopOfTheScaleIsItsOwn) {
                                                          {35, 45, 3, 2},
                                                          {35, 45, 0, 3}});
 }
+
+// A splice, a gain or a weak connector a few pulses behind a connector, at pulses of one to three
+// points: between the connector's fall and the third event's rise the section held five to a
+// dozen points, too few for the means of the look close behind its start (a mean before the step,
+// the pulse, a mean after it and a window of fibre) yet more than the shortest sections. Nothing
+// was looked for there, and the second event went into the connector's loss (0.809 dB for 0.360
+// and 0.424 at 187 ns on 9.5 m points). Such a section is searched for two levels of a mean's
+// points each and the change between them, placed where it spans the fewest points: on family
+// traces, and on neighbours drawn at other pulses, points, gaps, losses and noise, each event
+// within a pulse of its place.
+TEST(AutoAccuracy, AnEventInASectionTooShortForTheCloseLookIsItsOwn) {
+    ExpectFamilyTracesRight("triples", {{34, 42}, {35, 179}, {37, 191}, {44, 19}, {53, 126}, {57, 111}});
+    ExpectAllFoundEach({
+        "pulse=130 spacing=6.270 points=900 att=0.209 level=-11.29 noise=-31.21 event=2.532555,0.295,-53.59 "
+        "event=2.566237,-0.327 event=2.625320,0.297,-52 end=5.065110 seed=6286474",
+        "pulse=350 spacing=19.941 points=900 att=0.193 level=-9.02 noise=-33.61 event=5.656305,0.330,-52.58 "
+        "event=5.768893,0.519,-53.43 event=5.924145,0.588,-52 end=11.312610 seed=4484470",
+        "pulse=90 spacing=5.154 points=900 att=0.185 level=-13.40 noise=-37.66 event=1.896221,0.396,-52.20 "
+        "event=1.924336,-0.453 event=1.967592,0.586,-52 end=3.792442 seed=6754481",
+        "pulse=350 spacing=14.214 points=900 att=0.238 level=-9.36 noise=-33.62 event=4.995097,0.330,-50.50 "
+        "event=5.085865,-0.276 event=5.190909,0.501,-52 end=9.990194 seed=5146987",
+        "pulse=90 spacing=3.179 points=900 att=0.269 level=-9.11 noise=-35.53 event=0.761783,0.421,-52.63 "
+        "event=0.785422,0.338,-53.34 event=0.819147,0.423,-52 end=1.523565 seed=3312256",
+        "pulse=130 spacing=4.891 points=900 att=0.317 level=-10.19 noise=-26.87 event=1.639295,0.224,-51.55 "
+        "event=1.673026,0.177,-50.44 event=1.721790,0.545,-52 end=3.278590 seed=2524291",
+    });
+}
