@@ -41,7 +41,7 @@ const TRuleTrace kRuleTraces[] = {
     {"FrontFallEnd", "launch", 125},
     {"StandsOut", "top-pairs", 113},
     {"SearchOn", "splices", 182},
-    {"SearchOn", "pairs", 91},
+    {"SearchOn", "triples", 98},
     {"FibreSlope", "pairs", 88},
     {"WalkBack", "triples", 158},
     {"EventStart", "triples", 139},
