@@ -447,7 +447,10 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
     if (!behindLaunch && step < 0 && pos > a + 1 && pos + 2 * int64_t(Window) < b) pos = RiseStart(pos, a + 1);
     const char code = step >= 0 ? 'R' : 'N';
     found = EventSection(s, pos, step, false);
-    s.StartDist = Dist(StartBeforeCloseStep(found, pos, step, std::min(FibreStartBehind(found, pos, step), next), b));
+    int64_t start = StartBeforeCloseStep(found, pos, step, std::min(FibreStartBehind(found, pos, step), next), b);
+    // The loss's edge smoothed point by point may still fall there.
+    if (step > 0 && start + 2 < b) start = PastSmoothedEdge(pos, start, b - 2);
+    s.StartDist = Dist(start);
     if (s.StartDist > s.EndDist) s.StartDist = Dist(pos + PulsePoints);
     if (s.StartDist > s.EndDist) s.StartDist = Dist(pos + 1);
     return code;
