@@ -298,6 +298,10 @@ private:
     // by more than a point off the fibre (a loss inside the fall, whose ramp begins there); foot
     // where it eases off all the way.
     int64_t FallEasesOffTo(int64_t top, int64_t foot) const;
+    // Where a section behind the loss at pos that would start at start is back on fibre, at a
+    // pulse of a few points: past the end of the loss's smoothed edge that still falls there (no
+    // further than limit); start where it does not.
+    int64_t PastSmoothedEdge(int64_t pos, int64_t start, int64_t limit) const;
     // Whether the trace falls from k to the next point faster than `than` (dB) by more than a
     // point off the fibre: a loss's ramp begins at k inside a fall that eases off.
     bool FallsFasterFrom(int64_t k, double than) const;

@@ -118,6 +118,26 @@ int64_t TAuto::FallEasesOffTo(int64_t top, int64_t foot) const {
     return foot;
 }
 
+int64_t TAuto::PastSmoothedEdge(int64_t pos, int64_t start, int64_t limit) const {
+    // A loss's edge smoothed point by point (the receiver's, or a measurement's smoothing of the
+    // trace) may still fall where the section behind it would start, each point by less than the
+    // one before: a line fitted over a short section from there leans with it, and the loss read
+    // at the step falls short (0.561 dB for 0.648, 30 m before the next splice at 20 ns). The
+    // section starts where that fall ends (FallEnd), where it is the loss's own all the way
+    // (FallEasesOffTo: a second loss makes it steeper again), too small to hold an event of its
+    // own, and the trace holds on the fibre from there over the next two points (a gain's rise
+    // right behind it keeps the start before it).
+    if (!PulseOfAFewPoints() || start <= pos || start >= limit) return start;
+    const double perPoint = FibrePerPoint(start);
+    const int64_t foot = FallEnd(start, limit, PointNoise(Level(start)), perPoint);
+    const double fall = Level(start) - Level(foot) - perPoint * double(foot - start);
+    if (foot > start && foot + 2 <= limit && fall < kHoldsEvent.lossShare * TH.THLoss &&
+        HoldsOnFibre(foot, foot + 2, perPoint, OffFibre(Level(foot), kFibreBeforeRamp)) &&
+        FallEasesOffTo(pos, foot) >= foot)
+        return foot;
+    return start;
+}
+
 bool TAuto::RampThenFibre(int64_t k, double fibrePerPoint, double pointNoise) const {
     // The trace falls from k over the next pulse by more than three points off the fibre, and
     // holds as settled fibre does behind that ramp.

@@ -458,7 +458,10 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
     if (!behindLaunch && step < 0 && pos > a + 1 && pos + 2 * int64_t(Window) < b) pos = RiseStart(pos, a + 1);
     const char code = step >= 0 ? 'R' : 'N';
     found = EventSection(s, pos, step, false);
-    s.StartDist = Dist(StartBeforeCloseStep(found, pos, step, std::min(FibreStartBehind(found, pos, step), next), b));
+    int64_t start = StartBeforeCloseStep(found, pos, step, std::min(FibreStartBehind(found, pos, step), next), b);
+    // The loss's edge smoothed point by point may still fall there.
+    if (step > 0 && start + 2 < b) start = PastSmoothedEdge(pos, start, b - 2);
+    s.StartDist = Dist(start);
     if (s.StartDist > s.EndDist) s.StartDist = Dist(pos + PulsePoints);
     if (s.StartDist > s.EndDist) s.StartDist = Dist(pos + 1);
     return code;
@@ -827,7 +830,10 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step, d
     // A section that short may still start on the slow tail of a receiver recovering from the
     // reflection before it, which the means behind a step reach past: there a step is taken only
     // behind three points and more that hold on the fibre from the start.
-    if (shortSection && (at - a < 2 || !HoldsOnFibre(a, at, slope, OffBy(kFibreBeforeRamp, pointNoise)))) return 0;
+    auto fibreFromStart = [&] {
+        return at - a >= 2 && HoldsOnFibre(a, at, slope, OffBy(kFibreBeforeRamp, pointNoise));
+    };
+    if (shortSection && !fibreFromStart()) return 0;
     const bool gain = best < 0;
     // A step a few points behind this one lies in the means after it: where the trace past them
     // falls (or rises) by a step, the fibre behind this one is held over fewer points, down to as
@@ -896,7 +902,18 @@ int TAuto::SearchCloseBehind(int64_t a, int64_t b, int64_t& pos, double& step, d
         const int64_t k = FallEasesOffTo(at, foot);
         return k < foot && k >= at + PP - 1 && RampThenFibre(k, usual, PointNoise(Average(k, PP, 0)));
     };
-    if (std::fabs(fallBefore(at)) > std::max(noise, edgeResidue()) || (fallAfter(q) > tolOver(q) && !lossRightBehind()))
+    // A step's edge smoothed point by point (the receiver's, or a measurement's smoothing of the
+    // trace) goes on falling past the pulse, each point by less than the one before: at a pulse of
+    // a few points, where the fall eases off from the step's steepest all the way through the
+    // means behind it (FallEasesOffTo: a second loss in them makes it steeper again), that fall
+    // is the step's own, not the fibre's. A recovery tail eases off so too, from the start on: the
+    // step must begin behind points of fibre, as the look at a short section holds it.
+    auto ownTail = [&] {
+        const int64_t foot = at + PP + 2 * q;
+        return !gain && PulseOfAFewPoints() && fibreFromStart() && FallEasesOffTo(at, foot) >= foot;
+    };
+    if (std::fabs(fallBefore(at)) > std::max(noise, edgeResidue()) ||
+        (fallAfter(q) > tolOver(q) && !lossRightBehind() && !ownTail()))
         return 0;
     // A loss lowers the trace across the whole pulse, as the pulse slides over it; a fall of most
     // of the step within a few points is where the top of the reflection before, held by the

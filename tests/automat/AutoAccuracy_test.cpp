@@ -4504,12 +4504,54 @@ void ExpectMeasuredNeighboursRight(const char* family, std::initializer_list<TMe
 // on the traces themselves, measured with other noise (another seed) and with the second and
 // third events half a point and a point further on.
 TEST(AutoAccuracy, TwoEventsAFewPulsesBehindAConnectorAreEachTheirOwn) {
-    ExpectMeasuredNeighboursRight("measured-triples",
-                                  {{32, 143, 0, 0},   {34, 17, 2, 0.5},  {34, 180, 0, 0},  {34, 180, 2, 0.5},
-                                   {34, 180, 3, 1},   {35, 48, 0, 0},    {35, 48, 2, 0.5}, {35, 48, 3, 1},
-                                   {35, 195, 0, 0},   {35, 195, 2, 0.5}, {35, 195, 3, 1},  {38, 141, 0, 0},
-                                   {38, 141, 2, 0.5}, {38, 141, 3, 1},   {40, 19, 0, 0},   {40, 19, 0, 0.5},
-                                   {40, 19, 0, 1},    {40, 24, 0, 0},    {40, 24, 2, 0.5}, {40, 24, 3, 1}});
+    ExpectMeasuredNeighboursRight(
+        "measured-triples",
+        {{32, 143, 0, 0}, {32, 143, 2, 0.5}, {32, 143, 3, 1}, {34, 17, 0, 0},  {34, 17, 2, 0.5},  {34, 17, 3, 1},
+         {34, 180, 0, 0}, {34, 180, 2, 0.5}, {34, 180, 3, 1}, {35, 48, 0, 0},  {35, 48, 2, 0.5},  {35, 48, 3, 1},
+         {35, 195, 0, 0}, {35, 195, 2, 0.5}, {35, 195, 3, 1}, {38, 141, 0, 0}, {38, 141, 2, 0.5}, {38, 141, 3, 1},
+         {40, 19, 0, 0},  {40, 19, 0, 0.5},  {40, 19, 0, 1},  {40, 24, 0, 0},  {40, 24, 2, 0.5},  {40, 24, 3, 1}});
+}
+
+// A step whose edge the measurement smooths point by point (20 and 50 ns) goes on falling past its
+// pulse, each point by less than the one before. The look close behind the event before held the
+// fibre behind the step to the means just past the pulse, took that smoothed edge for a fall of the
+// fibre's own and turned the step down: the step and the one behind it went into that event's
+// loss, or were lost. Where the fall eases off from the step's steepest all through those means,
+// behind points of fibre, it is the step's own: on the traces, with other noise and with the
+// second and third events up to two points further, at points of 1.27 to 10 m.
+TEST(AutoAccuracy, ASmoothedStepEdgeIsNoFallOfTheFibreBehindIt) {
+    ExpectMeasuredNeighboursRight(
+        "measured-triples",
+        {{31, 129, 0, 0}, {31, 129, 2, 2},  {33, 86, 0, 0},  {33, 86, 3, 1},  {34, 24, 0, 0},  {34, 24, 2, 0.5},
+         {38, 31, 0, 0},  {38, 31, 1, 1.5}, {40, 21, 0, 0},  {40, 21, 3, 1},  {36, 17, 0, 0},  {36, 17, 0, 1},
+         {33, 3, 0, 0},   {33, 3, 2, 0.5},  {36, 169, 0, 0}, {36, 169, 3, 1}, {32, 121, 0, 0}, {32, 121, 3, 1},
+         {39, 35, 0, 0},  {39, 35, 2, 0.5}, {31, 40, 0, 0},  {31, 40, 0, 0.5}});
+}
+
+// The section behind a loss a few pulses before the next event started where the loss's edge,
+// smoothed point by point by the measurement (20 and 50 ns), still fell: its line, fitted over
+// the few points up to the next event, leaned with that fall, and the loss read at the step fell
+// short (0.561 dB for 0.648). The section starts where that fall ends: on the traces, with other
+// noise and with the second and third events up to two points further, at points of 2.54 and 5.08 m.
+TEST(AutoAccuracy, ALossIsReadOnTheFibrePastItsSmoothedEdge) {
+    ExpectMeasuredNeighboursRight("measured-triples", {{32, 148, 0, 0},
+                                                       {32, 148, 3, 1},
+                                                       {34, 153, 0, 0},
+                                                       {34, 153, 1, 1.5},
+                                                       {36, 27, 0, 0},
+                                                       {36, 27, 2, 2},
+                                                       {39, 182, 0, 0},
+                                                       {39, 182, 0, 1},
+                                                       {40, 171, 0, 0},
+                                                       {40, 171, 1, 1.5},
+                                                       {38, 26, 0, 0},
+                                                       {38, 26, 0, 0.5},
+                                                       {39, 168, 0, 0},
+                                                       {39, 168, 2, 0.5},
+                                                       {31, 190, 0, 0},
+                                                       {31, 190, 2, 0.5},
+                                                       {34, 124, 0, 0},
+                                                       {34, 124, 3, 1}});
 }
 
 // A strong connector behind one at the top of the scale, both held there past the pulse (100 and

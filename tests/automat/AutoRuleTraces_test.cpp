@@ -3,8 +3,10 @@
 // when the analysis is mended) that it makes right: with the rule the trace is right, without it
 // not. What each rule gains and costs over a whole family is the families' report's
 // (AutomatAccuracy_bench --rule-gains); these rows say that no rule is idle, each on a trace of its
-// own. The rules that none of the families' traces moves are held by the tests of the traces they
-// were made for (AutoAccuracy, AutoAccuracyBaseline).
+// own. A rule that no trace of the tuning range moves any longer, while others it still makes right,
+// is held to one of a seed set outside the validation range. The rules that none of the families'
+// traces moves are held by the tests of the traces they were made for (AutoAccuracy,
+// AutoAccuracyBaseline).
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -20,10 +22,14 @@ namespace {
 struct TRuleTrace {
     const char* Rule;
     const char* Family;
-    int Index; // of the family's tuning range
+    int Index;   // of the family's seed set
+    int Set = 0; // the tuning range, or a set outside the validation range where none of it holds the rule
 };
 
-void PrintTo(const TRuleTrace& t, std::ostream* out) { *out << t.Rule << " on " << t.Family << " #" << t.Index; }
+void PrintTo(const TRuleTrace& t, std::ostream* out) {
+    *out << t.Rule << " on " << t.Family << " #" << t.Index;
+    if (t.Set != 0) *out << " of seed set " << t.Set;
+}
 
 const TRuleTrace kRuleTraces[] = {
     {"HeldTop", "pairs", 43},
@@ -41,9 +47,9 @@ const TRuleTrace kRuleTraces[] = {
     {"FrontFallEnd", "launch", 125},
     {"StandsOut", "top-pairs", 113},
     {"SearchOn", "splices", 182},
-    {"SearchOn", "pairs", 91},
+    {"SearchOn", "triples", 98},
     {"FibreSlope", "pairs", 88},
-    {"WalkBack", "triples", 158},
+    {"WalkBack", "triples", 88, 31},
     {"EventStart", "triples", 139},
     {"BentLineStep", "measured-splices", 105},
     {"StandsOut", "launch", 138},
@@ -64,8 +70,11 @@ TFamilyOutcome Outcome(const TFamily& family, int index) {
 
 TEST_P(RuleTrace, IsRightWithTheRuleAndWrongWithout) {
     const TRuleTrace& t = GetParam();
-    const TFamily* family = FindAccuracyFamily(t.Family);
-    ASSERT_NE(family, nullptr);
+    const TFamily* named = FindAccuracyFamily(t.Family);
+    ASSERT_NE(named, nullptr);
+    ASSERT_FALSE(kValidationSeeds.Holds(t.Set)) << "a trace of the validation range";
+    const TFamily drawn = FamilyAtSeedSet(*named, t.Set);
+    const TFamily* family = &drawn;
     const TFamilyOutcome with = Outcome(*family, t.Index);
     EXPECT_TRUE(with.Right()) << with.Error << FamilyTraceText(with);
     const TFamilyOutcome without = [&] {
@@ -84,6 +93,7 @@ TEST_P(RuleTrace, IsRightWithTheRuleAndWrongWithout) {
 // A rule may hold several traces: each row is named by its rule, family and trace.
 std::string RuleName(const ::testing::TestParamInfo<TRuleTrace>& info) {
     std::string name = std::string(info.param.Rule) + "_" + info.param.Family + "_" + std::to_string(info.param.Index);
+    if (info.param.Set != 0) name += "_of_" + std::to_string(info.param.Set);
     for (char& c : name)
         if (c == '-') c = '_';
     return name;
