@@ -1084,8 +1084,11 @@ bool TAuto::SearchBehindLaunch(int64_t& start, int64_t b, int64_t& pos, double& 
     // A line and a ramp also fit the first pulse of a receiver's slow recovery from the front
     // reflection within the points' noise, at the start or past the points the fit holds as fibre:
     // a loss's ramp ends within its pulse and the fibre behind it holds, where the recovery still
-    // falls.
-    if (!HoldsBehindRamp(eventPoint, fibrePerPoint)) return false;
+    // falls; and where a pulse spans more points than the settle means, a loss falls evenly
+    // across its pulse, where the recovery eases off from quarter to quarter (FallEasesOff).
+    if (!HoldsBehindRamp(eventPoint, fibrePerPoint) ||
+        (!PulseOfAFewPoints() && FallEasesOff(eventPoint, fibrePerPoint, false)))
+        return false;
     pos = eventPoint;
     step = fitted;
     start = a;
