@@ -1804,6 +1804,35 @@ TEST(AutoAccuracy, TheLaunchsRecoveryThatEasesOffIsNoStep) {
          "recovery=303.0,5.0 integrate=1 seed=15819125"});
 }
 
+// A front reflection whose receiver recovers slowly, at 180 to 950 ns on points of 0.2 to 0.6 m:
+// the recovery falls by less than the noise of single points from one point to the next, so the
+// search started where the trace seemed to hold still behind the front's fall, on the tail, and
+// the first section, taken to start on no tail, stored the tail's fall as a loss (0.18 to 0.5 dB
+// some tens of metres out). The trace eases off from there quarter pulse by quarter pulse as a
+// recovery does: the section starts past the tail. An event past the tail is still found (last
+// row).
+TEST(AutoAccuracy, AStartWhereTheFrontsFallSeemedToEndOnASlowRecoveryIsPastTheTail) {
+    ExpectFamilyTracesRight("top-pairs", {{53, 194}, {57, 187}, {79, 120}});
+    ExpectFamilyTracesRight("launch", {{80, 164}});
+    // Other seeds, points and recoveries.
+    ExpectEventsWithTheirLosses(
+        {"pulse=291 spacing=0.545 points=3834 att=0.184 level=-13.93 noise=-41.76 event=0.633505,0.662,-25.65 "
+         "event=1.123782,0.623 end=1.671198 rise=1 edge=4089 dbnoise=0.002,0.02 peakwidth=1.2 recovery=127.9,9.4 "
+         "integrate=1 seed=5317202",
+         "pulse=180 spacing=0.217 points=6277 att=0.228 level=-14.96 noise=-33.67 event=0.404937,0.769,-21.75 "
+         "event=0.609983,0.165,-31.45 end=1.088657 rise=1 edge=951 dbnoise=0.002,0.02 peakwidth=1.35 "
+         "recovery=398.1,7.22 integrate=1 seed=5717195",
+         "pulse=251 spacing=0.202 points=7726 att=0.304 level=-10.34 noise=-29.65 event=0.541216,0.275,-27.2 "
+         "event=0.750048,0.419,-34.46 end=1.250985,-44.93 rise=1 edge=725 dbnoise=0.002,0.02 peakwidth=1.39 "
+         "recovery=285.9,5.39 integrate=1 seed=7920128",
+         "pulse=944 spacing=0.451 points=8345 att=0.259 level=-11.37 noise=-31.69 front=-54.47 "
+         "event=0.447769,-0.203 end=2.800923,-49.64 rise=1 edge=1529 dbnoise=0.002,0.02 peakwidth=1.16 "
+         "recovery=52.4,0.47 integrate=1 seed=8016172",
+         "pulse=593 spacing=0.446 points=6382 att=0.353 level=-12.65 noise=-28.66 front=-53.41 "
+         "event=0.359819,0.177 end=2.243566 rise=1 edge=2112 dbnoise=0.002,0.02 peakwidth=1.13 "
+         "recovery=106.0,0.62 integrate=1 seed=11115067"});
+}
+
 // A splice or connector two to three pulses behind a connector at long pulses and coarse
 // points, with a few points of fibre between them: the look close behind the connector found
 // the step, but turned it down for the residue its own edges leave in the means beside it
