@@ -722,8 +722,9 @@ private:
     // ---- Steps of the second look (AutoSections.cpp; the tail at a start in AutoBehind.cpp) ---
 
     // A section s (points a to b) that begins on the slow tail of a reflection starts where the
-    // tail has ended: its new first point (rule TailStart).
-    int64_t StartPastTail(TAutoSection& s, int64_t a, int64_t b) const;
+    // tail has ended: its new first point (rule TailStart). easesOff: the caller has seen the
+    // trace ease off from a as a receiver's recovery does (a tail however slowly it comes down).
+    int64_t StartPastTail(TAutoSection& s, int64_t a, int64_t b, bool easesOff = false) const;
     // Whether the stretch from a to where it has settled lies on fibre for two points and more
     // before a ramp of one pulse: a step close behind a, no tail (rule TailStart).
     bool FibreBeforeRamp(int64_t a, int64_t settled, double fibrePerPoint) const;

@@ -452,7 +452,7 @@ bool TAuto::IsRecoveryTail(int64_t from, int64_t to, double slope) const {
     return 4 * falling >= 3 * (windows - 1);
 }
 
-int64_t TAuto::StartPastTail(TAutoSection& s, int64_t a, int64_t b) const {
+int64_t TAuto::StartPastTail(TAutoSection& s, int64_t a, int64_t b, bool easesOff) const {
     // A section that begins on the tail of the reflection before it (a receiver that recovers
     // slowly) is fibre only where the tail has ended: a step found on the tail is none. A tail
     // falls for longer than a pulse and a half, or eases off from its first points on as no step
@@ -474,7 +474,7 @@ int64_t TAuto::StartPastTail(TAutoSection& s, int64_t a, int64_t b) const {
         }
     }
     const bool longTail = 2 * (settled - a) > 3 * int64_t(PulsePoints);
-    if (settled > a && settled < b - TH.MinPin && (longTail || FallEasesOff(a, fibreAt)) &&
+    if (settled > a && settled < b - TH.MinPin && (longTail || easesOff || FallEasesOff(a, fibreAt)) &&
         !FibreBeforeRamp(a, settled, fibreAt)) {
         s.StartDist = Dist(settled);
         return settled;

@@ -352,10 +352,17 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
     // usual fall by more than a gain lifts it.
     const double fibreSlope = FibreSlopeBefore(before);
     int k = 0;
-    if (!onsetAtStart && Rules.TailStart && !(first && a == fallEndStart)) {
+    // The start where the trace held still behind the front's fall lies on a tail after all where
+    // the trace eases off from it from quarter pulse to quarter pulse, its first quarter falling as
+    // an event's does: a receiver recovering slowly from the front reflection also holds still
+    // from point to point over points of a fraction of a metre. The section starts past that tail.
+    bool tailStandsOut = false;
+    const bool easesAtFallEnd = first && a == fallEndStart &&
+                                FallEasesOff(a, FibrePerPoint(a), false, &tailStandsOut) && tailStandsOut;
+    if (!onsetAtStart && Rules.TailStart && (!(first && a == fallEndStart) || easesAtFallEnd)) {
         const int64_t usual = a;
         const double usualDist = s.StartDist;
-        a = StartPastTail(s, a, b);
+        a = StartPastTail(s, a, b, easesAtFallEnd);
         // A fall from the start longer than a pulse and a half is also what two steps a few points
         // apart leave, with a point of fibre or none between their ramps: where the look close
         // behind the start tells the first from the second, the section starts where it did and
@@ -1135,8 +1142,11 @@ bool TAuto::SearchBehindLaunch(int64_t& start, int64_t b, int64_t& pos, double& 
     // A line and a ramp also fit the first pulse of a receiver's slow recovery from the front
     // reflection within the points' noise, at the start or past the points the fit holds as fibre:
     // a loss's ramp ends within its pulse and the fibre behind it holds, where the recovery still
-    // falls.
-    if (!HoldsBehindRamp(eventPoint, fibrePerPoint)) return false;
+    // falls; and where a pulse spans more points than the settle means, a loss falls evenly
+    // across its pulse, where the recovery eases off from quarter to quarter (FallEasesOff).
+    if (!HoldsBehindRamp(eventPoint, fibrePerPoint) ||
+        (!PulseOfAFewPoints() && FallEasesOff(eventPoint, fibrePerPoint, false)))
+        return false;
     pos = eventPoint;
     step = fitted;
     start = a;

@@ -1772,6 +1772,67 @@ TEST(AutoAccuracy, TheFirstEventsLossIsReadOnTheFibrePastTheLaunchsTail) {
         ExpectAllFound(std::string(launch) + tail);
 }
 
+// A receiver that recovers slowly from the front reflection, at pulses of 150 ns to 1.2 us over
+// tens of points: the fit behind the launch took the first pulse of that recovery for a loss's
+// ramp (the trace a pulse further on falls little faster than fibre, within the noise of its
+// means), and stored an event of 0.13 to 0.5 dB on the tail that the fibre does not have. The
+// recovery falls fastest first and eases off from quarter pulse to quarter pulse, where a loss
+// falls evenly across its pulse: no step.
+TEST(AutoAccuracy, TheLaunchsRecoveryThatEasesOffIsNoStep) {
+    ExpectFamilyTracesRight("top-pairs", {{41, 183}, {65, 197}, {82, 85}});
+    ExpectFamilyTracesRight("pairs", {{66, 192}, {81, 100}});
+    ExpectFamilyTracesRight("launch", {{158, 117}});
+    // Other seeds, points and recoveries.
+    ExpectEventsWithTheirLosses(
+        {"pulse=514 spacing=1.049 points=2795 att=0.284 level=-14.56 noise=-32.78 event=1.067252,0.603,-45.15 "
+         "event=1.307631,0.399 end=2.34487 rise=1 edge=1828 dbnoise=0.002,0.02 peakwidth=1.1 recovery=130.2,1.46 "
+         "integrate=1 seed=6615200",
+         "pulse=1156 spacing=2.272 points=2895 att=0.192 level=-8.66 noise=-38.59 event=2.280526,0.161,-48.24 "
+         "event=2.807037,0.641 end=5.259772 rise=1 edge=1326 dbnoise=0.002,0.02 peakwidth=1.14 "
+         "recovery=51.1,1.16 integrate=1 seed=8111101",
+         "pulse=259 spacing=1.062 points=1695 att=0.286 level=-10.23 noise=-28.28 event=0.544271,0.255,-30.74 "
+         "event=0.951234,0.152,-56.13 end=1.439718 rise=1 edge=1116 dbnoise=0.002,0.02 peakwidth=1.43 "
+         "recovery=134.2,8.15 integrate=1 seed=4117191",
+         "pulse=271 spacing=0.612 points=2750 att=0.282 level=-16.85 noise=-32.41 event=0.465593,0.329,-20.74 "
+         "event=0.76626,-0.322 end=1.345976 rise=1 edge=2671 dbnoise=0.002,0.02 peakwidth=1.24 "
+         "recovery=144.4,10.61 integrate=1 seed=6518205",
+         "pulse=196 spacing=0.304 points=4671 att=0.293 level=-15.22 noise=-46.1 event=0.408926,0.368,-22.78 "
+         "event=0.709084,0.428 end=1.136,-45.07 rise=1 edge=4304 dbnoise=0.002,0.02 peakwidth=1.11 "
+         "recovery=201.4,11.45 integrate=1 seed=8216086",
+         "pulse=155 spacing=0.679 points=1490 att=0.187 level=-15.91 noise=-33.36 front=-39.02 "
+         "event=0.228493,0.373 end=0.809093 rise=1 edge=1760 dbnoise=0.002,0.02 peakwidth=1.09 "
+         "recovery=303.0,5.0 integrate=1 seed=15819125"});
+}
+
+// A front reflection whose receiver recovers slowly, at 180 to 950 ns on points of 0.2 to 0.6 m:
+// the recovery falls by less than the noise of single points from one point to the next, so the
+// search started where the trace seemed to hold still behind the front's fall, on the tail, and
+// the first section, taken to start on no tail, stored the tail's fall as a loss (0.18 to 0.5 dB
+// some tens of metres out). The trace eases off from there quarter pulse by quarter pulse as a
+// recovery does: the section starts past the tail. An event past the tail is still found (last
+// row).
+TEST(AutoAccuracy, AStartWhereTheFrontsFallSeemedToEndOnASlowRecoveryIsPastTheTail) {
+    ExpectFamilyTracesRight("top-pairs", {{53, 194}, {57, 187}, {79, 120}});
+    ExpectFamilyTracesRight("launch", {{80, 164}});
+    // Other seeds, points and recoveries.
+    ExpectEventsWithTheirLosses(
+        {"pulse=291 spacing=0.545 points=3834 att=0.184 level=-13.93 noise=-41.76 event=0.633505,0.662,-25.65 "
+         "event=1.123782,0.623 end=1.671198 rise=1 edge=4089 dbnoise=0.002,0.02 peakwidth=1.2 recovery=127.9,9.4 "
+         "integrate=1 seed=5317202",
+         "pulse=180 spacing=0.217 points=6277 att=0.228 level=-14.96 noise=-33.67 event=0.404937,0.769,-21.75 "
+         "event=0.609983,0.165,-31.45 end=1.088657 rise=1 edge=951 dbnoise=0.002,0.02 peakwidth=1.35 "
+         "recovery=398.1,7.22 integrate=1 seed=5717195",
+         "pulse=251 spacing=0.202 points=7726 att=0.304 level=-10.34 noise=-29.65 event=0.541216,0.275,-27.2 "
+         "event=0.750048,0.419,-34.46 end=1.250985,-44.93 rise=1 edge=725 dbnoise=0.002,0.02 peakwidth=1.39 "
+         "recovery=285.9,5.39 integrate=1 seed=7920128",
+         "pulse=944 spacing=0.451 points=8345 att=0.259 level=-11.37 noise=-31.69 front=-54.47 "
+         "event=0.447769,-0.203 end=2.800923,-49.64 rise=1 edge=1529 dbnoise=0.002,0.02 peakwidth=1.16 "
+         "recovery=52.4,0.47 integrate=1 seed=8016172",
+         "pulse=593 spacing=0.446 points=6382 att=0.353 level=-12.65 noise=-28.66 front=-53.41 "
+         "event=0.359819,0.177 end=2.243566 rise=1 edge=2112 dbnoise=0.002,0.02 peakwidth=1.13 "
+         "recovery=106.0,0.62 integrate=1 seed=11115067"});
+}
+
 // A splice or connector two to three pulses behind a connector at long pulses and coarse
 // points, with a few points of fibre between them: the look close behind the connector found
 // the step, but turned it down for the residue its own edges leave in the means beside it
