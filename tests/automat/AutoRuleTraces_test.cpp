@@ -1,10 +1,11 @@
 // Each rule of the detection beyond its base algorithm (AutoEngineRules.h) held to a trace of the
 // accuracy families' tuning range (synth/AccuracyFamilies.h, set 0: the traces read one by one
-// when the analysis is mended) that it makes right: with the rule the trace is right, without it
-// not. What each rule gains and costs over a whole family is the families' report's
-// (AutomatAccuracy_bench --rule-gains); these rows say that no rule is idle, each on a trace of its
-// own. The rules that none of the families' traces moves are held by the tests of the traces they
-// were made for (AutoAccuracy, AutoAccuracyBaseline).
+// when the analysis is mended; another seed set where no trace of that range needs the rule) that
+// it makes right: with the rule the trace is right, without it not. What each rule gains and costs
+// over a whole family is the families' report's (AutomatAccuracy_bench --rule-gains); these rows
+// say that no rule is idle, each on a trace of its own. The rules that none of the families'
+// traces moves are held by the tests of the traces they were made for (AutoAccuracy,
+// AutoAccuracyBaseline).
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -20,10 +21,14 @@ namespace {
 struct TRuleTrace {
     const char* Rule;
     const char* Family;
-    int Index; // of the family's tuning range
+    int Index;   // of the family's tuning range, or of seed set Set
+    int Set = 0; // a rule that no trace of the tuning range needs is held on another seed set
 };
 
-void PrintTo(const TRuleTrace& t, std::ostream* out) { *out << t.Rule << " on " << t.Family << " #" << t.Index; }
+void PrintTo(const TRuleTrace& t, std::ostream* out) {
+    *out << t.Rule << " on " << t.Family << " #" << t.Index;
+    if (t.Set != 0) *out << " of seed set " << t.Set;
+}
 
 const TRuleTrace kRuleTraces[] = {
     {"HeldTop", "pairs", 43},
@@ -43,7 +48,8 @@ const TRuleTrace kRuleTraces[] = {
     {"SearchOn", "splices", 182},
     {"SearchOn", "pairs", 91},
     {"FibreSlope", "pairs", 88},
-    {"WalkBack", "triples", 158},
+    {"WalkBack", "triples", 88, 31},
+    {"WalkBack", "pairs", 14, 49},
     {"EventStart", "triples", 139},
     {"BentLineStep", "measured-splices", 105},
     {"StandsOut", "launch", 138},
@@ -64,9 +70,10 @@ TFamilyOutcome Outcome(const TFamily& family, int index) {
 
 TEST_P(RuleTrace, IsRightWithTheRuleAndWrongWithout) {
     const TRuleTrace& t = GetParam();
-    const TFamily* family = FindAccuracyFamily(t.Family);
-    ASSERT_NE(family, nullptr);
-    const TFamilyOutcome with = Outcome(*family, t.Index);
+    const TFamily* named = FindAccuracyFamily(t.Family);
+    ASSERT_NE(named, nullptr);
+    const TFamily family = FamilyAtSeedSet(*named, t.Set);
+    const TFamilyOutcome with = Outcome(family, t.Index);
     EXPECT_TRUE(with.Right()) << with.Error << FamilyTraceText(with);
     const TFamilyOutcome without = [&] {
         // Switched on again whatever happens: the rules are the whole process's.
@@ -75,7 +82,7 @@ TEST_P(RuleTrace, IsRightWithTheRuleAndWrongWithout) {
             ~TOff() { SwitchReportRules(Rule, true); }
         } off{t.Rule};
         EXPECT_TRUE(SwitchReportRules(t.Rule, false)) << "no rule " << t.Rule;
-        return Outcome(*family, t.Index);
+        return Outcome(family, t.Index);
     }();
     EXPECT_TRUE(without.Error.empty()) << without.Error;
     EXPECT_FALSE(without.Right()) << "the trace is right without the rule too" << FamilyTraceText(without);
@@ -84,6 +91,7 @@ TEST_P(RuleTrace, IsRightWithTheRuleAndWrongWithout) {
 // A rule may hold several traces: each row is named by its rule, family and trace.
 std::string RuleName(const ::testing::TestParamInfo<TRuleTrace>& info) {
     std::string name = std::string(info.param.Rule) + "_" + info.param.Family + "_" + std::to_string(info.param.Index);
+    if (info.param.Set != 0) name += "_of_" + std::to_string(info.param.Set);
     for (char& c : name)
         if (c == '-') c = '_';
     return name;
