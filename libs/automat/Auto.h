@@ -308,6 +308,8 @@ private:
     // A pulse no longer than the two settle means: the trace behind an event is read from one
     // point to the next there, not by those means.
     bool PulseOfAFewPoints() const;
+    // A pulse no longer than a point: each event is a step between neighbouring points.
+    bool PulseWithinAPoint() const { return PulsePoints <= 2; }
     // A loss's ramp from k, with fibre behind it: the trace falls from k over the next pulse by
     // more than three points off the fibre (by pointNoise), and over the pulse behind that ramp
     // no faster than settled fibre (kSettled.fibre times fibrePerPoint) beyond three noises of its
@@ -477,14 +479,23 @@ private:
     // it falls by a step of its own, that step is looked for in front of it and comes first;
     // then behind (when given) holds the step it lies in front of.
     bool SearchCloseBefore(int64_t a, int64_t b, int64_t& pos, double& step, TStepBehind* behind = nullptr) const;
-    // A step in a section a to b too short for the looks' means, between two events: points on
-    // one level before it and on another behind it, the change between them over no more than a
-    // pulse and a point; true with the last point before it (pos), its size (step, negative for
-    // a rise) and the first point behind it (fibreStart).
-    bool SearchShortSection(int64_t a, int64_t b, int64_t& pos, double& step, int64_t& fibreStart) const;
     // Whether a section a to b between two events leaves the look close behind its start
     // (SearchCloseBehind) too few points for its means; n the points of such a mean.
     bool TooShortForCloseLook(int64_t a, int64_t b, int64_t& n) const;
+    // Where a step between single points is looked for: over the whole of a section a to b too
+    // short for the looks' means, between two events; or, at a pulse within a point, close
+    // behind the start of a longer section or close before its end, where events a few points
+    // apart leave too few points between them for any mean.
+    enum class TPointLook { Whole, BehindStart, BeforeEnd };
+    // How far from a section's end that look reads: as far as the means of the looks beside it
+    // cannot tell a step from the next, a window and a pulse either way and a point on each side.
+    int64_t PointLookReach() const;
+    // A step with points on one level before it and on another behind it, the change between
+    // them over no more than a pulse and a point; true with the last point before it (pos), its
+    // size (step, negative for a rise) and the first point behind it (fibreStart). Close to an
+    // end of a longer section, a becomes the first point of the side before it.
+    bool SearchShortSection(int64_t& a, int64_t b, int64_t& pos, double& step, int64_t& fibreStart,
+                            TPointLook look = TPointLook::Whole) const;
     // A loss whose fall begins inside the fall of the event at pos, before end (where the
     // section behind it would start): true with the point where it begins (onset). The fibre
     // before pos shows how much the fall scatters; where pos ends a section (endsSection), that

@@ -105,7 +105,9 @@
     /* falls by a step of its own, that one is looked for before it in turn, and the two */    \
     /* split the section one after the other. A section between two events too short for */    \
     /* the means splits at a step with points on one level before it and on another behind */  \
-    /* it. Acts in RecheckSection: SearchCloseBefore, SearchShortSection. */                   \
+    /* it; at a pulse within a point, so does a longer section close behind its start and */   \
+    /* close before its end (events a few points apart). Acts in RecheckSection: */            \
+    /* SearchCloseBefore, SearchShortSection. */                                               \
     /* A fall that eases off and grows steeper again before the trace has settled holds a */   \
     /* second loss, and one that turns into a rise a gain: the section behind the first */     \
     /* starts where that second fall (or the rise) begins, and ends there (a start placed */   \

@@ -391,6 +391,23 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
         s.StartDist = Dist(a);
     }
     if (behindLaunch || onsetAtStart) k = 1;
+    // At a pulse within a point every event is a step between two neighbouring points, and events
+    // a few points apart leave two or three points of fibre between them, too few for any mean:
+    // close behind a start that lies close behind the event before (no receiver's tail kept it
+    // away), the step is looked for between single points. The fibre behind that event begins
+    // where its pulse has passed, up to a pulse before the start placed behind it (a generous
+    // margin at such a pulse), and the section starts where the side before the step does.
+    if (k == 0 && Rules.CloseEvents && !first && PulseWithinAPoint()) {
+        const int64_t start = PeakPoint(s.StartDist), eventBefore = PeakPoint(before->EndDist);
+        int64_t from = std::max(eventBefore + PulsePoints, start - PulsePoints), fibreStart = b;
+        if (start - eventBefore <= PointLookReach() &&
+            SearchShortSection(from, b, pos, step, fibreStart, TPointLook::BehindStart) && pos < b) {
+            s.StartDist = Dist(std::min(std::max(start, from), pos));
+            found = EventSection(s, pos, step, false);
+            s.StartDist = Dist(fibreStart);
+            return step >= 0 ? 'R' : 'N';
+        }
+    }
     if (k == 0 && Rules.CloseEvents) k = SearchCloseBehind(a, b, pos, step, fibreSlope, !first);
     if (k == 0) k = SearchSection(a, b, pos, step);
     // A candidate turned down ends nothing: the search goes on behind it, behind the fall of a
@@ -425,10 +442,17 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
             // Between two events, a section too short for the close look's means may still show
             // a step of its own between two levels, as a section too short for any means does.
             // Each level holds a mean's points, as the look's would.
-            int64_t fibreStart = b, n = 0;
+            // At a pulse within a point, between single points close before the end, where the
+            // first of the steps there comes first.
+            int64_t fibreStart = b, n = 0, from = a;
             const int64_t end = std::max(b, LastPointOf(s));
-            if (Rules.CloseEvents && !first && !last && TooShortForCloseLook(a, b, n) &&
-                SearchShortSection(a, end, pos, step, fibreStart) && pos + 1 - a >= n && end + 1 - fibreStart >= n) {
+            const bool shortSection = Rules.CloseEvents && !first && !last && TooShortForCloseLook(a, b, n) &&
+                                      SearchShortSection(from, end, pos, step, fibreStart) && pos + 1 - a >= n &&
+                                      end + 1 - fibreStart >= n;
+            if (!shortSection) from = a, fibreStart = b;
+            if (shortSection ||
+                (Rules.CloseEvents && !last && PulseWithinAPoint() &&
+                 SearchShortSection(from, end, pos, step, fibreStart, TPointLook::BeforeEnd) && pos > a && pos < b)) {
                 found = EventSection(s, pos, step, false);
                 s.StartDist = Dist(fibreStart);
                 return step >= 0 ? 'R' : 'N';
@@ -1037,10 +1061,18 @@ bool TAuto::TooShortForCloseLook(int64_t a, int64_t b, int64_t& n) const {
     return PP <= 4 * n && b - a <= nBefore + PP + n + int64_t(Window);
 }
 
-bool TAuto::SearchShortSection(int64_t a, int64_t b, int64_t& pos, double& step, int64_t& fibreStart) const {
+int64_t TAuto::PointLookReach() const { return 2 * (int64_t(Window) + std::max<int64_t>(PulsePoints, 1)) + 2; }
+
+bool TAuto::SearchShortSection(int64_t& a, int64_t b, int64_t& pos, double& step, int64_t& fibreStart,
+                               TPointLook look) const {
     const int64_t PP = std::max<int64_t>(PulsePoints, 1);
+    // Close to an end of a longer section the look reads as far as the means of the looks beside
+    // it cannot tell a step from the next: a window and a pulse either way, and a point on each side.
+    const int64_t reach = PointLookReach();
+    if (look == TPointLook::BeforeEnd) a = std::max(a, b - reach);
+    const int64_t end = look == TPointLook::BehindStart ? std::min(b, a + reach) : b;
     const double fibre = FibrePerPoint(a); // dB per point
-    const double tol = OffFibre(Average(a, b - a + 1, 0), kShortSectionSide);
+    const double tol = OffFibre(Average(a, end - a + 1, 0), kShortSectionSide);
     // The points i to j lie on one level: within the tolerance and the fibre's fall over them.
     auto level = [&](int64_t i, int64_t j, double& mean) {
         double lo = Level(i), hi = lo, sum = 0;
@@ -1052,37 +1084,48 @@ bool TAuto::SearchShortSection(int64_t a, int64_t b, int64_t& pos, double& step,
         mean = sum / double(j - i + 1);
         return hi - lo <= tol + fibre * double(j - i);
     };
-    struct TChange {
-        int64_t k, g;
-        double d;
-    };
-    std::vector<TChange> changes;
+    const double thr = std::max(0.5 * TH.THLoss, 2 * tol);
+    // In a short section the side before a step runs from its start and the side behind it to its
+    // end. Close to an end of a longer section each side runs as far as its points hold on one
+    // level (the side before begins on no point of the change before it), and the first step that
+    // stands out is the one looked for: the look ends past its points of change.
+    const bool open = look != TPointLook::Whole;
     double best = 0;
-    // Two points on either side at least; the change between them over g points.
-    for (int64_t k = a + 1; k + 3 <= b; ++k) {
+    int64_t bestChange = PP + 2, side = a, bestSide = a;
+    // Two points on either side at least; the change between them over g points, the fewest
+    // that leave a level behind it. A step between two points changes the fewest points: of the
+    // splits that stand out of the tolerance, the one over the fewest points of change is the
+    // step (a split a point early reads it over the point of fibre before it as well).
+    for (int64_t k = a + 1; k + 3 <= end; ++k) {
+        if (open && bestChange <= PP + 1 && k > pos + bestChange) break;
         double before = 0;
-        if (!level(a, k, before)) break; // the side before only grows
-        for (int64_t g = 1; g <= PP + 1 && k + g + 2 <= b; ++g) {
+        if (open) {
+            while (side < k && !level(side, k, before)) ++side;
+            if (side == k) continue;
+        } else if (!level(a, k, before)) {
+            break; // the side before only grows
+        }
+        for (int64_t g = 1; g <= PP + 1 && k + g + 2 <= end; ++g) {
             double after = 0;
-            if (!level(k + g + 1, b, after)) continue;
+            int64_t j = open ? k + g + 2 : end;
+            if (!level(k + g + 1, j, after)) continue;
+            for (double longer = 0; open && j < end && level(k + g + 1, j + 1, longer); ++j) after = longer;
             // The fibre falls between the sides' middles too.
-            const double d = before - after - fibre * double(b - a + g + 1) / 2;
-            changes.push_back({k, g, d});
-            if (std::fabs(d) > std::fabs(best)) best = d;
+            const double d = before - after - fibre * double(j - side + g + 1) / 2;
+            const bool standsOut = std::fabs(d) > thr;
+            if ((standsOut && g < bestChange) || (g <= bestChange && std::fabs(d) > std::fabs(best))) {
+                best = d;
+                if (standsOut) bestChange = g;
+                pos = k;
+                bestSide = side;
+                fibreStart = k + g + 1;
+            }
             break; // the fewest points of change that leave fibre behind
         }
     }
-    if (!(std::fabs(best) > std::max(0.5 * TH.THLoss, 2 * tol))) return false;
-    // Sides that take in points of the change itself show the same step within their tolerance:
-    // the change is where it spans the fewest points (and of those, where it is largest).
-    const TChange* at = nullptr;
-    for (const TChange& c : changes)
-        if (std::fabs(c.d) >= std::fabs(best) - tol &&
-            (!at || c.g < at->g || (c.g == at->g && std::fabs(c.d) > std::fabs(at->d))))
-            at = &c;
-    pos = at->k;
-    fibreStart = at->k + at->g + 1;
-    step = at->d;
+    a = bestSide;
+    if (!(std::fabs(best) > thr)) return false;
+    step = best;
     return true;
 }
 

@@ -4660,3 +4660,26 @@ TEST(AutoAccuracy, AnEventInASectionTooShortForTheCloseLookIsItsOwn) {
         "event=1.673026,0.177,-50.44 event=1.721790,0.545,-52 end=3.278590 seed=2524291",
     });
 }
+
+// Three events three to five points apart at pulses within a point (10-120 ns at 1-20 m points):
+// each event is a step between two neighbouring points, with two or three points of fibre between
+// them. The section search's means took two events in at once: the first was read with a part of
+// its loss, the two behind it were merged into one event (two gains as one), or all three went
+// into the fibre, and a section between events at the end of a long one was never searched.
+// Close behind a section's start and close before its end the step is now looked for between
+// single points. Rows: such triples as their family judges them (two gains, a gain and a
+// reflection, the three at the end of a section, a reflection's fall on the point before the
+// next step), and neighbours of them on other seed sets; then traces that must stay right: a
+// splice a few points behind a connector whose fall lingers on a point past its pulse, a second
+// splice whose change a bandwidth-limited edge spreads over the point before it, a gain whose
+// section the event before placed on the last point of its change, and a connector whose
+// receiver's tail keeps the section behind it far from it.
+TEST(AutoAccuracy, EventsAFewPointsApartAtAPulseWithinAPointAreEachTheirOwn) {
+    ExpectFamilyTracesRight("triples",
+                            {{31, 114}, {31, 190}, {32, 24},  {32, 57},  {32, 147}, {35, 155}, {44, 58}, {50, 46},
+                             {53, 113}, {59, 193}, {60, 112}, {63, 118}, {66, 182}, {68, 25},  {71, 4},  {75, 43},
+                             {80, 96},  {81, 92},  {87, 97},  {92, 2},   {93, 159}, {97, 172}, {100, 7}});
+    ExpectFamilyTracesRight("triples", {{31, 74}, {32, 165}, {36, 26}});
+    ExpectFamilyTracesRight("pairs", {{87, 67}, {127, 147}});
+    ExpectMeasuredNeighboursRight("measured-top-pairs", {{42, 53, 0, 0}});
+}

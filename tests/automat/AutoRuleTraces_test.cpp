@@ -50,6 +50,7 @@ const TRuleTrace kRuleTraces[] = {
     {"SearchOn", "triples", 98},
     {"FibreSlope", "pairs", 88},
     {"WalkBack", "triples", 88, 31},
+    {"WalkBack", "pairs", 14, 49},
     {"EventStart", "triples", 139},
     {"BentLineStep", "measured-splices", 105},
     {"StandsOut", "launch", 138},
@@ -73,9 +74,8 @@ TEST_P(RuleTrace, IsRightWithTheRuleAndWrongWithout) {
     const TFamily* named = FindAccuracyFamily(t.Family);
     ASSERT_NE(named, nullptr);
     ASSERT_FALSE(kValidationSeeds.Holds(t.Set)) << "a trace of the validation range";
-    const TFamily drawn = FamilyAtSeedSet(*named, t.Set);
-    const TFamily* family = &drawn;
-    const TFamilyOutcome with = Outcome(*family, t.Index);
+    const TFamily family = FamilyAtSeedSet(*named, t.Set);
+    const TFamilyOutcome with = Outcome(family, t.Index);
     EXPECT_TRUE(with.Right()) << with.Error << FamilyTraceText(with);
     const TFamilyOutcome without = [&] {
         // Switched on again whatever happens: the rules are the whole process's.
@@ -84,7 +84,7 @@ TEST_P(RuleTrace, IsRightWithTheRuleAndWrongWithout) {
             ~TOff() { SwitchReportRules(Rule, true); }
         } off{t.Rule};
         EXPECT_TRUE(SwitchReportRules(t.Rule, false)) << "no rule " << t.Rule;
-        return Outcome(*family, t.Index);
+        return Outcome(family, t.Index);
     }();
     EXPECT_TRUE(without.Error.empty()) << without.Error;
     EXPECT_FALSE(without.Right()) << "the trace is right without the rule too" << FamilyTraceText(without);
