@@ -440,16 +440,19 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
         }
         if (!(Rules.CloseEvents && !last && SearchCloseBefore(a, b, pos, step, behind))) {
             // Between two events, a section too short for the close look's means may still show
-            // a step of its own between two levels, as a section too short for any means does.
-            // Each level holds a mean's points, as the look's would.
-            // At a pulse within a point, between single points close before the end, where the
+            // a step of its own between two levels, as a section too short for any means does;
+            // each level holds a mean's points, as the look's would. Else, at a pulse within a
+            // point, the step is looked for between single points close before the end, where the
             // first of the steps there comes first.
             int64_t fibreStart = b, n = 0, from = a;
             const int64_t end = std::max(b, LastPointOf(s));
             const bool shortSection = Rules.CloseEvents && !first && !last && TooShortForCloseLook(a, b, n) &&
                                       SearchShortSection(from, end, pos, step, fibreStart) && pos + 1 - a >= n &&
                                       end + 1 - fibreStart >= n;
-            if (!shortSection) from = a, fibreStart = b;
+            if (!shortSection) {
+                from = a;
+                fibreStart = b;
+            }
             if (shortSection ||
                 (Rules.CloseEvents && !last && PulseWithinAPoint() &&
                  SearchShortSection(from, end, pos, step, fibreStart, TPointLook::BeforeEnd) && pos > a && pos < b)) {
