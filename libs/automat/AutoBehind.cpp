@@ -296,10 +296,13 @@ int64_t TAuto::PastLastOfFall(int64_t a, int64_t n, double fibrePerPoint, double
 
 int64_t TAuto::StartPastHeldTopFall(int64_t start, double slope) const {
     // A reflection's top that the receiver held longer than the pulse ends in the receiver's
-    // fall: most of the drop within an eighth of the pulse, where a loss lowers the trace
-    // evenly across the whole pulse as the pulse slides over it. A start before that fall lies
-    // on the top, which is no fibre, and the fall is no event of its own (a fall without a
-    // peak): the section starts where the trace has settled behind it.
+    // fall: fast over its first eighth of the pulse, where a loss lowers the trace evenly across
+    // the whole pulse as the pulse slides over it. Behind a receiver that recovers slowly most of
+    // the drop follows that edge over the pulse (the top held 0.02-0.6 dB below a connector's
+    // peak at 0.7-6 us): the fastest eighth still holds 2.5 times a loss's even share of it or more
+    // (`kReceiverFall.evenShares`). A start before that fall lies on the top, which is no fibre,
+    // and the fall is no event of its own (a fall without a peak): the section starts where the
+    // trace has settled behind it.
     const int64_t PP = PulsePoints;
     const int64_t n = PP / kReceiverFall.pulseParts;
     if (n < 2) return start;
@@ -312,7 +315,7 @@ int64_t TAuto::StartPastHeldTopFall(int64_t start, double slope) const {
     const double noise = NoiseAtLevel(below - NoiseFloor, double(n));
     if (fastest <= std::max(0.5 * TH.THLoss, 4 * noise)) return start;
     const double whole = Average(at - n, n, 0) - below - slope * double(PP + n);
-    if (fastest < kReceiverFall.share * whole) return start;
+    if (fastest < kReceiverFall.evenShares * double(n) / double(PP) * whole) return start;
     // A top: from the start up to its fall the trace does not rise (a reflection behind the
     // start rises before it falls, and is an event of its own), and it holds its level: a start
     // on the ramp of a loss keeps falling up to the ramp's end.

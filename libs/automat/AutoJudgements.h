@@ -126,13 +126,18 @@ inline constexpr TTailAboveLine kTailAboveLine{2};
 // The receiver's fall that ends a reflection's top it held longer than the pulse: a drop of
 // `drop` dB (the front end's tests), most of it within a `pulseParts`-th of the pulse, where a
 // loss lowers the trace evenly across the whole pulse: the fastest fall over that part holds
-// `share` of the whole step or more.
+// `share` of the whole step or more. Where a recovery tail follows the fast edge, most of the
+// drop comes down slowly over the pulse behind it: behind an event's pulse, a held top's fall is
+// still one whose fastest part holds `evenShares` times the share a loss's even ramp gives that
+// part (the part over the pulse) or more: the receiver's low-pass steepens the middle of a loss's
+// ramp, though by less than that.
 struct TReceiverFall {
     double drop;
     int64_t pulseParts;
     double share;
+    double evenShares;
 };
-inline constexpr TReceiverFall kReceiverFall{0.5, 8, 0.6};
+inline constexpr TReceiverFall kReceiverFall{0.5, 8, 0.6, 2.5};
 
 // ---- Whether a step stands out of the fibre's wander ---------------------------------------------
 

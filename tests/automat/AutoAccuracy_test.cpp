@@ -1471,6 +1471,52 @@ TEST(AutoAccuracy, AReflectionsHeldTopIsNoFibreAndItsFallNoEvent) {
          "integrate=1 seed=11052"});
 }
 
+// A connector at 0.7-6 us whose receiver holds the top past the pulse and then recovers slowly: the
+// loss moved over the pulse under the held top, which ends 0.02-0.6 dB below the peak, and most
+// of its fall comes down with the recovery over the next pulse. The section behind was read from
+// the top, so the connector's loss came out near zero or negative and the recovery's fall became
+// a false loss 100-900 m behind it.
+TEST(AutoAccuracy, AConnectorsLossIsReadPastAHeldTopThatEndsInASlowRecovery) {
+    ExpectEventsWithTheirLosses(
+        {"pulse=4670 spacing=4.038 points=5899 att=0.22 level=-9.24 noise=-37.54 event=8.755013,0.723,-48.59 "
+         "event=10.490424,0.293,-52.26 end=19.050427 rise=1 edge=1410 dbnoise=0.002,0.02 peakwidth=1.33 "
+         "recovery=38.2,0.36 integrate=1 seed=4011136",
+         "pulse=1694 spacing=4.11 points=2307 att=0.321 level=-11.45 noise=-33.59 event=3.350529,0.719,-54.39 "
+         "event=4.00986,-0.313 end=7.583458,-37.64 rise=1 edge=1820 dbnoise=0.002,0.02 peakwidth=1.29 "
+         "recovery=61.9,0.28 integrate=1 seed=4311005",
+         "pulse=689 spacing=0.538 points=8546 att=0.253 level=-13.52 noise=-42.97 event=1.700055,0.548,-49.85 "
+         "event=2.073938,0.593,-56.36 end=3.678084 rise=1 edge=2942 dbnoise=0.002,0.02 peakwidth=1.41 "
+         "recovery=101.8,0.71 integrate=1 seed=4811003",
+         "pulse=683 spacing=0.75 points=5290 att=0.217 level=-13.63 noise=-41.95 event=1.390342,0.461,-51.55 "
+         "event=1.790783,0.54,-57.8 end=3.173441 rise=1 edge=2940 dbnoise=0.002,0.02 peakwidth=1.37 "
+         "recovery=151.1,0.75 integrate=1 seed=5011012",
+         "pulse=760 spacing=2.471 points=1624 att=0.293 level=-13.57 noise=-31.11 event=1.440262,0.429,-57 "
+         "event=1.769919,0.27 end=3.209386,-58.26 rise=1 edge=2694 dbnoise=0.002,0.02 peakwidth=1.26 "
+         "recovery=108.5,0.41 integrate=1 seed=5411087",
+         "pulse=2477 spacing=2.524 points=6247 att=0.348 level=-8.23 noise=-30.57 event=6.387076,0.386,-57.9 "
+         "event=7.458692,-0.283 end=12.613522,-39.69 rise=1 edge=1007 dbnoise=0.002,0.02 peakwidth=1.44 "
+         "recovery=31.2,0.09 integrate=1 seed=5411010",
+         "pulse=1554 spacing=1.561 points=5711 att=0.31 level=-8.37 noise=-32.23 event=3.568418,0.313,-53.38 "
+         "event=4.284129,0.323,-50.51 end=7.131631 rise=1 edge=794 dbnoise=0.002,0.02 peakwidth=1.34 "
+         "recovery=42.2,0.25 integrate=1 seed=6211090",
+         "pulse=3428 spacing=3.776 points=4552 att=0.295 level=-13.65 noise=-43.37 event=7.049127,0.698,-50.8 "
+         "event=8.177985,0.352,-54.88 end=13.685195,-37 rise=1 edge=2832 dbnoise=0.002,0.02 peakwidth=1.37 "
+         "recovery=37.6,0.32 integrate=1 seed=7311027",
+         "pulse=2667 spacing=9.791 points=1386 att=0.341 level=-13.35 noise=-38.88 event=4.962306,0.449,-55.88 "
+         "event=5.836486,-0.212 end=10.843891,-48.07 rise=1 edge=757 dbnoise=0.002,0.02 peakwidth=1.36 "
+         "recovery=25.6,0.11 integrate=1 seed=7411160",
+         "pulse=1397 spacing=4.122 points=2056 att=0.34 level=-12.07 noise=-35.23 event=3.398482,0.481,-40.46 "
+         "event=4.170478,0.399,-54.59 end=6.779221,-55.79 rise=1 edge=891 dbnoise=0.002,0.02 peakwidth=1.46 "
+         "recovery=62.7,2.08 integrate=1 seed=7411197",
+         "pulse=3828 spacing=10.835 points=2120 att=0.238 level=-13.45 noise=-34.53 "
+         "event=9.169666,0.419,-43.72 event=10.75469,0.46,-56.15 end=18.374113,-47.86 rise=1 edge=758 "
+         "dbnoise=0.002,0.02 peakwidth=1.42 recovery=52,0.84 integrate=1 seed=7611049",
+         "pulse=5709 spacing=9.526 points=3472 att=0.335 level=-8.84 noise=-38.57 event=11.888382,0.594,-46.5 "
+         "event=14.286586,0.229,-50.68 end=26.458346 rise=1 edge=2610 dbnoise=0.002,0.02 peakwidth=1.48 "
+         "recovery=35.6,0.6 integrate=1 seed=8511002"},
+        true);
+}
+
 // A splice or a gain a few points behind the launch, with a pulse or more of points on the fibre
 // before its ramp: the section up to it was too short to split in halves, and was taken for the
 // receiver's tail as a whole (its last point, the first of the event's ramp, made it fall steeply)
