@@ -232,13 +232,22 @@ int64_t TAuto::StartOnGainTop(int64_t pos, int64_t start) const {
     // the way in the first half of it.
     const int64_t PP = std::max<int64_t>(PulsePoints, 2);
     if (top + PP >= start) return start;
+    // At a pulse within a point the gain's rise is a step between two points and the fibre holds
+    // from its top on: a reflection three to five points behind the gain rises from the second
+    // point of that fibre, inside the pulse the top is held for. The top then holds up to that
+    // reflection's foot, and is the gain's where a reflection rises from that foot (below).
+    int64_t heldTo = top + PP;
     for (int64_t k = top + 1; k <= top + PP; ++k) {
         const double fromLine = Level(k) - Level(top) + perPoint * double(k - top);
+        if (fromLine > still && PulseWithinAPoint() && k > top + 1) {
+            heldTo = k - 1;
+            break;
+        }
         if (fromLine > still || (k <= top + PP / 2 && fromLine < -still)) return start;
     }
     if (Level(top) - Level(start) - perPoint * double(start - top) >= TH.THEnd || !HoldsEvent(top, start + 1, perPoint))
         return start;
-    if (Level(pos + PP / 2) - Level(pos) <= 0.75 * (Level(top) - Level(pos))) return top;
+    if (heldTo == top + PP && Level(pos + PP / 2) - Level(pos) <= 0.75 * (Level(top) - Level(pos))) return top;
     // A top that a reflection rises from behind the pulse is no reflection's own, however quickly
     // the gain rose to it (through the receiver, at a pulse of a few points): the reflection rises
     // faster than the gain did, to a peak that stands out of the points and comes down again by
@@ -250,6 +259,7 @@ int64_t TAuto::StartOnGainTop(int64_t pos, int64_t start) const {
         return Level(foot + 1) - Level(foot) > still && peak > foot && height > 3 * still &&
                (Level(peak) - Level(foot)) / double(peak - foot) > gainRise;
     };
+    if (heldTo < top + PP) return reflectionFrom(heldTo) ? top : start;
     for (int64_t foot = top + PP; foot + 1 < start; ++foot)
         if (reflectionFrom(foot)) return top;
     return start;

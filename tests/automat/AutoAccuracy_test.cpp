@@ -356,6 +356,32 @@ TEST(AutoAccuracy, AReflectionRisingFromAGainsHeldTopIsItsOwnEvent) {
         true);
 }
 
+// At a pulse within a point a gain is a step between two points, and the fibre holds from its top
+// on: a weak connector three to five points behind the gain rises from the second point of that
+// fibre, inside the pulse the top was held for. The top was taken for no gain's, the section behind
+// the gain began past the connector, and the gain took the connector's peak and loss (coded
+// reflective, -0.28 to +0.25 dB for -0.25 to -0.50) while the connector was lost. The top holds up
+// to the reflection's foot: the section starts on it, and the connector is its own event.
+TEST(AutoAccuracy, AReflectionRisingFromTheSecondPointOfAGainsTopIsItsOwnEvent) {
+    ExpectFamilyTracesRight("triples", {{33, 28}, {39, 171}, {52, 152}, {59, 36}, {77, 71}});
+    ExpectEventsWithTheirLosses(
+        {
+            "pulse=11 spacing=1.923 points=884 att=0.332 level=-9.94 noise=-33.24 event=0.612733,0.1938,-59.91 "
+            "event=0.623242,-0.4592 event=0.631151,0.627,-59.81 end=1.314023,-59.8 integrate=1 seed=2708667",
+            "pulse=11 spacing=4.828 points=838 att=0.295 level=-9.42 noise=-27.65 event=1.647153,0.8144,-54.9 "
+            "event=1.677427,-0.3445 event=1.696611,0.4634,-54.54 end=3.077621 rise=1 edge=1405 "
+            "dbnoise=0.002,0.02 peakwidth=1.32 integrate=1 seed=3535108",
+            "pulse=32 spacing=5.2 points=762 att=0.326 level=-12.49 noise=-30.59 event=1.436434,0.485,-54.86 "
+            "event=1.477321,-0.4255 event=1.494851,0.5046,-53.36 end=2.920096 rise=1 edge=2739 "
+            "dbnoise=0.002,0.02 peakwidth=1.21 recovery=625.3,2.67 integrate=1 seed=911983",
+            "pulse=21 spacing=4.173 points=753 att=0.264 level=-14.77 noise=-30.26 event=1.194012,0.5594,-60.34 "
+            "event=1.212043,-0.257 event=1.22747,0.3044,-49.81 end=2.306517 integrate=1 seed=698762",
+            "pulse=34 spacing=7.944 points=865 att=0.338 level=-8.17 noise=-26.91 event=2.968879,0.2124,-61.59 "
+            "event=2.998834,-0.5102 event=3.027031,0.1962,-53.36 end=5.275324 integrate=1 seed=7010283",
+        },
+        true);
+}
+
 // At pulses of a point or two, the step behind a connector is found on the fall of the next
 // reflection's narrow peak: walked back from there, the level before that reflection was read on
 // its peak, and the reflection was lost or took the next event's loss. It begins at the foot of
