@@ -247,7 +247,15 @@ int64_t TAuto::StartOnGainTop(int64_t pos, int64_t start) const {
     }
     if (Level(top) - Level(start) - perPoint * double(start - top) >= TH.THEnd || !HoldsEvent(top, start + 1, perPoint))
         return start;
-    if (heldTo == top + PP && Level(pos + PP / 2) - Level(pos) <= 0.75 * (Level(top) - Level(pos))) return top;
+    // At a pulse within a point a gain rises within a point, most of the way in the first half of
+    // its pulse, as a reflection does: a top held for the pulse from which the trace comes down
+    // onto fibre that holds as settled fibre does is the gain's, where a reflection's receiver
+    // would still be recovering (a splice close behind the gain falls from it so). A reflection
+    // held at the top of the scale has risen by the end threshold.
+    const bool gainStep = PulseWithinAPoint() && Level(top) - Level(pos) < TH.THEnd &&
+                          HoldsBehindRamp(top + PP, perPoint);
+    if (heldTo == top + PP && (gainStep || Level(pos + PP / 2) - Level(pos) <= 0.75 * (Level(top) - Level(pos))))
+        return top;
     // A top that a reflection rises from behind the pulse is no reflection's own, however quickly
     // the gain rose to it (through the receiver, at a pulse of a few points): the reflection rises
     // faster than the gain did, to a peak that stands out of the points and comes down again by

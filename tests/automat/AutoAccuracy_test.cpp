@@ -382,6 +382,29 @@ TEST(AutoAccuracy, AReflectionRisingFromTheSecondPointOfAGainsTopIsItsOwnEvent) 
         true);
 }
 
+// At a pulse within a point a gain rises within a point, quickly as a reflection does; a splice
+// three to five points behind it falls from its top onto fibre that holds. The top was taken for a
+// reflection's, the section behind the gain began past the splice, and the gain took the splice's
+// loss while the splice was lost. A receiver recovering from a reflection would still fall there:
+// the top is the gain's, the section starts on it, and the splice is its own event.
+TEST(AutoAccuracy, ASpliceFallingFromAGainsTopAtAPulseWithinAPointIsItsOwnEvent) {
+    ExpectFamilyTracesRight("triples", {{32, 145}, {36, 10}, {46, 63}, {50, 125}, {62, 186}});
+    ExpectEventsWithTheirLosses(
+        {
+            "pulse=8 spacing=1.642 points=841 att=0.197 level=-9.01 noise=-28.73 event=0.575226,0.2259 "
+            "event=0.581729,-0.3458 event=0.588471,0.1473 end=1.051067,-58.13 rise=1 edge=3061 dbnoise=0.002,0.02 "
+            "peakwidth=1.46 integrate=1 seed=7603571",
+            "pulse=10 spacing=1.451 points=1275 att=0.188 level=-14.69 noise=-33.42 event=0.81617,0.7508,-56.88 "
+            "event=1.05526,-0.2006 event=1.061568,0.6107 end=1.479258,-57.07 rise=1 edge=2980 dbnoise=0.002,0.02 "
+            "peakwidth=1.47 recovery=54.1,4.62 integrate=1 seed=1074696",
+            "pulse=13 spacing=5.265 points=877 att=0.21 level=-13.43 noise=-30.18 event=1.946027,0.495,-54.04 "
+            "event=1.967112,-0.3402 event=1.984325,0.2064 end=3.563584 integrate=1 seed=5582705",
+            "pulse=12 spacing=5.084 points=774 att=0.264 level=-9.58 noise=-37 event=1.281308,0.2651,-56.77 "
+            "event=1.304024,-0.2175 event=1.322239,0.1467 end=2.914678 integrate=1 seed=6035399",
+        },
+        true);
+}
+
 // At pulses of a point or two, the step behind a connector is found on the fall of the next
 // reflection's narrow peak: walked back from there, the level before that reflection was read on
 // its peak, and the reflection was lost or took the next event's loss. It begins at the foot of
