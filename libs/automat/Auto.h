@@ -278,8 +278,9 @@ private:
     bool Settled(int64_t i, double slope, int64_t meanPoints = 0) const;
     // Whether the trace between the points a and b holds an event: it falls by more than the
     // fibre (slope dB per point) and half the loss threshold, or rises above it, beyond the
-    // noise of its means.
-    bool HoldsEvent(int64_t a, int64_t b, double slope) const;
+    // noise of its means. A stretch shorter than the two means reaches on past b to hold them,
+    // unless `reachOn` is false: then it holds no event (nothing past b is read).
+    bool HoldsEvent(int64_t a, int64_t b, double slope, bool reachOn = true) const;
     // Where the fibre after an event at pos starts: at start (a generous margin past the event),
     // or where the event has passed (RecoveryEnd) when the trace holds another event before
     // start (settled on means of meanPoints points; 0: the usual settle means). The means look no
@@ -827,6 +828,11 @@ private:
     // The points of the means at the level before s.cur (s.window); the point the step detector
     // searches up to.
     int64_t ChooseSectionWindow(TSectionSearch& s, double level);
+    // Whether the trace has settled behind the pulse of the drop the pass before found (over
+    // single points at a pulse of a few points) and the stretch behind it, as far as means of
+    // s.window points and the step's fit reach past it within the section, holds an event of its
+    // own (Settled, HoldsEvent).
+    bool WideMeansReachNextStep(const TSectionSearch& s) const;
     // The slope and noise of the fibre before s.cur, and from them the fall the step detector
     // allows for (s.slope) and its thresholds (s.rise, s.drop); the point it searches from.
     int64_t FitFibreBeforeCur(TSectionSearch& s, double level, int64_t windowBefore);

@@ -160,11 +160,12 @@ bool TAuto::HoldsBehindRamp(int64_t k, double fibrePerPoint) const {
     return fallAfter <= 3 * NoiseAtLevel(after - NoiseFloor, double(n));
 }
 
-bool TAuto::HoldsEvent(int64_t a, int64_t b, double slope) const {
+bool TAuto::HoldsEvent(int64_t a, int64_t b, double slope, bool reachOn) const {
     const int64_t q = SettleMeanPoints(PulsePoints);
     // A stretch shorter than the two means reaches on to hold them: an event whose ramp begins
     // at its end is measured on the points past it.
-    b = std::min<int64_t>(std::max(b, a + 2 * q), int64_t(PointCount));
+    if (reachOn) b = std::max(b, a + 2 * q);
+    b = std::min<int64_t>(b, int64_t(PointCount));
     if (b - a < 2 * q) return false;
     const double first = Average(a, q, 0), last = Average(b - q, q, 0);
     const double noise = kHoldsEvent.noises * NoiseAtLevel(last - NoiseFloor, double(q));

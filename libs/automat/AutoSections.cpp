@@ -1380,6 +1380,12 @@ int64_t TAuto::ChooseSectionWindow(TSectionSearch& s, double level) {
     if (s.slope > 0 && double(s.window) * s.slope < 0.004) {
         s.window = TruncIndex(0.004 / s.slope);
         if (s.window > 2 * forNoise) s.window = std::max(std::min(s.window, s.cur - s.a), forNoise);
+        // Behind a drop the pass before found, the widened means, the fibre behind the step and
+        // the fit that places it reach past it by the pulse and two windows: where a second event
+        // lies within that reach (a splice a few pulses before a larger loss), the fit slides onto
+        // the larger step and the first is never seen again. The means the noise asks for, which
+        // found the drop, place it again there.
+        if (Rules.SearchOn && s.dropFound && s.window > forNoise && WideMeansReachNextStep(s)) s.window = forNoise;
     }
     const int64_t fewest = NoiseWindow(level, 0.05, TH.MinPin, TH.MaxPoints);
     if (s.window <= fewest) s.nearStart = false;
@@ -1395,6 +1401,17 @@ int64_t TAuto::ChooseSectionWindow(TSectionSearch& s, double level) {
     if (Rules.SearchOn && (s.dropFound || s.riseFound) && s.cur > s.a)
         s.window = std::min<int64_t>(s.window, std::max<int64_t>((s.cur - s.a) / 2, s.riseFound ? fewest : 2));
     return limit;
+}
+
+bool TAuto::WideMeansReachNextStep(const TSectionSearch& s) const {
+    const int64_t from = s.cur + std::max<int64_t>(PulsePoints, 1);
+    // The drop is one step of its own where the trace has settled behind its pulse, over single
+    // points at a pulse no longer than the settle means, as a start between points reads it (a
+    // step that runs on into the next is both, and the looks close behind and before events part
+    // them); the event that ends the section is not read: the look close before it finds the
+    // steps there.
+    return Settled(from, s.slope, PulseOfAFewPoints() ? 1 : 0) &&
+           HoldsEvent(from, std::min(s.b, from + 2 * s.window), s.slope, false);
 }
 
 int64_t TAuto::FitFibreBeforeCur(TSectionSearch& s, double level, int64_t windowBefore) {

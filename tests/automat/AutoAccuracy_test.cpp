@@ -4778,3 +4778,38 @@ TEST(AutoAccuracy, EventsAFewPointsApartAtAPulseWithinAPointAreEachTheirOwn) {
     ExpectFamilyTracesRight("pairs", {{87, 67}, {127, 147}});
     ExpectMeasuredNeighboursRight("measured-top-pairs", {{42, 53, 0, 0}});
 }
+
+// A splice a few pulses before a larger loss, on quiet, slowly falling fibre: the second look's
+// first means found the splice, and the next pass, widened for the fibre's fall to show, fitted the
+// step over points reaching past the larger loss, slid onto it and never came back: the splice was
+// lost outright (or merged into the loss behind it). Behind a drop, where the stretch the widened
+// means reach past it holds an event, the means the noise asks for place the step again. A splice
+// before a splice or a connector, before a gain, at 13-33 ns and points of 0.26-1.1 m.
+TEST(AutoAccuracy, ASpliceAFewPulsesBeforeALargerLossIsNotSlidOntoIt) {
+    ExpectEventsWithTheirLosses(
+        {"pulse=33 spacing=0.31 points=3172 att=0.333 level=-14.83 noise=-45.51 event=0.43986,0.196 "
+         "event=0.45482,0.456 event=0.465694,0.543 end=0.786503,-54.81 seed=3718064",
+         "pulse=27 spacing=0.39 points=2559 att=0.237 level=-11.57 noise=-38.54 event=0.414215,0.159 "
+         "event=0.420697,0.272 event=0.429267,0.545 end=0.798174 rise=1 edge=3892 dbnoise=0.002,0.02 peakwidth=1.05 "
+         "integrate=1 seed=3526016",
+         "pulse=32 spacing=0.848 points=1212 att=0.252 level=-8.96 noise=-26.4 event=0.419468,0.291 "
+         "event=0.431546,-0.281 event=0.447477,0.799 end=0.822105 seed=5325951",
+         "pulse=23 spacing=1.13 points=893 att=0.267 level=-10.2 noise=-40.34 event=0.339211,0.385 "
+         "event=0.346816,-0.28 event=0.353013,0.789 end=0.782507 seed=5626023",
+         "pulse=13 spacing=0.433 points=2242 att=0.228 level=-9.44 noise=-39.2 event=0.353275,0.258 "
+         "event=0.357546,-0.441 event=0.362163,0.463,-59.56 end=0.776409,-58.14 seed=5218100",
+         "pulse=22 spacing=0.263 points=4142 att=0.247 level=-13.9 noise=-38.61 event=0.393731,0.17 "
+         "event=0.402082,0.639 event=0.415445,0.491,-54.23 end=0.871353,-52.76 rise=1 edge=1562 "
+         "dbnoise=0.002,0.02 peakwidth=1.44 integrate=1 seed=3718083"},
+        true);
+    // A drop that runs on into the next step (a splice two pulses before another, a splice with a
+    // gain three points behind) is both steps: the widened means, turned down at the event behind,
+    // leave them to the close looks, which part them.
+    ExpectEventsWithTheirLosses(
+        {"pulse=15 spacing=0.287 points=3198 att=0.257 level=-10.22 noise=-39.71 event=0.420291,0.634 "
+         "event=0.423104,0.752 event=0.425353,0.175,-55.4 end=0.73412 seed=5818098",
+         "pulse=10 spacing=0.75 points=1197 att=0.281 level=-12.46 noise=-41.31 event=0.34352,0.445 "
+         "event=0.345645,-0.209 event=0.349392,-0.396 end=0.717645,-56.53 rise=1 edge=2804 dbnoise=0.002,0.02 "
+         "peakwidth=1.3 integrate=1 seed=3218133"},
+        true);
+}
