@@ -486,8 +486,9 @@ private:
     // then behind (when given) holds the step it lies in front of.
     bool SearchCloseBefore(int64_t a, int64_t b, int64_t& pos, double& step, TStepBehind* behind = nullptr) const;
     // Whether a section a to b between two events leaves the look close behind its start
-    // (SearchCloseBehind) too few points for its means; n the points of such a mean.
-    bool TooShortForCloseLook(int64_t a, int64_t b, int64_t& n) const;
+    // (SearchCloseBehind) too few points for its means; n the points of such a mean, nBefore the
+    // fewest the mean before a step takes close behind the start.
+    bool TooShortForCloseLook(int64_t a, int64_t b, int64_t& n, int64_t& nBefore) const;
     // Where a step between single points is looked for: over the whole of a section a to b too
     // short for the looks' means, between two events; or, at a pulse within a point, close
     // behind the start of a longer section or close before its end, where events a few points

@@ -1983,6 +1983,47 @@ TEST(AutoAccuracy, AnEventBeforeTheSettleMeansHavePassedAConnectorIsItsOwnEvent)
                         2, 3, 2, false, "measured-triples");
 }
 
+// The same at 150-175 ns on 8 m points: behind the connector's fall two points of fibre, a
+// splice's fall over three and six points of fibre before a weak connector, a section too short
+// for the look close behind its start. Its level before the step held two points, fewer than a
+// mean of the look, and the splice went into the connector (0.692 dB for 0.325 and 0.348). At a
+// pulse of a few points the level before holds as few points as the look's mean before a step
+// close behind a start takes. Rows: the triple, neighbours of it (other seeds, pulses, point
+// spacings, gaps and losses) and one measured (a gain behind a connector, 100 ns at 5 m points).
+TEST(AutoAccuracy, AStepTwoPointsOfFibreBehindAConnectorInAShortSectionIsItsOwnEvent) {
+    ExpectFamilyTracesRight("triples", {{32, 179}});
+    const struct {
+        const char* Events;
+        double PointKm;
+    } rows[] = {
+        {"pulse=174 spacing=8.091 points=930 att=0.313 level=-9.98 noise=-27.16 "
+         "event=3.105981,0.320,-48.99 event=3.155410,0.364 event=3.232485,0.290,-53.94 "
+         "end=6.109789 rise=1 edge=1741 dbnoise=0.002,0.02 peakwidth=1.11 integrate=1 seed=9198706",
+         0.008091},
+        {"pulse=151 spacing=8.309 points=930 att=0.313 level=-9.98 noise=-27.16 "
+         "event=3.105981,0.359,-50.43 event=3.157512,0.411 event=3.229257,0.279,-55.09 "
+         "end=6.109789 rise=1 edge=1741 dbnoise=0.002,0.02 peakwidth=1.11 integrate=1 seed=946522",
+         0.008309},
+        {"pulse=156 spacing=8.492 points=930 att=0.313 level=-9.98 noise=-27.16 "
+         "event=3.105981,0.330,-47.81 event=3.156184,0.364 event=3.232912,0.231,-55.01 "
+         "end=6.109789 rise=1 edge=1741 dbnoise=0.002,0.02 peakwidth=1.11 integrate=1 seed=5828230",
+         0.008492},
+        {"pulse=160 spacing=8.774 points=930 att=0.313 level=-9.98 noise=-27.16 "
+         "event=3.105981,0.374,-49.89 event=3.155272,0.286 event=3.232847,0.297,-54.32 "
+         "end=6.109789 rise=1 edge=1741 dbnoise=0.002,0.02 peakwidth=1.11 integrate=1 seed=4063659",
+         0.008774},
+    };
+    for (const auto& row : rows) ExpectEachEventOnItsOwn(row.Events, row.PointKm);
+    ExpectMeasuredRight(
+        "att=0.235 level=-13.87 noise=-32.36 event=1.902221,0.38,-49.17 event=1.968507,-0.377 "
+        "event=2.022503,0.398,-48.92 end=3.930537,-19.7 peakwidth=1.03 recovery=381.7,2.66 seed=5619152",
+        {{"connector", 1.902221, 0.38, -49.17, false},
+         {"gain", 1.968507, -0.377, TFamilyEvent::kNone, false},
+         {"weak connector", 2.022503, 0.398, -48.92, false},
+         {"reflective end", 3.930537, 0, -19.7, true}},
+        1, 2, 2, false, "measured-triples");
+}
+
 // A splice a few points before the next event, with fibre between: the windows the second look
 // needs behind a step took in the next event's rise, so no step was found before it and the
 // splice's loss went to that event; or, where they found the next event's loss, the walk back
