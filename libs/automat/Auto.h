@@ -291,6 +291,12 @@ private:
     // may be too short for the settle means: the trace settled from one point to the next, or,
     // where the next event's rise begins where the event's fall ends, at the foot of that rise.
     int64_t SettledStartBetweenPoints(int64_t pos, int64_t start, double slope) const;
+    // Where the fall of an event at pos begins (before start): the top it rises to within the
+    // pulse, and on as the receiver spreads the rise, past a top the receiver held.
+    int64_t FallTop(int64_t pos, int64_t start) const;
+    // Whether the fall from that top up to start holds a second event, read point by point: the
+    // fall steepens again (a loss) or turns into a rise (a gain or a reflection).
+    bool EventInFallBetweenPoints(int64_t pos, int64_t start) const;
     // The last point of the top a receiver holds from top on (before limit): every point on
     // from it within kSettled.heldTop of the highest so far.
     int64_t HeldTopEnd(int64_t top, int64_t limit) const;
@@ -481,8 +487,9 @@ private:
     // then behind (when given) holds the step it lies in front of.
     bool SearchCloseBefore(int64_t a, int64_t b, int64_t& pos, double& step, TStepBehind* behind = nullptr) const;
     // Whether a section a to b between two events leaves the look close behind its start
-    // (SearchCloseBehind) too few points for its means; n the points of such a mean.
-    bool TooShortForCloseLook(int64_t a, int64_t b, int64_t& n) const;
+    // (SearchCloseBehind) too few points for its means; n the points of such a mean, nBefore the
+    // fewest the mean before a step takes close behind the start.
+    bool TooShortForCloseLook(int64_t a, int64_t b, int64_t& n, int64_t& nBefore) const;
     // Where a step between single points is looked for: over the whole of a section a to b too
     // short for the looks' means, between two events; or, at a pulse within a point, close
     // behind the start of a longer section or close before its end, where events a few points

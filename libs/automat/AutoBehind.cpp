@@ -87,12 +87,7 @@ int64_t TAuto::SettledStartBetweenPoints(int64_t pos, int64_t start, double slop
     // Where the next event's rise begins at the very point the fall has come down to, no point
     // follows the next like fibre: the trace is back on fibre at the foot of that rise, where the
     // fall from the event's top has ended and the next point has risen from it.
-    int64_t top = pos;
-    MaxInWindow(pos, std::max<int64_t>(PulsePoints, 1), &top);
-    while (top + 1 < start && Level(top + 1) > Level(top)) ++top; // a rise the receiver spreads past the pulse
-    // The fall begins where the receiver lets go of a top it held (at the top of the scale, for
-    // points on end): the foot is sought behind that, not on the top's flat.
-    top = HeldTopEnd(top, start);
+    const int64_t top = FallTop(pos, start);
     const double perPoint = std::max(slope, 0.0);
     const int64_t foot = FallEnd(top + 1, start - 1, PointNoise(Level(start)), perPoint);
     // A gain has no fall: a rise at its top is no foot behind it.
@@ -102,6 +97,26 @@ int64_t TAuto::SettledStartBetweenPoints(int64_t pos, int64_t start, double slop
     // The fall is the event's own up to there: a foot behind a loss inside it lies past the loss.
     if (FallEasesOffTo(top, foot) < foot) return start;
     return HoldsEvent(foot, start + PulsePoints, slope) ? foot : start;
+}
+
+int64_t TAuto::FallTop(int64_t pos, int64_t start) const {
+    int64_t top = pos;
+    MaxInWindow(pos, std::max<int64_t>(PulsePoints, 1), &top);
+    while (top + 1 < start && Level(top + 1) > Level(top)) ++top; // a rise the receiver spreads past the pulse
+    // The fall begins where the receiver lets go of a top it held (at the top of the scale, for
+    // points on end): the foot is sought behind that, not on the top's flat.
+    return HeldTopEnd(top, start);
+}
+
+bool TAuto::EventInFallBetweenPoints(int64_t pos, int64_t start) const {
+    // Point by point from the event's top up to start, a loss inside the fall makes it steeper
+    // again (FallEasesOffTo), and a gain or a reflection turns it into a rise: a point risen off
+    // the fibre from the one before it.
+    const int64_t top = FallTop(pos, start);
+    if (FallEasesOffTo(top, start) < start) return true;
+    for (int64_t k = top + 2; k <= start; ++k)
+        if (RisenFromFibre(k)) return true;
+    return false;
 }
 
 int64_t TAuto::FallEasesOffTo(int64_t top, int64_t foot) const {
@@ -181,7 +196,12 @@ int64_t TAuto::StartNearEvent(int64_t pos, int64_t start, double slope) const {
     if (Rules.SettledRestart) {
         const int64_t usual = start;
         start = SettledStart(pos, start, slope);
-        if (start == usual) start = SettledStartBetweenPoints(pos, start, slope);
+        // At a pulse of a few points the settle means take in a few points each: where a second
+        // event begins before they have passed the first one's fall, they settle only behind
+        // that second event, which then went into the first. Where the fall holds such an event
+        // point by point, the trace settles from one point to the next before it.
+        if (start == usual || (Rules.CloseEvents && PulseOfAFewPoints() && EventInFallBetweenPoints(pos, start)))
+            start = SettledStartBetweenPoints(pos, start, slope);
     }
     // The look at the next section finds a step against the fibre before it: an event just
     // behind start would have none. The fibre after the event at pos begins where the receiver

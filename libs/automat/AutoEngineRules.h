@@ -115,6 +115,10 @@
     /* a second fall of the end threshold beyond the fibre's, over the reach or up to the */   \
     /* section's end, is the fibre's end, no loss). Acts in RecheckSection: OnsetInFall, */    \
     /* SearchOnsetAtStart. */                                                                  \
+    /* At a pulse of a few points, where the fall behind an event holds a second event */      \
+    /* point by point before the settle means have passed it (it steepens again, or */         \
+    /* rises), the section starts where the trace settled from one point to the next. */       \
+    /* Acts in StartNearEvent (ResolvedStart): EventInFallBetweenPoints. */                    \
     /* Two steps the section search reads as one, their ramps a point apart or */              \
     /* touching: behind a loss without a high peak the section starts where its pulse */       \
     /* has passed, where the look close behind that point tells a step before the */           \

@@ -441,14 +441,17 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
         if (!(Rules.CloseEvents && !last && SearchCloseBefore(a, b, pos, step, behind))) {
             // Between two events, a section too short for the close look's means may still show
             // a step of its own between two levels, as a section too short for any means does;
-            // each level holds a mean's points, as the look's would. Else, at a pulse within a
+            // each level holds a mean's points, as the look's would (at a pulse of a few points the
+            // level before it as few as the look's mean before a step close behind a start takes:
+            // two points of fibre behind a connector and a splice behind them are all such a
+            // section may hold, and the splice went into the connector). Else, at a pulse within a
             // point, the step is looked for between single points close before the end, where the
             // first of the steps there comes first.
-            int64_t fibreStart = b, n = 0, from = a;
+            int64_t fibreStart = b, n = 0, nBefore = 0, from = a;
             const int64_t end = std::max(b, LastPointOf(s));
-            const bool shortSection = Rules.CloseEvents && !first && !last && TooShortForCloseLook(a, b, n) &&
-                                      SearchShortSection(from, end, pos, step, fibreStart) && pos + 1 - a >= n &&
-                                      end + 1 - fibreStart >= n;
+            const bool shortSection = Rules.CloseEvents && !first && !last && TooShortForCloseLook(a, b, n, nBefore) &&
+                                      SearchShortSection(from, end, pos, step, fibreStart) &&
+                                      pos + 1 - a >= (PulseOfAFewPoints() ? nBefore : n) && end + 1 - fibreStart >= n;
             if (!shortSection) {
                 from = a;
                 fibreStart = b;
@@ -1052,7 +1055,7 @@ bool TAuto::SearchCloseBefore(int64_t a, int64_t b, int64_t& pos, double& step, 
     return true;
 }
 
-bool TAuto::TooShortForCloseLook(int64_t a, int64_t b, int64_t& n) const {
+bool TAuto::TooShortForCloseLook(int64_t a, int64_t b, int64_t& n, int64_t& nBefore) const {
     // The look close behind a start needs a mean before the step, the pulse, the mean after it
     // and a window of fibre before the event that ends the section. At a pulse longer than four
     // means the section between two events is the events' own ramps, no two levels.
@@ -1060,7 +1063,7 @@ bool TAuto::TooShortForCloseLook(int64_t a, int64_t b, int64_t& n) const {
     const double level = Average(a, PP, 0);
     if (level - TH.THEnd < NoiseFloor + TH.NoiseMargin) return false; // no look so close to the noise
     n = QuietMeanPoints(level, 3, Window / 2 + 4);
-    const int64_t nBefore = QuietMeanPoints(level, 1, n);
+    nBefore = QuietMeanPoints(level, 1, n);
     return PP <= 4 * n && b - a <= nBefore + PP + n + int64_t(Window);
 }
 

@@ -1989,6 +1989,90 @@ TEST(AutoAccuracy, ASpliceAFewPointsBehindTheEventBeforeIsItsOwnEvent) {
         ExpectEachEventOnItsOwn(events, 0.018);
 }
 
+// A second event two to four points of fibre behind a connector at a pulse of one to three
+// points: the settle means, three points each, reached over the second event's fall (or a weak
+// connector's rise) before the first one's fall had passed, so they settled only behind the
+// second, the section behind the connector started there and the connector took both losses
+// (0.819 dB for 0.452 and a splice of 0.368). Rows: three such triples, neighbours of them (other
+// seeds, pulses, point spacings, gaps and losses) and one measured.
+TEST(AutoAccuracy, AnEventBeforeTheSettleMeansHavePassedAConnectorIsItsOwnEvent) {
+    ExpectFamilyTracesRight("triples", {{34, 181}, {35, 111}, {41, 90}});
+    const struct {
+        const char* Events;
+        double PointKm;
+    } rows[] = {
+        // A splice 52 m behind a connector at 160 ns on 8 m points, a weak connector behind it.
+        {"pulse=160 spacing=7.991 points=930 att=0.313 level=-9.98 noise=-27.16 event=3.105981,0.345,-51.32 "
+         "event=3.158475,0.353 event=3.229201,0.264,-55.61 end=6.109789 rise=1 edge=1741 dbnoise=0.002,0.02 "
+         "peakwidth=1.11 integrate=1 seed=7275368",
+         0.007991},
+        // A splice, then a gain.
+        {"pulse=165 spacing=7.731 points=803 att=0.281 level=-9.46 noise=-28.41 event=2.576183,0.452,-55.00 "
+         "event=2.629368,0.342 event=2.701678,-0.293 end=4.87271 integrate=1 seed=5935511",
+         0.007731},
+        // A weak connector, whose rise the settle means took in, then a gain.
+        {"pulse=141 spacing=5.857 points=909 att=0.257 level=-12.5 noise=-40.06 event=2.068534,0.291,-52.02 "
+         "event=2.110410,0.265,-57.70 event=2.166304,-0.409 end=4.315664,-52.26 seed=3283992",
+         0.005857},
+        // Short pulses on short points, and a long one on long points.
+        {"pulse=40 spacing=1.899 points=787 att=0.303 level=-15.37 noise=-41.02 event=0.529053,0.605,-55.40 "
+         "event=0.540712,0.501 event=0.558841,0.202 end=1.07066 seed=2284818",
+         0.001899},
+        {"pulse=369 spacing=18.242 points=839 att=0.254 level=-12.25 noise=-43.78 event=6.212324,0.311,-48.91 "
+         "event=6.315935,0.345 event=6.499938,0.338 end=12.202526,-59.54 seed=9291017",
+         0.018242},
+    };
+    for (const auto& row : rows) ExpectEachEventOnItsOwn(row.Events, row.PointKm);
+    ExpectMeasuredRight("att=0.239 level=-11.13 noise=-23.67 event=3.441519,0.728,-50.79 event=3.491856,0.691 "
+                        "event=3.564041,-0.454 end=6.945692,-51.74 peakwidth=1.1 seed=3219146",
+                        {{"connector", 3.441519, 0.728, -50.79, false},
+                         {"splice", 3.491856, 0.691, TFamilyEvent::kNone, false},
+                         {"gain", 3.564041, -0.454, TFamilyEvent::kNone, false},
+                         {"reflective end", 6.945692, 0, -51.74, true}},
+                        2, 3, 2, false, "measured-triples");
+}
+
+// The same at 150-175 ns on 8 m points: behind the connector's fall two points of fibre, a
+// splice's fall over three and six points of fibre before a weak connector, a section too short
+// for the look close behind its start. Its level before the step held two points, fewer than a
+// mean of the look, and the splice went into the connector (0.692 dB for 0.325 and 0.348). At a
+// pulse of a few points the level before holds as few points as the look's mean before a step
+// close behind a start takes. Rows: the triple, neighbours of it (other seeds, pulses, point
+// spacings, gaps and losses) and one measured (a gain behind a connector, 100 ns at 5 m points).
+TEST(AutoAccuracy, AStepTwoPointsOfFibreBehindAConnectorInAShortSectionIsItsOwnEvent) {
+    ExpectFamilyTracesRight("triples", {{32, 179}});
+    const struct {
+        const char* Events;
+        double PointKm;
+    } rows[] = {
+        {"pulse=174 spacing=8.091 points=930 att=0.313 level=-9.98 noise=-27.16 "
+         "event=3.105981,0.320,-48.99 event=3.155410,0.364 event=3.232485,0.290,-53.94 "
+         "end=6.109789 rise=1 edge=1741 dbnoise=0.002,0.02 peakwidth=1.11 integrate=1 seed=9198706",
+         0.008091},
+        {"pulse=151 spacing=8.309 points=930 att=0.313 level=-9.98 noise=-27.16 "
+         "event=3.105981,0.359,-50.43 event=3.157512,0.411 event=3.229257,0.279,-55.09 "
+         "end=6.109789 rise=1 edge=1741 dbnoise=0.002,0.02 peakwidth=1.11 integrate=1 seed=946522",
+         0.008309},
+        {"pulse=156 spacing=8.492 points=930 att=0.313 level=-9.98 noise=-27.16 "
+         "event=3.105981,0.330,-47.81 event=3.156184,0.364 event=3.232912,0.231,-55.01 "
+         "end=6.109789 rise=1 edge=1741 dbnoise=0.002,0.02 peakwidth=1.11 integrate=1 seed=5828230",
+         0.008492},
+        {"pulse=160 spacing=8.774 points=930 att=0.313 level=-9.98 noise=-27.16 "
+         "event=3.105981,0.374,-49.89 event=3.155272,0.286 event=3.232847,0.297,-54.32 "
+         "end=6.109789 rise=1 edge=1741 dbnoise=0.002,0.02 peakwidth=1.11 integrate=1 seed=4063659",
+         0.008774},
+    };
+    for (const auto& row : rows) ExpectEachEventOnItsOwn(row.Events, row.PointKm);
+    ExpectMeasuredRight(
+        "att=0.235 level=-13.87 noise=-32.36 event=1.902221,0.38,-49.17 event=1.968507,-0.377 "
+        "event=2.022503,0.398,-48.92 end=3.930537,-19.7 peakwidth=1.03 recovery=381.7,2.66 seed=5619152",
+        {{"connector", 1.902221, 0.38, -49.17, false},
+         {"gain", 1.968507, -0.377, TFamilyEvent::kNone, false},
+         {"weak connector", 2.022503, 0.398, -48.92, false},
+         {"reflective end", 3.930537, 0, -19.7, true}},
+        1, 2, 2, false, "measured-triples");
+}
+
 // A splice a few points before the next event, with fibre between: the windows the second look
 // needs behind a step took in the next event's rise, so no step was found before it and the
 // splice's loss went to that event; or, where they found the next event's loss, the walk back
