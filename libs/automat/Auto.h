@@ -511,7 +511,8 @@ private:
     // A step whose ramp begins a few points behind the start of the section behind the launch,
     // inside the launch's pulse, fitted over that ramp and the fibre behind it: true with its
     // start (pos) and size (step) where it stands out of the points' noise, and start moved on to
-    // where the fit began (the end of the front's fall).
+    // where the fit began (the end of the front's fall). Behind an event, the same fit reads a
+    // loss's ramp at the foot where the receiver's tail ended (StartPastTail).
     bool SearchBehindLaunch(int64_t& start, int64_t b, int64_t& pos, double& step, bool fallEnded) const;
     void BestFitNoise(int64_t a, int64_t n, int64_t lo, double& noise, double& slope) const;
     // From i (before lim): the first point from which the trace over w points falls by no more
@@ -735,7 +736,9 @@ private:
     // A section s (points a to b) that begins on the slow tail of a reflection starts where the
     // tail has ended: its new first point (rule TailStart). easesOff: the caller has seen the
     // trace ease off from a as a receiver's recovery does (a tail however slowly it comes down).
-    int64_t StartPastTail(TAutoSection& s, int64_t a, int64_t b, bool easesOff = false) const;
+    // atRampFoot (when given) tells whether the tail ended at the foot of a loss's ramp inside it.
+    int64_t StartPastTail(TAutoSection& s, int64_t a, int64_t b, bool easesOff = false,
+                          bool* atRampFoot = nullptr) const;
     // Whether the stretch from a to where it has settled lies on fibre for two points and more
     // before a ramp of one pulse: a step close behind a, no tail (rule TailStart).
     bool FibreBeforeRamp(int64_t a, int64_t settled, double fibrePerPoint) const;

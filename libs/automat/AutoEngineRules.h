@@ -64,8 +64,9 @@
     /* A section that begins on the slow tail of a reflection starts where the tail has */     \
     /* ended: a fall for longer than a pulse and a half, or one that eases off from the */     \
     /* start as a receiver's recovery does (fastest first, where a step falls evenly across */ \
-    /* its pulse); a fall that begins behind points of fibre is a step, no tail. Acts in */    \
-    /* RecheckSection: StartPastTail, FallEasesOff, FibreBeforeRamp. */                        \
+    /* its pulse); a fall that begins behind points of fibre is a step, no tail. A loss's */   \
+    /* ramp at the foot where the tail ended is fitted as behind the launch. Acts in */        \
+    /* RecheckSection: StartPastTail, FallEasesOff, FibreBeforeRamp, SearchBehindLaunch. */    \
     RULE(TailStart, true)                                                                      \
     /* ---- Event search and second look */                                                    \
     /* Where an event begins: a rise searched back from its top, a fibre end placed on the */  \

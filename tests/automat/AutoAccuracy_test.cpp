@@ -1693,6 +1693,31 @@ TEST(AutoAccuracy, ALossOnTheLaunchsRecoveryTailEndsTheTail) {
     });
 }
 
+// A splice at the end of the slow tail of a receiver recovering from a weak connector, itself a
+// few hundred metres behind a first connector (122 ns at 3.8 m points): the section behind the
+// weak connector was walked past the tail to the foot of the splice's ramp, where the tail ended,
+// and started on the ramp, with no fibre before it for any look's means: the weak connector
+// stored both losses (0.762 dB for 0.358) and the splice was lost. The ramp at that foot is
+// fitted as behind the launch.
+TEST(AutoAccuracy, ALossAtTheFootOfAWeakConnectorsRecoveryTailIsItsOwnEvent) {
+    ExpectFamilyTracesRight("triples", {{31, 35}});
+    // Other seeds, noise, pulses, losses and gaps.
+    ExpectEventsWithTheirLosses({
+        "pulse=122 spacing=3.81 points=1018 att=0.203 level=-10.31 noise=-35.11 event=1.528152,0.649,-57.80 "
+        "event=1.697796,0.371,-57.80 event=1.850200,0.368 end=3.100743,-52.28 rise=1 edge=1295 "
+        "dbnoise=0.002,0.02 peakwidth=1.35 recovery=96,0.81 integrate=1 seed=3141793",
+        "pulse=117 spacing=3.81 points=1018 att=0.203 level=-10.31 noise=-33.30 event=1.528152,0.576,-57.80 "
+        "event=1.693961,0.335,-57.80 event=1.846349,0.381 end=3.100743,-52.28 rise=1 edge=1295 "
+        "dbnoise=0.002,0.02 peakwidth=1.35 recovery=96,0.81 integrate=1 seed=3371444",
+        "pulse=122 spacing=3.81 points=1018 att=0.203 level=-10.31 noise=-33.18 event=1.528152,0.565,-57.80 "
+        "event=1.693923,0.347,-57.80 event=1.844352,0.404 end=3.100743,-52.28 rise=1 edge=1295 "
+        "dbnoise=0.002,0.02 peakwidth=1.35 recovery=96,0.81 integrate=1 seed=3513986",
+        "pulse=127 spacing=3.81 points=1018 att=0.203 level=-10.31 noise=-36.87 event=1.528152,0.514,-57.80 "
+        "event=1.694129,0.347,-57.80 event=1.843232,0.400 end=3.100743,-52.28 rise=1 edge=1295 "
+        "dbnoise=0.002,0.02 peakwidth=1.35 recovery=96,0.81 integrate=1 seed=3561500",
+    });
+}
+
 // A splice three to five points behind the front reflection at points of 15 to 20 m, on fibre of
 // 0.3 to 0.35 dB/km: the pulse behind its ramp was held to fall as the usual fibre does (0.2
 // dB/km), which over those few long points it falls faster than by more than the noise of the
