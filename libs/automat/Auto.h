@@ -499,8 +499,10 @@ private:
     // A loss whose fall begins inside the fall of the event at pos, before end (where the
     // section behind it would start): true with the point where it begins (onset). The fibre
     // before pos shows how much the fall scatters; where pos ends a section (endsSection), that
-    // fibre is the section's, or the fibre before the event that begins it.
-    bool OnsetInFall(int64_t pos, int64_t end, int64_t& onset, bool endsSection = false) const;
+    // fibre is the section's, or the fibre before the event that begins it. The fall is read from
+    // the event's top, or from fallFrom where that lies past pos (a fall read again past an onset
+    // of the event's own).
+    bool OnsetInFall(int64_t pos, int64_t end, int64_t& onset, bool endsSection = false, int64_t fallFrom = -1) const;
     // A loss inside the fall of the event that ends section before, at the start of the section
     // after it (a to b), which OnsetInFall finds: 1 with its start (pos) and step, else 0.
     int SearchOnsetAtStart(const TAutoSection& before, int64_t a, int64_t b, int64_t& pos, double& step) const;

@@ -113,9 +113,10 @@
     /* second loss, and one that turns into a rise a gain: the section behind the first */     \
     /* starts where that second fall (or the rise) begins, and ends there (a start placed */   \
     /* past it moves back to it, where it lies two pulses and more behind the first event; */  \
-    /* a second fall of the end threshold beyond the fibre's, over the reach or up to the */   \
-    /* section's end, is the fibre's end, no loss). Acts in RecheckSection: OnsetInFall, */    \
-    /* SearchOnsetAtStart. */                                                                  \
+    /* an onset within those two pulses is that event's own, and the fall is read on past */   \
+    /* it; a second fall of the end threshold beyond the fibre's, over the reach or up to */   \
+    /* the section's end, is the fibre's end, no loss). Acts in RecheckSection: */             \
+    /* OnsetInFall, SearchOnsetAtStart. */                                                     \
     /* Two steps the section search reads as one, their ramps a point apart or */              \
     /* touching: behind a loss without a high peak the section starts where its pulse */       \
     /* has passed, where the look close behind that point tells a step before the */           \

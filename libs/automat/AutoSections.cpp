@@ -575,6 +575,14 @@ int TAuto::SearchOnsetAtStart(const TAutoSection& before, int64_t a, int64_t b, 
     const bool startNear = a - e <= reach;
     int64_t onset = a;
     if (!OnsetInFall(e, std::min(a + reach, b - 1), onset, true) || onset + reach >= b) return 0;
+    // An onset within those two pulses is the first event's own: the receiver's fall that ends a
+    // top it held past the pulse steepens the fall again there. The fall is read on from it, for
+    // a loss whose ramp begins on the slow recovery behind that fall (a splice 74 m behind a weak
+    // connector at 245 ns went into the connector's loss).
+    for (int64_t from = e; !startNear && onset <= e + 2 * PP && onset > from;) {
+        from = onset;
+        if (!OnsetInFall(e, std::min(a + reach, b - 1), onset, true, from) || onset + reach >= b) return 0;
+    }
     if (startNear ? onset <= a : onset <= e + 2 * PP) return 0;
     const double fibre = FibrePerPoint(onset);
     step = Level(onset) - Level(onset + reach) - fibre * double(reach);
@@ -594,7 +602,7 @@ int TAuto::SearchOnsetAtStart(const TAutoSection& before, int64_t a, int64_t b, 
     return 1;
 }
 
-bool TAuto::OnsetInFall(int64_t pos, int64_t end, int64_t& onset, bool endsSection) const {
+bool TAuto::OnsetInFall(int64_t pos, int64_t end, int64_t& onset, bool endsSection, int64_t fallFrom) const {
     // One event's fall, the pulse sliding over it and smoothed by the receiver (over more points
     // than the pulse), grows to its steepest and then eases off down to the fibre. A loss inside
     // that fall, behind the first's steepest, makes it steeper again before it has settled: the
@@ -634,9 +642,13 @@ bool TAuto::OnsetInFall(int64_t pos, int64_t end, int64_t& onset, bool endsSecti
     const double count = double(fibreEnd - fibreStart);
     const double scatter = std::sqrt(std::max(sumSquares / count - (sum / count) * (sum / count), 0.0));
     const double thr = std::max({4 * noise, 4 * scatter, 0.25 * TH.THLoss});
-    // A reflection first rises to its top within the pulse: its fall begins there.
+    // A reflection first rises to its top within the pulse: its fall begins there, or where the
+    // caller reads it from.
     int64_t top = pos;
-    MaxInWindow(pos, PP + 1, &top);
+    if (fallFrom > pos)
+        top = fallFrom;
+    else
+        MaxInWindow(pos, PP + 1, &top);
     int64_t k = std::max(pos + 1, top + 1);
     // Up to the steepest point of the first fall.
     while (k < end && drop(k + 1) >= drop(k)) ++k;

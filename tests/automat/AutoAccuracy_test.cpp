@@ -1718,6 +1718,29 @@ TEST(AutoAccuracy, ALossAtTheFootOfAWeakConnectorsRecoveryTailIsItsOwnEvent) {
     });
 }
 
+// An event whose fall begins on the receiver's recovery past the fall that ends the top of the
+// reflection before it (a weak connector 44.5 m behind a connector at 56 ns on 11.4 m points, a
+// weak connector behind a gain at 21 and 319 ns): the look for an onset inside that fall found the
+// top's own fall first, within the reflection's two pulses, took it for that event's own and
+// looked no further, and the event went into the loss of the one before it. The fall is read on
+// from there.
+TEST(AutoAccuracy, AnEventPastTheFallThatEndsAHeldTopIsItsOwnEvent) {
+    ExpectFamilyTracesRight("triples", {{48, 10}});
+    // Other seeds, noise, pulses, losses and gaps.
+    ExpectEventsWithTheirLosses({
+        "pulse=319 spacing=17.027 points=798 att=0.323 level=-9.73 noise=-32.15 event=5.196977,0.766,-52.34 "
+        "event=5.330241,-0.267 event=5.435163,0.671,-52.97 end=10.174819,-59.87 integrate=1 seed=5641875",
+        "pulse=319 spacing=17.027 points=798 att=0.323 level=-9.73 noise=-30.65 event=5.196977,0.698,-52.34 "
+        "event=5.331007,-0.252 event=5.433614,0.646,-52.97 end=10.174819,-59.87 integrate=1 seed=5752741",
+        "pulse=21 spacing=7.136 points=931 att=0.346 level=-14.48 noise=-41.53 event=2.499051,0.689,-53.90 "
+        "event=2.548127,-0.265 event=2.571648,0.561,-57.25 end=5.215212,-55.3 rise=1 edge=879 "
+        "dbnoise=0.002,0.02 peakwidth=1.08 integrate=1 seed=5926007",
+        "pulse=22 spacing=7.136 points=931 att=0.346 level=-14.48 noise=-42.58 event=2.499051,0.674,-53.90 "
+        "event=2.548786,-0.294 event=2.572023,0.544,-57.25 end=5.215212,-55.3 rise=1 edge=879 "
+        "dbnoise=0.002,0.02 peakwidth=1.08 integrate=1 seed=6076468",
+    });
+}
+
 // A splice three to five points behind the front reflection at points of 15 to 20 m, on fibre of
 // 0.3 to 0.35 dB/km: the pulse behind its ramp was held to fall as the usual fibre does (0.2
 // dB/km), which over those few long points it falls faster than by more than the noise of the
