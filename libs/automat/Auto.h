@@ -507,8 +507,10 @@ private:
     // A loss whose fall begins inside the fall of the event at pos, before end (where the
     // section behind it would start): true with the point where it begins (onset). The fibre
     // before pos shows how much the fall scatters; where pos ends a section (endsSection), that
-    // fibre is the section's, or the fibre before the event that begins it.
-    bool OnsetInFall(int64_t pos, int64_t end, int64_t& onset, bool endsSection = false) const;
+    // fibre is the section's, or the fibre before the event that begins it. The fall is read from
+    // the event's top, or from fallFrom where that lies past pos (a fall read again past an onset
+    // of the event's own).
+    bool OnsetInFall(int64_t pos, int64_t end, int64_t& onset, bool endsSection = false, int64_t fallFrom = -1) const;
     // A loss inside the fall of the event that ends section before, at the start of the section
     // after it (a to b), which OnsetInFall finds: 1 with its start (pos) and step, else 0.
     int SearchOnsetAtStart(const TAutoSection& before, int64_t a, int64_t b, int64_t& pos, double& step) const;
@@ -519,7 +521,8 @@ private:
     // A step whose ramp begins a few points behind the start of the section behind the launch,
     // inside the launch's pulse, fitted over that ramp and the fibre behind it: true with its
     // start (pos) and size (step) where it stands out of the points' noise, and start moved on to
-    // where the fit began (the end of the front's fall).
+    // where the fit began (the end of the front's fall). Behind an event, the same fit reads a
+    // loss's ramp at the foot where the receiver's tail ended (StartPastTail).
     bool SearchBehindLaunch(int64_t& start, int64_t b, int64_t& pos, double& step, bool fallEnded) const;
     void BestFitNoise(int64_t a, int64_t n, int64_t lo, double& noise, double& slope) const;
     // From i (before lim): the first point from which the trace over w points falls by no more
@@ -743,7 +746,9 @@ private:
     // A section s (points a to b) that begins on the slow tail of a reflection starts where the
     // tail has ended: its new first point (rule TailStart). easesOff: the caller has seen the
     // trace ease off from a as a receiver's recovery does (a tail however slowly it comes down).
-    int64_t StartPastTail(TAutoSection& s, int64_t a, int64_t b, bool easesOff = false) const;
+    // atRampFoot (when given) tells whether the tail ended at the foot of a loss's ramp inside it.
+    int64_t StartPastTail(TAutoSection& s, int64_t a, int64_t b, bool easesOff = false,
+                          bool* atRampFoot = nullptr) const;
     // Whether the stretch from a to where it has settled lies on fibre for two points and more
     // before a ramp of one pulse: a step close behind a, no tail (rule TailStart).
     bool FibreBeforeRamp(int64_t a, int64_t settled, double fibrePerPoint) const;

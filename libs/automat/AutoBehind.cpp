@@ -494,7 +494,7 @@ bool TAuto::IsRecoveryTail(int64_t from, int64_t to, double slope) const {
     return 4 * falling >= 3 * (windows - 1);
 }
 
-int64_t TAuto::StartPastTail(TAutoSection& s, int64_t a, int64_t b, bool easesOff) const {
+int64_t TAuto::StartPastTail(TAutoSection& s, int64_t a, int64_t b, bool easesOff, bool* atRampFoot) const {
     // A section that begins on the tail of the reflection before it (a receiver that recovers
     // slowly) is fibre only where the tail has ended: a step found on the tail is none. A tail
     // falls for longer than a pulse and a half, or eases off from its first points on as no step
@@ -507,11 +507,13 @@ int64_t TAuto::StartPastTail(TAutoSection& s, int64_t a, int64_t b, bool easesOf
     // with a loss's ramp from it and fibre behind that, is the foot of a loss inside the tail, and
     // the tail has ended there.
     double steepest = Level(a) - Level(a + 1);
+    bool rampFoot = false;
     for (int64_t k = a + 1; k < settled && PulseOfAFewPoints(); ++k) {
         steepest = std::max(steepest, Level(k - 1) - Level(k));
         if (FallsFasterFrom(k, steepest) &&
             RampThenFibre(k, fibreAt, PointNoise(Average(k, std::max<int64_t>(PulsePoints, 1), 0)))) {
             settled = k;
+            rampFoot = true;
             break;
         }
     }
@@ -519,6 +521,7 @@ int64_t TAuto::StartPastTail(TAutoSection& s, int64_t a, int64_t b, bool easesOf
     if (settled > a && settled < b - TH.MinPin && (longTail || easesOff || FallEasesOff(a, fibreAt)) &&
         !FibreBeforeRamp(a, settled, fibreAt)) {
         s.StartDist = Dist(settled);
+        if (atRampFoot) *atRampFoot = rampFoot;
         return settled;
     }
     return a;

@@ -64,8 +64,9 @@
     /* A section that begins on the slow tail of a reflection starts where the tail has */     \
     /* ended: a fall for longer than a pulse and a half, or one that eases off from the */     \
     /* start as a receiver's recovery does (fastest first, where a step falls evenly across */ \
-    /* its pulse); a fall that begins behind points of fibre is a step, no tail. Acts in */    \
-    /* RecheckSection: StartPastTail, FallEasesOff, FibreBeforeRamp. */                        \
+    /* its pulse); a fall that begins behind points of fibre is a step, no tail. A loss's */   \
+    /* ramp at the foot where the tail ended is fitted as behind the launch. Acts in */        \
+    /* RecheckSection: StartPastTail, FallEasesOff, FibreBeforeRamp, SearchBehindLaunch. */    \
     RULE(TailStart, true)                                                                      \
     /* ---- Event search and second look */                                                    \
     /* Where an event begins: a rise searched back from its top, a fibre end placed on the */  \
@@ -112,9 +113,10 @@
     /* second loss, and one that turns into a rise a gain: the section behind the first */     \
     /* starts where that second fall (or the rise) begins, and ends there (a start placed */   \
     /* past it moves back to it, where it lies two pulses and more behind the first event; */  \
-    /* a second fall of the end threshold beyond the fibre's, over the reach or up to the */   \
-    /* section's end, is the fibre's end, no loss). Acts in RecheckSection: OnsetInFall, */    \
-    /* SearchOnsetAtStart. */                                                                  \
+    /* an onset within those two pulses is that event's own, and the fall is read on past */   \
+    /* it; a second fall of the end threshold beyond the fibre's, over the reach or up to */   \
+    /* the section's end, is the fibre's end, no loss). Acts in RecheckSection: */             \
+    /* OnsetInFall, SearchOnsetAtStart. */                                                     \
     /* At a pulse of a few points, where the fall behind an event holds a second event */      \
     /* point by point before the settle means have passed it (it steepens again, or */         \
     /* rises), the section starts where the trace settled from one point to the next. */       \

@@ -357,12 +357,13 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
     // an event's does: a receiver recovering slowly from the front reflection also holds still
     // from point to point over points of a fraction of a metre. The section starts past that tail.
     bool tailStandsOut = false;
+    bool tailAtRampFoot = false;
     const bool easesAtFallEnd = first && a == fallEndStart &&
                                 FallEasesOff(a, FibrePerPoint(a), false, &tailStandsOut) && tailStandsOut;
     if (!onsetAtStart && Rules.TailStart && (!(first && a == fallEndStart) || easesAtFallEnd)) {
         const int64_t usual = a;
         const double usualDist = s.StartDist;
-        a = StartPastTail(s, a, b, easesAtFallEnd);
+        a = StartPastTail(s, a, b, easesAtFallEnd, &tailAtRampFoot);
         // A fall from the start longer than a pulse and a half is also what two steps a few points
         // apart leave, with a point of fibre or none between their ramps: where the look close
         // behind the start tells the first from the second, the section starts where it did and
@@ -377,20 +378,26 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
     if (!onsetAtStart && k == 0) pos = a;
     // A step the fit behind the launch finds stands out of the points' noise already.
     // The fibre before that step begins where the fit began, past the last of the front's fall.
+    // Behind an event, a start walked past the receiver's tail to the foot of a loss's ramp inside
+    // it (StartPastTail) has that ramp on its first points, with no fibre before it for any look's
+    // means: the third event close behind a weak connector went into the connector's loss. The
+    // same fit reads that ramp (at a pulse within a point, the look between single points below).
     int64_t fitFrom = a;
-    const bool behindLaunch = Rules.FrontFallEnd && first &&
-                              SearchBehindLaunch(fitFrom, b, pos, step, a == fallEndStart);
-    if (behindLaunch && fitFrom > a) {
+    const bool rampAtTailFoot = !first && k == 0 && tailAtRampFoot && !PulseWithinAPoint();
+    const bool rampFitted = ((Rules.FrontFallEnd && first) || rampAtTailFoot) &&
+                            SearchBehindLaunch(fitFrom, b, pos, step, first && a == fallEndStart);
+    if (rampFitted && fitFrom > a) {
         a = fitFrom;
         s.StartDist = Dist(a);
     }
-    // A ramp that falls from the fit's first point at once (the front's fall ended at its foot)
-    // has that point for its event: the section starts a point before it, on the front's fall.
-    if (behindLaunch && pos <= a) {
+    // A ramp that falls from the fit's first point at once (the front's fall or the receiver's tail
+    // ended at its foot) has that point for its event: the section starts a point before it, on
+    // that fall.
+    if (rampFitted && pos <= a) {
         a = pos - 1;
         s.StartDist = Dist(a);
     }
-    if (behindLaunch || onsetAtStart) k = 1;
+    if (rampFitted || onsetAtStart) k = 1;
     // At a pulse within a point every event is a step between two neighbouring points, and events
     // a few points apart leave two or three points of fibre between them, too few for any mean:
     // close behind a start that lies close behind the event before (no receiver's tail kept it
@@ -417,7 +424,7 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
     // loss, which the rise is held against, lies above both): that loss comes first, and the gain
     // is looked for close behind it.
     int64_t next = b;
-    for (int64_t from = a; !behindLaunch && pos > from && pos < b;) {
+    for (int64_t from = a; !rampFitted && pos > from && pos < b;) {
         if (!TurnedDown(k, from, pos, step, b, fibreSlope)) break;
         int64_t before = pos;
         double beforeStep = 0;
@@ -491,8 +498,8 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
     }
     // The step's means end on a gain's rise: the fibre before it ends where the rise begins. A rise
     // too close before the event that ends the section for fibre to follow it is that event's own;
-    // the fit behind the launch has placed its event before the ramp already.
-    if (!behindLaunch && step < 0 && pos > a + 1 && pos + 2 * int64_t(Window) < b) pos = RiseStart(pos, a + 1);
+    // the ramp fit has placed its event before the ramp already.
+    if (!rampFitted && step < 0 && pos > a + 1 && pos + 2 * int64_t(Window) < b) pos = RiseStart(pos, a + 1);
     const char code = step >= 0 ? 'R' : 'N';
     found = EventSection(s, pos, step, false);
     int64_t start = StartBeforeCloseStep(found, pos, step, std::min(FibreStartBehind(found, pos, step), next), b);
@@ -571,6 +578,14 @@ int TAuto::SearchOnsetAtStart(const TAutoSection& before, int64_t a, int64_t b, 
     const bool startNear = a - e <= reach;
     int64_t onset = a;
     if (!OnsetInFall(e, std::min(a + reach, b - 1), onset, true) || onset + reach >= b) return 0;
+    // An onset within those two pulses is the first event's own: the receiver's fall that ends a
+    // top it held past the pulse steepens the fall again there. The fall is read on from it, for
+    // a loss whose ramp begins on the slow recovery behind that fall (a splice 74 m behind a weak
+    // connector at 245 ns went into the connector's loss).
+    for (int64_t from = e; !startNear && onset <= e + 2 * PP && onset > from;) {
+        from = onset;
+        if (!OnsetInFall(e, std::min(a + reach, b - 1), onset, true, from) || onset + reach >= b) return 0;
+    }
     if (startNear ? onset <= a : onset <= e + 2 * PP) return 0;
     const double fibre = FibrePerPoint(onset);
     step = Level(onset) - Level(onset + reach) - fibre * double(reach);
@@ -590,7 +605,7 @@ int TAuto::SearchOnsetAtStart(const TAutoSection& before, int64_t a, int64_t b, 
     return 1;
 }
 
-bool TAuto::OnsetInFall(int64_t pos, int64_t end, int64_t& onset, bool endsSection) const {
+bool TAuto::OnsetInFall(int64_t pos, int64_t end, int64_t& onset, bool endsSection, int64_t fallFrom) const {
     // One event's fall, the pulse sliding over it and smoothed by the receiver (over more points
     // than the pulse), grows to its steepest and then eases off down to the fibre. A loss inside
     // that fall, behind the first's steepest, makes it steeper again before it has settled: the
@@ -630,9 +645,13 @@ bool TAuto::OnsetInFall(int64_t pos, int64_t end, int64_t& onset, bool endsSecti
     const double count = double(fibreEnd - fibreStart);
     const double scatter = std::sqrt(std::max(sumSquares / count - (sum / count) * (sum / count), 0.0));
     const double thr = std::max({4 * noise, 4 * scatter, 0.25 * TH.THLoss});
-    // A reflection first rises to its top within the pulse: its fall begins there.
+    // A reflection first rises to its top within the pulse: its fall begins there, or where the
+    // caller reads it from.
     int64_t top = pos;
-    MaxInWindow(pos, PP + 1, &top);
+    if (fallFrom > pos)
+        top = fallFrom;
+    else
+        MaxInWindow(pos, PP + 1, &top);
     int64_t k = std::max(pos + 1, top + 1);
     // Up to the steepest point of the first fall.
     while (k < end && drop(k + 1) >= drop(k)) ++k;

@@ -1742,6 +1742,51 @@ TEST(AutoAccuracy, ALossOnTheLaunchsRecoveryTailEndsTheTail) {
     });
 }
 
+// A splice at the end of the slow tail of a receiver recovering from a weak connector, itself a
+// few hundred metres behind a first connector (122 ns at 3.8 m points): the section behind the
+// weak connector was walked past the tail to the foot of the splice's ramp, where the tail ended,
+// and started on the ramp, with no fibre before it for any look's means: the weak connector
+// stored both losses (0.762 dB for 0.358) and the splice was lost. The ramp at that foot is
+// fitted as behind the launch.
+TEST(AutoAccuracy, ALossAtTheFootOfAWeakConnectorsRecoveryTailIsItsOwnEvent) {
+    ExpectFamilyTracesRight("triples", {{31, 35}});
+    // Other seeds, noise, pulses, losses and gaps.
+    ExpectEventsWithTheirLosses({
+        "pulse=122 spacing=3.81 points=1018 att=0.203 level=-10.31 noise=-35.11 event=1.528152,0.649,-57.80 "
+        "event=1.697796,0.371,-57.80 event=1.850200,0.368 end=3.100743,-52.28 rise=1 edge=1295 "
+        "dbnoise=0.002,0.02 peakwidth=1.35 recovery=96,0.81 integrate=1 seed=3141793",
+        "pulse=117 spacing=3.81 points=1018 att=0.203 level=-10.31 noise=-33.30 event=1.528152,0.576,-57.80 "
+        "event=1.693961,0.335,-57.80 event=1.846349,0.381 end=3.100743,-52.28 rise=1 edge=1295 "
+        "dbnoise=0.002,0.02 peakwidth=1.35 recovery=96,0.81 integrate=1 seed=3371444",
+        "pulse=122 spacing=3.81 points=1018 att=0.203 level=-10.31 noise=-33.18 event=1.528152,0.565,-57.80 "
+        "event=1.693923,0.347,-57.80 event=1.844352,0.404 end=3.100743,-52.28 rise=1 edge=1295 "
+        "dbnoise=0.002,0.02 peakwidth=1.35 recovery=96,0.81 integrate=1 seed=3513986",
+        "pulse=127 spacing=3.81 points=1018 att=0.203 level=-10.31 noise=-36.87 event=1.528152,0.514,-57.80 "
+        "event=1.694129,0.347,-57.80 event=1.843232,0.400 end=3.100743,-52.28 rise=1 edge=1295 "
+        "dbnoise=0.002,0.02 peakwidth=1.35 recovery=96,0.81 integrate=1 seed=3561500",
+    });
+}
+
+// An event whose fall begins on the receiver's recovery past the fall that ends the top of the
+// reflection before it (a weak connector 44.5 m behind a connector at 56 ns on 11.4 m points, a
+// weak connector behind a gain at 21 and 319 ns): the look for an onset inside that fall found the
+// top's own fall first, within the reflection's two pulses, took it for that event's own and
+// looked no further, and the event went into the loss of the one before it. The fall is read on
+// from there.
+TEST(AutoAccuracy, AnEventPastTheFallThatEndsAHeldTopIsItsOwnEvent) {
+    ExpectFamilyTracesRight("triples", {{48, 10}});
+    // Other seeds, noise, pulses, losses and gaps.
+    ExpectEventsWithTheirLosses({
+        "pulse=319 spacing=17.027 points=798 att=0.323 level=-9.73 noise=-32.15 event=5.196977,0.766,-52.34 "
+        "event=5.330241,-0.267 event=5.435163,0.671,-52.97 end=10.174819,-59.87 integrate=1 seed=5641875",
+        "pulse=319 spacing=17.027 points=798 att=0.323 level=-9.73 noise=-30.65 event=5.196977,0.698,-52.34 "
+        "event=5.331007,-0.252 event=5.433614,0.646,-52.97 end=10.174819,-59.87 integrate=1 seed=5752741",
+        "pulse=21 spacing=7.136 points=931 att=0.346 level=-14.48 noise=-41.53 event=2.499051,0.689,-53.90 "
+        "event=2.548127,-0.265 event=2.571648,0.561,-57.25 end=5.215212,-55.3 rise=1 edge=879 "
+        "dbnoise=0.002,0.02 peakwidth=1.08 integrate=1 seed=5926007",
+    });
+}
+
 // A splice three to five points behind the front reflection at points of 15 to 20 m, on fibre of
 // 0.3 to 0.35 dB/km: the pulse behind its ramp was held to fall as the usual fibre does (0.2
 // dB/km), which over those few long points it falls faster than by more than the noise of the
