@@ -321,11 +321,20 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
         // A section between two events too short for the means may still show a step of its own,
         // with its points up to the one the next event stands on: a point short of it, the fibre
         // behind a step a few points before that event is one point, too few to show its level.
-        const int64_t end = std::max(b, LastPointOf(s));
+        int64_t end = std::max(b, LastPointOf(s));
+        const bool look = Rules.CloseEvents && before != nullptr && !last;
+        // A gain the event search found ends the section where its step's threshold stopped the
+        // walk back, a point or two up its rise: those last points are the rise's, no fibre, and
+        // a step before them had no level behind it (a gain a few points behind a connector went
+        // into the connector's loss, and the section rising into the gain merged that one away
+        // too). The section ends at the foot of the rise, where the gain begins.
+        if (const int64_t foot = look ? FootOfRise(end, a + 3) : b; foot < b) {
+            s.EndDist = Dist(foot);
+            end = foot;
+        }
         int64_t pos = a, fibreStart = end;
         double step = 0;
-        if (!Rules.CloseEvents || before == nullptr || last || !SearchShortSection(a, end, pos, step, fibreStart))
-            return '_';
+        if (!look || !SearchShortSection(a, end, pos, step, fibreStart)) return '_';
         found = EventSection(s, pos, step, false);
         s.StartDist = Dist(fibreStart);
         return step >= 0 ? 'R' : 'N';

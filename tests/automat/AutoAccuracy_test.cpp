@@ -2122,6 +2122,41 @@ TEST(AutoAccuracy, AGainCloseBehindAGainIsItsOwnEvent) {
         ExpectEachEventOnItsOwn(events, pointKm);
 }
 
+// A gain the event search found ends the section before it a point or two up its rise, where the
+// walk back with its step's threshold stopped. Where that section is too short for any means, its
+// last points were the rise's: the short look found no level behind a step there (a gain a few
+// points behind a connector went into the connector's loss), and the section, rising into the gain
+// it ends at, merged that gain away too. The section ends at the foot of the rise.
+TEST(AutoAccuracy, AGainEndingAShortSectionBeginsAtTheFootOfItsRise) {
+    for (const auto& [events, pointKm] : std::initializer_list<std::pair<const char*, double>>{
+             // Two gains behind a connector at 108-152 ns on 5.9 m points, other noise and seeds.
+             {"pulse=127 spacing=5.864 points=835 att=0.248 level=-10.76 noise=-40.75 event=2.135975,0.486,-56.42 "
+              "event=2.175146,-0.373 event=2.21029,-0.45 end=3.723632,-49.42 rise=1 edge=2975 dbnoise=0.002,0.02 "
+              "peakwidth=1.3 integrate=1 seed=3418076",
+              0.0059},
+             {"pulse=127 spacing=5.864 points=835 att=0.248 level=-10.76 noise=-43.75 event=2.135975,0.486,-56.42 "
+              "event=2.175146,-0.373 event=2.21029,-0.45 end=3.723632,-49.42 rise=1 edge=2975 dbnoise=0.002,0.02 "
+              "peakwidth=1.3 integrate=1 seed=3425995",
+              0.0059},
+             {"pulse=152 spacing=5.864 points=835 att=0.248 level=-10.76 noise=-40.75 event=2.135975,0.486,-56.42 "
+              "event=2.175146,-0.373 event=2.21029,-0.45 end=3.723632,-49.42 rise=1 edge=2975 dbnoise=0.002,0.02 "
+              "peakwidth=1.3 integrate=1 seed=3433914",
+              0.0059},
+             // Two gains behind a connector at a pulse of two points.
+             {"pulse=15 spacing=0.595 points=1697 att=0.202 level=-11.34 noise=-27.32 event=0.373252,0.421,-59.86 "
+              "event=0.380194,-0.428 event=0.387303,-0.443 end=0.807768,-54.62 seed=5218004",
+              0.0006},
+             // A gain behind two losses, at 123 ns on 17.6 m points and at 160 ns on 6.3 m points.
+             {"pulse=123 spacing=17.577 points=851 att=0.188 level=-11.04 noise=-38.2 event=5.188251,0.456,-49.86 "
+              "event=5.248414,0.713 event=5.329449,-0.221 end=11.438347,-52.73 integrate=1 seed=5018043",
+              0.0176},
+             {"pulse=160 spacing=6.263 points=827 att=0.194 level=-13.79 noise=-33.26 event=2.023212,0.409 "
+              "event=2.067966,0.497 event=2.133345,-0.469 end=3.924863,-58.25 seed=3418038",
+              0.0063},
+         })
+        ExpectEachEventOnItsOwn(events, pointKm);
+}
+
 // An event close behind a gain at points of several metres: the fibre on the gain's top falls from
 // one point to the next by as much as the noise of single points, so the top the first rise
 // reaches did not count as held, the fibre behind the gain began past the next event, and the gain
