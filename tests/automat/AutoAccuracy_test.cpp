@@ -2157,6 +2157,30 @@ TEST(AutoAccuracy, AGainEndingAShortSectionBeginsAtTheFootOfItsRise) {
         ExpectEachEventOnItsOwn(events, pointKm);
 }
 
+// The same end up a gain's rise in a section long enough for the looks' means where none of them
+// finds an event before that end: the section's line, fitted up the rise, lifted the fibre before
+// the gain, which then stored too little of its rise or merged away with the section, and the event
+// before it took the rest.
+TEST(AutoAccuracy, AGainEndingASectionWithoutAnotherEventBeginsAtTheFootOfItsRise) {
+    for (const auto& [events, pointKm] : std::initializer_list<std::pair<const char*, double>>{
+             // Two gains behind a splice at 211 and 257 ns on 3 m points, and at 54 ns on 1.7 m.
+             {"pulse=257 spacing=3.416 points=777 att=0.195 level=-13.05 noise=-40.89 event=0.973991,0.219 "
+              "event=1.033436,-0.283 event=1.111223,-0.449 end=1.970194,-49.69 seed=4518099",
+              0.0034},
+             {"pulse=211 spacing=3.116 points=852 att=0.228 level=-14.54 noise=-44.17 event=0.818621,0.528 "
+              "event=0.90966,-0.432 event=0.995398,-0.436 end=2.02967,-42.22 seed=8718034",
+              0.0031},
+             {"pulse=54 spacing=1.687 points=915 att=0.229 level=-13.9 noise=-38.76 event=0.575334,0.641 "
+              "event=0.596217,-0.348 event=0.613743,-0.392 end=1.205906,-58.87 seed=6918122",
+              0.0017},
+             // One gain behind a splice.
+             {"pulse=56 spacing=1.968 points=785 att=0.272 level=-14.06 noise=-34.83 event=0.517338,0.714 "
+              "event=0.541963,-0.237 end=1.149336,-50.01 seed=3611154",
+              0.0020},
+         })
+        ExpectEachEventOnItsOwn(events, pointKm);
+}
+
 // An event close behind a gain at points of several metres: the fibre on the gain's top falls from
 // one point to the next by as much as the noise of single points, so the top the first rise
 // reaches did not count as held, the fibre behind the gain began past the next event, and the gain
