@@ -676,7 +676,17 @@ bool TAuto::OnsetInFall(int64_t pos, int64_t end, int64_t& onset, bool endsSecti
             at = k;
         }
         // Settled: no faster than fibre, and rising no more than the noise.
-        if (gentlest <= settled && d >= -settled) return false;
+        // A fall never rises: a gain that rises from the first point the trace holds still on has
+        // its foot there, and turns the fall into a rise before it has settled (at a pulse within
+        // a point each event is a step between two points, which the looks between single points
+        // read).
+        if (gentlest <= settled && d >= -settled) {
+            if (!PulseWithinAPoint() && k + 1 <= end && drop(k + 1) < -thr) {
+                onset = k + q - 1;
+                return true;
+            }
+            return false;
+        }
     }
     return false;
 }

@@ -2181,6 +2181,35 @@ TEST(AutoAccuracy, AGainEndingASectionWithoutAnotherEventBeginsAtTheFootOfItsRis
         ExpectEachEventOnItsOwn(events, pointKm);
 }
 
+// A gain a few points behind an event whose fall has come down for a single point: that point
+// read as the fall settled, the section behind the event started past the gain's rise (and the
+// second's, close behind), and the event stored their rises with its loss. A fall never rises: the
+// gain's foot is that point, and the section behind the event ends there.
+TEST(AutoAccuracy, AGainRisingFromTheFirstStillPointBehindAFallIsItsOwnEvent) {
+    for (const auto& [events, pointKm] : std::initializer_list<std::pair<const char*, double>>{
+             // Two gains behind a connector, at 71, 110 and 196 ns.
+             {"pulse=71 spacing=3.75 points=847 att=0.197 level=-11.73 noise=-40.05 event=1.297581,0.354,-52.88 "
+              "event=1.322159,-0.315 event=1.342451,-0.273 end=2.424016,-58.45 rise=1 edge=2162 dbnoise=0.002,0.02 "
+              "peakwidth=1.17 integrate=1 seed=5418025",
+              0.0038},
+             {"pulse=110 spacing=9.48 points=807 att=0.295 level=-14.92 noise=-39.78 event=2.682261,0.455,-45.57 "
+              "event=2.716871,-0.409 event=2.76855,-0.356 end=5.751086 integrate=1 seed=4618043",
+              0.0095},
+             {"pulse=196 spacing=11.928 points=886 att=0.21 level=-9.67 noise=-34.2 event=4.350228,0.298,-54.97 "
+              "event=4.394232,-0.162 event=4.445847,-0.411 end=8.174126 integrate=1 seed=6018153",
+              0.0119},
+             // A splice behind the gain, behind a connector and behind a splice.
+             {"pulse=40 spacing=3.865 points=904 att=0.346 level=-12.38 noise=-31.27 event=1.290918,0.637,-54.46 "
+              "event=1.309337,-0.201 event=1.331027,0.296 end=2.719687,-51.74 integrate=1 seed=3418123",
+              0.0039},
+             {"pulse=43 spacing=2.999 points=796 att=0.25 level=-15.57 noise=-32.77 event=0.839015,0.322 "
+              "event=0.849631,-0.38 event=0.871076,0.66 end=1.785724,-50.45 rise=1 edge=2448 dbnoise=0.002,0.02 "
+              "peakwidth=1.23 integrate=1 seed=3618151",
+              0.0030},
+         })
+        ExpectEachEventOnItsOwn(events, pointKm);
+}
+
 // An event close behind a gain at points of several metres: the fibre on the gain's top falls from
 // one point to the next by as much as the noise of single points, so the top the first rise
 // reaches did not count as held, the fibre behind the gain began past the next event, and the gain
