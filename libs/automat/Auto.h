@@ -792,6 +792,11 @@ private:
     // The foot of a rise that passes k: walked back from k over points risen from the one before
     // (RisenFromFibre), no further back than the point after first; the last point of fibre.
     int64_t FootOfRise(int64_t k, int64_t first) const;
+    // Where section s (searched from a, its event at point b) ends when the second look finds no
+    // event before that end: at the foot of the rise its last points hold (the event search ends a
+    // gain's section a point or two up its rise), the section's end moved there; else at the last
+    // point its event stands on. The last point a look at its end reads.
+    int64_t EndAtFootOfRise(TAutoSection& s, int64_t a, int64_t b) const;
     // The point where the fibre resumes behind an event at pos that ends the section found.
     int64_t FibreStartBehind(const TAutoSection& found, int64_t pos, double step) const;
     // Whether the event that ends the section found has a peak 1.5 dB or more above the fibre

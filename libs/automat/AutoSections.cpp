@@ -321,11 +321,15 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
         // A section between two events too short for the means may still show a step of its own,
         // with its points up to the one the next event stands on: a point short of it, the fibre
         // behind a step a few points before that event is one point, too few to show its level.
-        const int64_t end = std::max(b, LastPointOf(s));
+        // A gain the event search found ends the section a point or two up its rise: a step
+        // before those points had no level behind it (a gain a few points behind a connector
+        // went into the connector's loss, and the section rising into the gain merged that one
+        // away too). The section ends at the foot of the rise, where the gain begins.
+        const bool look = Rules.CloseEvents && before != nullptr && !last;
+        const int64_t end = look ? EndAtFootOfRise(s, a, b) : std::max(b, LastPointOf(s));
         int64_t pos = a, fibreStart = end;
         double step = 0;
-        if (!Rules.CloseEvents || before == nullptr || last || !SearchShortSection(a, end, pos, step, fibreStart))
-            return '_';
+        if (!look || !SearchShortSection(a, end, pos, step, fibreStart)) return '_';
         found = EventSection(s, pos, step, false);
         s.StartDist = Dist(fibreStart);
         return step >= 0 ? 'R' : 'N';
@@ -454,8 +458,12 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
             // section may hold, and the splice went into the connector). Else, at a pulse within a
             // point, the step is looked for between single points close before the end, where the
             // first of the steps there comes first.
+            // Where no look found an event before the end, a gain the event search ended the
+            // section on lies a point or two up its rise, as behind a section too short for any
+            // means: the section ends at the rise's foot.
             int64_t fibreStart = b, n = 0, nBefore = 0, from = a;
-            const int64_t end = std::max(b, LastPointOf(s));
+            const int64_t end = Rules.CloseEvents && !first && !last ? EndAtFootOfRise(s, a, b)
+                                                                     : std::max(b, LastPointOf(s));
             const bool shortSection = Rules.CloseEvents && !first && !last && TooShortForCloseLook(a, b, n, nBefore) &&
                                       SearchShortSection(from, end, pos, step, fibreStart) &&
                                       pos + 1 - a >= (PulseOfAFewPoints() ? nBefore : n) && end + 1 - fibreStart >= n;
@@ -564,6 +572,17 @@ bool TAuto::RisenFromFibre(int64_t k) const { return Level(k) - Level(k - 1) > O
 int64_t TAuto::FootOfRise(int64_t k, int64_t first) const {
     while (k - 1 > first && RisenFromFibre(k)) --k;
     return k;
+}
+
+int64_t TAuto::EndAtFootOfRise(TAutoSection& s, int64_t a, int64_t b) const {
+    // The walk back with the step's threshold stops on a gain's rise where the points still rise
+    // by less than that threshold: those points are the rise's, no fibre, and the fibre before
+    // the gain ends at their foot. At least four points stay in the section.
+    const int64_t end = std::max(b, LastPointOf(s));
+    const int64_t foot = FootOfRise(end, a + 3);
+    if (foot >= b) return end;
+    s.EndDist = Dist(foot);
+    return foot;
 }
 
 int TAuto::SearchOnsetAtStart(const TAutoSection& before, int64_t a, int64_t b, int64_t& pos, double& step) const {
@@ -679,7 +698,17 @@ bool TAuto::OnsetInFall(int64_t pos, int64_t end, int64_t& onset, bool endsSecti
             at = k;
         }
         // Settled: no faster than fibre, and rising no more than the noise.
-        if (gentlest <= settled && d >= -settled) return false;
+        // A fall never rises: a gain that rises from the first point the trace holds still on has
+        // its foot there, and turns the fall into a rise before it has settled (at a pulse within
+        // a point each event is a step between two points, which the looks between single points
+        // read).
+        if (gentlest <= settled && d >= -settled) {
+            if (!PulseWithinAPoint() && k + 1 <= end && drop(k + 1) < -thr) {
+                onset = k + q - 1;
+                return true;
+            }
+            return false;
+        }
     }
     return false;
 }

@@ -2300,6 +2300,94 @@ TEST(AutoAccuracy, AGainCloseBehindAGainIsItsOwnEvent) {
         ExpectEachEventOnItsOwn(events, pointKm);
 }
 
+// A gain the event search found ends the section before it a point or two up its rise, where the
+// walk back with its step's threshold stopped. Where that section is too short for any means, its
+// last points were the rise's: the short look found no level behind a step there (a gain a few
+// points behind a connector went into the connector's loss), and the section, rising into the gain
+// it ends at, merged that gain away too. The section ends at the foot of the rise.
+TEST(AutoAccuracy, AGainEndingAShortSectionBeginsAtTheFootOfItsRise) {
+    for (const auto& [events, pointKm] : std::initializer_list<std::pair<const char*, double>>{
+             // Two gains behind a connector at 108-152 ns on 5.9 m points, other noise and seeds.
+             {"pulse=127 spacing=5.864 points=835 att=0.248 level=-10.76 noise=-40.75 event=2.135975,0.486,-56.42 "
+              "event=2.175146,-0.373 event=2.21029,-0.45 end=3.723632,-49.42 rise=1 edge=2975 dbnoise=0.002,0.02 "
+              "peakwidth=1.3 integrate=1 seed=3418076",
+              0.0059},
+             {"pulse=127 spacing=5.864 points=835 att=0.248 level=-10.76 noise=-43.75 event=2.135975,0.486,-56.42 "
+              "event=2.175146,-0.373 event=2.21029,-0.45 end=3.723632,-49.42 rise=1 edge=2975 dbnoise=0.002,0.02 "
+              "peakwidth=1.3 integrate=1 seed=3425995",
+              0.0059},
+             {"pulse=152 spacing=5.864 points=835 att=0.248 level=-10.76 noise=-40.75 event=2.135975,0.486,-56.42 "
+              "event=2.175146,-0.373 event=2.21029,-0.45 end=3.723632,-49.42 rise=1 edge=2975 dbnoise=0.002,0.02 "
+              "peakwidth=1.3 integrate=1 seed=3433914",
+              0.0059},
+             // Two gains behind a connector at a pulse of two points.
+             {"pulse=15 spacing=0.595 points=1697 att=0.202 level=-11.34 noise=-27.32 event=0.373252,0.421,-59.86 "
+              "event=0.380194,-0.428 event=0.387303,-0.443 end=0.807768,-54.62 seed=5218004",
+              0.0006},
+             // A gain behind two losses, at 123 ns on 17.6 m points and at 160 ns on 6.3 m points.
+             {"pulse=123 spacing=17.577 points=851 att=0.188 level=-11.04 noise=-38.2 event=5.188251,0.456,-49.86 "
+              "event=5.248414,0.713 event=5.329449,-0.221 end=11.438347,-52.73 integrate=1 seed=5018043",
+              0.0176},
+             {"pulse=160 spacing=6.263 points=827 att=0.194 level=-13.79 noise=-33.26 event=2.023212,0.409 "
+              "event=2.067966,0.497 event=2.133345,-0.469 end=3.924863,-58.25 seed=3418038",
+              0.0063},
+         })
+        ExpectEachEventOnItsOwn(events, pointKm);
+}
+
+// The same end up a gain's rise in a section long enough for the looks' means where none of them
+// finds an event before that end: the section's line, fitted up the rise, lifted the fibre before
+// the gain, which then stored too little of its rise or merged away with the section, and the event
+// before it took the rest.
+TEST(AutoAccuracy, AGainEndingASectionWithoutAnotherEventBeginsAtTheFootOfItsRise) {
+    for (const auto& [events, pointKm] : std::initializer_list<std::pair<const char*, double>>{
+             // Two gains behind a splice at 211 and 257 ns on 3 m points, and at 54 ns on 1.7 m.
+             {"pulse=257 spacing=3.416 points=777 att=0.195 level=-13.05 noise=-40.89 event=0.973991,0.219 "
+              "event=1.033436,-0.283 event=1.111223,-0.449 end=1.970194,-49.69 seed=4518099",
+              0.0034},
+             {"pulse=211 spacing=3.116 points=852 att=0.228 level=-14.54 noise=-44.17 event=0.818621,0.528 "
+              "event=0.90966,-0.432 event=0.995398,-0.436 end=2.02967,-42.22 seed=8718034",
+              0.0031},
+             {"pulse=54 spacing=1.687 points=915 att=0.229 level=-13.9 noise=-38.76 event=0.575334,0.641 "
+              "event=0.596217,-0.348 event=0.613743,-0.392 end=1.205906,-58.87 seed=6918122",
+              0.0017},
+             // One gain behind a splice.
+             {"pulse=56 spacing=1.968 points=785 att=0.272 level=-14.06 noise=-34.83 event=0.517338,0.714 "
+              "event=0.541963,-0.237 end=1.149336,-50.01 seed=3611154",
+              0.0020},
+         })
+        ExpectEachEventOnItsOwn(events, pointKm);
+}
+
+// A gain a few points behind an event whose fall has come down for a single point: that point
+// read as the fall settled, the section behind the event started past the gain's rise (and the
+// second's, close behind), and the event stored their rises with its loss. A fall never rises: the
+// gain's foot is that point, and the section behind the event ends there.
+TEST(AutoAccuracy, AGainRisingFromTheFirstStillPointBehindAFallIsItsOwnEvent) {
+    for (const auto& [events, pointKm] : std::initializer_list<std::pair<const char*, double>>{
+             // Two gains behind a connector, at 71, 110 and 196 ns.
+             {"pulse=71 spacing=3.75 points=847 att=0.197 level=-11.73 noise=-40.05 event=1.297581,0.354,-52.88 "
+              "event=1.322159,-0.315 event=1.342451,-0.273 end=2.424016,-58.45 rise=1 edge=2162 dbnoise=0.002,0.02 "
+              "peakwidth=1.17 integrate=1 seed=5418025",
+              0.0038},
+             {"pulse=110 spacing=9.48 points=807 att=0.295 level=-14.92 noise=-39.78 event=2.682261,0.455,-45.57 "
+              "event=2.716871,-0.409 event=2.76855,-0.356 end=5.751086 integrate=1 seed=4618043",
+              0.0095},
+             {"pulse=196 spacing=11.928 points=886 att=0.21 level=-9.67 noise=-34.2 event=4.350228,0.298,-54.97 "
+              "event=4.394232,-0.162 event=4.445847,-0.411 end=8.174126 integrate=1 seed=6018153",
+              0.0119},
+             // A splice behind the gain, behind a connector and behind a splice.
+             {"pulse=40 spacing=3.865 points=904 att=0.346 level=-12.38 noise=-31.27 event=1.290918,0.637,-54.46 "
+              "event=1.309337,-0.201 event=1.331027,0.296 end=2.719687,-51.74 integrate=1 seed=3418123",
+              0.0039},
+             {"pulse=43 spacing=2.999 points=796 att=0.25 level=-15.57 noise=-32.77 event=0.839015,0.322 "
+              "event=0.849631,-0.38 event=0.871076,0.66 end=1.785724,-50.45 rise=1 edge=2448 dbnoise=0.002,0.02 "
+              "peakwidth=1.23 integrate=1 seed=3618151",
+              0.0030},
+         })
+        ExpectEachEventOnItsOwn(events, pointKm);
+}
+
 // An event close behind a gain at points of several metres: the fibre on the gain's top falls from
 // one point to the next by as much as the noise of single points, so the top the first rise
 // reaches did not count as held, the fibre behind the gain began past the next event, and the gain
