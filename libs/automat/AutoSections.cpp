@@ -307,6 +307,9 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
     int64_t a = SectionSearchStart(s, before != nullptr);
     const int64_t b = PointOf(s.EndDist);
     const bool last = &s == Items.GetItem(Items.GetCount() - 1);
+    // A section with an event at either end: the looks between events, and the end a gain's rise
+    // moves back to its foot (EndAtFootOfRise), are its own.
+    const bool betweenEvents = before != nullptr && !last;
     // The step found behind the part split off last ends this part.
     if (behind && behind->pos > a && behind->pos < b) {
         const TStepBehind step = *behind;
@@ -325,11 +328,11 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
         // before those points had no level behind it (a gain a few points behind a connector
         // went into the connector's loss, and the section rising into the gain merged that one
         // away too). The section ends at the foot of the rise, where the gain begins.
-        const bool look = Rules.CloseEvents && before != nullptr && !last;
-        const int64_t end = look ? EndAtFootOfRise(s, a, b) : std::max(b, LastPointOf(s));
+        if (!Rules.CloseEvents || !betweenEvents) return '_';
+        const int64_t end = EndAtFootOfRise(s, a, b);
         int64_t pos = a, fibreStart = end;
         double step = 0;
-        if (!look || !SearchShortSection(a, end, pos, step, fibreStart)) return '_';
+        if (!SearchShortSection(a, end, pos, step, fibreStart)) return '_';
         found = EventSection(s, pos, step, false);
         s.StartDist = Dist(fibreStart);
         return step >= 0 ? 'R' : 'N';
@@ -462,9 +465,9 @@ char TAuto::RecheckSection(TAutoSection& found, TAutoSection& s, const TAutoSect
             // section on lies a point or two up its rise, as behind a section too short for any
             // means: the section ends at the rise's foot.
             int64_t fibreStart = b, n = 0, nBefore = 0, from = a;
-            const int64_t end = Rules.CloseEvents && !first && !last ? EndAtFootOfRise(s, a, b)
-                                                                     : std::max(b, LastPointOf(s));
-            const bool shortSection = Rules.CloseEvents && !first && !last && TooShortForCloseLook(a, b, n, nBefore) &&
+            const bool lookBetween = Rules.CloseEvents && betweenEvents;
+            const int64_t end = lookBetween ? EndAtFootOfRise(s, a, b) : std::max(b, LastPointOf(s));
+            const bool shortSection = lookBetween && TooShortForCloseLook(a, b, n, nBefore) &&
                                       SearchShortSection(from, end, pos, step, fibreStart) &&
                                       pos + 1 - a >= (PulseOfAFewPoints() ? nBefore : n) && end + 1 - fibreStart >= n;
             if (!shortSection) {
